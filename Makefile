@@ -1,0 +1,37 @@
+# The two commands of the README: `make run` and `make test`.
+PREFIX ?= /usr/local
+JOBS ?= $(shell nproc)
+RUNTIME_DIR := $(CURDIR)/build/runtime
+
+.PHONY: setup run test bench install clean
+
+setup:
+	./scripts/setup
+
+build/dev/build.ninja: CMakeLists.txt CMakePresets.json
+	cmake --preset dev
+
+run: setup
+	cmake --preset dev
+	cmake --build build/dev -j$(JOBS) --target vellora
+	./build/dev/bin/vellora
+
+test: setup
+	cmake --preset test
+	cmake --build build/test -j$(JOBS)
+	mkdir -p -m 700 $(RUNTIME_DIR)
+	QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software XDG_RUNTIME_DIR=$(RUNTIME_DIR) \
+		ctest --test-dir build/test --output-on-failure -j$(JOBS)
+
+bench: setup
+	cmake --preset bench
+	cmake --build build/bench -j$(JOBS)
+	for b in build/bench/bench/*_bench; do "$$b"; done
+
+install: setup
+	cmake --preset release
+	cmake --build build/release -j$(JOBS)
+	cmake --install build/release --prefix $(PREFIX)
+
+clean:
+	rm -rf build

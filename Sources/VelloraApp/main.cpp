@@ -1,0 +1,35 @@
+// The process entry: the application object, the QML engine and the main window.
+#include "VelloraPlatform/BuildInfo.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QScreen>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellora"));
+    QApplication::setApplicationVersion(QString::fromLatin1(vellora::build::version));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(vellora::build::bundleIdentifier));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(vellora::build::bundleIdentifier)));
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    const QString title = vellora::build::isDevelopment ? QStringLiteral("Vellora Dev") : QStringLiteral("Vellora");
+    engine.setInitialProperties({{QStringLiteral("windowTitle"), title}});
+    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+                     Qt::QueuedConnection);
+    engine.loadData("import Vellora.Product\nMainWindow {}\n", QUrl(QStringLiteral("qrc:/vellora/main.qml")));
+    if (engine.rootObjects().isEmpty()) return 1;
+
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (window) {
+        if (const QScreen* screen = window->screen()) {
+            const QRect available = screen->availableGeometry();
+            window->setPosition(available.center() - QPoint(window->width() / 2, window->height() / 2));
+        }
+        window->show();
+    }
+    return QApplication::exec();
+}

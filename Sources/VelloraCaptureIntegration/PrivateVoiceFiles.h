@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+
+// Stateless file operations for recorded voice. Failures of the file layer
+// itself (missing file, denied permission, failed write) are thrown as
+// vellora::FileError carrying errno; the module's own refusals are
+// VoiceCaptureError. Callers serialise access to one folder themselves.
+namespace vellora::PrivateVoiceFiles {
+
+// The folder exists with mode 0700. Refuses a folder that is, or lies below,
+// a symbolic link ("Voice storage cannot use a redirected folder.").
+void directory(const QString& folder);
+
+// Replaces `destination` with exactly `bytes`: hidden ".voice-<UUID>.tmp"
+// in the same folder, fsync, rename, fsync of the folder. The temporary file
+// never survives the call.
+void atomic(QByteArrayView bytes, const QString& destination);
+
+// The path (not followed) is a regular file.
+void regular(const QString& path);
+
+// Lowercase hex SHA-256 of the first `bytes` bytes (the whole file when
+// absent). Reads at most 1 MiB at a time and never past `bytes`.
+QString digest(const QString& path, std::optional<qint64> bytes = std::nullopt);
+
+// 64 lowercase hexadecimal characters of a raw digest.
+QString hex(QByteArrayView rawDigest);
+
+// True when `text` is exactly 64 hexadecimal digits (either case).
+bool isDigestText(const QString& text);
+
+} // namespace vellora::PrivateVoiceFiles
+
+namespace vellora::voicefiles {
+
+// Throws vellora::FileError for `error` (an errno value) about `path`.
+[[noreturn]] void throwSystem(const QString& what, const QString& path, int error);
+
+// An owned file descriptor, closed when it goes out of scope.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor&& other) noexcept : m_fd(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_fd = other.release();
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const noexcept { return m_fd; }
+    bool isOpen() const noexcept { return m_fd >= 0; }
+    int release() noexcept {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    // Closes the descriptor; returns the close(2) result (0 when nothing was open).
+    int reset() noexcept;
+
+private:
+    int m_fd = -1;
+};
+
+QByteArray nativePath(const QString& path);
+
+// Writes every byte at `offset` (pwrite); throws vellora::FileError.
+void writeAllAt(int fd, QByteArrayView data, qint64 offset, const QString& path);
+
+// Writes every byte at the current position; throws vellora::FileError.
+void writeAll(int fd, QByteArrayView data, const QString& path);
+
+// Reads up to `count` bytes, retrying on EINTR; returns the number read (0 at end).
+qint64 readSome(int fd, char* buffer, qint64 count, const QString& path);
+
+} // namespace vellora::voicefiles

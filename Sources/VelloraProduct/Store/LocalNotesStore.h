@@ -1,0 +1,230 @@
+#pragma once
+
+#include "VelloraProduct/Store/SqliteStatement.h"
+#include "VelloraProduct/Store/StoredOrganizationRecords.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+namespace vellora {
+
+// The local library: one SQLite database ("notes.sqlite3") in a private
+// folder. Every operation runs synchronously on the main thread and throws:
+// CloudError (the storage failure and the opening refusals), the record
+// families' errors (VoiceJournalError, VoiceTalkError, VoiceOrganizationError,
+// VoiceOrganizationJobError), notes::NotesAPIError (revision conflicts) and
+// the JSON readers' own errors for stored payloads that do not decode.
+//
+// Mutating operations come in two layers: a body that takes the open
+// connection and runs inside an immediate transaction its caller began (it
+// never begins, commits or rolls back), and a public operation that wraps
+// exactly one body in "BEGIN IMMEDIATE" … "COMMIT", rolling back on any
+// failure, a failed COMMIT included.
+class LocalNotesStore {
+public:
+    using Db = sqlite3*;
+
+    explicit LocalNotesStore(QString directory);
+    ~LocalNotesStore();
+    LocalNotesStore(const LocalNotesStore&) = delete;
+    LocalNotesStore& operator=(const LocalNotesStore&) = delete;
+
+    // The application data folder of the bundle followed by "Local".
+    static QString directory(const QString& bundleID);
+    const QString& directory() const noexcept { return m_directory; }
+
+    // ---- Library database -------------------------------------------------
+    Db open();
+    void closeLibrary();
+    static store::SqliteStatement statement(Db db, const char* sql, const QStringList& binds = {});
+    static void execute(Db db, const char* sql);
+    static QString hash(const QString& text);
+    static void voiceIdentifier(const QString& value);
+    static QString voiceJSON(const QJsonObject& object);
+    static QString voiceJSON(const QJsonArray& array);
+    static QString voiceJSON(const QStringList& texts);
+    static QJsonObject payload(const notes::Note& note);
+    static notes::Note decode(const QJsonObject& object);
+    static QString timestamp();
+
+    // Runs `body(db)` in one immediate transaction on the open connection.
+    template <typename Body>
+    auto transaction(Body&& body) -> decltype(body(Db{}));
+
+    // ---- Local notes --------------------------------------------------------
+    std::vector<notes::Note> all(Db db);
+    std::vector<notes::Note> list();
+    std::optional<notes::Note> get(Db db, const QString& id);
+    void put(Db db, const notes::Note& note);
+    notes::Note create(const notes::NoteInput& input, const QString& key);
+    notes::Note create(Db db, const notes::NoteInput& input, const QString& key);
+    notes::Note update(const QString& id, const notes::NoteInput& input, std::optional<bool> deleted);
+    notes::Note update(Db db, const QString& id, const notes::NoteInput& input, std::optional<bool> deleted);
+    std::vector<notes::NoteLabel> labels();
+    void renameLabel(const QString& name, const std::optional<QString>& to);
+    void renameLabel(Db db, const QString& name, const std::optional<QString>& to);
+    [[noreturn]] static void conflict(const notes::Note& current);
+
+    // ---- Voice session journal ---------------------------------------------
+    VoiceSession createVoiceSession(const QUuid& id, VoiceSessionMode mode, const QString& instructionRevision);
+    VoiceSession voiceSession(const QString& id);
+    std::optional<VoiceSession> voiceSession(Db db, const QString& id);
+    std::vector<VoiceSession> voiceSessions(const QString& afterID, qint64 limit);
+    std::vector<VoiceTranscriptItem> voiceItems(const QString& sessionID, qint64 afterSequence, qint64 limit);
+    std::vector<VoiceTranscriptItem> voiceItems(Db db, const QString& sessionID, qint64 afterSequence, qint64 limit);
+    VoiceSession applyVoiceEvent(const QString& sessionID, const QString& eventID, qint64 baseRevision,
+                                 const VoiceSessionChange& change);
+    VoiceSession applyVoiceEvent(Db db, const QString& sessionID, const QString& eventID, qint64 baseRevision,
+                                 const VoiceSessionChange& change, const std::optional<QString>& reservedTalkTurnID);
+
+    // ---- Export -------------------------------------------------------------
+    // Writes every note to `destination` as {"format":"vellora-local-v1","notes":[…]}
+    // through a hidden temporary file beside it; returns the number of notes.
+    qint64 exportTo(const QString& destination);
+
+    // ---- Organizer reads ----------------------------------------------------
+    VoiceNoteSearchPage searchOrganizationNotes(const QString& query, const QString& afterID, qint64 limit);
+    VoiceOrganizationContext organizationContext(const QString& sessionID, qint64 throughSequence,
+                                                 const QStringList& sourceItemIDs, const QStringList& noteIDs);
+
+    // ---- Organization job queue ---------------------------------------------
+    VoiceOrganizationJob enqueueOrganizationJob(const VoiceOrganizationJobRequest& request,
+                                                const QStringList& replacingJobIDs);
+    VoiceOrganizationJob organizationJob(const QString& id);
+    std::vector<VoiceOrganizationJob> organizationJobs(const std::optional<QString>& sessionID,
+                                                       const std::optional<std::vector<VoiceOrganizationJobStatus>>& statuses,
+                                                       qint64 beforeSequence, qint64 limit);
+    std::optional<VoiceOrganizationJobLease> claimOrganizationJob(const QString& id, double leaseSeconds);
+    VoiceOrganizationJob releaseOrganizationJob(const QString& id, const QString& attemptToken);
+    VoiceOrganizationJob cancelOrganizationJob(const QString& id);
+    VoiceOrganizationJob failOrganizationJob(const QString& id, const QString& attemptToken, const QString& reason);
+    VoiceOrganizationJob retryOrganizationJob(const QString& id);
+    VoiceOrganizationJob completeOrganizationJob(const QString& id, const QString& attemptToken,
+                                                 const VoiceOrganizationProposal& proposal);
+    VoiceOrganizationJob completeOrganizationJobNoChange(const QString& id, const QString& attemptToken,
+                                                         const QString& reason);
+    VoiceOrganizationJob approveOrganizationJob(const QString& id);
+
+    // ---- Instruction revisions ----------------------------------------------
+    VoiceInstructionRevision voiceInstructions(const QString& id);
+    VoiceInstructionRevision instructions(Db db, const QString& id);
+    VoiceInstructionRevision currentInstructions(Db db);
+    void insertInstructions(Db db, const VoiceInstructionRevision& revision);
+    VoiceInstructionRevision currentVoiceInstructions();
+    VoiceInstructionRevision saveVoiceInstructions(const QString& baseID, const QString& eventID, const QString& body,
+                                                   VoiceAutomationPolicy automation);
+
+    // ---- Applied organization batches, undo and history ---------------------
+    VoiceOrganizationReceipt applyOrganizationBatch(Db db, const QString& sessionID, const QString& batchID,
+                                                    const QString& instructionRevision, const QStringList& sourceItemIDs,
+                                                    const VoiceOrganizationProposal& proposal, bool explicitlyReviewed);
+    VoiceOrganizationReceipt applyOrganizationBatch(const QString& sessionID, const QString& batchID,
+                                                    const QString& instructionRevision, const QStringList& sourceItemIDs,
+                                                    const VoiceOrganizationProposal& proposal, bool explicitlyReviewed);
+    struct StoredBatchRow {
+        QString request;
+        store::StoredOrganizationBatch value;
+    };
+    std::optional<StoredBatchRow> storedBatch(Db db, const QString& sessionID, const QString& batchID);
+    void validateOrganizationSource(Db db, const QString& sessionID, const QStringList& itemIDs);
+    static QString replacingSection(const QString& body, const QString& original, const QString& replacement);
+
+    VoiceOrganizationUndoReceipt undoOrganizationBatch(const QString& sessionID, const QString& batchID,
+                                                       const QString& eventID);
+    std::optional<VoiceOrganizationUndoReceipt> storedUndo(Db db, const QString& sessionID, const QString& batchID);
+    std::vector<VoiceOrganizationHistoryEntry> organizationHistory(const std::optional<QString>& sessionID,
+                                                                   const std::optional<QString>& noteID,
+                                                                   qint64 beforeSequence, qint64 limit);
+    QMap<QString, qint64> organizationChangedNoteCounts();
+
+    // ---- Talk store: epochs --------------------------------------------------
+    std::vector<VoiceTalkEpoch> talkEpochs(const QString& sessionID, qint64 afterOrder, qint64 limit);
+    VoiceTalkEpoch beginTalkEpoch(const QString& sessionID, const QString& epochID, const QString& ownerToken,
+                                  const QString& language, const QString& eventID);
+    VoiceTalkEpoch applyTalkEpochEvent(const QString& sessionID, const QString& epochID, const QString& ownerToken,
+                                       const QString& eventID, qint64 baseRevision, const VoiceTalkEpochChange& change);
+    VoiceTalkEpoch talkEpoch(const QString& sessionID, const QString& epochID);
+    VoiceSession talkSession(Db db, const QString& sessionID, bool acceptingInput);
+    // The stored receipt of (session, event) when its request equals `request`.
+    std::optional<QJsonObject> talkReplay(Db db, const QString& sessionID, const QString& eventID,
+                                          const QString& request);
+    VoiceTalkEpoch talkEpoch(Db db, const QString& sessionID, const QString& epochID);
+    void putTalkEpoch(Db db, const VoiceTalkEpoch& epoch);
+    static void talkUUID(const QString& text);
+    static void talkDigest(const QString& text);
+    static void talkReason(const QString& text);
+    static void talkCheckpoint(const VoiceTalkCheckpoint& next, const std::optional<VoiceTalkCheckpoint>& current);
+
+    // ---- Talk store: turns ---------------------------------------------------
+    std::vector<VoiceTalkTurn> talkTurns(const QString& sessionID, qint64 afterSequence, bool unfinishedOnly,
+                                         qint64 limit);
+    VoiceTalkTurn reserveTalkAudioTurn(const QString& sessionID, const QString& turnID, const QString& epochID,
+                                       const QString& ownerToken, qint64 startByte, const QString& eventID);
+    VoiceTalkTurn addTalkTextTurn(const QString& sessionID, const QString& turnID, const QString& text,
+                                  const QString& eventID);
+    VoiceTalkTurn reserveTalkAssistantTurn(const QString& sessionID, const QString& turnID, const QString& eventID);
+    qint64 nextTalkSequence(Db db, const QString& sessionID, const QString& turnID);
+    VoiceTalkTurn applyTalkTurnEvent(const QString& sessionID, const QString& turnID, const QString& eventID,
+                                     qint64 baseRevision, const VoiceTalkTurnChange& change);
+    VoiceTalkTurn talkTurn(const QString& sessionID, const QString& turnID);
+    VoiceTalkTurn talkTurn(Db db, const QString& sessionID, const QString& turnID);
+    void putTalkTurn(Db db, const VoiceTalkTurn& turn);
+    void settleTalkTurn(Db db, VoiceTalkTurn& value, const QString& text, VoiceTalkTurnOutcome outcome,
+                        const QString& reason, const QString& eventID);
+
+private:
+    void putVoiceSession(Db db, const VoiceSession& session);
+    struct JobRow {
+        qint64 sequence = 0;
+        QString request;
+        store::StoredOrganizationJob job;
+    };
+    std::optional<JobRow> jobRow(Db db, const QString& id);
+    JobRow requireJob(Db db, const QString& id);
+    void putJob(Db db, const store::StoredOrganizationJob& job);
+    void requireJobSession(Db db, const VoiceOrganizationJobRequest& request);
+    static void requireJobLease(const store::StoredOrganizationJob& job, const QString& token);
+    VoiceOrganizationJob completeJob(const QString& id, const QString& attemptToken,
+                                     const std::optional<VoiceOrganizationProposal>& proposal,
+                                     const std::optional<QString>& noChangeExplanation);
+    static void validateJobProposal(const VoiceOrganizationProposal& proposal, const VoiceOrganizationJobRequest& request);
+    void insertTalkEvent(Db db, const QString& sessionID, const QString& eventID, const QString& request,
+                         const QString& receipt);
+
+    QString m_directory;
+    sqlite3* m_database = nullptr;
+};
+
+template <typename Body>
+auto LocalNotesStore::transaction(Body&& body) -> decltype(body(Db{})) {
+    Db db = open();
+    execute(db, "BEGIN IMMEDIATE");
+    try {
+        if constexpr (std::is_void_v<decltype(body(db))>) {
+            body(db);
+            execute(db, "COMMIT");
+        } else {
+            auto result = body(db);
+            execute(db, "COMMIT");
+            return result;
+        }
+    } catch (...) {
+        // A failed ROLLBACK is ignored: the first failure is the one reported.
+        try {
+            execute(db, "ROLLBACK");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+} // namespace vellora

@@ -1,0 +1,78 @@
+#include "VelloraProduct/Store/SqliteStatement.h"
+
+#include "VelloraCloudIntegration/CloudError.h"
+
+#include <sqlite3.h>
+
+namespace vellora::store {
+
+void throwStorageFailure() {
+    throw CloudError(QStringLiteral(
+        "Could not read or save local notes. Your existing library has been kept. "
+        "Check free disk space and file permissions, then retry."));
+}
+
+SqliteStatement::SqliteStatement(sqlite3* db, const char* sql, const QStringList& binds) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK || statement == nullptr) {
+        sqlite3_finalize(statement);
+        throwStorageFailure();
+    }
+    m_statement = statement;
+    int index = 1;
+    for (const QString& value : binds) {
+        const QByteArray bytes = value.toUtf8();
+        if (sqlite3_bind_text(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+            sqlite3_finalize(m_statement);
+            m_statement = nullptr;
+            throwStorageFailure();
+        }
+        ++index;
+    }
+}
+
+SqliteStatement::~SqliteStatement() {
+    if (m_statement) sqlite3_finalize(m_statement);
+}
+
+SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept : m_statement(other.m_statement) {
+    other.m_statement = nullptr;
+}
+
+bool SqliteStatement::step() {
+    const int result = sqlite3_step(m_statement);
+    if (result == SQLITE_ROW) return true;
+    if (result == SQLITE_DONE) return false;
+    throwStorageFailure();
+}
+
+void SqliteStatement::run() {
+    if (sqlite3_step(m_statement) != SQLITE_DONE) throwStorageFailure();
+}
+
+bool SqliteStatement::isNull(int column) const {
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+std::optional<QString> SqliteStatement::text(int column) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    if (data == nullptr) return std::nullopt;
+    const int size = sqlite3_column_bytes(m_statement, column);
+    return QString::fromUtf8(data, size);
+}
+
+QString SqliteStatement::requireText(int column) const {
+    auto value = text(column);
+    if (!value) throwStorageFailure();
+    return *value;
+}
+
+qint64 SqliteStatement::integer(int column) const {
+    return sqlite3_column_int64(m_statement, column);
+}
+
+void execute(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throwStorageFailure();
+}
+
+} // namespace vellora::store

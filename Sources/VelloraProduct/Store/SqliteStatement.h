@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vellora::store {
+
+// One prepared statement, finalized when it goes out of scope, so every path
+// out of a store operation (return or throw) releases it. Only text is ever
+// bound, copied by SQLite at once. Every unexpected SQLite result throws the
+// store's storage failure (a CloudError). Main thread only, like the store.
+class SqliteStatement {
+public:
+    SqliteStatement(sqlite3* db, const char* sql, const QStringList& binds = {});
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+    SqliteStatement(SqliteStatement&& other) noexcept;
+    SqliteStatement& operator=(SqliteStatement&&) = delete;
+
+    // True for a row, false at the end of the rows; anything else throws.
+    bool step();
+    // For writes: the single step must end the statement.
+    void run();
+
+    bool isNull(int column) const;
+    // The column as UTF-8 text (invalid bytes become U+FFFD); none for NULL.
+    std::optional<QString> text(int column) const;
+    // Like text(), but a NULL is the storage failure.
+    QString requireText(int column) const;
+    qint64 integer(int column) const;
+
+    sqlite3_stmt* handle() const noexcept { return m_statement; }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+// Runs SQL whose result rows are not needed (pragmas, schema, BEGIN/COMMIT).
+void execute(sqlite3* db, const char* sql);
+
+// The store's one error for every unexpected SQLite result.
+[[noreturn]] void throwStorageFailure();
+
+} // namespace vellora::store

@@ -1,0 +1,81 @@
+#include "VelloraSupport/Cancellation.h"
+
+#include "VelloraSupport/Error.h"
+#include "VelloraSupport/OneShotLatch.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroProcess>
+#include <QPointer>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace vellora::wait {
+namespace {
+
+constexpr std::chrono::milliseconds reapLimit{5000};
+
+void killProcessGroup(QProcess* process) {
+    const qint64 pid = process->processId();
+    if (pid > 0) {
+        // Children started in a group of their own are stopped as a whole.
+        ::kill(static_cast<pid_t>(-pid), SIGKILL);
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+}
+
+int toQtTimeout(std::chrono::milliseconds timeout) {
+    return timeout.count() <= 0 ? -1 : static_cast<int>(timeout.count());
+}
+
+} // namespace
+
+void throwIfStopped(const std::stop_token& stop) {
+    if (stop.stop_requested()) throw CancelledError();
+}
+
+QCoro::Task<Outcome> forReply(QNetworkReply* reply, std::stop_token stop, std::chrono::milliseconds timeout) {
+    QPointer<QNetworkReply> guarded(reply);
+    std::stop_callback onStop(stop, [guarded] {
+        if (guarded) QMetaObject::invokeMethod(guarded.data(), [guarded] { if (guarded) guarded->abort(); }, Qt::AutoConnection);
+    });
+    bool finished = reply->isFinished();
+    if (!finished) finished = co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(toQtTimeout(timeout)));
+    throwIfStopped(stop);
+    if (!finished) {
+        if (guarded) guarded->abort();
+        co_return Outcome::timedOut;
+    }
+    co_return Outcome::finished;
+}
+
+QCoro::Task<Outcome> forProcess(QProcess* process, std::stop_token stop, std::chrono::milliseconds timeout) {
+    QPointer<QProcess> guarded(process);
+    std::stop_callback onStop(stop, [guarded] {
+        if (guarded) QMetaObject::invokeMethod(guarded.data(), [guarded] { if (guarded) killProcessGroup(guarded); }, Qt::AutoConnection);
+    });
+    bool finished = process->state() == QProcess::NotRunning;
+    if (!finished) finished = co_await qCoro(process).waitForFinished(std::chrono::milliseconds(toQtTimeout(timeout)));
+    if (!finished || stop.stop_requested()) {
+        if (guarded && guarded->state() != QProcess::NotRunning) {
+            killProcessGroup(guarded);
+            co_await qCoro(guarded.data()).waitForFinished(reapLimit);
+        }
+        throwIfStopped(stop);
+        co_return Outcome::timedOut;
+    }
+    co_return Outcome::finished;
+}
+
+QCoro::Task<> sleepFor(std::chrono::milliseconds duration, std::stop_token stop) {
+    throwIfStopped(stop);
+    auto latch = std::make_unique<OneShotLatch>();
+    QPointer<OneShotLatch> guarded(latch.get());
+    std::stop_callback onStop(stop, [guarded] {
+        if (guarded) QMetaObject::invokeMethod(guarded.data(), [guarded] { if (guarded) guarded->open(); }, Qt::AutoConnection);
+    });
+    co_await latch->wait(duration);
+    throwIfStopped(stop);
+}
+
+} // namespace vellora::wait

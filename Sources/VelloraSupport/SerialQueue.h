@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureInterface>
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace vellora {
+
+// A named worker thread that runs posted work one item at a time, in order.
+// `post` is fire-and-forget; `run` returns an awaitable that resumes on the
+// caller's thread with the result or the exception thrown by the work.
+// The destructor finishes queued work, then joins the thread.
+class SerialQueue {
+public:
+    explicit SerialQueue(const QString& label);
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    const QString& label() const noexcept { return m_label; }
+    bool isCurrent() const noexcept { return QThread::currentThread() == m_thread.get(); }
+
+    // The object whose thread runs the work; for QTimer or QObject parents.
+    QObject* context() const noexcept { return m_context.get(); }
+
+    void post(std::function<void()> work);
+
+    // Runs `work` on the queue and blocks until it finished. Never call it on
+    // the main thread for slow work; meant for shutdown paths (flush).
+    void runBlocking(const std::function<void()>& work);
+
+    template <typename F>
+    auto run(F work) -> QCoro::Task<std::invoke_result_t<F>> {
+        using T = std::invoke_result_t<F>;
+        struct Outcome {
+            std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+            std::exception_ptr error;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        QFutureInterface<void> promise;
+        promise.reportStarted();
+        QFuture<void> future = promise.future();
+        post([outcome, promise, work = std::move(work)]() mutable {
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    work();
+                } else {
+                    outcome->value.emplace(work());
+                }
+            } catch (...) {
+                outcome->error = std::current_exception();
+            }
+            promise.reportFinished();
+        });
+        co_await future;
+        if (outcome->error) std::rethrow_exception(outcome->error);
+        if constexpr (!std::is_void_v<T>) co_return std::move(*outcome->value);
+    }
+
+private:
+    QString m_label;
+    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<QObject> m_context;
+};
+
+} // namespace vellora

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Text measures that match what is stored and sent: lengths in UTF-8 bytes,
+// cuts at Unicode scalars or grapheme clusters, never at UTF-16 units.
+namespace vellora::utf8 {
+
+// Number of bytes of `text` in UTF-8, counted without allocating. A lone
+// surrogate counts as the 3 bytes of U+FFFD, as QString::toUtf8 writes it.
+qsizetype byteLength(QStringView text) noexcept;
+
+// Number of Unicode scalars (code points).
+qsizetype scalarCount(QStringView text) noexcept;
+
+// The first `count` Unicode scalars of `text` (all of it when shorter).
+QString prefixScalars(QStringView text, qsizetype count);
+
+// The first `count` extended grapheme clusters of `text`.
+QString prefixGraphemes(QStringView text, qsizetype count);
+
+// Number of extended grapheme clusters.
+qsizetype graphemeCount(QStringView text);
+
+// Longest prefix whose UTF-8 form holds at most `maxBytes` bytes, cut at a
+// scalar boundary.
+QString prefixFittingBytes(QStringView text, qsizetype maxBytes);
+
+// Unicode canonical equivalence (equal after NFD normalisation).
+bool canonicallyEqual(QStringView a, QStringView b);
+
+} // namespace vellora::utf8

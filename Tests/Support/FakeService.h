@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vellora::test {
+
+// An in-process HTTP server on 127.0.0.1 and an ephemeral port standing in
+// for the vendor's service. Routes are added by each module's tests (see the
+// Fake*Routes files); every request is recorded. Handlers run on the
+// server's threads, so they must only touch what they capture.
+class FakeService {
+public:
+    struct Request {
+        std::string method;
+        std::string path;          // without the query
+        std::string query;         // raw query string, without "?"
+        std::multimap<std::string, std::string> params;   // decoded query parameters
+        std::multimap<std::string, std::string> headers;  // names as sent
+        std::string body;
+        std::string header(const std::string& name) const;  // first value, case-insensitive name; "" when absent
+    };
+
+    struct Response {
+        int status = 200;
+        std::string body;
+        std::string contentType = "application/json";
+        std::multimap<std::string, std::string> headers;
+        std::chrono::milliseconds delay{0};  // wait before answering
+        bool truncate = false;               // declare the full length, send half, close
+        std::size_t oversizeBytes = 0;       // when > 0, send this many bytes of padding as the body
+        std::string redirectTo;              // when set, answer 302 with this Location
+
+        static Response json(int status, std::string body);
+    };
+
+    using Handler = std::function<Response(const Request&)>;
+
+    FakeService();
+    ~FakeService();
+    FakeService(const FakeService&) = delete;
+    FakeService& operator=(const FakeService&) = delete;
+
+    // "http://127.0.0.1:<port>/"
+    QUrl baseUrl() const;
+    int port() const;
+
+    // Adds a route; `pathPattern` is an ECMAScript regular expression matched
+    // against the whole path. Later routes win over earlier ones.
+    void on(const std::string& method, const std::string& pathPattern, Handler handler);
+
+    // Answers the next request for `method` and exact `path` with `response`,
+    // once, before any route.
+    void respondOnce(const std::string& method, const std::string& path, Response response);
+
+    std::vector<Request> requests() const;
+    std::size_t requestCount() const;
+    void clearRequests();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace vellora::test

@@ -1,0 +1,58 @@
+# Shared settings of every target: warnings and Qt's strictness defines.
+add_library(vellora_strict INTERFACE)
+target_compile_options(vellora_strict INTERFACE -Wall -Wextra -Wpedantic -Werror=switch)
+target_compile_definitions(vellora_strict INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_URL_CAST_FROM_STRING
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_USE_QSTRINGBUILDER)
+
+# vellora_add_module(<Name> SOURCES ... [DEPS <link items>] [ALIAS <ns::name>])
+# Adds the static library Vellora<Name> (alias Vellora::<Name>) whose includes
+# are written from Sources/ (or from the folder above for the SDK).
+function(vellora_add_module name)
+    cmake_parse_arguments(ARG "" "TARGET;ALIAS;INCLUDE_ROOT" "SOURCES;DEPS" ${ARGN})
+    set(target Vellora${name})
+    if(ARG_TARGET)
+        set(target ${ARG_TARGET})
+    endif()
+    add_library(${target} STATIC ${ARG_SOURCES})
+    if(ARG_ALIAS)
+        add_library(${ARG_ALIAS} ALIAS ${target})
+    else()
+        add_library(Vellora::${name} ALIAS ${target})
+    endif()
+    set(root "${PROJECT_SOURCE_DIR}/Sources")
+    if(ARG_INCLUDE_ROOT)
+        set(root "${ARG_INCLUDE_ROOT}")
+    endif()
+    target_include_directories(${target} PUBLIC "${root}")
+    target_link_libraries(${target} PRIVATE vellora_strict ${ARG_DEPS})
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# vellora_add_test(<Name> SOURCES ... [DEPS ...] [LAUNCHER keyring|pulse|keyring-pulse] [TIMEOUT s])
+# A GoogleTest program with the Qt test main of Tests/Support; every test case
+# becomes a CTest test that runs offscreen with a private runtime folder.
+function(vellora_add_test name)
+    cmake_parse_arguments(ARG "" "LAUNCHER;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE vellora_strict Vellora::TestSupport ${ARG_DEPS})
+    set(timeout 60)
+    if(ARG_TIMEOUT)
+        set(timeout ${ARG_TIMEOUT})
+    endif()
+    set(launcher "${PROJECT_SOURCE_DIR}/Tests/Support/with_runtime_dir.sh")
+    if(ARG_LAUNCHER STREQUAL "keyring")
+        set(launcher "${PROJECT_SOURCE_DIR}/Tests/Support/with_keyring.sh")
+    elseif(ARG_LAUNCHER STREQUAL "pulse")
+        set(launcher "${PROJECT_SOURCE_DIR}/Tests/Support/with_pulse.sh")
+    elseif(ARG_LAUNCHER STREQUAL "keyring-pulse")
+        set(launcher "${PROJECT_SOURCE_DIR}/Tests/Support/with_keyring.sh;${PROJECT_SOURCE_DIR}/Tests/Support/with_pulse.sh")
+    endif()
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES TIMEOUT ${timeout}
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=0;VELLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELLORA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
