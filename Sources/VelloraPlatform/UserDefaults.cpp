@@ -62,7 +62,23 @@ std::unique_ptr<UserDefaults> UserDefaults::atPath(const QString& path) {
 
 UserDefaults::~UserDefaults() { sync(); }
 
-QVariant UserDefaults::value(const QString& key) const { return m_settings->value(key); }
+QVariant UserDefaults::value(const QString& key) const {
+    // QSettings hands back the value as it was set until the file is re-read;
+    // give callers the same types either way.
+    const QVariant stored = m_settings->value(key);
+    switch (stored.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        return QVariant::fromValue(stored.toLongLong());
+    case QMetaType::Float:
+        return QVariant::fromValue(stored.toDouble());
+    default:
+        return stored;
+    }
+}
 bool UserDefaults::contains(const QString& key) const { return m_settings->contains(key); }
 void UserDefaults::setValue(const QString& key, const QVariant& value) { m_settings->setValue(key, value); }
 void UserDefaults::remove(const QString& key) { m_settings->remove(key); }

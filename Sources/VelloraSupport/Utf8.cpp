@@ -16,8 +16,10 @@ qsizetype byteLength(QStringView text) noexcept {
         } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
             bytes += 4;
             ++i;
+        } else if (QChar::isSurrogate(unit)) {
+            bytes += 1; // QString::toUtf8 writes a lone surrogate as "?"
         } else {
-            bytes += 3; // BMP character, or a lone surrogate written as U+FFFD
+            bytes += 3;
         }
     }
     return bytes;

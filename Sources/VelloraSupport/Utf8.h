@@ -7,8 +7,8 @@
 // cuts at Unicode scalars or grapheme clusters, never at UTF-16 units.
 namespace vellora::utf8 {
 
-// Number of bytes of `text` in UTF-8, counted without allocating. A lone
-// surrogate counts as the 3 bytes of U+FFFD, as QString::toUtf8 writes it.
+// Number of bytes of `text` in UTF-8, counted without allocating; always
+// equal to text.toUtf8().size() (a lone surrogate is written as one "?").
 qsizetype byteLength(QStringView text) noexcept;
 
 // Number of Unicode scalars (code points).

@@ -1,0 +1,86 @@
+#include "VelloraPlatform/AppPaths.h"
+#include "VelloraPlatform/BuildInfo.h"
+#include "VelloraPlatform/BundleLocation.h"
+#include "VelloraPlatform/UserDefaults.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using vellora::test::TempFolder;
+
+namespace {
+
+TEST(UserDefaults, KeepsBooleansNumbersAndStringsApartAcrossReopening) {
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("config/defaults.json"));
+    {
+        auto defaults = vellora::UserDefaults::atPath(path);
+        defaults->setValue(QStringLiteral("com.dunmere.vellora.menuBarItem"), false);
+        defaults->setValue(QStringLiteral("com.dunmere.vellora.editorTextSize"), 15);
+        defaults->setValue(QStringLiteral("com.dunmere.vellora.talkPanelWidth"), 264.5);
+        defaults->setValue(QStringLiteral("com.dunmere.vellora.workspaceMode"), QStringLiteral("local"));
+        defaults->setValue(QStringLiteral("com.dunmere.vellora.gone"), QStringLiteral("x"));
+        defaults->remove(QStringLiteral("com.dunmere.vellora.gone"));
+    }
+    auto reopened = vellora::UserDefaults::atPath(path);
+    const QVariant flag = reopened->value(QStringLiteral("com.dunmere.vellora.menuBarItem"));
+    EXPECT_EQ(flag.typeId(), QMetaType::Bool);
+    EXPECT_FALSE(flag.toBool());
+    const QVariant size = reopened->value(QStringLiteral("com.dunmere.vellora.editorTextSize"));
+    EXPECT_EQ(size.typeId(), QMetaType::LongLong);
+    EXPECT_EQ(size.toLongLong(), 15);
+    EXPECT_EQ(reopened->value(QStringLiteral("com.dunmere.vellora.talkPanelWidth")).typeId(), QMetaType::Double);
+    const QVariant mode = reopened->value(QStringLiteral("com.dunmere.vellora.workspaceMode"));
+    EXPECT_EQ(mode.typeId(), QMetaType::QString);
+    EXPECT_EQ(mode.toString(), QStringLiteral("local"));
+    EXPECT_FALSE(reopened->contains(QStringLiteral("com.dunmere.vellora.gone")));
+    EXPECT_FALSE(reopened->value(QStringLiteral("com.dunmere.vellora.missing")).isValid());
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+}
+
+TEST(UserDefaults, AStoredNumberIsNotReadAsABoolean) {
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("defaults.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"k.bool":true,"k.int":1,"k.string":"1"})");
+    file.close();
+    auto defaults = vellora::UserDefaults::atPath(path);
+    EXPECT_EQ(defaults->value(QStringLiteral("k.bool")).typeId(), QMetaType::Bool);
+    EXPECT_EQ(defaults->value(QStringLiteral("k.int")).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(defaults->value(QStringLiteral("k.string")).typeId(), QMetaType::QString);
+}
+
+TEST(BundleLocation, InstalledOnlyWithLibexecBesideBin) {
+    TempFolder folder;
+    const QString prefix = folder.file(QStringLiteral("prefix"));
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/bin")));
+    EXPECT_FALSE(vellora::BundleLocation::forExecutableFolder(prefix + QStringLiteral("/bin")).isInstalled());
+    ASSERT_TRUE(QDir().mkpath(prefix + QStringLiteral("/libexec/vellora")));
+    const auto installed = vellora::BundleLocation::forExecutableFolder(prefix + QStringLiteral("/bin"));
+    EXPECT_TRUE(installed.isInstalled());
+    EXPECT_EQ(QFileInfo(installed.helperFolder()).canonicalFilePath(),
+              QFileInfo(prefix + QStringLiteral("/libexec/vellora")).canonicalFilePath());
+    EXPECT_FALSE(vellora::BundleLocation::current().isInstalled()); // tests run from the build tree
+}
+
+TEST(AppPaths, DataFolderIsPrivateAndNamedByTheBundleIdentifier) {
+    const QString bundle = QString::fromLatin1(vellora::build::bundleIdentifier);
+    const QString local = vellora::AppPaths::privateFolder(bundle, QStringLiteral("Local"));
+    EXPECT_TRUE(local.endsWith(bundle + QStringLiteral("/Local")));
+    EXPECT_EQ(QFileInfo(local).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+}
+
+TEST(BuildInfo, FlavourMatchesTheBundleIdentifier) {
+    const QString bundle = QString::fromLatin1(vellora::build::bundleIdentifier);
+    if (vellora::build::isDevelopment)
+        EXPECT_EQ(bundle, QStringLiteral("com.dunmere.vellora.dev"));
+    else
+        EXPECT_EQ(bundle, QStringLiteral("com.dunmere.vellora"));
+    EXPECT_FALSE(QString::fromLatin1(vellora::build::commit).isEmpty());
+}
+
+} // namespace

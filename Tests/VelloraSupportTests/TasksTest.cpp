@@ -1,0 +1,165 @@
+#include "VelloraSupport/Cancellation.h"
+#include "VelloraSupport/Error.h"
+#include "VelloraSupport/OneShotLatch.h"
+#include "VelloraSupport/SerialQueue.h"
+#include "VelloraSupport/TaskHandle.h"
+#include "FakeService.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QThread>
+#include <QCoro/QCoroNetworkReply>
+
+using namespace std::chrono_literals;
+using vellora::test::FakeService;
+using vellora::test::runTask;
+using vellora::test::waitUntil;
+
+namespace {
+
+enum class Ending { none, finished, timedOut, cancelled };
+
+TEST(TaskHandle, CancelAbortsAPendingNetworkReply) {
+    FakeService service;
+    FakeService::Response slow = FakeService::Response::json(200, "{}");
+    slow.delay = 3s;
+    service.respondOnce("GET", "/slow", slow);
+
+    QNetworkAccessManager network;
+    Ending ending = Ending::none;
+    QNetworkReply::NetworkError replyError = QNetworkReply::NoError;
+    auto handle = vellora::TaskHandle::start([&](std::stop_token stop) -> QCoro::Task<> {
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(service.baseUrl().resolved(QUrl(QStringLiteral("slow"))))));
+        try {
+            const auto outcome = co_await vellora::wait::forReply(reply.get(), stop, 10s);
+            ending = outcome == vellora::wait::Outcome::finished ? Ending::finished : Ending::timedOut;
+        } catch (const vellora::CancelledError&) {
+            ending = Ending::cancelled;
+        }
+        replyError = reply->error();
+    });
+    ASSERT_TRUE(waitUntil([&] { return service.requestCount() == 1; }));
+    QElapsedTimer clock;
+    clock.start();
+    handle.cancel();
+    ASSERT_TRUE(waitUntil([&] { return !handle.isRunning(); }, 2s));
+    EXPECT_EQ(ending, Ending::cancelled);
+    EXPECT_EQ(replyError, QNetworkReply::OperationCanceledError);
+    EXPECT_LT(clock.elapsed(), 2000);
+    network.clearConnectionCache();
+}
+
+TEST(TaskHandle, CancelKillsAChildProcess) {
+    QProcess process;
+    Ending ending = Ending::none;
+    auto handle = vellora::TaskHandle::start([&](std::stop_token stop) -> QCoro::Task<> {
+        process.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+        process.waitForStarted();
+        try {
+            co_await vellora::wait::forProcess(&process, stop, 20s);
+            ending = Ending::finished;
+        } catch (const vellora::CancelledError&) {
+            ending = Ending::cancelled;
+        }
+    });
+    ASSERT_TRUE(waitUntil([&] { return process.state() == QProcess::Running; }));
+    handle.cancel();
+    ASSERT_TRUE(waitUntil([&] { return !handle.isRunning(); }, 3s));
+    EXPECT_EQ(ending, Ending::cancelled);
+    EXPECT_EQ(process.state(), QProcess::NotRunning);
+}
+
+TEST(Waits, ATimeOutIsReportedAsSuchAndStopsTheWork) {
+    QProcess process;
+    process.start(QStringLiteral("/bin/sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(process.waitForStarted());
+    std::stop_source stop;
+    const auto outcome = runTask(vellora::wait::forProcess(&process, stop.get_token(), 100ms));
+    EXPECT_EQ(outcome, vellora::wait::Outcome::timedOut);
+    EXPECT_EQ(process.state(), QProcess::NotRunning);
+}
+
+TEST(Waits, SleepEndsEarlyOnStop) {
+    std::stop_source stop;
+    QTimer::singleShot(50, [&] { stop.request_stop(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(runTask(vellora::wait::sleepFor(10s, stop.get_token())), vellora::CancelledError);
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST(OneShotLatch, AWaitThatBeginsAfterTheAnswerCompletesAtOnce) {
+    vellora::OneShotLatch latch;
+    EXPECT_TRUE(latch.open());
+    EXPECT_FALSE(latch.open());
+    EXPECT_TRUE(runTask(latch.wait(10ms)));
+    vellora::OneShotLatch never;
+    EXPECT_FALSE(runTask(never.wait(20ms)));
+}
+
+TEST(SerialQueue, RunsWorkInOrderOnItsNamedThreadAndReturnsResultsAndErrors) {
+    vellora::SerialQueue queue(QStringLiteral("com.dunmere.vellora.test-queue"));
+    std::vector<int> order;
+    for (int i = 0; i < 5; ++i) queue.post([&order, i] { order.push_back(i); });
+    QThread* caller = QThread::currentThread();
+    const QString name = runTask(queue.run([] { return QThread::currentThread()->objectName(); }));
+    EXPECT_EQ(name, QStringLiteral("com.dunmere.vellora.test-queue"));
+    EXPECT_EQ(QThread::currentThread(), caller);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_THROW(runTask(queue.run([]() -> int { throw vellora::Error(QStringLiteral("disk full")); })), vellora::Error);
+}
+
+TEST(FakeService, AnswersARecordedRequestOverLoopback) {
+    FakeService service;
+    service.on("POST", "/notes/[a-z]+", [](const FakeService::Request& request) {
+        return FakeService::Response::json(201, R"({"echo":")" + request.body + R"("})");
+    });
+    QNetworkAccessManager network;
+    QNetworkRequest request(service.baseUrl().resolved(QUrl(QStringLiteral("notes/abc?include_deleted=true"))));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Authorization", "Bearer t");
+    std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray("hi")));
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 201);
+    EXPECT_EQ(reply->readAll(), QByteArray(R"({"echo":"hi"})"));
+    const auto recorded = service.requests();
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].path, "/notes/abc");
+    EXPECT_EQ(recorded[0].query, "include_deleted=true");
+    EXPECT_EQ(recorded[0].header("authorization"), "Bearer t");
+    network.clearConnectionCache();
+}
+
+TEST(FakeService, CanTruncateRedirectAndOversize) {
+    FakeService service;
+    FakeService::Response truncated = FakeService::Response::json(200, std::string(1000, 'x'));
+    truncated.truncate = true;
+    service.respondOnce("GET", "/t", truncated);
+    FakeService::Response redirect;
+    redirect.redirectTo = "http://127.0.0.1:1/elsewhere";
+    service.respondOnce("GET", "/r", redirect);
+    FakeService::Response big;
+    big.oversizeBytes = 300000;
+    service.respondOnce("GET", "/o", big);
+
+    QNetworkAccessManager network;
+    network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    auto fetch = [&](const char* path) {
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(service.baseUrl().resolved(QUrl(QString::fromLatin1(path))))));
+        EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+        return reply;
+    };
+    auto t = fetch("t");
+    EXPECT_NE(t->error(), QNetworkReply::NoError);
+    auto r = fetch("r");
+    EXPECT_EQ(r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 302);
+    EXPECT_EQ(r->header(QNetworkRequest::LocationHeader).toUrl(), QUrl(QStringLiteral("http://127.0.0.1:1/elsewhere")));
+    auto o = fetch("o");
+    EXPECT_EQ(o->readAll().size(), 300000);
+    network.clearConnectionCache();
+}
+
+} // namespace
