@@ -9,15 +9,15 @@ setup:
 	./scripts/setup
 
 build/dev/build.ninja: CMakeLists.txt CMakePresets.json
-	cmake --preset dev
+	cmake --preset dev -DVELLORA_ONLY=
 
 run: setup
-	cmake --preset dev
+	cmake --preset dev -DVELLORA_ONLY=
 	cmake --build build/dev -j$(JOBS) --target vellora
 	./build/dev/bin/vellora
 
 test: setup
-	cmake --preset test
+	cmake --preset test -DVELLORA_ONLY=
 	cmake --build build/test -j$(JOBS)
 	mkdir -p -m 700 $(RUNTIME_DIR)
 	QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software XDG_RUNTIME_DIR=$(RUNTIME_DIR) \
