@@ -1,0 +1,44 @@
+#pragma once
+
+#include "VelloraDiagnostics/DiagnosticCategory.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace vellora {
+
+// Where log lines go besides the private file log: the system journal here.
+// Called on the logging thread; implementations must be thread-safe and quick.
+class UnifiedLogSink {
+public:
+    virtual ~UnifiedLogSink() = default;
+    virtual bool isEnabled(DiagnosticLevel level) const = 0;
+    virtual void write(DiagnosticCategory category, DiagnosticLevel level, const QString& text) = 0;
+};
+
+// Writes one journal entry per line with sd_journal_send: MESSAGE, PRIORITY
+// (debug 7, info 6, notice 5, error 3, fault 2), SYSLOG_IDENTIFIER (the
+// subsystem) and VELLORA_CATEGORY. The journal gives no delivery feedback,
+// so nothing is reported; where no journal runs, entries are lost.
+class JournalLogSink final : public UnifiedLogSink {
+public:
+    explicit JournalLogSink(const QString& subsystem);
+    bool isEnabled(DiagnosticLevel level) const override;
+    void write(DiagnosticCategory category, DiagnosticLevel level, const QString& text) override;
+
+    static int priority(DiagnosticLevel level) noexcept;
+
+private:
+    QByteArray m_identifier;
+};
+
+// Reads back this process's journal entries of `subsystem` written since
+// `since`: one line per entry, "<ISO time with ms>Z [<category>] <message>\n".
+// Stops once more than `byteCap` bytes are collected (the last line stays
+// whole). Returns none when the journal cannot be opened or read, or holds
+// no such entry.
+std::optional<QByteArray> readJournal(const QString& subsystem, const QDateTime& since, qsizetype byteCap);
+
+} // namespace vellora

@@ -1,0 +1,104 @@
+#include "RecordingLogSink.h"
+#include "TestSupport.h"
+
+#include "VelloraDiagnostics/DiagnosticFileLog.h"
+#include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraDiagnostics/UnifiedLog.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <syslog.h>
+
+namespace vellora {
+namespace {
+
+QString readLog(const test::TempFolder& folder) {
+    QFile file(folder.file(QStringLiteral("diagnostics.log")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QString repeated(const QString& part, int times) {
+    QString text;
+    for (int i = 0; i < times; ++i) text += part;
+    return text;
+}
+
+// The shared file log, started in a fresh folder for this test.
+class DiagnosticLogSinks : public ::testing::Test {
+protected:
+    void SetUp() override { DiagnosticFileLog::shared().start(folder.path()); }
+
+    test::TempFolder folder;
+    test::ScopedRecordingSink journal;
+};
+
+TEST_F(DiagnosticLogSinks, longLineReachesBothSinksCutTo1000Characters) {
+    const DiagnosticLog log(DiagnosticCategory::talkAudio);
+    log.notice(DiagnosticMessage::make("x", Public(QStringLiteral("y"))));
+    // Literal parts are never cut, but the whole line is: 1 + 1,200 clusters
+    // of two scalars each, appended as public values.
+    DiagnosticMessage::StringInterpolation builder(1, 1200);
+    builder.appendLiteral("L");
+    for (int i = 0; i < 1200; ++i) builder.appendPublic(QStringLiteral("e\u0301"));
+    log.fault(DiagnosticMessage(std::move(builder)));
+    const QString expectedCut = QStringLiteral("L") + repeated(QStringLiteral("e\u0301"), 999);
+    DiagnosticFileLog::shared().flush();
+
+    const auto entries = journal->entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].text, QStringLiteral("xy"));
+    EXPECT_EQ(entries[0].level, DiagnosticLevel::notice);
+    EXPECT_EQ(entries[0].category, DiagnosticCategory::talkAudio);
+    EXPECT_EQ(entries[1].level, DiagnosticLevel::fault);
+    EXPECT_EQ(entries[1].text.size(), expectedCut.size());
+    EXPECT_EQ(entries[1].text, expectedCut);
+    EXPECT_TRUE(readLog(folder).contains(QStringLiteral(" fault [talk-audio] ") + expectedCut + QStringLiteral("\n")));
+}
+
+TEST_F(DiagnosticLogSinks, debugLinesReachTheJournalButNeverTheFile) {
+    const DiagnosticLog log(DiagnosticCategory::vad);
+    log.debug("frame energy=", Public(0.5));
+    log.info("speech started");
+    DiagnosticFileLog::shared().flush();
+
+    const auto entries = journal->entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].level, DiagnosticLevel::debug);
+    EXPECT_EQ(entries[0].text, QStringLiteral("frame energy=0.500"));
+    const QString file = readLog(folder);
+    EXPECT_FALSE(file.contains(QStringLiteral("frame energy")));
+    EXPECT_TRUE(file.contains(QStringLiteral(" info [vad] speech started\n")));
+}
+
+TEST_F(DiagnosticLogSinks, linesFromOneThreadKeepTheirOrder) {
+    const DiagnosticLog log(DiagnosticCategory::storage);
+    for (int i = 0; i < 200; ++i) log.info("n=", Public(i));
+    DiagnosticFileLog::shared().flush();
+    const QStringList lines = readLog(folder).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 200);
+    for (int i = 0; i < 200; ++i) EXPECT_TRUE(lines[lines.size() - 200 + i].endsWith(QStringLiteral("n=") + QString::number(i)));
+}
+
+TEST(DiagnosticLog, subsystemIsTheBundleIdentifier) {
+    EXPECT_TRUE(DiagnosticLog::subsystem().startsWith(QStringLiteral("com.dunmere.vellora")));
+    EXPECT_EQ(&DiagnosticLog::subsystem(), &DiagnosticLog::subsystem());
+}
+
+TEST(DiagnosticLog, millisecondsDropTheRemainder) {
+    const auto since = std::chrono::steady_clock::now() - std::chrono::microseconds(2'999'999);
+    const std::uint64_t elapsed = DiagnosticLog::milliseconds(since);
+    EXPECT_GE(elapsed, 2999u);
+    EXPECT_LT(elapsed, 3100u);
+}
+
+TEST(JournalLogSink, prioritiesFollowTheLevels) {
+    EXPECT_EQ(JournalLogSink::priority(DiagnosticLevel::debug), LOG_DEBUG);
+    EXPECT_EQ(JournalLogSink::priority(DiagnosticLevel::info), LOG_INFO);
+    EXPECT_EQ(JournalLogSink::priority(DiagnosticLevel::notice), LOG_NOTICE);
+    EXPECT_EQ(JournalLogSink::priority(DiagnosticLevel::error), LOG_ERR);
+    EXPECT_EQ(JournalLogSink::priority(DiagnosticLevel::fault), LOG_CRIT);
+}
+
+} // namespace
+} // namespace vellora
