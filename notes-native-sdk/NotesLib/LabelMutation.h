@@ -1,0 +1,22 @@
+#pragma once
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace notes {
+
+// The count the service reports for renaming or removing a label.
+// Reading throws JSONError for a missing, null or mistyped required member.
+struct LabelMutation {
+    qint64 updated = 0;
+
+    static LabelMutation fromJson(const QByteArray& json);
+    static LabelMutation fromJson(const QJsonObject& object);
+    QByteArray toJson() const;
+
+    friend bool operator==(const LabelMutation& a, const LabelMutation& b);
+};
+
+} // namespace notes

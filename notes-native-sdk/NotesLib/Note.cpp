@@ -1,0 +1,96 @@
+#include "NotesLib/Note.h"
+
+#include "NotesLib/detail/JsonCoding.h"
+
+namespace notes {
+
+namespace {
+
+bool equivalentOptional(const std::optional<QString>& a, const std::optional<QString>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || equivalentText(*a, *b);
+}
+
+bool equivalentLists(const QStringList& a, const QStringList& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!equivalentText(a[i], b[i])) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Note Note::fromJson(const QByteArray& json) {
+    return fromJson(detail::parseObject(json));
+}
+
+Note Note::fromJson(const QJsonObject& object) {
+    const detail::ObjectReader in(object);
+    Note note;
+    note.id = in.text(QLatin1String("id"));
+    note.tenantId = in.text(QLatin1String("tenantId"));
+    note.clientId = in.optionalText(QLatin1String("clientId"));
+    note.slug = in.optionalText(QLatin1String("slug"));
+    note.title = in.text(QLatin1String("title"));
+    note.bodyMarkdown = in.text(QLatin1String("bodyMarkdown"));
+    note.frontmatterJson = in.object(QLatin1String("frontmatterJson"));
+    note.folder = in.optionalText(QLatin1String("folder"));
+    note.labels = in.texts(QLatin1String("labels"));
+    note.pinned = in.boolean(QLatin1String("pinned"));
+    note.archived = in.boolean(QLatin1String("archived"));
+    note.revision = in.integer(QLatin1String("revision"));
+    note.contentHash = in.text(QLatin1String("contentHash"));
+    note.source = in.text(QLatin1String("source"));
+    note.agentProvenanceJson = in.object(QLatin1String("agentProvenanceJson"));
+    note.deletedAt = in.optionalText(QLatin1String("deletedAt"));
+    note.createdAt = in.text(QLatin1String("createdAt"));
+    note.updatedAt = in.text(QLatin1String("updatedAt"));
+    return note;
+}
+
+Note Note::fromJsonValue(const JSONValue& value) {
+    return fromJson(detail::toQJsonObject(value));
+}
+
+QByteArray Note::toJson() const {
+    QByteArray out;
+    out.reserve(256 + bodyMarkdown.size());
+    detail::ObjectWriter w(out);
+    w.text(QLatin1String("id"), id).text(QLatin1String("tenantId"), tenantId);
+    if (clientId) w.text(QLatin1String("clientId"), *clientId);
+    if (slug) w.text(QLatin1String("slug"), *slug);
+    w.text(QLatin1String("title"), title)
+        .text(QLatin1String("bodyMarkdown"), bodyMarkdown)
+        .object(QLatin1String("frontmatterJson"), frontmatterJson);
+    if (folder) w.text(QLatin1String("folder"), *folder);
+    w.texts(QLatin1String("labels"), labels)
+        .boolean(QLatin1String("pinned"), pinned)
+        .boolean(QLatin1String("archived"), archived)
+        .integer(QLatin1String("revision"), revision)
+        .text(QLatin1String("contentHash"), contentHash)
+        .text(QLatin1String("source"), source)
+        .object(QLatin1String("agentProvenanceJson"), agentProvenanceJson);
+    if (deletedAt) w.text(QLatin1String("deletedAt"), *deletedAt);
+    w.text(QLatin1String("createdAt"), createdAt).text(QLatin1String("updatedAt"), updatedAt);
+    w.finish();
+    return out;
+}
+
+JSONValue Note::toJsonValue() const {
+    return JSONValue::fromJson(toJson());
+}
+
+bool operator==(const Note& a, const Note& b) {
+    return equivalentText(a.id, b.id) && equivalentText(a.tenantId, b.tenantId)
+        && equivalentOptional(a.clientId, b.clientId) && equivalentOptional(a.slug, b.slug)
+        && equivalentText(a.title, b.title) && equivalentText(a.bodyMarkdown, b.bodyMarkdown)
+        && equivalentObjects(a.frontmatterJson, b.frontmatterJson) && equivalentOptional(a.folder, b.folder)
+        && equivalentLists(a.labels, b.labels) && a.pinned == b.pinned && a.archived == b.archived
+        && a.revision == b.revision && equivalentText(a.contentHash, b.contentHash)
+        && equivalentText(a.source, b.source) && equivalentObjects(a.agentProvenanceJson, b.agentProvenanceJson)
+        && equivalentOptional(a.deletedAt, b.deletedAt) && equivalentText(a.createdAt, b.createdAt)
+        && equivalentText(a.updatedAt, b.updatedAt);
+}
+
+} // namespace notes

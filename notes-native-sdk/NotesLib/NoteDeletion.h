@@ -1,0 +1,24 @@
+#pragma once
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace notes {
+
+// The answer to deleting a note.
+// Reading throws JSONError for a missing, null or mistyped required member.
+struct NoteDeletion {
+    bool deleted = false;
+    QString id;
+    qint64 revision = 0;
+
+    static NoteDeletion fromJson(const QByteArray& json);
+    static NoteDeletion fromJson(const QJsonObject& object);
+    QByteArray toJson() const;
+
+    friend bool operator==(const NoteDeletion& a, const NoteDeletion& b);
+};
+
+} // namespace notes

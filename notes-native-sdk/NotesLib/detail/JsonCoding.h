@@ -1,0 +1,111 @@
+#pragma once
+
+// Internal to NotesLib: the JSON reading and writing shared by the records.
+// Records are written with their fields in declaration order, which Qt's
+// QJsonObject cannot keep, so the writer here appends text directly.
+
+#include "NotesLib/JSONValue.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLatin1String>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+#include <vector>
+
+namespace notes::detail {
+
+void appendString(QByteArray& out, QStringView text);
+void appendValue(QByteArray& out, const JSONValue& value);
+void appendObject(QByteArray& out, const JSONValue::Object& object);
+
+// Writes one JSON object member by member, in call order.
+class ObjectWriter {
+public:
+    explicit ObjectWriter(QByteArray& out) : m_out(out) { m_out += '{'; }
+    void finish() { m_out += '}'; }
+
+    ObjectWriter& text(QLatin1String key, const QString& value);
+    ObjectWriter& boolean(QLatin1String key, bool value);
+    ObjectWriter& integer(QLatin1String key, qint64 value);
+    ObjectWriter& value(QLatin1String key, const JSONValue& value);
+    ObjectWriter& texts(QLatin1String key, const QStringList& values);
+    ObjectWriter& object(QLatin1String key, const JSONValue::Object& value);
+    // A member whose value the caller writes as JSON text (a nested record).
+    ObjectWriter& raw(QLatin1String key, const QByteArray& json);
+
+private:
+    void key(QLatin1String key);
+    QByteArray& m_out;
+    bool m_first = true;
+};
+
+template <typename Record>
+QByteArray recordArray(const std::vector<Record>& records) {
+    QByteArray out;
+    out += '[';
+    bool first = true;
+    for (const Record& record : records) {
+        if (!first) out += ',';
+        first = false;
+        out += record.toJson();
+    }
+    out += ']';
+    return out;
+}
+
+// True when the number behind `value` was written as an integer that fits in
+// 64 bits (Qt reports every number as Double).
+bool isIntegerToken(const QJsonValue& value);
+
+// Parses `json` as one JSON object; throws JSONError otherwise.
+QJsonObject parseObject(const QByteArray& json);
+// Converts a JSON value that the client built itself into a QJsonObject;
+// throws JSONError when it is not an object.
+QJsonObject toQJsonObject(const JSONValue& value);
+
+// Reads the members of one record. Every accessor throws JSONError when the
+// member is missing (for required ones), null (for required ones) or of
+// another kind.
+class ObjectReader {
+public:
+    explicit ObjectReader(const QJsonObject& object) : m_object(object) {}
+
+    QString text(QLatin1String key) const;
+    std::optional<QString> optionalText(QLatin1String key) const;
+    bool boolean(QLatin1String key) const;
+    qint64 integer(QLatin1String key) const;
+    QStringList texts(QLatin1String key) const;
+    JSONValue::Object object(QLatin1String key) const;
+
+    template <typename Record>
+    std::vector<Record> records(QLatin1String key) const {
+        const QJsonValue value = required(key);
+        if (!value.isArray()) fail(key, "an array");
+        const QJsonArray array = value.toArray();
+        std::vector<Record> out;
+        out.reserve(std::size_t(array.size()));
+        for (const QJsonValue element : array) {
+            if (!element.isObject()) fail(key, "an array of objects");
+            out.push_back(Record::fromJson(element.toObject()));
+        }
+        return out;
+    }
+
+    template <typename Record>
+    std::optional<Record> optionalRecord(QLatin1String key) const {
+        const QJsonValue value = m_object.value(key);
+        if (value.isUndefined() || value.isNull()) return std::nullopt;
+        if (!value.isObject()) fail(key, "an object");
+        return Record::fromJson(value.toObject());
+    }
+
+private:
+    QJsonValue required(QLatin1String key) const;
+    [[noreturn]] static void fail(QLatin1String key, const char* expected);
+    const QJsonObject& m_object;
+};
+
+} // namespace notes::detail
