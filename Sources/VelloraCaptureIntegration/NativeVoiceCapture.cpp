@@ -1,0 +1,186 @@
+#include "VelloraCaptureIntegration/NativeVoiceCapture.h"
+
+#include "VelloraCaptureIntegration/CaptureAudioJournal.h"
+#include "VelloraCaptureIntegration/CapturedBuffer.h"
+#include "VelloraCaptureIntegration/PcmLevel.h"
+#include "VelloraCaptureIntegration/QtMicrophoneSource.h"
+#include "VelloraCaptureIntegration/VoiceCaptureError.h"
+#include "VelloraCaptureIntegration/VoicePCMConverter.h"
+
+#include <algorithm>
+
+namespace vellora {
+
+namespace {
+
+constexpr int admissionCapacity = 8;
+constexpr int framesPerBuffer = 1'024;
+constexpr qint64 meterStep = 4'800;
+
+QString sentenceOf(const std::exception& error) {
+    if (const auto* product = dynamic_cast<const vellora::Error*>(&error)) return product->description();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+NativeVoiceCapture::NativeVoiceCapture(std::shared_ptr<CaptureAudioJournal> journal, std::function<void(Meter)> onMeter,
+                                       std::function<void(QString)> onFailure, MicrophoneSourceFactory source)
+    : m_journal(std::move(journal)), m_onMeter(std::move(onMeter)), m_onFailure(std::move(onFailure)),
+      m_sourceFactory(std::move(source)) {
+    if (!m_sourceFactory) m_sourceFactory = [] { return std::make_unique<QtMicrophoneSource>(); };
+}
+
+NativeVoiceCapture::~NativeVoiceCapture() {
+    // Nothing queued may outlive the members it touches: stop the input, then
+    // let the queues run out, including the steps a late failure posts.
+    m_control.runBlocking([this] { stopEngine(); });
+    m_delivery.runBlocking([] {});
+    m_control.runBlocking([] {});
+    m_delivery.runBlocking([] {});
+}
+
+MicrophoneAccess NativeVoiceCapture::microphoneAccess() { return QtMicrophoneSource::currentAccess(); }
+
+QCoro::Task<bool> NativeVoiceCapture::requestMicrophoneAccess() { co_return microphoneAccess() == MicrophoneAccess::allowed; }
+
+QCoro::Task<> NativeVoiceCapture::start() {
+    co_await m_control.run([this] { startOnControl(); });
+}
+
+void NativeVoiceCapture::startOnControl() {
+    if (m_started) throw VoiceCaptureError(QStringLiteral("This capture has already started. Create a new session."));
+    m_started = true;
+    m_startClock.start();
+    try {
+        m_engine = m_sourceFactory();
+        if (m_engine->access() != MicrophoneAccess::allowed)
+            throw VoiceCaptureError(QStringLiteral("Allow microphone access in System Settings to record a note."));
+        const QAudioFormat format = m_engine->format();
+        m_converter = std::make_unique<VoicePCMConverter>(format);
+        {
+            std::lock_guard guard(m_lock);
+            m_admittedFormat = format;
+            m_accepting = true;
+        }
+        m_tapInstalled = true;
+        m_engine->start(
+            framesPerBuffer, [this](const char* data, qsizetype bytes, const QAudioFormat& delivered) { receive(data, bytes, delivered); },
+            [this] { fail(QStringLiteral("The microphone connection changed. Your saved audio is available in Sessions.")); });
+    } catch (...) {
+        stopEngine();
+        throw;
+    }
+}
+
+void NativeVoiceCapture::stopEngine() {
+    {
+        std::lock_guard guard(m_lock);
+        m_accepting = false;
+    }
+    if (m_engine) {
+        if (m_tapInstalled) m_engine->stop();
+        m_tapInstalled = false;
+        m_engine.reset();
+    }
+}
+
+void NativeVoiceCapture::receive(const char* data, qsizetype bytes, const QAudioFormat& format) {
+    std::unique_lock guard(m_lock);
+    if (!m_accepting) return;
+    if (m_pending >= admissionCapacity) {
+        guard.unlock();
+        fail(QStringLiteral("Recording storage could not keep up. Recover saved audio from Sessions."));
+        return;
+    }
+    CapturedBuffer copy;
+    try {
+        copy = CapturedBuffer::copying(m_admittedFormat, format, data, bytes);
+    } catch (const VoiceCaptureError& error) {
+        guard.unlock();
+        fail(error.description());
+        return;
+    }
+    ++m_pending;
+    m_delivery.post([this, copy = std::move(copy)] { deliver(copy); });
+}
+
+void NativeVoiceCapture::deliver(const CapturedBuffer& buffer) {
+    try {
+        if (!m_converter) throw VoiceCaptureError(QStringLiteral("Audio conversion is unavailable."));
+        persist(m_converter->convert(buffer));
+    } catch (const std::exception& error) {
+        fail(sentenceOf(error));
+    }
+    std::lock_guard guard(m_lock);
+    --m_pending;
+}
+
+void NativeVoiceCapture::persist(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return;
+    m_journal->append(bytes);
+    m_totalBytes += bytes.size();
+    ++m_deliveredBuffers;
+    if (m_totalBytes - m_lastMeterBytes < meterStep) return;
+    m_lastMeterBytes = m_totalBytes;
+    const double rms = pcm::rms16(bytes);
+    m_peakLevel = std::max(m_peakLevel, rms);
+    if (m_onMeter) m_onMeter(Meter{static_cast<double>(m_totalBytes) / 48'000.0, std::min(4.0 * rms, 1.0)});
+}
+
+void NativeVoiceCapture::fail(const QString& sentence) {
+    {
+        std::lock_guard guard(m_lock);
+        if (m_failure) return;
+        m_failure = sentence;
+        m_accepting = false;
+    }
+    m_control.post([this, sentence] {
+        stopEngine();
+        m_delivery.post([this, sentence] {
+            try {
+                m_journal->finish();
+            } catch (...) {
+                m_journal->abandon();
+            }
+            if (m_onFailure) m_onFailure(sentence);
+        });
+    });
+}
+
+std::optional<QString> NativeVoiceCapture::recordedFailure() const {
+    std::lock_guard guard(m_lock);
+    return m_failure;
+}
+
+QCoro::Task<> NativeVoiceCapture::stop() {
+    co_await m_control.run([this] { stopEngine(); });
+    co_await m_delivery.run([this] { stopOnDelivery(); });
+}
+
+void NativeVoiceCapture::stopOnDelivery() {
+    try {
+        // After a failure the journal is (or is about to be) finished: the
+        // drained bytes have nowhere to go, and the failure's own sentence is
+        // what the stop reports.
+        const bool failedBefore = recordedFailure().has_value();
+        if (m_converter && !failedBefore) persist(m_converter->drain());
+        m_converter.reset();
+        if (failedBefore) {
+            try {
+                m_journal->finish();
+            } catch (...) {
+                m_journal->abandon();
+            }
+        } else {
+            m_journal->finish();
+        }
+        if (const auto failure = recordedFailure()) throw VoiceCaptureError(*failure);
+    } catch (...) {
+        m_journal->abandon();
+        m_converter.reset();
+        throw;
+    }
+}
+
+} // namespace vellora
