@@ -1,5 +1,6 @@
 // The process entry: the application object, the QML engine and the main window.
 #include "VelloraPlatform/BuildInfo.h"
+#include "VelloraPlatform/CallbackUrlServer.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -7,12 +8,32 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+namespace {
+
+// The desktop starts a second instance with the sign-in callback address as
+// its only argument: hand it to the running instance and exit. Nothing else
+// is read from the command line.
+int handOverCallback(int argc, char** argv, const QString& address) {
+    QCoreApplication relay(argc, argv);
+    return vellora::CallbackUrlServer::handOver(QString::fromLatin1(vellora::build::bundleIdentifier), address) ? 0 : 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    const QString bundleIdentifier = QString::fromLatin1(vellora::build::bundleIdentifier);
+    if (argc == 2) {
+        const QString argument = QString::fromLocal8Bit(argv[1]);
+        if (argument.startsWith(bundleIdentifier + QLatin1Char(':'))) return handOverCallback(argc, argv, argument);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellora"));
     QApplication::setApplicationVersion(QString::fromLatin1(vellora::build::version));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(vellora::build::bundleIdentifier));
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(vellora::build::bundleIdentifier)));
+
+    vellora::CallbackUrlServer callbacks(bundleIdentifier);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
