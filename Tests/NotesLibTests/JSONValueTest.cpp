@@ -42,7 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"largestInteger", "9223372036854775807", JSONValue(std::numeric_limits<qint64>::max())},
                     ReadCase{"smallestInteger", "-9223372036854775808", JSONValue(std::numeric_limits<qint64>::min())},
                     ReadCase{"beyondInteger", "9223372036854775808", JSONValue(9223372036854775808.0)},
-                    ReadCase{"huge", "1e300", JSONValue(1e300)},
+                    ReadCase{"negativeZero", "-0.0", JSONValue(-0.0)}, ReadCase{"wholeFraction", "2.0", JSONValue(2.0)},
+                    ReadCase{"exponent", "1e3", JSONValue(1000.0)}, ReadCase{"huge", "1e300", JSONValue(1e300)},
+                    ReadCase{"underflow", "1e-400", JSONValue(0.0)},
+                    ReadCase{"escapes", R"("\u00e9\ud83d\ude00\/\n")", JSONValue(QStringLiteral("\u00e9\U0001F600/\n"))},
+                    ReadCase{"utf8", "\"\xc3\xa9\xf0\x9f\x98\x80\"", JSONValue(QStringLiteral("\u00e9\U0001F600"))},
+                    ReadCase{"lastDuplicateWins", R"({"a":1,"a":2})", object({{QStringLiteral("a"), JSONValue(2)}})},
                     ReadCase{"nullMemberStays", "{\"a\":null}", object({{QStringLiteral("a"), JSONValue()}})}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -71,8 +76,8 @@ TEST(JSONValue, textsCompareByCanonicalEquivalence) {
 
 TEST(JSONValue, writingReadsBackEqualAndExact) {
     const char* texts[] = {
-        R"({"b":[1,2.5,"x\/y"],"a":{"n":null,"t":true},"big":9223372036854775807,"min":-9223372036854775808})",
-        R"(["\u0000\n\"\\","\ud83d\ude00",1e-7,123456789012345678])",
+        R"({"b":[1,2.5,-0.0,"x\/y"],"a":{"n":null,"t":true},"big":9223372036854775807,"min":-9223372036854775808})",
+        R"(["\u0000\n\"\\","\ud83d\ude00",1e-7,2.0,123456789012345678])",
     };
     for (const char* text : texts) {
         const JSONValue value = JSONValue::fromJson(QByteArray(text));
@@ -81,11 +86,15 @@ TEST(JSONValue, writingReadsBackEqualAndExact) {
         EXPECT_EQ(JSONValue::fromJson(written).toJson(), written);
     }
     EXPECT_EQ(JSONValue(2.0).toJson(), QByteArray("2.0"));
+    EXPECT_EQ(JSONValue::fromJson("2.0").kind(), JSONValue::Kind::number);
+    EXPECT_TRUE(std::signbit(*JSONValue::fromJson(JSONValue(-0.0).toJson()).number()));
     EXPECT_EQ(JSONValue(std::numeric_limits<qint64>::min()).toJson(), QByteArray("-9223372036854775808"));
 }
 
 TEST(JSONValue, refusesWhatIsNotOneValue) {
-    for (const char* text : {"", "1 2", "[1", "{\"a\":}", "nul", "'x'", "1,2", "[1],[2]", "NaN"}) {
+    for (const char* text : {"", " ", "1 2", "[1", "{\"a\":}", "nul", "'x'", "1,2", "[1],[2]", "NaN", "01", "-", "1.", ".5",
+                             "+1", "1e", "1e999", "[1,]", "{\"a\":1,}", "\"\\ud800\"", "\"\\udc00x\"", "\"\\x\"", "\"a\nb\"",
+                             "\"\xc3\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf5\x80\x80\x80\"", "{1:2}", "[\"a\" \"b\"]"}) {
         EXPECT_THROW(JSONValue::fromJson(QByteArray(text)), JSONError) << text;
     }
     EXPECT_THROW(JSONValue(std::numeric_limits<double>::infinity()).toJson(), JSONError);

@@ -5,11 +5,15 @@
 namespace notes {
 
 ChangesPage ChangesPage::fromJson(const QByteArray& json) {
-    return fromJson(detail::parseObject(json));
+    return fromJsonValue(detail::parseObject(json));
 }
 
 ChangesPage ChangesPage::fromJson(const QJsonObject& object) {
-    const detail::ObjectReader in(object);
+    return fromJsonValue(JSONValue::fromQJsonValue(object));
+}
+
+ChangesPage ChangesPage::fromJsonValue(const JSONValue& value) {
+    const detail::ObjectReader in(value);
     ChangesPage out;
     out.changes = in.records<NoteChange>(QLatin1String("changes"));
     out.cursor = in.text(QLatin1String("cursor"));

@@ -19,6 +19,7 @@ struct ChangesPage {
 
     static ChangesPage fromJson(const QByteArray& json);
     static ChangesPage fromJson(const QJsonObject& object);
+    static ChangesPage fromJsonValue(const JSONValue& value);
     QByteArray toJson() const;
 
     friend bool operator==(const ChangesPage& a, const ChangesPage& b);

@@ -1,12 +1,11 @@
 #include "NotesLib/JSONValue.h"
 
 #include "NotesLib/detail/JsonCoding.h"
+#include "NotesLib/detail/JsonParser.h"
 
 #include <QCborValue>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 #include <algorithm>
 
 namespace notes {
@@ -62,20 +61,7 @@ const JSONValue::Object* JSONValue::asObject() const noexcept {
 }
 
 JSONValue JSONValue::fromJson(const QByteArray& json) {
-    // Qt reads only arrays and objects at the top level; wrapping the text in
-    // an array reads any single value, and trailing content still fails
-    // (it either breaks the array or adds a second element).
-    QByteArray wrapped;
-    wrapped.reserve(json.size() + 2);
-    wrapped += '[';
-    wrapped += json;
-    wrapped += ']';
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1) {
-        throw JSONError("The text is not one JSON value.");
-    }
-    return fromQJsonValue(document.array().at(0));
+    return detail::parseJson(json);
 }
 
 QByteArray JSONValue::toJson() const {

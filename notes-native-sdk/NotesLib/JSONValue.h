@@ -62,7 +62,9 @@ public:
     QByteArray toJson() const;
 
     // Bridges to Qt's JSON types. An integer becomes an integer-typed
-    // QJsonValue, so it survives toInteger() exactly; an undefined QJsonValue
+    // QJsonValue, so it survives toInteger() exactly. Qt keeps a whole-valued
+    // double (2.0, -0.0) as an integer, so such a number comes back from Qt
+    // as an integer; fromJson keeps it a number. An undefined QJsonValue
     // throws JSONError.
     static JSONValue fromQJsonValue(const QJsonValue& value);
     QJsonValue toQJsonValue() const;

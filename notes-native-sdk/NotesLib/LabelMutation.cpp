@@ -5,11 +5,15 @@
 namespace notes {
 
 LabelMutation LabelMutation::fromJson(const QByteArray& json) {
-    return fromJson(detail::parseObject(json));
+    return fromJsonValue(detail::parseObject(json));
 }
 
 LabelMutation LabelMutation::fromJson(const QJsonObject& object) {
-    const detail::ObjectReader in(object);
+    return fromJsonValue(JSONValue::fromQJsonValue(object));
+}
+
+LabelMutation LabelMutation::fromJsonValue(const JSONValue& value) {
+    const detail::ObjectReader in(value);
     LabelMutation out;
     out.updated = in.integer(QLatin1String("updated"));
     return out;

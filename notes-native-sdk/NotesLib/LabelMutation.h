@@ -1,4 +1,7 @@
 #pragma once
+
+#include "NotesLib/JSONValue.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -14,6 +17,7 @@ struct LabelMutation {
 
     static LabelMutation fromJson(const QByteArray& json);
     static LabelMutation fromJson(const QJsonObject& object);
+    static LabelMutation fromJsonValue(const JSONValue& value);
     QByteArray toJson() const;
 
     friend bool operator==(const LabelMutation& a, const LabelMutation& b);

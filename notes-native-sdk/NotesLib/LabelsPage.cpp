@@ -5,11 +5,15 @@
 namespace notes {
 
 LabelsPage LabelsPage::fromJson(const QByteArray& json) {
-    return fromJson(detail::parseObject(json));
+    return fromJsonValue(detail::parseObject(json));
 }
 
 LabelsPage LabelsPage::fromJson(const QJsonObject& object) {
-    const detail::ObjectReader in(object);
+    return fromJsonValue(JSONValue::fromQJsonValue(object));
+}
+
+LabelsPage LabelsPage::fromJsonValue(const JSONValue& value) {
+    const detail::ObjectReader in(value);
     LabelsPage out;
     out.data = in.records<NoteLabel>(QLatin1String("data"));
     return out;

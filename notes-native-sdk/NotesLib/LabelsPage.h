@@ -17,6 +17,7 @@ struct LabelsPage {
 
     static LabelsPage fromJson(const QByteArray& json);
     static LabelsPage fromJson(const QJsonObject& object);
+    static LabelsPage fromJsonValue(const JSONValue& value);
     QByteArray toJson() const;
 
     friend bool operator==(const LabelsPage& a, const LabelsPage& b);

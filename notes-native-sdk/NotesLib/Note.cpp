@@ -22,35 +22,35 @@ bool equivalentLists(const QStringList& a, const QStringList& b) {
 } // namespace
 
 Note Note::fromJson(const QByteArray& json) {
-    return fromJson(detail::parseObject(json));
+    return fromJsonValue(detail::parseObject(json));
 }
 
 Note Note::fromJson(const QJsonObject& object) {
-    const detail::ObjectReader in(object);
-    Note note;
-    note.id = in.text(QLatin1String("id"));
-    note.tenantId = in.text(QLatin1String("tenantId"));
-    note.clientId = in.optionalText(QLatin1String("clientId"));
-    note.slug = in.optionalText(QLatin1String("slug"));
-    note.title = in.text(QLatin1String("title"));
-    note.bodyMarkdown = in.text(QLatin1String("bodyMarkdown"));
-    note.frontmatterJson = in.object(QLatin1String("frontmatterJson"));
-    note.folder = in.optionalText(QLatin1String("folder"));
-    note.labels = in.texts(QLatin1String("labels"));
-    note.pinned = in.boolean(QLatin1String("pinned"));
-    note.archived = in.boolean(QLatin1String("archived"));
-    note.revision = in.integer(QLatin1String("revision"));
-    note.contentHash = in.text(QLatin1String("contentHash"));
-    note.source = in.text(QLatin1String("source"));
-    note.agentProvenanceJson = in.object(QLatin1String("agentProvenanceJson"));
-    note.deletedAt = in.optionalText(QLatin1String("deletedAt"));
-    note.createdAt = in.text(QLatin1String("createdAt"));
-    note.updatedAt = in.text(QLatin1String("updatedAt"));
-    return note;
+    return fromJsonValue(JSONValue::fromQJsonValue(object));
 }
 
 Note Note::fromJsonValue(const JSONValue& value) {
-    return fromJson(detail::toQJsonObject(value));
+    const detail::ObjectReader in(value);
+    Note out;
+    out.id = in.text(QLatin1String("id"));
+    out.tenantId = in.text(QLatin1String("tenantId"));
+    out.clientId = in.optionalText(QLatin1String("clientId"));
+    out.slug = in.optionalText(QLatin1String("slug"));
+    out.title = in.text(QLatin1String("title"));
+    out.bodyMarkdown = in.text(QLatin1String("bodyMarkdown"));
+    out.frontmatterJson = in.object(QLatin1String("frontmatterJson"));
+    out.folder = in.optionalText(QLatin1String("folder"));
+    out.labels = in.texts(QLatin1String("labels"));
+    out.pinned = in.boolean(QLatin1String("pinned"));
+    out.archived = in.boolean(QLatin1String("archived"));
+    out.revision = in.integer(QLatin1String("revision"));
+    out.contentHash = in.text(QLatin1String("contentHash"));
+    out.source = in.text(QLatin1String("source"));
+    out.agentProvenanceJson = in.object(QLatin1String("agentProvenanceJson"));
+    out.deletedAt = in.optionalText(QLatin1String("deletedAt"));
+    out.createdAt = in.text(QLatin1String("createdAt"));
+    out.updatedAt = in.text(QLatin1String("updatedAt"));
+    return out;
 }
 
 QByteArray Note::toJson() const {

@@ -5,11 +5,15 @@
 namespace notes {
 
 NoteChange NoteChange::fromJson(const QByteArray& json) {
-    return fromJson(detail::parseObject(json));
+    return fromJsonValue(detail::parseObject(json));
 }
 
 NoteChange NoteChange::fromJson(const QJsonObject& object) {
-    const detail::ObjectReader in(object);
+    return fromJsonValue(JSONValue::fromQJsonValue(object));
+}
+
+NoteChange NoteChange::fromJsonValue(const JSONValue& value) {
+    const detail::ObjectReader in(value);
     NoteChange out;
     out.sequence = in.text(QLatin1String("sequence"));
     out.noteId = in.text(QLatin1String("noteId"));

@@ -20,6 +20,7 @@ struct NoteChange {
 
     static NoteChange fromJson(const QByteArray& json);
     static NoteChange fromJson(const QJsonObject& object);
+    static NoteChange fromJsonValue(const JSONValue& value);
     QByteArray toJson() const;
 
     friend bool operator==(const NoteChange& a, const NoteChange& b);

@@ -5,11 +5,15 @@
 namespace notes {
 
 NoteDeletion NoteDeletion::fromJson(const QByteArray& json) {
-    return fromJson(detail::parseObject(json));
+    return fromJsonValue(detail::parseObject(json));
 }
 
 NoteDeletion NoteDeletion::fromJson(const QJsonObject& object) {
-    const detail::ObjectReader in(object);
+    return fromJsonValue(JSONValue::fromQJsonValue(object));
+}
+
+NoteDeletion NoteDeletion::fromJsonValue(const JSONValue& value) {
+    const detail::ObjectReader in(value);
     NoteDeletion out;
     out.deleted = in.boolean(QLatin1String("deleted"));
     out.id = in.text(QLatin1String("id"));

@@ -1,4 +1,7 @@
 #pragma once
+
+#include "NotesLib/JSONValue.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -16,6 +19,7 @@ struct NoteDeletion {
 
     static NoteDeletion fromJson(const QByteArray& json);
     static NoteDeletion fromJson(const QJsonObject& object);
+    static NoteDeletion fromJsonValue(const JSONValue& value);
     QByteArray toJson() const;
 
     friend bool operator==(const NoteDeletion& a, const NoteDeletion& b);

@@ -5,11 +5,15 @@
 namespace notes {
 
 NoteLabel NoteLabel::fromJson(const QByteArray& json) {
-    return fromJson(detail::parseObject(json));
+    return fromJsonValue(detail::parseObject(json));
 }
 
 NoteLabel NoteLabel::fromJson(const QJsonObject& object) {
-    const detail::ObjectReader in(object);
+    return fromJsonValue(JSONValue::fromQJsonValue(object));
+}
+
+NoteLabel NoteLabel::fromJsonValue(const JSONValue& value) {
+    const detail::ObjectReader in(value);
     NoteLabel out;
     out.name = in.text(QLatin1String("name"));
     out.count = in.integer(QLatin1String("count"));

@@ -1,4 +1,7 @@
 #pragma once
+
+#include "NotesLib/JSONValue.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -15,6 +18,7 @@ struct NoteLabel {
 
     static NoteLabel fromJson(const QByteArray& json);
     static NoteLabel fromJson(const QJsonObject& object);
+    static NoteLabel fromJsonValue(const JSONValue& value);
     QByteArray toJson() const;
 
     friend bool operator==(const NoteLabel& a, const NoteLabel& b);

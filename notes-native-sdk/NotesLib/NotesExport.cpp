@@ -5,11 +5,15 @@
 namespace notes {
 
 NotesExport NotesExport::fromJson(const QByteArray& json) {
-    return fromJson(detail::parseObject(json));
+    return fromJsonValue(detail::parseObject(json));
 }
 
 NotesExport NotesExport::fromJson(const QJsonObject& object) {
-    const detail::ObjectReader in(object);
+    return fromJsonValue(JSONValue::fromQJsonValue(object));
+}
+
+NotesExport NotesExport::fromJsonValue(const JSONValue& value) {
+    const detail::ObjectReader in(value);
     NotesExport out;
     out.exportId = in.text(QLatin1String("exportId"));
     out.notes = in.records<Note>(QLatin1String("notes"));

@@ -18,6 +18,7 @@ struct NotesExport {
 
     static NotesExport fromJson(const QByteArray& json);
     static NotesExport fromJson(const QJsonObject& object);
+    static NotesExport fromJsonValue(const JSONValue& value);
     QByteArray toJson() const;
 
     friend bool operator==(const NotesExport& a, const NotesExport& b);

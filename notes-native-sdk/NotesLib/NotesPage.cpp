@@ -5,11 +5,15 @@
 namespace notes {
 
 NotesPage NotesPage::fromJson(const QByteArray& json) {
-    return fromJson(detail::parseObject(json));
+    return fromJsonValue(detail::parseObject(json));
 }
 
 NotesPage NotesPage::fromJson(const QJsonObject& object) {
-    const detail::ObjectReader in(object);
+    return fromJsonValue(JSONValue::fromQJsonValue(object));
+}
+
+NotesPage NotesPage::fromJsonValue(const JSONValue& value) {
+    const detail::ObjectReader in(value);
     NotesPage out;
     out.data = in.records<Note>(QLatin1String("data"));
     out.nextCursor = in.optionalText(QLatin1String("nextCursor"));

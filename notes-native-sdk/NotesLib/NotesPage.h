@@ -19,6 +19,7 @@ struct NotesPage {
 
     static NotesPage fromJson(const QByteArray& json);
     static NotesPage fromJson(const QJsonObject& object);
+    static NotesPage fromJsonValue(const JSONValue& value);
     QByteArray toJson() const;
 
     friend bool operator==(const NotesPage& a, const NotesPage& b);

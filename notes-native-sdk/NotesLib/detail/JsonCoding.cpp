@@ -1,8 +1,8 @@
 #include "NotesLib/detail/JsonCoding.h"
 
+#include "NotesLib/detail/JsonParser.h"
+
 #include <QCborValue>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QLocale>
 #include <cmath>
 #include <string>
@@ -17,6 +17,10 @@ void appendNumber(QByteArray& out, double value) {
     if (!std::isfinite(value)) throw JSONError("A number that is not finite cannot be written as JSON.");
     // The shortest text that reads back as the same double; a whole value
     // keeps a fraction so that it reads back as a number, not an integer.
+    if (value == 0) {
+        out += std::signbit(value) ? "-0.0" : "0.0";  // Qt drops the sign of a negative zero
+        return;
+    }
     const QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
     out += text;
     bool whole = true;
@@ -151,23 +155,28 @@ bool isIntegerToken(const QJsonValue& value) {
     return value.isDouble() && QCborValue::fromJsonValue(value).isInteger();
 }
 
-QJsonObject parseObject(const QByteArray& json) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) throw JSONError("The text is not a JSON object.");
-    return document.object();
-}
-
-QJsonObject toQJsonObject(const JSONValue& value) {
-    if (value.kind() != JSONValue::Kind::object) throw JSONError("The value is not a JSON object.");
-    return value.toQJsonValue().toObject();
-}
-
-QJsonValue ObjectReader::required(QLatin1String key) const {
-    const QJsonValue value = m_object.value(key);
-    if (value.isUndefined()) fail(key, "present");
-    if (value.isNull()) fail(key, "not null");
+JSONValue parseObject(const QByteArray& json) {
+    JSONValue value = parseJson(json);
+    requireObject(value);
     return value;
+}
+
+const JSONValue::Object& requireObject(const JSONValue& value) {
+    const JSONValue::Object* object = value.asObject();
+    if (!object) throw JSONError("The value is not a JSON object.");
+    return *object;
+}
+
+const JSONValue* ObjectReader::find(QLatin1String key) const {
+    const auto it = m_object.find(QString(key));
+    return it == m_object.end() ? nullptr : &it->second;
+}
+
+const JSONValue& ObjectReader::required(QLatin1String key) const {
+    const JSONValue* value = find(key);
+    if (!value) fail(key, "present");
+    if (value->isNull()) fail(key, "not null");
+    return *value;
 }
 
 void ObjectReader::fail(QLatin1String key, const char* expected) {
@@ -175,50 +184,48 @@ void ObjectReader::fail(QLatin1String key, const char* expected) {
 }
 
 QString ObjectReader::text(QLatin1String key) const {
-    const QJsonValue value = required(key);
-    if (!value.isString()) fail(key, "a string");
-    return value.toString();
+    const std::optional<QString> value = required(key).string();
+    if (!value) fail(key, "a string");
+    return *value;
 }
 
 std::optional<QString> ObjectReader::optionalText(QLatin1String key) const {
-    const QJsonValue value = m_object.value(key);
-    if (value.isUndefined() || value.isNull()) return std::nullopt;
-    if (!value.isString()) fail(key, "a string or null");
-    return value.toString();
+    const JSONValue* value = find(key);
+    if (!value || value->isNull()) return std::nullopt;
+    std::optional<QString> text = value->string();
+    if (!text) fail(key, "a string or null");
+    return text;
 }
 
 bool ObjectReader::boolean(QLatin1String key) const {
-    const QJsonValue value = required(key);
-    if (!value.isBool()) fail(key, "a boolean");
-    return value.toBool();
+    const std::optional<bool> value = required(key).boolean();
+    if (!value) fail(key, "a boolean");
+    return *value;
 }
 
 qint64 ObjectReader::integer(QLatin1String key) const {
-    const QJsonValue value = required(key);
-    if (!isIntegerToken(value)) fail(key, "a 64-bit integer");
-    return value.toInteger();
+    const std::optional<qint64> value = required(key).integer();
+    if (!value) fail(key, "a 64-bit integer");
+    return *value;
 }
 
 QStringList ObjectReader::texts(QLatin1String key) const {
-    const QJsonValue value = required(key);
-    if (!value.isArray()) fail(key, "an array of strings");
-    const QJsonArray array = value.toArray();
+    const JSONValue::Array* array = required(key).asArray();
+    if (!array) fail(key, "an array of strings");
     QStringList out;
-    out.reserve(array.size());
-    for (const QJsonValue element : array) {
-        if (!element.isString()) fail(key, "an array of strings");
-        out.append(element.toString());
+    out.reserve(qsizetype(array->size()));
+    for (const JSONValue& element : *array) {
+        std::optional<QString> text = element.string();
+        if (!text) fail(key, "an array of strings");
+        out.append(std::move(*text));
     }
     return out;
 }
 
 JSONValue::Object ObjectReader::object(QLatin1String key) const {
-    const QJsonValue value = required(key);
-    if (!value.isObject()) fail(key, "an object");
-    const QJsonObject object = value.toObject();
-    JSONValue::Object out;
-    for (auto it = object.begin(); it != object.end(); ++it) out.insert_or_assign(it.key(), JSONValue::fromQJsonValue(it.value()));
-    return out;
+    const JSONValue::Object* object = required(key).asObject();
+    if (!object) fail(key, "an object");
+    return *object;
 }
 
 } // namespace notes::detail

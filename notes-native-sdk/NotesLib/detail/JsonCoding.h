@@ -7,8 +7,6 @@
 #include "NotesLib/JSONValue.h"
 
 #include <QByteArray>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLatin1String>
 #include <QStringList>
 #include <QStringView>
@@ -60,18 +58,17 @@ QByteArray recordArray(const std::vector<Record>& records) {
 // 64 bits (Qt reports every number as Double).
 bool isIntegerToken(const QJsonValue& value);
 
-// Parses `json` as one JSON object; throws JSONError otherwise.
-QJsonObject parseObject(const QByteArray& json);
-// Converts a JSON value that the client built itself into a QJsonObject;
-// throws JSONError when it is not an object.
-QJsonObject toQJsonObject(const JSONValue& value);
+// Parses `json` (with the client's own reader) and requires an object.
+JSONValue parseObject(const QByteArray& json);
+// Requires `value` to be an object; throws JSONError otherwise.
+const JSONValue::Object& requireObject(const JSONValue& value);
 
 // Reads the members of one record. Every accessor throws JSONError when the
 // member is missing (for required ones), null (for required ones) or of
 // another kind.
 class ObjectReader {
 public:
-    explicit ObjectReader(const QJsonObject& object) : m_object(object) {}
+    explicit ObjectReader(const JSONValue& value) : m_object(requireObject(value)) {}
 
     QString text(QLatin1String key) const;
     std::optional<QString> optionalText(QLatin1String key) const;
@@ -82,30 +79,26 @@ public:
 
     template <typename Record>
     std::vector<Record> records(QLatin1String key) const {
-        const QJsonValue value = required(key);
-        if (!value.isArray()) fail(key, "an array");
-        const QJsonArray array = value.toArray();
+        const JSONValue::Array* array = required(key).asArray();
+        if (!array) fail(key, "an array");
         std::vector<Record> out;
-        out.reserve(std::size_t(array.size()));
-        for (const QJsonValue element : array) {
-            if (!element.isObject()) fail(key, "an array of objects");
-            out.push_back(Record::fromJson(element.toObject()));
-        }
+        out.reserve(array->size());
+        for (const JSONValue& element : *array) out.push_back(Record::fromJsonValue(element));
         return out;
     }
 
     template <typename Record>
     std::optional<Record> optionalRecord(QLatin1String key) const {
-        const QJsonValue value = m_object.value(key);
-        if (value.isUndefined() || value.isNull()) return std::nullopt;
-        if (!value.isObject()) fail(key, "an object");
-        return Record::fromJson(value.toObject());
+        const JSONValue* value = find(key);
+        if (!value || value->isNull()) return std::nullopt;
+        return Record::fromJsonValue(*value);
     }
 
 private:
-    QJsonValue required(QLatin1String key) const;
+    const JSONValue* find(QLatin1String key) const;
+    const JSONValue& required(QLatin1String key) const;
     [[noreturn]] static void fail(QLatin1String key, const char* expected);
-    const QJsonObject& m_object;
+    const JSONValue::Object& m_object;
 };
 
 } // namespace notes::detail
