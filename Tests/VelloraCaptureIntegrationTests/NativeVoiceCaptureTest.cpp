@@ -69,7 +69,8 @@ TEST(NativeVoiceCapture, journalsEveryBufferAndMetersEachTenthOfASecond) {
     const QByteArray audio = test::patternPCM(2'048 * 30);
     for (int i = 0; i < 30; ++i) {
         ASSERT_TRUE(rig.microphone.push(audio.sliced(i * 2'048, 2'048)));
-        QThread::usleep(200); // a real input never delivers faster than it records
+        // One buffer at a time, as a real input at its own pace would give them.
+        ASSERT_TRUE(waitUntil([&] { return rig.journal->appendedBytes() == (i + 1) * 2'048; }));
     }
     runTask(rig.capture->stop());
     const CaptureAudioCheckpoint cp = rig.checkpoint();
@@ -195,8 +196,9 @@ TEST(NativeVoiceCapture, a48kHzStereoInputIsJournaledAt24kHz) {
         qToLittleEndian<qint16>(value, block.data() + 4 * i + 2);
     }
     for (int i = 0; i < 47; ++i) {
-        rig.microphone.push(block);
-        QThread::usleep(200);
+        ASSERT_TRUE(rig.microphone.push(block));
+        // Within the resampler's delay of what was given so far.
+        ASSERT_TRUE(waitUntil([&] { return rig.journal->appendedBytes() >= (i + 1) * 1'024 - 4'096; }));
     }
     runTask(rig.capture->stop());
     // 47 × 1,024 frames at 48 kHz ≈ 1.003 s → 48,128 bytes once drained.
