@@ -64,10 +64,13 @@ CaptureAudioJournal::CaptureAudioJournal(const QString& directory, const QUuid& 
         if (::flock(m_file, LOCK_EX | LOCK_NB) != 0) refuse("This recording is already open in another process.");
         std::lock_guard guard(m_lock);
         checkpoint(false);
-    } catch (...) {
+    } catch (const std::exception& error) {
+        m_log.error("Audio journal could not open: session=", Hashed(m_sessionID), " ",
+                    ErrorValue(error, isVoiceCaptureError(error)));
         closeFile();
         throw;
     }
+    m_log.info("Audio journal opened: session=", Hashed(m_sessionID), " language=", Public(m_language));
 }
 
 CaptureAudioJournal::~CaptureAudioJournal() { closeFile(); }
@@ -107,9 +110,11 @@ void CaptureAudioJournal::append(QByteArrayView chunk) {
         m_hash->add(chunk);
         m_bytes += chunk.size();
         if (m_bytes - m_committedBytes >= checkpointInterval) checkpoint(false);
-    } catch (...) {
+    } catch (const std::exception& error) {
         // Bytes written by a failed write lie beyond the committed length and
         // are never read as audio.
+        m_log.error("Audio journal write failed at ", Public(m_bytes), " bytes: session=", Hashed(m_sessionID), " ",
+                    ErrorValue(error, false));
         m_failed = true;
         throw;
     }
@@ -143,15 +148,22 @@ void CaptureAudioJournal::finish() {
         m_file = -1;
         if (fd >= 0 && ::close(fd) != 0)
             throwSystem(QStringLiteral("Could not close recorded audio"), sourcePath(m_directory), errno);
-    } catch (...) {
+    } catch (const std::exception& error) {
+        m_log.error("Audio journal close failed: session=", Hashed(m_sessionID), " ", ErrorValue(error, false));
         m_failed = true;
         throw;
     }
     m_closed = true;
+    const double seconds = static_cast<double>(m_bytes) / 48'000.0;
+    m_log.notice("Audio journal closed: session=", Hashed(m_sessionID), " bytes=", Public(m_bytes), " seconds=",
+                 Public(seconds), " checkpoints=", Public(m_checkpoints));
 }
 
 void CaptureAudioJournal::abandon() noexcept {
     std::lock_guard guard(m_lock);
+    if (!m_closed)
+        m_log.error("Audio journal abandoned: session=", Hashed(m_sessionID), " committedBytes=", Public(m_committedBytes),
+                    " writtenBytes=", Public(m_bytes));
     closeFile();
     m_closed = true;
 }

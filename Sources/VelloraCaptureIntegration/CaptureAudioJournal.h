@@ -2,6 +2,7 @@
 
 #include "VelloraCaptureIntegration/CaptureAudioCheckpoint.h"
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
+#include "VelloraDiagnostics/DiagnosticLog.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -81,6 +82,7 @@ private:
     bool m_closed = false;
     bool m_failed = false;
     int m_checkpoints = 0;
+    const DiagnosticLog m_log{DiagnosticCategory::storage};
 };
 
 } // namespace vellora

@@ -1,5 +1,6 @@
 #include "VelloraCaptureIntegration/NativeVoiceCapture.h"
 
+#include "VelloraCaptureIntegration/AudioRouteSnapshot.h"
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/CapturedBuffer.h"
 #include "VelloraCaptureIntegration/PcmLevel.h"
@@ -53,10 +54,17 @@ void NativeVoiceCapture::startOnControl() {
     m_started = true;
     m_startClock.start();
     try {
+        AudioRouteSnapshot::current().log(m_log, QStringLiteral("record start"));
         m_engine = m_sourceFactory();
-        if (m_engine->access() != MicrophoneAccess::allowed)
+        const MicrophoneAccess access = m_engine->access();
+        if (access != MicrophoneAccess::allowed) {
+            const QString word = microphonePermissionWord(access);
+            m_log.error("Record start refused: microphone permission=", Public(word));
             throw VoiceCaptureError(QStringLiteral("Allow microphone access in System Settings to record a note."));
+        }
         const QAudioFormat format = m_engine->format();
+        const QString summary = diagnosticSummary(format);
+        m_log.info("Record input format ", Public(summary), " -> 24000Hz/1ch/i16 journal=", Hashed(m_journal->sessionID()));
         m_converter = std::make_unique<VoicePCMConverter>(format);
         {
             std::lock_guard guard(m_lock);
@@ -67,10 +75,13 @@ void NativeVoiceCapture::startOnControl() {
         m_engine->start(
             framesPerBuffer, [this](const char* data, qsizetype bytes, const QAudioFormat& delivered) { receive(data, bytes, delivered); },
             [this] { fail(QStringLiteral("The microphone connection changed. Your saved audio is available in Sessions.")); });
-    } catch (...) {
+    } catch (const std::exception& error) {
+        m_log.error("Record start failed: ", ErrorValue(error, isVoiceCaptureError(error)));
         stopEngine();
         throw;
     }
+    const qint64 elapsed = m_startClock.elapsed();
+    m_log.notice("Record engine running after ", Public(elapsed), " ms");
 }
 
 void NativeVoiceCapture::stopEngine() {
@@ -121,6 +132,10 @@ void NativeVoiceCapture::persist(const QByteArray& bytes) {
     m_journal->append(bytes);
     m_totalBytes += bytes.size();
     ++m_deliveredBuffers;
+    if (m_deliveredBuffers == 1) {
+        const qsizetype count = bytes.size();
+        m_log.notice("Record delivered its first microphone buffer (", Public(count), " bytes)");
+    }
     if (m_totalBytes - m_lastMeterBytes < meterStep) return;
     m_lastMeterBytes = m_totalBytes;
     const double rms = pcm::rms16(bytes);
@@ -135,6 +150,7 @@ void NativeVoiceCapture::fail(const QString& sentence) {
         m_failure = sentence;
         m_accepting = false;
     }
+    m_log.error("Record capture failed: ", Public(sentence));
     m_control.post([this, sentence] {
         stopEngine();
         m_delivery.post([this, sentence] {
@@ -175,8 +191,14 @@ void NativeVoiceCapture::stopOnDelivery() {
         } else {
             m_journal->finish();
         }
+        const bool silent = m_totalBytes >= 1 && m_peakLevel < 0.0005;
+        const double seconds = static_cast<double>(m_totalBytes) / 48'000.0;
+        m_log.notice("Record stopped: buffers=", Public(m_deliveredBuffers), " bytes=", Public(m_totalBytes), " seconds=",
+                     Public(seconds), " peakRMS=", Public(m_peakLevel), " silent=", Public(silent));
+        if (m_totalBytes == 0) m_log.error("Record stopped without any microphone audio");
         if (const auto failure = recordedFailure()) throw VoiceCaptureError(*failure);
-    } catch (...) {
+    } catch (const std::exception& error) {
+        m_log.error("Record stop failed: ", ErrorValue(error, isVoiceCaptureError(error)));
         m_journal->abandon();
         m_converter.reset();
         throw;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraCaptureIntegration/MicrophoneSource.h"
+#include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraSupport/SerialQueue.h"
 
 #include <QAudioFormat>
@@ -89,6 +90,8 @@ private:
     qint64 m_lastMeterBytes = -4'800;
     qint64 m_deliveredBuffers = 0;
     double m_peakLevel = 0;
+
+    const DiagnosticLog m_log{DiagnosticCategory::capture};
 };
 
 } // namespace vellora

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace vellora {
 
 // The capture module's own refusals and failures. The description is the
@@ -18,5 +20,11 @@ struct VoiceCaptureError : vellora::Error {
 struct CheckpointDecodingError : vellora::Error {
     using Error::Error;
 };
+
+// Whether a log line may carry the error's own sentence: only the capture
+// module's sentences are written; any other error by type, domain and code.
+inline bool isVoiceCaptureError(const std::exception& error) {
+    return dynamic_cast<const VoiceCaptureError*>(&error) != nullptr;
+}
 
 } // namespace vellora
