@@ -76,7 +76,7 @@ void createPrivateFolder(const QString& directory) {
             partial = parts[0].isEmpty() ? QStringLiteral("/") : parts[0];
             if (parts[0].isEmpty()) continue;
         } else {
-            partial = partial == QStringLiteral("/") ? partial + parts[i] : partial + QLatin1Char('/') + parts[i];
+            partial = partial == QStringLiteral("/") ? QString(partial + parts[i]) : QString(partial + QLatin1Char('/') + parts[i]);
         }
         if (partial.isEmpty()) continue;
         const QByteArray component = QFile::encodeName(partial);

@@ -1,7 +1,16 @@
 #pragma once
 
+#include "NotesLib/Note.h"
+#include "NotesLib/NoteInput.h"
+#include "NotesLib/NoteLabel.h"
 #include "VelloraProduct/Store/SqliteStatement.h"
-#include "VelloraProduct/Store/StoredOrganizationRecords.h"
+#include "VelloraSessionCore/VoiceSession.h"
+#include "VelloraSessionCore/VoiceSessionChange.h"
+#include "VelloraSessionCore/VoiceTalkEpoch.h"
+#include "VelloraSessionCore/VoiceTalkEpochChange.h"
+#include "VelloraSessionCore/VoiceTalkTurn.h"
+#include "VelloraSessionCore/VoiceTalkTurnChange.h"
+#include "VelloraSessionCore/VoiceTranscriptItem.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -16,6 +25,26 @@
 struct sqlite3;
 
 namespace vellora {
+
+enum class VoiceAutomationPolicy;
+enum class VoiceOrganizationJobStatus;
+struct VoiceInstructionRevision;
+struct VoiceNoteSearchPage;
+struct VoiceOrganizationContext;
+struct VoiceOrganizationHistoryEntry;
+struct VoiceOrganizationJob;
+struct VoiceOrganizationJobLease;
+struct VoiceOrganizationJobRequest;
+struct VoiceOrganizationProposal;
+struct VoiceOrganizationReceipt;
+struct VoiceOrganizationUndoReceipt;
+
+namespace store {
+struct StoredOrganizationBatch;
+struct StoredOrganizationJob;
+struct StoredBatchRow;
+struct JobRow;
+} // namespace store
 
 // The local library: one SQLite database ("notes.sqlite3") in a private
 // folder. Every operation runs synchronously on the main thread and throws:
@@ -130,11 +159,8 @@ public:
     VoiceOrganizationReceipt applyOrganizationBatch(const QString& sessionID, const QString& batchID,
                                                     const QString& instructionRevision, const QStringList& sourceItemIDs,
                                                     const VoiceOrganizationProposal& proposal, bool explicitlyReviewed);
-    struct StoredBatchRow {
-        QString request;
-        store::StoredOrganizationBatch value;
-    };
-    std::optional<StoredBatchRow> storedBatch(Db db, const QString& sessionID, const QString& batchID);
+    // The stored batch of (session, batch) with its request digest.
+    std::optional<store::StoredBatchRow> storedBatch(Db db, const QString& sessionID, const QString& batchID);
     void validateOrganizationSource(Db db, const QString& sessionID, const QStringList& itemIDs);
     static QString replacingSection(const QString& body, const QString& original, const QString& replacement);
 
@@ -183,13 +209,8 @@ public:
 
 private:
     void putVoiceSession(Db db, const VoiceSession& session);
-    struct JobRow {
-        qint64 sequence = 0;
-        QString request;
-        store::StoredOrganizationJob job;
-    };
-    std::optional<JobRow> jobRow(Db db, const QString& id);
-    JobRow requireJob(Db db, const QString& id);
+    std::optional<store::JobRow> jobRow(Db db, const QString& id);
+    store::JobRow requireJob(Db db, const QString& id);
     void putJob(Db db, const store::StoredOrganizationJob& job);
     void requireJobSession(Db db, const VoiceOrganizationJobRequest& request);
     static void requireJobLease(const store::StoredOrganizationJob& job, const QString& token);

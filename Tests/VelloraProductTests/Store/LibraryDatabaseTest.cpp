@@ -1,0 +1,211 @@
+#include "StoreTestSupport.h"
+
+#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSessionCore/VoiceJournalError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vellora::test {
+namespace {
+
+const QString kNewer = QStringLiteral("This local library needs a newer version of Vellora.");
+const QString kStorage = QStringLiteral("Could not read or save local notes. Your existing library has been kept. "
+                                        "Check free disk space and file permissions, then retry.");
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return info.st_mode & 07777;
+}
+
+// A raw connection beside the store's, to prepare or inspect a file.
+struct RawDatabase {
+    explicit RawDatabase(const QString& path) {
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                  nullptr),
+                  SQLITE_OK);
+    }
+    ~RawDatabase() { sqlite3_close_v2(db); }
+    void exec(const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
+    qint64 integer(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK);
+        qint64 value = -1;
+        if (sqlite3_step(statement) == SQLITE_ROW) value = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+        return value;
+    }
+    sqlite3* db = nullptr;
+};
+
+using LibraryDatabaseTest = StoreTest;
+
+TEST_F(LibraryDatabaseTest, newLibraryHasPrivateModesTheWholeSchemaAndVersionFive) {
+    store->open();
+    EXPECT_EQ(modeOf(libraryFolder()), 0700u);
+    EXPECT_EQ(modeOf(databasePath()), 0600u);
+    EXPECT_EQ(scalar("PRAGMA user_version"), QStringLiteral("5"));
+    EXPECT_EQ(scalar("PRAGMA journal_mode"), QStringLiteral("wal"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"),
+              QStringLiteral("12"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), QStringLiteral("5"));
+    // The epoch of a turn stays nullable as the schema creates it.
+    EXPECT_EQ(scalar("SELECT \"notnull\" FROM pragma_table_info('voice_talk_turns') WHERE name='epoch_id'"),
+              QStringLiteral("0"));
+}
+
+TEST_F(LibraryDatabaseTest, existingFolderIsTightenedAndReopeningKeepsData) {
+    ASSERT_TRUE(QDir().mkpath(libraryFolder()));
+    ::chmod(QFile::encodeName(libraryFolder()).constData(), 0755);
+    store->open();
+    EXPECT_EQ(modeOf(libraryFolder()), 0700u);
+    store->create(notes::NoteInput(), QStringLiteral("a"));
+    store->closeLibrary();
+    ::chmod(QFile::encodeName(databasePath()).constData(), 0644);
+
+    LocalNotesStore again(libraryFolder());
+    EXPECT_EQ(again.list().size(), 1u);
+    EXPECT_EQ(modeOf(databasePath()), 0600u);
+}
+
+TEST_F(LibraryDatabaseTest, secondOpenReturnsTheCachedConnection) {
+    sqlite3* first = store->open();
+    // Nothing on disk is looked at again: a removed folder goes unnoticed.
+    EXPECT_EQ(store->open(), first);
+}
+
+TEST_F(LibraryDatabaseTest, olderVersionsOpenAndGainMissingTables) {
+    for (int version = 0; version <= 4; ++version) {
+        TempFolder other;
+        const QString local = other.file(QStringLiteral("Local"));
+        ASSERT_TRUE(QDir().mkpath(local));
+        {
+            RawDatabase raw(local + QStringLiteral("/notes.sqlite3"));
+            raw.exec("CREATE TABLE notes (id TEXT PRIMARY KEY NOT NULL, payload TEXT NOT NULL)");
+            raw.exec(QByteArray("PRAGMA user_version=" + QByteArray::number(version)).constData());
+        }
+        LocalNotesStore library(local);
+        library.open();
+        RawDatabase raw(local + QStringLiteral("/notes.sqlite3"));
+        EXPECT_EQ(raw.integer("PRAGMA user_version"), 5) << version;
+        EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), 12);
+    }
+}
+
+TEST_F(LibraryDatabaseTest, newerVersionIsRefusedUnchangedAndTheStoreStaysClosed) {
+    ASSERT_TRUE(QDir().mkpath(libraryFolder()));
+    {
+        RawDatabase raw(databasePath());
+        raw.exec("CREATE TABLE keep (x)");
+        raw.exec("PRAGMA user_version=6");
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto error = expectThrow<CloudError>([&] { store->open(); });
+        EXPECT_EQ(error.message(), kNewer);
+        EXPECT_EQ(error.status(), 0);
+    }
+    RawDatabase raw(databasePath());
+    EXPECT_EQ(raw.integer("PRAGMA user_version"), 6);
+    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM sqlite_master WHERE type='table'"), 1);
+}
+
+struct FileCase {
+    const char* name;
+    std::function<void(const QString& folder)> prepare;
+    const char* sentence;
+};
+
+class LibraryFileRefusalTest : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(LibraryFileRefusalTest, refusesTheOpen) {
+    TempFolder temp;
+    const QString local = temp.file(QStringLiteral("a/Local"));
+    GetParam().prepare(temp.path());
+    LocalNotesStore library(local);
+    const auto error = expectThrow<CloudError>([&] { library.open(); });
+    EXPECT_EQ(error.message(), QString::fromUtf8(GetParam().sentence));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibraryFileRefusalTest,
+    ::testing::Values(
+        FileCase{"walCompanionIsAFolder",
+                 [](const QString& root) { QDir().mkpath(root + QStringLiteral("/a/Local/notes.sqlite3-wal")); },
+                 "The local library is not a regular file. Your existing files have been kept."},
+        FileCase{"databaseIsASymbolicLink",
+                 [](const QString& root) {
+                     QDir().mkpath(root + QStringLiteral("/a/Local"));
+                     QFile(root + QStringLiteral("/target")).open(QIODevice::WriteOnly);
+                     QFile::link(root + QStringLiteral("/target"), root + QStringLiteral("/a/Local/notes.sqlite3"));
+                 },
+                 "The local library is not a regular file. Your existing files have been kept."},
+        FileCase{"parentFolderIsASymbolicLink",
+                 [](const QString& root) {
+                     QDir().mkpath(root + QStringLiteral("/real"));
+                     QFile::link(root + QStringLiteral("/real"), root + QStringLiteral("/a"));
+                 },
+                 "Local storage contains a symbolic link. Choose a normal Application Support location."},
+        FileCase{"libraryFolderIsASymbolicLink",
+                 [](const QString& root) {
+                     QDir().mkpath(root + QStringLiteral("/real"));
+                     QDir().mkpath(root + QStringLiteral("/a"));
+                     QFile::link(root + QStringLiteral("/real"), root + QStringLiteral("/a/Local"));
+                 },
+                 "Local storage contains a symbolic link. Choose a normal Application Support location."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LibraryDatabaseTest, openFailsWithTheStorageFailureWhileAnotherWriterHoldsTheLock) {
+    store->open();
+    store->closeLibrary();
+    RawDatabase other(databasePath());
+    other.exec("BEGIN IMMEDIATE");
+    const auto error = expectThrow<CloudError>([&] { store->open(); });
+    EXPECT_EQ(error.message(), kStorage);
+    other.exec("ROLLBACK");
+    EXPECT_NO_THROW(store->open());
+}
+
+TEST_F(LibraryDatabaseTest, identitiesAreBoundedByBytesAndControlCharacters) {
+    const QString invalid = QStringLiteral("A valid recording operation identity is required.");
+    struct Row {
+        QString value;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {QString(200, QLatin1Char('a')), true},
+        {QString(201, QLatin1Char('a')), false},
+        {QString(66, QChar(0x20AC)) + QStringLiteral("ab"), true},
+        {QString(67, QChar(0x20AC)), false},
+        {QString(), false},
+        {QStringLiteral("a\tb"), false},
+        {QStringLiteral("a\nb"), false},
+        {QStringLiteral("a") + QChar(0x200D) + QStringLiteral("b"), false},
+        {QStringLiteral(" spaced id "), true},
+    };
+    for (const Row& row : rows) {
+        if (row.accepted) {
+            EXPECT_NO_THROW(LocalNotesStore::voiceIdentifier(row.value)) << row.value.toStdString();
+        } else {
+            const auto error = expectThrow<VoiceJournalError>([&] { LocalNotesStore::voiceIdentifier(row.value); });
+            EXPECT_EQ(error.description(), invalid);
+        }
+    }
+}
+
+TEST(LibraryRecords, hashAndTimestampHaveTheirFixedForms) {
+    EXPECT_EQ(LocalNotesStore::hash(QStringLiteral("abc")),
+              QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    const QString now = LocalNotesStore::timestamp();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$")).match(now).hasMatch())
+        << now.toStdString();
+    EXPECT_EQ(LocalNotesStore::voiceJSON(QStringList{QStringLiteral("b/a"), QStringLiteral("c")}),
+              QStringLiteral("[\"b\\/a\",\"c\"]"));
+}
+
+} // namespace
+} // namespace vellora::test
