@@ -53,6 +53,17 @@ std::optional<QByteArray> fieldValue(sd_journal* journal, const char* field) {
 
 } // namespace
 
+bool JournalLines::add(const QDateTime& time, const QByteArray& category, const QByteArray& message) {
+    if (isFull()) return false;
+    m_bytes += time.toUTC().toString(Qt::ISODateWithMs).toLatin1();
+    m_bytes += " [";
+    m_bytes += category;
+    m_bytes += "] ";
+    m_bytes += message;
+    m_bytes += '\n';
+    return true;
+}
+
 std::optional<QByteArray> readJournal(const QString& subsystem, const QDateTime& since, qsizetype byteCap) {
     sd_journal* opened = nullptr;
     if (sd_journal_open(&opened, SD_JOURNAL_LOCAL_ONLY) < 0 || !opened) return std::nullopt;
@@ -65,8 +76,8 @@ std::optional<QByteArray> readJournal(const QString& subsystem, const QDateTime&
     const auto sinceMicros = static_cast<uint64_t>(since.toMSecsSinceEpoch()) * 1000;
     if (sd_journal_seek_realtime_usec(journal.get(), sinceMicros) < 0) return std::nullopt;
 
-    QByteArray collected;
-    for (;;) {
+    JournalLines lines(byteCap);
+    while (!lines.isFull()) {
         const int step = sd_journal_next(journal.get());
         if (step < 0) return std::nullopt;
         if (step == 0) break;
@@ -76,13 +87,10 @@ std::optional<QByteArray> readJournal(const QString& subsystem, const QDateTime&
         const std::optional<QByteArray> message = fieldValue(journal.get(), "MESSAGE");
         if (!message) continue; // not a log message
         const QByteArray category = fieldValue(journal.get(), "VELLORA_CATEGORY").value_or(QByteArray());
-        const QDateTime time = QDateTime::fromMSecsSinceEpoch(qint64(micros / 1000), QTimeZone::utc());
-        collected += time.toString(Qt::ISODateWithMs).toLatin1();
-        collected += " [" + category + "] " + *message + '\n';
-        if (collected.size() > byteCap) break;
+        lines.add(QDateTime::fromMSecsSinceEpoch(qint64(micros / 1000), QTimeZone::utc()), category, *message);
     }
-    if (collected.isEmpty()) return std::nullopt;
-    return collected;
+    if (lines.bytes().isEmpty()) return std::nullopt;
+    return lines.bytes();
 }
 
 } // namespace vellora

@@ -34,6 +34,22 @@ private:
     QByteArray m_identifier;
 };
 
+// Collects read-back journal lines up to a byte cap: each line is
+// "<ISO time with ms>Z [<category>] <message>\n"; once the bytes pass the
+// cap, `add` refuses further lines (the line that passed stays whole).
+class JournalLines {
+public:
+    explicit JournalLines(qsizetype byteCap) : m_cap(byteCap) {}
+    // False once the cap has been passed (the line is not added then).
+    bool add(const QDateTime& time, const QByteArray& category, const QByteArray& message);
+    bool isFull() const noexcept { return m_bytes.size() > m_cap; }
+    const QByteArray& bytes() const noexcept { return m_bytes; }
+
+private:
+    qsizetype m_cap;
+    QByteArray m_bytes;
+};
+
 // Reads back this process's journal entries of `subsystem` written since
 // `since`: one line per entry, "<ISO time with ms>Z [<category>] <message>\n".
 // Stops once more than `byteCap` bytes are collected (the last line stays
