@@ -1,0 +1,71 @@
+// End to end through a real sound server: the private PulseAudio of the
+// test launcher plays a spoken fixture into the sink whose monitor is the
+// default input, while NativeVoiceCapture records it into a journal.
+#include "CaptureTestSupport.h"
+#include "TestSupport.h"
+
+#include "VelloraCaptureIntegration/CaptureAudioJournal.h"
+#include "VelloraCaptureIntegration/NativeVoiceCapture.h"
+#include "VelloraCaptureIntegration/PcmLevel.h"
+
+#include <QAudioDevice>
+#include <QElapsedTimer>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace vellora {
+namespace {
+
+bool run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(10'000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+TEST(MicrophonePulse, recordsSpeechPlayedIntoTheDefaultInput) {
+    if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("paplay")).isEmpty())
+        GTEST_SKIP() << "espeak-ng and paplay are needed to play speech";
+    if (!run(QStringLiteral("pactl"), {QStringLiteral("info")})) GTEST_SKIP() << "no sound server (run through with_pulse.sh)";
+    ASSERT_FALSE(QMediaDevices::audioInputs().isEmpty());
+    EXPECT_EQ(NativeVoiceCapture::microphoneAccess(), MicrophoneAccess::allowed);
+
+    test::TempFolder temp;
+    const QString fixture = temp.file(QStringLiteral("speech.wav"));
+    ASSERT_TRUE(run(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), fixture, QStringLiteral("Recording a short note about the garden.")}));
+    // The fixture's length from its header (espeak writes one data chunk).
+    const QByteArray wav = test::readAll(fixture);
+    ASSERT_GT(wav.size(), 44);
+    const double fixtureSeconds = static_cast<double>(wav.size() - 44) / (qFromLittleEndian<quint32>(wav.constData() + 28));
+
+    const QString folder = temp.file(QStringLiteral("session"));
+    const QUuid session = QUuid::createUuid();
+    auto journal = std::make_shared<CaptureAudioJournal>(folder, session, QStringLiteral("en"));
+    std::atomic<int> meters{0};
+    std::atomic<int> failures{0};
+    NativeVoiceCapture capture(journal, [&](NativeVoiceCapture::Meter) { ++meters; }, [&](QString) { ++failures; });
+    test::runTask(capture.start());
+
+    QElapsedTimer clock;
+    clock.start();
+    QProcess player;
+    player.start(QStringLiteral("paplay"), {QStringLiteral("--device=spk"), fixture});
+    ASSERT_TRUE(test::waitUntil([&] { return player.state() == QProcess::NotRunning; }, std::chrono::seconds(10)));
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
+    test::runTask(capture.stop());
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_GT(meters.load(), 5);
+
+    const CaptureAudioCheckpoint checkpoint = CaptureAudioJournal::readCheckpoint(folder, session, true);
+    EXPECT_TRUE(checkpoint.inputClosed);
+    // A monitor delivers while something plays: about the fixture's length, never more than the wall time.
+    EXPECT_GT(checkpoint.duration(), fixtureSeconds * 0.8) << fixtureSeconds;
+    EXPECT_LT(checkpoint.duration(), elapsed + 0.5);
+    const QByteArray audio = test::readAll(folder + QStringLiteral("/source.pcm"));
+    EXPECT_GT(pcm::rms16(audio), 0.01) << "the recorded speech is silent";
+}
+
+} // namespace
+} // namespace vellora
