@@ -2,6 +2,7 @@
 
 #include "VelloraDiagnostics/DiagnosticFileError.h"
 #include "VelloraDiagnostics/PrivateDiagnosticsFolder.h"
+#include "VelloraDiagnostics/UnifiedLog.h"
 #include "VelloraSupport/SerialQueue.h"
 
 #include <QDateTime>
@@ -166,9 +167,12 @@ void DiagnosticFileLog::start(const QString& directory) {
     if (failure) std::rethrow_exception(failure);
 }
 
-void DiagnosticFileLog::append(DiagnosticLevel level, DiagnosticCategory category, QString text) {
+void DiagnosticFileLog::append(DiagnosticLevel level, DiagnosticCategory category, QString text, std::shared_ptr<UnifiedLogSink> forward) {
     State* state = m_state.get();
-    m_queue->post([state, level, category, text = std::move(text)] { state->process(level, category, text); });
+    m_queue->post([state, level, category, text = std::move(text), forward = std::move(forward)] {
+        if (forward) forward->write(category, level, text);
+        state->process(level, category, text);
+    });
 }
 
 void DiagnosticFileLog::flush() {

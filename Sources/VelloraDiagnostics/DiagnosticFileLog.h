@@ -10,6 +10,7 @@
 namespace vellora {
 
 class SerialQueue;
+class UnifiedLogSink;
 
 // The private, rotating copy of the log on disk: "diagnostics.log" plus
 // diagnostics.1.log … diagnostics.3.log in the "Logs" folder, rotated when a
@@ -48,7 +49,10 @@ public:
     // for example because it is a symbolic link).
     void start(const QString& directory);
 
-    void append(DiagnosticLevel level, DiagnosticCategory category, QString text);
+    // Queues the line; when `forward` is given, the queue first hands the
+    // line to it (the facade's journal copy), so one hand-off serves both.
+    void append(DiagnosticLevel level, DiagnosticCategory category, QString text,
+                std::shared_ptr<UnifiedLogSink> forward = nullptr);
 
     // Returns once every line appended before it is handled, after asking the
     // system to put the file on storage.

@@ -38,9 +38,9 @@ void DiagnosticLog::write(DiagnosticLevel level, QString text) const {
     // A text of at most 1,000 UTF-16 units has at most 1,000 clusters: only
     // longer ones pay for the boundary search.
     if (text.size() > maximumLineCharacters) text = utf8::prefixGraphemes(text, maximumLineCharacters);
-    if (const std::shared_ptr<UnifiedLogSink> sink = sinkSlot().load(); sink && sink->isEnabled(level))
-        sink->write(m_category, level, text);
-    DiagnosticFileLog::shared().append(level, m_category, std::move(text));
+    std::shared_ptr<UnifiedLogSink> sink = sinkSlot().load();
+    if (sink && !sink->isEnabled(level)) sink.reset();
+    DiagnosticFileLog::shared().append(level, m_category, std::move(text), std::move(sink));
 }
 
 } // namespace vellora

@@ -19,10 +19,10 @@ class UnifiedLogSink;
 //
 // Parts are string literals and marked values (see DiagnosticMessage.h);
 // a prepared DiagnosticMessage may be passed instead. Each call renders the
-// marks on the caller's thread, cuts the line to 1,000 grapheme clusters,
-// writes it to the journal and queues it for the private file log (debug
-// lines never reach the file). It never fails, never throws and never waits
-// for the disk. A DiagnosticLog is an immutable value, usable from any thread.
+// marks on the caller's thread, cuts the line to 1,000 grapheme clusters and
+// hands it to the file log's queue, which sends it to the journal and writes
+// it to the private file log (debug lines never reach the file). It never
+// fails, never throws and never waits for the disk or the journal. A DiagnosticLog is an immutable value, usable from any thread.
 class DiagnosticLog {
 public:
     explicit DiagnosticLog(DiagnosticCategory category) noexcept : m_category(category) {}

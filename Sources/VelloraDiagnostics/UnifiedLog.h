@@ -5,12 +5,14 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace vellora {
 
 // Where log lines go besides the private file log: the system journal here.
-// Called on the logging thread; implementations must be thread-safe and quick.
+// Called on the file log's queue, in the order lines were logged, so that a
+// slow or absent journal never holds up the caller.
 class UnifiedLogSink {
 public:
     virtual ~UnifiedLogSink() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraDiagnostics/DiagnosticFileLog.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraDiagnostics/UnifiedLog.h"
 
@@ -24,7 +25,9 @@ public:
         std::lock_guard lock(m_mutex);
         m_entries.push_back({category, level, text});
     }
+    // Entries of every line logged so far (they arrive through the file log's queue).
     std::vector<Entry> entries() const {
+        DiagnosticFileLog::shared().flush();
         std::lock_guard lock(m_mutex);
         return m_entries;
     }
