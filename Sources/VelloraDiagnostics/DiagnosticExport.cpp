@@ -179,8 +179,14 @@ void placeAtDestination(const QString& zipPath, const QString& destination) {
     const QByteArray native = QFile::encodeName(destination);
     if (::unlink(native.constData()) != 0 && errno != ENOENT)
         failFile(QStringLiteral("Could not replace the file"), destination, errno);
-    copyFile(zipPath, destination);
-    if (::chmod(native.constData(), 0600) != 0) failFile(QStringLiteral("Could not protect the file"), destination, errno);
+    try {
+        copyFile(zipPath, destination);
+        if (::chmod(native.constData(), 0600) != 0) failFile(QStringLiteral("Could not protect the file"), destination, errno);
+    } catch (const FileError&) {
+        // No partial archive stays where the user expects a whole one.
+        (void)::unlink(native.constData());
+        throw;
+    }
 }
 
 } // namespace

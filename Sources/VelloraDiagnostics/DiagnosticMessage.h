@@ -29,6 +29,12 @@
 // std::string_view, bool, integers, double ("%.3f" in the C locale; inf,
 // -inf, nan), QUuid (lower case, hyphens).
 // A mark holds a reference to its value: use it inside the log call only.
+// A message built in steps uses the builder and is passed as one message:
+//
+//     DiagnosticMessage::StringInterpolation text(0, 2);
+//     text.appendLiteral("Routes:");
+//     for (const QString& route : routes) text.appendPublic(route);
+//     log.info(DiagnosticMessage(std::move(text)));
 namespace vellora {
 
 enum class DiagnosticPrivacy { Public, Private, Hash };

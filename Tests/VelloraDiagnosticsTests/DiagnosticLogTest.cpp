@@ -80,6 +80,26 @@ TEST_F(DiagnosticLogSinks, linesFromOneThreadKeepTheirOrder) {
     for (int i = 0; i < 200; ++i) EXPECT_TRUE(lines[lines.size() - 200 + i].endsWith(QStringLiteral("n=") + QString::number(i)));
 }
 
+TEST(DiagnosticLog, aLevelTheJournalDisablesSkipsOnlyTheJournal) {
+    class NoDebugSink final : public UnifiedLogSink {
+    public:
+        bool isEnabled(DiagnosticLevel level) const override { return level != DiagnosticLevel::debug; }
+        void write(DiagnosticCategory, DiagnosticLevel level, const QString&) override { levels.push_back(level); }
+        std::vector<DiagnosticLevel> levels;
+    };
+    test::TempFolder folder;
+    DiagnosticFileLog::shared().start(folder.path());
+    auto sink = std::make_shared<NoDebugSink>();
+    DiagnosticLog::setUnifiedLogSink(sink);
+    const DiagnosticLog log(DiagnosticCategory::speech);
+    log.debug("skipped");
+    log.error("kept=", Private(QStringLiteral("x")));
+    DiagnosticFileLog::shared().flush();
+    DiagnosticLog::setUnifiedLogSink(nullptr);
+    EXPECT_EQ(sink->levels, std::vector<DiagnosticLevel>{DiagnosticLevel::error});
+    EXPECT_TRUE(readLog(folder).endsWith(QStringLiteral(" error [speech] kept=<private>\n")));
+}
+
 TEST(DiagnosticLog, subsystemIsTheBundleIdentifier) {
     EXPECT_TRUE(DiagnosticLog::subsystem().startsWith(QStringLiteral("com.dunmere.vellora")));
     EXPECT_EQ(&DiagnosticLog::subsystem(), &DiagnosticLog::subsystem());
