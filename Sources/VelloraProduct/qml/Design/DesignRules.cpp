@@ -1,0 +1,72 @@
+#include "VelloraProduct/qml/Design/DesignRules.h"
+
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <cmath>
+
+namespace vellora::design {
+
+static QString firstGrapheme(const QString& word) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+    const qsizetype end = finder.toNextBoundary();
+    return word.left(end > 0 ? end : word.size());
+}
+
+QString avatarInitials(const QString& nameOrEmail) {
+    QString text = nameOrEmail;
+    const qsizetype at = text.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0) text = text.left(at);
+    QString initials;
+    int taken = 0;
+    qsizetype i = 0;
+    while (i < text.size() && taken < 2) {
+        while (i < text.size() && text.at(i).isSpace()) ++i;
+        qsizetype end = i;
+        while (end < text.size() && !text.at(end).isSpace()) ++end;
+        if (end > i) {
+            initials += firstGrapheme(text.mid(i, end - i)).toUpper();
+            ++taken;
+        }
+        i = end;
+    }
+    return initials;
+}
+
+QString listRowTitle(const QString& title) {
+    return title.isEmpty() ? QStringLiteral("Untitled") : title;
+}
+
+PlanBadgeText planBadge(bool pro) {
+    if (pro) return {QStringLiteral("PRO"), QStringLiteral("Pro"), QStringLiteral("accentText")};
+    return {QStringLiteral("FREE"), QStringLiteral("Free plan"), QStringLiteral("textSecondary")};
+}
+
+std::vector<LevelBar> levelMeterBars(const std::vector<double>& levels, int count, double height) {
+    if (count <= 0) return {};
+    const std::size_t wanted = std::size_t(count);
+    std::vector<double> shown(wanted, 0.0);
+    const std::size_t taken = std::min(wanted, levels.size());
+    std::copy(levels.end() - std::ptrdiff_t(taken), levels.end(), shown.end() - std::ptrdiff_t(taken));
+
+    std::vector<LevelBar> bars;
+    bars.reserve(wanted);
+    for (double level : shown) {
+        // Not a number is silence.
+        if (std::isnan(level)) level = 0;
+        const double barHeight = std::max(std::min(level, 1.0) * height, levelBarMinimumHeight);
+        const double opacity = level < levelBarQuietBelow ? levelBarQuietOpacity : 1.0;
+        bars.push_back({barHeight, opacity});
+    }
+    return bars;
+}
+
+double levelMeterWidth(int count) {
+    if (count <= 0) return 0;
+    return count * levelBarWidth + (count - 1) * levelBarSpacing;
+}
+
+bool glassDrawsOpaque(bool approximationRequested, bool reduceTransparency, bool blurAvailable) {
+    return approximationRequested || reduceTransparency || !blurAvailable;
+}
+
+} // namespace vellora::design

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+// The few decisions the design system's controls make from their inputs,
+// kept here so that they are tested as tables; the QML only draws them.
+namespace vellora::design {
+
+// Up to two upper-case initials: the first character (grapheme) of each of
+// the first two words. Of an e-mail address only the part before the at
+// sign counts. An empty or blank text gives an empty text.
+QString avatarInitials(const QString& nameOrEmail);
+
+// The title a list row shows: "Untitled" for an empty title.
+QString listRowTitle(const QString& title);
+
+// What the plan badge reads, says to accessibility, and its text colour.
+struct PlanBadgeText {
+    QString text;
+    QString accessibilityLabel;
+    QString colorToken; // a VLColor alias
+    bool operator==(const PlanBadgeText&) const = default;
+};
+PlanBadgeText planBadge(bool pro);
+
+// One bar of the level meter.
+struct LevelBar {
+    double height = 0;
+    double opacity = 1;
+    bool operator==(const LevelBar&) const = default;
+};
+constexpr double levelBarWidth = 3;
+constexpr double levelBarSpacing = 3;
+constexpr double levelBarMinimumHeight = 3;
+constexpr double levelBarQuietBelow = 0.04;
+constexpr double levelBarQuietOpacity = 0.45;
+
+// The bars for the newest `count` levels (oldest first), padded with silent
+// bars on the left; a negative count draws nothing. `height` is the meter's
+// height, which a full-scale level reaches.
+std::vector<LevelBar> levelMeterBars(const std::vector<double>& levels, int count, double height);
+// The width of a meter of `count` bars.
+double levelMeterWidth(int count);
+
+// Glass draws its opaque approximation when the surroundings ask for it,
+// when the user reduces transparency, or when nothing can blur behind it.
+bool glassDrawsOpaque(bool approximationRequested, bool reduceTransparency, bool blurAvailable);
+
+} // namespace vellora::design

@@ -1,0 +1,93 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellora.Design
+
+// A button in the design system's button style (VLButtonStyle): `kind`,
+// `size` and `fullWidth`; `text` and an optional `symbol` make its label.
+Button {
+    id: root
+
+    property int kind: VLButtonKind.Secondary
+    property int size: VLButtonSize.Regular
+    property bool fullWidth: false
+    property string symbol: ""
+
+    readonly property real controlHeight: size === VLButtonSize.Small ? VLLayout.controlHeightSmall
+                                        : size === VLButtonSize.Large ? VLLayout.controlHeightLarge
+                                        : VLLayout.controlHeightRegular
+    readonly property color labelColor: {
+        switch (kind) {
+        case VLButtonKind.Primary: return VLColor.textOnAccent
+        case VLButtonKind.Destructive: return VLColor.textOnDanger
+        default: return VLColor.text
+        }
+    }
+    readonly property color fillColor: {
+        switch (kind) {
+        case VLButtonKind.Primary: return down ? VLColor.accentPressed : VLColor.accentFill
+        case VLButtonKind.Destructive: return down ? VLColor.dangerPressed : VLColor.danger
+        case VLButtonKind.Secondary: return down ? VLColor.fillSelected : hovered ? VLColor.rowHover : VLColor.fillSecondary
+        case VLButtonKind.Outline:
+        case VLButtonKind.Ghost: return down ? VLColor.fillSecondary : hovered ? VLColor.rowHover : "transparent"
+        default: return "transparent"
+        }
+    }
+
+    Layout.fillWidth: fullWidth
+    implicitHeight: controlHeight
+    implicitWidth: Math.max(controlHeight, implicitContentWidth + leftPadding + rightPadding)
+    leftPadding: size === VLButtonSize.Small ? 8 : size === VLButtonSize.Large ? 16 : 12
+    rightPadding: leftPadding
+    topPadding: 0
+    bottomPadding: 0
+    hoverEnabled: true
+    font: size === VLButtonSize.Small ? VLFont.callout : size === VLButtonSize.Large ? VLFont.headline : VLFont.body
+    opacity: enabled ? 1 : 0.45
+
+    contentItem: RowLayout {
+        spacing: 6
+        Item { Layout.fillWidth: root.fullWidth }
+        VLSymbol {
+            visible: root.symbol !== ""
+            name: root.symbol
+            color: root.labelColor
+            size: root.size === VLButtonSize.Large ? 16 : 14
+        }
+        Text {
+            text: root.text
+            font: root.font
+            color: root.labelColor
+            elide: Text.ElideRight
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        Item { Layout.fillWidth: root.fullWidth }
+    }
+
+    background: Item {
+        implicitHeight: root.controlHeight
+        VLGlassSurface {
+            anchors.fill: parent
+            visible: root.kind === VLButtonKind.Glass
+            level: VLGlassLevel.Control
+            radius: VLRadius.md
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: VLRadius.md
+            color: root.fillColor
+            border.width: root.kind === VLButtonKind.Outline ? 1 : 0
+            border.color: VLColor.borderStrong
+        }
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: VLRadius.md + 3
+            color: "transparent"
+            border.width: VLLayout.focusRingWidth
+            border.color: VLColor.accent
+            visible: root.visualFocus
+        }
+    }
+}

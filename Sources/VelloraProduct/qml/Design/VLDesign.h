@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace vellora {
+
+// The design system's rules for QML: what a control shows for the values it
+// is given. The rules themselves are in DesignRules.h.
+class VLDesign : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // VLAvatar.initials(_:)
+    Q_INVOKABLE QString avatarInitials(const QString& nameOrEmail) const;
+    Q_INVOKABLE QString listRowTitle(const QString& title) const;
+    Q_INVOKABLE QString planBadgeText(bool pro) const;
+    Q_INVOKABLE QString planBadgeAccessibilityLabel(bool pro) const;
+    Q_INVOKABLE QString planBadgeColorToken(bool pro) const;
+    // [{height, opacity}, …] for VLLevelMeter.
+    Q_INVOKABLE QVariantList levelMeterBars(const QVariantList& levels, int count, double height) const;
+    Q_INVOKABLE double levelMeterWidth(int count) const;
+    // Every symbol name of the table, for specimen pages.
+    Q_INVOKABLE QStringList symbolNames() const;
+    Q_INVOKABLE bool glassDrawsOpaque(bool approximationRequested, bool reduceTransparency, bool blurAvailable) const;
+};
+
+} // namespace vellora

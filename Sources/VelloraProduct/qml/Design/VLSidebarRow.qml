@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellora.Design
+
+// A sidebar row: symbol, title and an optional count; marked while
+// `selected`; it keeps its own hover state and emits clicked().
+AbstractButton {
+    id: root
+
+    property string title: ""
+    property string symbol: ""
+    property var count: undefined
+    property bool selected: false
+
+    readonly property bool hasCount: count !== undefined && count !== null
+
+    hoverEnabled: true
+    implicitWidth: 200
+    implicitHeight: VLLayout.sidebarRowHeight
+    padding: 0
+    text: title
+    Accessible.name: title
+    Accessible.role: Accessible.ListItem
+    Accessible.selected: selected
+
+    contentItem: Item {}
+
+    background: Rectangle {
+        radius: VLRadius.sm
+        color: root.selected ? VLColor.fillSelected : root.hovered ? VLColor.rowHover : "transparent"
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        spacing: 8
+        VLSymbol {
+            visible: root.symbol !== ""
+            name: root.symbol
+            size: 15
+            color: root.selected ? VLColor.accent : VLColor.textSecondary
+        }
+        Text {
+            Layout.fillWidth: true
+            text: root.title
+            font: VLFont.body
+            color: VLColor.text
+            elide: Text.ElideRight
+        }
+        Text {
+            visible: root.hasCount
+            text: root.hasCount ? String(root.count) : ""
+            font: VLFont.meta
+            color: VLColor.textSecondary
+        }
+    }
+}

@@ -1,0 +1,109 @@
+#include "VelloraProduct/qml/Design/DesignRules.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <cmath>
+#include <limits>
+
+using namespace vellora::design;
+
+namespace {
+
+struct InitialsCase {
+    const char* name;
+    QString input;
+    QString initials;
+};
+
+void PrintTo(const InitialsCase& c, std::ostream* os) { *os << c.name; }
+
+class AvatarInitials : public ::testing::TestWithParam<InitialsCase> {};
+
+TEST_P(AvatarInitials, TakesTheFirstCharacterOfTheFirstTwoWords) {
+    EXPECT_EQ(avatarInitials(GetParam().input), GetParam().initials);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AvatarInitials,
+    ::testing::Values(
+        InitialsCase{"twoWords", QStringLiteral("Ada Lovelace"), QStringLiteral("AL")},
+        InitialsCase{"threeWordsKeepTwo", QStringLiteral("Grace Brewster Hopper"), QStringLiteral("GB")},
+        InitialsCase{"oneWord", QStringLiteral("ada"), QStringLiteral("A")},
+        InitialsCase{"lowerCaseIsRaised", QStringLiteral("jan de vries"), QStringLiteral("JD")},
+        InitialsCase{"extraBlanks", QStringLiteral("  Mary \t Ann  "), QStringLiteral("MA")},
+        InitialsCase{"emailUsesTheLocalPart", QStringLiteral("jane.doe@example.com"), QStringLiteral("J")},
+        InitialsCase{"emailWithBlanksInTheLocalPart", QStringLiteral("Jane Doe@example.com"), QStringLiteral("JD")},
+        InitialsCase{"atSignOnly", QStringLiteral("@example.com"), QString()},
+        InitialsCase{"empty", QString(), QString()},
+        InitialsCase{"blank", QStringLiteral("   "), QString()},
+        InitialsCase{"accentedLetter", QStringLiteral("élodie ørsted"), QStringLiteral("ÉØ")},
+        InitialsCase{"combiningMarkStaysWithItsLetter", QStringLiteral("e\u0301mile zola"), QStringLiteral("E\u0301Z")},
+        InitialsCase{"characterOutsideTheBasicPlane", QStringLiteral("\U0001D400lpha beta"), QStringLiteral("\U0001D400B")}),
+    [](const ::testing::TestParamInfo<InitialsCase>& info) { return std::string(info.param.name); });
+
+TEST(PlanBadge, ReadsProOrFreeWithItsAccessibilityLabelAndColour) {
+    EXPECT_EQ(planBadge(true), (PlanBadgeText{QStringLiteral("PRO"), QStringLiteral("Pro"), QStringLiteral("accentText")}));
+    EXPECT_EQ(planBadge(false),
+              (PlanBadgeText{QStringLiteral("FREE"), QStringLiteral("Free plan"), QStringLiteral("textSecondary")}));
+}
+
+TEST(ListRowTitle, EmptyTitleReadsUntitled) {
+    EXPECT_EQ(listRowTitle(QString()), QStringLiteral("Untitled"));
+    EXPECT_EQ(listRowTitle(QStringLiteral("Groceries")), QStringLiteral("Groceries"));
+    EXPECT_EQ(listRowTitle(QStringLiteral(" ")), QStringLiteral(" "));
+}
+
+TEST(LevelMeter, ShortHistoryIsPaddedWithDimStubsOnTheLeft) {
+    std::vector<double> levels(36, 0.5);
+    levels.back() = 1.0;
+    const std::vector<LevelBar> bars = levelMeterBars(levels, 44, 28);
+    ASSERT_EQ(bars.size(), 44u);
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(bars[i], (LevelBar{3, 0.45})) << "bar " << i;
+    EXPECT_EQ(bars[8], (LevelBar{14, 1}));
+    EXPECT_EQ(bars[43], (LevelBar{28, 1}));
+}
+
+TEST(LevelMeter, LongHistoryShowsTheNewestAtTheRight) {
+    const std::vector<double> levels = {0.9, 0.8, 0.1, 0.2, 0.3};
+    const std::vector<LevelBar> bars = levelMeterBars(levels, 3, 10);
+    ASSERT_EQ(bars.size(), 3u);
+    EXPECT_DOUBLE_EQ(bars[0].height, 3);
+    EXPECT_DOUBLE_EQ(bars[1].height, 3);
+    EXPECT_DOUBLE_EQ(bars[2].height, 3);
+    const std::vector<LevelBar> tall = levelMeterBars(levels, 3, 40);
+    EXPECT_DOUBLE_EQ(tall[0].height, 4);
+    EXPECT_DOUBLE_EQ(tall[1].height, 8);
+    EXPECT_DOUBLE_EQ(tall[2].height, 12);
+}
+
+TEST(LevelMeter, EmptyOrNoBars) {
+    const std::vector<LevelBar> empty = levelMeterBars({}, 5, 28);
+    ASSERT_EQ(empty.size(), 5u);
+    for (const LevelBar& bar : empty) EXPECT_EQ(bar, (LevelBar{3, 0.45}));
+    EXPECT_TRUE(levelMeterBars({0.5, 0.7}, 0, 28).empty());
+    EXPECT_TRUE(levelMeterBars({0.5, 0.7}, -2, 28).empty());
+    EXPECT_DOUBLE_EQ(levelMeterWidth(0), 0);
+    EXPECT_DOUBLE_EQ(levelMeterWidth(1), 3);
+    EXPECT_DOUBLE_EQ(levelMeterWidth(44), 44 * 3 + 43 * 3);
+}
+
+TEST(LevelMeter, ThresholdClampAndNotANumber) {
+    const std::vector<double> levels = {0.039, 0.04, 1.0, 2.5, 0.05, std::numeric_limits<double>::quiet_NaN(), -1};
+    const std::vector<LevelBar> bars = levelMeterBars(levels, int(levels.size()), 28);
+    EXPECT_EQ(bars[0], (LevelBar{3, 0.45}));
+    EXPECT_EQ(bars[1], (LevelBar{3, 1}));
+    EXPECT_EQ(bars[2], (LevelBar{28, 1}));
+    EXPECT_EQ(bars[3], bars[2]);
+    EXPECT_EQ(bars[4], (LevelBar{3, 1})) << "0.05 x 28 is below the 3-point minimum";
+    EXPECT_EQ(bars[5], (LevelBar{3, 0.45}));
+    EXPECT_EQ(bars[6], (LevelBar{3, 0.45}));
+}
+
+TEST(Glass, OpaqueWhenAskedWhenTransparencyIsReducedOrWithoutBlur) {
+    EXPECT_FALSE(glassDrawsOpaque(false, false, true));
+    EXPECT_TRUE(glassDrawsOpaque(true, false, true));
+    EXPECT_TRUE(glassDrawsOpaque(false, true, true));
+    EXPECT_TRUE(glassDrawsOpaque(false, false, false));
+}
+
+} // namespace
