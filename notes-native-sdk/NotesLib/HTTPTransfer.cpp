@@ -145,8 +145,10 @@ void HTTPTransfer::finish(Outcome outcome) {
     m_outcome = std::move(outcome);
     if (m_deadline) m_deadline->stop();
     if (m_reply) {
+        // Aborting a reply from inside its own signal upsets Qt's bookkeeping,
+        // so the abort is queued; nothing of the reply is read any more.
         QObject::disconnect(m_reply, nullptr, this, nullptr);
-        m_reply->abort();
+        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
     }
     if (m_waiter) {
         // Resume from the event loop, never from inside a reply's signal:

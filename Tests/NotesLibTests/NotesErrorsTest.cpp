@@ -1,0 +1,257 @@
+#include "NoteFixtures.h"
+#include "NotesTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <thread>
+#include <gtest/gtest.h>
+
+using namespace notes;
+using namespace notes::test;
+using vellora::test::FakeNotesRoutes;
+using vellora::test::FakeService;
+using vellora::test::runTask;
+
+namespace {
+
+using Response = FakeService::Response;
+
+Response respond(int status, std::string body) { return Response::json(status, std::move(body)); }
+
+Response oversized(int status, std::size_t bytes) {
+    Response response = respond(status, "");
+    response.oversizeBytes = bytes;
+    return response;
+}
+
+// Every NotesAPIError the client raises (and the service's own ones), each
+// reached the way a user would meet it: over HTTP on loopback.
+struct ErrorCase {
+    const char* name;
+    std::function<void(FakeService&, FakeNotesRoutes&)> arrange;
+    std::function<QCoro::Task<void>(const FakeService&)> act;
+    const char* code;
+    const char* message;
+    qint64 status;
+    const char* details = nullptr;  // JSON text of the expected details; nullptr: none; "*": any
+};
+
+std::ostream& operator<<(std::ostream& out, const ErrorCase& c) { return out << c.name; }
+
+const auto nothing = [](FakeService&, FakeNotesRoutes&) {};
+
+// One GET "labels" answered once with `response`.
+std::function<void(FakeService&, FakeNotesRoutes&)> labelsAnswer(Response response) {
+    return [response](FakeService& service, FakeNotesRoutes&) { service.respondOnce("GET", "/labels", response); };
+}
+
+QCoro::Task<void> readLabels(const FakeService& service) { co_await clientFor(service).labels(); }
+
+template <qint64 Maximum>
+QCoro::Task<void> readLabelsWithin(const FakeService& service) {
+    co_await clientFor(service, 5, Maximum).labels();
+}
+
+class NotesErrors : public testing::TestWithParam<ErrorCase> {
+protected:
+    FakeService service;
+    FakeNotesRoutes routes{service, kToken};
+};
+
+TEST_P(NotesErrors, carryTheirCodeSentenceStatusAndDetails) {
+    const ErrorCase& c = GetParam();
+    c.arrange(service, routes);
+    const std::optional<NotesAPIError> error = errorOf(c.act(service));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), QString::fromUtf8(c.code));
+    EXPECT_EQ(error->message(), QString::fromUtf8(c.message));
+    EXPECT_EQ(error->description(), error->message());
+    EXPECT_EQ(error->status(), c.status);
+    if (c.details && std::string(c.details) == "*") {
+        EXPECT_TRUE(error->details());
+    } else if (c.details) {
+        ASSERT_TRUE(error->details());
+        EXPECT_TRUE(*error->details() == JSONValue::fromJson(c.details)) << error->details()->toJson().constData();
+    } else {
+        EXPECT_FALSE(error->details()) << error->details()->toJson().constData();
+    }
+    EXPECT_FALSE(QString::fromUtf8(error->what()).contains(QString::fromLatin1(kToken)));
+}
+
+const char* const kIncompleteBase = "A complete HTTPS Notes API base without credentials, query or fragment is required.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotesErrors,
+    testing::Values(
+        ErrorCase{"badBase", nothing,
+                  [](const FakeService&) -> QCoro::Task<void> {
+                      co_await NotesClient(QStringLiteral("ftp://notes.example/"), true, 30, 1, fixedToken()).labels();
+                  },
+                  "invalid_authority", kIncompleteBase, 0},
+        ErrorCase{"noToken", nothing,
+                  [](const FakeService& s) -> QCoro::Task<void> {
+                      co_await clientFor(s, 5, 8388608, fixedToken(std::nullopt)).labels();
+                  },
+                  "missing_credential", "Sign in to access Notes.", 0},
+        ErrorCase{"unreadableToken", nothing,
+                  [](const FakeService& s) -> QCoro::Task<void> {
+                      co_await clientFor(s, 5, 8388608, []() -> std::optional<QString> { throw 1; }).labels();
+                  },
+                  "missing_credential", "The Notes session could not be read.", 0},
+        ErrorCase{"emptyIdentifier", nothing,
+                  [](const FakeService& s) -> QCoro::Task<void> { co_await clientFor(s).get(QString()); },
+                  "invalid_argument", "A nonempty resource identifier is required.", 0},
+        ErrorCase{"badIdempotencyKey", nothing,
+                  [](const FakeService& s) -> QCoro::Task<void> {
+                      co_await clientFor(s).deleteLabel(QStringLiteral("x"), QStringLiteral("no spaces"));
+                  },
+                  "invalid_argument", "Invalid idempotency key.", 0},
+        ErrorCase{"redirectProposed", labelsAnswer([] {
+                      Response r;
+                      r.redirectTo = "http://127.0.0.1:1/elsewhere";
+                      return r;
+                  }()),
+                  readLabels, "redirect_rejected", "An authenticated Notes redirect was refused.", 302},
+        ErrorCase{"notModified", labelsAnswer(respond(304, "")), readLabels, "redirect_rejected",
+                  "An authenticated Notes redirect was refused.", 304},
+        ErrorCase{"unauthorized", nothing,
+                  [](const FakeService& s) -> QCoro::Task<void> {
+                      co_await clientFor(s, 5, 8388608, fixedToken(QStringLiteral("stale"))).labels();
+                  },
+                  "unauthorized", "Sign in again to access Notes.", 401},
+        ErrorCase{"unauthorizedWithChallenge", labelsAnswer([] {
+                      Response r = FakeNotesRoutes::error(401, "expired", "Token expired.");
+                      r.headers.emplace("WWW-Authenticate", "Bearer realm=\"notes\"");
+                      return r;
+                  }()),
+                  readLabels, "unauthorized", "Sign in again to access Notes.", 401},
+        ErrorCase{"forbidden", labelsAnswer(FakeNotesRoutes::error(403, "plan", "Upgrade to use labels.")), readLabels,
+                  "forbidden", "This account cannot perform that action.", 403},
+        ErrorCase{"revisionConflict",
+                  [](FakeService&, FakeNotesRoutes& routes) { routes.addNote(QStringLiteral("Kept")); },
+                  [](const FakeService& s) -> QCoro::Task<void> {
+                      co_await clientFor(s).update(QStringLiteral("note-1"),
+                                                   NoteInput(std::nullopt, QStringLiteral("Mine"), std::nullopt,
+                                                             std::nullopt, std::nullopt, 0),
+                                                   QStringLiteral("edit-1"));
+                  },
+                  "revision_conflict", "This note changed since it was opened.", 409, "*"},
+        ErrorCase{"oversizedSuccess", labelsAnswer(oversized(200, 1001)), readLabelsWithin<1000>, "response_too_large",
+                  "Notes API response exceeds the client limit.", 200},
+        ErrorCase{"oversizedFailure", labelsAnswer(oversized(500, 131073)), readLabels, "response_too_large",
+                  "Notes API response exceeds the client limit.", 500},
+        ErrorCase{"failureWithinItsLimit", labelsAnswer(oversized(500, 131072)), readLabels, "request_failed",
+                  "Notes request failed.", 500},
+        ErrorCase{"failureBelowASmallerMaximum", labelsAnswer(oversized(500, 1001)), readLabelsWithin<1000>,
+                  "response_too_large", "Notes API response exceeds the client limit.", 500},
+        ErrorCase{"declaredLengthTooLong", labelsAnswer(oversized(404, 200000)), readLabels, "response_too_large",
+                  "Notes API response exceeds the client limit.", 404},
+        ErrorCase{"truncatedBody", labelsAnswer([] {
+                      Response r = respond(200, R"({"data":[{"name":"a","count":1},{"name":"b","count":2}]})");
+                      r.truncate = true;
+                      return r;
+                  }()),
+                  readLabels, "network_error", "Cannot reach Notes. Your changes have not been confirmed.", 0},
+        ErrorCase{"unreachable", nothing,
+                  [](const FakeService&) -> QCoro::Task<void> {
+                      co_await NotesClient(QStringLiteral("http://127.0.0.1:1/"), true, 5, 1000, fixedToken()).labels();
+                  },
+                  "network_error", "Cannot reach Notes. Your changes have not been confirmed.", 0},
+        ErrorCase{"timedOut", labelsAnswer([] {
+                      Response r = respond(200, R"({"data":[]})");
+                      r.delay = std::chrono::milliseconds(600);
+                      return r;
+                  }()),
+                  [](const FakeService& s) -> QCoro::Task<void> { co_await clientFor(s, 0.2).labels(); }, "timeout",
+                  "Notes request timed out.", 0},
+        ErrorCase{"invalidJson", labelsAnswer(respond(200, "{")), readLabels, "invalid_json",
+                  "Notes API returned an invalid response.", 200},
+        ErrorCase{"missingRequiredField", labelsAnswer(respond(201, R"({"data":[{"name":"a"}]})")), readLabels,
+                  "invalid_json", "Notes API returned an invalid response.", 201},
+        ErrorCase{"noContent", labelsAnswer(respond(204, "")), readLabels, "invalid_json",
+                  "Notes API returned an invalid response.", 204},
+        ErrorCase{"failureNotJson", labelsAnswer(respond(500, "<html>oops</html>")), readLabels, "request_failed",
+                  "Notes request failed.", 500},
+        ErrorCase{"errorNotAnObject", labelsAnswer(respond(400, R"({"error":"bad"})")), readLabels, "request_failed",
+                  "Notes request failed.", 400},
+        ErrorCase{"numericCodeStringMessage", labelsAnswer(respond(422, R"({"error":{"code":5,"message":"Too long."}})")),
+                  readLabels, "request_failed", "Too long.", 422},
+        ErrorCase{"emptyServiceMessage", labelsAnswer(respond(429, R"({"error":{"code":"","message":""}})")), readLabels,
+                  "", "", 429},
+        ErrorCase{"nullDetails", labelsAnswer(respond(409, R"({"error":{"code":"c","message":"m","details":null}})")),
+                  readLabels, "c", "m", 409, "null"},
+        ErrorCase{"tokenRedacted",
+                  labelsAnswer(respond(409, R"({"error":{"code":"bad notes-token","message":"token notes-token leaked",)"
+                                            R"("details":{"notes-token":["xnotes-tokenx",1,{"k":"notes-token"}]}}})")),
+                  readLabels, "bad [REDACTED]", "token [REDACTED] leaked", 409,
+                  R"({"[REDACTED]":["x[REDACTED]x",1,{"k":"[REDACTED]"}]})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NotesErrorsConflict, carriesTheCurrentNoteLikeALocalConflict) {
+    FakeService service;
+    FakeNotesRoutes routes(service, kToken);
+    routes.addNote(QStringLiteral("Kept"), QStringLiteral("body"));
+    const NotesClient client = clientFor(service);
+    const auto error = errorOf(client.update(
+        QStringLiteral("note-1"), NoteInput(std::nullopt, QStringLiteral("Mine"), std::nullopt, std::nullopt, std::nullopt, 0),
+        std::nullopt));
+    ASSERT_TRUE(error);
+    const std::optional<Note> current = error->currentNote();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(*current, runTask(client.get(QStringLiteral("note-1"))));
+    EXPECT_EQ(current->title, QStringLiteral("Kept"));
+
+    // The local library's conflict carries the note the same way.
+    const NotesAPIError local(QStringLiteral("REVISION_CONFLICT"),
+                              QStringLiteral("This local note changed in another window. Your draft is still here."), 409,
+                              JSONValue(JSONValue::Object{{QStringLiteral("current"), current->toJsonValue()}}));
+    EXPECT_EQ(local.currentNote(), current);
+}
+
+TEST(NotesErrorsRedirect, theTargetIsNeverRequested) {
+    FakeService service;
+    FakeNotesRoutes routes(service, kToken);
+    Response redirect;
+    redirect.redirectTo = service.baseUrl().toString().toStdString() + "labels";
+    service.respondOnce("GET", "/notes", redirect);
+    EXPECT_TRUE(errorOf(clientFor(service).list(1, std::nullopt, false, std::nullopt, std::nullopt)));
+    EXPECT_EQ(service.requestCount(), 1u);
+}
+
+TEST(NotesTransferLimits, aBodyOfExactlyTheMaximumIsAccepted) {
+    FakeService service;
+    std::string body = R"({"data":[]})";
+    body.insert(body.size() - 1, std::string(1000 - body.size(), ' '));
+    service.respondOnce("GET", "/labels", respond(200, body));
+    EXPECT_TRUE(runTask(clientFor(service, 5, 1000).labels()).data.empty());
+}
+
+TEST(NotesTransferCancellation, stopsTheExchangeAtOnce) {
+    FakeService service;
+    Response slow = respond(200, R"({"data":[]})");
+    slow.delay = std::chrono::milliseconds(500);
+    service.respondOnce("GET", "/labels", slow);
+    const NotesClient client = clientFor(service);
+    std::stop_source stop;
+    QTimer::singleShot(50, [&stop] { stop.request_stop(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(runTask(client.labels(stop.get_token())), CancelledError);
+    EXPECT_LT(clock.elapsed(), 400);
+}
+
+TEST(NotesTransferCancellation, aStopFromAnotherThreadIsHonoured) {
+    FakeService service;
+    Response slow = respond(200, R"({"data":[]})");
+    slow.delay = std::chrono::milliseconds(500);
+    service.respondOnce("GET", "/labels", slow);
+    std::stop_source stop;
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop.request_stop();
+    });
+    EXPECT_THROW(runTask(clientFor(service).labels(stop.get_token())), CancelledError);
+    stopper.join();
+}
+
+} // namespace
