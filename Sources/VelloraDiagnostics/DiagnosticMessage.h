@@ -20,7 +20,7 @@
 // value carries its mark, and a runtime text without a mark does not compile:
 //   Public(x)    the value's text, cut to 240 scalars, controls and line or
 //                paragraph separators turned into blanks;
-//   Private(x)   "<private>"; the value is never turned into text;
+//   Private(x)   "<private>"; the value (of any type) is never turned into text;
 //   Hashed(x)    "<hash:" + first 12 hex digits of SHA-256 of the value's
 //                UTF-8 text (uncleaned) + ">";
 //   ErrorValue(e, describe)  "type(domain:code)", plus a blank and the
@@ -47,8 +47,10 @@ struct DiagnosticValue {
 
 template <typename T>
 DiagnosticValue<T> Public(const T& value) { return {value, DiagnosticPrivacy::Public}; }
+// A private value keeps nothing of the value, so any type may be marked.
+struct DiagnosticPrivateValue {};
 template <typename T>
-DiagnosticValue<T> Private(const T& value) { return {value, DiagnosticPrivacy::Private}; }
+DiagnosticPrivateValue Private(const T&) { return {}; }
 template <typename T>
 DiagnosticValue<T> Hashed(const T& value) { return {value, DiagnosticPrivacy::Hash}; }
 
@@ -102,6 +104,7 @@ public:
 
         template <typename T>
         void appendInterpolation(const DiagnosticValue<T>& marked);
+        void appendInterpolation(const DiagnosticPrivateValue&) { appendPrivate(); }
         void appendInterpolation(const DiagnosticErrorValue& error);
 
         const QString& rendered() const noexcept { return m_rendered; }
@@ -118,6 +121,7 @@ public:
         void append(const char (&literal)[N]) { appendLiteral(literal); }
         template <typename T>
         void append(const DiagnosticValue<T>& marked) { appendInterpolation(marked); }
+        void append(const DiagnosticPrivateValue& value) { appendInterpolation(value); }
         void append(const DiagnosticErrorValue& error) { appendInterpolation(error); }
 
     private:
