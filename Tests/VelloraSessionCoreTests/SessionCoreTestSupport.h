@@ -40,7 +40,6 @@ QString errorOf(F&& f) {
     return {};
 }
 
-inline QString repeated(const QString& unit, qsizetype times) { return unit.repeated(times); }
 
 } // namespace vellora::test
 
