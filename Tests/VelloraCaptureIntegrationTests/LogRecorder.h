@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraDiagnostics/DiagnosticFileLog.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraDiagnostics/UnifiedLog.h"
 
@@ -15,9 +16,14 @@ namespace vellora::test {
 class LogRecorder {
 public:
     LogRecorder() : m_sink(std::make_shared<Sink>()) { DiagnosticLog::setUnifiedLogSink(m_sink); }
-    ~LogRecorder() { DiagnosticLog::setUnifiedLogSink(nullptr); }
+    ~LogRecorder() {
+        DiagnosticFileLog::shared().flush();
+        DiagnosticLog::setUnifiedLogSink(nullptr);
+    }
 
+    // Lines reach the sink from the log's own queue: wait for it first.
     QStringList lines(DiagnosticCategory category) const {
+        DiagnosticFileLog::shared().flush();
         std::lock_guard guard(m_sink->lock);
         QStringList out;
         for (const auto& entry : m_sink->entries)
@@ -25,6 +31,7 @@ public:
         return out;
     }
     QStringList lines(DiagnosticCategory category, DiagnosticLevel level) const {
+        DiagnosticFileLog::shared().flush();
         std::lock_guard guard(m_sink->lock);
         QStringList out;
         for (const auto& entry : m_sink->entries)
