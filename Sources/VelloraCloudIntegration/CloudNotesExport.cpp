@@ -1,0 +1,142 @@
+// ProductService::exportNotes: every cloud note, deleted ones included,
+// streamed page by page into one JSON file that replaces the destination
+// only once the whole library is written.
+#include "VelloraCloudIntegration/ProductService.h"
+
+#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/Cancellation.h"
+#include "VelloraSupport/Error.h"
+#include "VelloraSupport/InternetDateTime.h"
+#include "VelloraSupport/PrivateFiles.h"
+
+#include "NotesLib/NotesAPIError.h"
+#include "NotesLib/NotesClient.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <set>
+#include <unistd.h>
+
+namespace vellora {
+namespace {
+
+CloudError exportNotCreated() { return CloudError(QStringLiteral("Could not create the export file.")); }
+CloudError accountChanged() { return CloudError(QStringLiteral("The account session changed. Start the export again.")); }
+CloudError duplicateNote() { return CloudError(QStringLiteral("The export contained a duplicate note. Please try again.")); }
+CloudError nextPageMissing() { return CloudError(QStringLiteral("The export could not load its next page.")); }
+CloudError notWritten() { return CloudError(QStringLiteral("The export could not be written. Check the destination and try again.")); }
+
+// The temporary file beside the destination: created exclusively, 0600, never
+// through a symbolic link; removed on every way out unless it was moved into
+// place.
+class ExportFile {
+public:
+    explicit ExportFile(const QString& destination)
+        : m_path(QFileInfo(destination).absolutePath() + QStringLiteral("/.vellora-export-")
+                 + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp")) {
+        m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd < 0) throw exportNotCreated();
+    }
+    ~ExportFile() {
+        if (m_fd >= 0) ::close(m_fd);
+        if (!m_moved) ::unlink(QFile::encodeName(m_path).constData());
+    }
+    ExportFile(const ExportFile&) = delete;
+    ExportFile& operator=(const ExportFile&) = delete;
+
+    void write(const QByteArray& bytes) {
+        const char* data = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const ssize_t written = ::write(m_fd, data, static_cast<size_t>(left));
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                throw notWritten();
+            }
+            data += written;
+            left -= written;
+        }
+    }
+
+    void finish(const QString& destination) {
+        if (::fsync(m_fd) != 0) throw notWritten();
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0) throw notWritten();
+        // rename() replaces an existing destination atomically.
+        if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(destination).constData()) != 0) throw notWritten();
+        m_moved = true;
+        try {
+            files::syncFolder(QFileInfo(destination).absolutePath());
+        } catch (const FileError&) {
+            // The export is in place; a folder that cannot be synchronised does not undo it.
+        }
+    }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    bool m_moved = false;
+};
+
+void checkAccount(const SessionStorage& vault, const std::optional<QString>& mark) {
+    if (vault.credential() != mark) throw accountChanged();
+}
+
+QByteArray documentStart(const QDateTime& now) {
+    return QByteArrayLiteral("{\"format\":\"vellora.export.v1\",\"exportedAt\":\"") + InternetDateTime::formatWholeSeconds(now).toUtf8()
+           + QByteArrayLiteral("\",\"notes\":[");
+}
+
+} // namespace
+
+QCoro::Task<qint64> ProductService::exportNotes(QString destination, std::stop_token stop) const {
+    const ProductService self = *this;
+    ExportFile file(destination);
+    try {
+        file.write(documentStart(QDateTime::currentDateTimeUtc()));
+        const std::shared_ptr<SessionStorage> vault = self.vault();
+        const notes::NotesClient client(self.configuration().apiBase(), self.configuration().isDevelopment(), 30.0, 8'388'608,
+                                        [vault] { return vault->credential(); });
+        const std::optional<QString> mark = vault->credential();
+        std::set<QString> seenIds;
+        std::set<QString> seenCursors;
+        std::optional<QString> cursor;
+        qint64 written = 0;
+        wait::throwIfStopped(stop);
+        for (;;) {
+            checkAccount(*vault, mark);
+            const notes::NotesPage page = co_await client.list(100, cursor, true, std::nullopt, std::nullopt, stop);
+            for (const notes::Note& note : page.data) {
+                if (!seenIds.insert(note.id).second) throw duplicateNote();
+                if (written > 0) file.write(QByteArrayLiteral(","));
+                file.write(note.toJson());
+                ++written;
+            }
+            if (!page.hasMore) break;
+            if (!page.nextCursor || !seenCursors.insert(*page.nextCursor).second) throw nextPageMissing();
+            cursor = page.nextCursor;
+            wait::throwIfStopped(stop);
+        }
+        wait::throwIfStopped(stop);
+        checkAccount(*vault, mark);
+        file.write(QByteArrayLiteral("]}\n"));
+        file.finish(destination);
+        co_return written;
+    } catch (const CloudError&) {
+        throw;
+    } catch (const notes::NotesAPIError&) {
+        throw;
+    } catch (const CancelledError&) {
+        throw;
+    } catch (const std::exception&) {
+        throw notWritten();
+    }
+}
+
+} // namespace vellora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "VelloraCloudIntegration/AccountSession.h"
+#include "VelloraCloudIntegration/EmailCodeError.h"
+#include "VelloraCloudIntegration/EmailCodeSignInText.h"
+#include "VelloraCloudIntegration/ProductService.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+
+namespace vellora {
+
+// A mailed sign-in code waiting for verification.
+struct EmailCodeRequest {
+    QString email;
+    QString requestId;
+    std::optional<QString> developmentCode;  // development flavour only
+
+    bool operator==(const EmailCodeRequest&) const = default;
+};
+
+// Sign-in with a code mailed to the user. The service's temporary browser
+// token approves a native handshake of the application's own and is then
+// revoked, whether the handshake worked or not. Failures the user can meet
+// are EmailCodeError; a stop passes as CancelledError.
+class EmailCodeSignIn {
+public:
+    static bool isPlausibleEmail(const QString& text) { return EmailCodeText::isPlausibleEmail(text); }
+    static QString sanitizedCode(const QString& text) { return EmailCodeText::sanitizedCode(text); }
+
+    static QCoro::Task<EmailCodeRequest> requestCode(ProductService service, QString email);
+    static QCoro::Task<AccountSession> verify(ProductService service, EmailCodeRequest request, QString code);
+
+private:
+    static QCoro::Task<AccountSession> connect(ProductService service, QString browserToken);
+    static QCoro::Task<> revoke(ProductService service, QString browserToken);
+};
+
+} // namespace vellora
