@@ -8,6 +8,13 @@
 namespace vellora {
 namespace {
 
+// Table rows print as their names in test output.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 QJsonValue parse(const char* json) { return record::parse(QByteArray(json)); }
 
 constexpr const char* sessionJson = R"({"token":"tok-1","expiresAt":"2030-01-01T00:00:00.000Z","extra":1,

@@ -8,6 +8,13 @@
 namespace vellora {
 namespace {
 
+// Table rows print as their names in test output.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const QString production = ServiceConfiguration::productionBundleID;
 const QString development = ServiceConfiguration::developmentBundleID;
 

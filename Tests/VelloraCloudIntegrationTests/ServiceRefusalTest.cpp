@@ -6,6 +6,13 @@
 namespace vellora {
 namespace {
 
+// Table rows print as their names in test output.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 struct RefusalCase {
     const char* name;
     QByteArray body;

@@ -1,0 +1,249 @@
+#include "CloudTestSupport.h"
+#include "TestSupport.h"
+
+#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraCloudIntegration/LoginKeychain.h"
+#include "VelloraCloudIntegration/SessionVault.h"
+#include "VelloraPlatform/UserDefaults.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace vellora {
+namespace {
+
+// Table rows print as their names in test output.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+AccountSession session(const char* user, const char* token = "token-1", const char* tenant = "t1") {
+    return AccountSession{QString::fromUtf8(token), QStringLiteral("2030-01-01T00:00:00.000Z"),
+                          AccountUser{QString::fromUtf8(user), QStringLiteral("a@example.com"), std::nullopt, QStringLiteral("t1")},
+                          AccountTenant{QString::fromUtf8(tenant), QStringLiteral("Home"), QStringLiteral("pro")}};
+}
+
+QByteArray encoded(const AccountSession& s) { return QJsonDocument(s.toJson()).toJson(QJsonDocument::Compact); }
+
+// These tests talk to the real Secret Service of the private session bus
+// that the keyring launcher starts for each test.
+class SessionVaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus: run through the keyring launcher";
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        configuration.emplace(QUrl(QStringLiteral("https://accounts.example.org/") + QString::fromStdString(name)),
+                              ServiceConfiguration::developmentBundleID, true);
+        defaults = std::shared_ptr<UserDefaults>(UserDefaults::atPath(folder.file(QStringLiteral("defaults.json"))));
+        vault = std::make_shared<SessionVault>(*configuration, defaults);
+        keychain.emplace(vault->service());
+    }
+
+    template <typename Operation>
+    CloudError failure(Operation operation) {
+        try {
+            operation();
+        } catch (const CloudError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "did not fail";
+        return CloudError(QString());
+    }
+
+    std::vector<test::RecordingSink::Line> authLines(std::size_t atLeast) {
+        test::waitUntil([&] { return log.sink->lines(DiagnosticCategory::auth).size() >= atLeast; }, std::chrono::seconds(2));
+        return log.sink->lines(DiagnosticCategory::auth);
+    }
+
+    std::optional<QString> accountKey() const {
+        const QVariant value = defaults->value(vault->accountKey());
+        return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+    }
+
+    test::ScopedRecordingSink log;
+    test::TempFolder folder;
+    std::optional<ServiceConfiguration> configuration;
+    std::shared_ptr<UserDefaults> defaults;
+    std::shared_ptr<SessionVault> vault;
+    std::optional<LoginKeychain> keychain;
+};
+
+TEST_F(SessionVaultTest, ServiceNameIsTheBundleAndTheHashOfTheBase) {
+    const QRegularExpression form(QStringLiteral("^com\\.dunmere\\.vellora\\.dev\\.session\\.[0-9a-f]{64}$"));
+    EXPECT_TRUE(form.match(vault->service()).hasMatch()) << vault->service().toStdString();
+    EXPECT_EQ(vault->accountKey(), vault->service() + QStringLiteral(".account"));
+    const ServiceConfiguration other(QUrl(QStringLiteral("https://accounts.example.org/ServiceNameIsTheBundleAndTheHashOfTheBase/v/")),
+                                     ServiceConfiguration::developmentBundleID, true);
+    EXPECT_NE(SessionVault::serviceName(other), vault->service());
+}
+
+TEST_F(SessionVaultTest, SavedSessionIsRestoredByANewVault) {
+    EXPECT_FALSE(vault->credential());
+    vault->save(session("u1"));
+    EXPECT_EQ(vault->credential(), QStringLiteral("token-1"));
+    EXPECT_EQ(accountKey(), QStringLiteral("u1"));
+
+    SessionVault later(*configuration, defaults);
+    EXPECT_FALSE(later.credential());  // the keyring is not read until restore
+    const auto restored = later.restore();
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->token, QStringLiteral("token-1"));
+    EXPECT_EQ(restored->user.email, QStringLiteral("a@example.com"));
+    EXPECT_EQ(later.credential(), QStringLiteral("token-1"));
+
+    const auto lines = authLines(2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, QStringLiteral("Session saved to the Keychain"));
+    EXPECT_EQ(lines[0].level, DiagnosticLevel::notice);
+    EXPECT_EQ(lines[1].text, QStringLiteral("Saved session restored from the Keychain"));
+    EXPECT_EQ(lines[1].level, DiagnosticLevel::info);
+}
+
+TEST_F(SessionVaultTest, WithoutAnAccountKeyNothingIsRestored) {
+    ASSERT_EQ(keychain->write(QStringLiteral("u1"), encoded(session("u1"))), LoginKeychain::success);
+    EXPECT_FALSE(vault->restore());
+    EXPECT_FALSE(vault->credential());
+    EXPECT_TRUE(log.sink->lines(DiagnosticCategory::auth).empty());
+}
+
+TEST_F(SessionVaultTest, AnAccountKeyWithoutItemRestoresNothingAndStays) {
+    defaults->setValue(vault->accountKey(), QStringLiteral("ghost"));
+    EXPECT_FALSE(vault->restore());
+    EXPECT_EQ(accountKey(), QStringLiteral("ghost"));
+    const auto lines = authLines(1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, QStringLiteral("Saved session: none in the Keychain"));
+}
+
+struct SavedItemCase {
+    const char* name;
+    QByteArray data;
+    QString message;
+};
+
+class SessionVaultItems : public SessionVaultTest, public ::testing::WithParamInterface<SavedItemCase> {};
+
+TEST_P(SessionVaultItems, UnusableItemsFailRestoreAndAreLeftInPlace) {
+    defaults->setValue(vault->accountKey(), QStringLiteral("u1"));
+    ASSERT_EQ(keychain->write(QStringLiteral("u1"), GetParam().data), LoginKeychain::success);
+    EXPECT_EQ(failure([&] { vault->restore(); }).message(), GetParam().message);
+    EXPECT_FALSE(vault->credential());
+    EXPECT_EQ(accountKey(), QStringLiteral("u1"));
+    EXPECT_EQ(keychain->read(QStringLiteral("u1")).data, GetParam().data);
+}
+
+const QString inconsistent = QStringLiteral("The saved account is inconsistent. Sign in again.");
+const QString unreadable = QStringLiteral("The saved session could not be read. Sign in again.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, SessionVaultItems,
+    ::testing::Values(SavedItemCase{"anotherUser", QJsonDocument(session("u2").toJson()).toJson(QJsonDocument::Compact),
+                                    inconsistent},
+                      SavedItemCase{"anotherTenant",
+                                    QJsonDocument(session("u1", "token-1", "t9").toJson()).toJson(QJsonDocument::Compact),
+                                    inconsistent},
+                      SavedItemCase{"notJson", "not json", unreadable},
+                      SavedItemCase{"missingToken", R"({"expiresAt":"x","user":{"id":"u1","email":"e","tenantId":"t1"},
+                                     "tenant":{"id":"t1","name":"n","plan":"p"}})", unreadable},
+                      SavedItemCase{"tokenWithLineBreak",
+                                    QJsonDocument(session("u1", "tok\nen").toJson()).toJson(QJsonDocument::Compact),
+                                    unreadable}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SessionVaultTest, UnusableSessionsAreNeverSaved) {
+    const QString refused = QStringLiteral("The service returned an inconsistent account.");
+    EXPECT_EQ(failure([&] { vault->save(session("u1", "token-1", "t2")); }).message(), refused);
+    EXPECT_EQ(failure([&] { vault->save(session("u1", "   ")); }).message(), refused);
+    EXPECT_EQ(failure([&] { vault->save(session("u1", "a\x01" "b")); }).message(), refused);
+    EXPECT_FALSE(accountKey());
+    EXPECT_FALSE(vault->credential());
+    EXPECT_EQ(keychain->read(QStringLiteral("u1")).status, LoginKeychain::itemNotFound);
+}
+
+TEST_F(SessionVaultTest, SavingAnotherAccountRemovesTheItemItReplaces) {
+    vault->save(session("u1", "token-1"));
+    vault->save(session("u1", "token-2"));  // the same account: its data is replaced
+    EXPECT_EQ(keychain->read(QStringLiteral("u1")).data, encoded(session("u1", "token-2")));
+
+    vault->save(session("u2", "token-3"));
+    EXPECT_EQ(accountKey(), QStringLiteral("u2"));
+    EXPECT_EQ(vault->credential(), QStringLiteral("token-3"));
+    EXPECT_EQ(keychain->read(QStringLiteral("u1")).status, LoginKeychain::itemNotFound);
+    // The key reached the disk at once.
+    EXPECT_EQ(UserDefaults::atPath(defaults->filePath())->value(vault->accountKey()).toString(), QStringLiteral("u2"));
+    EXPECT_EQ(SessionVault(*configuration, defaults).restore()->token, QStringLiteral("token-3"));
+}
+
+TEST_F(SessionVaultTest, ClearRemovesEverySessionItemTheKeyAndTheCredential) {
+    ASSERT_EQ(keychain->write(QStringLiteral("earlier"), encoded(session("earlier"))), LoginKeychain::success);
+    vault->save(session("u1"));
+    vault->clear();
+    EXPECT_FALSE(vault->credential());
+    EXPECT_FALSE(accountKey());
+    EXPECT_EQ(keychain->read(QStringLiteral("u1")).status, LoginKeychain::itemNotFound);
+    EXPECT_EQ(keychain->read(QStringLiteral("earlier")).status, LoginKeychain::itemNotFound);
+    EXPECT_FALSE(vault->restore());
+
+    // Clearing again, and clearing when the item is already gone, both succeed.
+    EXPECT_NO_THROW(vault->clear());
+    defaults->setValue(vault->accountKey(), QStringLiteral("gone"));
+    vault->clear();
+    EXPECT_FALSE(accountKey());
+    const auto lines = authLines(3);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].text, QStringLiteral("Session removed from the Keychain"));
+    EXPECT_EQ(lines[2].text, QStringLiteral("Session removed from the Keychain"));
+}
+
+// Locks the default collection the way a screen lock does; the service
+// does this without asking anything.
+void lockKeyring() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusMessage alias = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                                                        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    alias << QStringLiteral("default");
+    const QDBusMessage collection = bus.call(alias);
+    ASSERT_EQ(collection.type(), QDBusMessage::ReplyMessage);
+    QDBusMessage lock = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                                                       QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+    lock << QVariant::fromValue(QList<QDBusObjectPath>{collection.arguments().constFirst().value<QDBusObjectPath>()});
+    ASSERT_EQ(bus.call(lock).type(), QDBusMessage::ReplyMessage);
+}
+
+TEST_F(SessionVaultTest, LockedKeyringFailsEveryOperationWithoutAPrompt) {
+    vault->save(session("u1"));
+    lockKeyring();
+    QElapsedTimer timer;
+    timer.start();
+
+    SessionVault later(*configuration, defaults);
+    EXPECT_EQ(failure([&] { later.restore(); }).message(), QStringLiteral("Unlock your login Keychain to restore your account."));
+    EXPECT_FALSE(later.credential());
+    EXPECT_EQ(failure([&] { vault->save(session("u1", "token-2")); }).message(),
+              QStringLiteral("Unlock your login Keychain to save your session."));
+    EXPECT_EQ(vault->credential(), QStringLiteral("token-1"));
+    const CloudError cleared = failure([&] { vault->clear(); });
+    EXPECT_EQ(cleared.message(), QStringLiteral("Unlock your login Keychain to remove this session."));
+    EXPECT_EQ(cleared.status(), 0);
+    // A failed clear keeps the key and the credential.
+    EXPECT_EQ(accountKey(), QStringLiteral("u1"));
+    EXPECT_EQ(vault->credential(), QStringLiteral("token-1"));
+    EXPECT_LT(timer.elapsed(), 3000);  // nothing waited for a person
+
+    const auto lines = authLines(4);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].text, QStringLiteral("Saved session could not be read: Keychain status=-25308"));
+    EXPECT_EQ(lines[2].text, QStringLiteral("Session could not be saved: Keychain status=-25308"));
+    EXPECT_EQ(lines[3].text, QStringLiteral("Session could not be removed: Keychain status=-25308"));
+    for (const auto& line : lines) EXPECT_EQ(line.level, line.text.startsWith(QStringLiteral("Session saved")) ? DiagnosticLevel::notice : DiagnosticLevel::error);
+}
+
+} // namespace
+} // namespace vellora
