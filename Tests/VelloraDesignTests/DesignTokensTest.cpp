@@ -43,6 +43,8 @@ TEST(ColorTokens, NamesAreUniqueAndCarryThePrefix) {
         EXPECT_FALSE(aliases.contains(entry.alias)) << entry.alias.toStdString();
         names.insert(entry.color.name);
         aliases.insert(entry.alias);
+        for (Appearance a : allAppearances)
+            EXPECT_TRUE(entry.color.resolve(a).isValid()) << entry.color.name.toStdString() << " " << appearanceName(a);
     }
     for (const char* used : {"canvas", "surface", "surfaceRaised", "surfaceSunken", "field", "windowGround", "text",
                              "textSecondary", "textMuted", "textTertiary", "hairline", "separator", "borderStrong",

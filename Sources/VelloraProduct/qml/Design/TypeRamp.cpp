@@ -1,6 +1,6 @@
 #include "VelloraProduct/qml/Design/TypeRamp.h"
 
-#include <QGuiApplication>
+#include <QFontDatabase>
 
 namespace vellora::design {
 
@@ -32,7 +32,7 @@ const FontToken* fontToken(const QString& name) {
 }
 
 QFont makeFont(const FontToken& token, const QString& family) {
-    QFont font = QGuiApplication::font();
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     if (!family.isEmpty()) font.setFamily(family);
     font.setPixelSize(qRound(token.size));
     font.setWeight(QFont::Weight(token.weight));
