@@ -24,9 +24,17 @@ QString fold(const QString& text) {
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString out;
     out.reserve(decomposed.size());
-    for (char32_t scalar : decomposed.toUcs4()) {
-        if (QChar::category(scalar) == QChar::Mark_NonSpacing) continue;
-        out.append(QString::fromUcs4(&scalar, 1));
+    const QChar* data = decomposed.constData();
+    const qsizetype size = decomposed.size();
+    for (qsizetype i = 0; i < size;) {
+        char32_t scalar = data[i].unicode();
+        qsizetype length = 1;
+        if (data[i].isHighSurrogate() && i + 1 < size && data[i + 1].isLowSurrogate()) {
+            scalar = QChar::surrogateToUcs4(data[i], data[i + 1]);
+            length = 2;
+        }
+        if (QChar::category(scalar) != QChar::Mark_NonSpacing) out.append(data + i, length);
+        i += length;
     }
     return out.toCaseFolded();
 }
