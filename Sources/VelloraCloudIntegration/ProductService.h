@@ -9,6 +9,7 @@
 #include "VelloraCloudIntegration/SessionStorage.h"
 
 #include "NotesLib/JSONValue.h"
+#include "NotesLib/NotesClient.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -50,6 +51,12 @@ public:
 
     const ServiceConfiguration& configuration() const noexcept { return m_configuration; }
     const std::shared_ptr<SessionStorage>& vault() const noexcept { return m_vault; }
+
+    // A new notes client on the service base (plain HTTP to a loopback host
+    // only for the development flavour), 30-second time-out, 8 MiB answers,
+    // reading the store's credential when each request starts. Throws the
+    // notes client's NotesAPIError when it refuses the base.
+    notes::NotesClient notes() const;
 
     // The JSON request pipeline: one exchange under the service base, in a
     // network session of its own (no cookies, cache or credential store,

@@ -1,10 +1,18 @@
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 
 #include "VelloraCloudIntegration/CloudError.h"
-#include "VelloraCloudIntegration/NotesBaseCheck.h"
+
+#include "NotesLib/NotesClient.h"
 
 namespace vellora {
 namespace {
+
+// The notes client checks and normalises the base: a configuration exists
+// only for a base the notes client accepts. Its error is passed on as it is.
+QUrl notesClientBase(const QUrl& base, bool allowHTTPLoopback) {
+    const notes::NotesClient client(base, allowHTTPLoopback, 30.0, 8'388'608, [] { return std::optional<QString>(); });
+    return client.apiBase();
+}
 
 CloudError configurationError() {
     return CloudError(QStringLiteral("Invalid application service configuration."));
