@@ -1,0 +1,176 @@
+#include "QmlTestSupport.h"
+#include "TestSupport.h"
+
+#include "VelloraProduct/qml/Design/DesignPalette.h"
+#include "VelloraProduct/qml/Design/VLAppearance.h"
+
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace vellora;
+using namespace vellora::test;
+
+namespace {
+
+// Controls in a small window, in the light appearance.
+class Controls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VLAppearance::instance()->setColorScheme(VLAppearance::Light);
+        VLAppearance::instance()->setContrast(VLAppearance::Off);
+        VLAppearance::instance()->setTransparency(VLAppearance::System);
+    }
+
+    QQuickWindow* show(const QByteArray& body) {
+        QQmlComponent component(&m_loader.engine());
+        component.setData("import QtQuick\nimport QtQuick.Layouts\nimport Vellora.Design\n"
+                          "Window { width: 400; height: 300; color: VLColor.canvas\n" + body + "\n}\n",
+                          QUrl(QStringLiteral("qrc:/vellora-test/Controls.qml")));
+        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        EXPECT_TRUE(m_window) << component.errorString().toStdString();
+        if (!m_window) return nullptr;
+        m_window->show();
+        EXPECT_TRUE(waitUntil([&] { return m_window->isExposed(); }));
+        return m_window.get();
+    }
+
+    QQuickItem* item(const char* name) {
+        auto* found = qobject_cast<QQuickItem*>(findByName(m_window.get(), QString::fromLatin1(name)));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    void click(QQuickItem* target) {
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    static QColor token(const char* alias) {
+        return design::colorToken(QString::fromLatin1(alias))->resolve(design::Appearance::Light);
+    }
+
+    QmlLoader m_loader;
+    std::unique_ptr<QQuickWindow> m_window;
+};
+
+TEST_F(Controls, LinkButtonColoursFollowTheEnabledStateOfItsSurroundings) {
+    ASSERT_TRUE(show(R"(
+        Column {
+            VLLinkButton { objectName: "enabledLink"; text: "Save Now" }
+            Item {
+                objectName: "group"; width: 100; height: 20
+                VLLinkButton { objectName: "innerLink"; text: "Resend Code" }
+            }
+        })"));
+    QQuickItem* link = item("enabledLink");
+    QQuickItem* inner = item("innerLink");
+    ASSERT_TRUE(link && inner);
+    auto label = [](QQuickItem* button) { return button->property("contentItem").value<QQuickItem*>(); };
+    EXPECT_EQ(label(link)->property("color").value<QColor>(), token("accentText"));
+    EXPECT_DOUBLE_EQ(label(link)->opacity(), 1.0);
+    item("group")->setEnabled(false);
+    EXPECT_EQ(label(inner)->property("color").value<QColor>(), token("textTertiary"));
+
+    const QPointF centre = link->mapToScene(QPointF(link->width() / 2, link->height() / 2));
+    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    EXPECT_DOUBLE_EQ(label(link)->opacity(), 0.6);
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    EXPECT_DOUBLE_EQ(label(link)->opacity(), 1.0);
+}
+
+TEST_F(Controls, ToastActionPerformsAndIsHiddenWithoutATitle) {
+    ASSERT_TRUE(show(R"(
+        Column {
+            VLToast { objectName: "withAction"; symbol: "checkmark.circle"; tone: VLTone.Success; text: "Note saved"; action: "Open" }
+            VLToast { objectName: "withoutAction"; symbol: "checkmark.circle"; tone: VLTone.Success; text: "Note saved" }
+        })"));
+    QQuickItem* toast = item("withAction");
+    ASSERT_NE(toast, nullptr);
+    QSignalSpy performed(toast, SIGNAL(perform()));
+    auto* button = qobject_cast<QQuickItem*>(findByName(toast, QStringLiteral("toastAction")));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    click(button);
+    EXPECT_EQ(performed.count(), 1);
+    auto* hidden = qobject_cast<QQuickItem*>(findByName(item("withoutAction"), QStringLiteral("toastAction")));
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(hidden->isVisible());
+}
+
+TEST_F(Controls, ListRowIsOneButtonAndTracksHover) {
+    ASSERT_TRUE(show(R"(
+        VLListRow { objectName: "row"; width: 300; title: ""; subtitle: "first lines"; symbol: "doc.text" })"));
+    QQuickItem* row = item("row");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->property("shownTitle").toString(), QStringLiteral("Untitled"));
+    QTest::mouseMove(m_window.get(), QPoint(390, 290));
+    EXPECT_TRUE(waitUntil([&] { return !row->property("hovered").toBool(); }, std::chrono::seconds(2)));
+    QSignalSpy clicked(row, SIGNAL(clicked()));
+    QTest::mouseMove(m_window.get(), QPoint(int(row->width()) - 5, int(row->height() / 2)));
+    EXPECT_TRUE(waitUntil([&] { return row->property("hovered").toBool(); }, std::chrono::seconds(2)));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(int(row->width()) - 5, int(row->height() / 2)));
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST_F(Controls, LevelMeterDrawsItsBarsAtTheirHeights) {
+    ASSERT_TRUE(show(R"(
+        VLLevelMeter { objectName: "meter"; levels: [0.5, 1.0]; color: "red"; count: 4; height: 20 })"));
+    QQuickItem* meter = item("meter");
+    ASSERT_NE(meter, nullptr);
+    EXPECT_DOUBLE_EQ(meter->implicitWidth(), 4 * 3 + 3 * 3);
+    const QVariantList bars = meter->property("bars").toList();
+    ASSERT_EQ(bars.size(), 4);
+    EXPECT_DOUBLE_EQ(bars[0].toMap().value(QStringLiteral("height")).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(bars[2].toMap().value(QStringLiteral("height")).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(bars[3].toMap().value(QStringLiteral("height")).toDouble(), 20);
+}
+
+TEST_F(Controls, GlassTakesItsOpaqueColourWithoutBlur) {
+    ASSERT_TRUE(show(R"(
+        VLGlassSurface { objectName: "glass"; width: 80; height: 30; level: VLGlassLevel.Control })"));
+    QQuickItem* glass = item("glass");
+    ASSERT_NE(glass, nullptr);
+    EXPECT_TRUE(glass->property("opaque").toBool());
+    EXPECT_EQ(glass->property("color").value<QColor>(), QColor(0xEC, 0xED, 0xEF));
+    VLAppearance::instance()->setColorScheme(VLAppearance::Dark);
+    EXPECT_EQ(glass->property("color").value<QColor>(), QColor(0x37, 0x37, 0x3B));
+}
+
+TEST_F(Controls, PlanBadgeReadsAndSpeaksItsPlan) {
+    ASSERT_TRUE(show(R"(
+        Row {
+            VLPlanBadge { objectName: "pro"; pro: true }
+            VLPlanBadge { objectName: "free"; pro: false }
+        })"));
+    QQuickItem* pro = item("pro");
+    QQuickItem* free = item("free");
+    ASSERT_TRUE(pro && free);
+    EXPECT_EQ(pro->property("text").toString(), QStringLiteral("PRO"));
+    EXPECT_EQ(pro->property("textColor").value<QColor>(), token("accentText"));
+    EXPECT_EQ(free->property("text").toString(), QStringLiteral("FREE"));
+    EXPECT_EQ(free->property("textColor").value<QColor>(), token("textSecondary"));
+}
+
+TEST_F(Controls, UnknownSymbolIsMarkedNotBlank) {
+    ASSERT_TRUE(show(R"(
+        Row {
+            VLSymbol { objectName: "known"; name: "mic" }
+            VLSymbol { objectName: "unknown"; name: "no.such.symbol" }
+        })"));
+    EXPECT_TRUE(item("known")->property("valid").toBool());
+    EXPECT_FALSE(item("unknown")->property("valid").toBool());
+    const QImage frame = m_window->grabWindow();
+    const QColor canvas = token("canvas");
+    int marked = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 32; ++x)
+            if (QColor(frame.pixel(x, y)) != canvas) ++marked;
+    EXPECT_GT(marked, 10) << "the unknown symbol drew nothing";
+}
+
+} // namespace
