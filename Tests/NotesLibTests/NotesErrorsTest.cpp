@@ -1,6 +1,8 @@
 #include "NoteFixtures.h"
 #include "NotesTestSupport.h"
 
+#include "NotesLib/HTTPTransfer.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 #include <thread>
@@ -252,6 +254,28 @@ TEST(NotesTransferCancellation, aStopFromAnotherThreadIsHonoured) {
     });
     EXPECT_THROW(runTask(clientFor(service).labels(stop.get_token())), CancelledError);
     stopper.join();
+}
+
+} // namespace
+
+namespace {
+
+TEST(NotesTransfer, handsBackEveryOtherAnswerAsItCame) {
+    FakeService service;
+    service.respondOnce("DELETE", "/x", respond(204, ""));
+    service.respondOnce("GET", "/y", respond(418, "teapot"));
+    const auto exchange = [&](const char* method, const char* path) {
+        HTTPTransfer transfer(1000);
+        QNetworkRequest request(service.baseUrl().resolved(QUrl(QString::fromLatin1(path))));
+        request.setTransferTimeout(5000);
+        return runTask(transfer.run(request, method, std::nullopt));
+    };
+    const HTTPTransfer::Response empty = exchange("DELETE", "x");
+    EXPECT_EQ(empty.status, 204);
+    EXPECT_TRUE(empty.body.isEmpty());
+    const HTTPTransfer::Response teapot = exchange("GET", "y");
+    EXPECT_EQ(teapot.status, 418);
+    EXPECT_EQ(teapot.body, QByteArray("teapot"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NotesLib/CancelledError.h"
 #include "NotesLib/JSONValue.h"
 #include "NotesLib/Note.h"
 
@@ -38,13 +39,6 @@ private:
     qint64 m_status;
     std::optional<JSONValue> m_details;
     QByteArray m_utf8;
-};
-
-// The calling task was cancelled (its stop was requested). Not a
-// NotesAPIError: nothing failed, the caller asked to stop.
-class CancelledError : public std::exception {
-public:
-    const char* what() const noexcept override { return "The Notes request was cancelled."; }
 };
 
 } // namespace notes
