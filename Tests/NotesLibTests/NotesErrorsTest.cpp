@@ -279,3 +279,23 @@ TEST(NotesTransfer, handsBackEveryOtherAnswerAsItCame) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NotesTransferLimits, aBodyWithoutDeclaredLengthIsLimitedByWhatArrives) {
+    std::string body = R"({"data":[]})";
+    body.insert(body.size() - 1, std::string(1000 - body.size(), ' '));
+    {
+        RawServer server(QByteArray::fromStdString(body), false);
+        EXPECT_TRUE(runTask(NotesClient(server.base(), true, 5, 1000, fixedToken()).labels()).data.empty());
+    }
+    {
+        RawServer server(QByteArray::fromStdString(body) + ' ', false);
+        const auto error = errorOf(NotesClient(server.base(), true, 5, 1000, fixedToken()).labels());
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), QStringLiteral("response_too_large"));
+        EXPECT_EQ(error->status(), 200);
+    }
+}
+
+} // namespace

@@ -42,10 +42,11 @@ std::optional<NotesAPIError> errorOf(QCoro::Task<T>&& task) {
 }
 
 // A loopback server that records raw request lines (the path as sent, with
-// its percent-encoding) and answers each request with `reply`.
+// its percent-encoding) and answers each request with 200 and `body`; with
+// `declareLength` false the body is delimited by closing the connection.
 class RawServer : public QObject {
 public:
-    explicit RawServer(QByteArray body) : m_body(std::move(body)) {
+    explicit RawServer(QByteArray body, bool declareLength = true) : m_body(std::move(body)), m_declareLength(declareLength) {
         m_server.listen(QHostAddress::LocalHost);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
@@ -70,12 +71,18 @@ private:
         if (buffer.size() < end + 4 + length) return;
         m_lines.append(buffer.left(buffer.indexOf("\r\n")));
         buffer.remove(0, end + 4 + length);
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                      + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+        if (m_declareLength) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                          + QByteArray::number(m_body.size()) + "\r\n\r\n" + m_body);
+        } else {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + m_body);
+            socket->disconnectFromHost();
+        }
     }
 
     QTcpServer m_server;
     QByteArray m_body;
+    bool m_declareLength;
     QList<QByteArray> m_lines;
     std::map<QTcpSocket*, QByteArray> m_buffers;
 };
