@@ -16,6 +16,8 @@ struct AccountIdentity {
 
     // Throws DecodingError; "user" may be missing or null, "tenant" may not.
     static AccountIdentity fromJson(const QJsonValue& value);
+
+    friend bool operator==(const AccountIdentity&, const AccountIdentity&) = default;
 };
 
 } // namespace vellora

@@ -28,6 +28,8 @@ struct AccountSession {
 
     // The user's tenantId is the tenant's id.
     bool isConsistent() const { return user.tenantId == tenant.id; }
+
+    friend bool operator==(const AccountSession&, const AccountSession&) = default;
 };
 
 } // namespace vellora

@@ -15,6 +15,8 @@ struct AccountTenant {
     // Throws DecodingError (see AccountUser::fromJson).
     static AccountTenant fromJson(const QJsonValue& value);
     QJsonObject toJson() const;
+
+    friend bool operator==(const AccountTenant&, const AccountTenant&) = default;
 };
 
 } // namespace vellora

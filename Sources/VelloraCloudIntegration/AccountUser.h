@@ -20,6 +20,8 @@ struct AccountUser {
     static AccountUser fromJson(const QJsonValue& value);
     // "name" is left out when absent.
     QJsonObject toJson() const;
+
+    friend bool operator==(const AccountUser&, const AccountUser&) = default;
 };
 
 } // namespace vellora

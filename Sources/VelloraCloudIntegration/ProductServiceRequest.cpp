@@ -1,6 +1,7 @@
 #include "VelloraCloudIntegration/ProductService.h"
 
 #include "VelloraCloudIntegration/BillingPriceDisplay.h"
+#include "VelloraCloudIntegration/BearerToken.h"
 #include "VelloraCloudIntegration/CloudError.h"
 #include "VelloraCloudIntegration/ServiceRefusal.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
@@ -94,15 +95,6 @@ bool isCanonicalUuid(const QString& text) {
         const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
         if (hyphen ? text[i] != QLatin1Char('-') : !isHexDigit(text[i])) return false;
     }
-    return true;
-}
-
-// A token that cannot go into a header: blank, or holding a control
-// character (which would split or corrupt the header line).
-bool isUsableToken(const QString& token) {
-    if (token.trimmed().isEmpty()) return false;
-    for (const QChar c : token)
-        if (c.category() == QChar::Other_Control) return false;
     return true;
 }
 
@@ -307,7 +299,7 @@ QCoro::Task<> ProductService::exchange(ServiceConfiguration configuration, std::
         if (!token) throw signInToContinue();
     }
     if (token) {
-        if (!isUsableToken(*token)) throw signInToContinue();
+        if (!isSendableBearerToken(*token)) throw signInToContinue();
         request.setRawHeader("Authorization", QByteArray("Bearer ") + token->toUtf8());
     }
     wait::throwIfStopped(options.stop);

@@ -1,5 +1,6 @@
 #include "VelloraCloudIntegration/SessionVault.h"
 
+#include "VelloraCloudIntegration/BearerToken.h"
 #include "VelloraCloudIntegration/CloudError.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraPlatform/UserDefaults.h"
@@ -14,14 +15,6 @@ namespace {
 const DiagnosticLog& authLog() {
     static const DiagnosticLog log{DiagnosticCategory::auth};
     return log;
-}
-
-// A token that cannot go into a header: blank, or holding a control character.
-bool isUsableToken(const QString& token) {
-    if (token.trimmed().isEmpty()) return false;
-    for (const QChar c : token)
-        if (c.category() == QChar::Other_Control) return false;
-    return true;
 }
 
 } // namespace
@@ -72,7 +65,7 @@ std::optional<AccountSession> SessionVault::restore() {
         throw CloudError(QStringLiteral("The saved session could not be read. Sign in again."));
     }
     // A token that cannot be sent is as good as unreadable.
-    if (!isUsableToken(session->token))
+    if (!isSendableBearerToken(session->token))
         throw CloudError(QStringLiteral("The saved session could not be read. Sign in again."));
     if (session->user.id != *account || !session->isConsistent())
         throw CloudError(QStringLiteral("The saved account is inconsistent. Sign in again."));
@@ -83,7 +76,7 @@ std::optional<AccountSession> SessionVault::restore() {
 }
 
 void SessionVault::save(const AccountSession& session) {
-    if (!session.isConsistent() || !isUsableToken(session.token))
+    if (!session.isConsistent() || !isSendableBearerToken(session.token))
         throw CloudError(QStringLiteral("The service returned an inconsistent account."));
     const QByteArray data = QJsonDocument(session.toJson()).toJson(QJsonDocument::Compact);
 

@@ -35,11 +35,7 @@ TEST(AccountRecords, SessionDecodesAndRoundTripsWithoutAName) {
     EXPECT_FALSE(encoded.value(QStringLiteral("user")).toObject().contains(QStringLiteral("name")));
     const QByteArray text = QJsonDocument(encoded).toJson(QJsonDocument::Compact);
     const AccountSession again = AccountSession::fromJson(record::parse(text));
-    EXPECT_EQ(again.token, session.token);
-    EXPECT_EQ(again.expiresAt, session.expiresAt);
-    EXPECT_EQ(again.user.email, session.user.email);
-    EXPECT_FALSE(again.user.name);
-    EXPECT_EQ(again.tenant.name, session.tenant.name);
+    EXPECT_TRUE(again == session);
 }
 
 TEST(AccountRecords, TextsAreKeptAsReceived) {
