@@ -53,6 +53,8 @@ function(vellora_add_test name)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
+        TEST_PREFIX "${name}."
+        NO_PRETTY_VALUES
         PROPERTIES TIMEOUT ${timeout}
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=0;VELLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELLORA_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

@@ -9,6 +9,7 @@
 #include "VelloraSupport/InternetDateTime.h"
 #include "VelloraSupport/PrivateFiles.h"
 
+#include "NotesLib/CancelledError.h"
 #include "NotesLib/NotesAPIError.h"
 #include "NotesLib/NotesClient.h"
 
@@ -134,6 +135,8 @@ QCoro::Task<qint64> ProductService::exportNotes(QString destination, std::stop_t
         throw;
     } catch (const CancelledError&) {
         throw;
+    } catch (const notes::CancelledError&) {
+        throw CancelledError();  // the notes client's own stop, as the rest of the product reports it
     } catch (const std::exception&) {
         throw notWritten();
     }
