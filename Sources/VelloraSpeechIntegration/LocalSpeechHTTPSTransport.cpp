@@ -108,6 +108,10 @@ private:
         return request;
     }
 
+    static void stopReply(QNetworkReply* reply) {
+        if (reply->isRunning()) reply->abort();
+    }
+
     void record(LocalSpeechError error) {
         if (!m_failure) m_failure = std::move(error);
     }
@@ -127,7 +131,7 @@ private:
         const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusValue.isValid() || !LocalSpeechDownloadPolicy::allowsRedirect(reply->url())) {
             record(LocalSpeechError(Kind::downloadRefused));
-            reply->abort();
+            stopReply(reply);
             return;
         }
         const int status = statusValue.toInt();
@@ -139,7 +143,7 @@ private:
             } else {
                 record(LocalSpeechError(Kind::downloadRefused));
             }
-            reply->abort();
+            stopReply(reply);
             return;
         }
         std::optional<LocalSpeechError> outcome;
@@ -165,7 +169,7 @@ private:
         }
         record(*outcome);
         if (emptyFile) startOver();
-        reply->abort();
+        stopReply(reply);
     }
 
     void receive(QNetworkReply* reply) {
@@ -177,7 +181,7 @@ private:
         if (m_offset + piece.size() > m_model.bytes) {
             record(LocalSpeechError(Kind::integrityMismatch));
             startOver();
-            reply->abort();
+            stopReply(reply);
             return;
         }
         qsizetype written = 0;
@@ -199,7 +203,7 @@ private:
         m_offset += written;
         if (failed) {
             record(LocalSpeechError(Kind::downloadFailed));
-            reply->abort();
+            stopReply(reply);
             return;
         }
         report();

@@ -10,10 +10,10 @@
 namespace vellora {
 
 // What one download's connection uses. The default trusts the system's
-// certificate authorities and connects directly.
+// certificate authorities and takes the application's proxy setting.
 struct LocalSpeechTransportConfiguration {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    QNetworkProxy proxy = QNetworkProxy(QNetworkProxy::NoProxy);
+    QNetworkProxy proxy = QNetworkProxy(QNetworkProxy::DefaultProxy);
     std::chrono::milliseconds idleTimeout{60'000};      // longest silence between two pieces of data
     std::chrono::milliseconds totalTimeout{3'600'000};  // longest whole download
 };

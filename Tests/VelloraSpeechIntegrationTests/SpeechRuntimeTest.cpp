@@ -163,6 +163,31 @@ TEST_F(SpeechRuntime, OneJobAtATime) {
     EXPECT_FALSE(runtime->isLoaded());
 }
 
+TEST_F(SpeechRuntime, AStopDuringConversionEndsTheJob) {
+    install("");
+    // Twenty minutes at 48 kHz: long enough to be stopped while it converts.
+    const QString path = folder.file(QStringLiteral("long.wav"));
+    writeSilentWav(path, 48000, 48000u * 1200u);
+    std::stop_source stop;
+    bool cancelled = false;
+    const QString language = QStringLiteral("en");
+    const std::stop_token token = stop.get_token();
+    auto job = [&]() -> QCoro::Task<> {
+        try {
+            co_await runtime->transcribe(path, language, token);
+        } catch (const CancelledError&) {
+            cancelled = true;
+        }
+    }();
+    ASSERT_TRUE(waitUntil([&] { return jobFolders().size() == 1; }));
+    stop.request_stop();
+    ASSERT_TRUE(waitUntil([&] { return cancelled; }));
+    EXPECT_TRUE(jobFolders().isEmpty());
+    EXPECT_FALSE(runtime->isBusy());
+    EXPECT_FALSE(runtime->isLoaded());
+    EXPECT_TRUE(waitUntil([&] { return sink->has(QStringLiteral("Transcription cancelled after ")); }));
+}
+
 TEST_F(SpeechRuntime, ReportsHelperAndModelFailuresAndCleansUp) {
     requireSandbox();
     install("mode=exit:3");

@@ -89,6 +89,23 @@ inline void writeWav(const QString& path, int rate, int channels, std::int64_t f
     writeBytes(path, out + data);
 }
 
+// A mono 16-bit WAV of `frames` zero samples, written as a sparse file.
+inline void writeSilentWav(const QString& path, int rate, std::uint32_t frames) {
+    writeWav(path, rate, 1, 1, [](std::int64_t, int) { return 0.0; });
+    const std::uint32_t dataBytes = frames * 2u;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) throw std::runtime_error("cannot write fixture");
+    const char riff[4] = {char((36 + dataBytes) & 0xFF), char(((36 + dataBytes) >> 8) & 0xFF),
+                          char(((36 + dataBytes) >> 16) & 0xFF), char(((36 + dataBytes) >> 24) & 0xFF)};
+    const char data[4] = {char(dataBytes & 0xFF), char((dataBytes >> 8) & 0xFF), char((dataBytes >> 16) & 0xFF),
+                          char((dataBytes >> 24) & 0xFF)};
+    file.seek(4);
+    file.write(riff, 4);
+    file.seek(40);
+    file.write(data, 4);
+    file.resize(44 + static_cast<qint64>(dataBytes));
+}
+
 inline double tone(std::int64_t frame, int rate, double hz = 440.0, double level = 0.5) {
     return level * std::sin(2.0 * M_PI * hz * static_cast<double>(frame) / rate);
 }

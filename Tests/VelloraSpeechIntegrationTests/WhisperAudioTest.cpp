@@ -87,18 +87,7 @@ TEST(WhisperAudio, RefusesUnsupportedInputBeforeWritingAnything) {
     refused("no frames");
     writeBytes(source, "not a wav file at all, just some text that is long enough");
     refused("not WAV");
-    // 1,800.2 s at 8 kHz: a header over a file that holds it all (sparse zeros).
-    writeWav(source, 8000, 1, 1, [](std::int64_t, int) { return 0.0; });
-    const std::uint32_t dataBytes = 14401600u * 2u;
-    {
-        QFile file(source);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.seek(40);
-        const char size[4] = {char(dataBytes & 0xFF), char((dataBytes >> 8) & 0xFF), char((dataBytes >> 16) & 0xFF),
-                              char((dataBytes >> 24) & 0xFF)};
-        file.write(size, 4);
-        ASSERT_TRUE(file.resize(44 + dataBytes));
-    }
+    writeSilentWav(source, 8000, 14401600);  // 1,800.2 s
     refused("1,800.2 s");
 
 }
