@@ -17,8 +17,9 @@ namespace {
 
 const QString kLocal = QStringLiteral("local");
 
-notes::Note readNote(const QString& text) {
-    return store::noteFromText(text);
+// Stored notes are decoded straight from the row's UTF-8 bytes.
+notes::Note readNote(const QByteArray& bytes) {
+    return notes::Note::fromJson(bytes);
 }
 
 // Ordering of texts by Unicode scalar values (UTF-8 byte order).
@@ -48,7 +49,7 @@ std::vector<notes::Note> LocalNotesStore::all(Db db) {
     std::vector<notes::Note> out;
     auto rows = statement(db, "SELECT payload FROM notes ORDER BY id");
     while (rows.step()) {
-        notes::Note note = readNote(rows.requireText(0));
+        notes::Note note = readNote(rows.requireBytes(0));
         if (note.tenantId != kLocal) store::cloudFailure(QStringLiteral("This file is not a local notes library."));
         out.push_back(std::move(note));
     }
@@ -62,7 +63,7 @@ std::vector<notes::Note> LocalNotesStore::list() {
 std::optional<notes::Note> LocalNotesStore::get(Db db, const QString& id) {
     auto row = statement(db, "SELECT payload FROM notes WHERE id = ?", {id});
     if (!row.step()) return std::nullopt;
-    notes::Note note = readNote(row.requireText(0));
+    notes::Note note = readNote(row.requireBytes(0));
     if (note.id != id || note.tenantId != kLocal) {
         store::cloudFailure(QStringLiteral("The local note could not be validated."));
     }

@@ -67,6 +67,12 @@ QString SqliteStatement::requireText(int column) const {
     return *value;
 }
 
+QByteArray SqliteStatement::requireBytes(int column) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    if (data == nullptr) throwStorageFailure();
+    return QByteArray::fromRawData(data, sqlite3_column_bytes(m_statement, column));
+}
+
 qint64 SqliteStatement::integer(int column) const {
     return sqlite3_column_int64(m_statement, column);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -32,6 +33,9 @@ public:
     std::optional<QString> text(int column) const;
     // Like text(), but a NULL is the storage failure.
     QString requireText(int column) const;
+    // The column's UTF-8 bytes without a copy, valid until the next step;
+    // a NULL is the storage failure.
+    QByteArray requireBytes(int column) const;
     qint64 integer(int column) const;
 
     sqlite3_stmt* handle() const noexcept { return m_statement; }
