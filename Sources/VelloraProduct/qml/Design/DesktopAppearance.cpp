@@ -84,8 +84,10 @@ PortalDesktopAppearance::PortalDesktopAppearance(QObject* parent) : DesktopAppea
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     qDBusRegisterMetaType<SettingsMap>();
+    // The whole message, not typed arguments: a slot taking QDBusVariant is
+    // not matched to the signal's "ssv" here.
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(onSettingChanged(QDBusMessage)));
 
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
                                                        QStringLiteral("ReadAll"));
@@ -107,8 +109,11 @@ PortalDesktopAppearance::PortalDesktopAppearance(QObject* parent) : DesktopAppea
     });
 }
 
-void PortalDesktopAppearance::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    if (applyPortalSetting(m_preferences, group, key, value.variant())) emit preferencesChanged();
+void PortalDesktopAppearance::onSettingChanged(const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() != 3) return;
+    if (applyPortalSetting(m_preferences, arguments.at(0).toString(), arguments.at(1).toString(), arguments.at(2)))
+        emit preferencesChanged();
 }
 
 } // namespace vellora::design

@@ -2,7 +2,7 @@
 
 #include <QObject>
 #include <QString>
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QVariant>
 #include <optional>
 
@@ -49,7 +49,7 @@ public:
     DesktopPreferences preferences() const override { return m_preferences; }
 
 private slots:
-    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    void onSettingChanged(const QDBusMessage& message);
 
 private:
     DesktopPreferences m_preferences;
