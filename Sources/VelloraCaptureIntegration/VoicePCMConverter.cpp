@@ -17,6 +17,7 @@ namespace vellora {
 namespace {
 
 constexpr int maximumPasses = 16;
+constexpr size_t sliceFrames = 16'384;
 
 float sampleAt(const char* frame, int channel, QAudioFormat::SampleFormat format) {
     switch (format) {
@@ -114,33 +115,43 @@ QByteArray VoicePCMConverter::run(const float* mono, size_t frames, bool drainin
         appendSamples(result, mono, frames);
         return result;
     }
-    const size_t capacity = std::max<size_t>(static_cast<size_t>(std::ceil(static_cast<double>(frames) * m_ratio)) + 256, 4'096);
+    // Long inputs (a spoken section) go in slices: the resampler grows its
+    // buffers with the size of one call.
+    const size_t slice = std::min<size_t>(std::max<size_t>(frames, 1), sliceFrames);
+    const size_t capacity = std::max<size_t>(static_cast<size_t>(std::ceil(static_cast<double>(slice) * m_ratio)) + 256, 4'096);
     try {
         m_output.resize(capacity);
-        result.reserve(static_cast<qsizetype>(capacity) * 2);
+        result.reserve(static_cast<qsizetype>(std::ceil(static_cast<double>(frames) * m_ratio) + 4'096) * 2);
     } catch (const std::bad_alloc&) {
         throw VoiceCaptureError(QStringLiteral("Could not allocate recording audio."));
     }
     const float* input = mono;
     size_t inputLeft = frames;
-    for (int pass = 0; pass < maximumPasses; ++pass) {
-        size_t used = 0;
-        size_t produced = 0;
-        const soxr_error_t error = soxr_process(m_soxr, draining ? nullptr : input, draining ? 0 : inputLeft, &used,
-                                                m_output.data(), capacity, &produced);
-        if (error) {
-            const QString text = QString::fromUtf8(error).trimmed();
-            throw VoiceCaptureError(text.isEmpty() ? QStringLiteral("Audio conversion stopped unexpectedly.") : text);
+    do {
+        size_t sliceLeft = std::min(inputLeft, slice);
+        int pass = 0;
+        for (;; ++pass) {
+            if (pass == maximumPasses)
+                throw VoiceCaptureError(QStringLiteral("The microphone audio converter did not finish. Saved audio was kept."));
+            size_t used = 0;
+            size_t produced = 0;
+            const soxr_error_t error = soxr_process(m_soxr, draining ? nullptr : input, draining ? 0 : sliceLeft, &used,
+                                                    m_output.data(), capacity, &produced);
+            if (error) {
+                const QString text = QString::fromUtf8(error).trimmed();
+                throw VoiceCaptureError(text.isEmpty() ? QStringLiteral("Audio conversion stopped unexpectedly.") : text);
+            }
+            appendSamples(result, m_output.data(), produced);
+            if (!draining) {
+                input += used;
+                sliceLeft -= used;
+                inputLeft -= used;
+            }
+            // Done once the slice is taken and the output was not filled up.
+            if (sliceLeft == 0 && produced < capacity) break;
         }
-        appendSamples(result, m_output.data(), produced);
-        if (!draining) {
-            input += used;
-            inputLeft -= used;
-        }
-        // Done once all input is taken and the output was not filled up.
-        if (inputLeft == 0 && produced < capacity) return result;
-    }
-    throw VoiceCaptureError(QStringLiteral("The microphone audio converter did not finish. Saved audio was kept."));
+    } while (inputLeft > 0);
+    return result;
 }
 
 } // namespace vellora
