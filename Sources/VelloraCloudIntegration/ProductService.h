@@ -69,14 +69,6 @@ public:
     template <typename Response>
     QCoro::Task<Response> request(QString method, QString path, RequestOptions options = {}) const;
 
-    // Reads the answer of one call; throws to fail it.
-    using BodyReader = std::function<void(const QByteArray& body)>;
-
-    // The pipeline without the decoding: `read` is handed the accepted body
-    // and may throw, which fails the call like a transport failure.
-    static QCoro::Task<> exchange(ServiceConfiguration configuration, std::shared_ptr<SessionStorage> vault,
-                                  QString method, QString path, RequestOptions options, BodyReader read);
-
     // Account services: billing, payment pages, account actions. Each sends
     // one request through `request`; failures are CloudError with their
     // sentence (the export also passes NotesAPIError on), a stop
@@ -103,6 +95,14 @@ public:
     static QString checkedCreditCheckoutDestination(const QString& url);
 
 private:
+    // Reads the answer of one call; throws to fail it.
+    using BodyReader = std::function<void(const QByteArray& body)>;
+
+    // The pipeline without the decoding: `read` is handed the accepted body
+    // and may throw, which fails the call like a transport failure.
+    static QCoro::Task<> exchange(ServiceConfiguration configuration, std::shared_ptr<SessionStorage> vault,
+                                  QString method, QString path, RequestOptions options, BodyReader read);
+
     ServiceConfiguration m_configuration;
     std::shared_ptr<SessionStorage> m_vault;
 };

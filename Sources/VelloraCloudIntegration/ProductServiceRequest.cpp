@@ -204,7 +204,7 @@ struct Exchange {
 };
 
 QCoro::Task<> respond(Exchange& exchange, const QString& method, const QString& path, const QString& label,
-                      const ProductService::BodyReader& read) {
+                      const std::function<void(const QByteArray&)>& read) {
     while (!exchange.headArrived() && !exchange.reply->isFinished()) {
         co_await exchange.activity();
         exchange.failIfStoppedOrLate();
