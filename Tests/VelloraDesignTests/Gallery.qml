@@ -180,6 +180,27 @@ Window {
                         }
                     }
                 }
+                Heading { text: "Pages" }
+                RowLayout {
+                    spacing: 8
+                    Rectangle {
+                        width: 166; height: 90; radius: 8; color: VLColor.surfaceSunken
+                        VLCenteredPage {
+                            anchors.fill: parent
+                            Text { text: "Centred page"; font: VLFont.callout; color: VLColor.textSecondary }
+                        }
+                    }
+                    Rectangle {
+                        width: 166; height: 90; radius: 8; color: VLColor.surfaceSunken
+                        VLPage {
+                            anchors.fill: parent
+                            pageWidth: 110
+                            spacing: 4
+                            Text { text: "Page column"; font: VLFont.headline; color: VLColor.text }
+                            Text { Layout.fillWidth: true; text: "110 points wide"; font: VLFont.meta; color: VLColor.textMuted }
+                        }
+                    }
+                }
                 Item {
                     Layout.preferredWidth: 340
                     Layout.preferredHeight: 70

@@ -8,8 +8,8 @@
 namespace vellora {
 
 DesignTokens::DesignTokens(VLAppearance* appearance, QObject* parent)
-    : QObject(parent), m_appearance(appearance), m_shadow(new QQmlPropertyMap(this)),
-      m_palette(new QQmlPropertyMap(this)), m_primitive(new QQmlPropertyMap(this)) {
+    : QObject(parent), m_appearance(appearance), m_shadow(new DesignTokenGroup(this)),
+      m_palette(new DesignTokenGroup(this)), m_primitive(new DesignTokenGroup(this)) {
     for (const design::PrimitiveColor& color : design::primitiveColors())
         m_primitive->insert(color.name, QVariant::fromValue(design::colorFromRgba(color.rgba)));
     if (m_appearance) connect(m_appearance, &VLAppearance::appearanceChanged, this, &DesignTokens::refresh);

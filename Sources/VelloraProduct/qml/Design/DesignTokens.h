@@ -12,6 +12,18 @@ namespace vellora {
 
 class VLAppearance;
 
+// A token group: readable from QML, written only by the design system.
+class DesignTokenGroup : public QQmlPropertyMap {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    explicit DesignTokenGroup(QObject* parent = nullptr) : QQmlPropertyMap(this, parent) {}
+
+protected:
+    QVariant updateValue(const QString& key, const QVariant&) override { return value(key); }
+};
+
 // The token groups under their design names: `DesignTokens.Shadow.md`
 // ({key: {color, radius, y}, ambient: {…}}), `DesignTokens.Palette.scrim` and
 // `DesignTokens.Primitive.lime500`. Colours follow the appearance.
@@ -19,25 +31,25 @@ class DesignTokens : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QQmlPropertyMap* Shadow READ shadow CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* Palette READ palette CONSTANT)
-    Q_PROPERTY(QQmlPropertyMap* Primitive READ primitive CONSTANT)
+    Q_PROPERTY(DesignTokenGroup* Shadow READ shadow CONSTANT)
+    Q_PROPERTY(DesignTokenGroup* Palette READ palette CONSTANT)
+    Q_PROPERTY(DesignTokenGroup* Primitive READ primitive CONSTANT)
 
 public:
     explicit DesignTokens(VLAppearance* appearance, QObject* parent = nullptr);
     static DesignTokens* create(QQmlEngine*, QJSEngine*);
 
-    QQmlPropertyMap* shadow() const { return m_shadow; }
-    QQmlPropertyMap* palette() const { return m_palette; }
-    QQmlPropertyMap* primitive() const { return m_primitive; }
+    DesignTokenGroup* shadow() const { return m_shadow; }
+    DesignTokenGroup* palette() const { return m_palette; }
+    DesignTokenGroup* primitive() const { return m_primitive; }
 
 private:
     void refresh();
 
     QPointer<VLAppearance> m_appearance;
-    QQmlPropertyMap* m_shadow;
-    QQmlPropertyMap* m_palette;
-    QQmlPropertyMap* m_primitive;
+    DesignTokenGroup* m_shadow;
+    DesignTokenGroup* m_palette;
+    DesignTokenGroup* m_primitive;
 };
 
 } // namespace vellora
