@@ -1,0 +1,98 @@
+// Costs of the capture path: the journal's append (with its checkpoints)
+// against the raw cost of SHA-256 plus write on the same data, a checkpoint
+// alone, and the converter per second of 48 kHz stereo input. The capture
+// path must stay well under 1 % of one core in real time (48,000 bytes of
+// journal and one second of input a second).
+#include "VelloraCaptureIntegration/CaptureAudioJournal.h"
+#include "VelloraCaptureIntegration/VoicePCMConverter.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype chunkBytes = 4'800; // a tenth of a second
+
+QByteArray chunk() {
+    QByteArray bytes(chunkBytes, '\0');
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
+    return bytes;
+}
+
+void BM_JournalAppendWithCheckpoints(benchmark::State& state) {
+    const QByteArray data = chunk();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir temp;
+        auto journal = std::make_unique<vellora::CaptureAudioJournal>(temp.filePath(QStringLiteral("s")), QUuid::createUuid(),
+                                                                      QStringLiteral("en"));
+        state.ResumeTiming();
+        // Ten seconds of audio: 100 appends and 10 checkpoints.
+        for (int i = 0; i < 100; ++i) journal->append(data);
+        state.PauseTiming();
+        journal.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * 100 * chunkBytes);
+}
+BENCHMARK(BM_JournalAppendWithCheckpoints)->Unit(benchmark::kMillisecond);
+
+void BM_JournalCheckpointAlone(benchmark::State& state) {
+    QTemporaryDir temp;
+    vellora::CaptureAudioJournal journal(temp.filePath(QStringLiteral("s")), QUuid::createUuid(), QStringLiteral("en"));
+    journal.append(chunk());
+    for (auto _ : state) benchmark::DoNotOptimize(journal.forceCheckpoint());
+}
+BENCHMARK(BM_JournalCheckpointAlone)->Unit(benchmark::kMicrosecond);
+
+void BM_RawSha256AndWrite(benchmark::State& state) {
+    const QByteArray data = chunk();
+    QTemporaryDir temp;
+    const QByteArray path = QFile::encodeName(temp.filePath(QStringLiteral("raw.pcm")));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    off_t offset = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i) {
+            hash.addData(data);
+            benchmark::DoNotOptimize(::pwrite(fd, data.constData(), static_cast<size_t>(data.size()), offset));
+            offset += data.size();
+        }
+        if (offset > 64'000'000) offset = 0;
+    }
+    ::close(fd);
+    state.SetBytesProcessed(state.iterations() * 100 * chunkBytes);
+}
+BENCHMARK(BM_RawSha256AndWrite)->Unit(benchmark::kMillisecond);
+
+void BM_Converter48kStereoFloat(benchmark::State& state) {
+    QAudioFormat format;
+    format.setSampleRate(48'000);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Float);
+    vellora::VoicePCMConverter converter(format);
+    QByteArray block(1'024 * 8, '\0');
+    for (int i = 0; i < 1'024; ++i) {
+        const float value = static_cast<float>(0.3 * std::sin(i * 0.05));
+        std::memcpy(block.data() + i * 8, &value, 4);
+        std::memcpy(block.data() + i * 8 + 4, &value, 4);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(converter.convert(QByteArrayView(block)));
+    // Seconds of input converted per second of CPU: 100 means 1 % of a core in real time.
+    state.counters["inputSecondsPerCpuSecond"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 1'024.0 / 48'000.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Converter48kStereoFloat);
+
+} // namespace
+
+BENCHMARK_MAIN();
