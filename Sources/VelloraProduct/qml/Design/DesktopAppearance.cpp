@@ -1,6 +1,5 @@
 #include "VelloraProduct/qml/Design/DesktopAppearance.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -19,8 +18,7 @@ const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Setting
 
 // Portal values arrive wrapped in one or two variants depending on its version.
 QVariant unwrap(QVariant value) {
-    for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>();
-         ++depth)
+    for (int depth = 0; depth < 3 && value.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
         value = value.value<QDBusVariant>().variant();
     return value;
 }
