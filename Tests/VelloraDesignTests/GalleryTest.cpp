@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlError>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <gtest/gtest.h>
@@ -46,6 +48,10 @@ TEST_P(Gallery, ShowsEveryControl) {
     appearance->setContrast(c.contrast);
     ASSERT_EQ(appearance->appearance(), c.expected);
 
+    QStringList warnings;
+    QObject::connect(&loader.engine(), &QQmlEngine::warnings, [&warnings](const QList<QQmlError>& errors) {
+        for (const QQmlError& error : errors) warnings.append(error.toString());
+    });
     auto* window = qobject_cast<QQuickWindow*>(
         loader.createFromUrl(QUrl::fromLocalFile(sourcePath(QStringLiteral("Tests/VelloraDesignTests/Gallery.qml")))));
     ASSERT_NE(window, nullptr);
@@ -71,6 +77,7 @@ TEST_P(Gallery, ShowsEveryControl) {
 
     window->show();
     ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    EXPECT_EQ(warnings, QStringList()) << "the controls bind without errors";
     const QString folder = binaryPath(QStringLiteral("Tests/VelloraDesignTests"));
     QDir().mkpath(folder);
     const QString png = folder + QStringLiteral("/gallery-") + QString::fromLatin1(c.name) + QStringLiteral(".png");
