@@ -105,6 +105,7 @@ public:
         m_devices.reset();
         m_section.clear();
         m_onPlayedBack = nullptr;
+        m_carry.clear();
     }
 
     void stopPlayer() override {
@@ -184,13 +185,19 @@ private:
     // buffers of the tap's size on.
     void readInput() {
         if (!m_sourceIO) return;
-        const QByteArray bytes = m_sourceIO->readAll();
-        if (!m_canceller || !m_onBuffer) return;
+        m_carry += m_sourceIO->readAll();
+        if (!m_canceller || !m_onBuffer) {
+            m_carry.clear();
+            return;
+        }
         const int frame = m_canceller->frameSamples();
-        const qsizetype samples = bytes.size() / 4;
+        // Whole samples only; a partial one waits for the next read.
+        const qsizetype samples = m_carry.size() / 4;
+        if (samples == 0) return;
         const size_t before = m_near.size();
         m_near.resize(before + static_cast<size_t>(samples));
-        std::memcpy(m_near.data() + before, bytes.constData(), static_cast<size_t>(samples) * 4);
+        std::memcpy(m_near.data() + before, m_carry.constData(), static_cast<size_t>(samples) * 4);
+        m_carry.remove(0, samples * 4);
         size_t offset = 0;
         while (m_near.size() - offset >= static_cast<size_t>(frame)) {
             float* data = m_near.data() + offset;
@@ -232,6 +239,7 @@ private:
     size_t m_sectionWritten = 0;
     qint64 m_renderedOutput = 0;
     qint64 m_sectionStartUSecs = 0;
+    QByteArray m_carry;
     std::vector<float> m_far;
     std::vector<float> m_near;
     std::vector<float> m_out;

@@ -33,7 +33,7 @@ TEST(MicrophonePulse, recordsSpeechPlayedIntoTheDefaultInput) {
 
     test::TempFolder temp;
     const QString fixture = temp.file(QStringLiteral("speech.wav"));
-    ASSERT_TRUE(run(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), fixture, QStringLiteral("Recording a short note about the garden.")}));
+    ASSERT_TRUE(run(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), fixture, QStringLiteral("A note about the garden.")}));
     // The fixture's length from its header (espeak writes one data chunk).
     const QByteArray wav = test::readAll(fixture);
     ASSERT_GT(wav.size(), 44);
