@@ -14,7 +14,7 @@ namespace vellora::test {
 // A local conversation under the default instructions, capturing, with
 // transcript items "u0" (user) and "a1" (assistant).
 class ConversationTest : public StoreTest {
-protected:
+public:
     void SetUp() override {
         instructions = store->currentVoiceInstructions();
         session = store->createVoiceSession(QUuid::createUuid(), VoiceSessionMode::talk, instructions.id);

@@ -14,7 +14,7 @@ namespace vellora::test {
 
 // A store over a fresh library folder ("Local" inside a temporary folder).
 class StoreTest : public ::testing::Test {
-protected:
+public:
     StoreTest() : store(std::make_unique<LocalNotesStore>(folder.file(QStringLiteral("Local")))) {}
 
     QString libraryFolder() const { return folder.file(QStringLiteral("Local")); }
