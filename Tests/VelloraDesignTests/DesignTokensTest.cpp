@@ -96,7 +96,7 @@ TEST_P(Contrast, BodyTextOnItsSurfaces) {
             EXPECT_GE(contrastRatio(compositeOver(token(text, a), bottom), bottom), 4.5) << text << " on " << ground;
         for (const char* fill : {"rowHover", "fillSelected", "fillSecondary"}) {
             const QColor under = compositeOver(token(fill, a), bottom);
-            for (const char* text : {"text", "textSecondary"})
+            for (const char* text : {"text", "textSecondary", "textMuted", "accentText"})
                 EXPECT_GE(contrastRatio(token(text, a), under), 4.5) << text << " on " << fill << " over " << ground;
         }
         for (int tone = VLTone::Neutral; tone <= VLTone::Recording; ++tone) {

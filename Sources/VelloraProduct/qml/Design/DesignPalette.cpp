@@ -117,7 +117,7 @@ const std::vector<ColorTokenEntry>& colorTokens() {
         // Text.
         entry("text", dyn("vl.text", p::neutral900, 0xF2F2F4FF, p::black, p::white)),
         entry("textSecondary", dyn("vl.textSecondary", p::neutral600, 0xB4B7BDFF, p::neutral800, p::neutral200)),
-        entry("textMuted", dyn("vl.textMuted", 0x686C74FF, 0x989BA3FF, p::neutral700, p::neutral300)),
+        entry("textMuted", dyn("vl.textMuted", 0x5F636BFF, 0xABAEB5FF, p::neutral700, p::neutral300)),
         entry("textTertiary", dyn("vl.textTertiary", p::neutral400, 0x6E717AFF, p::neutral500, p::neutral400)),
         entry("textOnAccent", dyn("vl.textOnAccent", p::lime950, p::lime950, p::black, p::black)),
         entry("textOnDanger", dyn("vl.textOnDanger", p::white, 0x2A0A0AFF, p::white, p::black)),
@@ -126,7 +126,7 @@ const std::vector<ColorTokenEntry>& colorTokens() {
         entry("separator", dyn("vl.separator", 0x0000001F, 0xFFFFFF24, 0x00000080, 0xFFFFFF99)),
         entry("borderStrong", dyn("vl.borderStrong", 0xC4C6CCFF, 0x52545BFF, p::neutral500, p::neutral400)),
         entry("fillSecondary", dyn("vl.fillSecondary", 0x0000000F, 0xFFFFFF17, 0x0000001F, 0xFFFFFF2E)),
-        entry("fillSelected", dyn("vl.fillSelected", 0x84CC162E, 0x84CC1630, 0x65A30D40, 0x9CD23247)),
+        entry("fillSelected", dyn("vl.fillSelected", 0x84CC162E, 0x84CC1628, 0x65A30D40, 0x9CD23247)),
         entry("rowHover", dyn("vl.rowHover", 0x0000000A, 0xFFFFFF0F, 0x0000001A, 0xFFFFFF24)),
         // Accent.
         entry("accent", dyn("vl.tint", p::lime700, p::lime400, p::lime800, p::lime300)),
@@ -155,8 +155,8 @@ const std::vector<ColorTokenEntry>& colorTokens() {
         entry("glassMenuOpaque", dyn("vl.glass.menu.opaque", 0xF9F9FAFF, 0x2A2B2FFF, p::white, 0x141416FF)),
         entry("glassControl", dyn("vl.glass.control", 0xFFFFFF99, 0xFFFFFF1F, 0xFFFFFFE6, 0xFFFFFF33)),
         entry("glassControlOpaque", dyn("vl.glass.control.opaque", 0xECEDEFFF, 0x37373BFF, 0xECEDEFFF, 0x37373BFF)),
-        entry("glassToast", dyn("vl.glass.toast", 0xFFFFFFE0, 0x2E2F33E0, 0xFFFFFFF7, 0x141416F7)),
-        entry("glassToastOpaque", dyn("vl.glass.toast.opaque", p::white, 0x2E2F33FF, p::white, 0x141416FF)),
+        entry("glassToast", dyn("vl.glass.toast", 0xFFFFFFE0, 0x2A2B2FE0, 0xFFFFFFF7, 0x141416F7)),
+        entry("glassToastOpaque", dyn("vl.glass.toast.opaque", p::white, 0x2A2B2FFF, p::white, 0x141416FF)),
         entry("glassEdge", dyn("vl.glass.edge", 0xFFFFFFB3, 0xFFFFFF1A, 0x00000066, 0xFFFFFF80)),
         // Behind a modal card.
         entry("scrim", dyn("vl.scrim", 0x00000047, 0x0000008C, 0x00000080, 0x000000B3)),
