@@ -27,6 +27,12 @@ bool scalarLess(const QString& a, const QString& b) {
     return a.toUtf8() < b.toUtf8();
 }
 
+// Labels are compared as texts are on the platform: canonically equivalent
+// spellings are the same label.
+QString labelKey(const QString& label) {
+    return label.normalized(QString::NormalizationForm_C);
+}
+
 qint64 nextRevision(qint64 revision) {
     // The counter never wraps: a note at the largest revision cannot change.
     if (revision == std::numeric_limits<qint64>::max()) {
@@ -150,21 +156,24 @@ notes::Note LocalNotesStore::update(Db db, const QString& id, const notes::NoteI
 
 std::vector<notes::NoteLabel> LocalNotesStore::labels() {
     const std::vector<notes::Note> notes = all(open());
-    QMap<QString, qint64> counts;
+    QMap<QString, qint64> counts;   // by canonical form
+    QMap<QString, QString> names;   // canonical form → first spelling met
     for (const notes::Note& note : notes) {
         if (note.deletedAt) continue;
         QSet<QString> seen;
         for (const QString& label : note.labels) {
-            if (seen.contains(label)) continue;
-            seen.insert(label);
-            ++counts[label];
+            const QString key = labelKey(label);
+            if (seen.contains(key)) continue;
+            seen.insert(key);
+            if (!names.contains(key)) names.insert(key, label);
+            ++counts[key];
         }
     }
-    QStringList names = counts.keys();
-    std::sort(names.begin(), names.end(), scalarLess);
+    QStringList keys = counts.keys();
+    std::sort(keys.begin(), keys.end(), [&](const QString& a, const QString& b) { return scalarLess(names[a], names[b]); });
     std::vector<notes::NoteLabel> out;
-    out.reserve(std::size_t(names.size()));
-    for (const QString& name : names) out.push_back(store::noteLabel(name, counts.value(name)));
+    out.reserve(std::size_t(keys.size()));
+    for (const QString& key : keys) out.push_back(store::noteLabel(names.value(key), counts.value(key)));
     return out;
 }
 
@@ -173,16 +182,26 @@ void LocalNotesStore::renameLabel(const QString& name, const std::optional<QStri
 }
 
 void LocalNotesStore::renameLabel(Db db, const QString& name, const std::optional<QString>& to) {
+    const QString key = labelKey(name);
     const std::vector<notes::Note> notes = all(db);
     for (const notes::Note& note : notes) {
-        if (!note.labels.contains(name)) continue;
+        if (std::none_of(note.labels.begin(), note.labels.end(), [&](const QString& l) { return labelKey(l) == key; })) {
+            continue;
+        }
         QStringList next;
         for (const QString& label : note.labels) {
-            if (label != name) next.append(label);
+            if (labelKey(label) != key) next.append(label);
         }
         if (to) next.append(*to);
         std::sort(next.begin(), next.end(), scalarLess);
-        next.erase(std::unique(next.begin(), next.end()), next.end());
+        QStringList unique;
+        QSet<QString> seen;
+        for (const QString& label : next) {
+            if (seen.contains(labelKey(label))) continue;
+            seen.insert(labelKey(label));
+            unique.append(label);
+        }
+        next = unique;
 
         QJsonObject object = payload(note);
         object.insert(QStringLiteral("labels"), QJsonArray::fromStringList(next));

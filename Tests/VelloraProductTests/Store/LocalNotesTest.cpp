@@ -134,6 +134,21 @@ TEST_F(LocalNotesTest, renamingAndRemovingLabelsTouchesOnlyTheirNotes) {
     EXPECT_TRUE(notes[2].labels.isEmpty());
 }
 
+TEST_F(LocalNotesTest, canonicallyEquivalentLabelsAreOneLabel) {
+    const QString composed = QString::fromUtf8("caf\xC3\xA9");
+    const QString decomposed = composed.normalized(QString::NormalizationForm_D);
+    store->create(notes::NoteInput(std::nullopt, std::nullopt, std::nullopt, QStringList{composed, decomposed}, std::nullopt,
+                                   std::nullopt),
+                  QStringLiteral("1"));
+    store->create(notes::NoteInput(std::nullopt, std::nullopt, std::nullopt, QStringList{decomposed}, std::nullopt, std::nullopt),
+                  QStringLiteral("2"));
+    const auto labels = store->labels();
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].count, 2);
+    store->renameLabel(decomposed, QStringLiteral("coffee"));
+    for (const notes::Note& note : store->list()) EXPECT_EQ(note.labels, QStringList{QStringLiteral("coffee")});
+}
+
 TEST_F(LocalNotesTest, listOrdersByTheBytesOfTheId) {
     store->create(notes::NoteInput(), QStringLiteral("b"));
     store->create(notes::NoteInput(), QStringLiteral("B"));
