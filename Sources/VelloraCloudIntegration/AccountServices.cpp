@@ -7,7 +7,6 @@
 #include "VelloraSupport/Utf8.h"
 
 #include <QRegularExpression>
-#include <QUuid>
 
 namespace vellora {
 namespace {
@@ -76,10 +75,26 @@ void checkCatalogue(const BillingCreditPacks& catalogue) {
     if (!catalogue.hasValidPriceDisplay()) throw displayUnverified();
 }
 
+// The text form of a UUID: 8-4-4-4-12 hexadecimal digits in either case and
+// nothing else (no braces, no URN prefix; the nil UUID is a UUID). The same
+// form the pipeline accepts as an idempotency key.
+bool isUuidText(const QString& text) {
+    if (text.size() != 36) return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (u != u'-') return false;
+        } else if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 RequestOptions checkoutOptions(const std::optional<QString>& packID, const std::optional<qint64>& credits,
                                const QString& operationID, const std::optional<AccountSession>& account) {
     if (packID.has_value() == credits.has_value()) throw chooseAmount();
-    if (QUuid::fromString(operationID).isNull()) throw chooseAmount();
+    if (!isUuidText(operationID)) throw chooseAmount();
     RequestOptions options = authenticatedOptions(account, true);
     options.body = packID ? notes::JSONValue::Object{{QStringLiteral("packId"), notes::JSONValue(*packID)}}
                           : notes::JSONValue::Object{{QStringLiteral("credits"), notes::JSONValue(*credits)}};

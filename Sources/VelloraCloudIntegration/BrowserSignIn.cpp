@@ -28,7 +28,7 @@ struct Started {
     static Started fromJson(const QJsonValue& value) {
         const QJsonObject object = record::object(value);
         Started started{record::string(object, QString::fromLatin1("requestId")), record::string(object, QStringLiteral("authorizationUrl"))};
-        if (!UrlParts::split(started.authorizationUrl))
+        if (started.authorizationUrl.isEmpty() || !UrlParts::split(started.authorizationUrl))
             throw DecodingError::dataCorrupted(QStringLiteral("authorizationUrl is not a URL"));
         return started;
     }

@@ -54,7 +54,7 @@ struct Approved {
     QString callbackUrl;
     static Approved fromJson(const QJsonValue& value) {
         Approved approved{record::string(record::object(value), QStringLiteral("callbackUrl"))};
-        if (!UrlParts::split(approved.callbackUrl)) throw DecodingError::dataCorrupted(QStringLiteral("callbackUrl is not a URL"));
+        if (approved.callbackUrl.isEmpty() || !UrlParts::split(approved.callbackUrl)) throw DecodingError::dataCorrupted(QStringLiteral("callbackUrl is not a URL"));
         return approved;
     }
 };

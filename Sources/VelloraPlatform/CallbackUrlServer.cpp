@@ -9,7 +9,15 @@
 namespace vellora {
 namespace {
 constexpr qint64 maximumAddressBytes = 8192;
+
+bool isAnswered(const QString& path) {
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    const bool answered = probe.waitForConnected(1000);
+    probe.abort();
+    return answered;
 }
+} // namespace
 
 QString CallbackUrlServer::socketPathFor(const QString& bundleIdentifier) {
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -23,7 +31,11 @@ CallbackUrlServer::CallbackUrlServer(const QString& bundleIdentifier, QObject* p
     : QObject(parent), m_bundleIdentifier(bundleIdentifier), m_server(std::make_unique<QLocalServer>()) {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     const QString path = socketPathFor(bundleIdentifier);
-    if (!m_server->listen(path)) {
+    // A socket that answers belongs to the running instance and stays its
+    // own; listen() would silently take its name (it binds a private socket
+    // and renames it into place). One nobody answers on was left by an
+    // instance that crashed.
+    if (!isAnswered(path)) {
         QLocalServer::removeServer(path);
         m_server->listen(path);
     }
@@ -43,7 +55,14 @@ void CallbackUrlServer::accept() {
                 if (socket->bytesAvailable() > maximumAddressBytes) socket->abort();
                 return;
             }
-            const QString address = QString::fromUtf8(socket->readLine(maximumAddressBytes)).trimmed();
+            // Room for the longest address, its line feed and one byte more:
+            // a longer line is refused whole, never passed on cut short.
+            const QByteArray line = socket->readLine(maximumAddressBytes + 2);
+            if (!line.endsWith('\n')) {
+                socket->abort();
+                return;
+            }
+            const QString address = QString::fromUtf8(line).trimmed();
             socket->write("ok\n");
             socket->disconnectFromServer();
             if (address.startsWith(m_bundleIdentifier + QLatin1Char(':'))) Q_EMIT callbackReceived(address);
@@ -52,6 +71,9 @@ void CallbackUrlServer::accept() {
 }
 
 bool CallbackUrlServer::handOver(const QString& bundleIdentifier, const QString& address, int timeoutMs) {
+    // One address per line: a line break inside would hand over only its
+    // first part.
+    if (address.contains(QLatin1Char('\n')) || address.contains(QLatin1Char('\r'))) return false;
     QLocalSocket socket;
     socket.connectToServer(socketPathFor(bundleIdentifier));
     if (!socket.waitForConnected(timeoutMs)) return false;

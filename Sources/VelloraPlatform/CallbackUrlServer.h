@@ -16,7 +16,8 @@ class CallbackUrlServer : public QObject {
     Q_OBJECT
 public:
     // Listens on the socket of `bundleIdentifier`; a stale socket left by a
-    // crashed instance is replaced.
+    // crashed instance is replaced, while one that an instance still answers
+    // on is left to it (isListening() is then false).
     explicit CallbackUrlServer(const QString& bundleIdentifier, QObject* parent = nullptr);
     ~CallbackUrlServer() override;
 
@@ -26,7 +27,8 @@ public:
     // The socket path of `bundleIdentifier` (its folder is created private).
     static QString socketPathFor(const QString& bundleIdentifier);
 
-    // Sends `address` to the running instance; returns whether it was taken.
+    // Sends `address` (one line: an address holding a line break is not
+    // sent) to the running instance; returns whether it was taken.
     // Called by the second process, which then exits.
     static bool handOver(const QString& bundleIdentifier, const QString& address, int timeoutMs = 3000);
 

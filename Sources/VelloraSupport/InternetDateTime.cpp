@@ -2,12 +2,12 @@
 
 #include <QRegularExpression>
 
-
 namespace vellora::InternetDateTime {
 
 std::optional<QDateTime> parse(const QString& text, Fraction fraction) {
+    // "\z", not "$": "$" would also match before a final line feed.
     static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(\\.(\\d+))?(Z|([+-])(\\d{2}):(\\d{2}))$"));
+        "\\A(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(\\.(\\d+))?(Z|([+-])(\\d{2}):(\\d{2}))\\z"));
     const auto match = pattern.match(text);
     if (!match.hasMatch()) return std::nullopt;
     const bool hasFraction = match.capturedLength(7) > 0;

@@ -109,8 +109,16 @@ TEST_F(BillingRequests, CreditCheckoutSendsOneAmountWithTheOperationIdentifier) 
     EXPECT_EQ(messageOf([&] { runTask(service().billingCreditCheckout(std::nullopt, std::nullopt, operation)); }), "Choose a credit amount.");
     EXPECT_EQ(messageOf([&] { runTask(service().billingCreditCheckout(QStringLiteral("p"), std::nullopt, QStringLiteral("nope"))); }),
               "Choose a credit amount.");
+    EXPECT_EQ(messageOf([&] { runTask(service().billingCreditCheckout(QStringLiteral("p"), std::nullopt, QLatin1Char('{') + operation + QLatin1Char('}'))); }),
+              "Choose a credit amount.");
     EXPECT_EQ(messageOf([&] { runTask(service().billingCreditCheckoutStatus(QStringLiteral("cs-bad"))); }), "Invalid checkout reference.");
     EXPECT_EQ(fake.requestCount(), 0u);
+
+    // The nil UUID is a UUID all the same.
+    const QString nil = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    EXPECT_EQ(messageOf([&] { runTask(service().billingCreditCheckout(QStringLiteral("pack-1"), std::nullopt, nil)); }), "no error");
+    EXPECT_EQ(fake.requests().back().body, R"({"packId":"pack-1"})");
+    EXPECT_EQ(fake.requests().back().header("Idempotency-Key"), nil.toStdString());
 }
 
 TEST_F(BillingRequests, CatalogueChecksRefuseInconsistentOffers) {

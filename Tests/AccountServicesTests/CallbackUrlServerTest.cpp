@@ -4,9 +4,16 @@
 #include "VelloraPlatform/BuildInfo.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace vellora;
 using vellora::test::waitUntil;
@@ -50,6 +57,52 @@ TEST(CallbackUrlServer, DropsAddressesOfOtherSchemes) {
     delete thread;
     EXPECT_TRUE(taken);
     EXPECT_EQ(received.count(), 0);
+}
+
+// Hands `address` over from another thread, as the second process would.
+bool handOverFromAnotherThread(const QString& address) {
+    bool taken = false;
+    QThread* thread = QThread::create([&] { taken = CallbackUrlServer::handOver(bundle, address); });
+    thread->start();
+    EXPECT_TRUE(waitUntil([&] { return thread->isFinished(); }));
+    delete thread;
+    return taken;
+}
+
+TEST(CallbackUrlServer, ASecondInstanceLeavesTheRunningOneItsSocketButAStaleSocketIsReplaced) {
+    {
+        CallbackUrlServer running(bundle);
+        ASSERT_TRUE(running.isListening());
+        CallbackUrlServer second(bundle);
+        EXPECT_FALSE(second.isListening());
+        QSignalSpy received(&running, &CallbackUrlServer::callbackReceived);
+        EXPECT_TRUE(handOverFromAnotherThread(bundle + QStringLiteral(":/auth/callback?state=s&code=c")));
+        EXPECT_EQ(received.count(), 1);
+    }
+
+    // A socket file nobody listens on, as a crashed instance leaves it.
+    const QByteArray path = QFile::encodeName(CallbackUrlServer::socketPathFor(bundle));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un name{};
+    name.sun_family = AF_UNIX;
+    std::memcpy(name.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&name), sizeof name), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(path)));
+    CallbackUrlServer restarted(bundle);
+    EXPECT_TRUE(restarted.isListening());
+}
+
+TEST(CallbackUrlServer, RefusesOverlongAndMultiLineAddressesWhole) {
+    CallbackUrlServer server(bundle);
+    QSignalSpy received(&server, &CallbackUrlServer::callbackReceived);
+    EXPECT_FALSE(handOverFromAnotherThread(bundle + QStringLiteral(":/auth/callback?state=s&code=") + QString(9000, QLatin1Char('c'))));
+    EXPECT_FALSE(handOverFromAnotherThread(bundle + QStringLiteral(":/auth/callback?state=s\ncode=c")));
+    EXPECT_EQ(received.count(), 0);
+    const QString longest = bundle + QStringLiteral(":/auth/callback?state=s&code=");
+    EXPECT_TRUE(handOverFromAnotherThread(longest + QString(8192 - longest.size(), QLatin1Char('c'))));
+    EXPECT_EQ(received.count(), 1);
 }
 
 TEST(DesktopBrowserSession, DeliversTheCallbackOnceAndCancelReportsACancelledLogin) {

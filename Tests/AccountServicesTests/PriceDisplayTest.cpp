@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         SupportCase{"offsetExpiry", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01T00:00:00+02:00")), true},
         SupportCase{"bareDate", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01")), false},
         SupportCase{"noZone", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01T00:00:00")), false},
-        SupportCase{"blankForT", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01 00:00:00Z")), false}),
+        SupportCase{"blankForT", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01 00:00:00Z")), false},
+        SupportCase{"trailingLineFeed", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01T00:00:00Z\n")), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PriceDisplay, IsNoLongerCurrentAtItsExpiry) {

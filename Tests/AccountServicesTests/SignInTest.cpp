@@ -4,10 +4,15 @@
 #include "VelloraCloudIntegration/NativeSignInHandshake.h"
 #include "VelloraCloudIntegration/SignInCapabilities.h"
 #include "VelloraCloudIntegrationTests/CloudTestSupport.h"
+#include "VelloraPlatform/BuildInfo.h"
+#include "VelloraPlatform/CallbackUrlServer.h"
+#include "VelloraPlatform/UrlOpener.h"
 #include "FakeAccountRoutes.h"
 #include "TestSupport.h"
 
+#include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QProcess>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -91,7 +96,64 @@ TEST_F(SignInTest, BrowserSignInExchangesTheCallbackCodeWithTheVerifier) {
     for (const auto& request : fake.requests()) EXPECT_EQ(request.header("Authorization"), "") << request.path;
 }
 
+// The texts of the auth log lines once at least `count` have arrived.
+std::vector<std::string> authLines(const ScopedRecordingSink& log, std::size_t count) {
+    waitUntil([&] { return log.sink->lines(DiagnosticCategory::auth).size() >= count; }, std::chrono::seconds(2));
+    std::vector<std::string> out;
+    for (const auto& line : log.sink->lines(DiagnosticCategory::auth)) out.push_back(line.text.toStdString());
+    return out;
+}
+
+// The user's browser as far as the application sees it: the page is handed
+// to the desktop, and the login page's redirect makes the desktop start a
+// second `vellora` with the callback address.
+class RelayingOpener final : public UrlOpener {
+public:
+    RelayingOpener(QString program, QString bundle, account::HandshakeRecord& record)
+        : program(std::move(program)), bundle(std::move(bundle)), record(record) {}
+    bool open(const QUrl& page) override {
+        opened.push_back(page);
+        relay.start(program, {bundle + QStringLiteral(":/auth/callback?state=") + QString::fromStdString(record.currentState())
+                              + QStringLiteral("&code=relayed")});
+        return true;
+    }
+    QString program;
+    QString bundle;
+    account::HandshakeRecord& record;
+    std::vector<QUrl> opened;
+    QProcess relay;
+};
+
+TEST_F(SignInTest, BrowserSignInTakesTheCallbackThatASecondVelloraHandsOver) {
+    const QString program = binaryPath(QStringLiteral("bin/vellora"));
+    if (!QFileInfo::exists(program)) GTEST_SKIP() << "the application is not part of this build";
+    const QString bundle = QString::fromLatin1(build::bundleIdentifier);
+    if (bundle != service().configuration().bundleID()) GTEST_SKIP() << "the application is built for another flavour";
+    ScopedRecordingSink log;
+    account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());
+    CallbackUrlServer callbacks(bundle);
+    ASSERT_TRUE(callbacks.isListening());
+    RelayingOpener opener(program, bundle, record);
+    DesktopBrowserAuthenticationSessionFactory browser(callbacks, opener);
+    BrowserSignIn signIn(browser);
+
+    const AccountSession session = runTask(signIn.signIn(service()));
+    EXPECT_EQ(session.token, QStringLiteral("session-token"));
+    EXPECT_EQ(record.exchangedCode, "relayed");
+    EXPECT_FALSE(signIn.isOpen());
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0].toString(QUrl::FullyEncoded).toStdString(), loginPage());
+    ASSERT_TRUE(opener.relay.waitForFinished(5000));
+    EXPECT_EQ(opener.relay.exitCode(), 0);
+    const auto lines = authLines(log, 3);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Browser sign-in started (provider: any)");
+    EXPECT_EQ(lines[1], "Browser session returned its callback (main thread: true)");
+    EXPECT_EQ(lines[2].rfind("Browser sign-in completed in ", 0), 0u) << lines[2];
+}
+
 TEST_F(SignInTest, CancelWhileTheBrowserIsOpenEndsTheAttemptAndASecondAttemptIsRefused) {
+    ScopedRecordingSink log;
     account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());
     ScriptedBrowser browser;
     BrowserSignIn signIn(browser);
@@ -118,6 +180,15 @@ TEST_F(SignInTest, CancelWhileTheBrowserIsOpenEndsTheAttemptAndASecondAttemptIsR
     ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }));
     EXPECT_EQ(*failure, QStringLiteral("Sign-in cancelled."));
     EXPECT_FALSE(signIn.isOpen());
+    const auto lines = authLines(log, 5);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "Browser sign-in started (provider: any)");
+    EXPECT_EQ(lines[1], "Browser sign-in started (provider: any)");  // the refused second attempt
+    EXPECT_EQ(lines[2].rfind("Browser sign-in failed after ", 0), 0u) << lines[2];
+    EXPECT_NE(lines[2].find(" ms: "), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("Sign-in is already open."), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3], "Browser session cancelled (main thread: true)");
+    EXPECT_NE(lines[4].find("Sign-in cancelled."), std::string::npos) << lines[4];
 }
 
 struct RefusalCase {
@@ -269,6 +340,22 @@ TEST_F(SignInTest, AFailedApprovalStillRevokesTheBrowserToken) {
         ADD_FAILURE() << "verified";
     } catch (const EmailCodeError& error) {
         EXPECT_EQ(error.kind(), EmailCodeError::Kind::unavailable);
+    }
+    EXPECT_EQ(paths(fake).back(), "POST /api/v1/auth/logout");
+}
+
+TEST_F(SignInTest, AnApprovalWithAnEmptyCallbackAddressDoesNotDecode) {
+    account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());
+    fake.on("POST", "/api/v1/auth/native/approve", [](const FakeService::Request&) {
+        return FakeService::Response::json(200, R"({"callbackUrl":""})");
+    });
+    const EmailCodeRequest request{QStringLiteral("ada@example.com"), QStringLiteral("r"), std::nullopt};
+    try {
+        runTask(EmailCodeSignIn::verify(service(), request, QStringLiteral("123456")));
+        ADD_FAILURE() << "verified";
+    } catch (const EmailCodeError& error) {
+        EXPECT_EQ(error.kind(), EmailCodeError::Kind::network);
+        EXPECT_EQ(error.message(), QStringLiteral("Could not connect to Vellora. Check your connection and try again."));
     }
     EXPECT_EQ(paths(fake).back(), "POST /api/v1/auth/logout");
 }
