@@ -233,35 +233,30 @@ void NativeTalkAudio::stopEngine() {
 }
 
 void NativeTalkAudio::receive(const char* data, qsizetype bytes, const QAudioFormat& format) {
-    switch (m_admission.admit()) {
-    case TalkInputAdmission::Result::refused:
-        return;
-    case TalkInputAdmission::Result::overflow:
-        fail(m_admission.overflowMessage());
-        return;
-    case TalkInputAdmission::Result::admitted:
-        break;
-    }
-    CapturedBuffer copy;
+    TalkInputAdmission::Result result;
     try {
-        std::optional<QAudioFormat> admitted;
-        {
-            std::lock_guard guard(m_stateLock);
-            admitted = m_admittedFormat;
-        }
-        const int bytesPerFrame = format.bytesPerFrame();
-        const qint64 frames = bytesPerFrame > 0 ? bytes / bytesPerFrame : 0;
-        if (!admitted || *admitted != format || frames < 1 || frames > maximumFrames || !rateInRange(format.sampleRate())
-            || format.channelCount() != 1)
-            refuse("The audio device supplied invalid Talk input. Your source was kept.");
-        TalkInputPCM::validateShape(format, data, bytes);
-        copy = CapturedBuffer::copying(format, format, data, bytes);
+        // Checked, copied and handed to the delivery queue under the
+        // admission's lock (and the state lock inside it).
+        result = m_admission.admit([&] {
+            std::optional<QAudioFormat> admitted;
+            {
+                std::lock_guard guard(m_stateLock);
+                admitted = m_admittedFormat;
+            }
+            const int bytesPerFrame = format.bytesPerFrame();
+            const qint64 frames = bytesPerFrame > 0 ? bytes / bytesPerFrame : 0;
+            if (!admitted || *admitted != format || frames < 1 || frames > maximumFrames || !rateInRange(format.sampleRate())
+                || format.channelCount() != 1)
+                refuse("The audio device supplied invalid Talk input. Your source was kept.");
+            TalkInputPCM::validateShape(format, data, bytes);
+            CapturedBuffer copy = CapturedBuffer::copying(format, format, data, bytes);
+            m_delivery.post([this, copy = std::move(copy)] { deliver(copy); });
+        });
     } catch (const std::exception& error) {
-        m_admission.done();
         fail(sentenceOf(error));
         return;
     }
-    m_delivery.post([this, copy = std::move(copy)] { deliver(copy); });
+    if (result == TalkInputAdmission::Result::overflow) fail(m_admission.overflowMessage());
 }
 
 void NativeTalkAudio::deliver(const CapturedBuffer& buffer) {

@@ -42,6 +42,19 @@ public:
     enum class Result { admitted, refused, overflow };
     // Counts one more pending item when admitted.
     Result admit();
+    // Runs `handOver` under the admission's lock when the item is admitted,
+    // so that closing the admission waits for an item being handed over.
+    // The item counts as pending once `handOver` returned; if it throws,
+    // nothing is counted and the exception propagates.
+    template <typename F>
+    Result admit(F&& handOver) {
+        std::lock_guard guard(m_lock);
+        if (!m_accepting) return Result::refused;
+        if (m_pending >= m_capacity) return Result::overflow;
+        handOver();
+        ++m_pending;
+        return Result::admitted;
+    }
     void done();
     void setAccepting(bool accepting);
     bool isAccepting() const;
