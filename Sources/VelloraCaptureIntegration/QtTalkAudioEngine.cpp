@@ -39,7 +39,11 @@ public:
     void enableVoiceProcessing() override {
         if (m_inputDevice.isNull() || m_outputDevice.isNull())
             throw vellora::Error(QStringLiteral("No audio input and output device pair is available."));
-        // The canceller runs at the input's rate; the output follows it.
+        // The canceller runs at the input's rate when it can, else at 48 kHz
+        // (the sound server converts); the output follows it.
+        const int rate = m_input.sampleRate();
+        const bool supported = rate == 8'000 || rate == 16'000 || rate == 32'000 || rate == 48'000;
+        m_input.setSampleRate(supported ? rate : 48'000);
         m_canceller = makeWebRtcEchoCanceller(m_input.sampleRate());
         if (m_canceller) m_output.setSampleRate(m_input.sampleRate());
     }
