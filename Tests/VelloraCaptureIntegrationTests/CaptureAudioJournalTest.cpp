@@ -8,6 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
+#include <thread>
+
 namespace vellora {
 namespace {
 
@@ -140,6 +143,31 @@ TEST(CaptureAudioJournal, committedRangesHashWhatIsOnDisk) {
     expectSentence([&] { journal.committedRangeSHA256(0, 60'002); }, outside);
     expectSentence([&] { journal.committedRangeSHA256(1, 100); }, outside);
     expectSentence([&] { journal.committedRangeSHA256(100, 100); }, outside);
+}
+
+TEST(CaptureAudioJournal, boundariesForcedFromAnotherThreadAlwaysVerify) {
+    JournalFolder f;
+    CaptureAudioJournal journal(f.folder, f.session, QStringLiteral("en"));
+    const QByteArray audio = test::patternPCM(400'000);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (qsizetype offset = 0; offset < audio.size(); offset += 2'000) journal.append(audio.sliced(offset, 2'000));
+        done = true;
+    });
+    int boundaries = 0;
+    while (!done || boundaries == 0) {
+        const CaptureAudioCheckpoint cp = journal.forceCheckpoint();
+        if (cp.bytes > 0) {
+            ++boundaries;
+            EXPECT_EQ(cp.sha256, test::sha256Hex(audio.first(cp.bytes)));
+            EXPECT_EQ(journal.committedRangeSHA256(0, cp.bytes), cp.sha256);
+        }
+        // Whatever was committed last is what a reader finds and can prove.
+        EXPECT_GE(CaptureAudioJournal::readCheckpoint(f.folder, f.session, true).bytes, cp.bytes);
+    }
+    writer.join();
+    journal.finish();
+    EXPECT_EQ(CaptureAudioJournal::readCheckpoint(f.folder, f.session, true).bytes, audio.size());
 }
 
 TEST(CaptureAudioJournal, aSecondJournalOnAnOpenSourceIsRefused) {
