@@ -2,7 +2,6 @@
 
 #include "VelloraProduct/Store/StoreErrors.h"
 #include "VelloraCloudIntegration/CloudError.h"
-#include "VelloraPlatform/AppPaths.h"
 #include "VelloraSupport/CanonicalJson.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/Utf8.h"
@@ -33,26 +32,22 @@ namespace {
     throw FileError(what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)), error);
 }
 
-// The user's data home, resolved once per process. The symbolic-link walk
-// stops there: a system folder above it that is itself a link (a distribution
-// that links /home) is not the library's business.
-const QString& dataHome() {
-    static const QString home = [] {
-        const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        if (location.isEmpty()) return QString();
-        const QString canonical = QFileInfo(location).canonicalFilePath();
-        return QDir::cleanPath(canonical.isEmpty() ? location : canonical);
-    }();
-    return home;
+// The user's data home with its symbolic links resolved. The link walk stops
+// there: a system folder above it that is itself a link (a distribution that
+// links /home) is not the library's business. Empty when there is none.
+QString resolvedDataHome() {
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (location.isEmpty()) return {};
+    const QString canonical = QFileInfo(location).canonicalFilePath();
+    return QDir::cleanPath(canonical.isEmpty() ? location : canonical);
 }
 
-// Walks from `directory` up to the data home (when the folder lies inside it)
-// or to the root, refusing any symbolic link on the way. Items that do not
-// exist yet are fine.
-void refuseSymbolicLinks(const QString& directory) {
+// Walks from `directory` up to the data home (when the folder lies inside
+// it) or to the root, refusing any symbolic link on the way. Items that do
+// not exist yet are fine.
+void refuseSymbolicLinks(const QString& directory, const QString& home) {
     QString path = QDir::cleanPath(directory);
     if (path == QStringLiteral("/")) return;
-    const QString& home = dataHome();
     const bool insideHome = !home.isEmpty() && (path == home || path.startsWith(home + QLatin1Char('/')));
     while (!path.isEmpty() && path != QStringLiteral("/")) {
         struct stat info {};
@@ -133,23 +128,24 @@ const char* const schemaStatements[] = {
 
 } // namespace
 
-LocalNotesStore::LocalNotesStore(QString directory) : m_directory(QDir::cleanPath(std::move(directory))) {}
+LocalNotesStore::LocalNotesStore(QString directory)
+    : m_directory(QDir::cleanPath(std::move(directory))), m_dataHome(resolvedDataHome()) {}
 
 LocalNotesStore::~LocalNotesStore() {
     closeLibrary();
 }
 
 QString LocalNotesStore::directory(const QString& bundleID) {
-    const QString folder = AppPaths::applicationDataFolder(bundleID);
     // Never guess a folder: without a data home there is no library location.
-    if (folder.isEmpty()) refuse("Cannot open local notes. Check this Mac's storage permissions.");
-    return QDir::cleanPath(folder + QStringLiteral("/Local"));
+    const QString home = resolvedDataHome();
+    if (home.isEmpty()) refuse("Cannot open local notes. Check this Mac's storage permissions.");
+    return QDir::cleanPath(home + QLatin1Char('/') + bundleID + QStringLiteral("/Local"));
 }
 
 sqlite3* LocalNotesStore::open() {
     if (m_database) return m_database;
 
-    if (m_directory != QStringLiteral("/")) refuseSymbolicLinks(m_directory);
+    if (m_directory != QStringLiteral("/")) refuseSymbolicLinks(m_directory, m_dataHome);
     createPrivateFolder(m_directory);
 
     const QString databasePath = m_directory + QStringLiteral("/notes.sqlite3");

@@ -67,7 +67,8 @@ public:
     LocalNotesStore(const LocalNotesStore&) = delete;
     LocalNotesStore& operator=(const LocalNotesStore&) = delete;
 
-    // The application data folder of the bundle followed by "Local".
+    // The user's data home (links resolved), the bundle identifier, "Local".
+    // Throws CloudError when the platform names no data home.
     static QString directory(const QString& bundleID);
     const QString& directory() const noexcept { return m_directory; }
 
@@ -222,6 +223,7 @@ private:
                          const QString& receipt);
 
     QString m_directory;
+    QString m_dataHome;  // resolved once, when the store is made
     sqlite3* m_database = nullptr;
 };
 

@@ -159,6 +159,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "Local storage contains a symbolic link. Choose a normal Application Support location."}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LibraryLocation, aLinkAboveTheDataHomeIsNotRefusedButOneBelowIs) {
+    TempFolder temp;
+    ASSERT_TRUE(QDir().mkpath(temp.file(QStringLiteral("real/data"))));
+    ASSERT_TRUE(QFile::link(temp.file(QStringLiteral("real")), temp.file(QStringLiteral("link"))));
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(temp.file(QStringLiteral("link/data"))));
+    {
+        const QString folder = LocalNotesStore::directory(QStringLiteral("com.example.store"));
+        EXPECT_EQ(folder, QFileInfo(temp.file(QStringLiteral("real/data"))).canonicalFilePath() +
+                              QStringLiteral("/com.example.store/Local"));
+        LocalNotesStore library(folder);
+        EXPECT_NO_THROW(library.open());
+
+        // Inside the data home every folder is checked.
+        ASSERT_TRUE(QFile::link(temp.file(QStringLiteral("real/data/com.example.store")),
+                                temp.file(QStringLiteral("real/data/linked"))));
+        LocalNotesStore linked(temp.file(QStringLiteral("real/data/linked/Local")));
+        EXPECT_THROW(linked.open(), CloudError);
+    }
+    qputenv("XDG_DATA_HOME", saved);
+}
+
 TEST_F(LibraryDatabaseTest, openFailsWithTheStorageFailureWhileAnotherWriterHoldsTheLock) {
     store->open();
     store->closeLibrary();
