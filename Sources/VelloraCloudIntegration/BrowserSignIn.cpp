@@ -177,14 +177,19 @@ QCoro::Task<AccountSession> BrowserSignIn::performSignIn(ProductService service,
     const QString page = provider ? hinting(*provider, answer.authorizationUrl) : answer.authorizationUrl;
 
     auto callback = std::make_shared<BrowserSignInCallback>();
+    // An attempt that started while an earlier one was still sending its
+    // requests replaces that one's browser; the earlier attempt then ends as
+    // cancelled instead of waiting for a page nobody shows any more.
+    if (m_browser) m_browser->cancel();
     m_browser = m_sessions.make(QUrl(page, QUrl::StrictMode), service.configuration().bundleID(),
                                 [callback](const BrowserAuthenticationSession::Report& report) { callback->complete(report); });
+    BrowserAuthenticationSession* const opened = m_browser.get();
     if (!m_browser->start()) {
         m_browser.reset();
         callback->resume(CloudError(QString::fromLatin1("Could not open the sign-in browser.")));
     }
     BrowserSignInCallback::Result result = co_await callback->wait();
-    m_browser.reset();
+    if (m_browser.get() == opened) m_browser.reset();  // a later attempt's browser stays open
     if (auto* error = std::get_if<CloudError>(&result)) throw *error;
 
     const QString code = NativeSignInHandshake::callbackCode(std::get<QString>(result), service.configuration().bundleID(), state,

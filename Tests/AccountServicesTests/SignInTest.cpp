@@ -12,6 +12,8 @@
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <atomic>
+#include <thread>
 #include <QProcess>
 
 using namespace vellora;
@@ -150,6 +152,39 @@ TEST_F(SignInTest, BrowserSignInTakesTheCallbackThatASecondVelloraHandsOver) {
     EXPECT_EQ(lines[0], "Browser sign-in started (provider: any)");
     EXPECT_EQ(lines[1], "Browser session returned its callback (main thread: true)");
     EXPECT_EQ(lines[2].rfind("Browser sign-in completed in ", 0), 0u) << lines[2];
+}
+
+TEST_F(SignInTest, OverlappingAttemptsEndTheEarlierOneInsteadOfLeavingItWaiting) {
+    account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());
+    // The first start is answered last, so the first attempt opens its browser
+    // last and keeps it; its state is the one recorded last.
+    auto starts = std::make_shared<std::atomic<int>>(0);
+    const std::string page = loginPage();
+    fake.on("POST", "/api/v1/auth/native/start", [this, starts, page](const FakeService::Request& request) {
+        if (starts->fetch_add(1) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::lock_guard lock(record.mutex);
+        record.state = account::bodyOf(request).value(QStringLiteral("state")).toString().toStdString();
+        return FakeService::Response::json(200, R"({"requestId":"req-1","authorizationUrl":")" + page + R"("})");
+    });
+    ScriptedBrowser browser;
+    BrowserSignIn signIn(browser);
+    int cancelled = 0;
+    int signedIn = 0;
+    auto run = [&]() -> QCoro::Task<> {
+        try {
+            co_await signIn.signIn(service());
+            ++signedIn;
+        } catch (const CloudError& error) {
+            if (error.message() == QStringLiteral("Sign-in cancelled.")) ++cancelled;
+        }
+    };
+    auto first = run();
+    auto second = run();  // both send their requests before either browser opens
+    ASSERT_TRUE(waitUntil([&] { return browser.pages.size() == 2 && cancelled == 1; }));
+    EXPECT_TRUE(signIn.isOpen());
+    browser.answer(QStringLiteral("com.dunmere.vellora.dev:/auth/callback?code=c&state=") + QString::fromStdString(record.currentState()));
+    ASSERT_TRUE(waitUntil([&] { return signedIn == 1; }));
+    EXPECT_FALSE(signIn.isOpen());
 }
 
 TEST_F(SignInTest, CancelWhileTheBrowserIsOpenEndsTheAttemptAndASecondAttemptIsRefused) {
