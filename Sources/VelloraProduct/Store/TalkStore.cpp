@@ -174,11 +174,11 @@ VoiceTalkEpoch LocalNotesStore::beginTalkEpoch(const QString& sessionID, const Q
             highest = count.integer(1);
         }
         {
-            auto open = statement(db,
+            auto taken = statement(db,
                                   "SELECT 1 FROM voice_talk_epochs WHERE session_id=? AND "
                                   "(state IN ('preparing','active') OR epoch_id=?)",
                                   {sessionID, epochID});
-            if (open.step()) {
+            if (taken.step()) {
                 store::talkInvalid(QStringLiteral("Close or recover the existing Talk audio epoch before opening another."));
             }
         }

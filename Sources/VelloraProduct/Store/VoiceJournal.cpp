@@ -137,12 +137,12 @@ VoiceSession LocalNotesStore::applyVoiceEvent(Db db, const QString& sessionID, c
                     store::journalInvalid(QStringLiteral("This recording state change is no longer available."));
                 }
                 if (session.mode == VoiceSessionMode::talk && capture.state == VoiceCaptureState::cancelled) {
-                    auto open = statement(db,
+                    auto unsettled = statement(db,
                                           "SELECT 1 FROM voice_talk_epochs WHERE session_id=? AND state IN "
                                           "('preparing','active') UNION ALL SELECT 1 FROM voice_talk_turns WHERE "
                                           "session_id=? AND state!='finalized' LIMIT 1",
                                           {sessionID, sessionID});
-                    if (open.step()) {
+                    if (unsettled.step()) {
                         store::journalInvalid(QStringLiteral("Close Talk audio and settle or cancel its pending turns "
                                                              "before cancelling the conversation."));
                     }

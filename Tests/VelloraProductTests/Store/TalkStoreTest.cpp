@@ -219,6 +219,19 @@ TEST_F(TalkStoreTest, audioTurnsNeedTheirRangeBeforeTheNextUtterance) {
               QStringLiteral("This audio epoch reached its duration limit."));
 }
 
+TEST_F(TalkStoreTest, rangesInsideTheCheckpointLeaveTheEpochAndClosedEpochsCannotGrow) {
+    VoiceTalkEpoch epoch = activeEpoch();
+    epoch = change(epoch, VoiceTalkEpochChange::checkpoint(VoiceTalkCheckpoint{10000, digest('c')}));
+    VoiceTalkTurn first = store->reserveTalkAudioTurn(session.id, QStringLiteral("u0"), epoch.id, owner, 0, uuid());
+    first = turnChange(first, VoiceTalkTurnChange::audioRange(range(0, 2000, 4000, 'e'), owner));
+    EXPECT_EQ(store->talkEpoch(session.id, epoch.id), epoch);
+    VoiceTalkTurn next = store->reserveTalkAudioTurn(session.id, QStringLiteral("u2"), epoch.id, owner, 2000, uuid());
+    epoch = change(epoch, VoiceTalkEpochChange::end(std::nullopt, QStringLiteral("stop"), false));
+    EXPECT_EQ(talkError([&] { turnChange(next, VoiceTalkTurnChange::audioRange(range(2000, 12000, 12000), owner)); }),
+              QStringLiteral("An audio range cannot extend a closed epoch's committed prefix."));
+    EXPECT_NO_THROW(turnChange(next, VoiceTalkTurnChange::audioRange(range(2000, 9000, 10000), owner)));
+}
+
 TEST_F(TalkStoreTest, failedAudioTurnsRetryTranscriptionOnlyWithARange) {
     const VoiceTalkEpoch epoch = activeEpoch();
     VoiceTalkTurn turn = store->reserveTalkAudioTurn(session.id, QStringLiteral("u0"), epoch.id, owner, 0, uuid());
