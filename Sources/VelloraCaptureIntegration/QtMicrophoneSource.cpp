@@ -1,5 +1,6 @@
 #include "VelloraCaptureIntegration/QtMicrophoneSource.h"
 
+#include "VelloraCaptureIntegration/PulseRouteWatcher.h"
 #include "VelloraSupport/Error.h"
 
 #include <QAudioSource>
@@ -51,6 +52,10 @@ void QtMicrophoneSource::start(int framesPerBuffer, BufferHandler onBuffer, Chan
     m_onChange = std::move(onChange);
     m_devices = std::make_unique<QMediaDevices>();
     connect(m_devices.get(), &QMediaDevices::audioInputsChanged, this, &QtMicrophoneSource::checkDevices);
+    // The server reports on its own thread; the notice is handled on ours.
+    m_routeWatcher = std::make_unique<PulseRouteWatcher>(m_device.id(), QByteArray(), [this] {
+        QMetaObject::invokeMethod(this, [this] { reportChange(); }, Qt::QueuedConnection);
+    });
     m_source = std::make_unique<QAudioSource>(m_device, m_format);
     m_source->setBufferSize(framesPerBuffer * m_format.bytesPerFrame() * 4);
     m_pending.reserve(framesPerBuffer * m_format.bytesPerFrame() * 8);
@@ -64,11 +69,7 @@ void QtMicrophoneSource::start(int framesPerBuffer, BufferHandler onBuffer, Chan
     openRefused = false;
     connect(m_io, &QIODevice::readyRead, this, &QtMicrophoneSource::readAvailable);
     connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError && m_onChange
-            && !m_changeReported) {
-            m_changeReported = true;
-            m_onChange();
-        }
+        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError) reportChange();
     });
 }
 
@@ -92,19 +93,23 @@ void QtMicrophoneSource::readAvailable() {
     }
 }
 
+void QtMicrophoneSource::reportChange() {
+    if (!m_onChange || m_changeReported) return;
+    m_changeReported = true;
+    m_onChange();
+}
+
 void QtMicrophoneSource::checkDevices() {
     if (!m_onChange || m_changeReported) return;
     const QAudioDevice current = QMediaDevices::defaultAudioInput();
     bool present = false;
     for (const QAudioDevice& device : QMediaDevices::audioInputs())
         if (device.id() == m_device.id()) present = true;
-    if (!present || current.id() != m_device.id()) {
-        m_changeReported = true;
-        m_onChange();
-    }
+    if (!present || current.id() != m_device.id()) reportChange();
 }
 
 void QtMicrophoneSource::stop() {
+    m_routeWatcher.reset();
     m_onBuffer = nullptr;
     m_onChange = nullptr;
     if (m_io) disconnect(m_io, nullptr, this, nullptr);

@@ -13,6 +13,10 @@ class QIODevice;
 class QMediaDevices;
 
 namespace vellora {
+class PulseRouteWatcher;
+}
+
+namespace vellora {
 
 // The default input of the sound server through QAudioSource in push mode.
 // Lives on the thread that creates it, which must run an event loop; buffers
@@ -35,10 +39,12 @@ public:
 private:
     void readAvailable();
     void checkDevices();
+    void reportChange();
 
     QAudioDevice m_device;
     QAudioFormat m_format;
     std::unique_ptr<QMediaDevices> m_devices;
+    std::unique_ptr<PulseRouteWatcher> m_routeWatcher;
     std::unique_ptr<QAudioSource> m_source;
     QIODevice* m_io = nullptr;
     QByteArray m_pending;

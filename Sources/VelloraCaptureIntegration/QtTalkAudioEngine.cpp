@@ -1,6 +1,7 @@
 #include "VelloraCaptureIntegration/QtTalkAudioEngine.h"
 
 #include "VelloraCaptureIntegration/EchoCanceller.h"
+#include "VelloraCaptureIntegration/PulseRouteWatcher.h"
 #include "VelloraCaptureIntegration/QtMicrophoneSource.h"
 #include "VelloraSupport/Error.h"
 
@@ -65,6 +66,9 @@ public:
         m_devices = std::make_unique<QMediaDevices>();
         connect(m_devices.get(), &QMediaDevices::audioInputsChanged, this, [this] { checkRoute(); });
         connect(m_devices.get(), &QMediaDevices::audioOutputsChanged, this, [this] { checkRoute(); });
+        m_routeWatcher = std::make_unique<PulseRouteWatcher>(m_inputDevice.id(), m_outputDevice.id(), [this] {
+            QMetaObject::invokeMethod(this, [this] { reportChange(); }, Qt::QueuedConnection);
+        });
         m_source = std::make_unique<QAudioSource>(m_inputDevice, m_input);
         m_source->setBufferSize(m_input.bytesForFrames(m_framesPerBuffer) * 4);
         m_sink = std::make_unique<QAudioSink>(m_outputDevice, m_output);
@@ -91,6 +95,7 @@ public:
     }
     bool isRunning() const override { return m_running; }
     void stop() override {
+        m_routeWatcher.reset();
         m_running = false;
         m_render.reset();
         if (m_source) {
@@ -226,6 +231,7 @@ private:
     QAudioFormat m_output;
     std::unique_ptr<EchoCanceller> m_canceller;
     std::unique_ptr<QMediaDevices> m_devices;
+    std::unique_ptr<PulseRouteWatcher> m_routeWatcher;
     std::unique_ptr<QAudioSource> m_source;
     std::unique_ptr<QAudioSink> m_sink;
     std::unique_ptr<QTimer> m_render;

@@ -10,6 +10,8 @@
 
 #include <QAudioDevice>
 #include <QElapsedTimer>
+
+#include <mutex>
 #include <QMediaDevices>
 #include <QProcess>
 #include <QStandardPaths>
@@ -65,6 +67,40 @@ TEST(MicrophonePulse, recordsSpeechPlayedIntoTheDefaultInput) {
     EXPECT_LT(checkpoint.duration(), elapsed + 0.5);
     const QByteArray audio = test::readAll(folder + QStringLiteral("/source.pcm"));
     EXPECT_GT(pcm::rms16(audio), 0.01) << "the recorded speech is silent";
+}
+
+TEST(MicrophonePulse, switchingTheDefaultInputEndsTheRecording) {
+    if (!run(QStringLiteral("pactl"), {QStringLiteral("info")})) GTEST_SKIP() << "no sound server (run through with_pulse.sh)";
+    test::TempFolder temp;
+    const QString folder = temp.file(QStringLiteral("session"));
+    const QUuid session = QUuid::createUuid();
+    auto journal = std::make_shared<CaptureAudioJournal>(folder, session, QStringLiteral("en"));
+    std::mutex lock;
+    std::vector<QString> failures;
+    NativeVoiceCapture capture(journal, [](NativeVoiceCapture::Meter) {}, [&](QString sentence) {
+        std::lock_guard guard(lock);
+        failures.push_back(sentence);
+    });
+    test::runTask(capture.start());
+    // A second input appears and becomes the default.
+    ASSERT_TRUE(run(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                              QStringLiteral("master=spk.monitor"), QStringLiteral("source_name=mic2"),
+                                              QStringLiteral("source_properties=device.description=SecondMic")}));
+    ASSERT_TRUE(run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("mic2")}));
+    const QString sentence = QStringLiteral("The microphone connection changed. Your saved audio is available in Sessions.");
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard guard(lock);
+        return !failures.empty();
+    }));
+    EXPECT_EQ(failures.front(), sentence);
+    EXPECT_TRUE(CaptureAudioJournal::readCheckpoint(folder, session, true).inputClosed);
+    try {
+        test::runTask(capture.stop());
+        ADD_FAILURE() << "the stop after a failure returned normally";
+    } catch (const VoiceCaptureError& error) {
+        EXPECT_EQ(error.description(), sentence);
+    }
+    run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("mic")});
 }
 
 } // namespace
