@@ -53,6 +53,7 @@ private:
 
 TEST(JournalCrash, aKilledWriterLeavesAVerifiableCheckpointAndLosesLessThanASecond) {
     constexpr int trials = 8;
+    int killedWhileRecording = 0;
     for (int trial = 0; trial < trials; ++trial) {
         SCOPED_TRACE(trial);
         test::TempFolder temp;
@@ -73,6 +74,7 @@ TEST(JournalCrash, aKilledWriterLeavesAVerifiableCheckpointAndLosesLessThanASeco
         EXPECT_FALSE(checkpoint.inputClosed);
         EXPECT_GT(checkpoint.bytes, accepted - CaptureAudioJournal::checkpointInterval);
         EXPECT_LE(checkpoint.bytes, QFileInfo(folder + QStringLiteral("/source.pcm")).size());
+        if (checkpoint.bytes >= CaptureAudioJournal::checkpointInterval) ++killedWhileRecording;
 
         // The dead writer's lock is gone: recovery may take the session.
         const auto lease = CaptureAudioJournal::acquireRecovery(folder);
@@ -84,6 +86,8 @@ TEST(JournalCrash, aKilledWriterLeavesAVerifiableCheckpointAndLosesLessThanASeco
         EXPECT_EQ(exported.first(4), QByteArrayLiteral("RIFF"));
         EXPECT_TRUE(exported.sliced(44) == test::patternAt(0, checkpoint.bytes));
     }
+    // The kills must land in the middle of recordings, not before the first second.
+    EXPECT_GE(killedWhileRecording, trials / 2);
 }
 
 TEST(JournalCrash, aFullDiskFailsTheJournalAndKeepsItsLastCheckpoint) {
