@@ -39,6 +39,19 @@ void BM_ListNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_ListNotes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The database's share of a listing: the same rows, read without decoding.
+void BM_ScanNoteRows(benchmark::State& state) {
+    LocalNotesStore& store = library(int(state.range(0)));
+    for (auto _ : state) {
+        auto rows = LocalNotesStore::statement(store.open(), "SELECT payload FROM notes ORDER BY id");
+        qsizetype bytes = 0;
+        while (rows.step()) bytes += rows.requireBytes(0).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ScanNoteRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_SaveNote(benchmark::State& state) {
     QTemporaryDir folder;
     LocalNotesStore store(folder.filePath(QStringLiteral("Local")));

@@ -225,6 +225,15 @@ TEST_F(VoiceJournalTest, anIncompatibleStoredSessionIsRefused) {
               QStringLiteral("This session needs a compatible version of Vellora. Its source has been kept."));
 }
 
+TEST_F(VoiceJournalTest, aPayloadThatDoesNotDecodeFailsWithTheReadersOwnError) {
+    const VoiceSession session = recording();
+    exec("UPDATE voice_sessions SET payload = '{\"schemaVersion\":1'");
+    EXPECT_THROW(store->voiceSession(session.id), DecodingError);
+    store->create(notes::NoteInput(), QStringLiteral("n"));
+    exec("UPDATE notes SET payload = '{}'");
+    EXPECT_THROW(store->list(), notes::JSONError);
+}
+
 TEST_F(VoiceJournalTest, aFailedEventRowTakesTheWholeChangeBack) {
     VoiceSession session = apply(recording(), Change::capture(VoiceCaptureState::capturing));
     exec("CREATE TRIGGER refuse BEFORE INSERT ON voice_events BEGIN SELECT RAISE(ABORT, 'no'); END");
