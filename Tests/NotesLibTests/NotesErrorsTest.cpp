@@ -108,6 +108,21 @@ INSTANTIATE_TEST_SUITE_P(
                       co_await clientFor(s).deleteLabel(QStringLiteral("x"), QStringLiteral("no spaces"));
                   },
                   "invalid_argument", "Invalid idempotency key.", 0},
+        ErrorCase{"keyCheckedAfterTheToken", nothing,
+                  [](const FakeService& s) -> QCoro::Task<void> {
+                      co_await clientFor(s, 5, 8388608, fixedToken(std::nullopt))
+                          .deleteLabel(QStringLiteral("x"), QStringLiteral("no spaces"));
+                  },
+                  "missing_credential", "Sign in to access Notes.", 0},
+        // Dot segments of a base are kept as written, but a request path is
+        // resolved with them removed, so it no longer lies under the base.
+        ErrorCase{"escapedBase", nothing,
+                  [](const FakeService& s) -> QCoro::Task<void> {
+                      co_await NotesClient(s.baseUrl().toString() + QStringLiteral("svc/./api"), true, 5, 8388608,
+                                           fixedToken())
+                          .labels();
+                  },
+                  "invalid_authority", "Notes request escaped its configured API base.", 0},
         ErrorCase{"redirectProposed", labelsAnswer([] {
                       Response r;
                       r.redirectTo = "http://127.0.0.1:1/elsewhere";
@@ -226,6 +241,47 @@ TEST(NotesTransferLimits, aBodyOfExactlyTheMaximumIsAccepted) {
     body.insert(body.size() - 1, std::string(1000 - body.size(), ' '));
     service.respondOnce("GET", "/labels", respond(200, body));
     EXPECT_TRUE(runTask(clientFor(service, 5, 1000).labels()).data.empty());
+}
+
+// Sends a head and then one body byte every 40 ms, so the idle limit never
+// runs out; only the limit on the whole exchange can end it. Gives up and
+// closes the connection after 1.5 s.
+class DribblingServer : public QObject {
+public:
+    DribblingServer() {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = m_server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                m_request += socket->readAll();
+                if (!m_request.contains("\r\n\r\n") || m_started) return;
+                m_started = true;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{");
+                auto* drip = new QTimer(socket);
+                connect(drip, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                drip->start(40);
+                QTimer::singleShot(1500, socket, [socket] { socket->disconnectFromHost(); });
+            });
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_request;
+    bool m_started = false;
+};
+
+TEST(NotesTransferLimits, theWholeExchangeIsBoundedByTheTimeout) {
+    DribblingServer server;
+    QElapsedTimer clock;
+    clock.start();
+    const auto error = errorOf(NotesClient(server.base(), true, 0.3, 8388608, fixedToken()).labels());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), QStringLiteral("timeout"));
+    EXPECT_EQ(error->message(), QStringLiteral("Notes request timed out."));
+    EXPECT_EQ(error->status(), 0);
+    EXPECT_LT(clock.elapsed(), 1200);
 }
 
 TEST(NotesTransferCancellation, stopsTheExchangeAtOnce) {
