@@ -64,11 +64,11 @@ std::optional<AccountSession> SessionVault::restore() {
     } catch (const std::exception&) {
         throw CloudError(QStringLiteral("The saved session could not be read. Sign in again."));
     }
+    if (session->user.id != *account || !session->isConsistent())
+        throw CloudError(QStringLiteral("The saved account is inconsistent. Sign in again."));
     // A token that cannot be sent is as good as unreadable.
     if (!isSendableBearerToken(session->token))
         throw CloudError(QStringLiteral("The saved session could not be read. Sign in again."));
-    if (session->user.id != *account || !session->isConsistent())
-        throw CloudError(QStringLiteral("The saved account is inconsistent. Sign in again."));
 
     setToken(session->token);
     authLog().info("Saved session restored from the Keychain");

@@ -136,6 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"creditCodeOnAGet", "GET", "billing/credit-packs/checkout", [] { return cloud::creditPacksUnavailable(); },
                    signInAgain, 403},
         AnswerCase{"unauthorized", "GET", "auth/whoami", [] { return cloud::unauthorized(); }, signInAgain, 401},
+        AnswerCase{"unauthorizedWithAChallenge", "GET", "auth/whoami",
+                   [] {
+                       FakeService::Response r = cloud::unauthorized();
+                       r.headers.emplace("WWW-Authenticate", "Basic realm=\"service\"");
+                       return r;
+                   },
+                   signInAgain, 401},
+        AnswerCase{"proxyAuthenticationFromTheService", "GET", "billing/status",
+                   [] {
+                       FakeService::Response r = cloud::refusal(407, "proxy");
+                       r.headers.emplace("Proxy-Authenticate", "Basic realm=\"proxy\"");
+                       return r;
+                   },
+                   requestFailed, 407},
         AnswerCase{"conflictCarriesCodeAndMessage", "POST", "billing/checkout",
                    [] { return cloud::refusal(409, "already_subscribed", "You are subscribed.", "update_required"); },
                    requestFailed, 409, QStringLiteral("already_subscribed"), QStringLiteral("You are subscribed.")},

@@ -154,7 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      "tenant":{"id":"t1","name":"n","plan":"p"}})", unreadable},
                       SavedItemCase{"tokenWithLineBreak",
                                     QJsonDocument(session("u1", "tok\nen").toJson()).toJson(QJsonDocument::Compact),
-                                    unreadable}),
+                                    unreadable},
+                      SavedItemCase{"anotherUserWithABlankToken",
+                                    QJsonDocument(session("u2", " ").toJson()).toJson(QJsonDocument::Compact),
+                                    inconsistent}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionVaultTest, UnusableSessionsAreNeverSaved) {
