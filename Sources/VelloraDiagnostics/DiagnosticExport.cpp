@@ -5,7 +5,6 @@
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraDiagnostics/DiagnosticMetrics.h"
 #include "VelloraDiagnostics/UnifiedLog.h"
-#include "VelloraPlatform/AppPaths.h"
 #include "VelloraPlatform/BuildInfo.h"
 #include "VelloraSupport/Error.h"
 
@@ -16,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -85,8 +85,22 @@ void writeNewFile(const QString& path, const QByteArray& bytes) {
     if (::fchmod(fd, 0600) != 0 || ::close(fd) != 0) failFile(QStringLiteral("Could not write a file"), path, errno);
 }
 
-// Copies a regular file (never through a symbolic link) to a new file.
+// Copies a regular file (never through a symbolic link) to a new file; on
+// failure the partial copy is removed, so that a skipped file is missing
+// rather than cut short.
+void copyFileOnce(const QString& from, const QString& to, bool& created);
+
 void copyFile(const QString& from, const QString& to) {
+    bool created = false;
+    try {
+        copyFileOnce(from, to, created);
+    } catch (const FileError&) {
+        if (created) (void)::unlink(QFile::encodeName(to).constData());
+        throw;
+    }
+}
+
+void copyFileOnce(const QString& from, const QString& to, bool& created) {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) failFile(QStringLiteral("Could not read a file"), from, errno);
     struct stat info {};
@@ -100,6 +114,7 @@ void copyFile(const QString& from, const QString& to) {
         ::close(in);
         failFile(QStringLiteral("Could not create a file"), to, error);
     }
+    created = true;
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t got = ::read(in, buffer, sizeof buffer);
@@ -298,8 +313,10 @@ DiagnosticExport::Section DiagnosticExport::environment() {
     summary[QStringLiteral("locale")] = QLocale::system().name();
     summary[QStringLiteral("exportedAt")] = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 
-    const QString dataFolder = AppPaths::applicationDataFolder(DiagnosticLog::subsystem());
-    if (QFileInfo(dataFolder).isDir()) {
+    // The user's data folder, which holds the application's: it exists even
+    // before the application has made its own.
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!dataFolder.isEmpty() && QFileInfo(dataFolder).isDir()) {
         const QStorageInfo volume(dataFolder);
         if (volume.isValid() && volume.isReady() && volume.bytesAvailable() >= 0)
             summary[QStringLiteral("diskFreeGB")] = oneDecimal(double(volume.bytesAvailable()) / 1e9);

@@ -65,7 +65,8 @@ public:
     static Receipt exportTo(const QString& destination, Sections sections, const Sources& sources);
 
     // The machine and build summary: 14 keys, plus "diskFreeGB" when the
-    // volume of the application data folder reports its free space.
+    // volume of the user's data folder ($XDG_DATA_HOME, ~/.local/share)
+    // reports its free space.
     static Section environment();
 
     // The selected crash reports of `folder`, newest first, at most five.

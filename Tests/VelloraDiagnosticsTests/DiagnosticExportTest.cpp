@@ -13,8 +13,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -190,6 +193,34 @@ TEST_F(Export, aDestinationThatCannotBeWrittenFailsLoggedAndLeavesNoStaging) {
     EXPECT_TRUE(logged);
 }
 
+TEST_F(Export, aReportThatFailsToCopyIsLeftOutWhole) {
+    ASSERT_TRUE(QDir().mkpath(sources.crashReportFolder));
+    writeFile(sources.crashReportFolder + QStringLiteral("/vellora-big.crash"), QByteArray(64 * 1024, 'b'));
+    writeFile(sources.crashReportFolder + QStringLiteral("/vellora-small.crash"), "small");
+
+    // A file-size limit makes copying the big report fail part way; it is
+    // lifted again before the archive is zipped (the journal is read last).
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = saved;
+    tight.rlim_cur = 16 * 1024;
+    sources.unifiedLog = [saved] {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        return std::optional<QByteArray>();
+    };
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const DiagnosticExport::Receipt receipt = DiagnosticExport::exportTo(destination, {}, sources);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(receipt.crashReports, 2);
+    const auto entries = unzip(destination);
+    EXPECT_EQ(entries.count(QStringLiteral("Vellora-Diagnostics/crash-reports/vellora-big.crash")), 0u);
+    ASSERT_EQ(entries.count(QStringLiteral("Vellora-Diagnostics/crash-reports/vellora-small.crash")), 1u);
+    EXPECT_EQ(entries.at(QStringLiteral("Vellora-Diagnostics/crash-reports/vellora-small.crash")), "small");
+}
+
 TEST(CrashReports, selectsTheFiveNewestMatchingReportsOfTheLast30Days) {
     test::TempFolder folder;
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -228,6 +259,19 @@ TEST(Environment, numbersIgnoreTheProcessLocaleAndTimesAreUtc) {
     if (summary.count(QStringLiteral("diskFreeGB"))) {
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d$")).match(summary.at(QStringLiteral("diskFreeGB"))).hasMatch());
     }
+}
+
+// The free space is that of the user's data folder, whether or not the
+// application has made its own folder in it yet.
+TEST(Environment, reportsFreeSpaceOfTheUsersDataFolder) {
+    test::TempFolder dataHome;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    const DiagnosticExport::Section summary = DiagnosticExport::environment();
+    qputenv("XDG_DATA_HOME", previous);
+    if (QStorageInfo(dataHome.path()).bytesAvailable() < 0) GTEST_SKIP() << "this volume does not report its free space";
+    ASSERT_EQ(summary.count(QStringLiteral("diskFreeGB")), 1u);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d$")).match(summary.at(QStringLiteral("diskFreeGB"))).hasMatch());
 }
 
 TEST(JournalLines, theLineThatPassesTheCapStaysWhole) {
