@@ -4,8 +4,11 @@
 #include "VelloraDiagnostics/DiagnosticFileLog.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraDiagnostics/UnifiedLog.h"
+#include "VelloraSupport/Error.h"
 
+#include <QCoro/QCoroTimer>
 #include <QFile>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <syslog.h>
 
@@ -78,6 +81,43 @@ TEST_F(DiagnosticLogSinks, linesFromOneThreadKeepTheirOrder) {
     const QStringList lines = readLog(folder).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 200);
     for (int i = 0; i < 200; ++i) EXPECT_TRUE(lines[lines.size() - 200 + i].endsWith(QStringLiteral("n=") + QString::number(i)));
+}
+
+QCoro::Task<int> answerLater() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_return 7;
+}
+
+QCoro::Task<> failLater() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    throw FileError(QStringLiteral("Input/output error."), EIO);
+}
+
+// Log calls with literal parts inside a coroutine body, before, across and
+// after suspensions: this has to compile with GCC 12 and keep every part.
+QCoro::Task<> logAcrossSuspensions(const DiagnosticLog& log, QString name) {
+    log.info("started: name=", Public(name));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    log.notice("answer=", Public(co_await answerLater()), " ms");
+    log.notice("plain literal");
+    try {
+        co_await failLater();
+    } catch (const std::exception& error) {
+        log.error("failed: ", ErrorValue(error, false), " name=", Hashed(name), " token=", Private(name));
+    }
+}
+
+TEST_F(DiagnosticLogSinks, logsFromInsideACoroutine) {
+    const DiagnosticLog log(DiagnosticCategory::cloud);
+    test::runTask(logAcrossSuspensions(log, QStringLiteral("x")));
+    DiagnosticFileLog::shared().flush();
+    const QStringList lines = readLog(folder).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" info [cloud] started: name=x")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" notice [cloud] answer=7 ms")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" notice [cloud] plain literal")));
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral(" error [cloud] failed: vellora::FileError(posix:5) name=<hash:2d711642b726> token=<private>")))
+        << lines[3].toStdString();
 }
 
 TEST(DiagnosticLog, aLevelTheJournalDisablesSkipsOnlyTheJournal) {

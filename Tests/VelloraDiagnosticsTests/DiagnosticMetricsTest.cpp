@@ -14,6 +14,7 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace vellora {
@@ -166,16 +167,30 @@ TEST_F(Metrics, noFolderMeansNoPayloads) {
     EXPECT_TRUE(metrics.payloads().isEmpty());
 }
 
-// The child installs the crash handler and kills itself; the parent's next
-// start finds the report.
-TEST_F(Metrics, aCrashOfAChildReachesTheStoreAtTheNextStart) {
+// Touches a page that may not be read or written: a real fault, which the
+// handler returns from so that the faulting instruction runs again.
+void faultOnAProtectedPage() {
+    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+}
+
+struct CrashCase {
+    const char* name;
+    void (*die)();
+};
+
+class ChildCrash : public Metrics, public ::testing::WithParamInterface<CrashCase> {};
+
+// The child installs the crash handler and dies; the parent's next start
+// finds the report.
+TEST_P(ChildCrash, reachesTheStoreAtTheNextStart) {
     GTEST_FLAG_SET(death_test_style, "fast");
     const QString metricKit = folder();
     EXPECT_EXIT(
         {
             LocalMetricsService service(LocalMetricsService::Options{std::nullopt});
             service.subscribe({}, metricKit);
-            std::raise(SIGSEGV);
+            GetParam().die();
         },
         ::testing::KilledBySignal(SIGSEGV), "");
 
@@ -198,6 +213,11 @@ TEST_F(Metrics, aCrashOfAChildReachesTheStoreAtTheNextStart) {
     EXPECT_TRUE(QDir(metricKit + QStringLiteral("/pending")).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(journalTexts(*journal).contains(QStringLiteral("MetricKit delivered 1 diagnostic payload(s); stored=1")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Metrics, ChildCrash,
+                         ::testing::Values(CrashCase{"sentSignal", [] { std::raise(SIGSEGV); }},
+                                           CrashCase{"memoryFault", faultOnAProtectedPage}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Metrics, aBlockedMainThreadIsRecordedAsAHang) {
     LocalMetricsService service(LocalMetricsService::Options{std::chrono::milliseconds(150)});
