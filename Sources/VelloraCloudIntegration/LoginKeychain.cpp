@@ -56,6 +56,31 @@ qint32 lockState() {
     return locked.toBool() ? LoginKeychain::locked : LoginKeychain::success;
 }
 
+// The items of the service (of one account, when given) in every
+// collection, split into those that can be read now and those behind a
+// locked collection. Searching by attributes never asks the user anything;
+// reading or deleting a locked item would make the keyring prompt.
+struct Matches {
+    qint32 status = LoginKeychain::success;
+    QList<QDBusObjectPath> unlocked;
+    QList<QDBusObjectPath> locked;
+};
+
+Matches search(const QString& service, const std::optional<QString>& account) {
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    // The keyring stores our items with the service name as "server" and
+    // the account name as "user".
+    QMap<QString, QString> attributes{{QStringLiteral("server"), service}};
+    if (account) attributes.insert(QStringLiteral("user"), *account);
+    QDBusMessage call = QDBusMessage::createMethodCall(secretsService, secretsPath,
+                                                       QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    call << QVariant::fromValue(attributes);
+    const QDBusMessage found = QDBusConnection::sessionBus().call(call, QDBus::Block, busLimitMs);
+    if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() != 2) return {LoginKeychain::unavailable, {}, {}};
+    return {LoginKeychain::success, qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0)),
+            qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(1))};
+}
+
 struct JobResult {
     bool done = false;
     QKeychain::Error error = QKeychain::NoError;
@@ -92,6 +117,11 @@ LoginKeychain::LoginKeychain(QString service) : m_service(std::move(service)) {}
 
 LoginKeychain::ReadResult LoginKeychain::read(const QString& account) const {
     if (const qint32 state = lockState(); state != success) return {state, std::nullopt};
+    // The keyring reads an unlocked copy without asking; with only a locked
+    // one it would prompt to unlock its collection.
+    const Matches matches = search(m_service, account);
+    if (matches.status != success) return {matches.status, std::nullopt};
+    if (matches.unlocked.isEmpty()) return {matches.locked.isEmpty() ? itemNotFound : locked, std::nullopt};
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setKey(account);
     const auto result = run(job);
@@ -110,6 +140,11 @@ qint32 LoginKeychain::write(const QString& account, const QByteArray& data) cons
 
 qint32 LoginKeychain::remove(const QString& account) const {
     if (const qint32 state = lockState(); state != success) return state;
+    // A copy behind a locked collection could only go after a prompt.
+    const Matches matches = search(m_service, account);
+    if (matches.status != success) return matches.status;
+    if (!matches.locked.isEmpty()) return locked;
+    if (matches.unlocked.isEmpty()) return itemNotFound;
     auto* job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(account);
     return finishedStatus(*run(job));
@@ -117,18 +152,11 @@ qint32 LoginKeychain::remove(const QString& account) const {
 
 qint32 LoginKeychain::removeAll() const {
     if (const qint32 state = lockState(); state != success) return state;
-    qDBusRegisterMetaType<QMap<QString, QString>>();
+    const Matches matches = search(m_service, std::nullopt);
+    if (matches.status != success) return matches.status;
+    if (!matches.locked.isEmpty()) return locked;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    // The keyring stores our items with the service name as "server".
-    QDBusMessage search = QDBusMessage::createMethodCall(secretsService, secretsPath,
-                                                         QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
-    search << QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("server"), m_service}});
-    const QDBusMessage found = bus.call(search, QDBus::Block, busLimitMs);
-    if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() != 2) return unavailable;
-    const auto unlockedItems = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0));
-    const auto lockedItems = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(1));
-    if (!lockedItems.isEmpty()) return locked;
-    for (const QDBusObjectPath& item : unlockedItems) {
+    for (const QDBusObjectPath& item : matches.unlocked) {
         const QDBusMessage removal = QDBusMessage::createMethodCall(secretsService, item.path(),
                                                                     QStringLiteral("org.freedesktop.Secret.Item"), QStringLiteral("Delete"));
         const QDBusMessage removed = bus.call(removal, QDBus::Block, busLimitMs);

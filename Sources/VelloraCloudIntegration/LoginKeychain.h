@@ -9,9 +9,10 @@ namespace vellora {
 
 // The items of one service name in the user's login keyring (the desktop's
 // Secret Service), one per account name. Every call is synchronous and never
-// asks the user anything: a locked keyring is reported as `locked` before any
-// item is touched, so no unlock prompt can appear. Calls run on the caller's
-// thread, which must be able to run a nested event loop.
+// asks the user anything: a locked default collection, or an item that only
+// a locked collection holds, is reported as `locked` before any item is
+// touched, so no unlock prompt can appear. Calls run on the caller's thread,
+// which must be able to run a nested event loop.
 class LoginKeychain {
 public:
     // Statuses: 0 success, `itemNotFound` when no item matches, `locked` when

@@ -6,6 +6,7 @@
 #include "VelloraCloudIntegration/SessionVault.h"
 #include "VelloraPlatform/UserDefaults.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -246,6 +247,63 @@ TEST_F(SessionVaultTest, LockedKeyringFailsEveryOperationWithoutAPrompt) {
     EXPECT_EQ(lines[2].text, QStringLiteral("Session could not be saved: Keychain status=-25308"));
     EXPECT_EQ(lines[3].text, QStringLiteral("Session could not be removed: Keychain status=-25308"));
     for (const auto& line : lines) EXPECT_EQ(line.level, line.text.startsWith(QStringLiteral("Session saved")) ? DiagnosticLevel::notice : DiagnosticLevel::error);
+}
+
+
+const QString secrets = QStringLiteral("org.freedesktop.secrets");
+const QString secretsPath = QStringLiteral("/org/freedesktop/secrets");
+const QString secretService = QStringLiteral("org.freedesktop.Secret.Service");
+
+QDBusMessage callSecrets(const QString& interface, const QString& method, const QVariantList& arguments) {
+    QDBusMessage call = QDBusMessage::createMethodCall(secrets, secretsPath, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+// A second collection, made and unlocked the way the desktop's keyring
+// manager does it; empty when this keyring cannot make one.
+std::optional<QDBusObjectPath> secondCollection() {
+    const QDBusMessage opened = callSecrets(secretService, QStringLiteral("OpenSession"),
+                                            {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+    if (opened.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+    QDBusArgument password;
+    password.beginStructure();
+    password << opened.arguments().at(1).value<QDBusObjectPath>() << QByteArray() << QByteArray("second") << QStringLiteral("text/plain");
+    password.endStructure();
+    const QDBusMessage created = callSecrets(
+        QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"), QStringLiteral("CreateWithMasterPassword"),
+        {QVariant::fromValue(QVariantMap{{QStringLiteral("org.freedesktop.Secret.Collection.Label"), QStringLiteral("second")}}),
+         QVariant::fromValue(password)});
+    if (created.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+    return created.arguments().at(0).value<QDBusObjectPath>();
+}
+
+bool setDefaultCollection(const QDBusObjectPath& collection) {
+    return callSecrets(secretService, QStringLiteral("SetAlias"), {QStringLiteral("default"), QVariant::fromValue(collection)}).type()
+           == QDBusMessage::ReplyMessage;
+}
+
+TEST_F(SessionVaultTest, AnItemBehindAnotherLockedCollectionIsReportedWithoutAPrompt) {
+    const QDBusMessage login = callSecrets(secretService, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
+    ASSERT_EQ(login.type(), QDBusMessage::ReplyMessage);
+    const auto second = secondCollection();
+    if (!second) GTEST_SKIP() << "this keyring cannot make a second collection";
+    // The saved item lives in the second collection, which is then locked
+    // while the default collection stays open.
+    ASSERT_TRUE(setDefaultCollection(*second));
+    ASSERT_EQ(keychain->write(QStringLiteral("u1"), encoded(session("u1"))), LoginKeychain::success);
+    ASSERT_TRUE(setDefaultCollection(login.arguments().constFirst().value<QDBusObjectPath>()));
+    ASSERT_EQ(callSecrets(secretService, QStringLiteral("Lock"), {QVariant::fromValue(QList<QDBusObjectPath>{*second})}).type(),
+              QDBusMessage::ReplyMessage);
+    defaults->setValue(vault->accountKey(), QStringLiteral("u1"));
+
+    EXPECT_EQ(failure([&] { vault->restore(); }).message(), QStringLiteral("Unlock your login Keychain to restore your account."));
+    EXPECT_EQ(failure([&] { vault->clear(); }).message(), QStringLiteral("Unlock your login Keychain to remove this session."));
+    EXPECT_EQ(accountKey(), QStringLiteral("u1"));
+    const auto lines = authLines(2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, QStringLiteral("Saved session could not be read: Keychain status=-25308"));
+    EXPECT_EQ(lines[1].text, QStringLiteral("Session could not be removed: Keychain status=-25308"));
 }
 
 } // namespace
