@@ -4,7 +4,6 @@
 #include "VelloraSupport/Error.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -83,10 +82,28 @@ namespace {
 
 constexpr qint64 chunkBytes = 1'048'576;
 
+QString withoutTrailingSlashes(QString path) {
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return path;
+}
+
+// The path with its last component removed, textually: "a/b/.." gives
+// "a/b", never "a" or what "b" links to. "/" for a top-level folder, empty
+// for a bare relative name.
+QString parentFolder(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return QString();
+    if (slash == 0) return QStringLiteral("/");
+    return withoutTrailingSlashes(path.left(slash));
+}
+
 } // namespace
 
 void directory(const QString& folder) {
-    const QString clean = QDir::cleanPath(folder);
+    // Trailing slashes only are dropped: a "name/" would make lstat follow a
+    // link, and folding "link/.." textually would check a different folder
+    // from the one the system resolves.
+    const QString clean = withoutTrailingSlashes(folder);
     if (clean != QStringLiteral("/")) {
         // Walk up from the folder itself, stopping before "/": a link anywhere
         // on the path could redirect recorded voice out of the private tree.
@@ -95,18 +112,15 @@ void directory(const QString& folder) {
             struct stat info {};
             if (::lstat(nativePath(current).constData(), &info) == 0 && S_ISLNK(info.st_mode))
                 throw VoiceCaptureError(QStringLiteral("Voice storage cannot use a redirected folder."));
-            const QString parent = QFileInfo(current).path();
-            if (parent == current) break;
-            current = parent;
+            current = parentFolder(current);
         }
     }
     // Create what is missing, top down, each new folder private from the start.
     QStringList missing;
-    for (QString current = clean; !current.isEmpty(); current = QFileInfo(current).path()) {
+    for (QString current = clean; !current.isEmpty() && current != QStringLiteral("/"); current = parentFolder(current)) {
         struct stat info {};
         if (::lstat(nativePath(current).constData(), &info) == 0) break;
         missing.prepend(current);
-        if (QFileInfo(current).path() == current) break;
     }
     for (const QString& path : std::as_const(missing)) {
         if (::mkdir(nativePath(path).constData(), 0700) != 0 && errno != EEXIST)

@@ -37,6 +37,15 @@ TEST(PrivateVoiceFiles, directoryRefusesALinkOnThePathAndAcceptsTheRealPath) {
 
     PrivateVoiceFiles::directory(temp.file(QStringLiteral("real/session")));
     EXPECT_EQ(modeOf(temp.file(QStringLiteral("real/session"))), 0700u);
+
+    // "link/.." is where the link points, one level up, not the folder that
+    // holds the link: the link must be seen, not folded away.
+    QDir().mkpath(temp.file(QStringLiteral("elsewhere/deep")));
+    ASSERT_TRUE(QFile::link(temp.file(QStringLiteral("elsewhere/deep")), temp.file(QStringLiteral("up"))));
+    expectSentence([&] { PrivateVoiceFiles::directory(temp.file(QStringLiteral("up/../session"))); },
+                   QStringLiteral("Voice storage cannot use a redirected folder."));
+    EXPECT_FALSE(QFileInfo::exists(temp.file(QStringLiteral("session"))));
+    EXPECT_FALSE(QFileInfo::exists(temp.file(QStringLiteral("elsewhere/session"))));
 }
 
 TEST(PrivateVoiceFiles, directoryNarrowsAnExistingFolder) {
