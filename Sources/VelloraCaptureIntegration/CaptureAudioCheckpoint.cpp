@@ -65,10 +65,12 @@ CaptureAudioCheckpoint CaptureAudioCheckpoint::decode(const QByteArray& json) {
     const QJsonValue closed = object.value(QStringLiteral("inputClosed"));
     if (!closed.isBool()) typeMismatch("inputClosed");
     checkpoint.inputClosed = closed.toBool();
-    // A session text that is no canonical UUID decodes to the null UUID, which
-    // never equals the session a reader asks for.
+    // The identifier is a UUID in its 8-4-4-4-12 text form (either case); any
+    // other text is no checkpoint at all, like a value of the wrong type.
     const QUuid parsed = QUuid::fromString(session);
-    checkpoint.sessionID = (session.size() == 36 && !parsed.isNull()) ? parsed : QUuid();
+    const bool nilText = session == QStringLiteral("00000000-0000-0000-0000-000000000000");
+    if (session.size() != 36 || (parsed.isNull() && !nilText)) typeMismatch("sessionID");
+    checkpoint.sessionID = parsed;
     return checkpoint;
 }
 

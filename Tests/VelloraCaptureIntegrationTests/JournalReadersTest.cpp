@@ -120,7 +120,9 @@ TEST(JournalReaders, tornOrMistypedMetadataIsADecodingError) {
     const QByteArray text = test::readAll(r.file(QStringLiteral("capture.json")));
     for (const QByteArray& broken : {text.first(text.size() / 2), QByteArrayLiteral("[]"),
                                      QByteArray(text).replace("\"inputClosed\":true", "\"inputClosed\":1"),
-                                     QByteArray(text).replace("\"bytes\":2000", "\"bytes\":2000.5")}) {
+                                     QByteArray(text).replace("\"bytes\":2000", "\"bytes\":2000.5"),
+                                     QByteArray(text).replace(r.session.toString(QUuid::WithoutBraces).toUpper().toLatin1(),
+                                                              "not-a-session-identifier")}) {
         SCOPED_TRACE(broken.constData());
         test::writeFile(r.file(QStringLiteral("capture.json")), broken);
         EXPECT_THROW(CaptureAudioJournal::readCheckpoint(r.folder, r.session, false), CheckpointDecodingError);
