@@ -123,8 +123,17 @@ void directory(const QString& folder) {
         missing.prepend(current);
     }
     for (const QString& path : std::as_const(missing)) {
-        if (::mkdir(nativePath(path).constData(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(nativePath(path).constData(), 0700) != 0) {
+            if (errno == EEXIST) continue;
             throwSystem(QStringLiteral("Could not create the voice folder"), path, errno);
+        }
+        // A new folder's name lives in its parent: without an fsync there a
+        // power cut can lose the folder and every checkpoint inside it.
+        QString parent = parentFolder(path);
+        if (parent.isEmpty()) parent = QStringLiteral(".");
+        Descriptor holder(::open(nativePath(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!holder.isOpen() || ::fsync(holder.get()) != 0)
+            throwSystem(QStringLiteral("Could not synchronize the voice folder"), parent, errno);
     }
     if (::chmod(nativePath(clean).constData(), 0700) != 0)
         throwSystem(QStringLiteral("Could not make the voice folder private"), clean, errno);
