@@ -50,7 +50,12 @@ QCoro::Task<> NativeVoiceCapture::start() {
 }
 
 void NativeVoiceCapture::startOnControl() {
-    if (m_started) throw VoiceCaptureError(QStringLiteral("This capture has already started. Create a new session."));
+    if (m_started) {
+        // Refused without the teardown: a running capture goes on recording.
+        const VoiceCaptureError refusal(QStringLiteral("This capture has already started. Create a new session."));
+        m_log.error("Record start failed: ", ErrorValue(refusal, true));
+        throw refusal;
+    }
     m_started = true;
     m_startClock.start();
     try {
