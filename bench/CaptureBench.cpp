@@ -46,6 +46,25 @@ void BM_JournalAppendWithCheckpoints(benchmark::State& state) {
 }
 BENCHMARK(BM_JournalAppendWithCheckpoints)->Unit(benchmark::kMillisecond);
 
+// The append path alone: nine chunks (43,200 bytes) per journal stay below the
+// checkpoint interval, so only the write and the running hash are timed.
+void BM_JournalAppendWithoutCheckpoints(benchmark::State& state) {
+    const QByteArray data = chunk();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir temp;
+        auto journal = std::make_unique<vellora::CaptureAudioJournal>(temp.filePath(QStringLiteral("s")), QUuid::createUuid(),
+                                                                      QStringLiteral("en"));
+        state.ResumeTiming();
+        for (int i = 0; i < 9; ++i) journal->append(data);
+        state.PauseTiming();
+        journal.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * 9 * chunkBytes);
+}
+BENCHMARK(BM_JournalAppendWithoutCheckpoints)->Unit(benchmark::kMicrosecond);
+
 void BM_JournalCheckpointAlone(benchmark::State& state) {
     QTemporaryDir temp;
     vellora::CaptureAudioJournal journal(temp.filePath(QStringLiteral("s")), QUuid::createUuid(), QStringLiteral("en"));
