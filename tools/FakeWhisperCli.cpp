@@ -7,6 +7,7 @@
 //   mode=hang       start a child, then both sleep forever
 //   mode=flood      write 2 MiB to the transcript, then sleep forever
 //   mode=empty      write only "[BLANK_AUDIO]" lines
+//   say=<text>      write this text (no blanks) as the transcript's one line
 //   probe-port=<n>  a port on the host's 127.0.0.1 that must not be reachable
 // Exit statuses of failed checks: 2 arguments, 3 model, 4 audio, 5 output,
 // 40 network interface, 41 loopback reachable, 42 environment, 43 writable
@@ -96,11 +97,13 @@ int checkSandbox(const std::string& probePort) {
     std::vector<std::string> actual;
     for (char** e = environ; *e; ++e) actual.emplace_back(*e);
     if (actual != expected) return 42;
-    const int probe = open("/usr/.sandbox-probe", O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (probe >= 0) {
-        close(probe);
-        unlink("/usr/.sandbox-probe");
-        return 43;
+    for (const char* place : {"/usr/.sandbox-probe", "/.sandbox-probe"}) {
+        const int probe = open(place, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (probe >= 0) {
+            close(probe);
+            unlink(place);
+            return 43;
+        }
     }
     struct stat st {};
     if (stat("/etc/passwd", &st) == 0 || stat("/home", &st) == 0 || stat("/tmp/.X11-unix", &st) == 0 ||
@@ -179,7 +182,10 @@ int main(int argc, char** argv) {
         peak = std::max(peak, std::abs(static_cast<int>(v)));
     }
     char text[512];
-    if (mode == "empty") {
+    const std::string say = directive(modelBytes, "say");
+    if (!say.empty()) {
+        std::snprintf(text, sizeof text, "%s\n", say.c_str());
+    } else if (mode == "empty") {
         std::snprintf(text, sizeof text, "[BLANK_AUDIO]\n [BLANK_AUDIO] \n");
     } else {
         std::snprintf(text, sizeof text, "[BLANK_AUDIO]\n  Heard %.1f seconds in %s  \r\n\npeak %d [BLANK_AUDIO]\n",

@@ -7,14 +7,15 @@
 #include "VelloraSpeechIntegration/SpeechFiles.h"
 #include "VelloraSupport/Cancellation.h"
 #include "VelloraSupport/Error.h"
+#include "VelloraSupport/Utf8.h"
 
 #include <QCoro/QCoroFuture>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,13 +114,18 @@ QString LocalSpeechRuntime::makeJob() {
     }
     if (sweep) {
         // Folders left behind by a crash; an hour is far longer than any job.
-        const qint64 cutoff = QDateTime::currentSecsSinceEpoch() - 3600;
+        struct timespec clock {};
+        ::clock_gettime(CLOCK_REALTIME, &clock);
+        const std::int64_t cutoff =
+            (static_cast<std::int64_t>(clock.tv_sec) - 3600) * 1000000000LL + static_cast<std::int64_t>(clock.tv_nsec);
         const QStringList names = QDir(jobs).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString& name : names) {
             const QString path = jobs + QLatin1Char('/') + name;
             struct stat st {};
             if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
-            if (static_cast<qint64>(st.st_mtim.tv_sec) >= cutoff) continue;
+            const std::int64_t modified =
+                static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+            if (modified >= cutoff) continue;  // only strictly older entries go
             if (S_ISDIR(st.st_mode))
                 QDir(path).removeRecursively();
             else
@@ -151,7 +157,8 @@ QCoro::Task<QString> LocalSpeechRuntime::transcribe(QString audioFile, QString l
     std::exception_ptr failure;
     try {
         QString text = co_await transcribeExclusive(audioFile, language, began, stop);
-        const qsizetype characters = text.size();
+        // Characters as a reader counts them: grapheme clusters, not UTF-16 units.
+        const qsizetype characters = utf8::graphemeCount(text);
         m_log.notice("Transcription finished: ms=", Public(DiagnosticLog::milliseconds(began)),
                      " characters=", Public(characters), " language=", Public(language));
         co_return text;
@@ -202,14 +209,14 @@ QCoro::Task<QString> LocalSpeechRuntime::transcribeExclusive(QString audioFile, 
         co_return QString();
     }
 
+    // The warm state before this job, noted before the store is asked: a warm-up may finish meanwhile.
+    const bool wasWarm = isLoaded();
     const LocalSpeechModel model = m_models->selectedModel();
     const QString modelFile = co_await m_models->verifiedFile(model, stop);
     const LocalWhisperHelper executable = helper();
     std::chrono::milliseconds timeout;
-    bool wasWarm = false;
     {
         std::lock_guard lock(m_mutex);
-        wasWarm = m_warm;
         m_warm = true;
         timeout = m_timeout;
     }

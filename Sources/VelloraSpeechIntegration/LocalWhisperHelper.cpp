@@ -16,7 +16,8 @@ namespace {
 
 int LocalWhisperHelper::openChecked(const QString& path) {
     if (!path.startsWith(QLatin1Char('/'))) unavailable();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Non-blocking, so that a FIFO in the helper's place is refused instead of waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) unavailable();
     struct stat st {};
     const bool acceptable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) != 0 &&

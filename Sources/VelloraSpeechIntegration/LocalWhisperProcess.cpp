@@ -145,7 +145,8 @@ bool LocalWhisperProcess::sandboxAvailable() {
     static const bool available = [] {
         if (::access(bwrapPath, X_OK) != 0) return false;
         const QString folder = QStringLiteral("/");
-        const pid_t pid = spawnSandbox(sandboxBase(folder) + QStringList{QStringLiteral("--"), QStringLiteral("/usr/bin/true")},
+        const pid_t pid = spawnSandbox(sandboxBase(folder) + QStringList{QStringLiteral("--remount-ro"), QStringLiteral("/"),
+                                                                         QStringLiteral("--"), QStringLiteral("/usr/bin/true")},
                                        environmentFor(folder), folder, -1);
         if (pid <= 0) return false;
         int raw = 0;
@@ -192,6 +193,9 @@ QCoro::Task<> LocalWhisperProcess::run(LocalWhisperHelper helper, QStringList ar
             for (const QString& file : readOnlyFiles) args << QStringLiteral("--ro-bind") << file << file;
             // The helper that runs is the very file checked above, bound from its descriptor.
             args << QStringLiteral("--ro-bind-fd") << QString::number(helperDescriptor) << helper.executable();
+            // The sandbox's own root (and the mount points made in it) read-only too: the job
+            // folder stays the one place the helper can write to.
+            args << QStringLiteral("--remount-ro") << QStringLiteral("/");
             // bwrap adds PWD to what it passes on; env -i leaves the helper exactly the four entries.
             args << QStringLiteral("--chdir") << folder << QStringLiteral("--") << QStringLiteral("/usr/bin/env")
                  << QStringLiteral("-i") << environmentFor(folder) << helper.executable();
@@ -208,10 +212,12 @@ QCoro::Task<> LocalWhisperProcess::run(LocalWhisperHelper helper, QStringList ar
             const QByteArray watched = QFile::encodeName(outputFile);
             const double limit = std::chrono::duration<double>(timeout).count();
             const double start = uptimeSeconds();
+            // A condition found in a later pass replaces the one pending from an earlier pass;
+            // the group is killed on every pass until the sandbox is reaped.
+            std::exception_ptr pending;
             for (bool first = true;; first = false) {
                 if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 const double now = uptimeSeconds();
-                std::exception_ptr pending;
                 bool reaped = false, reapFailed = false, cancelled = false;
                 int raw = 0;
                 {
@@ -244,21 +250,6 @@ QCoro::Task<> LocalWhisperProcess::run(LocalWhisperHelper helper, QStringList ar
                     return {};
                 }
                 if (reapFailed) throw LocalSpeechError::helperFailed(-1);
-                if (pending) {
-                    // Keep the pending error across passes until the group is gone.
-                    std::exception_ptr keep = pending;
-                    for (;;) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                        std::lock_guard lock(state->lock);
-                        if (state->child >= 1) ::kill(-state->child, SIGKILL);
-                        const pid_t result = ::waitpid(pid, &raw, WNOHANG);
-                        if (result == pid || (result < 0 && errno != EINTR)) {
-                            state->child = 0;
-                            break;
-                        }
-                    }
-                    std::rethrow_exception(keep);
-                }
             }
         } catch (...) {
             return std::current_exception();
@@ -270,7 +261,8 @@ QCoro::Task<> LocalWhisperProcess::run(LocalWhisperHelper helper, QStringList ar
 
 QString LocalWhisperProcess::readTranscript(const QString& path) {
     const auto unusable = [] { return LocalSpeechError(Kind::invalidOutput); };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Non-blocking: a FIFO left in the job folder must not hang the reader.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) throw unusable();
     struct Closer {
         int fd;

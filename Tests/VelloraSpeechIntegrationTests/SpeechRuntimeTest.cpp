@@ -118,6 +118,17 @@ TEST_F(SpeechRuntime, TranscribesInTheSandboxAndRemovesTheJob) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
         return l.contains(QStringLiteral(" characters=%1 language=en_GB").arg(text.size()));
     }));
+
+    // Characters are counted as a reader sees them: e + combining acute, t, é, and a
+    // microphone outside the basic plane are four, not six UTF-16 units.
+    install("say=e\xcc\x81t\xc3\xa9\xf0\x9f\x8e\x99");
+    EXPECT_EQ(runTask(runtime->transcribe(recording(), QStringLiteral("fr"))),
+              QStringLiteral("e\u0301t\u00e9\U0001F399"));
+    ASSERT_TRUE(waitUntil([&] { return sink->has(QStringLiteral("Transcription finished: ms=")); }));
+    const QStringList later = sink->snapshot();
+    EXPECT_TRUE(std::any_of(later.begin(), later.end(), [](const QString& l) {
+        return l.contains(QStringLiteral(" characters=4 language=fr"));
+    }));
 }
 
 TEST_F(SpeechRuntime, DigitalSilenceSkipsTheHelper) {

@@ -21,6 +21,17 @@ using Kind = LocalSpeechError::Kind;
 
 namespace {
 
+// Live processes whose command line mentions `text` (zombies have none).
+int processesMentioning(const QString& text) {
+    int count = 0;
+    const QByteArray needle = QFile::encodeName(text);
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle)) ++count;
+    }
+    return count;
+}
+
 QString fakeHelper() { return binaryPath(QStringLiteral("tools/fake-whisper-cli")); }
 
 bool helperAccepted(const QString& path) {
@@ -103,6 +114,9 @@ TEST(WhisperHelper, ChecksTheExecutableItself) {
         QFile::remove(path);
     }
     EXPECT_FALSE(helperAccepted(folder.path()));
+    const QString fifo = folder.file(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0700), 0);
+    EXPECT_FALSE(helperAccepted(fifo));  // refused at once, not waited on
     EXPECT_FALSE(helperAccepted(QStringLiteral("tools/fake-whisper-cli")));
 }
 
@@ -166,6 +180,9 @@ TEST(WhisperTranscript, NormalisesLinesAndRefusesUnusableFiles) {
     writeBytes(file, "fine");
     ASSERT_TRUE(QFile::link(file, link));
     unusable(link, "a link");
+    const QString fifo = folder.file(QStringLiteral("fifo.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    unusable(fifo, "a FIFO the helper left");
 }
 
 TEST_F(SandboxedHelper, RunsOfflineWithOnlyItsJobFolder) {
@@ -185,8 +202,11 @@ TEST_F(SandboxedHelper, MapsExitStatusesAndSignals) {
 TEST_F(SandboxedHelper, KillsTheGroupOnTimeoutFloodAndStop) {
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(failure(modelWith("mode=hang"), std::chrono::milliseconds(300)).kind(), Kind::timeout);
+    const QString hanging = modelWith("mode=hang");
+    EXPECT_EQ(failure(hanging, std::chrono::milliseconds(300)).kind(), Kind::timeout);
     EXPECT_LT(clock.elapsed(), 3000);
+    // The helper's own child goes with it.
+    EXPECT_TRUE(waitUntil([&] { return processesMentioning(hanging) == 0; })) << processesMentioning(hanging);
 
     EXPECT_EQ(failure(modelWith("mode=flood")).kind(), Kind::invalidOutput);
     QFile::remove(job + QStringLiteral("/transcript.txt"));
