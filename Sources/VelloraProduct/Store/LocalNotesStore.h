@@ -187,9 +187,8 @@ public:
     VoiceTalkEpoch talkEpoch(Db db, const QString& sessionID, const QString& epochID);
     void putTalkEpoch(Db db, const VoiceTalkEpoch& epoch);
     static void talkUUID(const QString& text);
-    static void talkDigest(const QString& text);
-    static void talkReason(const QString& text);
-    static void talkCheckpoint(const VoiceTalkCheckpoint& next, const std::optional<VoiceTalkCheckpoint>& current);
+    // The digest, reason and checkpoint rules are those of
+    // VelloraSessionCore/VoiceTalkTurnRules.h.
 
     // ---- Talk store: turns ---------------------------------------------------
     std::vector<VoiceTalkTurn> talkTurns(const QString& sessionID, qint64 afterSequence, bool unfinishedOnly,

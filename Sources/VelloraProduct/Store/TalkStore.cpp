@@ -4,6 +4,7 @@
 
 #include "VelloraProduct/Store/StoreErrors.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
+#include "VelloraSessionCore/VoiceTalkTurnRules.h"
 #include "VelloraSupport/Utf8.h"
 
 #include <QUuid>
@@ -60,29 +61,6 @@ void LocalNotesStore::talkUUID(const QString& text) {
     }
     if (uuid.toString(QUuid::WithoutBraces).toLower() != text) {
         store::talkInvalid(QStringLiteral("Talk epochs and owner tokens must use canonical UUID identities."));
-    }
-}
-
-void LocalNotesStore::talkDigest(const QString& text) {
-    bool valid = text.size() == 64;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f'))) valid = false;
-    }
-    if (!valid) store::talkInvalid(QStringLiteral("A lowercase SHA-256 source digest is required."));
-}
-
-void LocalNotesStore::talkReason(const QString& text) {
-    const qsizetype bytes = utf8::byteLength(text);
-    if (bytes < 1 || bytes > 1024) store::talkInvalid(QStringLiteral("A bounded Talk completion or failure reason is required."));
-}
-
-void LocalNotesStore::talkCheckpoint(const VoiceTalkCheckpoint& next, const std::optional<VoiceTalkCheckpoint>& current) {
-    if (!validPcmOffset(next.bytes)) store::talkInvalid(kPcmBounds);
-    talkDigest(next.sha256);
-    if (!current) return;
-    if (next.bytes < current->bytes || (next.bytes == current->bytes && next.sha256 != current->sha256)) {
-        store::talkInvalid(QStringLiteral("The committed Talk audio prefix cannot move backward or change its digest."));
     }
 }
 
@@ -396,21 +374,17 @@ VoiceTalkTurn LocalNotesStore::reserveTalkAssistantTurn(const QString& sessionID
 }
 
 // ---- Turns: changes and settlement ------------------------------------------------
+// Which change a turn takes in which state, and what it becomes, are the turn
+// rules of the session core; the store adds the reads, the writes, the
+// revision and the journal entries around them.
 
 void LocalNotesStore::settleTalkTurn(Db db, VoiceTalkTurn& value, const QString& text, VoiceTalkTurnOutcome outcome,
                                      const QString& reason, const QString& eventID) {
     const VoiceSession session = talkSession(db, value.sessionID, false);
-    VoiceTranscriptItem item;
-    item.id = value.id;
-    item.sequence = value.sequence;
-    item.speaker = value.kind == VoiceTalkTurnKind::assistant ? VoiceTranscriptSpeaker::assistant : VoiceTranscriptSpeaker::user;
-    item.text = text;
+    const VoiceTalkTurn settled = settledTalkTurn(value, VoiceTalkSettlement{text, outcome, reason});
     applyVoiceEvent(db, value.sessionID, QStringLiteral("talk-transcript-") + hash(eventID), session.revision,
-                    VoiceSessionChange::finalTranscript(item), value.id);
-    value.state = VoiceTalkTurnState::finalized;
-    value.transcript = item;
-    value.outcome = outcome;
-    value.reason = reason;
+                    VoiceSessionChange::finalTranscript(*settled.transcript), value.id);
+    value = settled;
     putTalkTurn(db, value);
 }
 
@@ -422,137 +396,28 @@ VoiceTalkTurn LocalNotesStore::applyTalkTurnEvent(const QString& sessionID, cons
     return transaction([&](Db db) -> VoiceTalkTurn {
         if (auto receipt = talkReplay(db, sessionID, eventID, request)) return VoiceTalkTurn::fromJson(*receipt);
         talkSession(db, sessionID, false);
-        VoiceTalkTurn turn = talkTurn(db, sessionID, turnID);
-        if (turn.revision != baseRevision) store::talkConflict(turn.revision);
-        if (turn.state == VoiceTalkTurnState::finalized) store::talkClosed();
+        const VoiceTalkTurn stored = talkTurn(db, sessionID, turnID);
+        if (stored.revision != baseRevision) store::talkConflict(stored.revision);
+        if (stored.state == VoiceTalkTurnState::finalized) store::talkClosed();
 
-        struct Settlement {
-            QString text;
-            VoiceTalkTurnOutcome outcome;
-            QString reason;
-        };
-        std::optional<Settlement> settlement;
-        const auto isAssistant = turn.kind == VoiceTalkTurnKind::assistant;
+        // An audio range is checked against the epoch of its turn.
+        std::optional<VoiceTalkEpoch> epoch;
+        if (std::holds_alternative<VoiceTalkTurnChange::AudioRange>(change.value) && stored.epochID) {
+            epoch = talkEpoch(db, sessionID, *stored.epochID);
+        }
+        VoiceTalkTurnStep step = applyTalkTurnChange(stored, change, epoch ? &*epoch : nullptr);
+        if (step.epochCheckpoint) {
+            epoch->checkpoint = step.epochCheckpoint;
+            epoch->revision += 1;
+            epoch->updatedAt = timestamp();
+            putTalkEpoch(db, *epoch);
+        }
 
-        std::visit(
-            record::Overloaded{
-                [&](const VoiceTalkTurnChange::AudioRange& change) {
-                    const VoiceTalkAudioRange& range = change.range;
-                    if (turn.kind != VoiceTalkTurnKind::userAudio || turn.audioRange
-                        || (turn.state != VoiceTalkTurnState::capturing && turn.state != VoiceTalkTurnState::failed)
-                        || !turn.epochID || !turn.startByte || range.startByte != *turn.startByte) {
-                        store::talkInvalid(QStringLiteral("This audio range does not match its reserved Talk turn."));
-                    }
-                    VoiceTalkEpoch epoch = talkEpoch(db, sessionID, *turn.epochID);
-                    if (epoch.ownerToken != change.ownerToken || epoch.state == VoiceTalkEpochState::preparing) {
-                        store::talkInvalid(QStringLiteral("This audio range does not match the Talk epoch owner."));
-                    }
-                    if (!validPcmOffset(range.startByte) || !validPcmOffset(range.endByte)
-                        || !validPcmOffset(range.checkpointBytes)) {
-                        store::talkInvalid(kPcmBounds);
-                    }
-                    talkDigest(range.rangeSHA256);
-                    talkDigest(range.checkpointSHA256);
-                    talkReason(range.reason);
-                    if (!(range.startByte < range.endByte && range.endByte <= range.checkpointBytes)) {
-                        store::talkInvalid(QStringLiteral("The complete utterance must fit inside committed audio."));
-                    }
-                    if (!epoch.checkpoint || epoch.checkpoint->bytes < range.checkpointBytes) {
-                        if (epoch.state != VoiceTalkEpochState::active) {
-                            store::talkInvalid(QStringLiteral("An audio range cannot extend a closed epoch's committed prefix."));
-                        }
-                        const VoiceTalkCheckpoint next{range.checkpointBytes, range.checkpointSHA256};
-                        talkCheckpoint(next, epoch.checkpoint);
-                        epoch.checkpoint = next;
-                        epoch.revision += 1;
-                        epoch.updatedAt = timestamp();
-                        putTalkEpoch(db, epoch);
-                    } else if (epoch.checkpoint->bytes == range.checkpointBytes
-                               && epoch.checkpoint->sha256 != range.checkpointSHA256) {
-                        store::talkInvalid(QStringLiteral("The committed audio digest changed."));
-                    }
-                    turn.audioRange = range;
-                    turn.state = VoiceTalkTurnState::transcribing;
-                    turn.reason.reset();
-                },
-                [&](const VoiceTalkTurnChange::UserTranscript& change) {
-                    if (turn.kind != VoiceTalkTurnKind::userAudio || turn.state != VoiceTalkTurnState::transcribing
-                        || !turn.audioRange || utf8::byteLength(change.text) > 262144) {
-                        store::talkInvalid(QStringLiteral("Commit the complete saved audio range before final transcription."));
-                    }
-                    settlement = Settlement{change.text, VoiceTalkTurnOutcome::completed, QStringLiteral("transcribed")};
-                },
-                [&](const VoiceTalkTurnChange::RetryTranscription&) {
-                    if (turn.kind != VoiceTalkTurnKind::userAudio || turn.state != VoiceTalkTurnState::failed
-                        || !turn.audioRange) {
-                        store::talkInvalid(QStringLiteral("A complete saved audio range is required to retry transcription."));
-                    }
-                    turn.state = VoiceTalkTurnState::transcribing;
-                    turn.reason.reset();
-                },
-                [&](const VoiceTalkTurnChange::AssistantText& change) {
-                    bool valid = isAssistant && turn.state == VoiceTalkTurnState::generating && !turn.generatedText
-                                 && utf8::byteLength(change.text) <= 32768 && change.sections.size() <= 64;
-                    for (const QString& section : change.sections) {
-                        const qsizetype bytes = utf8::byteLength(section);
-                        valid = valid && bytes >= 1 && bytes <= 4096;
-                    }
-                    valid = valid && change.sections.join(QString()).toUtf8() == change.text.toUtf8();
-                    if (!valid) {
-                        store::talkInvalid(QStringLiteral(
-                            "Assistant speech sections must preserve the complete bounded response exactly."));
-                    }
-                    turn.generatedText = change.text;
-                    turn.speechSections = change.sections;
-                    turn.state = VoiceTalkTurnState::ready;
-                },
-                [&](const VoiceTalkTurnChange::SpeechSection& change) {
-                    if (!isAssistant || turn.state != VoiceTalkTurnState::ready || change.index != turn.completedSectionCount
-                        || turn.completedSectionCount >= turn.speechSections.size()) {
-                        store::talkInvalid(QStringLiteral("Only the next fully played assistant section may be acknowledged."));
-                    }
-                    turn.completedSectionCount = change.index + 1;
-                },
-                [&](const VoiceTalkTurnChange::FinishAssistant& change) {
-                    if (!isAssistant) store::talkInvalid(QStringLiteral("Only an assistant turn has speech playback to finish."));
-                    talkReason(change.reason);
-                    if (change.interruption) {
-                        const VoiceTalkSpeechInterruption& stop = *change.interruption;
-                        if (stop.sectionIndex != turn.completedSectionCount
-                            || turn.completedSectionCount >= turn.speechSections.size() || stop.totalFrames < 1
-                            || stop.totalFrames > 11520000 || stop.estimatedFrames < 0
-                            || stop.estimatedFrames > stop.totalFrames) {
-                            store::talkInvalid(QStringLiteral(
-                                "Interruption progress must belong to the first incomplete speech section."));
-                        }
-                    }
-                    turn.interruption = change.interruption;
-                    const bool complete = turn.generatedText && turn.completedSectionCount == turn.speechSections.size();
-                    settlement = Settlement{turn.playedText(),
-                                            complete ? VoiceTalkTurnOutcome::completed : VoiceTalkTurnOutcome::interrupted,
-                                            change.reason};
-                },
-                [&](const VoiceTalkTurnChange::Fail& change) {
-                    talkReason(change.reason);
-                    if (turn.kind == VoiceTalkTurnKind::userAudio) {
-                        turn.state = VoiceTalkTurnState::failed;
-                        turn.reason = change.reason;
-                    } else {
-                        settlement = Settlement{turn.playedText(), VoiceTalkTurnOutcome::failed, change.reason};
-                    }
-                },
-                [&](const VoiceTalkTurnChange::Cancel& change) {
-                    talkReason(change.reason);
-                    settlement = Settlement{isAssistant ? turn.playedText() : QString(), VoiceTalkTurnOutcome::cancelled,
-                                            change.reason};
-                },
-            },
-            change.value);
-
+        VoiceTalkTurn turn = std::move(step.turn);
         turn.revision = baseRevision + 1;
         turn.updatedAt = timestamp();
-        if (settlement) {
-            settleTalkTurn(db, turn, settlement->text, settlement->outcome, settlement->reason, eventID);
+        if (step.settlement) {
+            settleTalkTurn(db, turn, step.settlement->text, step.settlement->outcome, step.settlement->reason, eventID);
         } else {
             putTalkTurn(db, turn);
         }
