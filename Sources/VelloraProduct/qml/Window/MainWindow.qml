@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Vellora.Design
 
 // The one application window. The window controller fills it in; until then
 // it is the frame at its launch size.
@@ -14,5 +15,6 @@ ApplicationWindow {
     height: 640
     minimumWidth: 640
     minimumHeight: 420
+    color: VLColor.windowGround
     visible: false
 }
