@@ -4,6 +4,7 @@
 #include "VelloraSessionCore/VoiceJournalError.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -51,6 +52,7 @@ TEST_F(LibraryDatabaseTest, newLibraryHasPrivateModesTheWholeSchemaAndVersionFiv
     EXPECT_EQ(modeOf(databasePath()), 0600u);
     EXPECT_EQ(scalar("PRAGMA user_version"), QStringLiteral("5"));
     EXPECT_EQ(scalar("PRAGMA journal_mode"), QStringLiteral("wal"));
+    EXPECT_EQ(scalar("PRAGMA synchronous"), QStringLiteral("2"));  // FULL
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"),
               QStringLiteral("12"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), QStringLiteral("5"));
@@ -186,10 +188,32 @@ TEST_F(LibraryDatabaseTest, openFailsWithTheStorageFailureWhileAnotherWriterHold
     store->closeLibrary();
     RawDatabase other(databasePath());
     other.exec("BEGIN IMMEDIATE");
+    QElapsedTimer waited;
+    waited.start();
     const auto error = expectThrow<CloudError>([&] { store->open(); });
     EXPECT_EQ(error.message(), kStorage);
+    // It waited through the busy timeout before giving up.
+    EXPECT_GE(waited.elapsed(), 1400);
     other.exec("ROLLBACK");
     EXPECT_NO_THROW(store->open());
+}
+
+TEST_F(LibraryDatabaseTest, aFailedCommitIsRolledBackAndTheNextChangeStillCommits) {
+    store->create(notes::NoteInput(), QStringLiteral("a"));
+    // A deferred foreign key is checked only by COMMIT: a note insert that
+    // leaves a dangling child row makes the commit itself fail.
+    exec("PRAGMA foreign_keys=ON");
+    exec("CREATE TABLE parent (id TEXT PRIMARY KEY)");
+    exec("CREATE TABLE child (parent TEXT REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)");
+    exec("CREATE TRIGGER dangle AFTER INSERT ON notes BEGIN INSERT INTO child VALUES ('none'); END");
+    const auto error = expectThrow<CloudError>([&] { store->create(notes::NoteInput(), QStringLiteral("b")); });
+    EXPECT_EQ(error.message(), kStorage);
+    EXPECT_EQ(count("notes"), 1);
+    EXPECT_EQ(count("child"), 0);
+
+    exec("DROP TRIGGER dangle");
+    EXPECT_NO_THROW(store->create(notes::NoteInput(), QStringLiteral("c")));
+    EXPECT_EQ(count("notes"), 2);
 }
 
 TEST_F(LibraryDatabaseTest, identitiesAreBoundedByBytesAndControlCharacters) {
