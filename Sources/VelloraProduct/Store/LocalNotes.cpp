@@ -22,15 +22,16 @@ notes::Note readNote(const QByteArray& bytes) {
     return notes::Note::fromJson(bytes);
 }
 
-// Ordering of texts by Unicode scalar values (UTF-8 byte order).
-bool scalarLess(const QString& a, const QString& b) {
-    return a.toUtf8() < b.toUtf8();
-}
-
 // Labels are compared as texts are on the platform: canonically equivalent
 // spellings are the same label.
 QString labelKey(const QString& label) {
     return label.normalized(QString::NormalizationForm_C);
+}
+
+// Ordering of texts by the Unicode scalars (UTF-8 bytes) of their canonical
+// form, so that equivalent spellings sort alike.
+bool scalarLess(const QString& a, const QString& b) {
+    return labelKey(a).toUtf8() < labelKey(b).toUtf8();
 }
 
 qint64 nextRevision(qint64 revision) {

@@ -149,6 +149,22 @@ TEST_F(LocalNotesTest, canonicallyEquivalentLabelsAreOneLabel) {
     for (const notes::Note& note : store->list()) EXPECT_EQ(note.labels, QStringList{QStringLiteral("coffee")});
 }
 
+TEST_F(LocalNotesTest, labelsSortByTheScalarsOfTheirCanonicalForm) {
+    // A decomposed e-acute starts with the byte of "e", yet as a text it
+    // sorts where the composed letter does: after "x".
+    const QString accented = QString::fromUtf8("\xC3\xA9").normalized(QString::NormalizationForm_D);
+    store->create(
+        notes::NoteInput(std::nullopt, std::nullopt, std::nullopt,
+                         QStringList{accented, QStringLiteral("x"), QStringLiteral("f"), QStringLiteral("y")}, std::nullopt,
+                         std::nullopt),
+        QStringLiteral("1"));
+    QStringList names;
+    for (const notes::NoteLabel& label : store->labels()) names.append(label.name);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("f"), QStringLiteral("x"), QStringLiteral("y"), accented}));
+    store->renameLabel(QStringLiteral("y"), std::nullopt);
+    EXPECT_EQ(store->list().front().labels, (QStringList{QStringLiteral("f"), QStringLiteral("x"), accented}));
+}
+
 TEST_F(LocalNotesTest, listOrdersByTheBytesOfTheId) {
     store->create(notes::NoteInput(), QStringLiteral("b"));
     store->create(notes::NoteInput(), QStringLiteral("B"));
