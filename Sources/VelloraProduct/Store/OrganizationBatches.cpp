@@ -72,7 +72,10 @@ std::optional<store::StoredBatchRow> LocalNotesStore::storedBatch(Db db, const Q
 }
 
 void LocalNotesStore::validateOrganizationSource(Db db, const QString& sessionID, const QStringList& itemIDs) {
-    if (itemIDs.isEmpty() || itemIDs.size() > 100 || QSet<QString>(itemIDs.begin(), itemIDs.end()).size() != itemIDs.size()) {
+    // Distinct as texts: canonically equivalent identities are one turn.
+    QSet<QString> distinct;
+    for (const QString& id : itemIDs) distinct.insert(id.normalized(QString::NormalizationForm_C));
+    if (itemIDs.isEmpty() || itemIDs.size() > 100 || distinct.size() != itemIDs.size()) {
         store::organizationInvalid(QStringLiteral("A change batch needs 1\u2013100 unique source turns."));
     }
     bool userSource = false;

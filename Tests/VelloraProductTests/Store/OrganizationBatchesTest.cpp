@@ -109,6 +109,12 @@ TEST_F(OrganizationBatchesTest, sessionInstructionsAndSourceAreChecked) {
               QStringLiteral("A referenced source turn is missing from this conversation."));
     EXPECT_EQ(errorOf([&] { applyBatch(QStringLiteral("b"), {create}, {QStringLiteral("u0"), QStringLiteral("u0")}); }),
               QStringLiteral("A change batch needs 1\u2013100 unique source turns."));
+    // Canonically equivalent identities are the same source turn.
+    const QString composed = QString::fromUtf8("caf\xC3\xA9");
+    EXPECT_EQ(errorOf([&] {
+                  applyBatch(QStringLiteral("b"), {create}, {composed, composed.normalized(QString::NormalizationForm_D)});
+              }),
+              QStringLiteral("A change batch needs 1\u2013100 unique source turns."));
 
     const VoiceSession preparing = store->createVoiceSession(QUuid::createUuid(), VoiceSessionMode::talk, instructions.id);
     EXPECT_EQ(errorOf([&] {
