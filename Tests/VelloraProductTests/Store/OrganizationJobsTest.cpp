@@ -46,7 +46,8 @@ TEST_F(OrganizationJobsTest, enqueueStoresAPendingJobAndReplaysTheSameRequest) {
     const VoiceOrganizationJob job = store->enqueueOrganizationJob(request(QStringLiteral("j1")), {});
     EXPECT_EQ(job.status, Status::pending);
     EXPECT_EQ(job.attempt, 0);
-    EXPECT_EQ(job.batchID.size(), 81);
+    EXPECT_EQ(job.batchID, QStringLiteral("organization-job-")
+                               + LocalNotesStore::hash(QStringLiteral("[\"%1\",\"j1\"]").arg(session.id)));
     ASSERT_EQ(job.sourceItems.size(), 1u);
     EXPECT_EQ(job.sourceItems[0].text, QStringLiteral("Put milk on the list"));
 

@@ -252,5 +252,67 @@ INSTANTIATE_TEST_SUITE_P(
                       TransitionCase{"reviewRepeatComplete", From::review, Op::complete, "review"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The request digests are part of the stored format: a library written by
+// an earlier run, and a recovery that recomputes a request to ask whether it
+// was applied, match only these exact texts.
+using DigestRecipeTest = ConversationTest;
+
+TEST_F(DigestRecipeTest, storedRequestsAreTheDigestsOfTheirFixedTexts) {
+    const QString sid = session.id;
+    auto digestOf = [&](QString text) {
+        return LocalNotesStore::hash(text.replace(QStringLiteral("SID"), sid));
+    };
+    auto voiceRequest = [&](const QString& event) {
+        return scalar("SELECT request FROM voice_events WHERE session_id=? AND event_id=?", {sid, event});
+    };
+    auto talkRequest = [&](const QString& event) {
+        return scalar("SELECT request FROM voice_talk_events WHERE session_id=? AND event_id=?", {sid, event});
+    };
+
+    const qint64 base = session.revision;
+    store->applyVoiceEvent(sid, QStringLiteral("pause"), base, VoiceSessionChange::capture(VoiceCaptureState::paused));
+    EXPECT_EQ(voiceRequest(QStringLiteral("pause")),
+              LocalNotesStore::hash(QString::number(base) + QStringLiteral(R"(:{"capture":{"_0":"paused"}})")));
+
+    const QString epoch = QStringLiteral("0b7a3c1e-5d2f-4a6b-9c8d-7e6f5a4b3c2d");
+    const QString owner = QStringLiteral("1c8b4d2f-6e3a-4b7c-8d9e-0f1a2b3c4d5e");
+    store->beginTalkEpoch(sid, epoch, owner, QStringLiteral("en-US"), QStringLiteral("begin"));
+    EXPECT_EQ(talkRequest(QStringLiteral("begin")),
+              digestOf(QStringLiteral(R"(["beginEpoch","SID","%1","%2","en-US"])").arg(epoch, owner)));
+    store->applyTalkEpochEvent(sid, epoch, owner, QStringLiteral("activate"), 1, VoiceTalkEpochChange::activate());
+    EXPECT_EQ(talkRequest(QStringLiteral("activate")),
+              digestOf(QStringLiteral(R"(["epoch","SID","%1","%2","1","{\"activate\":{}}"])").arg(epoch, owner)));
+    // The epoch moved the conversation from paused to capturing in the journal.
+    EXPECT_FALSE(voiceRequest(QStringLiteral("talk-epoch-") + LocalNotesStore::hash(QStringLiteral("activate"))).isEmpty());
+
+    store->addTalkTextTurn(sid, QStringLiteral("t2"), QStringLiteral("hi"), QStringLiteral("typed"));
+    EXPECT_EQ(talkRequest(QStringLiteral("typed")), digestOf(QStringLiteral(R"(["typedTurn","SID","t2","hi"])")));
+    EXPECT_FALSE(voiceRequest(QStringLiteral("talk-transcript-") + LocalNotesStore::hash(QStringLiteral("typed"))).isEmpty());
+    store->reserveTalkAssistantTurn(sid, QStringLiteral("a3"), QStringLiteral("assistant"));
+    EXPECT_EQ(talkRequest(QStringLiteral("assistant")), digestOf(QStringLiteral(R"(["reserveAssistant","SID","a3"])")));
+    store->applyTalkTurnEvent(sid, QStringLiteral("a3"), QStringLiteral("cancel"), 1,
+                              VoiceTalkTurnChange::cancel(QStringLiteral("stop")));
+    EXPECT_EQ(talkRequest(QStringLiteral("cancel")),
+              digestOf(QStringLiteral(R"(["turn","SID","a3","1","{\"cancel\":{\"reason\":\"stop\"}}"])")));
+
+    const VoiceOrganizationProposal proposal(
+        {VoiceNoteOperation::create(QStringLiteral("c1"), QStringLiteral("N"), QStringLiteral("B"), {})});
+    const VoiceOrganizationReceipt receipt = applyBatch(QStringLiteral("b1"), proposal.operations);
+    EXPECT_EQ(scalar("SELECT request FROM voice_organization_batches WHERE batch_id='b1'"),
+              digestOf(QStringLiteral(R"({"instructionRevision":"%1","proposal":%2,"sessionID":"SID","sourceItemIDs":["u0"]})")
+                           .arg(instructions.id, LocalNotesStore::voiceJSON(proposal.toJson()))));
+    ASSERT_EQ(receipt.changes.size(), 1u);
+    EXPECT_EQ(receipt.changes[0].noteID,
+              QStringLiteral("local-voice-batch-") + digestOf(QStringLiteral(R"(["SID","b1","c1"])")));
+
+    const VoiceInstructionRevision saved =
+        store->saveVoiceInstructions(instructions.id, QStringLiteral("save"), QStringLiteral("Be brief."),
+                                     VoiceAutomationPolicy::review);
+    EXPECT_EQ(saved.revision, instructions.revision + 1);
+    EXPECT_EQ(scalar("SELECT request FROM voice_instruction_events WHERE id='save'"),
+              LocalNotesStore::hash(QStringLiteral(R"({"automation":"review","baseID":"%1","body":"Be brief."})")
+                                        .arg(instructions.id)));
+}
+
 } // namespace
 } // namespace vellora::test
