@@ -4,6 +4,7 @@
 #include "VelloraProduct/qml/Design/DesignPalette.h"
 #include "VelloraProduct/qml/Design/VLAppearance.h"
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -154,6 +155,36 @@ TEST_F(Controls, PlanBadgeReadsAndSpeaksItsPlan) {
     EXPECT_EQ(pro->property("textColor").value<QColor>(), token("accentText"));
     EXPECT_EQ(free->property("text").toString(), QStringLiteral("FREE"));
     EXPECT_EQ(free->property("textColor").value<QColor>(), token("textSecondary"));
+    auto spoken = [](QQuickItem* badge) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(badge);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(spoken(pro), QStringLiteral("Pro"));
+    EXPECT_EQ(spoken(free), QStringLiteral("Free plan"));
+}
+
+// The reading font keeps its natural line height and adds the reading line
+// spacing to every line.
+TEST_F(Controls, TranscriptTextAddsTheReadingLineSpacing) {
+    ASSERT_TRUE(show(R"(
+        Column {
+            VLTranscriptBlock {
+                objectName: "block"; width: 220; speaker: "You"
+                text: "Add oat milk to the shopping list, and remind me about the dentist on Friday."
+            }
+            Text {
+                objectName: "plain"; width: 220; font: VLFont.reading; wrapMode: Text.Wrap
+                text: "Add oat milk to the shopping list, and remind me about the dentist on Friday."
+            }
+        })"));
+    auto* body = qobject_cast<QQuickItem*>(findByName(item("block"), QStringLiteral("transcriptText")));
+    QQuickItem* plain = item("plain");
+    ASSERT_TRUE(body && plain);
+    const int lines = body->property("lineCount").toInt();
+    ASSERT_GT(lines, 1);
+    ASSERT_EQ(plain->property("lineCount").toInt(), lines);
+    const double extra = body->property("contentHeight").toDouble() - plain->property("contentHeight").toDouble();
+    EXPECT_NEAR(extra / lines, 5.25, 0.01);
 }
 
 TEST_F(Controls, UnknownSymbolIsMarkedNotBlank) {

@@ -60,13 +60,20 @@ Item {
         }
         Text {
             id: body
+            objectName: "transcriptText"
             Layout.fillWidth: true
             text: root.text
             font: VLFont.reading
             color: root.placeholder ? VLColor.textMuted : VLColor.text
             wrapMode: Text.Wrap
+            // The font's own line height (Qt lays lines out on whole
+            // pixels) plus the reading line spacing.
             lineHeightMode: Text.FixedHeight
-            lineHeight: Math.ceil(fontInfo.pixelSize * 1.25 + VLFont.readingLineSpacing)
+            lineHeight: Math.ceil(readingMetrics.height) + VLFont.readingLineSpacing
+            FontMetrics {
+                id: readingMetrics
+                font: body.font
+            }
         }
         ColumnLayout {
             id: footerColumn
