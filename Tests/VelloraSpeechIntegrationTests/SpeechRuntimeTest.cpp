@@ -124,10 +124,10 @@ TEST_F(SpeechRuntime, TranscribesInTheSandboxAndRemovesTheJob) {
     install("say=e\xcc\x81t\xc3\xa9\xf0\x9f\x8e\x99");
     EXPECT_EQ(runTask(runtime->transcribe(recording(), QStringLiteral("fr"))),
               QStringLiteral("e\u0301t\u00e9\U0001F399"));
-    ASSERT_TRUE(waitUntil([&] { return sink->has(QStringLiteral("Transcription finished: ms=")); }));
-    const QStringList later = sink->snapshot();
-    EXPECT_TRUE(std::any_of(later.begin(), later.end(), [](const QString& l) {
-        return l.contains(QStringLiteral(" characters=4 language=fr"));
+    // The first job's line is already there: wait for the second job's own.
+    EXPECT_TRUE(waitUntil([&] {
+        const QStringList lines = sink->snapshot();
+        return std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QStringLiteral(" characters=4 language=fr")); });
     }));
 }
 
