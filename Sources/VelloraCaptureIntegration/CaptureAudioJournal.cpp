@@ -15,8 +15,8 @@
 
 namespace vellora {
 
-using voicefiles::nativePath;
-using voicefiles::throwSystem;
+using files::nativePath;
+using files::throwFileError;
 
 // A running SHA-256 whose state can be copied, so that a checkpoint digests
 // everything appended so far without re-reading "source.pcm".
@@ -85,7 +85,7 @@ void CaptureAudioJournal::closeFile() noexcept {
 CaptureAudioCheckpoint CaptureAudioJournal::checkpoint(bool inputClosed) {
     // The audio a checkpoint commits is on disk before the checkpoint that claims it.
     if (m_file >= 0 && ::fsync(m_file) != 0)
-        throwSystem(QStringLiteral("Could not synchronize recorded audio"), sourcePath(m_directory), errno);
+        throwFileError(QStringLiteral("Could not synchronize recorded audio"), sourcePath(m_directory), errno);
     CaptureAudioCheckpoint next;
     next.version = 1;
     next.sessionID = m_sessionID;
@@ -147,7 +147,7 @@ void CaptureAudioJournal::finish() {
         const int fd = m_file;
         m_file = -1;
         if (fd >= 0 && ::close(fd) != 0)
-            throwSystem(QStringLiteral("Could not close recorded audio"), sourcePath(m_directory), errno);
+            throwFileError(QStringLiteral("Could not close recorded audio"), sourcePath(m_directory), errno);
     } catch (const std::exception& error) {
         m_log.error("Audio journal close failed: session=", Hashed(m_sessionID), " ", ErrorValue(error, false));
         m_failed = true;

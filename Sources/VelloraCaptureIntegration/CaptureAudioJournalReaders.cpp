@@ -21,9 +21,9 @@
 
 namespace vellora {
 
-using voicefiles::Descriptor;
-using voicefiles::nativePath;
-using voicefiles::throwSystem;
+using files::Descriptor;
+using files::nativePath;
+using files::throwFileError;
 
 namespace {
 
@@ -63,7 +63,7 @@ QString writeWave(const QString& directory, qint64 startByte, qint64 endByte, co
     const QString sourcePath = journalsource::sourcePath(directory);
     Descriptor input = journalsource::open(directory);
     if (::lseek(input.get(), static_cast<off_t>(startByte), SEEK_SET) < 0)
-        throwSystem(QStringLiteral("Could not read the saved recording"), sourcePath, errno);
+        throwFileError(QStringLiteral("Could not read the saved recording"), sourcePath, errno);
 
     const QString exportPath = directory + QStringLiteral("/audio-")
                                + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".wav");
@@ -87,8 +87,8 @@ QString writeWave(const QString& directory, qint64 startByte, qint64 endByte, co
         }
         if (expected && PrivateVoiceFiles::hex(hash.result()) != expected->toLower())
             refuse("The saved utterance checksum does not match. Its source was kept.");
-        if (::fsync(output.get()) != 0) throwSystem(QStringLiteral("Could not synchronize the export"), exportPath, errno);
-        if (output.reset() != 0) throwSystem(QStringLiteral("Could not close the export"), exportPath, errno);
+        if (::fsync(output.get()) != 0) throwFileError(QStringLiteral("Could not synchronize the export"), exportPath, errno);
+        if (output.reset() != 0) throwFileError(QStringLiteral("Could not close the export"), exportPath, errno);
     } catch (...) {
         output.reset();
         ::unlink(exportNative.constData());
@@ -114,7 +114,7 @@ Descriptor open(const QString& directory) {
 
 QString digestRange(int fd, qint64 startByte, qint64 endByte, const QString& path) {
     if (::lseek(fd, static_cast<off_t>(startByte), SEEK_SET) < 0)
-        throwSystem(QStringLiteral("Could not read the saved recording"), path, errno);
+        throwFileError(QStringLiteral("Could not read the saved recording"), path, errno);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray buffer;
     qint64 remaining = endByte - startByte;
@@ -176,7 +176,7 @@ CaptureAudioCheckpoint CaptureAudioJournal::readCheckpoint(const QString& direct
     if (::lstat(nativePath(path).constData(), &info) != 0 || info.st_size >= metadataLimit)
         refuse("Recording metadata exceeds its expected size.");
     Descriptor fd(::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.isOpen()) throwSystem(QStringLiteral("Could not open recording metadata"), path, errno);
+    if (!fd.isOpen()) throwFileError(QStringLiteral("Could not open recording metadata"), path, errno);
     struct stat opened {};
     if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
         refuse("Voice data is not a regular file. The original was kept.");

@@ -13,7 +13,7 @@ QString checkpointPath(const QString& directory);
 
 // "source.pcm" must be a regular file; opened read-only, no-follow, and
 // checked again on the descriptor. Throws "The saved recording could not be opened."
-voicefiles::Descriptor open(const QString& directory);
+files::Descriptor open(const QString& directory);
 
 // SHA-256 of [startByte, endByte) of an open reader, read in 1 MiB chunks.
 // Throws "The recording ended before its checkpoint." when the file ends early.

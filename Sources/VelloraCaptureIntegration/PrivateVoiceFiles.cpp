@@ -18,20 +18,7 @@
 
 namespace vellora::voicefiles {
 
-void throwSystem(const QString& what, const QString& path, int error) {
-    throw vellora::FileError(what + QStringLiteral(" (") + QFileInfo(path).fileName() + QStringLiteral("): ")
-                                 + QString::fromLocal8Bit(std::strerror(error)),
-                             error);
-}
-
-int Descriptor::reset() noexcept {
-    if (m_fd < 0) return 0;
-    const int result = ::close(m_fd);
-    m_fd = -1;
-    return result;
-}
-
-QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+using files::throwFileError;
 
 void writeAllAt(int fd, QByteArrayView data, qint64 offset, const QString& path) {
     const char* bytes = data.data();
@@ -40,7 +27,7 @@ void writeAllAt(int fd, QByteArrayView data, qint64 offset, const QString& path)
         const ssize_t written = ::pwrite(fd, bytes, static_cast<size_t>(left), static_cast<off_t>(offset));
         if (written < 0) {
             if (errno == EINTR) continue;
-            throwSystem(QStringLiteral("Could not write voice data"), path, errno);
+            throwFileError(QStringLiteral("Could not write voice data"), path, errno);
         }
         bytes += written;
         left -= written;
@@ -49,24 +36,14 @@ void writeAllAt(int fd, QByteArrayView data, qint64 offset, const QString& path)
 }
 
 void writeAll(int fd, QByteArrayView data, const QString& path) {
-    const char* bytes = data.data();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, bytes, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            throwSystem(QStringLiteral("Could not write voice data"), path, errno);
-        }
-        bytes += written;
-        left -= written;
-    }
+    files::writeAll(fd, data, path, QStringLiteral("Could not write voice data"));
 }
 
 qint64 readSome(int fd, char* buffer, qint64 count, const QString& path) {
     for (;;) {
         const ssize_t got = ::read(fd, buffer, static_cast<size_t>(count));
         if (got >= 0) return got;
-        if (errno != EINTR) throwSystem(QStringLiteral("Could not read voice data"), path, errno);
+        if (errno != EINTR) throwFileError(QStringLiteral("Could not read voice data"), path, errno);
     }
 }
 
@@ -74,9 +51,9 @@ qint64 readSome(int fd, char* buffer, qint64 count, const QString& path) {
 
 namespace vellora::PrivateVoiceFiles {
 
-using voicefiles::Descriptor;
-using voicefiles::nativePath;
-using voicefiles::throwSystem;
+using files::Descriptor;
+using files::nativePath;
+using files::throwFileError;
 
 namespace {
 
@@ -125,7 +102,7 @@ void directory(const QString& folder) {
     for (const QString& path : std::as_const(missing)) {
         if (::mkdir(nativePath(path).constData(), 0700) != 0) {
             if (errno == EEXIST) continue;
-            throwSystem(QStringLiteral("Could not create the voice folder"), path, errno);
+            throwFileError(QStringLiteral("Could not create the voice folder"), path, errno);
         }
         // A new folder's name lives in its parent: without an fsync there a
         // power cut can lose the folder and every checkpoint inside it.
@@ -133,10 +110,10 @@ void directory(const QString& folder) {
         if (parent.isEmpty()) parent = QStringLiteral(".");
         Descriptor holder(::open(nativePath(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!holder.isOpen() || ::fsync(holder.get()) != 0)
-            throwSystem(QStringLiteral("Could not synchronize the voice folder"), parent, errno);
+            throwFileError(QStringLiteral("Could not synchronize the voice folder"), parent, errno);
     }
     if (::chmod(nativePath(clean).constData(), 0700) != 0)
-        throwSystem(QStringLiteral("Could not make the voice folder private"), clean, errno);
+        throwFileError(QStringLiteral("Could not make the voice folder private"), clean, errno);
 }
 
 void atomic(QByteArrayView bytes, const QString& destination) {
@@ -158,8 +135,8 @@ void atomic(QByteArrayView bytes, const QString& destination) {
     } cleanup{temporaryNative, file};
 
     voicefiles::writeAll(file.get(), bytes, temporary);
-    if (::fsync(file.get()) != 0) throwSystem(QStringLiteral("Could not synchronize voice data"), temporary, errno);
-    if (file.reset() != 0) throwSystem(QStringLiteral("Could not close voice data"), temporary, errno);
+    if (::fsync(file.get()) != 0) throwFileError(QStringLiteral("Could not synchronize voice data"), temporary, errno);
+    if (file.reset() != 0) throwFileError(QStringLiteral("Could not close voice data"), temporary, errno);
     if (::rename(temporaryNative.constData(), nativePath(destination).constData()) != 0)
         throw VoiceCaptureError(QStringLiteral("Could not commit voice data. Its earlier version was kept."));
     // fsync the folder too: a rename is not durable without it.
@@ -171,7 +148,7 @@ void atomic(QByteArrayView bytes, const QString& destination) {
 void regular(const QString& path) {
     struct stat info {};
     if (::lstat(nativePath(path).constData(), &info) != 0)
-        throwSystem(QStringLiteral("Could not inspect voice data"), path, errno);
+        throwFileError(QStringLiteral("Could not inspect voice data"), path, errno);
     if (!S_ISREG(info.st_mode))
         throw VoiceCaptureError(QStringLiteral("Voice data is not a regular file. The original was kept."));
 }
@@ -179,10 +156,10 @@ void regular(const QString& path) {
 QString digest(const QString& path, std::optional<qint64> bytes) {
     regular(path);
     Descriptor file(::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!file.isOpen()) throwSystem(QStringLiteral("Could not open voice data"), path, errno);
+    if (!file.isOpen()) throwFileError(QStringLiteral("Could not open voice data"), path, errno);
     // The path was checked before the open; check what was opened as well.
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) throwSystem(QStringLiteral("Could not inspect voice data"), path, errno);
+    if (::fstat(file.get(), &info) != 0) throwFileError(QStringLiteral("Could not inspect voice data"), path, errno);
     if (!S_ISREG(info.st_mode))
         throw VoiceCaptureError(QStringLiteral("Voice data is not a regular file. The original was kept."));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VelloraSupport/PrivateFiles.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -36,42 +38,6 @@ bool isDigestText(const QString& text);
 } // namespace vellora::PrivateVoiceFiles
 
 namespace vellora::voicefiles {
-
-// Throws vellora::FileError for `error` (an errno value) about `path`.
-[[noreturn]] void throwSystem(const QString& what, const QString& path, int error);
-
-// An owned file descriptor, closed when it goes out of scope.
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor&& other) noexcept : m_fd(other.release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            m_fd = other.release();
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const noexcept { return m_fd; }
-    bool isOpen() const noexcept { return m_fd >= 0; }
-    int release() noexcept {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    // Closes the descriptor; returns the close(2) result (0 when nothing was open).
-    int reset() noexcept;
-
-private:
-    int m_fd = -1;
-};
-
-QByteArray nativePath(const QString& path);
 
 // Writes every byte at `offset` (pwrite); throws vellora::FileError.
 void writeAllAt(int fd, QByteArrayView data, qint64 offset, const QString& path);

@@ -7,6 +7,7 @@
 #include "VelloraDiagnostics/UnifiedLog.h"
 #include "VelloraPlatform/BuildInfo.h"
 #include "VelloraSupport/Error.h"
+#include "VelloraSupport/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,11 +36,8 @@ namespace {
 
 const QString archiveFolderName = QStringLiteral("Vellora-Diagnostics");
 
-[[noreturn]] void failFile(const QString& what, const QString& path, int error) {
-    throw FileError(what + QStringLiteral(" (") + QFileInfo(path).fileName() + QStringLiteral("): ")
-                        + QString::fromLocal8Bit(std::strerror(error)),
-                    error);
-}
+using files::Descriptor;
+using files::throwFileError;
 
 // "%.1f" without the process locale.
 QString oneDecimal(double value) {
@@ -63,26 +61,14 @@ QString hardwareModel() {
 }
 
 void makeFolder(const QString& path) {
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0) failFile(QStringLiteral("Could not create a folder"), path, errno);
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0) throwFileError(QStringLiteral("Could not create a folder"), path, errno);
 }
 
 void writeNewFile(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) failFile(QStringLiteral("Could not create a file"), path, errno);
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            failFile(QStringLiteral("Could not write a file"), path, error);
-        }
-        data += written;
-        left -= written;
-    }
-    if (::fchmod(fd, 0600) != 0 || ::close(fd) != 0) failFile(QStringLiteral("Could not write a file"), path, errno);
+    Descriptor fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isOpen()) throwFileError(QStringLiteral("Could not create a file"), path, errno);
+    files::writeAll(fd.get(), bytes, path, QStringLiteral("Could not write a file"));
+    if (::fchmod(fd.get(), 0600) != 0 || fd.reset() != 0) throwFileError(QStringLiteral("Could not write a file"), path, errno);
 }
 
 // Copies a regular file (never through a symbolic link) to a new file; on
@@ -101,48 +87,25 @@ void copyFile(const QString& from, const QString& to) {
 }
 
 void copyFileOnce(const QString& from, const QString& to, bool& created) {
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0) failFile(QStringLiteral("Could not read a file"), from, errno);
+    Descriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!in.isOpen()) throwFileError(QStringLiteral("Could not read a file"), from, errno);
     struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(in);
-        failFile(QStringLiteral("Could not read a file"), from, EINVAL);
-    }
-    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        failFile(QStringLiteral("Could not create a file"), to, error);
-    }
+    if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) throwFileError(QStringLiteral("Could not read a file"), from, EINVAL);
+    Descriptor out(::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out.isOpen()) throwFileError(QStringLiteral("Could not create a file"), to, errno);
     created = true;
     char buffer[64 * 1024];
     for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(in);
-            ::close(out);
-            failFile(QStringLiteral("Could not read a file"), from, error);
+            throwFileError(QStringLiteral("Could not read a file"), from, errno);
         }
-        const char* data = buffer;
-        ssize_t left = got;
-        while (left > 0) {
-            const ssize_t written = ::write(out, data, size_t(left));
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                const int error = errno;
-                ::close(in);
-                ::close(out);
-                failFile(QStringLiteral("Could not write a file"), to, error);
-            }
-            data += written;
-            left -= written;
-        }
+        files::writeAll(out.get(), QByteArrayView(buffer, got), to, QStringLiteral("Could not write a file"));
     }
-    ::close(in);
-    if (::close(out) != 0) failFile(QStringLiteral("Could not write a file"), to, errno);
+    in.reset();
+    if (out.reset() != 0) throwFileError(QStringLiteral("Could not write a file"), to, errno);
 }
 
 void copyAllInto(const QStringList& files, const QString& folder) {
@@ -193,10 +156,10 @@ void writeZip(const QString& stagingFolder, const QString& zipPath) {
 void placeAtDestination(const QString& zipPath, const QString& destination) {
     const QByteArray native = QFile::encodeName(destination);
     if (::unlink(native.constData()) != 0 && errno != ENOENT)
-        failFile(QStringLiteral("Could not replace the file"), destination, errno);
+        throwFileError(QStringLiteral("Could not replace the file"), destination, errno);
     try {
         copyFile(zipPath, destination);
-        if (::chmod(native.constData(), 0600) != 0) failFile(QStringLiteral("Could not protect the file"), destination, errno);
+        if (::chmod(native.constData(), 0600) != 0) throwFileError(QStringLiteral("Could not protect the file"), destination, errno);
     } catch (const FileError&) {
         // No partial archive stays where the user expects a whole one.
         (void)::unlink(native.constData());
@@ -229,7 +192,7 @@ DiagnosticExport::Receipt DiagnosticExport::exportTo(const QString& destination,
     // A fresh private folder (0700) with an unguessable name, removed on
     // every way out of this function.
     QTemporaryDir staging(QDir::tempPath() + QStringLiteral("/vl-diagnostics-XXXXXX"));
-    if (!staging.isValid()) failFile(QStringLiteral("Could not create the staging folder"), QDir::tempPath(), errno ? errno : EIO);
+    if (!staging.isValid()) throwFileError(QStringLiteral("Could not create the staging folder"), QDir::tempPath(), errno ? errno : EIO);
     (void)::chmod(QFile::encodeName(staging.path()).constData(), 0700);
     const QString folder = staging.path() + QLatin1Char('/') + archiveFolderName;
     makeFolder(folder);

@@ -38,4 +38,49 @@ void removeFile(const QString& path);
 // True when `path` exists and is a symbolic link (lstat).
 bool isSymbolicLink(const QString& path);
 
+// The building blocks of the functions above, for modules that keep files of
+// their own with their own wording.
+
+// Throws vellora::FileError "<what> (<file name>): <system message>" carrying
+// `error` (an errno value).
+[[noreturn]] void throwFileError(const QString& what, const QString& path, int error);
+
+// `path` in the file system's encoding, for system calls.
+QByteArray nativePath(const QString& path);
+
+// Writes every byte at the current position, retrying on EINTR. A failure is
+// thrown as throwFileError(`what`, `path`, errno).
+void writeAll(int fd, QByteArrayView data, const QString& path, const QString& what);
+
+// An owned file descriptor, closed when it goes out of scope.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor&& other) noexcept : m_fd(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_fd = other.release();
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const noexcept { return m_fd; }
+    bool isOpen() const noexcept { return m_fd >= 0; }
+    int release() noexcept {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    // Closes the descriptor; returns the close(2) result (0 when nothing was open).
+    int reset() noexcept;
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace vellora::files
