@@ -1,4 +1,4 @@
-#include "LogRecorder.h"
+#include "RecordingLogSink.h"
 #include "SyntheticMicrophone.h"
 #include "TestSupport.h"
 
@@ -40,22 +40,22 @@ TEST(AudioRouteSnapshot, formatSummaries) {
 }
 
 TEST(AudioRouteSnapshot, logListsInputsAndTheDefaultOutputOnly) {
-    test::LogRecorder recorder;
+    test::ScopedRecordingSink recorder;
     const DiagnosticLog log(DiagnosticCategory::capture);
     AudioRouteSnapshot::from({device("Mic", 1, 0, true), device("Speaker", 0, 2, false, true), device("HDMI", 0, 8)},
                              QStringLiteral("authorized"))
         .log(log, QStringLiteral("record start"));
-    EXPECT_EQ(recorder.lines(DiagnosticCategory::capture),
+    EXPECT_EQ(recorder.sink->texts(DiagnosticCategory::capture),
               (QStringList{QStringLiteral("Audio route (record start): permission=authorized devices=3"),
                            QStringLiteral("Audio device \"Mic\" uid=Mic-id transport=0 in=1 out=0 rate=44100 default-input"),
                            QStringLiteral("Audio device \"Speaker\" uid=Speaker-id transport=0 in=0 out=2 rate=44100 default-output")}));
 }
 
 TEST(AudioRouteSnapshot, anEmptyRouteReportsTheMissingInput) {
-    test::LogRecorder recorder;
+    test::ScopedRecordingSink recorder;
     const AudioRouteSnapshot empty = AudioRouteSnapshot::from({}, QStringLiteral("denied"));
     empty.log(DiagnosticLog(DiagnosticCategory::talkAudio), QStringLiteral("talk start"));
-    EXPECT_EQ(recorder.lines(DiagnosticCategory::talkAudio, DiagnosticLevel::error),
+    EXPECT_EQ(recorder.sink->texts(DiagnosticCategory::talkAudio, DiagnosticLevel::error),
               QStringList{QStringLiteral("No default audio input device is available")});
     const auto section = empty.exportSection();
     EXPECT_EQ(section.size(), 2);

@@ -1,5 +1,5 @@
 #include "CaptureTestSupport.h"
-#include "LogRecorder.h"
+#include "RecordingLogSink.h"
 #include "SyntheticMicrophone.h"
 #include "TestSupport.h"
 
@@ -94,7 +94,7 @@ TEST(NativeVoiceCapture, journalsEveryBufferAndMetersEachTenthOfASecond) {
 }
 
 TEST(NativeVoiceCapture, levelsFollowTheChunkRms) {
-    test::LogRecorder recorder;
+    test::ScopedRecordingSink recorder;
     CaptureRig rig;
     runTask(rig.capture->start());
     rig.microphone.push(square(4'800, 32'767));
@@ -105,19 +105,19 @@ TEST(NativeVoiceCapture, levelsFollowTheChunkRms) {
     EXPECT_DOUBLE_EQ(rig.meters[0].level, 1.0);
     EXPECT_NEAR(rig.meters[1].level, 0.4, 0.001);
     EXPECT_DOUBLE_EQ(rig.meters[2].level, 0.0);
-    EXPECT_TRUE(recorder.contains(DiagnosticCategory::capture,
+    EXPECT_TRUE(recorder.sink->contains(DiagnosticCategory::capture,
                                   QStringLiteral("Record stopped: buffers=3 bytes=14400 seconds=0.300 peakRMS=1.000 silent=false")));
 }
 
 TEST(NativeVoiceCapture, aSilentRecordingSaysSoWhenItStops) {
-    test::LogRecorder recorder;
+    test::ScopedRecordingSink recorder;
     CaptureRig rig;
     runTask(rig.capture->start());
     rig.microphone.push(QByteArray(4'800, '\0'));
     runTask(rig.capture->stop());
-    EXPECT_TRUE(recorder.contains(DiagnosticCategory::capture,
+    EXPECT_TRUE(recorder.sink->contains(DiagnosticCategory::capture,
                                   QStringLiteral("Record stopped: buffers=1 bytes=4800 seconds=0.100 peakRMS=0.000 silent=true")));
-    EXPECT_TRUE(recorder.contains(DiagnosticCategory::storage, QStringLiteral("Audio journal closed: session=<hash:")));
+    EXPECT_TRUE(recorder.sink->contains(DiagnosticCategory::storage, QStringLiteral("Audio journal closed: session=<hash:")));
 }
 
 TEST(NativeVoiceCapture, aRefusedMicrophoneFailsTheStartAndLeavesTheJournalOpen) {
@@ -142,10 +142,10 @@ TEST(NativeVoiceCapture, aSecondStartIsRefusedAndTheRunningCaptureGoesOn) {
 }
 
 TEST(NativeVoiceCapture, aStopWithoutAStartFinishesTheJournal) {
-    test::LogRecorder recorder;
+    test::ScopedRecordingSink recorder;
     CaptureRig rig;
     runTask(rig.capture->stop());
-    EXPECT_EQ(recorder.lines(DiagnosticCategory::capture, DiagnosticLevel::error),
+    EXPECT_EQ(recorder.sink->texts(DiagnosticCategory::capture, DiagnosticLevel::error),
               QStringList{QStringLiteral("Record stopped without any microphone audio")});
     const CaptureAudioCheckpoint cp = rig.checkpoint();
     EXPECT_TRUE(cp.inputClosed);

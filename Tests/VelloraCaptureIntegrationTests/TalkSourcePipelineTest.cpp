@@ -1,5 +1,5 @@
 #include "CaptureTestSupport.h"
-#include "LogRecorder.h"
+#include "RecordingLogSink.h"
 #include "TalkTestSupport.h"
 #include "TestSupport.h"
 
@@ -82,10 +82,10 @@ TEST(TalkSourcePipeline, finishAndResetEndOrDropTheUtterance) {
 }
 
 TEST(TalkSourcePipeline, tenSecondsOfDigitalSilenceAreReported) {
-    test::LogRecorder recorder;
+    test::ScopedRecordingSink recorder;
     PipelineRig rig;
     rig.feed(frames(500, 0.0), 4'800);
-    const QStringList lines = recorder.lines(DiagnosticCategory::vad);
+    const QStringList lines = recorder.sink->texts(DiagnosticCategory::vad);
     ASSERT_GE(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(lines[lines.size() - 2].startsWith(QStringLiteral("Talk input: seconds=10.000 buffers=100 windowPeakRMS=0.000")));
     EXPECT_EQ(lines.back(),

@@ -61,7 +61,7 @@ protected:
         return CloudError(QString());
     }
 
-    std::vector<test::RecordingSink::Line> cloudLines(std::size_t atLeast) {
+    std::vector<test::RecordingLogSink::Entry> cloudLines(std::size_t atLeast) {
         test::waitUntil([&] { return log.sink->lines(DiagnosticCategory::cloud).size() >= atLeast; }, std::chrono::seconds(2));
         return log.sink->lines(DiagnosticCategory::cloud);
     }

@@ -58,7 +58,7 @@ protected:
         return CloudError(QString());
     }
 
-    std::vector<test::RecordingSink::Line> authLines(std::size_t atLeast) {
+    std::vector<test::RecordingLogSink::Entry> authLines(std::size_t atLeast) {
         test::waitUntil([&] { return log.sink->lines(DiagnosticCategory::auth).size() >= atLeast; }, std::chrono::seconds(2));
         return log.sink->lines(DiagnosticCategory::auth);
     }

@@ -138,7 +138,7 @@ TEST_F(Export, anEmptyExportHoldsOnlyTheEnvironment) {
     EXPECT_EQ(keys, environmentKeys);
     EXPECT_TRUE(stagingLeftovers().isEmpty());
     bool logged = false;
-    for (const auto& entry : journal->entries())
+    for (const auto& entry : journal.sink->entries())
         logged |= entry.text == QStringLiteral("Diagnostics exported: logs=0 metrickit=0 crashReports=0 bytes=") + QString::number(receipt.bytes);
     EXPECT_TRUE(logged);
 }
@@ -188,7 +188,7 @@ TEST_F(Export, aDestinationThatCannotBeWrittenFailsLoggedAndLeavesNoStaging) {
     EXPECT_FALSE(QFileInfo::exists(nowhere));
     EXPECT_TRUE(stagingLeftovers().isEmpty());
     bool logged = false;
-    for (const auto& entry : journal->entries())
+    for (const auto& entry : journal.sink->entries())
         logged |= entry.level == DiagnosticLevel::error && entry.text == QStringLiteral("Diagnostics export failed: vellora::FileError(posix:2)");
     EXPECT_TRUE(logged);
 }

@@ -48,7 +48,7 @@ TEST_F(DiagnosticLogSinks, longLineReachesBothSinksCutTo1000Characters) {
     const QString expectedCut = QStringLiteral("L") + repeated(QStringLiteral("e\u0301"), 999);
     DiagnosticFileLog::shared().flush();
 
-    const auto entries = journal->entries();
+    const auto entries = journal.sink->entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].text, QStringLiteral("xy"));
     EXPECT_EQ(entries[0].level, DiagnosticLevel::notice);
@@ -65,7 +65,7 @@ TEST_F(DiagnosticLogSinks, debugLinesReachTheJournalButNeverTheFile) {
     log.info("speech started");
     DiagnosticFileLog::shared().flush();
 
-    const auto entries = journal->entries();
+    const auto entries = journal.sink->entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].level, DiagnosticLevel::debug);
     EXPECT_EQ(entries[0].text, QStringLiteral("frame energy=0.500"));

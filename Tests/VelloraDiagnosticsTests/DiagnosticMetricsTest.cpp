@@ -91,7 +91,7 @@ TEST_F(Metrics, storesEachReportOfADeliveryUnderItsOwnName) {
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_TRUE(first.readAll().startsWith("{\"tag\":"));
 
-    const QStringList texts = journalTexts(*journal);
+    const QStringList texts = journalTexts(*journal.sink);
     EXPECT_TRUE(texts.contains(QStringLiteral("MetricKit subscriber registered; stored payloads=0")));
     const qsizetype summary = texts.indexOf(QStringLiteral("MetricKit diagnostics: crashes=3 hangs=1"));
     ASSERT_GE(summary, 0);
@@ -106,7 +106,7 @@ TEST_F(Metrics, skipsReportsOverFourMebibytes) {
     const QStringList files = metrics.payloads();
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(QFileInfo(files[0]).size(), DiagnosticMetrics::maximumPayloadBytes);
-    EXPECT_TRUE(journalTexts(*journal).contains(QStringLiteral("MetricKit delivered 2 diagnostic payload(s); stored=1")));
+    EXPECT_TRUE(journalTexts(*journal.sink).contains(QStringLiteral("MetricKit delivered 2 diagnostic payload(s); stored=1")));
 }
 
 TEST_F(Metrics, prunesTheOldestNamesComparedAsText) {
@@ -118,7 +118,7 @@ TEST_F(Metrics, prunesTheOldestNamesComparedAsText) {
 
     DiagnosticMetrics metrics(std::make_unique<FakeMetricsService>());
     metrics.start(folder());
-    EXPECT_TRUE(journalTexts(*journal).contains(QStringLiteral("MetricKit subscriber registered; stored payloads=19")));
+    EXPECT_TRUE(journalTexts(*journal.sink).contains(QStringLiteral("MetricKit subscriber registered; stored payloads=19")));
     metrics.didReceive({report(1, 0), report(0, 1)});
     QStringList left = names(metrics.payloads());
     ASSERT_EQ(left.size(), 20);
@@ -138,7 +138,7 @@ TEST_F(Metrics, storesPastReportsOnceAtTheFirstStart) {
     DiagnosticMetrics metrics(std::move(service));
     metrics.start(folder());
     EXPECT_EQ(metrics.payloads().size(), 2);
-    EXPECT_TRUE(journalTexts(*journal).contains(QStringLiteral("MetricKit delivered 2 diagnostic payload(s); stored=2")));
+    EXPECT_TRUE(journalTexts(*journal.sink).contains(QStringLiteral("MetricKit delivered 2 diagnostic payload(s); stored=2")));
 
     const QString second = temp.file(QStringLiteral("Second"));
     metrics.start(second);
@@ -154,7 +154,7 @@ TEST_F(Metrics, anEmptyPastListStoresAndLogsNoDelivery) {
     DiagnosticMetrics metrics(std::make_unique<FakeMetricsService>());
     metrics.start(folder());
     EXPECT_TRUE(metrics.payloads().isEmpty());
-    const QStringList texts = journalTexts(*journal);
+    const QStringList texts = journalTexts(*journal.sink);
     EXPECT_TRUE(texts.contains(QStringLiteral("MetricKit subscriber registered; stored payloads=0")));
     EXPECT_FALSE(texts.join(QLatin1Char('\n')).contains(QStringLiteral("MetricKit delivered")));
 }
@@ -211,7 +211,7 @@ TEST_P(ChildCrash, reachesTheStoreAtTheNextStart) {
                     .match(body.value(QStringLiteral("timeStampEnd")).toString())
                     .hasMatch());
     EXPECT_TRUE(QDir(metricKit + QStringLiteral("/pending")).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(journalTexts(*journal).contains(QStringLiteral("MetricKit delivered 1 diagnostic payload(s); stored=1")));
+    EXPECT_TRUE(journalTexts(*journal.sink).contains(QStringLiteral("MetricKit delivered 1 diagnostic payload(s); stored=1")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Metrics, ChildCrash,
