@@ -2,6 +2,7 @@
 // model loads the library. A service sends a page in tens of milliseconds at
 // best; decoding should stay far below that.
 #include "NotesLib/JSONValue.h"
+#include "NotesLib/Note.h"
 #include "NotesLib/NotesPage.h"
 
 #include <QByteArray>
@@ -35,6 +36,16 @@ static void decodeNotesPage(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * page.size());
 }
 BENCHMARK(decodeNotesPage)->Unit(benchmark::kMicrosecond);
+
+// One stored note, as the local library lists it: the bytes that
+// Note::toJson wrote, decoded straight back into the record.
+static void decodeNote(benchmark::State& state) {
+    const QByteArray note = notes::NotesPage::fromJson(notesPage(1)).data.front().toJson();
+    for (auto _ : state) benchmark::DoNotOptimize(notes::Note::fromJson(note));
+    state.SetItemsProcessed(state.iterations());
+    state.SetBytesProcessed(state.iterations() * note.size());
+}
+BENCHMARK(decodeNote)->Unit(benchmark::kMicrosecond);
 
 static void readJsonValue(benchmark::State& state) {
     const QByteArray page = notesPage(100);

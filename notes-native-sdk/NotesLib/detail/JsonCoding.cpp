@@ -180,7 +180,7 @@ const JSONValue& ObjectReader::required(QLatin1String key) const {
 }
 
 void ObjectReader::fail(QLatin1String key, const char* expected) {
-    throw JSONError("The member \"" + std::string(key.data(), std::size_t(key.size())) + "\" must be " + expected + ".");
+    failMember(key, expected);
 }
 
 QString ObjectReader::text(QLatin1String key) const {
@@ -226,6 +226,105 @@ JSONValue::Object ObjectReader::object(QLatin1String key) const {
     const JSONValue::Object* object = required(key).asObject();
     if (!object) fail(key, "an object");
     return *object;
+}
+
+void failMember(QLatin1String key, const char* expected) {
+    throw JSONError("The member \"" + std::string(key.data(), std::size_t(key.size())) + "\" must be " + expected + ".");
+}
+
+namespace {
+
+template <typename T>
+void requirePresent(const Member<T>& member, QLatin1String key, const char* expected) {
+    switch (member.state) {
+    case Member<T>::State::absent: failMember(key, "present");
+    case Member<T>::State::null: failMember(key, "not null");
+    case Member<T>::State::otherKind: failMember(key, expected);
+    case Member<T>::State::present: break;
+    }
+}
+
+template <typename T>
+void setState(Member<T>& member, const JSONValue& value, bool present) {
+    member.state = present ? Member<T>::State::present
+                 : value.isNull() ? Member<T>::State::null
+                                  : Member<T>::State::otherKind;
+}
+
+} // namespace
+
+QString takeText(Member<QString>& member, QLatin1String key) {
+    requirePresent(member, key, "a string");
+    return std::move(member.value);
+}
+
+std::optional<QString> takeOptionalText(Member<QString>& member, QLatin1String key) {
+    if (member.state == Member<QString>::State::otherKind) failMember(key, "a string or null");
+    if (member.state != Member<QString>::State::present) return std::nullopt;
+    return std::move(member.value);
+}
+
+bool takeBoolean(const Member<bool>& member, QLatin1String key) {
+    requirePresent(member, key, "a boolean");
+    return member.value;
+}
+
+qint64 takeInteger(const Member<qint64>& member, QLatin1String key) {
+    requirePresent(member, key, "a 64-bit integer");
+    return member.value;
+}
+
+QStringList takeTexts(Member<QStringList>& member, QLatin1String key) {
+    requirePresent(member, key, "an array of strings");
+    return std::move(member.value);
+}
+
+JSONValue::Object takeObject(Member<JSONValue::Object>& member, QLatin1String key) {
+    requirePresent(member, key, "an object");
+    return std::move(member.value);
+}
+
+void assign(Member<QString>& member, const JSONValue& value) {
+    std::optional<QString> text = value.string();
+    member.value = text ? std::move(*text) : QString();
+    setState(member, value, text.has_value());
+}
+
+void assign(Member<QStringList>& member, const JSONValue& value) {
+    member.value.clear();
+    const JSONValue::Array* array = value.asArray();
+    bool allTexts = array != nullptr;
+    if (array) {
+        member.value.reserve(qsizetype(array->size()));
+        for (const JSONValue& element : *array) {
+            std::optional<QString> text = element.string();
+            if (!text) {
+                allTexts = false;
+                member.value.clear();
+                break;
+            }
+            member.value.append(std::move(*text));
+        }
+    }
+    setState(member, value, allTexts);
+}
+
+void assign(Member<bool>& member, const JSONValue& value) {
+    const std::optional<bool> boolean = value.boolean();
+    member.value = boolean.value_or(false);
+    setState(member, value, boolean.has_value());
+}
+
+void assign(Member<qint64>& member, const JSONValue& value) {
+    const std::optional<qint64> integer = value.integer();
+    member.value = integer.value_or(0);
+    setState(member, value, integer.has_value());
+}
+
+void assign(Member<JSONValue::Object>& member, const JSONValue& value) {
+    const JSONValue::Object* object = value.asObject();
+    if (object) member.value = *object; else member.value.clear();
+    setState(member, value, object != nullptr);
 }
 
 } // namespace notes::detail

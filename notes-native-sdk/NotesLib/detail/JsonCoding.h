@@ -5,6 +5,7 @@
 // QJsonObject cannot keep, so the writer here appends text directly.
 
 #include "NotesLib/JSONValue.h"
+#include "NotesLib/detail/JsonParser.h"
 
 #include <QByteArray>
 #include <QLatin1String>
@@ -100,5 +101,23 @@ private:
     [[noreturn]] static void fail(QLatin1String key, const char* expected);
     const JSONValue::Object& m_object;
 };
+
+// The checks of one member that a record read with RecordReader or took
+// from a JSONValue, with ObjectReader's rules and messages. Each moves the
+// value out of the member.
+[[noreturn]] void failMember(QLatin1String key, const char* expected);
+QString takeText(Member<QString>& member, QLatin1String key);
+std::optional<QString> takeOptionalText(Member<QString>& member, QLatin1String key);
+bool takeBoolean(const Member<bool>& member, QLatin1String key);
+qint64 takeInteger(const Member<qint64>& member, QLatin1String key);
+QStringList takeTexts(Member<QStringList>& member, QLatin1String key);
+JSONValue::Object takeObject(Member<JSONValue::Object>& member, QLatin1String key);
+
+// Fills a member from a value that was read already.
+void assign(Member<QString>& member, const JSONValue& value);
+void assign(Member<QStringList>& member, const JSONValue& value);
+void assign(Member<bool>& member, const JSONValue& value);
+void assign(Member<qint64>& member, const JSONValue& value);
+void assign(Member<JSONValue::Object>& member, const JSONValue& value);
 
 } // namespace notes::detail

@@ -9,99 +9,401 @@ namespace {
 
 constexpr int kMaximumDepth = 512;
 
-class Parser {
-public:
-    Parser(const char* begin, const char* end) : m_at(begin), m_end(end) {}
+// A byte that stands for itself inside a string: printable ASCII other than
+// the quote and the backslash.
+inline bool isPlain(char c) noexcept {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
 
-    JSONValue document() {
-        skipSpace();
-        JSONValue value = parseValue(0);
-        skipSpace();
-        if (m_at != m_end) fail("trailing content");
-        return value;
+int hexDigit(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+void RecordReader::fail(const char* what) {
+    throw JSONError(std::string("Invalid JSON: ") + what + ".");
+}
+
+bool RecordReader::consume(const char* literal) noexcept {
+    const char* p = m_at;
+    for (; *literal; ++literal, ++p) {
+        if (p == m_end || *p != *literal) return false;
     }
+    m_at = p;
+    return true;
+}
 
-private:
-    [[noreturn]] static void fail(const char* what) { throw JSONError(std::string("Invalid JSON: ") + what + "."); }
-
-    void skipSpace() {
-        while (m_at != m_end && (*m_at == ' ' || *m_at == '\t' || *m_at == '\n' || *m_at == '\r')) ++m_at;
+JSONValue RecordReader::parseValue(int depth) {
+    if (m_at == m_end) fail("unexpected end");
+    switch (*m_at) {
+    case '{': return JSONValue(parseObjectMembers(depth + 1));
+    case '[': return parseArray(depth + 1);
+    case '"': return JSONValue(parseString());
+    case 't':
+        if (consume("true")) return JSONValue(true);
+        break;
+    case 'f':
+        if (consume("false")) return JSONValue(false);
+        break;
+    case 'n':
+        if (consume("null")) return JSONValue();
+        break;
+    default:
+        if (*m_at == '-' || (*m_at >= '0' && *m_at <= '9')) return parseNumber();
     }
+    fail("unexpected character");
+}
 
-    bool consume(const char* literal) {
-        const char* p = m_at;
-        for (; *literal; ++literal, ++p) {
-            if (p == m_end || *p != *literal) return false;
-        }
-        m_at = p;
-        return true;
-    }
-
-    JSONValue parseValue(int depth) {
-        if (m_at == m_end) fail("unexpected end");
-        switch (*m_at) {
-        case '{': return parseObject(depth + 1);
-        case '[': return parseArray(depth + 1);
-        case '"': return JSONValue(parseString());
-        case 't':
-            if (consume("true")) return JSONValue(true);
-            break;
-        case 'f':
-            if (consume("false")) return JSONValue(false);
-            break;
-        case 'n':
-            if (consume("null")) return JSONValue();
-            break;
-        default:
-            if (*m_at == '-' || (*m_at >= '0' && *m_at <= '9')) return parseNumber();
-        }
-        fail("unexpected character");
-    }
-
-    JSONValue parseObject(int depth) {
-        if (depth > kMaximumDepth) fail("nesting too deep");
+JSONValue::Object RecordReader::parseObjectMembers(int depth) {
+    if (depth > kMaximumDepth) fail("nesting too deep");
+    ++m_at;
+    JSONValue::Object object;
+    skipSpace();
+    if (m_at != m_end && *m_at == '}') {
         ++m_at;
-        JSONValue::Object object;
-        skipSpace();
-        if (m_at != m_end && *m_at == '}') {
-            ++m_at;
-            return JSONValue(std::move(object));
-        }
-        for (;;) {
-            skipSpace();
-            if (m_at == m_end || *m_at != '"') fail("expected a member name");
-            QString key = parseString();
-            skipSpace();
-            if (m_at == m_end || *m_at != ':') fail("expected ':'");
-            ++m_at;
-            skipSpace();
-            object.insert_or_assign(std::move(key), parseValue(depth));
-            skipSpace();
-            if (m_at == m_end) fail("unterminated object");
-            if (*m_at == ',') {
-                ++m_at;
-                continue;
-            }
-            if (*m_at == '}') {
-                ++m_at;
-                return JSONValue(std::move(object));
-            }
-            fail("expected ',' or '}'");
-        }
+        return object;
     }
-
-    JSONValue parseArray(int depth) {
-        if (depth > kMaximumDepth) fail("nesting too deep");
-        ++m_at;
-        JSONValue::Array array;
+    for (;;) {
         skipSpace();
-        if (m_at != m_end && *m_at == ']') {
+        if (m_at == m_end || *m_at != '"') fail("expected a member name");
+        QString key = parseString();
+        skipSpace();
+        if (m_at == m_end || *m_at != ':') fail("expected ':'");
+        ++m_at;
+        skipSpace();
+        JSONValue value = parseValue(depth);
+        // Written objects come in key order, so the end is the usual place.
+        object.insert_or_assign(object.end(), std::move(key), std::move(value));
+        skipSpace();
+        if (m_at == m_end) fail("unterminated object");
+        if (*m_at == ',') {
+            ++m_at;
+            continue;
+        }
+        if (*m_at == '}') {
+            ++m_at;
+            return object;
+        }
+        fail("expected ',' or '}'");
+    }
+}
+
+JSONValue RecordReader::parseArray(int depth) {
+    if (depth > kMaximumDepth) fail("nesting too deep");
+    ++m_at;
+    JSONValue::Array array;
+    skipSpace();
+    if (m_at != m_end && *m_at == ']') {
+        ++m_at;
+        return JSONValue(std::move(array));
+    }
+    for (;;) {
+        skipSpace();
+        array.push_back(parseValue(depth));
+        skipSpace();
+        if (m_at == m_end) fail("unterminated array");
+        if (*m_at == ',') {
+            ++m_at;
+            continue;
+        }
+        if (*m_at == ']') {
             ++m_at;
             return JSONValue(std::move(array));
         }
+        fail("expected ',' or ']'");
+    }
+}
+
+JSONValue RecordReader::parseNumber() {
+    const char* start = m_at;
+    bool integral = true;
+    if (*m_at == '-') ++m_at;
+    if (m_at == m_end) fail("incomplete number");
+    if (*m_at == '0') {
+        ++m_at;
+    } else if (*m_at >= '1' && *m_at <= '9') {
+        while (m_at != m_end && *m_at >= '0' && *m_at <= '9') ++m_at;
+    } else {
+        fail("incomplete number");
+    }
+    if (m_at != m_end && *m_at == '.') {
+        integral = false;
+        ++m_at;
+        if (m_at == m_end || *m_at < '0' || *m_at > '9') fail("incomplete fraction");
+        while (m_at != m_end && *m_at >= '0' && *m_at <= '9') ++m_at;
+    }
+    if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
+        integral = false;
+        ++m_at;
+        if (m_at != m_end && (*m_at == '+' || *m_at == '-')) ++m_at;
+        if (m_at == m_end || *m_at < '0' || *m_at > '9') fail("incomplete exponent");
+        while (m_at != m_end && *m_at >= '0' && *m_at <= '9') ++m_at;
+    }
+    if (integral) {
+        qint64 value = 0;
+        const auto [end, error] = std::from_chars(start, m_at, value);
+        if (error == std::errc() && end == m_at) return JSONValue(value);
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(start, m_at, value);
+    if (end != m_at) fail("unreadable number");
+    if (error == std::errc::result_out_of_range) {
+        // from_chars leaves the value untouched here; a value too large
+        // for a double is refused, one too small reads as a signed zero.
+        if (decimalMagnitude(start, m_at) > 0) fail("number out of range");
+        value = *start == '-' ? -0.0 : 0.0;
+    } else if (error != std::errc()) {
+        fail("unreadable number");
+    }
+    if (!std::isfinite(value)) fail("number out of range");
+    return JSONValue(value);
+}
+
+// The power of ten of the leading significant digit, roughly: positive for
+// values above 1, negative for values below it.
+long long RecordReader::decimalMagnitude(const char* begin, const char* end) {
+    const char* p = begin;
+    if (*p == '-') ++p;
+    long long position = 0;  // digits before the point, leading zeros dropped
+    bool significant = false;
+    long long leadingFractionZeros = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+        if (*p != '0') significant = true;
+        if (significant) ++position;
+    }
+    if (p != end && *p == '.') {
+        for (++p; p != end && *p >= '0' && *p <= '9'; ++p) {
+            if (significant) break;
+            if (*p != '0') significant = true; else ++leadingFractionZeros;
+        }
+        while (p != end && *p >= '0' && *p <= '9') ++p;
+    }
+    long long exponent = 0;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negative = p != end && *p == '-';
+        if (p != end && (*p == '+' || *p == '-')) ++p;
+        for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+            if (exponent < 100000000) exponent = exponent * 10 + (*p - '0');
+        }
+        if (negative) exponent = -exponent;
+    }
+    return (position > 0 ? position : -leadingFractionZeros) + exponent;
+}
+
+char16_t RecordReader::parseHex4() {
+    if (m_end - m_at < 4) fail("incomplete escape");
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hexDigit(m_at[i]);
+        if (digit < 0) fail("invalid escape");
+        value = value * 16 + digit;
+    }
+    m_at += 4;
+    return char16_t(value);
+}
+
+QString RecordReader::parseString() {
+    ++m_at;  // the opening quote
+    const char* start = m_at;
+    const char* p = start;
+    while (p != m_end && isPlain(*p)) ++p;
+    if (p != m_end && *p == '"') {
+        // Plain ASCII throughout, the usual case: one conversion.
+        m_at = p + 1;
+        if (p == start) return QString();
+        return QString::fromLatin1(start, p - start);
+    }
+    return parseEscapedString(start);
+}
+
+// A string with escapes, non-ASCII text or an error in it, from just after
+// its opening quote. Decodes straight into a buffer as long as the string's
+// bytes: no character takes more UTF-16 units than it takes bytes.
+QString RecordReader::parseEscapedString(const char* start) {
+    const char* close = start;
+    while (close != m_end && *close != '"') {
+        if (*close == '\\' && ++close == m_end) break;
+        ++close;
+    }
+    const qsizetype bound = close - start;
+
+    QString out(bound, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* d = begin;
+    m_at = start;
+    for (;;) {
+        // Copy the run of plain ASCII at once.
+        while (m_at != m_end && isPlain(*m_at)) *d++ = char16_t(static_cast<unsigned char>(*m_at++));
+        if (m_at == m_end) fail("unterminated string");
+        const auto c = static_cast<unsigned char>(*m_at);
+        if (c == '"') {
+            ++m_at;
+            out.resize(d - begin);
+            return out;
+        }
+        if (c < 0x20) fail("control character in string");
+        if (c >= 0x80) {
+            // One UTF-8 sequence, validated: no overlong forms, no
+            // surrogates, nothing above U+10FFFF.
+            const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(m_at[i]); };
+            int length = 0;
+            char32_t scalar = 0;
+            char32_t minimum = 0;
+            if (c >= 0xC2 && c <= 0xDF) {
+                length = 2, scalar = c & 0x1F, minimum = 0x80;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                length = 3, scalar = c & 0x0F, minimum = 0x800;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                length = 4, scalar = c & 0x07, minimum = 0x10000;
+            } else {
+                fail("invalid UTF-8");
+            }
+            if (m_end - m_at < length) fail("invalid UTF-8");
+            for (int i = 1; i < length; ++i) {
+                if ((byte(i) & 0xC0) != 0x80) fail("invalid UTF-8");
+                scalar = (scalar << 6) | (byte(i) & 0x3F);
+            }
+            if (scalar < minimum || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) fail("invalid UTF-8");
+            m_at += length;
+            if (scalar >= 0x10000) {
+                *d++ = char16_t(0xD800 + ((scalar - 0x10000) >> 10));
+                *d++ = char16_t(0xDC00 + ((scalar - 0x10000) & 0x3FF));
+            } else {
+                *d++ = char16_t(scalar);
+            }
+            continue;
+        }
+        ++m_at;  // the backslash
+        if (m_at == m_end) fail("incomplete escape");
+        const char escape = *m_at++;
+        switch (escape) {
+        case '"': *d++ = u'"'; break;
+        case '\\': *d++ = u'\\'; break;
+        case '/': *d++ = u'/'; break;
+        case 'b': *d++ = u'\b'; break;
+        case 'f': *d++ = u'\f'; break;
+        case 'n': *d++ = u'\n'; break;
+        case 'r': *d++ = u'\r'; break;
+        case 't': *d++ = u'\t'; break;
+        case 'u': {
+            const char16_t unit = parseHex4();
+            if (QChar::isHighSurrogate(unit)) {
+                if (m_end - m_at < 6 || m_at[0] != '\\' || m_at[1] != 'u') fail("unpaired surrogate");
+                m_at += 2;
+                const char16_t low = parseHex4();
+                if (!QChar::isLowSurrogate(low)) fail("unpaired surrogate");
+                *d++ = unit;
+                *d++ = low;
+            } else if (QChar::isLowSurrogate(unit)) {
+                fail("unpaired surrogate");
+            } else {
+                *d++ = unit;
+            }
+            break;
+        }
+        default: fail("invalid escape");
+        }
+    }
+}
+
+bool RecordReader::startsWithObject() {
+    skipSpace();
+    return m_at != m_end && *m_at == '{';
+}
+
+void RecordReader::readKey() {
+    const char* start = m_at + 1;
+    const char* p = start;
+    while (p != m_end && isPlain(*p)) ++p;
+    if (p != m_end && *p == '"') {
+        m_key = QByteArrayView(start, p - start);
+        m_at = p + 1;
+        return;
+    }
+    const QString key = parseString();
+    m_keyBuffer.clear();
+    for (const QChar unit : key) {
+        if (unit.unicode() >= 0x80) {
+            m_key = QByteArrayView();
+            return;
+        }
+        m_keyBuffer += char(unit.unicode());
+    }
+    m_key = QByteArrayView(m_keyBuffer.data(), qsizetype(m_keyBuffer.size()));
+}
+
+bool RecordReader::nextMember() {
+    if (m_inObject) {
+        skipSpace();
+        if (m_at == m_end) fail("unterminated object");
+        if (*m_at == '}') {
+            ++m_at;
+            m_inObject = false;
+            return false;
+        }
+        if (*m_at != ',') fail("expected ',' or '}'");
+        ++m_at;
+    } else {
+        ++m_at;  // the opening brace, found by startsWithObject
+        skipSpace();
+        if (m_at != m_end && *m_at == '}') {
+            ++m_at;
+            return false;
+        }
+        m_inObject = true;
+    }
+    skipSpace();
+    if (m_at == m_end || *m_at != '"') fail("expected a member name");
+    readKey();
+    skipSpace();
+    if (m_at == m_end || *m_at != ':') fail("expected ':'");
+    ++m_at;
+    skipSpace();
+    return true;
+}
+
+// Member values sit at depth 1, inside the record's own object.
+void RecordReader::read(Member<QString>& member) {
+    if (m_at != m_end && *m_at == '"') {
+        member.value = parseString();
+        member.state = Member<QString>::State::present;
+        return;
+    }
+    const bool null = parseValue(1).isNull();
+    member.value = QString();
+    member.state = null ? Member<QString>::State::null : Member<QString>::State::otherKind;
+}
+
+void RecordReader::read(Member<QStringList>& member) {
+    using State = Member<QStringList>::State;
+    if (m_at == m_end || *m_at != '[') {
+        const bool null = parseValue(1).isNull();
+        member.value = QStringList();
+        member.state = null ? State::null : State::otherKind;
+        return;
+    }
+    constexpr int depth = 2;
+    ++m_at;
+    QStringList texts;
+    bool allTexts = true;
+    skipSpace();
+    if (m_at != m_end && *m_at == ']') {
+        ++m_at;
+    } else {
         for (;;) {
             skipSpace();
-            array.push_back(parseValue(depth));
+            if (m_at != m_end && *m_at == '"') {
+                texts.append(parseString());
+            } else {
+                parseValue(depth);
+                allTexts = false;
+            }
             skipSpace();
             if (m_at == m_end) fail("unterminated array");
             if (*m_at == ',') {
@@ -110,202 +412,61 @@ private:
             }
             if (*m_at == ']') {
                 ++m_at;
-                return JSONValue(std::move(array));
+                break;
             }
             fail("expected ',' or ']'");
         }
     }
+    if (!allTexts) texts.clear();
+    member.value = std::move(texts);
+    member.state = allTexts ? State::present : State::otherKind;
+}
 
-    JSONValue parseNumber() {
-        const char* start = m_at;
-        bool integral = true;
-        if (*m_at == '-') ++m_at;
-        if (m_at == m_end) fail("incomplete number");
-        if (*m_at == '0') {
-            ++m_at;
-        } else if (*m_at >= '1' && *m_at <= '9') {
-            while (m_at != m_end && *m_at >= '0' && *m_at <= '9') ++m_at;
-        } else {
-            fail("incomplete number");
-        }
-        if (m_at != m_end && *m_at == '.') {
-            integral = false;
-            ++m_at;
-            if (m_at == m_end || *m_at < '0' || *m_at > '9') fail("incomplete fraction");
-            while (m_at != m_end && *m_at >= '0' && *m_at <= '9') ++m_at;
-        }
-        if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
-            integral = false;
-            ++m_at;
-            if (m_at != m_end && (*m_at == '+' || *m_at == '-')) ++m_at;
-            if (m_at == m_end || *m_at < '0' || *m_at > '9') fail("incomplete exponent");
-            while (m_at != m_end && *m_at >= '0' && *m_at <= '9') ++m_at;
-        }
-        if (integral) {
-            qint64 value = 0;
-            const auto [end, error] = std::from_chars(start, m_at, value);
-            if (error == std::errc() && end == m_at) return JSONValue(value);
-        }
-        double value = 0;
-        const auto [end, error] = std::from_chars(start, m_at, value);
-        if (end != m_at) fail("unreadable number");
-        if (error == std::errc::result_out_of_range) {
-            // from_chars leaves the value untouched here; a value too large
-            // for a double is refused, one too small reads as a signed zero.
-            if (decimalMagnitude(start, m_at) > 0) fail("number out of range");
-            value = *start == '-' ? -0.0 : 0.0;
-        } else if (error != std::errc()) {
-            fail("unreadable number");
-        }
-        if (!std::isfinite(value)) fail("number out of range");
-        return JSONValue(value);
+void RecordReader::read(Member<bool>& member) {
+    const JSONValue value = parseValue(1);
+    const std::optional<bool> boolean = value.boolean();
+    member.value = boolean.value_or(false);
+    member.state = boolean ? Member<bool>::State::present
+                 : value.isNull() ? Member<bool>::State::null
+                                  : Member<bool>::State::otherKind;
+}
+
+void RecordReader::read(Member<qint64>& member) {
+    const JSONValue value = parseValue(1);
+    const std::optional<qint64> integer = value.integer();
+    member.value = integer.value_or(0);
+    member.state = integer ? Member<qint64>::State::present
+                 : value.isNull() ? Member<qint64>::State::null
+                                  : Member<qint64>::State::otherKind;
+}
+
+void RecordReader::read(Member<JSONValue::Object>& member) {
+    using State = Member<JSONValue::Object>::State;
+    if (m_at != m_end && *m_at == '{') {
+        member.value = parseObjectMembers(2);
+        member.state = State::present;
+        return;
     }
+    const bool null = parseValue(1).isNull();
+    member.value.clear();
+    member.state = null ? State::null : State::otherKind;
+}
 
-    // The power of ten of the leading significant digit, roughly: positive
-    // for values above 1, negative for values below it.
-    static long long decimalMagnitude(const char* begin, const char* end) {
-        const char* p = begin;
-        if (*p == '-') ++p;
-        long long position = 0;  // digits before the point, leading zeros dropped
-        bool significant = false;
-        long long leadingFractionZeros = 0;
-        for (; p != end && *p >= '0' && *p <= '9'; ++p) {
-            if (*p != '0') significant = true;
-            if (significant) ++position;
-        }
-        if (p != end && *p == '.') {
-            for (++p; p != end && *p >= '0' && *p <= '9'; ++p) {
-                if (significant) break;
-                if (*p != '0') significant = true; else ++leadingFractionZeros;
-            }
-            while (p != end && *p >= '0' && *p <= '9') ++p;
-        }
-        long long exponent = 0;
-        if (p != end && (*p == 'e' || *p == 'E')) {
-            ++p;
-            const bool negative = p != end && *p == '-';
-            if (p != end && (*p == '+' || *p == '-')) ++p;
-            for (; p != end && *p >= '0' && *p <= '9'; ++p) {
-                if (exponent < 100000000) exponent = exponent * 10 + (*p - '0');
-            }
-            if (negative) exponent = -exponent;
-        }
-        return (position > 0 ? position : -leadingFractionZeros) + exponent;
-    }
+void RecordReader::skip() {
+    parseValue(1);
+}
 
-    static int hexDigit(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
-
-    char16_t parseHex4() {
-        if (m_end - m_at < 4) fail("incomplete escape");
-        int value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int digit = hexDigit(m_at[i]);
-            if (digit < 0) fail("invalid escape");
-            value = value * 16 + digit;
-        }
-        m_at += 4;
-        return char16_t(value);
-    }
-
-    // Appends one UTF-8 sequence starting at m_at, validated (no overlong
-    // forms, no surrogates, nothing above U+10FFFF).
-    void appendUtf8(QString& out) {
-        const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(m_at[i]); };
-        const unsigned char lead = byte(0);
-        int length = 0;
-        char32_t scalar = 0;
-        char32_t minimum = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, scalar = lead & 0x1F, minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, scalar = lead & 0x0F, minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, scalar = lead & 0x07, minimum = 0x10000;
-        } else {
-            fail("invalid UTF-8");
-        }
-        if (m_end - m_at < length) fail("invalid UTF-8");
-        for (int i = 1; i < length; ++i) {
-            if ((byte(i) & 0xC0) != 0x80) fail("invalid UTF-8");
-            scalar = (scalar << 6) | (byte(i) & 0x3F);
-        }
-        if (scalar < minimum || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) fail("invalid UTF-8");
-        m_at += length;
-        if (scalar >= 0x10000) {
-            out.append(QChar(char16_t(0xD800 + ((scalar - 0x10000) >> 10))));
-            out.append(QChar(char16_t(0xDC00 + ((scalar - 0x10000) & 0x3FF))));
-        } else {
-            out.append(QChar(char16_t(scalar)));
-        }
-    }
-
-    QString parseString() {
-        ++m_at;  // the opening quote
-        QString out;
-        for (;;) {
-            // Copy the run of plain ASCII at once.
-            const char* run = m_at;
-            while (m_at != m_end && *m_at != '"' && *m_at != '\\' && static_cast<unsigned char>(*m_at) >= 0x20
-                   && static_cast<unsigned char>(*m_at) < 0x80)
-                ++m_at;
-            if (m_at != run) out.append(QLatin1String(run, m_at - run));
-            if (m_at == m_end) fail("unterminated string");
-            const auto c = static_cast<unsigned char>(*m_at);
-            if (c == '"') {
-                ++m_at;
-                return out;
-            }
-            if (c < 0x20) fail("control character in string");
-            if (c >= 0x80) {
-                appendUtf8(out);
-                continue;
-            }
-            ++m_at;  // the backslash
-            if (m_at == m_end) fail("incomplete escape");
-            const char escape = *m_at++;
-            switch (escape) {
-            case '"': out.append(QLatin1Char('"')); break;
-            case '\\': out.append(QLatin1Char('\\')); break;
-            case '/': out.append(QLatin1Char('/')); break;
-            case 'b': out.append(QLatin1Char('\b')); break;
-            case 'f': out.append(QLatin1Char('\f')); break;
-            case 'n': out.append(QLatin1Char('\n')); break;
-            case 'r': out.append(QLatin1Char('\r')); break;
-            case 't': out.append(QLatin1Char('\t')); break;
-            case 'u': {
-                const char16_t unit = parseHex4();
-                if (QChar::isHighSurrogate(unit)) {
-                    if (m_end - m_at < 6 || m_at[0] != '\\' || m_at[1] != 'u') fail("unpaired surrogate");
-                    m_at += 2;
-                    const char16_t low = parseHex4();
-                    if (!QChar::isLowSurrogate(low)) fail("unpaired surrogate");
-                    out.append(QChar(unit));
-                    out.append(QChar(low));
-                } else if (QChar::isLowSurrogate(unit)) {
-                    fail("unpaired surrogate");
-                } else {
-                    out.append(QChar(unit));
-                }
-                break;
-            }
-            default: fail("invalid escape");
-            }
-        }
-    }
-
-    const char* m_at;
-    const char* m_end;
-};
-
-} // namespace
+void RecordReader::finish() {
+    skipSpace();
+    if (m_at != m_end) fail("trailing content");
+}
 
 JSONValue parseJson(const QByteArray& json) {
-    return Parser(json.constData(), json.constData() + json.size()).document();
+    RecordReader reader(json);
+    reader.startsWithObject();  // only skips the leading white space here
+    JSONValue value = reader.parseValue(0);
+    reader.finish();
+    return value;
 }
 
 } // namespace notes::detail
