@@ -2,6 +2,7 @@
 // test launcher plays a spoken fixture into the sink whose monitor is the
 // default input, while NativeVoiceCapture records it into a journal.
 #include "CaptureTestSupport.h"
+#include "PulseTestSupport.h"
 #include "TestSupport.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
@@ -13,29 +14,18 @@
 
 #include <mutex>
 #include <QMediaDevices>
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace vellora {
 namespace {
 
-bool run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10'000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 TEST(MicrophonePulse, recordsSpeechPlayedIntoTheDefaultInput) {
-    if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("paplay")).isEmpty())
-        GTEST_SKIP() << "espeak-ng and paplay are needed to play speech";
-    if (!run(QStringLiteral("pactl"), {QStringLiteral("info")})) GTEST_SKIP() << "no sound server (run through with_pulse.sh)";
+    if (const auto missing = test::speechPlaybackMissing()) GTEST_SKIP() << *missing;
     ASSERT_FALSE(QMediaDevices::audioInputs().isEmpty());
     EXPECT_EQ(NativeVoiceCapture::microphoneAccess(), MicrophoneAccess::allowed);
 
     test::TempFolder temp;
     const QString fixture = temp.file(QStringLiteral("speech.wav"));
-    ASSERT_TRUE(run(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), fixture, QStringLiteral("A note about the garden.")}));
+    ASSERT_TRUE(test::runTool(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), fixture, QStringLiteral("A note about the garden.")}));
     // The fixture's length from its header (espeak writes one data chunk).
     const QByteArray wav = test::readAll(fixture);
     ASSERT_GT(wav.size(), 44);
@@ -70,7 +60,7 @@ TEST(MicrophonePulse, recordsSpeechPlayedIntoTheDefaultInput) {
 }
 
 TEST(MicrophonePulse, switchingTheDefaultInputEndsTheRecording) {
-    if (!run(QStringLiteral("pactl"), {QStringLiteral("info")})) GTEST_SKIP() << "no sound server (run through with_pulse.sh)";
+    if (const auto missing = test::soundServerMissing()) GTEST_SKIP() << *missing;
     test::TempFolder temp;
     const QString folder = temp.file(QStringLiteral("session"));
     const QUuid session = QUuid::createUuid();
@@ -83,10 +73,10 @@ TEST(MicrophonePulse, switchingTheDefaultInputEndsTheRecording) {
     });
     test::runTask(capture.start());
     // A second input appears and becomes the default.
-    ASSERT_TRUE(run(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                                              QStringLiteral("master=spk.monitor"), QStringLiteral("source_name=mic2"),
-                                              QStringLiteral("source_properties=device.description=SecondMic")}));
-    ASSERT_TRUE(run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("mic2")}));
+    ASSERT_TRUE(test::runTool(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                                    QStringLiteral("master=spk.monitor"), QStringLiteral("source_name=mic2"),
+                                                    QStringLiteral("source_properties=device.description=SecondMic")}));
+    ASSERT_TRUE(test::runTool(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("mic2")}));
     const QString sentence = QStringLiteral("The microphone connection changed. Your saved audio is available in Sessions.");
     ASSERT_TRUE(test::waitUntil([&] {
         std::lock_guard guard(lock);
@@ -100,7 +90,7 @@ TEST(MicrophonePulse, switchingTheDefaultInputEndsTheRecording) {
     } catch (const VoiceCaptureError& error) {
         EXPECT_EQ(error.description(), sentence);
     }
-    run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("mic")});
+    test::runTool(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("mic")});
 }
 
 } // namespace

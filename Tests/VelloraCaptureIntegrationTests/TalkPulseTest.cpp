@@ -2,6 +2,7 @@
 // input becomes an utterance of the journal, and a spoken section plays
 // through the sink to its end.
 #include "CaptureTestSupport.h"
+#include "PulseTestSupport.h"
 #include "TalkTestSupport.h"
 #include "TestSupport.h"
 
@@ -10,28 +11,17 @@
 
 #include <QAudioDevice>
 #include <QMediaDevices>
-#include <QProcess>
-#include <QStandardPaths>
 
 namespace vellora {
 namespace {
 
-bool run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10'000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 TEST(TalkPulse, speechBecomesAnUtteranceAndASectionPlaysToItsEnd) {
-    if (QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("paplay")).isEmpty())
-        GTEST_SKIP() << "espeak-ng and paplay are needed to play speech";
-    if (!run(QStringLiteral("pactl"), {QStringLiteral("info")})) GTEST_SKIP() << "no sound server (run through with_pulse.sh)";
+    if (const auto missing = test::speechPlaybackMissing()) GTEST_SKIP() << *missing;
     ASSERT_FALSE(QMediaDevices::audioInputs().isEmpty());
 
     test::TempFolder temp;
     const QString fixture = temp.file(QStringLiteral("speech.wav"));
-    ASSERT_TRUE(run(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), fixture, QStringLiteral("Add milk and bread.")}));
+    ASSERT_TRUE(test::runTool(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), fixture, QStringLiteral("Add milk and bread.")}));
 
     const QString folder = temp.file(QStringLiteral("epoch"));
     const QUuid epoch = QUuid::createUuid();
