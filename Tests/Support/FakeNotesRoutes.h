@@ -193,6 +193,20 @@ private:
                      QJsonObject{{QStringLiteral("current"), note}});
     }
 
+    // One idempotent change of an existing note whose body, when it names a
+    // base revision, names the current one; `change` gets the note and body.
+    template <typename Change>
+    static Response changeNote(State& state, const Request& request, const QString& id, Change&& change) {
+        return idempotent(state, request, [&]() -> Response {
+            const auto it = state.find(id);
+            if (it == state.notes.end()) return error(404, "not_found", "This note does not exist.");
+            const auto body = bodyObject(request);
+            if (!body) return error(400, "invalid_json", "The body is not a JSON object.");
+            if (auto conflict = revisionConflict(*it, *body)) return *conflict;
+            return change(*it, *body);
+        });
+    }
+
     void install(FakeService& service, const std::string& prefix) {
         const std::shared_ptr<State> state = m_state;
         // Each route: authorize, then run `handler` under the state's lock.
@@ -257,46 +271,31 @@ private:
         });
 
         route("PATCH", prefix + "notes/(.+)", [](State& s, const Request& request, const QString& id) -> Response {
-            return idempotent(s, request, [&]() -> Response {
-                const auto it = s.find(id);
-                if (it == s.notes.end()) return error(404, "not_found", "This note does not exist.");
-                const auto body = bodyObject(request);
-                if (!body) return error(400, "invalid_json", "The body is not a JSON object.");
-                if (auto conflict = revisionConflict(*it, *body)) return *conflict;
-                State::apply(*it, *body);
-                s.touch(*it);
-                s.record(QStringLiteral("updated"), *it);
-                return json(200, *it);
+            return changeNote(s, request, id, [&](QJsonObject& note, const QJsonObject& body) -> Response {
+                State::apply(note, body);
+                s.touch(note);
+                s.record(QStringLiteral("updated"), note);
+                return json(200, note);
             });
         });
 
         route("DELETE", prefix + "notes/(.+)", [](State& s, const Request& request, const QString& id) -> Response {
-            return idempotent(s, request, [&]() -> Response {
-                const auto it = s.find(id);
-                if (it == s.notes.end()) return error(404, "not_found", "This note does not exist.");
-                const auto body = bodyObject(request);
-                if (!body) return error(400, "invalid_json", "The body is not a JSON object.");
-                if (auto conflict = revisionConflict(*it, *body)) return *conflict;
-                it->insert(QStringLiteral("deletedAt"), s.now());
-                s.touch(*it);
-                s.record(QStringLiteral("deleted"), *it);
+            return changeNote(s, request, id, [&](QJsonObject& note, const QJsonObject&) -> Response {
+                note.insert(QStringLiteral("deletedAt"), s.now());
+                s.touch(note);
+                s.record(QStringLiteral("deleted"), note);
                 return json(200, QJsonObject{{QStringLiteral("deleted"), true},
                                              {QStringLiteral("id"), id},
-                                             {QStringLiteral("revision"), it->value(QStringLiteral("revision"))}});
+                                             {QStringLiteral("revision"), note.value(QStringLiteral("revision"))}});
             });
         });
 
         route("POST", prefix + "notes/(.+)/restore", [](State& s, const Request& request, const QString& id) -> Response {
-            return idempotent(s, request, [&]() -> Response {
-                const auto it = s.find(id);
-                if (it == s.notes.end()) return error(404, "not_found", "This note does not exist.");
-                const auto body = bodyObject(request);
-                if (!body) return error(400, "invalid_json", "The body is not a JSON object.");
-                if (auto conflict = revisionConflict(*it, *body)) return *conflict;
-                it->remove(QStringLiteral("deletedAt"));
-                s.touch(*it);
-                s.record(QStringLiteral("restored"), *it);
-                return json(200, *it);
+            return changeNote(s, request, id, [&](QJsonObject& note, const QJsonObject&) -> Response {
+                note.remove(QStringLiteral("deletedAt"));
+                s.touch(note);
+                s.record(QStringLiteral("restored"), note);
+                return json(200, note);
             });
         });
 
