@@ -2,37 +2,32 @@
 
 #include "VelloraDiagnostics/LocalMetricsService.h"
 #include "VelloraDiagnostics/PrivateDiagnosticsFolder.h"
+#include "VelloraSupport/Error.h"
+#include "VelloraSupport/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QUuid>
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace vellora {
 namespace {
 
+// A new report file with exactly `body`; a partial one is removed.
 bool createReport(const QString& path, const QByteArray& body) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const char* data = body.constData();
-    qsizetype left = body.size();
+    const QByteArray native = files::nativePath(path);
+    files::Descriptor fd(::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isOpen()) return false;
     bool complete = true;
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            complete = false;
-            break;
-        }
-        data += written;
-        left -= written;
+    try {
+        files::writeAll(fd.get(), body, path, QStringLiteral("Could not write a report"));
+    } catch (const FileError&) {
+        complete = false;
     }
-    if (::close(fd) != 0) complete = false;
+    if (fd.reset() != 0) complete = false;
     if (!complete) ::unlink(native.constData());
     return complete;
 }
