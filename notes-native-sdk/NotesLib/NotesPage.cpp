@@ -1,11 +1,67 @@
 #include "NotesLib/NotesPage.h"
 
 #include "NotesLib/detail/JsonCoding.h"
+#include "NotesLib/detail/NoteMembers.h"
+
+#include <optional>
+#include <utility>
 
 namespace notes {
 
+namespace {
+
+// A page's notes as they are read: one entry per element, empty for an
+// element that is not an object.
+using NoteElements = std::vector<std::optional<detail::NoteMembers>>;
+
+void readNotes(detail::RecordReader& in, detail::Member<NoteElements>& member, int depth) {
+    using State = detail::Member<NoteElements>::State;
+    member.value.clear();
+    if (in.peek() != '[') {
+        member.state = in.parseValue(depth).isNull() ? State::null : State::otherKind;
+        return;
+    }
+    member.state = State::present;
+    detail::RecordReader::Level array = in.enter(depth);
+    while (in.nextElement(array)) {
+        if (in.peek() == '{') {
+            member.value.emplace_back(std::in_place).value().read(in, in.enter(array.depth));
+        } else {
+            in.skip(array.depth);
+            member.value.emplace_back();
+        }
+    }
+}
+
+} // namespace
+
+// Decodes the notes straight from the text, as Note::fromJson does; the
+// checks run in the order fromJsonValue runs them.
 NotesPage NotesPage::fromJson(const QByteArray& json) {
-    return fromJsonValue(detail::parseObject(json));
+    detail::RecordReader in(json);
+    if (!in.startsWithObject()) return fromJsonValue(detail::parseObject(json));  // throws the reader's error
+    detail::Member<NoteElements> data;
+    detail::Member<QString> nextCursor;
+    detail::Member<bool> hasMore;
+    detail::RecordReader::Level page = in.topLevel();
+    while (in.nextMember(page)) {
+        if (detail::named(in.key(), "data")) readNotes(in, data, page.depth);
+        else if (detail::named(in.key(), "nextCursor")) in.read(nextCursor, page.depth);
+        else if (detail::named(in.key(), "hasMore")) in.read(hasMore, page.depth);
+        else in.skip(page.depth);
+    }
+    in.finish();
+
+    NotesPage out;
+    detail::requirePresent(data, QLatin1String("data"), "an array");
+    out.data.reserve(data.value.size());
+    for (std::optional<detail::NoteMembers>& note : data.value) {
+        if (!note) detail::requireObject(JSONValue());  // throws: the element is not an object
+        out.data.push_back(note->note());
+    }
+    out.nextCursor = detail::takeOptionalText(nextCursor, QLatin1String("nextCursor"));
+    out.hasMore = detail::takeBoolean(hasMore, QLatin1String("hasMore"));
+    return out;
 }
 
 NotesPage NotesPage::fromJson(const QJsonObject& object) {

@@ -235,16 +235,6 @@ void failMember(QLatin1String key, const char* expected) {
 namespace {
 
 template <typename T>
-void requirePresent(const Member<T>& member, QLatin1String key, const char* expected) {
-    switch (member.state) {
-    case Member<T>::State::absent: failMember(key, "present");
-    case Member<T>::State::null: failMember(key, "not null");
-    case Member<T>::State::otherKind: failMember(key, expected);
-    case Member<T>::State::present: break;
-    }
-}
-
-template <typename T>
 void setState(Member<T>& member, const JSONValue& value, bool present) {
     member.state = present ? Member<T>::State::present
                  : value.isNull() ? Member<T>::State::null

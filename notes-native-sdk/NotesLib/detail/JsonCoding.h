@@ -106,6 +106,15 @@ private:
 // from a JSONValue, with ObjectReader's rules and messages. Each moves the
 // value out of the member.
 [[noreturn]] void failMember(QLatin1String key, const char* expected);
+template <typename T>
+void requirePresent(const Member<T>& member, QLatin1String key, const char* expected) {
+    switch (member.state) {
+    case Member<T>::State::absent: failMember(key, "present");
+    case Member<T>::State::null: failMember(key, "not null");
+    case Member<T>::State::otherKind: failMember(key, expected);
+    case Member<T>::State::present: break;
+    }
+}
 QString takeText(Member<QString>& member, QLatin1String key);
 std::optional<QString> takeOptionalText(Member<QString>& member, QLatin1String key);
 bool takeBoolean(const Member<bool>& member, QLatin1String key);

@@ -1,6 +1,9 @@
 #include "NotesLib/detail/JsonParser.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 
 namespace notes::detail {
@@ -14,6 +17,31 @@ constexpr int kMaximumDepth = 512;
 inline bool isPlain(char c) noexcept {
     const auto byte = static_cast<unsigned char>(c);
     return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
+// The first byte from `p` on that is not plain, or `end`. Eight bytes at a
+// time: a byte is flagged when its top bit is set, when it is below 0x20, or
+// when it equals the quote or the backslash. No step carries into the next
+// byte, since the top bits are masked off first.
+const char* skipPlain(const char* p, const char* end) noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t tops = 0x8080808080808080ULL;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t low = word & ~tops;
+        const std::uint64_t control = ~(low + ones * (0x80 - 0x20)) & tops;
+        const std::uint64_t quote = ~((low ^ (ones * '"')) + ones * 0x7F) & tops;
+        const std::uint64_t backslash = ~((low ^ (ones * '\\')) + ones * 0x7F) & tops;
+        const std::uint64_t special = (word & tops) | control | quote | backslash;
+        if (special) {
+            if constexpr (std::endian::native == std::endian::little) return p + std::countr_zero(special) / 8;
+            else return p + std::countl_zero(special) / 8;
+        }
+        p += 8;
+    }
+    while (p != end && isPlain(*p)) ++p;
+    return p;
 }
 
 int hexDigit(char c) noexcept {
@@ -211,8 +239,7 @@ char16_t RecordReader::parseHex4() {
 QString RecordReader::parseString() {
     ++m_at;  // the opening quote
     const char* start = m_at;
-    const char* p = start;
-    while (p != m_end && isPlain(*p)) ++p;
+    const char* p = skipPlain(start, m_end);
     if (p != m_end && *p == '"') {
         // Plain ASCII throughout, the usual case: one conversion.
         m_at = p + 1;
@@ -226,10 +253,10 @@ QString RecordReader::parseString() {
 // its opening quote. Decodes straight into a buffer as long as the string's
 // bytes: no character takes more UTF-16 units than it takes bytes.
 QString RecordReader::parseEscapedString(const char* start) {
-    const char* close = start;
+    const char* close = skipPlain(start, m_end);
     while (close != m_end && *close != '"') {
         if (*close == '\\' && ++close == m_end) break;
-        ++close;
+        close = skipPlain(close + 1, m_end);
     }
     const qsizetype bound = close - start;
 
@@ -239,7 +266,11 @@ QString RecordReader::parseEscapedString(const char* start) {
     m_at = start;
     for (;;) {
         // Copy the run of plain ASCII at once.
-        while (m_at != m_end && isPlain(*m_at)) *d++ = char16_t(static_cast<unsigned char>(*m_at++));
+        const char* const from = m_at;
+        const qsizetype run = skipPlain(from, m_end) - from;
+        for (qsizetype i = 0; i < run; ++i) d[i] = char16_t(static_cast<unsigned char>(from[i]));
+        d += run;
+        m_at = from + run;
         if (m_at == m_end) fail("unterminated string");
         const auto c = static_cast<unsigned char>(*m_at);
         if (c == '"') {
@@ -319,8 +350,7 @@ bool RecordReader::startsWithObject() {
 
 void RecordReader::readKey() {
     const char* start = m_at + 1;
-    const char* p = start;
-    while (p != m_end && isPlain(*p)) ++p;
+    const char* p = skipPlain(start, m_end);
     if (p != m_end && *p == '"') {
         m_key = QByteArrayView(start, p - start);
         m_at = p + 1;
@@ -338,25 +368,29 @@ void RecordReader::readKey() {
     m_key = QByteArrayView(m_keyBuffer.data(), qsizetype(m_keyBuffer.size()));
 }
 
-bool RecordReader::nextMember() {
-    if (m_inObject) {
+RecordReader::Level RecordReader::enter(int depth) {
+    if (depth + 1 > kMaximumDepth) fail("nesting too deep");
+    return Level{depth + 1};
+}
+
+bool RecordReader::nextMember(Level& object) {
+    if (object.started) {
         skipSpace();
         if (m_at == m_end) fail("unterminated object");
         if (*m_at == '}') {
             ++m_at;
-            m_inObject = false;
             return false;
         }
         if (*m_at != ',') fail("expected ',' or '}'");
         ++m_at;
     } else {
-        ++m_at;  // the opening brace, found by startsWithObject
+        ++m_at;  // the opening brace
         skipSpace();
         if (m_at != m_end && *m_at == '}') {
             ++m_at;
             return false;
         }
-        m_inObject = true;
+        object.started = true;
     }
     skipSpace();
     if (m_at == m_end || *m_at != '"') fail("expected a member name");
@@ -368,53 +402,57 @@ bool RecordReader::nextMember() {
     return true;
 }
 
-// Member values sit at depth 1, inside the record's own object.
-void RecordReader::read(Member<QString>& member) {
+bool RecordReader::nextElement(Level& array) {
+    if (array.started) {
+        skipSpace();
+        if (m_at == m_end) fail("unterminated array");
+        if (*m_at == ']') {
+            ++m_at;
+            return false;
+        }
+        if (*m_at != ',') fail("expected ',' or ']'");
+        ++m_at;
+    } else {
+        ++m_at;  // the opening bracket
+        skipSpace();
+        if (m_at != m_end && *m_at == ']') {
+            ++m_at;
+            return false;
+        }
+        array.started = true;
+    }
+    skipSpace();
+    return true;
+}
+
+void RecordReader::read(Member<QString>& member, int depth) {
     if (m_at != m_end && *m_at == '"') {
         member.value = parseString();
         member.state = Member<QString>::State::present;
         return;
     }
-    const bool null = parseValue(1).isNull();
+    const bool null = parseValue(depth).isNull();
     member.value = QString();
     member.state = null ? Member<QString>::State::null : Member<QString>::State::otherKind;
 }
 
-void RecordReader::read(Member<QStringList>& member) {
+void RecordReader::read(Member<QStringList>& member, int depth) {
     using State = Member<QStringList>::State;
     if (m_at == m_end || *m_at != '[') {
-        const bool null = parseValue(1).isNull();
+        const bool null = parseValue(depth).isNull();
         member.value = QStringList();
         member.state = null ? State::null : State::otherKind;
         return;
     }
-    constexpr int depth = 2;
-    ++m_at;
+    Level array = enter(depth);
     QStringList texts;
     bool allTexts = true;
-    skipSpace();
-    if (m_at != m_end && *m_at == ']') {
-        ++m_at;
-    } else {
-        for (;;) {
-            skipSpace();
-            if (m_at != m_end && *m_at == '"') {
-                texts.append(parseString());
-            } else {
-                parseValue(depth);
-                allTexts = false;
-            }
-            skipSpace();
-            if (m_at == m_end) fail("unterminated array");
-            if (*m_at == ',') {
-                ++m_at;
-                continue;
-            }
-            if (*m_at == ']') {
-                ++m_at;
-                break;
-            }
-            fail("expected ',' or ']'");
+    while (nextElement(array)) {
+        if (m_at != m_end && *m_at == '"') {
+            texts.append(parseString());
+        } else {
+            parseValue(array.depth);
+            allTexts = false;
         }
     }
     if (!allTexts) texts.clear();
@@ -422,8 +460,8 @@ void RecordReader::read(Member<QStringList>& member) {
     member.state = allTexts ? State::present : State::otherKind;
 }
 
-void RecordReader::read(Member<bool>& member) {
-    const JSONValue value = parseValue(1);
+void RecordReader::read(Member<bool>& member, int depth) {
+    const JSONValue value = parseValue(depth);
     const std::optional<bool> boolean = value.boolean();
     member.value = boolean.value_or(false);
     member.state = boolean ? Member<bool>::State::present
@@ -431,8 +469,8 @@ void RecordReader::read(Member<bool>& member) {
                                   : Member<bool>::State::otherKind;
 }
 
-void RecordReader::read(Member<qint64>& member) {
-    const JSONValue value = parseValue(1);
+void RecordReader::read(Member<qint64>& member, int depth) {
+    const JSONValue value = parseValue(depth);
     const std::optional<qint64> integer = value.integer();
     member.value = integer.value_or(0);
     member.state = integer ? Member<qint64>::State::present
@@ -440,20 +478,20 @@ void RecordReader::read(Member<qint64>& member) {
                                   : Member<qint64>::State::otherKind;
 }
 
-void RecordReader::read(Member<JSONValue::Object>& member) {
+void RecordReader::read(Member<JSONValue::Object>& member, int depth) {
     using State = Member<JSONValue::Object>::State;
     if (m_at != m_end && *m_at == '{') {
-        member.value = parseObjectMembers(2);
+        member.value = parseObjectMembers(depth + 1);
         member.state = State::present;
         return;
     }
-    const bool null = parseValue(1).isNull();
+    const bool null = parseValue(depth).isNull();
     member.value.clear();
     member.state = null ? State::null : State::otherKind;
 }
 
-void RecordReader::skip() {
-    parseValue(1);
+void RecordReader::skip(int depth) {
+    parseValue(depth);
 }
 
 void RecordReader::finish() {

@@ -33,29 +33,45 @@ struct Member {
 // that a record can decode its members straight into its fields. The text is
 // checked exactly as parseJson checks it, with the same errors. Usage:
 //   RecordReader in(json);
-//   while (in.nextMember()) { if (in.key() == "x") in.read(x); else in.skip(); }
+//   if (!in.startsWithObject()) ...;  // parseJson gives the exact error
+//   RecordReader::Level level = in.topLevel();
+//   while (in.nextMember(level)) { if (in.key() == "x") in.read(x, level.depth); else in.skip(level.depth); }
 //   in.finish();
+// A nested object or array is entered with enter() at '{' or '['.
 class RecordReader {
 public:
+    // An object or array being read and the nesting depth of its values.
+    struct Level {
+        int depth;
+        bool started = false;
+    };
+
     explicit RecordReader(const QByteArray& json)
         : m_at(json.constData()), m_end(json.constData() + json.size()) {}
 
-    // True when the text starts (after white space) with an object; when it
-    // does not, the caller reads it with parseJson for the exact error.
+    // True when the text starts (after white space) with an object.
     bool startsWithObject();
+    Level topLevel() const noexcept { return Level{1}; }
+    // The next byte, or 0 at the end.
+    char peek() const noexcept { return m_at == m_end ? '\0' : *m_at; }
+    // Enters the object or array at '{' or '[', inside a level of `depth`.
+    Level enter(int depth);
     // Moves to the value of the next member; false after the closing brace.
-    bool nextMember();
+    bool nextMember(Level& object);
+    // Moves to the next element; false after the closing bracket.
+    bool nextElement(Level& array);
     // The current member name when it is plain ASCII (after unescaping);
     // empty for any other name, which no record member has.
     QByteArrayView key() const noexcept { return m_key; }
 
-    void read(Member<QString>& member);
-    void read(Member<QStringList>& member);
-    void read(Member<bool>& member);
-    void read(Member<qint64>& member);
-    void read(Member<JSONValue::Object>& member);
+    // Each reads the value at hand as a member of a level of `depth`.
+    void read(Member<QString>& member, int depth);
+    void read(Member<QStringList>& member, int depth);
+    void read(Member<bool>& member, int depth);
+    void read(Member<qint64>& member, int depth);
+    void read(Member<JSONValue::Object>& member, int depth);
     // Reads and checks a value that no field takes.
-    void skip();
+    void skip(int depth);
     // Refuses trailing content.
     void finish();
 
@@ -79,7 +95,6 @@ private:
 
     const char* m_at;
     const char* m_end;
-    bool m_inObject = false;
     QByteArrayView m_key;
     std::string m_keyBuffer;
 };

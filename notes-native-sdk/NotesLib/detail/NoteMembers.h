@@ -1,0 +1,96 @@
+#pragma once
+
+// Internal to NotesLib: the members of a note while it is being read, shared
+// by the note and the pages that hold notes.
+
+#include "NotesLib/Note.h"
+#include "NotesLib/detail/JsonCoding.h"
+#include "NotesLib/detail/JsonParser.h"
+
+#include <cstring>
+
+namespace notes::detail {
+
+// Whether a member name read from text (plain ASCII) or from a JSONValue
+// is `name`, code unit for code unit.
+template <std::size_t N>
+bool named(QByteArrayView key, const char (&name)[N]) noexcept {
+    return key.size() == qsizetype(N - 1) && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
+template <std::size_t N>
+bool named(const QString& key, const char (&name)[N]) noexcept {
+    return key == QLatin1String(name, qsizetype(N - 1));
+}
+
+// The members of a note as they are read, checked only once all are known.
+struct NoteMembers {
+    Member<QString> id, tenantId, clientId, slug, title, bodyMarkdown;
+    Member<JSONValue::Object> frontmatterJson;
+    Member<QString> folder;
+    Member<QStringList> labels;
+    Member<bool> pinned, archived;
+    Member<qint64> revision;
+    Member<QString> contentHash, source;
+    Member<JSONValue::Object> agentProvenanceJson;
+    Member<QString> deletedAt, createdAt, updatedAt;
+
+    // Calls `take` with the member named `key`; false when no member has
+    // that name. Written notes list their members in this order.
+    template <typename Key, typename Take>
+    bool visit(const Key& key, Take&& take) {
+        if (named(key, "id")) return take(id), true;
+        if (named(key, "tenantId")) return take(tenantId), true;
+        if (named(key, "clientId")) return take(clientId), true;
+        if (named(key, "slug")) return take(slug), true;
+        if (named(key, "title")) return take(title), true;
+        if (named(key, "bodyMarkdown")) return take(bodyMarkdown), true;
+        if (named(key, "frontmatterJson")) return take(frontmatterJson), true;
+        if (named(key, "folder")) return take(folder), true;
+        if (named(key, "labels")) return take(labels), true;
+        if (named(key, "pinned")) return take(pinned), true;
+        if (named(key, "archived")) return take(archived), true;
+        if (named(key, "revision")) return take(revision), true;
+        if (named(key, "contentHash")) return take(contentHash), true;
+        if (named(key, "source")) return take(source), true;
+        if (named(key, "agentProvenanceJson")) return take(agentProvenanceJson), true;
+        if (named(key, "deletedAt")) return take(deletedAt), true;
+        if (named(key, "createdAt")) return take(createdAt), true;
+        if (named(key, "updatedAt")) return take(updatedAt), true;
+        return false;
+    }
+
+    // Checks the members in declaration order, so the first wrong one in
+    // that order is the one reported.
+    Note note() {
+        Note out;
+        out.id = takeText(id, QLatin1String("id"));
+        out.tenantId = takeText(tenantId, QLatin1String("tenantId"));
+        out.clientId = takeOptionalText(clientId, QLatin1String("clientId"));
+        out.slug = takeOptionalText(slug, QLatin1String("slug"));
+        out.title = takeText(title, QLatin1String("title"));
+        out.bodyMarkdown = takeText(bodyMarkdown, QLatin1String("bodyMarkdown"));
+        out.frontmatterJson = takeObject(frontmatterJson, QLatin1String("frontmatterJson"));
+        out.folder = takeOptionalText(folder, QLatin1String("folder"));
+        out.labels = takeTexts(labels, QLatin1String("labels"));
+        out.pinned = takeBoolean(pinned, QLatin1String("pinned"));
+        out.archived = takeBoolean(archived, QLatin1String("archived"));
+        out.revision = takeInteger(revision, QLatin1String("revision"));
+        out.contentHash = takeText(contentHash, QLatin1String("contentHash"));
+        out.source = takeText(source, QLatin1String("source"));
+        out.agentProvenanceJson = takeObject(agentProvenanceJson, QLatin1String("agentProvenanceJson"));
+        out.deletedAt = takeOptionalText(deletedAt, QLatin1String("deletedAt"));
+        out.createdAt = takeText(createdAt, QLatin1String("createdAt"));
+        out.updatedAt = takeText(updatedAt, QLatin1String("updatedAt"));
+        return out;
+    }
+    // Reads the members of the object at hand, inside a level of `depth`;
+    // a member that no field has is checked and dropped.
+    void read(RecordReader& in, RecordReader::Level object) {
+        while (in.nextMember(object)) {
+            if (!visit(in.key(), [&](auto& member) { in.read(member, object.depth); })) in.skip(object.depth);
+        }
+    }
+};
+
+} // namespace notes::detail
