@@ -40,11 +40,7 @@ void writeAll(int fd, QByteArrayView data, const QString& path) {
 }
 
 qint64 readSome(int fd, char* buffer, qint64 count, const QString& path) {
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, static_cast<size_t>(count));
-        if (got >= 0) return got;
-        if (errno != EINTR) throwFileError(QStringLiteral("Could not read voice data"), path, errno);
-    }
+    return files::readSome(fd, buffer, count, path, QStringLiteral("Could not read voice data"));
 }
 
 } // namespace vellora::voicefiles

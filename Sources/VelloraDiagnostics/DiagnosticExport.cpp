@@ -96,12 +96,8 @@ void copyFileOnce(const QString& from, const QString& to, bool& created) {
     created = true;
     char buffer[64 * 1024];
     for (;;) {
-        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+        const qint64 got = files::readSome(in.get(), buffer, sizeof buffer, from, QStringLiteral("Could not read a file"));
         if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throwFileError(QStringLiteral("Could not read a file"), from, errno);
-        }
         files::writeAll(out.get(), QByteArrayView(buffer, got), to, QStringLiteral("Could not write a file"));
     }
     in.reset();

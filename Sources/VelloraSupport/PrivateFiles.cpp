@@ -43,6 +43,14 @@ void writeAll(int fd, QByteArrayView data, const QString& path, const QString& w
     }
 }
 
+qint64 readSome(int fd, char* buffer, qint64 count, const QString& path, const QString& what) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, static_cast<size_t>(count));
+        if (got >= 0) return got;
+        if (errno != EINTR) throwFileError(what, path, errno);
+    }
+}
+
 void ensurePrivateFolder(const QString& path) {
     const QString clean = QDir::cleanPath(path);
     struct stat info {};
@@ -86,11 +94,7 @@ std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxBytes) 
     data.reserve(static_cast<qsizetype>(info.st_size));
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throwFileError(QStringLiteral("Could not read the file"), path, errno);
-        }
+        const qint64 got = readSome(fd.get(), buffer, sizeof buffer, path, QStringLiteral("Could not read the file"));
         if (got == 0) break;
         if (data.size() + got > maxBytes) throwFileError(QStringLiteral("The file is larger than allowed"), path, EFBIG);
         data.append(buffer, got);

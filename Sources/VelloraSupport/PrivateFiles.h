@@ -52,6 +52,10 @@ QByteArray nativePath(const QString& path);
 // thrown as throwFileError(`what`, `path`, errno).
 void writeAll(int fd, QByteArrayView data, const QString& path, const QString& what);
 
+// Reads up to `count` bytes, retrying on EINTR; returns the number read (0 at
+// the end). A failure is thrown as throwFileError(`what`, `path`, errno).
+qint64 readSome(int fd, char* buffer, qint64 count, const QString& path, const QString& what);
+
 // An owned file descriptor, closed when it goes out of scope.
 class Descriptor {
 public:
