@@ -145,7 +145,8 @@ TEST_F(SignInTest, BrowserSignInTakesTheCallbackThatASecondVelloraHandsOver) {
     EXPECT_FALSE(signIn.isOpen());
     ASSERT_EQ(opener.opened.size(), 1u);
     EXPECT_EQ(opener.opened[0].toString(QUrl::FullyEncoded).toStdString(), loginPage());
-    ASSERT_TRUE(opener.relay.waitForFinished(5000));
+    // waitForFinished() answers false for a process that has already ended.
+    ASSERT_TRUE(opener.relay.state() == QProcess::NotRunning || opener.relay.waitForFinished(5000));
     EXPECT_EQ(opener.relay.exitCode(), 0);
     const auto lines = authLines(log, 3);
     ASSERT_EQ(lines.size(), 3u);
