@@ -1,6 +1,9 @@
 # The two commands of the README: `make run` and `make test`.
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
+# Tests that drive real audio, sandboxes and processes keep their timing on a
+# machine that is not saturated.
+TEST_JOBS ?= 8
 RUNTIME_DIR := $(CURDIR)/build/runtime
 
 .PHONY: setup run test bench install clean
@@ -21,7 +24,7 @@ test: setup
 	cmake --build build/test -j$(JOBS)
 	mkdir -p -m 700 $(RUNTIME_DIR)
 	QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software XDG_RUNTIME_DIR=$(RUNTIME_DIR) \
-		ctest --test-dir build/test --output-on-failure -j$(JOBS)
+		ctest --test-dir build/test --output-on-failure -j$(TEST_JOBS)
 
 bench: setup
 	cmake --preset bench
