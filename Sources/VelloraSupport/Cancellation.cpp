@@ -4,7 +4,6 @@
 #include "VelloraSupport/OneShotLatch.h"
 
 #include <QCoro/QCoroNetworkReply>
-#include <QCoro/QCoroProcess>
 #include <QPointer>
 
 #include <csignal>
@@ -24,8 +23,24 @@ void killProcessGroup(QProcess* process) {
     }
 }
 
-int toQtTimeout(std::chrono::milliseconds timeout) {
-    return timeout.count() <= 0 ? -1 : static_cast<int>(timeout.count());
+std::chrono::milliseconds toQtTimeout(std::chrono::milliseconds timeout) {
+    return timeout.count() <= 0 ? std::chrono::milliseconds(-1) : timeout;
+}
+
+// Waits for the process to exit, or to fail to start: QProcess emits no
+// finished() for a program it could not start.
+QCoro::Task<Outcome> waitForEnd(QProcess* process, std::chrono::milliseconds timeout) {
+    OneShotLatch ended;
+    bool failedToStart = false;
+    QObject::connect(process, &QProcess::finished, &ended, [&ended] { ended.open(); });
+    QObject::connect(process, &QProcess::errorOccurred, &ended, [&](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        failedToStart = true;
+        ended.open();
+    });
+    if (process->state() == QProcess::NotRunning) co_return Outcome::finished;
+    if (!co_await ended.wait(timeout)) co_return Outcome::timedOut;
+    co_return failedToStart ? Outcome::failedToStart : Outcome::finished;
 }
 
 } // namespace
@@ -40,7 +55,7 @@ QCoro::Task<Outcome> forReply(QNetworkReply* reply, std::stop_token stop, std::c
         if (guarded) QMetaObject::invokeMethod(guarded.data(), [guarded] { if (guarded) guarded->abort(); }, Qt::AutoConnection);
     });
     bool finished = reply->isFinished();
-    if (!finished) finished = co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(toQtTimeout(timeout)));
+    if (!finished) finished = co_await qCoro(reply).waitForFinished(toQtTimeout(timeout));
     throwIfStopped(stop);
     if (!finished) {
         if (guarded) guarded->abort();
@@ -54,17 +69,21 @@ QCoro::Task<Outcome> forProcess(QProcess* process, std::stop_token stop, std::ch
     std::stop_callback onStop(stop, [guarded] {
         if (guarded) QMetaObject::invokeMethod(guarded.data(), [guarded] { if (guarded) killProcessGroup(guarded); }, Qt::AutoConnection);
     });
-    bool finished = process->state() == QProcess::NotRunning;
-    if (!finished) finished = co_await qCoro(process).waitForFinished(std::chrono::milliseconds(toQtTimeout(timeout)));
-    if (!finished || stop.stop_requested()) {
+    Outcome outcome = Outcome::finished;
+    if (process->state() == QProcess::NotRunning) {
+        if (process->error() == QProcess::FailedToStart) outcome = Outcome::failedToStart;
+    } else {
+        outcome = co_await waitForEnd(process, toQtTimeout(timeout));
+    }
+    if (outcome == Outcome::timedOut || stop.stop_requested()) {
         if (guarded && guarded->state() != QProcess::NotRunning) {
             killProcessGroup(guarded);
-            co_await qCoro(guarded.data()).waitForFinished(reapLimit);
+            co_await waitForEnd(guarded.data(), reapLimit);
         }
         throwIfStopped(stop);
         co_return Outcome::timedOut;
     }
-    co_return Outcome::finished;
+    co_return outcome;
 }
 
 QCoro::Task<> sleepFor(std::chrono::milliseconds duration, std::stop_token stop) {

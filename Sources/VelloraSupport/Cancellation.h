@@ -12,7 +12,7 @@
 // reports a time-out through its return value.
 namespace vellora::wait {
 
-enum class Outcome { finished, timedOut };
+enum class Outcome { finished, timedOut, failedToStart };
 
 // Waits for `reply` to finish. On stop the reply is aborted and
 // CancelledError is thrown. On time-out the reply is aborted and
@@ -21,7 +21,9 @@ QCoro::Task<Outcome> forReply(QNetworkReply* reply, std::stop_token stop,
                               std::chrono::milliseconds timeout = std::chrono::milliseconds::zero());
 
 // Waits for a started `process` to exit. On stop or time-out the process (and
-// its process group) is killed and reaped before this returns or throws.
+// its process group) is killed and reaped before this returns or throws. A
+// program that could not be started ends the wait with Outcome::failedToStart
+// (QProcess reports no exit for it).
 QCoro::Task<Outcome> forProcess(QProcess* process, std::stop_token stop,
                                 std::chrono::milliseconds timeout = std::chrono::milliseconds::zero());
 

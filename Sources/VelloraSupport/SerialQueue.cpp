@@ -1,8 +1,23 @@
 #include "VelloraSupport/SerialQueue.h"
 
 #include <QSemaphore>
+#include <QtDebug>
 
 namespace vellora {
+namespace {
+
+// Quits the thread once nothing posted is left; work that queued work posts
+// lands behind this check, so it re-queues itself until the queue is empty.
+void quitWhenDrained(QObject* context, QThread* thread, std::shared_ptr<std::atomic<int>> pending) {
+    if (pending->load() > 0) {
+        QMetaObject::invokeMethod(
+            context, [context, thread, pending] { quitWhenDrained(context, thread, pending); }, Qt::QueuedConnection);
+        return;
+    }
+    thread->quit();
+}
+
+} // namespace
 
 SerialQueue::SerialQueue(const QString& label)
     : m_label(label), m_thread(std::make_unique<QThread>()), m_context(std::make_unique<QObject>()) {
@@ -12,14 +27,30 @@ SerialQueue::SerialQueue(const QString& label)
 }
 
 SerialQueue::~SerialQueue() {
-    // Queued work runs before quit() is seen, since events are delivered in order.
-    QMetaObject::invokeMethod(m_context.get(), [thread = m_thread.get()] { thread->quit(); }, Qt::QueuedConnection);
+    // Queued work runs before the check is seen, since events are delivered in order.
+    QMetaObject::invokeMethod(
+        m_context.get(),
+        [context = m_context.get(), thread = m_thread.get(), pending = m_pending] { quitWhenDrained(context, thread, pending); },
+        Qt::QueuedConnection);
     m_thread->wait();
     m_context.reset();
 }
 
 void SerialQueue::post(std::function<void()> work) {
-    QMetaObject::invokeMethod(m_context.get(), std::move(work), Qt::QueuedConnection);
+    m_pending->fetch_add(1);
+    QMetaObject::invokeMethod(
+        m_context.get(),
+        [work = std::move(work), pending = m_pending, label = m_label] {
+            try {
+                work();
+            } catch (const std::exception& error) {
+                qCritical("Work on queue %s threw: %s", qPrintable(label), error.what());
+            } catch (...) {
+                qCritical("Work on queue %s threw", qPrintable(label));
+            }
+            pending->fetch_sub(1);
+        },
+        Qt::QueuedConnection);
 }
 
 void SerialQueue::runBlocking(const std::function<void()>& work) {
@@ -28,11 +59,17 @@ void SerialQueue::runBlocking(const std::function<void()>& work) {
         return;
     }
     QSemaphore done;
+    std::exception_ptr error;
     post([&] {
-        work();
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
         done.release();
     });
     done.acquire();
+    if (error) std::rethrow_exception(error);
 }
 
 } // namespace vellora

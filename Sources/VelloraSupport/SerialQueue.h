@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -18,7 +19,9 @@ namespace vellora {
 // A named worker thread that runs posted work one item at a time, in order.
 // `post` is fire-and-forget; `run` returns an awaitable that resumes on the
 // caller's thread with the result or the exception thrown by the work.
-// The destructor finishes queued work, then joins the thread.
+// The destructor finishes queued work (including work that queued work posts
+// meanwhile), then joins the thread. An exception escaping posted work is
+// logged and dropped: it must not unwind through the worker's event loop.
 class SerialQueue {
 public:
     explicit SerialQueue(const QString& label);
@@ -34,8 +37,9 @@ public:
 
     void post(std::function<void()> work);
 
-    // Runs `work` on the queue and blocks until it finished. Never call it on
-    // the main thread for slow work; meant for shutdown paths (flush).
+    // Runs `work` on the queue and blocks until it finished; an exception it
+    // throws is rethrown here. Never call it on the main thread for slow work;
+    // meant for shutdown paths (flush).
     void runBlocking(const std::function<void()>& work);
 
     template <typename F>
@@ -70,6 +74,8 @@ private:
     QString m_label;
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<QObject> m_context;
+    // Posted items not yet finished; the destructor quits only at zero.
+    std::shared_ptr<std::atomic<int>> m_pending = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace vellora

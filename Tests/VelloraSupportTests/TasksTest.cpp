@@ -82,6 +82,13 @@ TEST(Waits, ATimeOutIsReportedAsSuchAndStopsTheWork) {
     EXPECT_EQ(process.state(), QProcess::NotRunning);
 }
 
+TEST(Waits, AProgramThatCannotStartEndsTheWaitAtOnce) {
+    QProcess process;
+    process.start(QStringLiteral("/nonexistent/vellora-helper"), {});
+    std::stop_source stop;
+    EXPECT_EQ(runTask(vellora::wait::forProcess(&process, stop.get_token()), 3s), vellora::wait::Outcome::failedToStart);
+}
+
 TEST(Waits, SleepEndsEarlyOnStop) {
     std::stop_source stop;
     QTimer::singleShot(50, [&] { stop.request_stop(); });
@@ -100,16 +107,38 @@ TEST(OneShotLatch, AWaitThatBeginsAfterTheAnswerCompletesAtOnce) {
     EXPECT_FALSE(runTask(never.wait(20ms)));
 }
 
+QCoro::Task<std::pair<QString, QThread*>> nameOfTheQueueThread(vellora::SerialQueue& queue) {
+    const QString name = co_await queue.run([] { return QThread::currentThread()->objectName(); });
+    co_return std::pair{name, QThread::currentThread()};
+}
+
 TEST(SerialQueue, RunsWorkInOrderOnItsNamedThreadAndReturnsResultsAndErrors) {
     vellora::SerialQueue queue(QStringLiteral("com.dunmere.vellora.test-queue"));
     std::vector<int> order;
     for (int i = 0; i < 5; ++i) queue.post([&order, i] { order.push_back(i); });
-    QThread* caller = QThread::currentThread();
-    const QString name = runTask(queue.run([] { return QThread::currentThread()->objectName(); }));
+    const auto [name, resumedOn] = runTask(nameOfTheQueueThread(queue));
     EXPECT_EQ(name, QStringLiteral("com.dunmere.vellora.test-queue"));
-    EXPECT_EQ(QThread::currentThread(), caller);
+    EXPECT_EQ(resumedOn, QThread::currentThread());
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_THROW(runTask(queue.run([]() -> int { throw vellora::Error(QStringLiteral("disk full")); })), vellora::Error);
+    EXPECT_THROW(queue.runBlocking([] { throw vellora::Error(QStringLiteral("disk full")); }), vellora::Error);
+    queue.post([] { throw vellora::Error(QStringLiteral("disk full")); });
+    EXPECT_EQ(runTask(queue.run([] { return 7; })), 7);
+}
+
+TEST(SerialQueue, DestructionFinishesWorkThatQueuedWorkPosts) {
+    std::vector<int> order;
+    {
+        vellora::SerialQueue queue(QStringLiteral("com.dunmere.vellora.test-queue"));
+        queue.post([&] {
+            order.push_back(1);
+            queue.post([&] {
+                order.push_back(2);
+                queue.post([&] { order.push_back(3); });
+            });
+        });
+    }
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
 TEST(FakeService, AnswersARecordedRequestOverLoopback) {
@@ -118,7 +147,7 @@ TEST(FakeService, AnswersARecordedRequestOverLoopback) {
         return FakeService::Response::json(201, R"({"echo":")" + request.body + R"("})");
     });
     QNetworkAccessManager network;
-    QNetworkRequest request(service.baseUrl().resolved(QUrl(QStringLiteral("notes/abc?include_deleted=true"))));
+    QNetworkRequest request(service.baseUrl().resolved(QUrl(QStringLiteral("notes/abc?include_deleted=true&q=a%2Fb"))));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("Authorization", "Bearer t");
     std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray("hi")));
@@ -128,7 +157,9 @@ TEST(FakeService, AnswersARecordedRequestOverLoopback) {
     const auto recorded = service.requests();
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].path, "/notes/abc");
-    EXPECT_EQ(recorded[0].query, "include_deleted=true");
+    EXPECT_EQ(recorded[0].query, "include_deleted=true&q=a%2Fb");
+    EXPECT_EQ(recorded[0].target, "/notes/abc?include_deleted=true&q=a%2Fb");
+    EXPECT_EQ(recorded[0].params.find("q")->second, "a/b");
     EXPECT_EQ(recorded[0].header("authorization"), "Bearer t");
     network.clearConnectionCache();
 }
@@ -159,6 +190,27 @@ TEST(FakeService, CanTruncateRedirectAndOversize) {
     EXPECT_EQ(r->header(QNetworkRequest::LocationHeader).toUrl(), QUrl(QStringLiteral("http://127.0.0.1:1/elsewhere")));
     auto o = fetch("o");
     EXPECT_EQ(o->readAll().size(), 300000);
+    network.clearConnectionCache();
+}
+
+TEST(FakeService, StopsAtOnceWithAnIdleKeepAliveConnectionAndADelayedAnswer) {
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> slow;
+    QElapsedTimer clock;
+    {
+        FakeService service;
+        service.on("GET", "/quick", [](const FakeService::Request&) { return FakeService::Response::json(200, "{}"); });
+        FakeService::Response delayed = FakeService::Response::json(200, "{}");
+        delayed.delay = 10s;
+        service.respondOnce("GET", "/slow", delayed);
+        std::unique_ptr<QNetworkReply> quick(network.get(QNetworkRequest(service.baseUrl().resolved(QUrl(QStringLiteral("quick"))))));
+        ASSERT_TRUE(waitUntil([&] { return quick->isFinished(); }));
+        EXPECT_EQ(quick->error(), QNetworkReply::NoError);
+        slow.reset(network.get(QNetworkRequest(service.baseUrl().resolved(QUrl(QStringLiteral("slow"))))));
+        ASSERT_TRUE(waitUntil([&] { return service.requestCount() == 2; }));
+        clock.start(); // the quick reply's connection stays open in the manager's cache
+    }
+    EXPECT_LT(clock.elapsed(), 2000);
     network.clearConnectionCache();
 }
 
