@@ -11,6 +11,10 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace vellora {
 namespace {
 
@@ -52,6 +56,11 @@ UserDefaults::UserDefaults(const QString& bundleIdentifier)
 
 UserDefaults::UserDefaults(const QString& path, PathTag) {
     files::ensurePrivateFolder(QFileInfo(path).absolutePath());
+    // QSettings also writes on its own from the event loop, through QSaveFile,
+    // which gives a new file the umask's mode but keeps the mode of an existing
+    // one: create the file private (and tighten an old one) before it does.
+    const files::Descriptor file(files::openPrivateFile(path, O_RDONLY | O_CREAT));
+    if (::fchmod(file.get(), S_IRUSR | S_IWUSR) != 0) files::throwFileError(QStringLiteral("Could not protect the defaults"), path, errno);
     m_settings = std::make_unique<QSettings>(path, jsonFormat());
     m_settings->setAtomicSyncRequired(true);
 }

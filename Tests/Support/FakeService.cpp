@@ -3,9 +3,16 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
+#include <filesystem>
 #include <regex>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace vellora::test {
 
@@ -26,10 +33,42 @@ FakeService::Response FakeService::Response::json(int status, std::string body) 
     return response;
 }
 
+namespace {
+
+// Shuts down the connections this process accepted on `port`. The server
+// keeps an idle keep-alive connection open for seconds without looking at
+// whether it was stopped; a shut-down socket wakes its worker at once.
+void shutDownAcceptedConnections(int port) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (...) {
+            continue;
+        }
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET) continue;
+        if (ntohs(local.sin_port) != port || local.sin_addr.s_addr != htonl(INADDR_LOOPBACK)) continue;
+        sockaddr_in peer{};
+        length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue; // not a connection
+        ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
+} // namespace
+
 struct FakeService::Impl {
     httplib::Server server;
     std::thread thread;
     int port = 0;
+    std::atomic<bool> finished{false};
+
+    std::mutex stopMutex;
+    std::condition_variable stopped;
+    bool stopping = false;
 
     struct Route {
         std::string method;
@@ -50,6 +89,7 @@ struct FakeService::Impl {
     void handle(const httplib::Request& raw, httplib::Response& out) {
         Request request;
         request.method = raw.method;
+        request.target = raw.target;
         request.path = raw.path;
         const auto question = raw.target.find('?');
         if (question != std::string::npos) request.query = raw.target.substr(question + 1);
@@ -85,8 +125,11 @@ struct FakeService::Impl {
         send(*chosen, out);
     }
 
-    static void send(const Response& response, httplib::Response& out) {
-        if (response.delay.count() > 0) std::this_thread::sleep_for(response.delay);
+    void send(const Response& response, httplib::Response& out) {
+        if (response.delay.count() > 0) {
+            std::unique_lock lock(stopMutex);
+            if (stopped.wait_for(lock, response.delay, [this] { return stopping; })) return;
+        }
         for (const auto& [key, value] : response.headers) out.set_header(key, value);
         if (!response.redirectTo.empty()) {
             out.status = 302;
@@ -127,12 +170,27 @@ FakeService::FakeService() : m_impl(std::make_unique<Impl>()) {
     m_impl->server.Options(".*", dispatch);
     m_impl->server.set_keep_alive_max_count(1000);
     m_impl->port = m_impl->server.bind_to_any_port("127.0.0.1");
-    m_impl->thread = std::thread([impl = m_impl.get()] { impl->server.listen_after_bind(); });
-    while (!m_impl->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (m_impl->port <= 0) throw std::runtime_error("FakeService: no port on 127.0.0.1");
+    m_impl->thread = std::thread([impl = m_impl.get()] {
+        impl->server.listen_after_bind();
+        impl->finished = true;
+    });
+    while (!m_impl->server.is_running() && !m_impl->finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeService::~FakeService() {
+    {
+        std::lock_guard lock(m_impl->stopMutex);
+        m_impl->stopping = true;
+    }
+    m_impl->stopped.notify_all();
     m_impl->server.stop();
+    // Workers finish their connection before the listening thread returns;
+    // keep waking the idle ones until it has.
+    while (!m_impl->finished) {
+        shutDownAcceptedConnections(m_impl->port);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     if (m_impl->thread.joinable()) m_impl->thread.join();
 }
 

@@ -14,12 +14,15 @@ namespace vellora::test {
 // An in-process HTTP server on 127.0.0.1 and an ephemeral port standing in
 // for the vendor's service. Routes are added by each module's tests (see the
 // Fake*Routes files); every request is recorded. Handlers run on the
-// server's threads, so they must only touch what they capture.
+// server's threads, so they must only touch what they capture. Destroying
+// the service closes idle keep-alive connections and cuts delays short, so it
+// returns at once.
 class FakeService {
 public:
     struct Request {
         std::string method;
-        std::string path;          // without the query
+        std::string target;        // the request target as sent: path and query, not decoded
+        std::string path;          // without the query, percent-decoded
         std::string query;         // raw query string, without "?"
         std::multimap<std::string, std::string> params;   // decoded query parameters
         std::multimap<std::string, std::string> headers;  // names as sent
@@ -32,7 +35,7 @@ public:
         std::string body;
         std::string contentType = "application/json";
         std::multimap<std::string, std::string> headers;
-        std::chrono::milliseconds delay{0};  // wait before answering
+        std::chrono::milliseconds delay{0};  // wait before answering (cut short when the service stops)
         bool truncate = false;               // declare the full length, send half, close
         std::size_t oversizeBytes = 0;       // when > 0, send this many bytes of padding as the body
         std::string redirectTo;              // when set, answer 302 with this Location

@@ -40,6 +40,17 @@ TEST(UserDefaults, KeepsBooleansNumbersAndStringsApartAcrossReopening) {
     EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
 }
 
+TEST(UserDefaults, TheFileStaysPrivateWhenTheEventLoopWritesIt) {
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("defaults.json"));
+    auto defaults = vellora::UserDefaults::atPath(path);
+    defaults->setValue(QStringLiteral("com.dunmere.vellora.menuBarItem"), true);
+    // QSettings writes on its own once the event loop runs, without sync().
+    ASSERT_TRUE(vellora::test::waitUntil([&] { return QFileInfo(path).size() > 0; }));
+    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::Permissions());
+}
+
 TEST(UserDefaults, AStoredNumberIsNotReadAsABoolean) {
     TempFolder folder;
     const QString path = folder.file(QStringLiteral("defaults.json"));
