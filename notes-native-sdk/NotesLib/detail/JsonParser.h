@@ -35,9 +35,10 @@ struct Member {
 //   RecordReader in(json);
 //   if (!in.startsWithObject()) ...;  // parseJson gives the exact error
 //   RecordReader::Level level = in.topLevel();
-//   while (in.nextMember(level)) { if (in.key() == "x") in.read(x, level.depth); else in.skip(level.depth); }
+//   while (in.nextMember(level)) { if (in.key() is "x") in.read(x, level.depth); else in.skip(level.depth); }
 //   in.finish();
-// A nested object or array is entered with enter() at '{' or '['.
+// A nested object or array is entered with enter() at its '{' or '[' and
+// then walked with nextMember or nextElement.
 class RecordReader {
 public:
     // An object or array being read and the nesting depth of its values.

@@ -84,6 +84,7 @@ struct NoteMembers {
         out.updatedAt = takeText(updatedAt, QLatin1String("updatedAt"));
         return out;
     }
+
     // Reads the members of the object at hand, inside a level of `depth`;
     // a member that no field has is checked and dropped.
     void read(RecordReader& in, RecordReader::Level object) {
