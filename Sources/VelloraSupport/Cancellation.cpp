@@ -6,6 +6,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QPointer>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/types.h>
 
@@ -93,7 +94,8 @@ QCoro::Task<> sleepFor(std::chrono::milliseconds duration, std::stop_token stop)
     std::stop_callback onStop(stop, [guarded] {
         if (guarded) QMetaObject::invokeMethod(guarded.data(), [guarded] { if (guarded) guarded->open(); }, Qt::AutoConnection);
     });
-    co_await latch->wait(duration);
+    // A negative time would mean "no time limit" to the latch.
+    co_await latch->wait(std::max(duration, std::chrono::milliseconds::zero()));
     throwIfStopped(stop);
 }
 

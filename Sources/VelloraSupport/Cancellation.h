@@ -27,7 +27,8 @@ QCoro::Task<Outcome> forReply(QNetworkReply* reply, std::stop_token stop,
 QCoro::Task<Outcome> forProcess(QProcess* process, std::stop_token stop,
                                 std::chrono::milliseconds timeout = std::chrono::milliseconds::zero());
 
-// Sleeps; throws CancelledError as soon as the stop is requested.
+// Sleeps (a negative duration as zero); throws CancelledError as soon as the
+// stop is requested.
 QCoro::Task<> sleepFor(std::chrono::milliseconds duration, std::stop_token stop);
 
 // Throws CancelledError when the stop was requested.

@@ -49,8 +49,9 @@ private:
     static void writeMembers(QByteArray& out, const std::vector<Member>& members, const CanonicalOptions& options);
 };
 
-// True when the JSON number token behind `value` was an integer (QJsonValue
-// reports both integers and doubles as Double).
+// True when `value` is a number held as a 64-bit integer (QJsonValue reports
+// both integers and doubles as Double). QJsonDocument reads every integral
+// token that fits ("3", "3.0", "1e2") as an integer.
 bool isInteger(const QJsonValue& value);
 
 // Writes one JSON string literal with the canonical escaping.

@@ -7,6 +7,8 @@
 #include <QCoro/QCoroTask>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace vellora::test {
@@ -20,28 +22,33 @@ bool waitUntil(const std::function<bool()>& condition,
 // rethrows). Fails the test when it takes longer than `timeout`.
 template <typename T>
 T runTask(QCoro::Task<T>&& task, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    bool done = false;
-    std::exception_ptr error;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    auto wrapper = [](QCoro::Task<T> t, bool& done, std::exception_ptr& error, auto& result) -> QCoro::Task<> {
+    // Shared with the wrapper frame: after a time-out the task may still
+    // finish later and must not write into this returned-from stack frame.
+    struct Outcome {
+        bool done = false;
+        std::exception_ptr error;
+        std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto wrapper = [](QCoro::Task<T> t, std::shared_ptr<Outcome> outcome) -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await std::move(t);
-                result.emplace(true);
+                outcome->result.emplace(true);
             } else {
-                result.emplace(co_await std::move(t));
+                outcome->result.emplace(co_await std::move(t));
             }
         } catch (...) {
-            error = std::current_exception();
+            outcome->error = std::current_exception();
         }
-        done = true;
-    }(std::move(task), done, error, result);
-    if (!waitUntil([&] { return done; }, timeout)) {
+        outcome->done = true;
+    }(std::move(task), outcome);
+    if (!waitUntil([&] { return outcome->done; }, timeout)) {
         ADD_FAILURE() << "task did not finish in time";
         throw std::runtime_error("task did not finish in time");
     }
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>) return std::move(*result);
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<T>) return std::move(*outcome->result);
 }
 
 // A fresh private folder for one test; removed afterwards.

@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QThread>
+#include <thread>
 #include <QCoro/QCoroNetworkReply>
 
 using namespace std::chrono_literals;
@@ -89,13 +90,19 @@ TEST(Waits, AProgramThatCannotStartEndsTheWaitAtOnce) {
     EXPECT_EQ(runTask(vellora::wait::forProcess(&process, stop.get_token()), 3s), vellora::wait::Outcome::failedToStart);
 }
 
-TEST(Waits, SleepEndsEarlyOnStop) {
+TEST(Waits, SleepEndsEarlyOnAStopFromAnotherThread) {
     std::stop_source stop;
-    QTimer::singleShot(50, [&] { stop.request_stop(); });
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(50ms);
+        stop.request_stop();
+    });
     QElapsedTimer clock;
     clock.start();
     EXPECT_THROW(runTask(vellora::wait::sleepFor(10s, stop.get_token())), vellora::CancelledError);
+    stopper.join();
     EXPECT_LT(clock.elapsed(), 2000);
+    // A deadline already passed is a sleep of no time, not one without end.
+    EXPECT_NO_THROW(runTask(vellora::wait::sleepFor(-5ms, {}), 2s));
 }
 
 TEST(OneShotLatch, AWaitThatBeginsAfterTheAnswerCompletesAtOnce) {
