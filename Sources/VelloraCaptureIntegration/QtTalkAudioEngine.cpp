@@ -118,8 +118,11 @@ public:
     }
 
     void stopPlayer() override {
+        // Back to frame 0: the next section may be scheduled before the
+        // render timer runs again.
         m_section.clear();
         m_sectionWritten = 0;
+        m_renderedOutput = 0;
         m_playing = false;
         m_onPlayedBack = nullptr;
     }

@@ -12,6 +12,8 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 
+#include <cmath>
+
 namespace vellora {
 namespace {
 
@@ -46,6 +48,56 @@ TEST(TalkPulse, speechBecomesAnUtteranceAndASectionPlaysToItsEnd) {
     EXPECT_GT(range.duration(), 0.5);
     EXPECT_EQ(CaptureAudioJournal::savedRangeSHA256(folder, epoch, range.startByte, range.endByte), range.rangeSHA256);
     EXPECT_TRUE(CaptureAudioJournal::readCheckpoint(folder, epoch, true).inputClosed);
+}
+
+// The sink's monitor is recorded while a tone follows a section that played
+// to its end: the tone sounds from its own first frame, however long the
+// player idled in between.
+TEST(TalkPulse, aSectionAfterACompletedOneIsHeardWhole) {
+    if (const auto missing = test::soundServerMissing()) GTEST_SKIP() << *missing;
+    ASSERT_FALSE(QMediaDevices::audioInputs().isEmpty());
+    QProcess monitor;
+    monitor.start(QStringLiteral("parec"), {QStringLiteral("--device=spk.monitor"), QStringLiteral("--raw"),
+                                            QStringLiteral("--format=s16le"), QStringLiteral("--rate=24000"),
+                                            QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+    if (!monitor.waitForStarted(5'000)) GTEST_SKIP() << "parec is needed to hear the sink";
+    ASSERT_TRUE(test::waitUntil([&] { return !monitor.readAllStandardOutput().isEmpty(); }, std::chrono::seconds(5)));
+
+    test::TempFolder temp;
+    const QString folder = temp.file(QStringLiteral("epoch"));
+    const QUuid epoch = QUuid::createUuid();
+    auto journal = std::make_shared<CaptureAudioJournal>(folder, epoch, QStringLiteral("en"));
+    NativeTalkAudio audio(journal, epoch, [](const TalkAudioEvent&) {});
+    test::runTask(audio.start());
+    test::runTask(audio.setMuted(true)); // the microphone hears the sink: no barge-in by the tone's echo
+    const QUuid generation = test::runTask(audio.beginPlaybackGeneration());
+    EXPECT_EQ(test::runTask(audio.play(QByteArray(4'800, '\0'), 24'000, 1, generation)).outcome,
+              TalkPlaybackReceipt::Outcome::completed);
+    // The player idles longer than the tone lasts.
+    test::waitUntil([] { return false; }, std::chrono::milliseconds(700));
+    monitor.readAllStandardOutput();
+    QByteArray heard;
+    const TalkPlaybackReceipt tone = test::runTask(audio.play(test::tonePCM(24'000, 0.5), 24'000, 1, generation));
+    EXPECT_EQ(tone.outcome, TalkPlaybackReceipt::Outcome::completed);
+    EXPECT_TRUE(test::waitUntil([&] {
+        heard += monitor.readAllStandardOutput();
+        return heard.size() >= 36'000; // the tone and the sink's last buffer
+    }, std::chrono::seconds(5)));
+    test::runTask(audio.stop());
+    monitor.kill();
+    monitor.waitForFinished();
+
+    // Tenths of a second of the monitor that carry the tone (RMS 0.35).
+    int loud = 0;
+    for (qsizetype at = 0; at + 4'800 <= heard.size(); at += 4'800) {
+        double sum = 0;
+        for (qsizetype i = at; i < at + 4'800; i += 2) {
+            const double value = qFromLittleEndian<qint16>(heard.constData() + i) / 32768.0;
+            sum += value * value;
+        }
+        if (std::sqrt(sum / 2'400.0) > 0.2) ++loud;
+    }
+    EXPECT_GE(loud, 4) << heard.size() << " bytes heard";
 }
 
 } // namespace
