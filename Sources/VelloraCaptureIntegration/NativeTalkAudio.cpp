@@ -406,19 +406,25 @@ QCoro::Task<TalkPlaybackReceipt> NativeTalkAudio::play(QByteArray pcm16LE, doubl
         completion->fail(std::make_exception_ptr(VoiceCaptureError(m_preparationAdmission.overflowMessage())));
     } else {
         m_preparation.post([this, pcm16LE, sampleRate, channels, generation, request, completion] {
+            // The preparation is released before its outcome is handed on:
+            // a caller that has its answer may prepare the next section at once.
             if (!m_fence.isCurrent(generation, request)) {
+                m_preparationAdmission.done();
                 completion->fail(std::make_exception_ptr(CancelledError()));
-            } else {
-                try {
-                    auto samples = TalkPlaybackPCM::prepare(pcm16LE, sampleRate, channels);
-                    m_control.post([this, samples = std::move(samples), generation, request, completion]() mutable {
-                        schedule(std::move(samples), generation, request, completion);
-                    });
-                } catch (...) {
-                    completion->fail(std::current_exception());
-                }
+                return;
+            }
+            std::vector<float> samples;
+            try {
+                samples = TalkPlaybackPCM::prepare(pcm16LE, sampleRate, channels);
+            } catch (...) {
+                m_preparationAdmission.done();
+                completion->fail(std::current_exception());
+                return;
             }
             m_preparationAdmission.done();
+            m_control.post([this, samples = std::move(samples), generation, request, completion]() mutable {
+                schedule(std::move(samples), generation, request, completion);
+            });
         });
     }
     co_await completion->promise.future();
