@@ -58,18 +58,28 @@ TEST(TalkFileAudio, feedsTheRecordingAndEndsItsUtteranceBySilence) {
 }
 
 TEST(TalkFileAudio, feedsAtItsPace) {
-    FileRig rig(QByteArray(96'000, '\0'), 0.0, 2.0);
-    QElapsedTimer clock;
-    clock.start();
-    runTask(rig.source->start());
-    ASSERT_TRUE(waitUntil([&] { return rig.journal->appendedBytes() >= 96'000; }));
-    EXPECT_NEAR(static_cast<double>(clock.elapsed()), 950.0, 250.0); // 20 chunks, 19 waits of 50 ms
-    runTask(rig.source->stop());
-    EXPECT_DOUBLE_EQ(TalkFileAudio(rig.journal, rig.epoch, QByteArray(2, '\0'), 0, 50, nullptr).pace(), 20.0);
+    // 20 chunks, 19 waits: never sooner than the pace allows (50 ms each at
+    // pace 2); at pace 20 (5 ms each) far sooner than real time (1.9 s), however
+    // loaded the machine.
+    const auto feedTime = [](double pace) {
+        FileRig rig(QByteArray(96'000, '\0'), 0.0, pace);
+        QElapsedTimer clock;
+        clock.start();
+        runTask(rig.source->start());
+        EXPECT_TRUE(waitUntil([&] { return rig.journal->appendedBytes() >= 96'000; }));
+        const qint64 elapsed = clock.elapsed();
+        runTask(rig.source->stop());
+        return elapsed;
+    };
+    EXPECT_GE(feedTime(2.0), 900);
+    EXPECT_LT(feedTime(20.0), 1'500);
+    FileRig rig(QByteArray(2, '\0'), 0, 50);
+    EXPECT_DOUBLE_EQ(rig.source->pace(), 20.0);
 }
 
 TEST(TalkFileAudio, aMuteDuringSpeechEndsTheUtteranceAndDropsAudio) {
-    FileRig rig(frames(500, 0.3), 0.0, 20.0);
+    // 28 s of speech (1.4 s at pace 20): it still runs when the test stops.
+    FileRig rig(frames(1'400, 0.3), 0.0, 20.0);
     runTask(rig.source->start());
     ASSERT_TRUE(waitUntil([&] { return rig.log.count<TalkSpeechStart>() == 1; }));
     runTask(rig.source->setMuted(true));
@@ -111,8 +121,8 @@ TEST(TalkFileAudio, aStartAfterStopFailsOnTheFinishedJournal) {
 
 TEST(TalkFileAudio, playbackIsImitatedAndCutByBargeIn) {
     using Outcome = TalkPlaybackReceipt::Outcome;
-    // 1 s of quiet before the speech, so a section can start before it.
-    FileRig rig(frames(50, 0.0) + frames(100, 0.3), 0.0, 20.0);
+    // 20 s of leading silence (1 s at pace 20) before the recording speaks.
+    FileRig rig(frames(100, 0.3), 20.0, 20.0);
     const QByteArray section(48'000 * 2, '\0'); // 48,000 frames at 24 kHz mono
 
     const QUuid before = runTask(rig.source->beginPlaybackGeneration());
@@ -125,11 +135,13 @@ TEST(TalkFileAudio, playbackIsImitatedAndCutByBargeIn) {
     EXPECT_EQ(heard, (TalkPlaybackReceipt{generation, Outcome::completed, 4'800, 4'800, 4'800, 24'000.0}));
     EXPECT_DOUBLE_EQ(heard.duration(), 0.2);
 
-    // A long section while the recording starts to speak: cut off part way.
-    const auto cut = runTask(rig.source->play(QByteArray(240'000 * 2, '\0'), 24'000, 1, generation));
+    // A section of 120 s (6 s at pace 20) that sounds when the recording starts to speak: cut off part way.
+    auto cutting = rig.source->play(QByteArray(2'880'000 * 2, '\0'), 24'000, 1, generation);
+    EXPECT_TRUE(waitUntil([&] { return rig.log.count<TalkSpeechStart>() == 1; }));
+    const auto cut = runTask(std::move(cutting));
     EXPECT_EQ(cut.outcome, Outcome::interrupted);
     EXPECT_GT(cut.renderedFrames, 0);
-    EXPECT_LT(cut.renderedFrames, 240'000);
+    EXPECT_LT(cut.renderedFrames, 2'880'000);
     EXPECT_EQ(cut.estimatedPlayedFrames, cut.renderedFrames);
     // Barge-in closed the generation; while speech goes on nothing plays.
     const auto stale = runTask(rig.source->play(section, 24'000, 1, generation));
