@@ -2,6 +2,7 @@
 #include "VelloraPlatform/BuildInfo.h"
 #include "VelloraPlatform/BundleLocation.h"
 #include "VelloraPlatform/UserDefaults.h"
+#include "VelloraSupport/Error.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -49,6 +50,26 @@ TEST(UserDefaults, TheFileStaysPrivateWhenTheEventLoopWritesIt) {
     ASSERT_TRUE(vellora::test::waitUntil([&] { return QFileInfo(path).size() > 0; }));
     EXPECT_EQ(QFileInfo(path).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
               QFileDevice::Permissions());
+}
+
+TEST(UserDefaults, RefusesASymbolicLinkInPlaceOfItsFile) {
+    TempFolder folder;
+    const QString elsewhere = folder.file(QStringLiteral("elsewhere.json"));
+    QFile target(elsewhere);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("{}");
+    target.close();
+    const QString path = folder.file(QStringLiteral("config/defaults.json"));
+    ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("config"))));
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+    EXPECT_THROW(
+        {
+            auto defaults = vellora::UserDefaults::atPath(path);
+            defaults->setValue(QStringLiteral("com.dunmere.vellora.menuBarItem"), true);
+        },
+        vellora::FileError);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), QByteArray("{}"));
 }
 
 TEST(UserDefaults, AStoredNumberIsNotReadAsABoolean) {
