@@ -59,8 +59,8 @@ TEST(TalkFileAudio, feedsTheRecordingAndEndsItsUtteranceBySilence) {
 
 TEST(TalkFileAudio, feedsAtItsPace) {
     // 20 chunks, 19 waits: never sooner than the pace allows (50 ms each at
-    // pace 2); at pace 20 (5 ms each) far sooner than real time (1.9 s), however
-    // loaded the machine.
+    // pace 2); at pace 20 (5 ms each) well before real time (1.9 s), with room
+    // for a loaded machine.
     const auto feedTime = [](double pace) {
         FileRig rig(QByteArray(96'000, '\0'), 0.0, pace);
         QElapsedTimer clock;
