@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QtDebug>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -96,6 +97,13 @@ void UserDefaults::sync() {
     m_settings->sync();
     // QSettings writes through QSaveFile with the umask's mode; keep it private.
     QFile::setPermissions(m_settings->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // QSaveFile syncs the file but not the folder its rename changed.
+    if (m_settings->status() != QSettings::NoError) return;
+    try {
+        files::syncFolder(QFileInfo(m_settings->fileName()).absolutePath());
+    } catch (const Error& error) {
+        qWarning("Could not synchronise the user defaults folder: %s", error.what());
+    }
 }
 
 QString UserDefaults::filePath() const { return m_settings->fileName(); }

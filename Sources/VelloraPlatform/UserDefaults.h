@@ -25,7 +25,8 @@ public:
     bool contains(const QString& key) const;
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
-    // Writes pending changes now (they are also written when the store is destroyed).
+    // Writes pending changes now, the folder synchronised too (they are also
+    // written when the store is destroyed).
     void sync();
 
     QString filePath() const;
