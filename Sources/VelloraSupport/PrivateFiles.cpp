@@ -69,18 +69,28 @@ void ensurePrivateFolder(const QString& path) {
     if (::chmod(nativePath(clean).constData(), 0700) != 0) throwFileError(QStringLiteral("Could not make the folder private"), clean, errno);
 }
 
+// Opening a FIFO would wait for a writer: open without blocking, refuse what
+// is not a regular file, then restore the caller's blocking mode.
+static void restoreBlocking(int fd, int flags, const QString& path) {
+    if (flags & O_NONBLOCK) return;
+    const int current = ::fcntl(fd, F_GETFL);
+    if (current < 0 || ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK) != 0)
+        throwFileError(QStringLiteral("Could not open the file"), path, errno);
+}
+
 int openPrivateFile(const QString& path, int flags) {
-    const int fd = ::open(nativePath(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(nativePath(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) throwFileError(QStringLiteral("Could not open the file"), path, errno);
     Descriptor guard(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) throwFileError(QStringLiteral("Could not inspect the file"), path, errno);
     if (!S_ISREG(info.st_mode)) throwFileError(QStringLiteral("Refused a file that is not a regular file"), path, EINVAL);
+    restoreBlocking(fd, flags, path);
     return guard.release();
 }
 
 std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxBytes) {
-    const int raw = ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int raw = ::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (raw < 0) {
         if (errno == ENOENT) return std::nullopt;
         throwFileError(QStringLiteral("Could not open the file"), path, errno);
@@ -90,6 +100,7 @@ std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxBytes) 
     if (::fstat(fd.get(), &info) != 0) throwFileError(QStringLiteral("Could not inspect the file"), path, errno);
     if (!S_ISREG(info.st_mode)) throwFileError(QStringLiteral("Refused a file that is not a regular file"), path, EINVAL);
     if (info.st_size > maxBytes) throwFileError(QStringLiteral("The file is larger than allowed"), path, EFBIG);
+    restoreBlocking(fd.get(), 0, path);
     QByteArray data;
     data.reserve(static_cast<qsizetype>(info.st_size));
     char buffer[65536];

@@ -109,3 +109,20 @@ TEST(PrivateFile, OpenRefusesLinksAndReadEnforcesItsLimit) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PrivateFile, AFifoIsRefusedWithoutWaitingForAWriter) {
+    TempFolder folder;
+    const QString fifo = folder.file(QStringLiteral("transcript.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_THROW(files::openPrivateFile(fifo, O_RDONLY), vellora::FileError);
+    EXPECT_THROW(files::readPrivateFile(fifo, 100), vellora::FileError);
+    // A regular file opened without O_NONBLOCK keeps blocking reads.
+    const QString path = folder.file(QStringLiteral("plain"));
+    const int fd = files::openPrivateFile(path, O_RDWR | O_CREAT);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    ::close(fd);
+}
+
+} // namespace
