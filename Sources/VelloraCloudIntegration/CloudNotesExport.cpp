@@ -19,7 +19,6 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <set>
 #include <unistd.h>
@@ -51,19 +50,8 @@ public:
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
 
-    void write(const QByteArray& bytes) {
-        const char* data = bytes.constData();
-        qsizetype left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(m_fd, data, static_cast<size_t>(left));
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                throw notWritten();
-            }
-            data += written;
-            left -= written;
-        }
-    }
+    // Any failure here is reported by exportNotes as a write failure.
+    void write(const QByteArray& bytes) { files::writeAll(m_fd, bytes, m_path, QStringLiteral("Could not write the export")); }
 
     void finish(const QString& destination) {
         if (::fsync(m_fd) != 0) throw notWritten();
