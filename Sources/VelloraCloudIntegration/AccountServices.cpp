@@ -67,10 +67,7 @@ void checkCatalogue(const BillingCreditPacks& catalogue) {
             throw offerUnverified();
     }
     if (const auto& c = catalogue.custom) {
-        if (c->minCredits < 1 || c->maxCredits < c->minCredits || c->maxCredits > BillingCreditPacks::largestCustomCredits
-            || c->currency != QStringLiteral("usd") || c->stepCredits < 1 || c->amountCentsPerCredit < 1
-            || c->amountCentsPerCredit > 10'000 / c->maxCredits)
-            throw offerUnverified();
+        if (!c->hasValidRange() || c->currency != QStringLiteral("usd")) throw offerUnverified();
     }
     if (!catalogue.hasValidPriceDisplay()) throw displayUnverified();
 }

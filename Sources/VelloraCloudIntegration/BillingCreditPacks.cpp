@@ -30,6 +30,11 @@ bool BillingCreditPacks::Custom::accepts(qint64 credits) const {
     return stepCredits >= 1 && credits >= minCredits && credits <= maxCredits && (credits - minCredits) % stepCredits == 0;
 }
 
+bool BillingCreditPacks::Custom::hasValidRange() const {
+    return stepCredits >= 1 && minCredits >= 1 && maxCredits >= minCredits && maxCredits <= largestCustomCredits
+           && amountCentsPerCredit >= 1 && amountCentsPerCredit <= 10'000 / maxCredits;
+}
+
 BillingCreditPacks BillingCreditPacks::fromJson(const QJsonValue& value) {
     const QJsonObject o = record::object(value);
     return BillingCreditPacks{billing_json::records<Pack>(o, QStringLiteral("packs")),
@@ -77,9 +82,7 @@ bool BillingCreditPacks::hasValidPriceDisplay() const {
     }
     if (!custom) return true;
     const Custom& c = *custom;
-    if (c.stepCredits < 1 || c.minCredits < 1 || c.maxCredits < c.minCredits || c.maxCredits > largestCustomCredits) return false;
-    if (c.amountCentsPerCredit < 1 || c.amountCentsPerCredit > 10'000 / c.maxCredits) return false;
-    if (c.currency != d.currency || !c.displayAmounts) return false;
+    if (!c.hasValidRange() || c.currency != d.currency || !c.displayAmounts) return false;
     const auto& entries = *c.displayAmounts;
     if (entries.size() > mostDisplayAmounts) return false;
     if (static_cast<qint64>(entries.size()) != (c.maxCredits - c.minCredits) / c.stepCredits + 1) return false;

@@ -40,6 +40,10 @@ struct BillingCreditPacks {
         static Custom fromJson(const QJsonValue& value);
         // Whether a custom amount of `credits` may be bought.
         bool accepts(qint64 credits) const;
+        // The range's own bounds: step and minimum at least 1, maximum from
+        // the minimum to 10,000, and a per-credit price of 1 cent up to
+        // 10,000 cents divided by the maximum.
+        bool hasValidRange() const;
         bool operator==(const Custom&) const = default;
     };
 
