@@ -70,6 +70,17 @@ protected:
     std::shared_ptr<MemoryStorage> storage = std::make_shared<MemoryStorage>(QStringLiteral("stored-token"));
 };
 
+// The e-mail sign-in error a call ends with, or none when it succeeded.
+template <typename T>
+std::optional<EmailCodeError> emailFailure(QCoro::Task<T>&& task) {
+    try {
+        runTask(std::move(task));
+    } catch (const EmailCodeError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> paths(const FakeService& fake) {
     std::vector<std::string> out;
     for (const auto& request : fake.requests()) out.push_back(request.method + " " + request.path);
@@ -348,20 +359,14 @@ TEST_F(SignInTest, EmailCodePreChecksSendNothing) {
     account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());
     const EmailCodeRequest request{QStringLiteral("ada@example.com"), QStringLiteral("r"), std::nullopt};
     for (const QString& code : {QStringLiteral("12345"), QString::fromUtf8("\u0661\u0662\u0663\u0664\u0665\u0666")}) {
-        try {
-            runTask(EmailCodeSignIn::verify(service(), request, code));
-            ADD_FAILURE() << "verified";
-        } catch (const EmailCodeError& error) {
-            EXPECT_EQ(error.kind(), EmailCodeError::Kind::mismatch);
-            EXPECT_EQ(error.message(), QStringLiteral("Enter the six-digit code from the email."));
-        }
+        const auto failure = emailFailure(EmailCodeSignIn::verify(service(), request, code));
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), EmailCodeError::Kind::mismatch);
+        EXPECT_EQ(failure->message(), QStringLiteral("Enter the six-digit code from the email."));
     }
-    try {
-        runTask(EmailCodeSignIn::requestCode(service(), QStringLiteral("ada@localhost")));
-        ADD_FAILURE() << "requested";
-    } catch (const EmailCodeError& error) {
-        EXPECT_EQ(error.kind(), EmailCodeError::Kind::invalidEmail);
-    }
+    const auto failure = emailFailure(EmailCodeSignIn::requestCode(service(), QStringLiteral("ada@localhost")));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), EmailCodeError::Kind::invalidEmail);
     EXPECT_EQ(fake.requestCount(), 0u);
 }
 
@@ -371,12 +376,9 @@ TEST_F(SignInTest, AFailedApprovalStillRevokesTheBrowserToken) {
         return FakeService::Response::json(403, R"({"error":{"code":"forbidden"}})");
     });
     const EmailCodeRequest request{QStringLiteral("ada@example.com"), QStringLiteral("r"), std::nullopt};
-    try {
-        runTask(EmailCodeSignIn::verify(service(), request, QStringLiteral("123456")));
-        ADD_FAILURE() << "verified";
-    } catch (const EmailCodeError& error) {
-        EXPECT_EQ(error.kind(), EmailCodeError::Kind::unavailable);
-    }
+    const auto failure = emailFailure(EmailCodeSignIn::verify(service(), request, QStringLiteral("123456")));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), EmailCodeError::Kind::unavailable);
     EXPECT_EQ(paths(fake).back(), "POST /api/v1/auth/logout");
 }
 
@@ -386,39 +388,30 @@ TEST_F(SignInTest, AnApprovalWithAnEmptyCallbackAddressDoesNotDecode) {
         return FakeService::Response::json(200, R"({"callbackUrl":""})");
     });
     const EmailCodeRequest request{QStringLiteral("ada@example.com"), QStringLiteral("r"), std::nullopt};
-    try {
-        runTask(EmailCodeSignIn::verify(service(), request, QStringLiteral("123456")));
-        ADD_FAILURE() << "verified";
-    } catch (const EmailCodeError& error) {
-        EXPECT_EQ(error.kind(), EmailCodeError::Kind::network);
-        EXPECT_EQ(error.message(), QStringLiteral("Could not connect to Vellora. Check your connection and try again."));
-    }
+    const auto failure = emailFailure(EmailCodeSignIn::verify(service(), request, QStringLiteral("123456")));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), EmailCodeError::Kind::network);
+    EXPECT_EQ(failure->message(), QStringLiteral("Could not connect to Vellora. Check your connection and try again."));
     EXPECT_EQ(paths(fake).back(), "POST /api/v1/auth/logout");
 }
 
 TEST_F(SignInTest, AnEmptyApprovedCodeIsRefusedAfterTheRevocation) {
     account::installSignInRoutes(fake, record, nativeCapabilities, loginPage(), "com.dunmere.vellora.dev", "");
     const EmailCodeRequest request{QStringLiteral("ada@example.com"), QStringLiteral("r"), std::nullopt};
-    try {
-        runTask(EmailCodeSignIn::verify(service(), request, QStringLiteral("123456")));
-        ADD_FAILURE() << "verified";
-    } catch (const EmailCodeError& error) {
-        EXPECT_EQ(error.kind(), EmailCodeError::Kind::network);
-        EXPECT_EQ(error.message(), QStringLiteral("Sign-in code was missing. Start again."));
-    }
+    const auto failure = emailFailure(EmailCodeSignIn::verify(service(), request, QStringLiteral("123456")));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), EmailCodeError::Kind::network);
+    EXPECT_EQ(failure->message(), QStringLiteral("Sign-in code was missing. Start again."));
     EXPECT_EQ(paths(fake).back(), "POST /api/v1/auth/logout");
 }
 
 TEST_F(SignInTest, CodeRequestStatusesMapToTheSheetsSentences) {
     account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());
     fake.respondOnce("POST", "/api/v1/auth/login", FakeService::Response::json(429, "{}"));
-    try {
-        runTask(EmailCodeSignIn::requestCode(service(), QStringLiteral("ada@example.com")));
-        ADD_FAILURE() << "requested";
-    } catch (const EmailCodeError& error) {
-        EXPECT_EQ(error.kind(), EmailCodeError::Kind::tooSoon);
-        EXPECT_EQ(error.message(), QStringLiteral("A code was sent a moment ago. Wait a minute, then ask for a new one."));
-    }
+    const auto failure = emailFailure(EmailCodeSignIn::requestCode(service(), QStringLiteral("ada@example.com")));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), EmailCodeError::Kind::tooSoon);
+    EXPECT_EQ(failure->message(), QStringLiteral("A code was sent a moment ago. Wait a minute, then ask for a new one."));
 }
 
 } // namespace
