@@ -28,42 +28,26 @@ QByteArray chunk() {
     return bytes;
 }
 
-void BM_JournalAppendWithCheckpoints(benchmark::State& state) {
+// Appends of 4,800-byte chunks into a fresh journal. 100 appends are ten
+// seconds of audio with ten checkpoints; 9 appends (43,200 bytes) stay below
+// the checkpoint interval, so only the write and the running hash are timed.
+void BM_JournalAppend(benchmark::State& state) {
     const QByteArray data = chunk();
+    const int appends = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir temp;
         auto journal = std::make_unique<vellora::CaptureAudioJournal>(temp.filePath(QStringLiteral("s")), QUuid::createUuid(),
                                                                       QStringLiteral("en"));
         state.ResumeTiming();
-        // Ten seconds of audio: 100 appends and 10 checkpoints.
-        for (int i = 0; i < 100; ++i) journal->append(data);
+        for (int i = 0; i < appends; ++i) journal->append(data);
         state.PauseTiming();
         journal.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * 100 * chunkBytes);
+    state.SetBytesProcessed(state.iterations() * appends * chunkBytes);
 }
-BENCHMARK(BM_JournalAppendWithCheckpoints)->Unit(benchmark::kMillisecond);
-
-// The append path alone: nine chunks (43,200 bytes) per journal stay below the
-// checkpoint interval, so only the write and the running hash are timed.
-void BM_JournalAppendWithoutCheckpoints(benchmark::State& state) {
-    const QByteArray data = chunk();
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir temp;
-        auto journal = std::make_unique<vellora::CaptureAudioJournal>(temp.filePath(QStringLiteral("s")), QUuid::createUuid(),
-                                                                      QStringLiteral("en"));
-        state.ResumeTiming();
-        for (int i = 0; i < 9; ++i) journal->append(data);
-        state.PauseTiming();
-        journal.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(state.iterations() * 9 * chunkBytes);
-}
-BENCHMARK(BM_JournalAppendWithoutCheckpoints)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JournalAppend)->ArgName("appends")->Arg(100)->Arg(9)->Unit(benchmark::kMicrosecond);
 
 void BM_JournalCheckpointAlone(benchmark::State& state) {
     QTemporaryDir temp;
