@@ -184,11 +184,9 @@ void OrderedObject::writeMembers(QByteArray& out, const std::vector<Member>& mem
     out.append('}');
 }
 
-void OrderedObject::write(QByteArray& out, const CanonicalOptions& options) const { writeMembers(out, m_members, options); }
-
 QByteArray OrderedObject::toJson(const CanonicalOptions& options) const {
     QByteArray out;
-    write(out, options);
+    writeMembers(out, m_members, options);
     return out;
 }
 

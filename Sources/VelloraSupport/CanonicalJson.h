@@ -38,7 +38,6 @@ public:
     QByteArray toJson(const CanonicalOptions& options = {}) const;
 
 private:
-    void write(QByteArray& out, const CanonicalOptions& options) const;
     struct Member {
         QString key;
         QJsonValue value;
