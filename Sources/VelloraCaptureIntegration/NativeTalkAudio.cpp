@@ -163,7 +163,7 @@ void NativeTalkAudio::startOnControl() {
                                  : access == MicrophoneAccess::notRequested ? QStringLiteral("notDetermined")
                                                                             : QStringLiteral("unknown");
             m_log.error("Talk start refused: microphone permission=", Public(word));
-            refuse("Allow microphone access in System Settings to talk to your notes.");
+            refuse("Allow microphone access in Settings to talk to your notes.");
         }
         {
             const QString input = diagnosticSummary(m_engine->inputFormat());
@@ -172,7 +172,7 @@ void NativeTalkAudio::startOnControl() {
         }
         m_engine->enableVoiceProcessing();
         if (!m_engine->isVoiceProcessingActive())
-            refuse("This audio route cannot provide echo cancellation. Choose another input and output in System Settings.");
+            refuse("This audio route cannot provide echo cancellation. Choose another input and output in Settings.");
         {
             const QString input = diagnosticSummary(m_engine->inputFormat());
             const QString output = diagnosticSummary(m_engine->outputFormat());

@@ -65,7 +65,7 @@ void NativeVoiceCapture::startOnControl() {
         if (access != MicrophoneAccess::allowed) {
             const QString word = microphonePermissionWord(access);
             m_log.error("Record start refused: microphone permission=", Public(word));
-            throw VoiceCaptureError(QStringLiteral("Allow microphone access in System Settings to record a note."));
+            throw VoiceCaptureError(QStringLiteral("Allow microphone access in Settings to record a note."));
         }
         const QAudioFormat format = m_engine->format();
         const QString summary = diagnosticSummary(format);

@@ -57,7 +57,7 @@ void appendSamples(QByteArray& out, const float* samples, size_t count) {
 }
 
 [[noreturn]] void unavailable() {
-    throw VoiceCaptureError(QStringLiteral("The microphone's audio format is unavailable. Choose an input in System Settings."));
+    throw VoiceCaptureError(QStringLiteral("The microphone's audio format is unavailable. Choose an input in Settings."));
 }
 
 } // namespace

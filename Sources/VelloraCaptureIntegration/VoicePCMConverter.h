@@ -22,7 +22,7 @@ class VoicePCMConverter {
 public:
     static constexpr int outputRate = 24'000;
 
-    // Throws "The microphone's audio format is unavailable. Choose an input in System Settings."
+    // Throws "The microphone's audio format is unavailable. Choose an input in Settings."
     explicit VoicePCMConverter(const QAudioFormat& input);
     ~VoicePCMConverter();
     VoicePCMConverter(const VoicePCMConverter&) = delete;

@@ -18,7 +18,7 @@ inline const QString wrongCode = QString::fromUtf8("That code didn\u2019t match.
 inline const QString sentRecently = QStringLiteral("A code was sent a moment ago. Wait a minute, then ask for a new one.");
 inline const QString tooManyAttempts = QStringLiteral("Too many attempts. Wait a minute, then try again.");
 inline const QString unavailable =
-    QStringLiteral("Cloud sign-in is currently unavailable. You can keep using notes on this Mac and try again later.");
+    QStringLiteral("Cloud sign-in is currently unavailable. You can keep using notes on this computer and try again later.");
 
 // Whether a typed address may be sent (one "@", a dotted domain, no blanks,
 // at most 254 characters once trimmed).

@@ -55,7 +55,7 @@ std::optional<AccountSession> SessionVault::restore() {
     }
     if (item.status != LoginKeychain::success || !item.data) {
         authLog().error("Saved session could not be read: Keychain status=", Public(item.status));
-        throw CloudError(QStringLiteral("Unlock your login Keychain to restore your account."));
+        throw CloudError(QStringLiteral("Unlock your login keyring to restore your account."));
     }
 
     std::optional<AccountSession> session;
@@ -84,7 +84,7 @@ void SessionVault::save(const AccountSession& session) {
     const qint32 status = m_keychain.write(session.user.id, data);
     if (status != LoginKeychain::success) {
         authLog().error("Session could not be saved: Keychain status=", Public(status));
-        throw CloudError(QStringLiteral("Unlock your login Keychain to save your session."));
+        throw CloudError(QStringLiteral("Unlock your login keyring to save your session."));
     }
     authLog().notice("Session saved to the Keychain");
     m_defaults->setValue(accountKey(), session.user.id);
@@ -107,7 +107,7 @@ void SessionVault::clear() {
         if (status == LoginKeychain::success || status == LoginKeychain::itemNotFound) status = m_keychain.removeAll();
         if (status != LoginKeychain::success && status != LoginKeychain::itemNotFound) {
             authLog().error("Session could not be removed: Keychain status=", Public(status));
-            throw CloudError(QStringLiteral("Unlock your login Keychain to remove this session."));
+            throw CloudError(QStringLiteral("Unlock your login keyring to remove this session."));
         }
         authLog().notice("Session removed from the Keychain");
     } else {

@@ -12,7 +12,7 @@ QString LocalSpeechError::sentence(Kind kind, std::int32_t status) {
                QStringLiteral("). Your recording was kept; try again.");
     case Kind::invalidCatalog: return QStringLiteral("The local speech model catalog is invalid.");
     case Kind::modelNotInstalled:
-        return QStringLiteral("Download the speech model to transcribe on this Mac. Your recording is kept.");
+        return QStringLiteral("Download the speech model to transcribe on this computer. Your recording is kept.");
     case Kind::downloadFailed:
         return QStringLiteral("The speech model download stopped. Check your connection and try again; it resumes where it stopped.");
     case Kind::downloadRefused:

@@ -88,14 +88,14 @@ TEST(NativeTalkAudio, startRefusals) {
         TalkRig rig;
         rig.engine.setAccess(MicrophoneAccess::denied);
         test::expectSentence([&] { runTask(rig.audio->start()); },
-                             QStringLiteral("Allow microphone access in System Settings to talk to your notes."));
+                             QStringLiteral("Allow microphone access in Settings to talk to your notes."));
     }
     {
         TalkRig rig;
         rig.engine.setEchoCancellation(false);
         test::expectSentence(
             [&] { runTask(rig.audio->start()); },
-            QStringLiteral("This audio route cannot provide echo cancellation. Choose another input and output in System Settings."));
+            QStringLiteral("This audio route cannot provide echo cancellation. Choose another input and output in Settings."));
         runTask(rig.audio->stop()); // the journal stayed open for the caller's stop
         EXPECT_TRUE(CaptureAudioJournal::readCheckpoint(rig.folder, rig.epoch, true).inputClosed);
     }

@@ -124,7 +124,7 @@ TEST(NativeVoiceCapture, aRefusedMicrophoneFailsTheStartAndLeavesTheJournalOpen)
     CaptureRig rig;
     rig.microphone.setAccess(MicrophoneAccess::denied);
     test::expectSentence([&] { runTask(rig.capture->start()); },
-                         QStringLiteral("Allow microphone access in System Settings to record a note."));
+                         QStringLiteral("Allow microphone access in Settings to record a note."));
     EXPECT_EQ(rig.microphone.starts(), 0);
     rig.journal->append(QByteArray(2, '\0')); // still open
     runTask(rig.capture->stop());

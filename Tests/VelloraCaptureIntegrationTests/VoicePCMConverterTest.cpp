@@ -63,7 +63,7 @@ TEST(VoicePCMConverter, drainingWithoutInputGivesNothing) {
 }
 
 TEST(VoicePCMConverter, unusableFormatsAreRefused) {
-    const QString sentence = QStringLiteral("The microphone's audio format is unavailable. Choose an input in System Settings.");
+    const QString sentence = QStringLiteral("The microphone's audio format is unavailable. Choose an input in Settings.");
     expectSentence([] { VoicePCMConverter(audioFormat(0, 1, QAudioFormat::Int16)); }, sentence);
     expectSentence([] { VoicePCMConverter(audioFormat(48'000, 0, QAudioFormat::Int16)); }, sentence);
     expectSentence([] { VoicePCMConverter converter{QAudioFormat()}; }, sentence);

@@ -228,13 +228,13 @@ TEST_F(SessionVaultTest, LockedKeyringFailsEveryOperationWithoutAPrompt) {
     timer.start();
 
     SessionVault later(*configuration, defaults);
-    EXPECT_EQ(failure([&] { later.restore(); }).message(), QStringLiteral("Unlock your login Keychain to restore your account."));
+    EXPECT_EQ(failure([&] { later.restore(); }).message(), QStringLiteral("Unlock your login keyring to restore your account."));
     EXPECT_FALSE(later.credential());
     EXPECT_EQ(failure([&] { vault->save(session("u1", "token-2")); }).message(),
-              QStringLiteral("Unlock your login Keychain to save your session."));
+              QStringLiteral("Unlock your login keyring to save your session."));
     EXPECT_EQ(vault->credential(), QStringLiteral("token-1"));
     const CloudError cleared = failure([&] { vault->clear(); });
-    EXPECT_EQ(cleared.message(), QStringLiteral("Unlock your login Keychain to remove this session."));
+    EXPECT_EQ(cleared.message(), QStringLiteral("Unlock your login keyring to remove this session."));
     EXPECT_EQ(cleared.status(), 0);
     // A failed clear keeps the key and the credential.
     EXPECT_EQ(accountKey(), QStringLiteral("u1"));
@@ -297,8 +297,8 @@ TEST_F(SessionVaultTest, AnItemBehindAnotherLockedCollectionIsReportedWithoutAPr
               QDBusMessage::ReplyMessage);
     defaults->setValue(vault->accountKey(), QStringLiteral("u1"));
 
-    EXPECT_EQ(failure([&] { vault->restore(); }).message(), QStringLiteral("Unlock your login Keychain to restore your account."));
-    EXPECT_EQ(failure([&] { vault->clear(); }).message(), QStringLiteral("Unlock your login Keychain to remove this session."));
+    EXPECT_EQ(failure([&] { vault->restore(); }).message(), QStringLiteral("Unlock your login keyring to restore your account."));
+    EXPECT_EQ(failure([&] { vault->clear(); }).message(), QStringLiteral("Unlock your login keyring to remove this session."));
     EXPECT_EQ(accountKey(), QStringLiteral("u1"));
     const auto lines = authLines(2);
     ASSERT_EQ(lines.size(), 2u);

@@ -144,7 +144,7 @@ Window {
                     tone: VLTone.Neutral
                     symbol: "waveform"
                     title: "Finishing a recording"
-                    message: "Transcribing on this Mac…"
+                    message: "Transcribing on this computer…"
                 }
                 VLBanner { Layout.fillWidth: true; tone: VLTone.Accent; symbol: "info.circle"; message: "Talk is ready." }
                 VLBanner { Layout.fillWidth: true; tone: VLTone.Success; symbol: "checkmark.circle.fill"; title: "Microphone Allowed"; message: "The microphone turns on only while you Record." }

@@ -102,6 +102,8 @@ TEST(SpeechErrors, SentencesAndEquality) {
               QStringLiteral("The sandbox that keeps local transcription offline is unavailable, so transcription did not start."));
     EXPECT_EQ(LocalSpeechError::verificationFailed(QStringLiteral("x")).description(),
               QStringLiteral("The speech model is incomplete or damaged. Repair it in Settings \u203A Models."));
+    EXPECT_EQ(LocalSpeechError(Kind::modelNotInstalled).description(),
+              QStringLiteral("Download the speech model to transcribe on this computer. Your recording is kept."));
 }
 
 TEST(SpeechCatalog, LanguagesAndProgress) {

@@ -52,7 +52,7 @@ void refuseSymbolicLinks(const QString& directory, const QString& home) {
     while (!path.isEmpty() && path != QStringLiteral("/")) {
         struct stat info {};
         if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
-            refuse("Local storage contains a symbolic link. Choose a normal Application Support location.");
+            refuse("Local storage contains a symbolic link. Choose a normal data folder location.");
         }
         if (insideHome && path == home) break;
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -138,7 +138,7 @@ LocalNotesStore::~LocalNotesStore() {
 QString LocalNotesStore::directory(const QString& bundleID) {
     // Never guess a folder: without a data home there is no library location.
     const QString home = resolvedDataHome();
-    if (home.isEmpty()) refuse("Cannot open local notes. Check this Mac's storage permissions.");
+    if (home.isEmpty()) refuse("Cannot open local notes. Check this computer's storage permissions.");
     return QDir::cleanPath(home + QLatin1Char('/') + bundleID + QStringLiteral("/Local"));
 }
 
@@ -157,7 +157,7 @@ sqlite3* LocalNotesStore::open() {
     // symbolic link as the last component.
     const QByteArray nativePath = QFile::encodeName(databasePath);
     const int fd = ::open(nativePath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) refuse("Cannot open local notes. Check this Mac's storage permissions.");
+    if (fd < 0) refuse("Cannot open local notes. Check this computer's storage permissions.");
     const bool protectedFile = ::fchmod(fd, 0600) == 0;
     ::close(fd);
     if (!protectedFile) refuse("Cannot protect the local notes file.");

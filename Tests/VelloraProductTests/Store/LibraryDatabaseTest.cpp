@@ -151,14 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
                      QDir().mkpath(root + QStringLiteral("/real"));
                      QFile::link(root + QStringLiteral("/real"), root + QStringLiteral("/a"));
                  },
-                 "Local storage contains a symbolic link. Choose a normal Application Support location."},
+                 "Local storage contains a symbolic link. Choose a normal data folder location."},
         FileCase{"libraryFolderIsASymbolicLink",
                  [](const QString& root) {
                      QDir().mkpath(root + QStringLiteral("/real"));
                      QDir().mkpath(root + QStringLiteral("/a"));
                      QFile::link(root + QStringLiteral("/real"), root + QStringLiteral("/a/Local"));
                  },
-                 "Local storage contains a symbolic link. Choose a normal Application Support location."}),
+                 "Local storage contains a symbolic link. Choose a normal data folder location."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LibraryLocation, aLinkAboveTheDataHomeIsNotRefusedButOneBelowIs) {
