@@ -11,8 +11,6 @@ using namespace vellora::design;
 
 namespace {
 
-using Scheme = AppearanceChoices::Scheme;
-using Switch = AppearanceChoices::Switch;
 
 struct ResolveCase {
     const char* name;
@@ -39,11 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"portalDarkWins", {}, {true, {}, {}, {}}, false, Appearance::Dark},
         ResolveCase{"portalLightOverDarkPalette", {}, {false, {}, {}, {}}, true, Appearance::Light},
         ResolveCase{"portalHighContrast", {}, {true, true, {}, {}}, false, Appearance::DarkContrast},
-        ResolveCase{"appLightOverDesktopDark", {Scheme::Light, Switch::FollowSystem, {}, {}}, {true, true, {}, {}}, false,
+        ResolveCase{"appLightOverDesktopDark", {VLColorScheme::Light, VLPreference::FollowSystem, {}, {}}, {true, true, {}, {}}, false,
                     Appearance::LightContrast},
-        ResolveCase{"appContrastOffOverDesktop", {Scheme::Dark, Switch::Off, {}, {}}, {false, true, {}, {}}, false,
+        ResolveCase{"appContrastOffOverDesktop", {VLColorScheme::Dark, VLPreference::Off, {}, {}}, {false, true, {}, {}}, false,
                     Appearance::Dark},
-        ResolveCase{"appContrastOn", {Scheme::FollowSystem, Switch::On, {}, {}}, {}, false, Appearance::LightContrast}),
+        ResolveCase{"appContrastOn", {VLColorScheme::FollowSystem, VLPreference::On, {}, {}}, {}, false, Appearance::LightContrast}),
     [](const ::testing::TestParamInfo<ResolveCase>& info) { return std::string(info.param.name); });
 
 TEST(PortalSettings, ReadsSchemeContrastAndMotion) {
@@ -87,9 +85,9 @@ TEST(VLAppearance, FollowsTheDesktopUntilTheApplicationChooses) {
     EXPECT_TRUE(appearance.reduceMotion());
     EXPECT_TRUE(appearance.reduceTransparency());
 
-    appearance.setColorScheme(VLAppearance::Light);
-    appearance.setContrast(VLAppearance::On);
-    appearance.setMotion(VLAppearance::Off);
+    appearance.setColorScheme(VLColorScheme::Light);
+    appearance.setContrast(VLPreference::On);
+    appearance.setMotion(VLPreference::Off);
     EXPECT_EQ(appearance.appearance(), Appearance::LightContrast);
     EXPECT_FALSE(appearance.reduceMotion());
 
@@ -99,8 +97,8 @@ TEST(VLAppearance, FollowsTheDesktopUntilTheApplicationChooses) {
     EXPECT_EQ(appearance.appearance(), Appearance::LightContrast);
     EXPECT_EQ(changed.count(), before);
 
-    appearance.setColorScheme(VLAppearance::FollowSystem);
-    appearance.setContrast(VLAppearance::System);
+    appearance.setColorScheme(VLColorScheme::FollowSystem);
+    appearance.setContrast(VLPreference::FollowSystem);
     EXPECT_EQ(appearance.appearance(), Appearance::Light);
 }
 

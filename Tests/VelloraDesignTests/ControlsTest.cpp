@@ -22,9 +22,9 @@ namespace {
 class Controls : public ::testing::Test {
 protected:
     void SetUp() override {
-        VLAppearance::instance()->setColorScheme(VLAppearance::Light);
-        VLAppearance::instance()->setContrast(VLAppearance::Off);
-        VLAppearance::instance()->setTransparency(VLAppearance::System);
+        VLAppearance::instance()->setColorScheme(VLColorScheme::Light);
+        VLAppearance::instance()->setContrast(VLPreference::Off);
+        VLAppearance::instance()->setTransparency(VLPreference::FollowSystem);
     }
 
     QQuickWindow* show(const QByteArray& body) {
@@ -118,6 +118,49 @@ TEST_F(Controls, ListRowIsOneButtonAndTracksHover) {
     EXPECT_EQ(clicked.count(), 1);
 }
 
+// Pressed wins over hovered, which wins over rest; a selected sidebar row
+// keeps its selection colour under the pointer.
+TEST_F(Controls, ButtonAndRowFillsFollowHoverAndPress) {
+    ASSERT_TRUE(show(R"(
+        Column {
+            VLButton { objectName: "button"; text: "Save"; kind: VLButtonKind.Secondary }
+            VLSidebarRow { objectName: "row"; title: "Notes"; selected: true }
+        })"));
+    QQuickItem* button = item("button");
+    QQuickItem* row = item("row");
+    ASSERT_TRUE(button && row);
+    auto fill = [&] { return button->property("fillColor").value<QColor>(); };
+    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QTest::mouseMove(m_window.get(), QPoint(390, 290));
+    ASSERT_TRUE(waitUntil([&] { return !button->property("hovered").toBool(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(fill(), token("fillSecondary"));
+    QTest::mouseMove(m_window.get(), centre);
+    ASSERT_TRUE(waitUntil([&] { return button->property("hovered").toBool(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(fill(), token("rowHover"));
+    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(fill(), token("fillSelected"));
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_EQ(fill(), token("rowHover"));
+
+    auto* background = row->property("background").value<QQuickItem*>();
+    ASSERT_NE(background, nullptr);
+    QTest::mouseMove(m_window.get(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return row->property("hovered").toBool(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(background->property("color").value<QColor>(), token("fillSelected"));
+    row->setProperty("selected", false);
+    EXPECT_EQ(background->property("color").value<QColor>(), token("rowHover"));
+}
+
+// The appearance choices are one enumeration each, written the same way from
+// C++ and from QML.
+TEST_F(Controls, AppearanceChoicesAreSetFromQml) {
+    ASSERT_TRUE(show(R"(
+        Item { Component.onCompleted: { VLAppearance.colorScheme = VLColorScheme.Dark; VLAppearance.contrast = VLPreference.On } })"));
+    EXPECT_EQ(VLAppearance::instance()->colorScheme(), VLColorScheme::Dark);
+    EXPECT_EQ(VLAppearance::instance()->contrast(), VLPreference::On);
+    EXPECT_EQ(VLAppearance::instance()->appearance(), design::Appearance::DarkContrast);
+}
+
 TEST_F(Controls, LevelMeterDrawsItsBarsAtTheirHeights) {
     ASSERT_TRUE(show(R"(
         VLLevelMeter { objectName: "meter"; levels: [0.5, 1.0]; color: "red"; count: 4; height: 20 })"));
@@ -138,7 +181,7 @@ TEST_F(Controls, GlassTakesItsOpaqueColourWithoutBlur) {
     ASSERT_NE(glass, nullptr);
     EXPECT_TRUE(glass->property("opaque").toBool());
     EXPECT_EQ(glass->property("color").value<QColor>(), QColor(0xEC, 0xED, 0xEF));
-    VLAppearance::instance()->setColorScheme(VLAppearance::Dark);
+    VLAppearance::instance()->setColorScheme(VLColorScheme::Dark);
     EXPECT_EQ(glass->property("color").value<QColor>(), QColor(0x37, 0x37, 0x3B));
 }
 

@@ -21,8 +21,8 @@ namespace {
 
 struct GalleryCase {
     const char* name;
-    VLAppearance::ColorScheme scheme;
-    VLAppearance::Preference contrast;
+    VLColorScheme::Value scheme;
+    VLPreference::Value contrast;
     design::Appearance expected;
 };
 
@@ -86,11 +86,11 @@ TEST_P(Gallery, ShowsEveryControl) {
 
 INSTANTIATE_TEST_SUITE_P(
     Appearances, Gallery,
-    ::testing::Values(GalleryCase{"light", VLAppearance::Light, VLAppearance::Off, design::Appearance::Light},
-                      GalleryCase{"dark", VLAppearance::Dark, VLAppearance::Off, design::Appearance::Dark},
-                      GalleryCase{"lightContrast", VLAppearance::Light, VLAppearance::On,
+    ::testing::Values(GalleryCase{"light", VLColorScheme::Light, VLPreference::Off, design::Appearance::Light},
+                      GalleryCase{"dark", VLColorScheme::Dark, VLPreference::Off, design::Appearance::Dark},
+                      GalleryCase{"lightContrast", VLColorScheme::Light, VLPreference::On,
                                   design::Appearance::LightContrast},
-                      GalleryCase{"darkContrast", VLAppearance::Dark, VLAppearance::On, design::Appearance::DarkContrast}),
+                      GalleryCase{"darkContrast", VLColorScheme::Dark, VLPreference::On, design::Appearance::DarkContrast}),
     [](const ::testing::TestParamInfo<GalleryCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -43,4 +43,23 @@ enum Value { User, Agent };
 Q_ENUM_NS(Value)
 } // namespace VLBubbleSide
 
+// The colour scheme the application asks for: the desktop's, or always
+// light or always dark.
+namespace VLColorScheme {
+Q_NAMESPACE
+QML_ELEMENT
+enum Value { FollowSystem, Light, Dark };
+Q_ENUM_NS(Value)
+} // namespace VLColorScheme
+
+// A choice for contrast, reduced motion or reduced transparency: the
+// desktop's setting, or forced off or on ("On" means high contrast, reduced
+// motion, reduced transparency).
+namespace VLPreference {
+Q_NAMESPACE
+QML_ELEMENT
+enum Value { FollowSystem, Off, On };
+Q_ENUM_NS(Value)
+} // namespace VLPreference
+
 } // namespace vellora

@@ -69,4 +69,9 @@ bool glassDrawsOpaque(bool approximationRequested, bool reduceTransparency, bool
     return approximationRequested || reduceTransparency || !blurAvailable;
 }
 
+QColor interactionColor(const QColor& rest, const QColor& hover, const QColor& pressed, bool hovered, bool isPressed) {
+    if (isPressed) return pressed;
+    return hovered ? hover : rest;
+}
+
 } // namespace vellora::design

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <vector>
 
@@ -46,5 +47,10 @@ double levelMeterWidth(int count);
 // Glass draws its opaque approximation when the surroundings ask for it,
 // when the user reduces transparency, or when nothing can blur behind it.
 bool glassDrawsOpaque(bool approximationRequested, bool reduceTransparency, bool blurAvailable);
+
+// The colour of a control part in its pointer state: the pressed colour while
+// pressed (or, for a row, selected), else the hover colour while hovered,
+// else the resting colour.
+QColor interactionColor(const QColor& rest, const QColor& hover, const QColor& pressed, bool hovered, bool isPressed);
 
 } // namespace vellora::design

@@ -7,13 +7,13 @@
 
 namespace vellora::design {
 
-bool resolveSwitch(AppearanceChoices::Switch choice, std::optional<bool> desktop) {
+bool resolvePreference(VLPreference::Value choice, std::optional<bool> desktop) {
     switch (choice) {
-    case AppearanceChoices::Switch::FollowSystem:
+    case VLPreference::FollowSystem:
         return desktop.value_or(false);
-    case AppearanceChoices::Switch::Off:
+    case VLPreference::Off:
         return false;
-    case AppearanceChoices::Switch::On:
+    case VLPreference::On:
         return true;
     }
     return false;
@@ -22,17 +22,17 @@ bool resolveSwitch(AppearanceChoices::Switch choice, std::optional<bool> desktop
 Appearance resolveAppearance(const AppearanceChoices& choices, const DesktopPreferences& desktop, bool paletteIsDark) {
     bool dark = false;
     switch (choices.scheme) {
-    case AppearanceChoices::Scheme::FollowSystem:
+    case VLColorScheme::FollowSystem:
         dark = desktop.prefersDark.value_or(paletteIsDark);
         break;
-    case AppearanceChoices::Scheme::Light:
+    case VLColorScheme::Light:
         dark = false;
         break;
-    case AppearanceChoices::Scheme::Dark:
+    case VLColorScheme::Dark:
         dark = true;
         break;
     }
-    const bool contrast = resolveSwitch(choices.contrast, desktop.highContrast);
+    const bool contrast = resolvePreference(choices.contrast, desktop.highContrast);
     if (dark) return contrast ? Appearance::DarkContrast : Appearance::Dark;
     return contrast ? Appearance::LightContrast : Appearance::Light;
 }
@@ -44,30 +44,6 @@ namespace vellora {
 using design::AppearanceChoices;
 
 namespace {
-
-AppearanceChoices::Switch toSwitch(VLAppearance::Preference preference) {
-    switch (preference) {
-    case VLAppearance::System:
-        return AppearanceChoices::Switch::FollowSystem;
-    case VLAppearance::Off:
-        return AppearanceChoices::Switch::Off;
-    case VLAppearance::On:
-        return AppearanceChoices::Switch::On;
-    }
-    return AppearanceChoices::Switch::FollowSystem;
-}
-
-VLAppearance::Preference toPreference(AppearanceChoices::Switch value) {
-    switch (value) {
-    case AppearanceChoices::Switch::FollowSystem:
-        return VLAppearance::System;
-    case AppearanceChoices::Switch::Off:
-        return VLAppearance::Off;
-    case AppearanceChoices::Switch::On:
-        return VLAppearance::On;
-    }
-    return VLAppearance::System;
-}
 
 bool systemPaletteIsDark() {
     if (!qGuiApp) return false;
@@ -85,60 +61,24 @@ VLAppearance::VLAppearance(std::unique_ptr<design::DesktopAppearance> desktop, Q
 
 VLAppearance::~VLAppearance() = default;
 
-VLAppearance::ColorScheme VLAppearance::colorScheme() const {
-    switch (m_choices.scheme) {
-    case AppearanceChoices::Scheme::FollowSystem:
-        return FollowSystem;
-    case AppearanceChoices::Scheme::Light:
-        return Light;
-    case AppearanceChoices::Scheme::Dark:
-        return Dark;
-    }
-    return FollowSystem;
-}
-
-void VLAppearance::setColorScheme(ColorScheme scheme) {
-    AppearanceChoices::Scheme value = AppearanceChoices::Scheme::FollowSystem;
-    switch (scheme) {
-    case FollowSystem:
-        value = AppearanceChoices::Scheme::FollowSystem;
-        break;
-    case Light:
-        value = AppearanceChoices::Scheme::Light;
-        break;
-    case Dark:
-        value = AppearanceChoices::Scheme::Dark;
-        break;
-    }
-    if (value == m_choices.scheme) return;
-    m_choices.scheme = value;
+void VLAppearance::setColorScheme(VLColorScheme::Value scheme) {
+    if (scheme == m_choices.scheme) return;
+    m_choices.scheme = scheme;
     emit choicesChanged();
     update();
 }
 
-VLAppearance::Preference VLAppearance::contrast() const { return toPreference(m_choices.contrast); }
-VLAppearance::Preference VLAppearance::motion() const { return toPreference(m_choices.reduceMotion); }
-VLAppearance::Preference VLAppearance::transparency() const { return toPreference(m_choices.reduceTransparency); }
-
-void VLAppearance::setContrast(Preference preference) {
-    if (toSwitch(preference) == m_choices.contrast) return;
-    m_choices.contrast = toSwitch(preference);
+void VLAppearance::choose(VLPreference::Value AppearanceChoices::*choice, VLPreference::Value value) {
+    if (m_choices.*choice == value) return;
+    m_choices.*choice = value;
     emit choicesChanged();
     update();
 }
 
-void VLAppearance::setMotion(Preference preference) {
-    if (toSwitch(preference) == m_choices.reduceMotion) return;
-    m_choices.reduceMotion = toSwitch(preference);
-    emit choicesChanged();
-    update();
-}
-
-void VLAppearance::setTransparency(Preference preference) {
-    if (toSwitch(preference) == m_choices.reduceTransparency) return;
-    m_choices.reduceTransparency = toSwitch(preference);
-    emit choicesChanged();
-    update();
+void VLAppearance::setContrast(VLPreference::Value preference) { choose(&AppearanceChoices::contrast, preference); }
+void VLAppearance::setMotion(VLPreference::Value preference) { choose(&AppearanceChoices::reduceMotion, preference); }
+void VLAppearance::setTransparency(VLPreference::Value preference) {
+    choose(&AppearanceChoices::reduceTransparency, preference);
 }
 
 bool VLAppearance::dark() const {
@@ -152,8 +92,8 @@ bool VLAppearance::highContrast() const {
 void VLAppearance::update() {
     const design::DesktopPreferences desktop = m_desktop ? m_desktop->preferences() : design::DesktopPreferences{};
     const design::Appearance appearance = design::resolveAppearance(m_choices, desktop, systemPaletteIsDark());
-    const bool reduceMotion = design::resolveSwitch(m_choices.reduceMotion, desktop.reduceMotion);
-    const bool reduceTransparency = design::resolveSwitch(m_choices.reduceTransparency, desktop.reduceTransparency);
+    const bool reduceMotion = design::resolvePreference(m_choices.reduceMotion, desktop.reduceMotion);
+    const bool reduceTransparency = design::resolvePreference(m_choices.reduceTransparency, desktop.reduceTransparency);
     if (appearance == m_appearance && reduceMotion == m_reduceMotion && reduceTransparency == m_reduceTransparency)
         return;
     m_appearance = appearance;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraProduct/qml/Design/DesignEnums.h"
 #include "VelloraProduct/qml/Design/DesignTokenColor.h"
 #include "VelloraProduct/qml/Design/DesktopAppearance.h"
 
@@ -15,19 +16,17 @@ namespace vellora::design {
 // Which value each preference takes: the desktop's, or one the application
 // (or a test) sets.
 struct AppearanceChoices {
-    enum class Scheme { FollowSystem, Light, Dark };
-    enum class Switch { FollowSystem, Off, On };
-    Scheme scheme = Scheme::FollowSystem;
-    Switch contrast = Switch::FollowSystem;
-    Switch reduceMotion = Switch::FollowSystem;
-    Switch reduceTransparency = Switch::FollowSystem;
+    VLColorScheme::Value scheme = VLColorScheme::FollowSystem;
+    VLPreference::Value contrast = VLPreference::FollowSystem;
+    VLPreference::Value reduceMotion = VLPreference::FollowSystem;
+    VLPreference::Value reduceTransparency = VLPreference::FollowSystem;
 };
 
 // The window appearance from the choices, the desktop's preferences and, as
 // the last word on light or dark, whether the system palette is dark.
 // Nothing known means light, standard contrast.
 Appearance resolveAppearance(const AppearanceChoices& choices, const DesktopPreferences& desktop, bool paletteIsDark);
-bool resolveSwitch(AppearanceChoices::Switch choice, std::optional<bool> desktop);
+bool resolvePreference(VLPreference::Value choice, std::optional<bool> desktop);
 
 } // namespace vellora::design
 
@@ -41,10 +40,10 @@ class VLAppearance : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(ColorScheme colorScheme READ colorScheme WRITE setColorScheme NOTIFY choicesChanged)
-    Q_PROPERTY(Preference contrast READ contrast WRITE setContrast NOTIFY choicesChanged)
-    Q_PROPERTY(Preference motion READ motion WRITE setMotion NOTIFY choicesChanged)
-    Q_PROPERTY(Preference transparency READ transparency WRITE setTransparency NOTIFY choicesChanged)
+    Q_PROPERTY(vellora::VLColorScheme::Value colorScheme READ colorScheme WRITE setColorScheme NOTIFY choicesChanged)
+    Q_PROPERTY(vellora::VLPreference::Value contrast READ contrast WRITE setContrast NOTIFY choicesChanged)
+    Q_PROPERTY(vellora::VLPreference::Value motion READ motion WRITE setMotion NOTIFY choicesChanged)
+    Q_PROPERTY(vellora::VLPreference::Value transparency READ transparency WRITE setTransparency NOTIFY choicesChanged)
     Q_PROPERTY(bool dark READ dark NOTIFY appearanceChanged)
     Q_PROPERTY(bool highContrast READ highContrast NOTIFY appearanceChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY appearanceChanged)
@@ -52,25 +51,17 @@ class VLAppearance : public QObject {
     Q_PROPERTY(bool blurAvailable READ blurAvailable CONSTANT)
 
 public:
-    enum ColorScheme { FollowSystem, Light, Dark };
-    Q_ENUM(ColorScheme)
-    // For contrast, reduced motion and reduced transparency: the desktop's
-    // setting, or forced off or on ("On" means high contrast, reduced motion,
-    // reduced transparency).
-    enum Preference { System, Off, On };
-    Q_ENUM(Preference)
-
     explicit VLAppearance(std::unique_ptr<design::DesktopAppearance> desktop, QObject* parent = nullptr);
     ~VLAppearance() override;
 
-    ColorScheme colorScheme() const;
-    void setColorScheme(ColorScheme scheme);
-    Preference contrast() const;
-    void setContrast(Preference preference);
-    Preference motion() const;
-    void setMotion(Preference preference);
-    Preference transparency() const;
-    void setTransparency(Preference preference);
+    VLColorScheme::Value colorScheme() const { return m_choices.scheme; }
+    void setColorScheme(VLColorScheme::Value scheme);
+    VLPreference::Value contrast() const { return m_choices.contrast; }
+    void setContrast(VLPreference::Value preference);
+    VLPreference::Value motion() const { return m_choices.reduceMotion; }
+    void setMotion(VLPreference::Value preference);
+    VLPreference::Value transparency() const { return m_choices.reduceTransparency; }
+    void setTransparency(VLPreference::Value preference);
 
     design::Appearance appearance() const { return m_appearance; }
     bool dark() const;
@@ -92,6 +83,7 @@ signals:
 
 private:
     void update();
+    void choose(VLPreference::Value design::AppearanceChoices::*choice, VLPreference::Value value);
 
     std::unique_ptr<design::DesktopAppearance> m_desktop;
     design::AppearanceChoices m_choices;

@@ -17,6 +17,7 @@ Rectangle {
     Accessible.name: initials
 
     Text {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: root.initials
         color: VLColor.textOnAccent

@@ -34,6 +34,7 @@ Rectangle {
             color: root.toneColors.foreground
         }
         Text {
+            textFormat: Text.PlainText
             text: root.text
             font: VLFont.meta
             color: root.toneColors.foreground

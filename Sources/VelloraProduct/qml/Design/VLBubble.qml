@@ -30,6 +30,7 @@ Item {
         spacing: 3
 
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: root.user ? Qt.AlignRight : Qt.AlignLeft
             text: root.speaker
             font: VLFont.meta
@@ -51,6 +52,7 @@ Item {
                 width: bubble.width - 2 * root.padding
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.text
                     font: root.compact ? VLFont.callout : VLFont.body
@@ -66,6 +68,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             Layout.alignment: root.user ? Qt.AlignRight : Qt.AlignLeft
             Layout.maximumWidth: root.width * 0.85
             visible: root.note !== ""

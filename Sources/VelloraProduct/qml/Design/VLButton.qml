@@ -25,11 +25,15 @@ Button {
     }
     readonly property color fillColor: {
         switch (kind) {
-        case VLButtonKind.Primary: return down ? VLColor.accentPressed : VLColor.accentFill
-        case VLButtonKind.Destructive: return down ? VLColor.dangerPressed : VLColor.danger
-        case VLButtonKind.Secondary: return down ? VLColor.fillSelected : hovered ? VLColor.rowHover : VLColor.fillSecondary
+        case VLButtonKind.Primary:
+            return VLDesign.interactionColor(VLColor.accentFill, VLColor.accentFill, VLColor.accentPressed, hovered, down)
+        case VLButtonKind.Destructive:
+            return VLDesign.interactionColor(VLColor.danger, VLColor.danger, VLColor.dangerPressed, hovered, down)
+        case VLButtonKind.Secondary:
+            return VLDesign.interactionColor(VLColor.fillSecondary, VLColor.rowHover, VLColor.fillSelected, hovered, down)
         case VLButtonKind.Outline:
-        case VLButtonKind.Ghost: return down ? VLColor.fillSecondary : hovered ? VLColor.rowHover : "transparent"
+        case VLButtonKind.Ghost:
+            return VLDesign.interactionColor("transparent", VLColor.rowHover, VLColor.fillSecondary, hovered, down)
         default: return "transparent"
         }
     }
@@ -55,6 +59,7 @@ Button {
             size: root.size === VLButtonSize.Large ? 16 : 14
         }
         Text {
+            textFormat: Text.PlainText
             text: root.text
             font: root.font
             color: root.labelColor

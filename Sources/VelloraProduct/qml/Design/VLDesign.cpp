@@ -32,6 +32,11 @@ double VLDesign::levelMeterWidth(int count) const { return design::levelMeterWid
 
 QStringList VLDesign::symbolNames() const { return design::symbolNames(); }
 
+QColor VLDesign::interactionColor(const QColor& rest, const QColor& hover, const QColor& pressed, bool hovered,
+                                  bool isPressed) const {
+    return design::interactionColor(rest, hover, pressed, hovered, isPressed);
+}
+
 bool VLDesign::glassDrawsOpaque(bool approximationRequested, bool reduceTransparency, bool blurAvailable) const {
     return design::glassDrawsOpaque(approximationRequested, reduceTransparency, blurAvailable);
 }

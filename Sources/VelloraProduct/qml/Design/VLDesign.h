@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,9 @@ public:
     Q_INVOKABLE double levelMeterWidth(int count) const;
     // Every symbol name of the table, for specimen pages.
     Q_INVOKABLE QStringList symbolNames() const;
+    // The one rule for hover and pressed colours of every control.
+    Q_INVOKABLE QColor interactionColor(const QColor& rest, const QColor& hover, const QColor& pressed, bool hovered,
+                                        bool isPressed) const;
     Q_INVOKABLE bool glassDrawsOpaque(bool approximationRequested, bool reduceTransparency, bool blurAvailable) const;
 };
 

@@ -23,6 +23,7 @@ ColumnLayout {
         color: VLColor.textMuted
     }
     Text {
+        textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
         Layout.maximumWidth: 380
         text: root.title
@@ -32,6 +33,7 @@ ColumnLayout {
         wrapMode: Text.Wrap
     }
     Text {
+        textFormat: Text.PlainText
         Layout.alignment: Qt.AlignHCenter
         Layout.maximumWidth: 380
         visible: root.message !== ""

@@ -39,6 +39,7 @@ Item {
             Layout.alignment: Qt.AlignVCenter
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.title
                 font: VLFont.body
@@ -46,6 +47,7 @@ Item {
                 wrapMode: Text.Wrap
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: root.detail !== ""
                 text: root.detail
@@ -56,6 +58,7 @@ Item {
         }
         Text {
             objectName: "formRowValue"
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignVCenter
             visible: root.hasValue
             text: root.hasValue ? String(root.value) : ""

@@ -14,6 +14,7 @@ ColumnLayout {
     spacing: 6
 
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         Layout.leftMargin: 2
         visible: root.title !== ""
@@ -36,6 +37,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         Layout.leftMargin: 2
         visible: root.footer !== ""

@@ -17,21 +17,24 @@ AbstractButton {
     padding: 0
     opacity: enabled ? 1 : 0.45
     Accessible.name: help
-    ToolTip.visible: hovered && help !== ""
-    ToolTip.text: help
-    ToolTip.delay: 600
+
+    VLToolTip {
+        objectName: "toolTip"
+        visible: root.hovered && root.help !== ""
+        text: root.help
+    }
 
     contentItem: Item {
         VLSymbol {
             anchors.centerIn: parent
             name: root.symbol
             size: Math.round(root.size * 0.55)
-            color: root.hovered ? VLColor.text : VLColor.textSecondary
+            color: VLDesign.interactionColor(VLColor.textSecondary, VLColor.text, VLColor.text, root.hovered, root.down)
         }
     }
 
     background: Rectangle {
         radius: VLRadius.sm
-        color: root.down ? VLColor.fillSecondary : root.hovered ? VLColor.rowHover : "transparent"
+        color: VLDesign.interactionColor("transparent", VLColor.rowHover, VLColor.fillSecondary, root.hovered, root.down)
     }
 }

@@ -16,6 +16,7 @@ AbstractButton {
 
     contentItem: Text {
         id: label
+        textFormat: Text.PlainText
         text: root.text
         font: root.font
         color: root.enabled ? VLColor.accentText : VLColor.textTertiary

@@ -28,7 +28,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: VLRadius.sm
-        color: root.hovered ? VLColor.rowHover : "transparent"
+        color: VLDesign.interactionColor("transparent", VLColor.rowHover, VLColor.rowHover, root.hovered, false)
     }
 
     RowLayout {
@@ -50,6 +50,7 @@ AbstractButton {
             spacing: 1
             Text {
                 objectName: "listRowTitle"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.shownTitle
                 font: VLFont.rowTitle
@@ -58,6 +59,7 @@ AbstractButton {
                 maximumLineCount: 1
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: root.subtitle !== ""
                 text: root.subtitle

@@ -14,6 +14,7 @@ Item {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.left: parent.left
         anchors.leftMargin: 10
         anchors.right: parent.right

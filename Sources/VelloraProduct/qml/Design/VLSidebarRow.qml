@@ -28,7 +28,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: VLRadius.sm
-        color: root.selected ? VLColor.fillSelected : root.hovered ? VLColor.rowHover : "transparent"
+        color: VLDesign.interactionColor("transparent", VLColor.rowHover, VLColor.fillSelected, root.hovered, root.selected)
     }
 
     RowLayout {
@@ -43,6 +43,7 @@ AbstractButton {
             color: root.selected ? VLColor.accent : VLColor.textSecondary
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.title
             font: VLFont.body
@@ -50,6 +51,7 @@ AbstractButton {
             elide: Text.ElideRight
         }
         Text {
+            textFormat: Text.PlainText
             visible: root.hasCount
             text: root.hasCount ? String(root.count) : ""
             font: VLFont.meta

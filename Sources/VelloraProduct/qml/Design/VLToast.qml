@@ -40,6 +40,7 @@ Item {
             color: VLColor.tones[root.tone].foreground
         }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.text
             font: VLFont.body

@@ -17,9 +17,12 @@ AbstractButton {
     opacity: enabled ? 1 : 0.4
     text: title
     Accessible.name: title
-    ToolTip.visible: hovered && title !== ""
-    ToolTip.text: title
-    ToolTip.delay: 600
+
+    VLToolTip {
+        objectName: "toolTip"
+        visible: root.hovered && root.title !== ""
+        text: root.title
+    }
 
     contentItem: Item {
         VLSymbol {
@@ -32,6 +35,6 @@ AbstractButton {
 
     background: Rectangle {
         radius: VLRadius.sm
-        color: root.down ? VLColor.fillSecondary : root.hovered ? VLColor.rowHover : "transparent"
+        color: VLDesign.interactionColor("transparent", VLColor.rowHover, VLColor.fillSecondary, root.hovered, root.down)
     }
 }

@@ -45,6 +45,7 @@ Item {
             Layout.fillWidth: true
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.speaker
                 font: VLFont.sectionHeader
@@ -52,6 +53,7 @@ Item {
                 elide: Text.ElideRight
             }
             Text {
+                textFormat: Text.PlainText
                 visible: root.trailing !== ""
                 text: root.trailing
                 font: VLFont.meta
@@ -61,6 +63,7 @@ Item {
         Text {
             id: body
             objectName: "transcriptText"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.text
             font: VLFont.reading
