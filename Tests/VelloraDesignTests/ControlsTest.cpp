@@ -1,3 +1,4 @@
+#include "ControlWindow.h"
 #include "QmlTestSupport.h"
 #include "TestSupport.h"
 
@@ -27,36 +28,24 @@ protected:
         VLAppearance::instance()->setTransparency(VLPreference::FollowSystem);
     }
 
-    QQuickWindow* show(const QByteArray& body) {
-        QQmlComponent component(&m_loader.engine());
-        component.setData("import QtQuick\nimport QtQuick.Layouts\nimport Vellora.Design\n"
-                          "Window { width: 400; height: 300; color: VLColor.canvas\n" + body + "\n}\n",
-                          QUrl(QStringLiteral("qrc:/vellora-test/Controls.qml")));
-        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        EXPECT_TRUE(m_window) << component.errorString().toStdString();
-        if (!m_window) return nullptr;
-        m_window->show();
-        EXPECT_TRUE(waitUntil([&] { return m_window->isExposed(); }));
-        return m_window.get();
-    }
+    QQuickWindow* show(const QByteArray& body) { return m_controls.show(body); }
 
     QQuickItem* item(const char* name) {
-        auto* found = qobject_cast<QQuickItem*>(findByName(m_window.get(), QString::fromLatin1(name)));
+        auto* found = qobject_cast<QQuickItem*>(findByName(m_controls.window(), QString::fromLatin1(name)));
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
 
     void click(QQuickItem* target) {
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTest::mouseClick(m_controls.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 
     static QColor token(const char* alias) {
         return design::colorToken(QString::fromLatin1(alias))->resolve(design::Appearance::Light);
     }
 
-    QmlLoader m_loader;
-    std::unique_ptr<QQuickWindow> m_window;
+    ControlWindow m_controls;
 };
 
 TEST_F(Controls, LinkButtonColoursFollowTheEnabledStateOfItsSurroundings) {
@@ -78,9 +67,9 @@ TEST_F(Controls, LinkButtonColoursFollowTheEnabledStateOfItsSurroundings) {
     EXPECT_EQ(label(inner)->property("color").value<QColor>(), token("textTertiary"));
 
     const QPointF centre = link->mapToScene(QPointF(link->width() / 2, link->height() / 2));
-    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mousePress(m_controls.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     EXPECT_DOUBLE_EQ(label(link)->opacity(), 0.6);
-    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseRelease(m_controls.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     EXPECT_DOUBLE_EQ(label(link)->opacity(), 1.0);
 }
 
@@ -109,12 +98,12 @@ TEST_F(Controls, ListRowIsOneButtonAndTracksHover) {
     QQuickItem* row = item("row");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->property("shownTitle").toString(), QStringLiteral("Untitled"));
-    QTest::mouseMove(m_window.get(), QPoint(390, 290));
+    QTest::mouseMove(m_controls.window(), QPoint(390, 290));
     EXPECT_TRUE(waitUntil([&] { return !row->property("hovered").toBool(); }, std::chrono::seconds(2)));
     QSignalSpy clicked(row, SIGNAL(clicked()));
-    QTest::mouseMove(m_window.get(), QPoint(int(row->width()) - 5, int(row->height() / 2)));
+    QTest::mouseMove(m_controls.window(), QPoint(int(row->width()) - 5, int(row->height() / 2)));
     EXPECT_TRUE(waitUntil([&] { return row->property("hovered").toBool(); }, std::chrono::seconds(2)));
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, QPoint(int(row->width()) - 5, int(row->height() / 2)));
+    QTest::mouseClick(m_controls.window(), Qt::LeftButton, Qt::NoModifier, QPoint(int(row->width()) - 5, int(row->height() / 2)));
     EXPECT_EQ(clicked.count(), 1);
 }
 
@@ -131,20 +120,20 @@ TEST_F(Controls, ButtonAndRowFillsFollowHoverAndPress) {
     ASSERT_TRUE(button && row);
     auto fill = [&] { return button->property("fillColor").value<QColor>(); };
     const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
-    QTest::mouseMove(m_window.get(), QPoint(390, 290));
+    QTest::mouseMove(m_controls.window(), QPoint(390, 290));
     ASSERT_TRUE(waitUntil([&] { return !button->property("hovered").toBool(); }, std::chrono::seconds(2)));
     EXPECT_EQ(fill(), token("fillSecondary"));
-    QTest::mouseMove(m_window.get(), centre);
+    QTest::mouseMove(m_controls.window(), centre);
     ASSERT_TRUE(waitUntil([&] { return button->property("hovered").toBool(); }, std::chrono::seconds(2)));
     EXPECT_EQ(fill(), token("rowHover"));
-    QTest::mousePress(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mousePress(m_controls.window(), Qt::LeftButton, Qt::NoModifier, centre);
     EXPECT_EQ(fill(), token("fillSelected"));
-    QTest::mouseRelease(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(m_controls.window(), Qt::LeftButton, Qt::NoModifier, centre);
     EXPECT_EQ(fill(), token("rowHover"));
 
     auto* background = row->property("background").value<QQuickItem*>();
     ASSERT_NE(background, nullptr);
-    QTest::mouseMove(m_window.get(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    QTest::mouseMove(m_controls.window(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return row->property("hovered").toBool(); }, std::chrono::seconds(2)));
     EXPECT_EQ(background->property("color").value<QColor>(), token("fillSelected"));
     row->setProperty("selected", false);
@@ -238,7 +227,7 @@ TEST_F(Controls, UnknownSymbolIsMarkedNotBlank) {
         })"));
     EXPECT_TRUE(item("known")->property("valid").toBool());
     EXPECT_FALSE(item("unknown")->property("valid").toBool());
-    const QImage frame = m_window->grabWindow();
+    const QImage frame = m_controls.window()->grabWindow();
     const QColor canvas = token("canvas");
     int marked = 0;
     for (int y = 0; y < 16; ++y)

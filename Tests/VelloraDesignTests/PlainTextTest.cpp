@@ -1,3 +1,4 @@
+#include "ControlWindow.h"
 #include "FakeService.h"
 #include "QmlTestSupport.h"
 #include "TestSupport.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -47,22 +49,9 @@ protected:
     }
     QByteArray quoted(const QString& text) const { return "\"" + text.toUtf8() + "\""; }
 
-    QQuickWindow* show(const QByteArray& body) {
-        QQmlComponent component(&m_loader.engine());
-        component.setData("import QtQuick\nimport QtQuick.Layouts\nimport Vellora.Design\n"
-                          "Window { width: 400; height: 300\n" + body + "\n}\n",
-                          QUrl(QStringLiteral("qrc:/vellora-test/PlainText.qml")));
-        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        EXPECT_TRUE(m_window) << component.errorString().toStdString();
-        if (!m_window) return nullptr;
-        m_window->show();
-        EXPECT_TRUE(waitUntil([&] { return m_window->isExposed(); }));
-        return m_window.get();
-    }
-
     // The width `text` takes drawn as plain text in `font`.
     double plainWidth(const QString& text, const QVariant& font) {
-        QQmlComponent component(&m_loader.engine());
+        QQmlComponent component(&m_controls.engine());
         component.setData("import QtQuick\nText { textFormat: Text.PlainText }",
                           QUrl(QStringLiteral("qrc:/vellora-test/PlainTwin.qml")));
         std::unique_ptr<QObject> twin(component.create());
@@ -79,8 +68,7 @@ protected:
     }
 
     FakeService m_service;
-    QmlLoader m_loader;
-    std::unique_ptr<QQuickWindow> m_window;
+    ControlWindow m_controls;
 };
 
 // Every Text item under `object`: visual children, object children and the
@@ -102,10 +90,10 @@ TEST_P(PlainText, DrawsMarkupLiterallyAndFetchesNothing) {
     control.replace("MARKUP", quoted(markup("/probe.png")));
     // A rich text in the same window proves that an image tag would be
     // fetched: once its request arrived, a control's would have too.
-    ASSERT_TRUE(show("Column {\n" + control + "\nText { textFormat: Text.RichText; text: " +
+    ASSERT_TRUE(m_controls.show("Column {\n" + control + "\nText { textFormat: Text.RichText; text: " +
                      quoted(markup("/canary.png")) + " }\n}"));
 
-    QObject* root = findByName(m_window.get(), QStringLiteral("control"));
+    QObject* root = findByName(m_controls.window(), QStringLiteral("control"));
     ASSERT_NE(root, nullptr);
     QSet<QObject*> seen;
     QList<QQuickItem*> texts;
