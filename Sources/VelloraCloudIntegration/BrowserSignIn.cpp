@@ -1,9 +1,9 @@
 #include "VelloraCloudIntegration/BrowserSignIn.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraCloudIntegration/NativeSignInHandshake.h"
 #include "VelloraCloudIntegration/SignInCapabilities.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSupport/OneShotLatch.h"
 #include "VelloraSupport/UrlParts.h"
 

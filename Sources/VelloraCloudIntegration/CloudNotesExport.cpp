@@ -3,7 +3,7 @@
 // only once the whole library is written.
 #include "VelloraCloudIntegration/ProductService.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSupport/Cancellation.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/InternetDateTime.h"

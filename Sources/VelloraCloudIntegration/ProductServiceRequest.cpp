@@ -2,10 +2,10 @@
 
 #include "VelloraCloudIntegration/BillingPriceDisplay.h"
 #include "VelloraCloudIntegration/BearerToken.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraCloudIntegration/ServiceRefusal.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSupport/Cancellation.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/OneShotLatch.h"

@@ -1,5 +1,5 @@
 #include "VelloraCloudIntegration/BillingHosts.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegrationTests/CloudTestSupport.h"
 #include "FakeCloudRoutes.h"

@@ -1,5 +1,5 @@
 #include "VelloraCloudIntegration/BrowserSignIn.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraCloudIntegration/EmailCodeSignIn.h"
 #include "VelloraCloudIntegration/NativeSignInHandshake.h"
 #include "VelloraCloudIntegration/SignInCapabilities.h"

@@ -1,6 +1,6 @@
 #include "VelloraCloudIntegration/AccountIdentity.h"
 #include "VelloraCloudIntegration/AccountSession.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

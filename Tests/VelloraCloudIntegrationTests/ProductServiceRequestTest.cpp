@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include "VelloraCloudIntegration/AccountIdentity.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSupport/Error.h"
 
 #include <QLocale>

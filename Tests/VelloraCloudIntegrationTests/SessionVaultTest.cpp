@@ -1,7 +1,7 @@
 #include "CloudTestSupport.h"
 #include "TestSupport.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraCloudIntegration/LoginKeychain.h"
 #include "VelloraCloudIntegration/SessionVault.h"
 #include "VelloraPlatform/UserDefaults.h"

@@ -1,7 +1,7 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include "VelloraProduct/Store/StoreErrors.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSupport/CanonicalJson.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/Utf8.h"

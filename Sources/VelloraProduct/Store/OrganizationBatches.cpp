@@ -5,7 +5,7 @@
 
 #include "VelloraProduct/Store/StoreErrors.h"
 #include "VelloraProduct/Store/StoredOrganizationRecords.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include <QSet>
 #include "VelloraSessionCore/VoiceText.h"
 #include "VelloraSupport/Utf8.h"

@@ -3,7 +3,7 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include "VelloraProduct/Store/StoreErrors.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSessionCore/VoiceOrganizationContext.h"
 #include "VelloraSessionCore/VoiceText.h"
 #include "VelloraSupport/Utf8.h"

@@ -1,7 +1,7 @@
 #include "VelloraProduct/Store/StoreErrors.h"
 
 #include "NotesLib/NotesAPIError.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraSessionCore/VoiceOrganizationError.h"
 #include "VelloraSessionCore/VoiceOrganizationJobError.h"

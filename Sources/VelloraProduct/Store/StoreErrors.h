@@ -7,7 +7,7 @@
 #include "NotesLib/NoteInput.h"
 #include "NotesLib/NoteLabel.h"
 #include "VelloraProduct/Store/SqliteStatement.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "StoreTestSupport.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 
 #include <QDir>
 #include <QFile>

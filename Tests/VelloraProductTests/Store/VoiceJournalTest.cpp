@@ -1,6 +1,6 @@
 #include "StoreTestSupport.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 
 #include <QUuid>
