@@ -218,6 +218,57 @@ TEST(JournalReaders, rangeExportsCheckBoundsAndDigests) {
     EXPECT_TRUE(r.exports().isEmpty());
 }
 
+// The readers allow at most 128 bytes of UTF-8; a journal must not write a
+// checkpoint they would refuse, or its recording could never be recovered.
+TEST(JournalReaders, aLanguageTheReadersWouldRefuseIsRefusedAtCreation) {
+    struct Case {
+        const char* label;
+        QString language;
+        bool accepted;
+    };
+    const QString twoByte = QString(64, QChar(0x00E9));  // 128 bytes of UTF-8 in 64 characters
+    for (const Case& c : {Case{"128 bytes of two-byte letters", twoByte, true},
+                          Case{"129 bytes", twoByte + QLatin1Char('a'), false},
+                          Case{"128 characters of 129 bytes", QString(127, QLatin1Char('a')) + QChar(0x00E9), false}}) {
+        SCOPED_TRACE(c.label);
+        test::TempFolder temp;
+        const QString folder = temp.file(QStringLiteral("session"));
+        const QUuid session = QUuid::createUuid();
+        if (!c.accepted) {
+            expectSentence([&] { CaptureAudioJournal(folder, session, c.language); },
+                           QStringLiteral("The recording language is not valid. Choose another language and record again."));
+            EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/source.pcm")));
+            continue;
+        }
+        {
+            CaptureAudioJournal journal(folder, session, c.language);
+            journal.append(test::patternPCM(48'000));
+            journal.finish();
+        }
+        EXPECT_EQ(CaptureAudioJournal::readCheckpoint(folder, session, true).language, c.language);
+    }
+}
+
+TEST(JournalReaders, recoverySweepsTheTemporaryFilesOfAKilledWriter) {
+    Recording r(48'000);
+    const QString left = r.file(QStringLiteral(".voice-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                + QStringLiteral(".tmp"));
+    test::writeFile(left, "{\"version\":1");
+    // Names atomic() never makes, and a link, are not its to remove.
+    const QString lowerCase = r.file(QStringLiteral(".voice-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                     + QStringLiteral(".tmp"));
+    test::writeFile(lowerCase, "kept");
+    const QString link = r.file(QStringLiteral(".voice-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                + QStringLiteral(".tmp"));
+    ASSERT_EQ(::symlink("capture.json", QFile::encodeName(link).constData()), 0);
+
+    auto lease = CaptureAudioJournal::acquireRecovery(r.folder);
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(lowerCase));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(CaptureAudioJournal::readCheckpoint(r.folder, r.session, true).bytes, 48'000);
+}
+
 TEST(JournalReaders, recoveryLeasesExcludeWritersAndEachOther) {
     test::TempFolder temp;
     const QString folder = temp.file(QStringLiteral("session"));

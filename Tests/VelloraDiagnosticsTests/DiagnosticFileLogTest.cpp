@@ -2,6 +2,7 @@
 
 #include "VelloraDiagnostics/DiagnosticFileError.h"
 #include "VelloraDiagnostics/DiagnosticFileLog.h"
+#include "VelloraDiagnostics/PrivateDiagnosticsFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,6 +215,18 @@ TEST_F(FileLog, refusesAFolderOfAnotherUser) {
     try {
         log.start(logs());
         FAIL() << "a folder of another user was accepted";
+    } catch (const DiagnosticFileError& error) {
+        EXPECT_EQ(error.code(), DiagnosticFileError::Code::fileWriteNoPermission);
+    }
+}
+
+TEST(PrivateDiagnosticsFolder, refusesAFolderThatCannotBeMadePrivate) {
+    // This process's own /proc folder: a real folder of this user, mode 0555,
+    // whose mode no one can change (not even root).
+    const QString unchangeable = QStringLiteral("/proc/") + QString::number(::getpid());
+    try {
+        preparePrivateDiagnosticsFolder(unchangeable);
+        FAIL() << "a folder left at 0555 was accepted";
     } catch (const DiagnosticFileError& error) {
         EXPECT_EQ(error.code(), DiagnosticFileError::Code::fileWriteNoPermission);
     }

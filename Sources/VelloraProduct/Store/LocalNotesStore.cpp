@@ -4,6 +4,7 @@
 #include "VelloraSupport/CloudError.h"
 #include "VelloraSupport/CanonicalJson.h"
 #include "VelloraSupport/Error.h"
+#include "VelloraSupport/PrivateFiles.h"
 #include "VelloraSupport/Utf8.h"
 
 #include <QCryptographicHash>
@@ -42,46 +43,30 @@ QString resolvedDataHome() {
     return QDir::cleanPath(canonical.isEmpty() ? location : canonical);
 }
 
-// Walks from `directory` up to the data home (when the folder lies inside
-// it) or to the root, refusing any symbolic link on the way. Items that do
-// not exist yet are fine.
-void refuseSymbolicLinks(const QString& directory, const QString& home) {
-    QString path = QDir::cleanPath(directory);
-    if (path == QStringLiteral("/")) return;
-    const bool insideHome = !home.isEmpty() && (path == home || path.startsWith(home + QLatin1Char('/')));
-    while (!path.isEmpty() && path != QStringLiteral("/")) {
-        struct stat info {};
-        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+// The library folder: no symbolic link from the folder up to the data home
+// (when the folder lies inside it) or to the root. The walk stops at the
+// data home: a system folder above it that is itself a link (a distribution
+// that links /home) is not the library's business.
+void preparePrivateFolder(const QString& directory, const QString& home) {
+    files::PrivateFolderPolicy policy;
+    policy.walkParents = true;
+    policy.linkWalkTop = home;
+    policy.raise = [](const files::FolderFault& fault) {
+        using Kind = files::FolderFault::Kind;
+        switch (fault.kind) {
+        case Kind::redirected:
             refuse("Local storage contains a symbolic link. Choose a normal data folder location.");
+        case Kind::protect:
+        case Kind::notOwned:
+            throwFileError(QStringLiteral("Cannot protect the folder ") + fault.path, fault.error);
+        case Kind::notFolder:
+        case Kind::inspect:
+        case Kind::create:
+        case Kind::sync:
+            throwFileError(QStringLiteral("Cannot create the folder ") + fault.path, fault.error);
         }
-        if (insideHome && path == home) break;
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0) break;
-        path = path.left(slash);
-    }
-}
-
-void createPrivateFolder(const QString& directory) {
-    const QByteArray native = QFile::encodeName(directory);
-    // mkdir -p with 0700 for every folder that we create.
-    QString partial;
-    const QStringList parts = QDir::cleanPath(directory).split(QLatin1Char('/'));
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i == 0) {
-            partial = parts[0].isEmpty() ? QStringLiteral("/") : parts[0];
-            if (parts[0].isEmpty()) continue;
-        } else {
-            partial = partial == QStringLiteral("/") ? QString(partial + parts[i]) : QString(partial + QLatin1Char('/') + parts[i]);
-        }
-        if (partial.isEmpty()) continue;
-        const QByteArray component = QFile::encodeName(partial);
-        if (::mkdir(component.constData(), 0700) != 0 && errno != EEXIST) {
-            throwFileError(QStringLiteral("Cannot create the folder ") + partial, errno);
-        }
-    }
-    if (::chmod(native.constData(), 0700) != 0) {
-        throwFileError(QStringLiteral("Cannot protect the folder ") + directory, errno);
-    }
+    };
+    files::preparePrivateFolder(directory, policy);
 }
 
 // A present item must be a regular file; a missing or unreadable one is fine.
@@ -145,8 +130,7 @@ QString LocalNotesStore::directory(const QString& bundleID) {
 sqlite3* LocalNotesStore::open() {
     if (m_database) return m_database;
 
-    if (m_directory != QStringLiteral("/")) refuseSymbolicLinks(m_directory, m_dataHome);
-    createPrivateFolder(m_directory);
+    preparePrivateFolder(m_directory, m_dataHome);
 
     const QString databasePath = m_directory + QStringLiteral("/notes.sqlite3");
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
