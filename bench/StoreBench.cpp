@@ -1,12 +1,15 @@
 // Speed of the local library: listing large libraries, one durable note save,
 // and the two journal changes that turn a recording into a note.
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/SqliteStatement.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -25,8 +28,8 @@ LocalNotesStore& library(int size) {
     if (!entry.second) {
         entry.first = std::make_unique<QTemporaryDir>();
         entry.second = std::make_unique<LocalNotesStore>(entry.first->filePath(QStringLiteral("Local")));
-        entry.second->transaction([&](LocalNotesStore::Db db) {
-            for (int i = 0; i < size; ++i) entry.second->create(db, sampleInput(i), QStringLiteral("n%1").arg(i));
+        entry.second->transaction([&](LocalNotesStore::Transaction& tx) {
+            for (int i = 0; i < size; ++i) entry.second->create(tx, sampleInput(i), QStringLiteral("n%1").arg(i));
         });
     }
     return *entry.second;
@@ -39,15 +42,24 @@ void BM_ListNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_ListNotes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The database's share of a listing: the same rows, read without decoding.
+// The database's share of a listing: the same rows of the same file, read
+// without decoding on a connection of the benchmark's own.
 void BM_ScanNoteRows(benchmark::State& state) {
     LocalNotesStore& store = library(int(state.range(0)));
+    sqlite3* db = nullptr;
+    const QByteArray path = QFile::encodeName(store.directory() + QStringLiteral("/notes.sqlite3"));
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the library");
+        sqlite3_close_v2(db);
+        return;
+    }
     for (auto _ : state) {
-        auto rows = LocalNotesStore::statement(store.open(), "SELECT payload FROM notes ORDER BY id");
+        vellora::store::SqliteStatement rows(db, "SELECT payload FROM notes ORDER BY id");
         qsizetype bytes = 0;
         while (rows.step()) bytes += rows.requireBytes(0).size();
         benchmark::DoNotOptimize(bytes);
     }
+    sqlite3_close_v2(db);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ScanNoteRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,8 @@
 // partial export.
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include "VelloraProduct/Store/NoteEncoding.h"
+#include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraProduct/Store/StoreErrors.h"
 #include "VelloraSupport/CanonicalJson.h"
 #include "VelloraSupport/Error.h"
@@ -36,7 +38,7 @@ namespace {
 } // namespace
 
 qint64 LocalNotesStore::exportTo(const QString& destination) {
-    const std::vector<notes::Note> notes = all(open());
+    const std::vector<notes::Note> notes = all(connection());
 
     QJsonArray array;
     for (const notes::Note& note : notes) array.append(store::noteObject(note));

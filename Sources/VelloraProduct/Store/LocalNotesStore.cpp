@@ -1,5 +1,8 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include "VelloraProduct/Store/LibrarySchema.h"
+#include "VelloraProduct/Store/RecordDecoding.h"
+#include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraProduct/Store/StoreErrors.h"
 #include "VelloraSupport/CloudError.h"
 #include "VelloraSupport/CanonicalJson.h"
@@ -13,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -76,45 +80,13 @@ void requireRegularIfPresent(const QString& path) {
     if (!S_ISREG(info.st_mode)) refuse("The local library is not a regular file. Your existing files have been kept.");
 }
 
-const char* const schemaStatements[] = {
-    "CREATE TABLE IF NOT EXISTS notes (id TEXT PRIMARY KEY NOT NULL, payload TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS voice_sessions (id TEXT PRIMARY KEY NOT NULL, payload TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS voice_events (session_id TEXT NOT NULL, event_id TEXT NOT NULL, request TEXT NOT NULL, "
-    "receipt TEXT NOT NULL, PRIMARY KEY (session_id, event_id))",
-    "CREATE TABLE IF NOT EXISTS voice_items (session_id TEXT NOT NULL, item_id TEXT NOT NULL, sequence INTEGER NOT NULL, "
-    "payload TEXT NOT NULL, PRIMARY KEY (session_id, item_id), UNIQUE (session_id, sequence))",
-    "CREATE TABLE IF NOT EXISTS voice_instructions (id TEXT PRIMARY KEY NOT NULL, revision INTEGER NOT NULL UNIQUE, "
-    "payload TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS voice_instruction_events (id TEXT PRIMARY KEY NOT NULL, request TEXT NOT NULL, "
-    "receipt TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS voice_organization_batches (sequence INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "session_id TEXT NOT NULL, batch_id TEXT NOT NULL, request TEXT NOT NULL, payload TEXT NOT NULL, "
-    "UNIQUE(session_id,batch_id))",
-    "CREATE INDEX IF NOT EXISTS voice_organization_session_sequence ON voice_organization_batches(session_id, sequence)",
-    "CREATE TABLE IF NOT EXISTS voice_organization_undo (session_id TEXT NOT NULL, batch_id TEXT NOT NULL, "
-    "event_id TEXT NOT NULL, receipt TEXT NOT NULL, PRIMARY KEY(session_id,batch_id), UNIQUE(session_id,event_id))",
-    "CREATE TABLE IF NOT EXISTS voice_organization_jobs (sequence INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "job_id TEXT NOT NULL UNIQUE, session_id TEXT NOT NULL, request TEXT NOT NULL, status TEXT NOT NULL, "
-    "payload TEXT NOT NULL)",
-    "CREATE INDEX IF NOT EXISTS voice_organization_job_session_sequence ON voice_organization_jobs(session_id, sequence)",
-    "CREATE INDEX IF NOT EXISTS voice_organization_job_status_sequence ON voice_organization_jobs(status, sequence)",
-    "CREATE TABLE IF NOT EXISTS voice_talk_epochs (session_id TEXT NOT NULL, epoch_id TEXT NOT NULL, "
-    "epoch_order INTEGER NOT NULL, state TEXT NOT NULL, payload TEXT NOT NULL, PRIMARY KEY (session_id, epoch_id), "
-    "UNIQUE (session_id, epoch_order))",
-    "CREATE UNIQUE INDEX IF NOT EXISTS voice_talk_active_epoch ON voice_talk_epochs(session_id) "
-    "WHERE state IN ('preparing','active')",
-    "CREATE TABLE IF NOT EXISTS voice_talk_turns (session_id TEXT NOT NULL, turn_id TEXT NOT NULL, "
-    "sequence INTEGER NOT NULL, epoch_id TEXT, state TEXT NOT NULL, payload TEXT NOT NULL, "
-    "PRIMARY KEY (session_id, turn_id), UNIQUE (session_id, sequence))",
-    "CREATE INDEX IF NOT EXISTS voice_talk_epoch_turns ON voice_talk_turns(session_id, epoch_id, sequence)",
-    "CREATE TABLE IF NOT EXISTS voice_talk_events (session_id TEXT NOT NULL, event_id TEXT NOT NULL, "
-    "request TEXT NOT NULL, receipt TEXT NOT NULL, PRIMARY KEY (session_id, event_id))",
-};
-
 } // namespace
 
-LocalNotesStore::LocalNotesStore(QString directory)
-    : m_directory(QDir::cleanPath(std::move(directory))), m_dataHome(resolvedDataHome()) {}
+LocalNotesStore::LocalNotesStore(QString directory, Clock clock)
+    : m_directory(QDir::cleanPath(std::move(directory))),
+      m_dataHome(resolvedDataHome()),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
+      m_thread(QThread::currentThread()) {}
 
 LocalNotesStore::~LocalNotesStore() {
     closeLibrary();
@@ -127,7 +99,12 @@ QString LocalNotesStore::directory(const QString& bundleID) {
     return QDir::cleanPath(home + QLatin1Char('/') + bundleID + QStringLiteral("/Local"));
 }
 
-sqlite3* LocalNotesStore::open() {
+void LocalNotesStore::open() {
+    connection();
+}
+
+sqlite3* LocalNotesStore::connection() {
+    Q_ASSERT_X(QThread::currentThread() == m_thread, "LocalNotesStore", "used off the thread that made it");
     if (m_database) return m_database;
 
     preparePrivateFolder(m_directory, m_dataHome);
@@ -158,25 +135,8 @@ sqlite3* LocalNotesStore::open() {
     try {
         execute(db, "PRAGMA journal_mode=WAL");
         execute(db, "PRAGMA synchronous=FULL");
-        execute(db, "BEGIN IMMEDIATE");
+        store::applySchemaSteps(db);
     } catch (...) {
-        sqlite3_close_v2(db);
-        throw;
-    }
-    try {
-        {
-            store::SqliteStatement version(db, "PRAGMA user_version");
-            const bool row = version.step();
-            const std::optional<QString> text = row ? version.text(0) : std::nullopt;
-            static const QStringList known = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
-                                              QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")};
-            if (!text || !known.contains(*text)) refuse("This local library needs a newer version of Vellora.");
-        }
-        for (const char* sql : schemaStatements) execute(db, sql);
-        execute(db, "PRAGMA user_version=5");
-        execute(db, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db);
         throw;
     }
@@ -219,8 +179,12 @@ QString LocalNotesStore::voiceJSON(const QStringList& texts) {
     return voiceJSON(QJsonArray::fromStringList(texts));
 }
 
-QString LocalNotesStore::timestamp() {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+QDateTime LocalNotesStore::now() const {
+    return m_clock().toUTC();
+}
+
+QString LocalNotesStore::timestamp() const {
+    return now().toString(Qt::ISODateWithMs);
 }
 
 } // namespace vellora
