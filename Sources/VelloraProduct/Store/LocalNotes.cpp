@@ -41,11 +41,21 @@ qint64 nextRevision(qint64 revision) {
 } // namespace
 
 std::vector<notes::Note> LocalNotesStore::all(Db db) {
+    // A listing's cost is mostly the memory of its notes: the result is sized
+    // once (rows another process adds meanwhile only make the count a guess),
+    // and texts that repeat from note to note share one copy.
     std::vector<notes::Note> out;
+    {
+        auto count = statement(db, "SELECT COUNT(*) FROM notes");
+        if (count.step()) out.reserve(std::size_t(std::max<qint64>(count.integer(0), 0)));
+    }
+    store::SharedTexts shared;
     auto rows = statement(db, "SELECT payload FROM notes ORDER BY id");
     while (rows.step()) {
         notes::Note note = store::noteFromBytes(rows.requireBytes(0));
         if (note.tenantId != kLocal) store::cloudFailure(QStringLiteral("This file is not a local notes library."));
+        note.tenantId = kLocal;
+        shared.share(note);
         out.push_back(std::move(note));
     }
     return out;

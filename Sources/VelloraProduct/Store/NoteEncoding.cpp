@@ -35,6 +35,19 @@ std::optional<QString> noteFolder(const notes::Note& note, const std::optional<n
     return notes::Note::fromJson(object).folder;
 }
 
+QString SharedTexts::pooled(const QString& text) {
+    const auto found = m_texts.constFind(text);
+    if (found != m_texts.constEnd()) return *found;
+    m_texts.insert(text);
+    return text;
+}
+
+void SharedTexts::share(notes::Note& note) {
+    note.source = pooled(note.source);
+    for (QString& label : note.labels) label = pooled(label);
+    if (note.updatedAt == note.createdAt) note.updatedAt = note.createdAt;
+}
+
 notes::NoteInput noteInput(const QString& title, const QString& body, const std::optional<QStringList>& labels) {
     return notes::NoteInput(std::nullopt, title, body, labels, std::nullopt, std::nullopt);
 }

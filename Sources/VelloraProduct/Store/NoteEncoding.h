@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -32,6 +33,17 @@ notes::Note noteFromObject(const QJsonObject& object);
 // The folder of a new note from its input: a text, or none for an absent or
 // null folder; another kind fails as the note reader fails on it.
 std::optional<QString> noteFolder(const notes::Note& note, const std::optional<notes::JSONValue>& folder);
+
+// One copy of each text that many notes of a listing repeat (source, labels,
+// an unchanged note's update time), shared by Qt's implicit sharing.
+class SharedTexts {
+public:
+    void share(notes::Note& note);
+
+private:
+    QString pooled(const QString& text);
+    QSet<QString> m_texts;
+};
 
 // Inputs of the notes the store creates from voice sessions.
 notes::NoteInput noteInput(const QString& title, const QString& body, const std::optional<QStringList>& labels);
