@@ -63,6 +63,15 @@ QJsonObject historyEntry(const QString& session = sessionID) {
                                     {QStringLiteral("createdAt"), QStringLiteral("t")}, {QStringLiteral("changes"), QJsonArray()}}}};
 }
 
+QJsonObject withNote(QJsonObject entry, const QString& note) {
+    QJsonObject receipt = entry.value(QStringLiteral("receipt")).toObject();
+    receipt.insert(QStringLiteral("changes"),
+                   QJsonArray{QJsonObject{{QStringLiteral("noteID"), note}, {QStringLiteral("title"), QStringLiteral("T")},
+                                          {QStringLiteral("revision"), 2}, {QStringLiteral("operationIDs"), QJsonArray()}}});
+    entry.insert(QStringLiteral("receipt"), receipt);
+    return entry;
+}
+
 QJsonObject history(int entries, const QJsonValue& nextCursor = QJsonValue::Undefined, bool hasMore = false) {
     QJsonArray data;
     for (int i = 0; i < entries; ++i) data.append(historyEntry());
@@ -239,6 +248,10 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const CloudVoiceClient& c) { return discard(c.history(sessionID)); }, "Invalid voice history page."},
         AnswerCase{"historyForeignEntry", sessionPath + "/changes", ok(QJsonObject{{QStringLiteral("data"), QJsonArray{historyEntry(identifier(3))}}, {QStringLiteral("hasMore"), false}}),
                    [](const CloudVoiceClient& c) { return discard(c.history(sessionID)); }, "Invalid voice history page."},
+        AnswerCase{"historyMalformedNote", sessionPath + "/changes", ok(QJsonObject{{QStringLiteral("data"), QJsonArray{withNote(historyEntry(), QStringLiteral("N-1"))}}, {QStringLiteral("hasMore"), false}}),
+                   [](const CloudVoiceClient& c) { return discard(c.history(sessionID)); }, invalidIdentifier},
+        AnswerCase{"historyWellFormedNote", sessionPath + "/changes", ok(QJsonObject{{QStringLiteral("data"), QJsonArray{withNote(historyEntry(), identifier(5))}}, {QStringLiteral("hasMore"), false}}),
+                   [](const CloudVoiceClient& c) { return discard(c.history(sessionID)); }, "no error"},
         AnswerCase{"historyMoreWithoutCursor", sessionPath + "/changes", ok(history(1, QJsonValue::Undefined, true)),
                    [](const CloudVoiceClient& c) { return discard(c.history(sessionID)); }, "Invalid voice history page."},
         AnswerCase{"historySameCursor", sessionPath + "/changes", ok(history(1, QStringLiteral("10"), true)),
