@@ -4,36 +4,16 @@
 
 #include "VelloraCloudIntegration/CloudVoiceSourceManifest.h"
 
+#include "CloudVoiceClientTests/CloudVoiceTestSupport.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QtEndian>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
 namespace {
 
 constexpr qint64 partBytes = 25'000'000;
-const QString sourceID = QStringLiteral("1b2c3d4e-5f60-4718-a9b0-c1d2e3f4a5b6");
-
-QByteArray largestPart() {
-    QByteArray wave(partBytes, '\0');
-    const auto put32 = [&wave](qsizetype at, quint32 v) { qToLittleEndian(v, wave.data() + at); };
-    const auto put16 = [&wave](qsizetype at, quint16 v) { qToLittleEndian(v, wave.data() + at); };
-    std::memcpy(wave.data(), "RIFF", 4);
-    put32(4, partBytes - 8);
-    std::memcpy(wave.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 1);
-    put32(24, 24'000);
-    put32(28, 48'000);
-    put16(32, 2);
-    put16(34, 16);
-    std::memcpy(wave.data() + 36, "data", 4);
-    put32(40, partBytes - 44);
-    for (qsizetype i = 44; i < wave.size(); ++i) wave[i] = static_cast<char>(i * 7);
-    return wave;
-}
 
 template <typename Work>
 double secondsOf(Work&& work) {
@@ -43,7 +23,8 @@ double secondsOf(Work&& work) {
 }
 
 void BM_ManifestOfLargestPartAgainstOneHash(benchmark::State& state) {
-    const QByteArray wave = largestPart();
+    const QByteArray wave = vellora::test::voice::makeWave(partBytes - 44);
+    const QString& sourceID = vellora::test::voice::sourceID;
     const vellora::CloudVoiceSourceManifest manifest(sourceID, 0, wave);
     double hash = 0, make = 0, validate = 0;
     for (auto _ : state) {
