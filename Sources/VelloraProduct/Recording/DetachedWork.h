@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QFuture>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace vellora {
+
+// Runs blocking work (journal files, hashing, exports) on a pool thread at
+// the given priority and resumes the awaiting coroutine on its own thread
+// with the result or the exception the work threw.
+template <typename F>
+auto detachedWork(QThread::Priority priority, F work) -> QCoro::Task<std::invoke_result_t<F>> {
+    using T = std::invoke_result_t<F>;
+    struct Outcome {
+        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    QFuture<void> future = QtConcurrent::run([outcome, priority, work = std::move(work)]() mutable {
+        QThread* thread = QThread::currentThread();
+        const QThread::Priority before = thread->priority();
+        thread->setPriority(priority);
+        try {
+            if constexpr (std::is_void_v<T>) {
+                work();
+            } else {
+                outcome->value.emplace(work());
+            }
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        thread->setPriority(before);
+    });
+    co_await future;
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<T>) co_return std::move(*outcome->value);
+}
+
+// The priorities of the recording's background work.
+inline constexpr QThread::Priority userInitiated = QThread::HighPriority;
+inline constexpr QThread::Priority utility = QThread::LowPriority;
+
+} // namespace vellora
