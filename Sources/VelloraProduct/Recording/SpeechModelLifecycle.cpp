@@ -211,13 +211,12 @@ QCoro::Task<> VoiceCaptureModel::runDownload(std::shared_ptr<LocalSpeechModels> 
     auto post = mainThreadPoster();
     std::optional<QString> failure;
     bool cancelled = false;
+    // A named callback, not a temporary of the co_await expression (see runStart).
+    LocalSpeechProgressCallback progress = [post, generation](LocalSpeechDownloadProgress report) {
+        post([report, generation](VoiceCaptureModel& self) { self.reportProgress(report, generation); });
+    };
     try {
-        co_await models->download(
-            target,
-            [post, generation](LocalSpeechDownloadProgress progress) {
-                post([progress, generation](VoiceCaptureModel& self) { self.reportProgress(progress, generation); });
-            },
-            stop);
+        co_await models->download(target, progress, stop);
     } catch (const std::exception& error) {
         if (*alive) {
             m_log.error("Speech model download ended: model=", Public(target.id), " ",

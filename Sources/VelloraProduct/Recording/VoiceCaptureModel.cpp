@@ -330,12 +330,17 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
     setSelected(session);
     const QString folder = directory(session);
 
-    std::shared_ptr<CaptureAudioJournal> journal = co_await detachedWork(userInitiated, [folder, sessionID, language] {
+    // Work given to co_await is a named local, never a temporary of the
+    // co_await expression: GCC 12 destroys such temporaries a second time
+    // with the coroutine frame.
+    auto create = [folder, sessionID, language] {
         return std::make_shared<CaptureAudioJournal>(folder, sessionID, language);
-    });
+    };
+    std::shared_ptr<CaptureAudioJournal> journal = co_await detachedWork(userInitiated, std::move(create));
     if (!*alive) co_return;
     if (m_stopRequested) {
-        co_await detachedWork(userInitiated, [journal] { journal->finish(); });
+        auto finish = [journal] { journal->finish(); };
+        co_await detachedWork(userInitiated, std::move(finish));
         if (!*alive) co_return;
         setSelected(change(session, VoiceSessionChange::capture(VoiceCaptureState::cancelled), freshKey()));
         setPhase(Phase::ready);
@@ -428,10 +433,11 @@ QCoro::Task<> VoiceCaptureModel::runPreview(QString folder, QUuid session, std::
     try {
         // The last 20 s from an unverified read: the preview is never stored,
         // and hashing the whole recording for it would grow with its length.
-        wav = co_await detachedWork(utility, [folder, session] {
+        auto exportTail = [folder, session] {
             const CaptureAudioCheckpoint checkpoint = CaptureAudioJournal::readCheckpoint(folder, session, false);
             return CaptureAudioJournal::wave(folder, checkpoint, previewWindowSeconds);
-        });
+        };
+        wav = co_await detachedWork(utility, std::move(exportTail));
     } catch (const std::exception&) {
         end();
         co_return;

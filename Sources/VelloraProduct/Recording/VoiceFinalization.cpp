@@ -126,9 +126,8 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
 
     // Hashed once: with the lease held no writer can change the audio, so
     // the export below copies what this read verified.
-    const CaptureAudioCheckpoint checkpoint = co_await detachedWork(userInitiated, [folder, sessionID] {
-        return CaptureAudioJournal::readCheckpoint(folder, sessionID, true);
-    });
+    auto verify = [folder, sessionID] { return CaptureAudioJournal::readCheckpoint(folder, sessionID, true); };
+    const CaptureAudioCheckpoint checkpoint = co_await detachedWork(userInitiated, std::move(verify));
     if (!*alive) co_return;
     setSeconds(static_cast<double>(checkpoint.bytes) / 48'000.0);
     if (checkpoint.bytes < 1)
@@ -153,9 +152,8 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
             co_return;
         }
         setStatus(QStringLiteral("Transcribing on this computer…"));
-        const QString wav = co_await detachedWork(userInitiated, [folder, checkpoint] {
-            return CaptureAudioJournal::wave(folder, checkpoint, std::nullopt);
-        });
+        auto exportAll = [folder, checkpoint] { return CaptureAudioJournal::wave(folder, checkpoint, std::nullopt); };
+        const QString wav = co_await detachedWork(userInitiated, std::move(exportAll));
         if (!*alive) {
             QFile::remove(wav);
             co_return;
