@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace vellora {
 namespace {
@@ -228,22 +229,24 @@ TEST_F(RecordingRoad, theThirtyMinuteLimitStopsAt29m59sAndMakesANote) {
     EXPECT_NEAR(heardSeconds(voice().transcript()), 1'799.0, 0.05);
 }
 
-TEST_F(RecordingRoad, aStopBeforeTheMicrophoneStartedCancelsWithoutASession) {
-    installModel();
-    // The permission is answered at once here, so the stop is pressed from
-    // the first announcement of the start.
+TEST_F(RecordingRoad, aStopWhileTheJournalIsMadeCancelsTheSessionAndFinishesItsJournal) {
+    // Pressed as soon as the session exists, while its journal is created.
     bool pressed = false;
     QObject::connect(&voice(), &VoiceCaptureModel::changed, [&] {
-        if (!pressed && voice().phase() == Phase::preparing) {
-            pressed = true;
-            runTask(voice().stop());
-        }
+        if (pressed || !voice().selected() || voice().phase() != Phase::preparing) return;
+        pressed = true;
+        QTimer::singleShot(0, [&] { runTask(voice().stop()); });
     });
     runTask(voice().start());
+    ASSERT_TRUE(pressed);
     EXPECT_EQ(voice().phase(), Phase::ready);
     EXPECT_EQ(voice().status(), QStringLiteral("Recording cancelled before the microphone started."));
-    EXPECT_FALSE(voice().selected());
-    EXPECT_TRUE(store().voiceSessions(QString(), 100).empty());
+    ASSERT_TRUE(voice().selected());
+    const QString id = voice().selected()->id;
+    EXPECT_EQ(store().voiceSession(id).capture, VoiceCaptureState::cancelled);
+    EXPECT_TRUE(CaptureAudioJournal::readCheckpoint(sessionFolder(id), QUuid::fromString(id), true).inputClosed);
+    EXPECT_FALSE(microphone.running());
+    EXPECT_EQ(microphone.starts(), 0);
 }
 
 TEST_F(RecordingRoad, aRefusedMicrophoneFailsTheStartWithoutASession) {
