@@ -7,6 +7,7 @@
 #include "VelloraCloudIntegration/SessionStorage.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Recording/TranscriptCounts.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSpeechIntegration/LocalSpeechError.h"
@@ -52,16 +53,6 @@ public:
     }
     void clear() override {}
 };
-
-qint64 wordCount(const QString& text) {
-    qint64 words = 0;
-    bool inWord = false;
-    for (QChar c : text) {
-        if (!c.isSpace() && !inWord) ++words;
-        inWord = !c.isSpace();
-    }
-    return words;
-}
 
 // Runs a program to its end off the main thread; its exit status, or -1 when
 // it could not start.
@@ -178,8 +169,8 @@ QJsonObject VoiceAcceptanceRun::journalIntegrity(const QString& directory, const
 
 QJsonObject VoiceAcceptanceRun::transcriptReport(const QString& text, const Options& options) {
     QJsonObject report;
-    report.insert(QStringLiteral("characters"), static_cast<qint64>(text.size()));
-    report.insert(QStringLiteral("words"), wordCount(text));
+    report.insert(QStringLiteral("characters"), static_cast<qint64>(recording::characterCount(text)));
+    report.insert(QStringLiteral("words"), static_cast<qint64>(recording::wordCount(text)));
     report.insert(QStringLiteral("expectedWords"), static_cast<qint64>(options.expectedWords.size()));
     const QString lower = text.toLower();
     qint64 found = 0;

@@ -10,6 +10,7 @@
 #include "VelloraProduct/Recording/DetachedWork.h"
 #include "VelloraProduct/Recording/RecordingErrors.h"
 #include "VelloraProduct/Recording/RecordingTitle.h"
+#include "VelloraProduct/Recording/TranscriptCounts.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraSpeechIntegration/LocalSpeechError.h"
@@ -17,12 +18,13 @@
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
-#include <QTextBoundaryFinder>
 
 namespace vellora {
 
 using namespace std::chrono;
+using recording::characterCount;
 using recording::freshKey;
+using recording::wordCount;
 using recording::productAuthored;
 using recording::sentenceOf;
 
@@ -37,24 +39,6 @@ QString joinedTexts(const std::vector<VoiceTranscriptItem>& items) {
     QStringList texts;
     for (const VoiceTranscriptItem& item : items) texts.append(item.text);
     return texts.join(QStringLiteral("\n\n"));
-}
-
-qsizetype wordCount(const QString& text) {
-    qsizetype words = 0;
-    bool inWord = false;
-    for (QChar c : text) {
-        const bool space = c.isSpace();
-        if (!space && !inWord) ++words;
-        inWord = !space;
-    }
-    return words;
-}
-
-qsizetype characterCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0) ++count;
-    return count;
 }
 
 // Which failed recoveries keep their place in the waiting list: the work was
