@@ -128,8 +128,7 @@ struct LinkedTree {
     }
 };
 
-struct WalkCase {
-    const char* name;
+struct WalkCase : vellora::test::NamedCase {
     bool walkParents;
     // Relative to the tree: "" none, "top", "link" (the link itself), "private".
     const char* walkTop;
@@ -169,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkCase{"walkToTheRootRefusesIt", true, "", files::FolderFault::Kind::redirected},
                       WalkCase{"walkToATopAboveTheLinkRefusesIt", true, "top", files::FolderFault::Kind::redirected},
                       WalkCase{"walkEndingBelowTheLinkFollowsIt", true, "private", std::nullopt}),
-    [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(PrivateFolder, ReportsEachFaultThroughThePolicy) {
     TempFolder folder;
