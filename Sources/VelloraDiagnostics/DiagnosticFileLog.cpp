@@ -154,9 +154,11 @@ struct DiagnosticFileLog::State {
     }
 };
 
-// Lines appended and not yet taken by the queue. A drain is queued when the
-// first line arrives in an empty intake, while the lock is held: every line is
-// thus ahead of any work queued after its append returned (flush, start).
+// Lines appended and not yet taken by the queue. A line that finds no drain
+// queued queues one, while the lock is held; a drain runs until it finds the
+// intake empty. Every line is thus handled before any work queued after its
+// append returned (flush, start), and lines that arrive while a drain runs
+// cost their callers no hand-off at all.
 struct DiagnosticFileLog::Intake {
     struct Line {
         DiagnosticLevel level;
@@ -166,6 +168,7 @@ struct DiagnosticFileLog::Intake {
     };
     std::mutex mutex;
     std::vector<Line> lines;
+    bool drainQueued = false;
     std::size_t lastBatch = 0; // queue only: the room the next intake starts with
 };
 
@@ -217,23 +220,31 @@ void DiagnosticFileLog::start(const QString& directory) {
 void DiagnosticFileLog::append(DiagnosticLevel level, DiagnosticCategory category, QString text, std::shared_ptr<UnifiedLogSink> forward) {
     std::lock_guard lock(m_intake->mutex);
     m_intake->lines.push_back({level, category, std::move(text), std::move(forward)});
-    if (m_intake->lines.size() == 1) m_queue->post([this] { drain(); });
+    if (m_intake->drainQueued) return;
+    m_intake->drainQueued = true;
+    m_queue->post([this] { drain(); });
 }
 
 void DiagnosticFileLog::drain() {
-    std::vector<Intake::Line> fresh;
-    fresh.reserve(m_intake->lastBatch);
-    std::vector<Intake::Line> batch;
-    {
-        std::lock_guard lock(m_intake->mutex);
-        batch = std::exchange(m_intake->lines, std::move(fresh));
+    for (;;) {
+        std::vector<Intake::Line> fresh;
+        fresh.reserve(m_intake->lastBatch);
+        std::vector<Intake::Line> batch;
+        {
+            std::lock_guard lock(m_intake->mutex);
+            if (m_intake->lines.empty()) {
+                m_intake->drainQueued = false;
+                return;
+            }
+            batch = std::exchange(m_intake->lines, std::move(fresh));
+        }
+        m_intake->lastBatch = batch.size();
+        for (const Intake::Line& line : batch) {
+            if (line.forward) line.forward->write(line.category, line.level, line.text);
+            m_state->process(line.level, line.category, line.text);
+        }
+        m_state->writeUnwritten();
     }
-    m_intake->lastBatch = batch.size();
-    for (const Intake::Line& line : batch) {
-        if (line.forward) line.forward->write(line.category, line.level, line.text);
-        m_state->process(line.level, line.category, line.text);
-    }
-    m_state->writeUnwritten();
 }
 
 void DiagnosticFileLog::flush() {
