@@ -39,7 +39,7 @@ TEST(CallbackUrlServer, ASecondVelloraHandsTheCallbackToTheRunningInstance) {
     QSignalSpy received(&server, &CallbackUrlServer::callbackReceived);
     const QString address = appBundle + QStringLiteral(":/auth/callback?state=s&code=c");
     const QString program = vellora::test::binaryPath(QStringLiteral("bin/vellora"));
-    if (!QFileInfo::exists(program)) GTEST_SKIP() << "the application is not part of this build";
+    if (!QFileInfo::exists(program)) VELLORA_SKIP_MISSING("the application is not part of this build");
     QProcess second;
     second.start(program, {address});
     ASSERT_TRUE(waitUntil([&] { return received.count() == 1 && second.state() == QProcess::NotRunning; }, std::chrono::seconds(10)));

@@ -139,9 +139,9 @@ public:
 
 TEST_F(SignInTest, BrowserSignInTakesTheCallbackThatASecondVelloraHandsOver) {
     const QString program = binaryPath(QStringLiteral("bin/vellora"));
-    if (!QFileInfo::exists(program)) GTEST_SKIP() << "the application is not part of this build";
+    if (!QFileInfo::exists(program)) VELLORA_SKIP_MISSING("the application is not part of this build");
     const QString bundle = QString::fromLatin1(build::bundleIdentifier);
-    if (bundle != service().configuration().bundleID()) GTEST_SKIP() << "the application is built for another flavour";
+    if (bundle != service().configuration().bundleID()) VELLORA_SKIP_MISSING("the application is built for another flavour");
     ScopedRecordingSink log;
     account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());
     CallbackUrlServer callbacks(bundle);
@@ -238,8 +238,7 @@ TEST_F(SignInTest, CancelWhileTheBrowserIsOpenEndsTheAttemptAndASecondAttemptIsR
     EXPECT_NE(lines[4].find("Sign-in cancelled."), std::string::npos) << lines[4];
 }
 
-struct RefusalCase {
-    const char* name;
+struct RefusalCase : vellora::test::NamedCase {
     std::string capabilities;
     std::string pageSuffix;  // appended to http://127.0.0.1:<port>, or a whole address when it starts with "http"
     const char* sentence;
@@ -277,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"pathBelowLogin", nativeCapabilities, "/native/login/more", unexpectedDestination},
         RefusalCase{"underTheApiPath", nativeCapabilities, "/api/v1/native/login", unexpectedDestination},
         RefusalCase{"query", nativeCapabilities, "/native/login?next=x", unexpectedDestination}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST_F(SignInTest, ACallbackWithAWrongStateIsNotExchanged) {
     account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());

@@ -1,4 +1,5 @@
 #include "NoteFixtures.h"
+#include "TestCases.h"
 #include "NotesTestSupport.h"
 
 #include "NotesLib/HTTPTransfer.h"
@@ -28,8 +29,7 @@ Response oversized(int status, std::size_t bytes) {
 
 // Every NotesAPIError the client raises (and the service's own ones), each
 // reached the way a user would meet it: over HTTP on loopback.
-struct ErrorCase {
-    const char* name;
+struct ErrorCase : vellora::test::NamedCase {
     std::function<void(FakeService&, FakeNotesRoutes&)> arrange;
     std::function<QCoro::Task<void>(const FakeService&)> act;
     const char* code;
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             R"("details":{"notes-token":["xnotes-tokenx",1,{"k":"notes-token"}]}}})")),
                   readLabels, "bad [REDACTED]", "token [REDACTED] leaked", 409,
                   R"({"[REDACTED]":["x[REDACTED]x",1,{"k":"[REDACTED]"}]})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(NotesErrorsConflict, carriesTheCurrentNoteLikeALocalConflict) {
     FakeService service;

@@ -19,12 +19,6 @@ namespace vellora {
 namespace {
 
 // Table rows print as their names in test output.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 using test::FakeService;
 using notes::JSONValue;
 namespace cloud = test::cloud;
@@ -74,8 +68,7 @@ protected:
 
 // --- Classification of answers ---------------------------------------------
 
-struct AnswerCase {
-    const char* name;
+struct AnswerCase : test::NamedCase {
     const char* method;
     const char* path;
     std::function<FakeService::Response()> answer;
@@ -182,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return r;
                    },
                    connectSentence, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST_F(PipelineTest, PermanentRedirectsAreNotFollowedEither) {
     for (const int status : {301, 307, 308}) {
@@ -273,8 +266,7 @@ TEST_F(PipelineTest, UnreachableServiceFailsWithTheConnectSentence) {
 
 // --- Arguments checked before anything is sent -----------------------------------
 
-struct RefusedCase {
-    const char* name;
+struct RefusedCase : test::NamedCase {
     const char* path;
     RequestOptions options;
     QString message;
@@ -312,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"signedOut", "delete-account", {.body = JSONValue::Object{}, .authenticated = true}, signIn, 401},
         RefusedCase{"blankBearer", "auth/logout", {.authenticated = true, .bearer = QStringLiteral("  ")}, signIn, 401},
         RefusedCase{"bearerWithLineBreak", "auth/logout", {.bearer = QStringLiteral("abc\r\nX-Evil: 1")}, signIn, 401}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST_F(PipelineTest, BodyThatCannotBeEncodedFailsWithTheEncodersErrorBeforeTheToken) {
     storage->clear();
@@ -382,8 +374,7 @@ TEST_F(PipelineRequests, StoredTokenOnlyForAuthenticatedCalls) {
     EXPECT_EQ(sent().headers.count("Authorization"), 0u);
 }
 
-struct RegionCase {
-    const char* name;
+struct RegionCase : test::NamedCase {
     QLocale locale;
     const char* region;  // nullptr: no region header
 };
@@ -406,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, PipelineRegions,
                          ::testing::Values(RegionCase{"germany", QLocale(QLocale::German, QLocale::Germany), "DE"},
                                            RegionCase{"numericArea", QLocale(QLocale::English, QLocale::World), nullptr},
                                            RegionCase{"noRegion", QLocale::c(), nullptr}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST_F(PipelineRequests, NoPriceHeadersWithoutPriceDisplay) {
     call("GET", "billing/status", {.authenticated = true});

@@ -19,12 +19,6 @@ namespace vellora {
 namespace {
 
 // Table rows print as their names in test output.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 AccountSession session(const char* user, const char* token = "token-1", const char* tenant = "t1") {
     return AccountSession{QString::fromUtf8(token), QStringLiteral("2030-01-01T00:00:00.000Z"),
                           AccountUser{QString::fromUtf8(user), QStringLiteral("a@example.com"), std::nullopt, QStringLiteral("t1")},
@@ -38,7 +32,7 @@ QByteArray encoded(const AccountSession& s) { return QJsonDocument(s.toJson()).t
 class SessionVaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus: run through the keyring launcher";
+        if (!QDBusConnection::sessionBus().isConnected()) VELLORA_SKIP_MISSING("no session bus: run through the keyring launcher");
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         configuration.emplace(QUrl(QStringLiteral("https://accounts.example.org/") + QString::fromStdString(name)),
                               ServiceConfiguration::developmentBundleID, true);
@@ -123,8 +117,7 @@ TEST_F(SessionVaultTest, AnAccountKeyWithoutItemRestoresNothingAndStays) {
     EXPECT_EQ(lines[0].text, QStringLiteral("Saved session: none in the Keychain"));
 }
 
-struct SavedItemCase {
-    const char* name;
+struct SavedItemCase : test::NamedCase {
     QByteArray data;
     QString message;
 };
@@ -159,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SavedItemCase{"anotherUserWithABlankToken",
                                     QJsonDocument(session("u2", " ").toJson()).toJson(QJsonDocument::Compact),
                                     inconsistent}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST_F(SessionVaultTest, UnusableSessionsAreNeverSaved) {
     const QString refused = QStringLiteral("The service returned an inconsistent account.");
@@ -287,7 +280,7 @@ TEST_F(SessionVaultTest, AnItemBehindAnotherLockedCollectionIsReportedWithoutAPr
     const QDBusMessage login = callSecrets(secretService, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
     ASSERT_EQ(login.type(), QDBusMessage::ReplyMessage);
     const auto second = secondCollection();
-    if (!second) GTEST_SKIP() << "this keyring cannot make a second collection";
+    if (!second) VELLORA_SKIP_MISSING("this keyring cannot make a second collection");
     // The saved item lives in the second collection, which is then locked
     // while the default collection stays open.
     ASSERT_TRUE(setDefaultCollection(*second));
