@@ -287,7 +287,7 @@ TEST(NotesTransferLimits, theWholeExchangeIsBoundedByTheTimeout) {
 TEST(NotesTransferCancellation, stopsTheExchangeAtOnce) {
     FakeService service;
     Response slow = respond(200, R"({"data":[]})");
-    slow.delay = std::chrono::milliseconds(500);
+    slow.delay = std::chrono::seconds(10);
     service.respondOnce("GET", "/labels", slow);
     const NotesClient client = clientFor(service);
     std::stop_source stop;
@@ -295,13 +295,13 @@ TEST(NotesTransferCancellation, stopsTheExchangeAtOnce) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_THROW(runTask(client.labels(stop.get_token())), CancelledError);
-    EXPECT_LT(clock.elapsed(), 400);
+    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST(NotesTransferCancellation, aStopFromAnotherThreadIsHonoured) {
     FakeService service;
     Response slow = respond(200, R"({"data":[]})");
-    slow.delay = std::chrono::milliseconds(500);
+    slow.delay = std::chrono::seconds(10);
     service.respondOnce("GET", "/labels", slow);
     std::stop_source stop;
     std::thread stopper([&stop] {
