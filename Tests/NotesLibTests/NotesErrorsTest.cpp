@@ -2,6 +2,7 @@
 #include "NotesTestSupport.h"
 
 #include "NotesLib/HTTPTransfer.h"
+#include "DroppingServer.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -282,6 +283,39 @@ TEST(NotesTransferLimits, theWholeExchangeIsBoundedByTheTimeout) {
     EXPECT_EQ(error->message(), QStringLiteral("Notes request timed out."));
     EXPECT_EQ(error->status(), 0);
     EXPECT_LT(clock.elapsed(), 1200);
+}
+
+// A connection that closes after the service read the request, before any
+// answer byte: Qt's HTTP layer would send it again on a new connection (a
+// create without a key would make a second note); every call is one request.
+TEST(NotesDroppedConnection, everyCallIsOneRequestEndingAsTheNetworkError) {
+    struct Call {
+        const char* name;
+        const char* requestLine;
+        std::function<QCoro::Task<>(const NotesClient&)> run;
+    };
+    const NoteInput input(std::nullopt, QStringLiteral("Mine"), std::nullopt, std::nullopt, std::nullopt, 0);
+    const std::vector<Call> calls{
+        {"createWithoutKey", "POST /notes ",
+         [input](const NotesClient& client) -> QCoro::Task<> { co_await client.create(input, std::nullopt); }},
+        {"delete", "DELETE /notes/note-1",
+         [](const NotesClient& client) -> QCoro::Task<> {
+             co_await client.deleteNote(QStringLiteral("note-1"), std::nullopt, std::nullopt);
+         }},
+        {"labels", "GET /labels ", [](const NotesClient& client) -> QCoro::Task<> { co_await client.labels(); }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.name);
+        vellora::test::DroppingServer server;
+        const NotesClient client(server.baseUrl().toString(), true, 5, 8388608, fixedToken());
+        const auto error = errorOf(call.run(client));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), QStringLiteral("network_error"));
+        // A resend would reach the server within this wait.
+        vellora::test::waitUntil([&] { return server.requestCount() > 1; }, std::chrono::milliseconds(500));
+        ASSERT_EQ(server.requestCount(), 1u);
+        EXPECT_EQ(server.requests().front().rfind(call.requestLine, 0), 0u) << server.requests().front();
+    }
 }
 
 TEST(NotesTransferCancellation, stopsTheExchangeAtOnce) {
