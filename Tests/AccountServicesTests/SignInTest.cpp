@@ -166,6 +166,49 @@ TEST_F(SignInTest, BrowserSignInTakesTheCallbackThatASecondVelloraHandsOver) {
     EXPECT_EQ(lines[2].rfind("Browser sign-in completed in ", 0), 0u) << lines[2];
 }
 
+// How an attempt ended: its CloudError sentence, "cancelled" or "signed in".
+QCoro::Task<> recordEnding(QCoro::Task<AccountSession> attempt, std::optional<QString>& ending) {
+    try {
+        co_await std::move(attempt);
+        ending = QStringLiteral("signed in");
+    } catch (const CloudError& error) {
+        ending = error.message();
+    } catch (const CancelledError&) {
+        ending = QStringLiteral("cancelled");
+    }
+}
+
+// The attempt outlives the BrowserSignIn that started it: destroyed while a
+// request is out or the page is open, the attempt still ends.
+TEST_F(SignInTest, ABrowserSignInDestroyedMidAttemptEndsTheAttempt) {
+    account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());
+    {
+        ScriptedBrowser browser;
+        auto signIn = std::make_unique<BrowserSignIn>(browser);
+        std::optional<QString> ending;
+        auto task = recordEnding(signIn->signIn(service()), ending);
+        ASSERT_TRUE(waitUntil([&] { return signIn->isOpen(); }));
+        signIn.reset();
+        ASSERT_TRUE(waitUntil([&] { return ending.has_value(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(*ending, QStringLiteral("Sign-in cancelled."));
+    }
+    {
+        FakeService::Response held = FakeService::Response::json(200, "{}");
+        held.delay = std::chrono::seconds(10);
+        fake.respondOnce("POST", "/api/v1/auth/native/start", held);
+        ScriptedBrowser browser;
+        auto signIn = std::make_unique<BrowserSignIn>(browser);
+        std::optional<QString> ending;
+        fake.clearRequests();
+        auto task = recordEnding(signIn->signIn(service()), ending);
+        ASSERT_TRUE(waitUntil([&] { return fake.requestCount() >= 2; }));
+        signIn.reset();
+        ASSERT_TRUE(waitUntil([&] { return ending.has_value(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(*ending, QStringLiteral("cancelled"));
+        EXPECT_TRUE(browser.pages.empty());
+    }
+}
+
 TEST_F(SignInTest, OverlappingAttemptsEndTheEarlierOneInsteadOfLeavingItWaiting) {
     account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());
     // The first start is answered last, so the first attempt opens its browser

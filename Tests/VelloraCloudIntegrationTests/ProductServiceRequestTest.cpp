@@ -1,4 +1,5 @@
 #include "CloudTestSupport.h"
+#include "DroppingServer.h"
 #include "FakeCloudRoutes.h"
 #include "TestSupport.h"
 
@@ -471,6 +472,54 @@ TEST_F(PipelineTest, StoppingWhileTheBodyArrivesIsACancellationNotAFailure) {
     const auto lines = cloudLines(1);
     ASSERT_EQ(lines.size(), 1u);  // the status line, and no transport line
     EXPECT_TRUE(lines[0].text.startsWith(QStringLiteral("Cloud GET billing: status=200")));
+}
+
+// A connection that closes after the service read the request, before any
+// answer byte: Qt's HTTP layer would send the request again on a new
+// connection; the call is one request and ends as the connect failure.
+TEST(PipelineDroppedConnection, EveryCallIsOneRequestOnTheWire) {
+    struct Call {
+        const char* name;
+        const char* requestLine;
+        std::function<QCoro::Task<>(const ProductService&)> run;
+    };
+    const QString operation = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    const std::vector<Call> calls{
+        {"deletion", "POST /api/v1/delete-account ",
+         [](const ProductService& service) -> QCoro::Task<> { co_await service.requestAccountDeletion(); }},
+        {"creditCheckout", "POST /api/v1/billing/credit-packs/checkout ",
+         [operation](const ProductService& service) -> QCoro::Task<> {
+             co_await service.billingCreditCheckout(std::nullopt, 500, operation);
+         }},
+        {"verify", "POST /api/v1/auth/verify ",
+         [](const ProductService& service) -> QCoro::Task<> {
+             RequestOptions options;
+             options.body = JSONValue::Object{{QStringLiteral("email"), JSONValue(QStringLiteral("a@example.com"))},
+                                              {QStringLiteral("code"), JSONValue(QStringLiteral("123456"))}};
+             co_await service.request<JSONValue>(QStringLiteral("POST"), QStringLiteral("auth/verify"), options);
+         }},
+        {"status", "GET /api/v1/billing/status ",
+         [](const ProductService& service) -> QCoro::Task<> { co_await service.billingStatus(); }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.name);
+        test::DroppingServer server;
+        QUrl base = server.baseUrl();
+        base.setPath(QStringLiteral("/api/v1/"));
+        const ProductService service(ServiceConfiguration(base, ServiceConfiguration::developmentBundleID, true),
+                                     std::make_shared<test::MemoryStorage>(QStringLiteral("stored-token")));
+        try {
+            test::runTask(call.run(service));
+            ADD_FAILURE() << "the call did not fail";
+        } catch (const CloudError& error) {
+            EXPECT_EQ(error.message(), connectSentence);
+        }
+        releaseConnections();
+        // A resend would reach the server within this wait.
+        test::waitUntil([&] { return server.requestCount() > 1; }, std::chrono::milliseconds(500));
+        ASSERT_EQ(server.requestCount(), 1u);
+        EXPECT_EQ(server.requests().front().rfind(call.requestLine, 0), 0u) << server.requests().front();
+    }
 }
 
 } // namespace

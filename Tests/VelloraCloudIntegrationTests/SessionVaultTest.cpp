@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace vellora {
@@ -69,6 +70,28 @@ protected:
     std::shared_ptr<SessionVault> vault;
     std::optional<LoginKeychain> keychain;
 };
+
+// A vault call waits for the keyring without running the caller's event
+// loop: queued calls, timers, deferred deletions and coroutine resumptions
+// stay queued until the caller returns to its loop.
+TEST_F(SessionVaultTest, NoQueuedEventRunsDuringAVaultCall) {
+    std::vector<std::string> ran;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&ran] { ran.push_back("queued call"); }, Qt::QueuedConnection);
+    QTimer::singleShot(0, [&ran] { ran.push_back("timer"); });
+    auto* doomed = new QObject;
+    QObject::connect(doomed, &QObject::destroyed, [&ran] { ran.push_back("deferred deletion"); });
+    doomed->deleteLater();
+
+    vault->save(session("u1"));
+    EXPECT_EQ(vault->credential(), QStringLiteral("token-1"));
+    EXPECT_EQ(keychain->read(QStringLiteral("u1")).status, LoginKeychain::success);
+    EXPECT_EQ(keychain->remove(QStringLiteral("nobody")), LoginKeychain::itemNotFound);
+    vault->clear();
+    EXPECT_TRUE(ran.empty()) << ran.front();
+
+    test::waitUntil([&] { return ran.size() == 3; }, std::chrono::seconds(5));
+    EXPECT_EQ(ran.size(), 3u);
+}
 
 TEST_F(SessionVaultTest, ServiceNameIsTheBundleAndTheHashOfTheBase) {
     const QRegularExpression form(QStringLiteral("^com\\.dunmere\\.vellora\\.dev\\.session\\.[0-9a-f]{64}$"));
