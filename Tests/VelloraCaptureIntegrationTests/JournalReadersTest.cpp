@@ -78,10 +78,8 @@ TEST(JournalReaders, metadataOfFourKilobytesIsRefusedAndAMissingOneIsAFileError)
     expectFileError([&] { CaptureAudioJournal::readCheckpoint(r.folder, r.session, false); }, ENOENT);
 }
 
-struct BrokenCheckpoint {
-    const char* name;
+struct BrokenCheckpoint : test::NamedCase {
     std::function<void(QJsonObject&)> edit;
-    friend void PrintTo(const BrokenCheckpoint& row, std::ostream* out) { *out << row.name; }
 };
 
 class JournalReadersRefuse : public ::testing::TestWithParam<BrokenCheckpoint> {};
@@ -113,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCheckpoint{"longLanguage", [](QJsonObject& o) { o.insert(QStringLiteral("language"), QString(129, QLatin1Char('e'))); }},
         BrokenCheckpoint{"multiByteLanguage",
                          [](QJsonObject& o) { o.insert(QStringLiteral("language"), QString(65, QChar(0x00e9))); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(JournalReaders, tornOrMistypedMetadataIsADecodingError) {
     Recording r(2'000);
@@ -160,11 +158,9 @@ TEST(JournalReaders, aMissingFolderIsCreatedPrivateAndThenMissesItsMetadata) {
     EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
-struct LastSecondsCase {
-    const char* name;
+struct LastSecondsCase : test::NamedCase {
     std::optional<qint64> seconds;
     qint64 expectedBytes;
-    friend void PrintTo(const LastSecondsCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class JournalReadersLastSeconds : public ::testing::TestWithParam<LastSecondsCase> {};
@@ -191,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(JournalReaders, JournalReadersLastSeconds,
                                            LastSecondsCase{"negative", -3, 48'000},
                                            LastSecondsCase{"moreThanRecorded", 5'000, 1'440'000},
                                            LastSecondsCase{"absent", std::nullopt, 1'440'000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 // The export from a checkpoint already read copies its committed audio as
 // it stands: it neither reads "capture.json" nor hashes the audio again.

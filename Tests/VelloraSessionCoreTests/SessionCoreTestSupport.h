@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestCases.h"
 #include "VelloraSupport/RecordJson.h"
 #include "VelloraSupport/CanonicalJson.h"
 
@@ -28,20 +29,5 @@ Record roundTrip(const Record& record) {
     return Record::fromJson(record::parse(text(record)));
 }
 
-// The description of the error of type `E` thrown by `f`, or a failure.
-template <typename E, typename F>
-QString errorOf(F&& f) {
-    try {
-        f();
-    } catch (const E& error) {
-        return error.description();
-    }
-    ADD_FAILURE() << "nothing was thrown";
-    return {};
-}
-
-
 } // namespace vellora::test
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& text, std::ostream* os) { *os << text.toStdString(); }

@@ -56,7 +56,7 @@ void makeExecutable(const QString& path, std::size_t size, mode_t mode) {
 class SandboxedHelper : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!LocalWhisperProcess::sandboxAvailable()) GTEST_SKIP() << "bubblewrap cannot create namespaces here";
+        if (!LocalWhisperProcess::sandboxAvailable()) VELLORA_SKIP_MISSING("bubblewrap cannot create namespaces here");
         job = folder.file(QStringLiteral("job"));
         ASSERT_TRUE(QDir().mkpath(job));
         input = job + QStringLiteral("/input.wav");

@@ -9,8 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace files = vellora::files;
@@ -50,16 +53,34 @@ TEST(AtomicWrite, RefusesASymbolicLinkAndLeavesItsTargetAlone) {
     EXPECT_EQ(entries(folder.path()).size(), 2);
 }
 
+// The write fails for want of room: a child process may write no file
+// larger than one byte (this holds for root too), so the new content cannot
+// reach its temporary file.
 TEST(AtomicWrite, FailureKeepsThePreviousContentAndRemovesTheTemporaryFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
     TempFolder folder;
     const QString sub = folder.file(QStringLiteral("sub"));
     files::ensurePrivateFolder(sub);
     const QString path = sub + QStringLiteral("/doc.json");
     files::writeAtomically(path, "kept");
-    ASSERT_EQ(::chmod(QFile::encodeName(sub).constData(), 0500), 0);
-    EXPECT_THROW(files::writeAtomically(path, "lost"), vellora::FileError);
-    ::chmod(QFile::encodeName(sub).constData(), 0700);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit oneByte{1, 1};
+        if (::setrlimit(RLIMIT_FSIZE, &oneByte) != 0) ::_exit(3);
+        try {
+            files::writeAtomically(path, "lost");
+        } catch (const vellora::FileError&) {
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write succeeded, 2: another error, 3: no limit";
     EXPECT_EQ(files::readPrivateFile(path, 100).value(), QByteArray("kept"));
     EXPECT_EQ(entries(sub), QStringList{QStringLiteral("doc.json")});
 }
@@ -107,8 +128,7 @@ struct LinkedTree {
     }
 };
 
-struct WalkCase {
-    const char* name;
+struct WalkCase : vellora::test::NamedCase {
     bool walkParents;
     // Relative to the tree: "" none, "top", "link" (the link itself), "private".
     const char* walkTop;
@@ -148,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkCase{"walkToTheRootRefusesIt", true, "", files::FolderFault::Kind::redirected},
                       WalkCase{"walkToATopAboveTheLinkRefusesIt", true, "top", files::FolderFault::Kind::redirected},
                       WalkCase{"walkEndingBelowTheLinkFollowsIt", true, "private", std::nullopt}),
-    [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(PrivateFolder, ReportsEachFaultThroughThePolicy) {
     TempFolder folder;

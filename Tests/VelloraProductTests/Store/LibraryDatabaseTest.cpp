@@ -1,4 +1,5 @@
 #include "StoreTestSupport.h"
+#include "TestCases.h"
 
 #include "VelloraSupport/CloudError.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
@@ -144,8 +145,7 @@ TEST_F(LibraryDatabaseTest, aFailedSchemaStepLeavesTheLibraryAtItsVersionAndTheN
     EXPECT_EQ(scalar("PRAGMA user_version"), QStringLiteral("5"));
 }
 
-struct FileCase {
-    const char* name;
+struct FileCase : test::NamedCase {
     std::function<void(const QString& folder)> prepare;
     const char* sentence;
 };
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                      QFile::link(root + QStringLiteral("/real"), root + QStringLiteral("/a/Local"));
                  },
                  "Local storage contains a symbolic link. Choose a normal data folder location."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(LibraryLocation, aLinkAboveTheDataHomeIsNotRefusedButOneBelowIs) {
     TempFolder temp;

@@ -78,10 +78,3 @@ inline QString messageOf(const std::function<void()>& body) {
 }
 
 } // namespace vellora::test
-
-QT_BEGIN_NAMESPACE
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
