@@ -18,12 +18,6 @@ inline bool productAuthored(const std::exception& error) {
            dynamic_cast<const VoiceJournalError*>(&error) || dynamic_cast<const CancelledError*>(&error);
 }
 
-// The sentence a user reads for any failure.
-inline QString sentenceOf(const std::exception& error) {
-    if (const auto* product = dynamic_cast<const Error*>(&error)) return product->description();
-    return QString::fromUtf8(error.what());
-}
-
 // A fresh idempotency key for a change that must apply at most once.
 inline QString freshKey() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 

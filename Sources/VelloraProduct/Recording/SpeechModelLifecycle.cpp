@@ -13,7 +13,6 @@ namespace vellora {
 
 using namespace std::chrono;
 using recording::productAuthored;
-using recording::sentenceOf;
 
 namespace {
 

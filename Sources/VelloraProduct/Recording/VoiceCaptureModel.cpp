@@ -28,7 +28,6 @@ namespace vellora {
 using namespace std::chrono;
 using recording::freshKey;
 using recording::productAuthored;
-using recording::sentenceOf;
 
 QString elapsedTimerText(qint64 seconds) {
     if (seconds < 0) seconds = 0;

@@ -167,6 +167,15 @@ public:
     // library, unless voice work runs.
     void clearWorkspacePresentation();
 
+    // ---- For the views: the operations above, started without waiting -------------
+    Q_INVOKABLE void startRecording() { (void)start(); }
+    Q_INVOKABLE void stopRecording() { (void)stop(); }
+    Q_INVOKABLE void checkSpeechModel() { (void)checkModel(); }
+    Q_INVOKABLE void downloadSpeechModel() { downloadModel(); }
+    Q_INVOKABLE void cancelSpeechModelDownload() { cancelDownload(); }
+    Q_INVOKABLE void reloadHistory() { (void)refreshHistory(); }
+    Q_INVOKABLE void openNote() { (void)openSavedNote(); }
+
 Q_SIGNALS:
     // Sent just after any published reading changed.
     void changed();

@@ -26,7 +26,6 @@ using recording::characterCount;
 using recording::freshKey;
 using recording::wordCount;
 using recording::productAuthored;
-using recording::sentenceOf;
 
 namespace {
 

@@ -12,7 +12,6 @@
 
 namespace vellora {
 
-using recording::sentenceOf;
 
 namespace {
 
