@@ -146,7 +146,3 @@ protected:
 };
 
 } // namespace vellora::test
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
