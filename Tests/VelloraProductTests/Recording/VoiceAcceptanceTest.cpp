@@ -112,11 +112,10 @@ TEST_F(VoiceAcceptance, silenceFailsWithoutANote) {
     EXPECT_EQ(outcome.report.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
     EXPECT_EQ(outcome.report.value(QStringLiteral("savedNotes")).toInteger(), 0);
     EXPECT_FALSE(outcome.report.value(QStringLiteral("speakerFed")).toBool());
-    // Nothing plays, so the microphone hears silence, or nothing at all.
-    const QString status = outcome.report.value(QStringLiteral("status")).toString();
-    EXPECT_TRUE(status == QStringLiteral("No speech was detected. Your audio was kept; no empty note was created.") ||
-                status == QStringLiteral("No audio was captured. Start a new recording when you are ready."))
-        << status.toStdString();
+    // Nothing plays, so the microphone hears digital silence.
+    EXPECT_EQ(outcome.report.value(QStringLiteral("status")).toString(),
+              QStringLiteral("No speech was detected. Your audio was kept; no empty note was created."));
+    EXPECT_EQ(outcome.report.value(QStringLiteral("journal")).toObject().value(QStringLiteral("peakSample")).toDouble(), 0.0);
 }
 
 // With a real recogniser and the Fast model the application downloaded once,
