@@ -40,6 +40,7 @@ public:
         std::size_t oversizeBytes = 0;       // when > 0, send this many bytes of padding as the body
         bool withoutLength = false;          // send the body in chunks, announcing no Content-Length
         std::string redirectTo;              // when set, answer 302 with this Location
+        bool chunked = false;                // send the body in chunks, without Content-Length
 
         static Response json(int status, std::string body);
     };
