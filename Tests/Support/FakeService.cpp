@@ -137,19 +137,6 @@ struct FakeService::Impl {
             return;
         }
         out.status = response.status;
-        if (response.withoutLength) {
-            auto body = std::make_shared<std::string>(response.oversizeBytes > 0 ? std::string(response.oversizeBytes, ' ')
-                                                                                  : response.body);
-            out.set_chunked_content_provider(response.contentType, [body](size_t offset, httplib::DataSink& sink) {
-                if (offset < body->size()) {
-                    sink.write(body->data() + offset, std::min<size_t>(body->size() - offset, 64 * 1024));
-                } else {
-                    sink.done();
-                }
-                return true;
-            });
-            return;
-        }
         if (response.oversizeBytes > 0) {
             out.set_content(std::string(response.oversizeBytes, ' '), response.contentType);
             return;
