@@ -23,6 +23,9 @@
 
 namespace vellora {
 
+class CloudVoiceClient;
+class CloudVoiceTransport;
+
 // The arguments of one call of ProductService::request besides its method
 // and path.
 struct RequestOptions {
@@ -92,6 +95,15 @@ public:
     QCoro::Task<BillingCreditCheckoutStatus> billingCreditCheckoutStatus(QString checkoutID,
                                                                          std::optional<AccountSession> account = std::nullopt) const;
     static bool validCreditCheckoutID(const QString& text);
+
+    // The record-mode voice client of `account`, sending through `transport`.
+    // Throws CloudVoiceError "Sign in to the account that owns this
+    // recording." (401) when the account's user belongs to another tenant or
+    // the stored token is missing or another; the identity's error when the
+    // configuration's base is refused. The client reads the stored token on
+    // every request and fails "Your account session changed. …" (401) once
+    // it is gone or replaced.
+    CloudVoiceClient voice(const AccountSession& account, std::shared_ptr<const CloudVoiceTransport> transport) const;
     static QString checkedCreditCheckoutDestination(const QString& url);
 
 private:

@@ -154,6 +154,15 @@ struct FakeService::Impl {
                                      });
             return;
         }
+        if (response.chunked) {
+            auto body = std::make_shared<std::string>(response.body);
+            out.set_chunked_content_provider(response.contentType, [body](size_t offset, httplib::DataSink& sink) {
+                if (offset < body->size()) sink.write(body->data() + offset, std::min<size_t>(body->size() - offset, 8192));
+                if (offset + 8192 >= body->size()) sink.done();
+                return true;
+            });
+            return;
+        }
         out.set_content(response.body, response.contentType);
     }
 };

@@ -1,0 +1,91 @@
+#include "DroppingServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fcntl.h>
+#include <stdexcept>
+
+namespace vellora::test {
+
+namespace {
+
+// The declared body length of a request head; 0 when none.
+std::size_t declaredLength(const std::string& head) {
+    std::string lower(head);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto at = lower.find("\r\ncontent-length:");
+    if (at == std::string::npos) return 0;
+    return static_cast<std::size_t>(std::strtoull(lower.c_str() + at + 17, nullptr, 10));
+}
+
+} // namespace
+
+DroppingServer::DroppingServer() {
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(m_listener, 16) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0
+        || ::pipe2(m_wake, O_CLOEXEC) != 0)
+        throw std::runtime_error("DroppingServer: no port on 127.0.0.1");
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this] { serve(); });
+}
+
+DroppingServer::~DroppingServer() {
+    const char byte = 0;
+    (void)!::write(m_wake[1], &byte, 1);
+    m_thread.join();
+    ::close(m_listener);
+    ::close(m_wake[0]);
+    ::close(m_wake[1]);
+}
+
+QUrl DroppingServer::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
+
+std::vector<std::string> DroppingServer::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+std::size_t DroppingServer::requestCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests.size();
+}
+
+void DroppingServer::serve() {
+    for (;;) {
+        pollfd waits[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (::poll(waits, 2, -1) < 0) continue;
+        if (waits[1].revents != 0) return;
+        const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) continue;
+        std::string received;
+        std::size_t headEnd = std::string::npos;
+        for (;;) {
+            pollfd reads[2] = {{connection, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            if (::poll(reads, 2, 10'000) <= 0 || reads[1].revents != 0) break;
+            char buffer[4096];
+            const ssize_t n = ::read(connection, buffer, sizeof buffer);
+            if (n <= 0) break;
+            received.append(buffer, static_cast<std::size_t>(n));
+            if (headEnd == std::string::npos) headEnd = received.find("\r\n\r\n");
+            if (headEnd != std::string::npos && received.size() >= headEnd + 4 + declaredLength(received.substr(0, headEnd))) {
+                std::lock_guard lock(m_mutex);
+                m_requests.push_back(received.substr(0, headEnd));
+                break;
+            }
+        }
+        ::close(connection);
+    }
+}
+
+} // namespace vellora::test

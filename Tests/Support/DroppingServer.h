@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QUrl>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vellora::test {
+
+// A loopback HTTP peer that reads each request whole (head and declared
+// body) and then closes the connection without a single answer byte: the
+// connection that drops after the service read the request. Every request
+// that reached it is recorded, so a test can tell how many went out.
+class DroppingServer {
+public:
+    DroppingServer();
+    ~DroppingServer();
+    DroppingServer(const DroppingServer&) = delete;
+    DroppingServer& operator=(const DroppingServer&) = delete;
+
+    // "http://127.0.0.1:<port>/"
+    QUrl baseUrl() const;
+    // The request heads received so far (request line and headers).
+    std::vector<std::string> requests() const;
+    std::size_t requestCount() const;
+
+private:
+    void serve();
+
+    int m_listener = -1;
+    int m_port = 0;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+};
+
+} // namespace vellora::test

@@ -1,0 +1,190 @@
+#include "VelloraSupport/Error.h"
+#include "VelloraSupport/HttpExchange.h"
+#include "DroppingServer.h"
+#include "FakeService.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+using vellora::http::ExchangeError;
+using vellora::test::DroppingServer;
+using vellora::test::FakeService;
+using vellora::test::runTask;
+
+namespace {
+
+vellora::http::Request get(const QUrl& base, const QString& path) {
+    vellora::http::Request request;
+    request.url = base.resolved(QUrl(path)).toString();
+    return request;
+}
+
+// The kind of ExchangeError the exchange ended with; fails the test for any other ending.
+ExchangeError::Kind failureOf(vellora::http::Request request, qint64 cap = 1024) {
+    try {
+        runTask(vellora::http::exchange(std::move(request), cap));
+    } catch (const ExchangeError& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "the exchange did not fail";
+    return ExchangeError::Kind::connectFailed;
+}
+
+struct DropCase {
+    const char* method;
+    std::optional<QByteArray> body;
+};
+
+class HttpExchangeDrop : public ::testing::TestWithParam<DropCase> {};
+
+// Qt's HTTP layer resends a request whose connection closed before any
+// answer byte; the exchange is one request on the wire and fails.
+TEST_P(HttpExchangeDrop, AConnectionClosedBeforeTheAnswerFailsAfterOneRequest) {
+    DroppingServer server;
+    auto request = get(server.baseUrl(), QStringLiteral("api/v1/notes"));
+    request.method = GetParam().method;
+    request.body = GetParam().body;
+    EXPECT_EQ(failureOf(request), ExchangeError::Kind::connectFailed);
+    // Give a resend the time to reach the server before counting.
+    vellora::test::waitUntil([&] { return server.requestCount() > 1; }, 500ms);
+    ASSERT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requests().front().rfind(GetParam().method, 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, HttpExchangeDrop,
+                         ::testing::Values(DropCase{"GET", std::nullopt}, DropCase{"DELETE", std::nullopt},
+                                           DropCase{"POST", QByteArray(R"({"title":"x"})")},
+                                           DropCase{"POST", QByteArray()}, DropCase{"PUT", QByteArray(70'000, 'a')}));
+
+TEST(HttpExchange, ARedirectIsTheAnswerAndItsTargetIsNeverRequested) {
+    FakeService service;
+    FakeService::Response moved;
+    moved.redirectTo = "/elsewhere";
+    moved.headers.emplace("X-Trace-ID", "abc");
+    service.respondOnce("GET", "/start", moved);
+    const auto response = runTask(vellora::http::exchange(get(service.baseUrl(), QStringLiteral("start")), 1024));
+    EXPECT_EQ(response.head.status, 302);
+    EXPECT_EQ(response.head.header("location"), QByteArray("/elsewhere"));
+    EXPECT_EQ(response.head.header("x-trace-id"), QByteArray("abc"));
+    EXPECT_EQ(response.head.header("X-Trace-ID"), std::nullopt);
+    ASSERT_EQ(service.requestCount(), 1u);
+}
+
+TEST(HttpExchange, SendsTheRequestAsGivenWithoutCookiesOrCredentials) {
+    FakeService service;
+    FakeService::Response answer = FakeService::Response::json(401, R"({"e":1})");
+    answer.headers.emplace("WWW-Authenticate", "Basic realm=\"x\"");
+    answer.headers.emplace("Set-Cookie", "session=1");
+    service.on("POST", "/echo", [answer](const FakeService::Request&) { return answer; });
+    auto request = get(service.baseUrl(), QStringLiteral("echo"));
+    request.method = "POST";
+    request.headers = {{"Content-Type", "application/json"}, {"X-Vellora-Thing", "1"}};
+    request.body = QByteArray("{}");
+    for (int i = 0; i < 2; ++i) {
+        const auto response = runTask(vellora::http::exchange(request, 1024));
+        EXPECT_EQ(response.head.status, 401);
+        EXPECT_EQ(response.body, QByteArray(R"({"e":1})"));
+    }
+    const auto sent = service.requests();
+    ASSERT_EQ(sent.size(), 2u);
+    for (const auto& one : sent) {
+        EXPECT_EQ(one.body, "{}");
+        EXPECT_EQ(one.header("X-Vellora-Thing"), "1");
+        EXPECT_EQ(one.header("Cookie"), "");
+        EXPECT_EQ(one.header("Authorization"), "");
+    }
+}
+
+struct CapCase {
+    const char* name;
+    std::size_t bodyBytes;
+    bool declared;  // with Content-Length (else chunked)
+    bool fits;
+};
+
+class HttpExchangeCap : public ::testing::TestWithParam<CapCase> {};
+
+TEST_P(HttpExchangeCap, TheBodyCapHoldsWithAndWithoutADeclaredLength) {
+    constexpr qint64 cap = 100'000;
+    const CapCase& c = GetParam();
+    FakeService service;
+    FakeService::Response answer;
+    answer.body = std::string(c.bodyBytes, 'x');
+    answer.chunked = !c.declared;
+    service.respondOnce("GET", "/body", answer);
+    const auto request = get(service.baseUrl(), QStringLiteral("body"));
+    if (c.fits) {
+        EXPECT_EQ(runTask(vellora::http::exchange(request, cap)).body.size(), static_cast<qsizetype>(c.bodyBytes));
+    } else {
+        EXPECT_EQ(failureOf(request, cap), ExchangeError::Kind::tooLarge);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, HttpExchangeCap,
+                         ::testing::Values(CapCase{"CapWithLength", 100'000, true, true},
+                                           CapCase{"OverWithLength", 100'001, true, false},
+                                           CapCase{"CapChunked", 100'000, false, true},
+                                           CapCase{"OverChunked", 100'001, false, false},
+                                           CapCase{"Empty", 0, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HttpExchange, TheHeadJudgeCanEndTheExchangeWithTheBodyUnread) {
+    FakeService service;
+    FakeService::Response huge;
+    huge.status = 401;
+    huge.oversizeBytes = 50'000'000;
+    service.respondOnce("GET", "/huge", huge);
+    qint64 read = 0;
+    const auto head = runTask(vellora::http::exchange(
+        get(service.baseUrl(), QStringLiteral("huge")),
+        vellora::http::Reader{[](const vellora::http::Head&) { return std::optional<qint64>(); },
+                              [&read](QByteArrayView piece) {
+                                  read += piece.size();
+                                  return true;
+                              }}));
+    EXPECT_EQ(head.status, 401);
+    EXPECT_EQ(read, 0);
+}
+
+TEST(HttpExchange, TheDeadlineEndsASlowAnswer) {
+    FakeService service;
+    FakeService::Response slow = FakeService::Response::json(200, "{}");
+    slow.delay = 10s;
+    service.respondOnce("GET", "/slow", slow);
+    auto request = get(service.baseUrl(), QStringLiteral("slow"));
+    request.timeout = 300ms;
+    EXPECT_EQ(failureOf(request), ExchangeError::Kind::timedOut);
+}
+
+TEST(HttpExchange, AStopBeforeTheStartSendsNothingAndAStopDuringTheAnswerEndsIt) {
+    FakeService service;
+    FakeService::Response slow = FakeService::Response::json(200, "{}");
+    slow.delay = 10s;
+    service.on("GET", "/slow", [slow](const FakeService::Request&) { return slow; });
+    const auto request = get(service.baseUrl(), QStringLiteral("slow"));
+
+    std::stop_source early;
+    early.request_stop();
+    EXPECT_THROW(runTask(vellora::http::exchange(request, 1024, early.get_token())), vellora::CancelledError);
+    EXPECT_EQ(service.requestCount(), 0u);
+
+    std::stop_source late;
+    QTimer::singleShot(200ms, [&late] { late.request_stop(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(runTask(vellora::http::exchange(request, 1024, late.get_token())), vellora::CancelledError);
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST(HttpExchange, ARefusedConnectionIsAConnectFailure) {
+    std::optional<QUrl> closed;
+    {
+        DroppingServer server;
+        closed = server.baseUrl();
+    }
+    EXPECT_EQ(failureOf(get(*closed, QStringLiteral("x"))), ExchangeError::Kind::connectFailed);
+}
+
+} // namespace
