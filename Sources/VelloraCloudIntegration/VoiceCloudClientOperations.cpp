@@ -69,7 +69,7 @@ bool closedOrClosing(const VoiceCloudSession& session) { return session.state ==
 QCoro::Task<std::optional<VoiceCloudAvailability>> VoiceCloudClient::availability(bool talkPolicy, std::stop_token stop) const {
     try {
         co_return co_await voicecloud::request<VoiceCloudAvailability>(
-            m_state, Call{"GET", u"availability"_s, std::nullopt, {}, voicecloud::availabilityTimeout, talkPolicy}, stop);
+            m_state, Call("GET", u"availability"_s, std::nullopt, {}, voicecloud::availabilityTimeout, talkPolicy), stop);
     } catch (const VoiceCloudFailure& failure) {
         if (failure.kind().kind == VoiceCloudFailure::Case::notAvailable) co_return std::nullopt;
         throw;
@@ -139,7 +139,7 @@ QCoro::Task<VoiceCloudTranscriptionOpening> VoiceCloudClient::openTranscription(
     o.insert(u"turnDetection"_s, r.turnDetection);
 
     VoiceCloudTranscriptionOpening opening = co_await voicecloud::request<VoiceCloudTranscriptionOpening>(
-        m_state, Call{"POST", u"transcription-session"_s, body(o)}, stop);
+        m_state, Call("POST", u"transcription-session"_s, body(o)), stop);
     cloudVoiceUUID(opening.session.id);
     if (opening.session.kind != u"transcription" || opening.session.reservedSeconds < 1) throw VoiceCloudFailure::invalidResponse(201);
     if (opening.replayed) co_return opening;
@@ -167,7 +167,7 @@ QCoro::Task<VoiceCloudRenewal> VoiceCloudClient::renew(QString sessionID, qint64
     json::OrderedObject o;
     o.insert(u"targetSeconds"_s, targetSeconds);
     VoiceCloudRenewal renewal = co_await voicecloud::request<VoiceCloudRenewal>(
-        m_state, Call{"POST", u"session/"_s + sessionID + u"/renew"_s, body(o)}, stop);
+        m_state, Call("POST", u"session/"_s + sessionID + u"/renew"_s, body(o)), stop);
     const VoiceCloudSession& s = renewal.session;
     if (s.id != sessionID || s.kind != u"live" || s.state != u"open" || !s.talkPolicy || !s.talkPolicy->isValid() || !s.expiry()
         || !s.holdVersion || *s.holdVersion < 0 || renewal.balance < 0)
@@ -181,7 +181,7 @@ QCoro::Task<VoiceCloudCloseReceipt> VoiceCloudClient::close(QString sessionID, d
     cloudVoiceUUID(sessionID);
     QByteArray payload = closeBody(reportedSeconds, providerSeconds, reason);
     VoiceCloudCloseReceipt receipt = co_await voicecloud::request<VoiceCloudCloseReceipt>(
-        m_state, Call{"POST", u"session/"_s + sessionID + u"/close"_s, std::move(payload)}, stop);
+        m_state, Call("POST", u"session/"_s + sessionID + u"/close"_s, std::move(payload)), stop);
     if (receipt.session.id != sessionID || !closedOrClosing(receipt.session)) throw VoiceCloudFailure::invalidResponse(0);
     co_return receipt;
 }
@@ -192,7 +192,7 @@ QCoro::Task<VoiceCloudCloseReceipt> VoiceCloudClient::closeOperation(QString ope
     cloudVoiceUUID(operationID);
     QByteArray payload = closeBody(reportedSeconds, providerSeconds, reason);
     VoiceCloudCloseReceipt receipt = co_await voicecloud::request<VoiceCloudCloseReceipt>(
-        m_state, Call{"POST", u"operation/"_s + operationID + u"/close"_s, std::move(payload)}, stop);
+        m_state, Call("POST", u"operation/"_s + operationID + u"/close"_s, std::move(payload)), stop);
     cloudVoiceUUID(receipt.session.id);
     if (!closedOrClosing(receipt.session)) throw VoiceCloudFailure::invalidResponse(0);
     co_return receipt;
@@ -207,7 +207,7 @@ QCoro::Task<VoiceCloudToolReceipt> VoiceCloudClient::toolCall(QString sessionID,
     json::OrderedObject o;
     o.insert(u"sessionId"_s, sessionID).insert(u"callId"_s, callID).insert(u"name"_s, name).insert(u"arguments"_s, arguments);
     VoiceCloudToolReceipt receipt =
-        co_await voicecloud::request<VoiceCloudToolReceipt>(m_state, Call{"POST", u"tool-call"_s, body(o)}, stop);
+        co_await voicecloud::request<VoiceCloudToolReceipt>(m_state, Call("POST", u"tool-call"_s, body(o)), stop);
     static const QStringList states{u"applied"_s, u"failed"_s, u"undone"_s, u"pending"_s};
     if (receipt.callId != callID || receipt.name != name || !states.contains(receipt.state)
         || utf8::byteLength(receipt.output) > maximumOutputBytes)
@@ -218,7 +218,7 @@ QCoro::Task<VoiceCloudToolReceipt> VoiceCloudClient::toolCall(QString sessionID,
 QCoro::Task<VoiceCloudToolCallListing> VoiceCloudClient::toolCalls(QString sessionID, std::stop_token stop) const {
     cloudVoiceUUID(sessionID);
     VoiceCloudToolCallListing listing = co_await voicecloud::request<VoiceCloudToolCallListing>(
-        m_state, Call{"GET", u"session/"_s + sessionID + u"/tool-calls"_s}, stop);
+        m_state, Call("GET", u"session/"_s + sessionID + u"/tool-calls"_s), stop);
     if (listing.session.id != sessionID || listing.toolCalls.size() > maximumToolCalls) throw VoiceCloudFailure::invalidResponse(0);
     co_return listing;
 }
@@ -234,7 +234,7 @@ struct Envelope {
 
 QCoro::Task<VoiceCloudSession> VoiceCloudClient::snapshot(QString sessionID, std::stop_token stop) const {
     cloudVoiceUUID(sessionID);
-    Envelope envelope = co_await voicecloud::request<Envelope>(m_state, Call{"GET", u"session/"_s + sessionID}, stop);
+    Envelope envelope = co_await voicecloud::request<Envelope>(m_state, Call("GET", u"session/"_s + sessionID), stop);
     if (envelope.session.id != sessionID) throw VoiceCloudFailure::invalidResponse(0);
     co_return std::move(envelope.session);
 }

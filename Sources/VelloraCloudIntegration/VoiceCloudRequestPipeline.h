@@ -33,7 +33,13 @@ constexpr double availabilityTimeout = 15.0;
 constexpr double requestTimeout = 30.0;
 constexpr qint64 maximumAnswerBytes = 1'048'576;
 
+// Built through its constructor: GCC 12 destroys a brace-initialised
+// aggregate temporary twice when it is an argument inside a coroutine.
 struct Call {
+    Call(QByteArray method, QString path, std::optional<QByteArray> body = std::nullopt,
+         std::vector<std::pair<QByteArray, QByteArray>> headers = {}, double timeout = requestTimeout, bool talkPolicyQuery = false)
+        : method(std::move(method)), path(std::move(path)), body(std::move(body)), headers(std::move(headers)), timeout(timeout),
+          talkPolicyQuery(talkPolicyQuery) {}
     QByteArray method;
     QString path;
     std::optional<QByteArray> body;

@@ -187,8 +187,9 @@ TEST_F(RealtimeClient, RefusedAnswersAreClassifiedAndAvailability404IsNothing) {
     const VoiceCloudFailure daily = failureOf(client().openLive(live()));
     EXPECT_EQ(daily.kind(), VoiceCloudFailure::Kind::dailyLimit(120));
     EXPECT_TRUE(daily.openedNothing());
+    const VoiceCloudClient built = client();
     storage->save(AccountSession{u"someone-else"_s, {}, {}, {}});
-    EXPECT_EQ(failureOf(client().availability(false)).status(), 401);
+    EXPECT_EQ(failureOf(built.availability(false)).status(), 401);
 }
 
 TEST_F(RealtimeClient, SnapshotSettlesAtTheArmedPoll) {

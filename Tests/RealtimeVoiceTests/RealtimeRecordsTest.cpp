@@ -208,7 +208,7 @@ TEST(TalkHistory, PagesSplitTurnsByScalarsWithinTheBudget) {
     EXPECT_EQ(parts[1][u"text"_s].toString().size(), 400);
     EXPECT_EQ(page[u"next"_s].toObject(), (QJsonObject{{u"turn"_s, 2}, {u"offset"_s, 400}}));
     // A two-scalar emoji counts twice and may be split; multi-byte text meets the byte limit first.
-    const std::vector<Turn> emoji{{1, Role::user, u"a😀"_s}};
+    const std::vector<Turn> emoji{{1, Role::user, u"a👍🏽"_s}};
     const QJsonObject split = pageOf(uR"({"startTurn":1,"startOffset":0,"maxCharacters":2})"_s, emoji);
     EXPECT_EQ(split[u"next"_s].toObject(), (QJsonObject{{u"turn"_s, 1}, {u"offset"_s, 2}}));
     const std::vector<Turn> wide{{1, Role::user, QString(1000, QChar(0x1))}};
