@@ -48,9 +48,7 @@ QCoro::Task<> runOperation(std::function<QCoro::Task<>()> operation, std::shared
     once->claim(true);
 }
 
-} // namespace
-
-QCoro::Task<bool> LiveVoiceDeadline::wait(double seconds, std::function<QCoro::Task<>()> operation) {
+QCoro::Task<bool> race(double seconds, std::function<QCoro::Task<>()> operation) {
     auto once = std::make_shared<Once>();
     once->result.reportStarted();
     QFuture<bool> future = once->result.future();
@@ -63,8 +61,20 @@ QCoro::Task<bool> LiveVoiceDeadline::wait(double seconds, std::function<QCoro::T
     co_return co_await future;
 }
 
+QCoro::Task<> closePeer(std::shared_ptr<LiveVoicePeer> peer) { co_await peer->close(); }
+
+} // namespace
+
+// Plain functions around the coroutines: the arguments reach the coroutine
+// frames as named values, never as converted temporaries (GCC 12 destroys
+// those twice).
+QCoro::Task<bool> LiveVoiceDeadline::wait(double seconds, std::function<QCoro::Task<>()> operation) {
+    return race(seconds, std::move(operation));
+}
+
 QCoro::Task<bool> LiveVoicePeer::close(std::shared_ptr<LiveVoicePeer> peer, double seconds) {
-    co_return co_await LiveVoiceDeadline::wait(seconds, [peer]() -> QCoro::Task<> { co_await peer->close(); });
+    std::function<QCoro::Task<>()> operation = [peer = std::move(peer)] { return closePeer(peer); };
+    return race(seconds, std::move(operation));
 }
 
 } // namespace vellora

@@ -58,11 +58,14 @@ TEST(LiveVoicePeerClose, AnEndlessCloseGivesFalseAfterTheBoundAndKeepsThePeer) {
     ScriptedLivePeer::Script script;
     script.closeDelay = std::chrono::milliseconds(-1);
     auto peer = std::make_shared<ScriptedLivePeer>([](const LiveVoicePeerEvent&) {}, script);
+    std::weak_ptr<ScriptedLivePeer> watched = peer;
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(runTask(LiveVoicePeer::close(peer, 0.2)));
     EXPECT_GE(clock.elapsed(), 150);
     EXPECT_FALSE(peer->closeFinished());
+    peer.reset();
+    EXPECT_FALSE(watched.expired());  // the close still runs and holds it
     auto quick = std::make_shared<ScriptedLivePeer>([](const LiveVoicePeerEvent&) {});
     EXPECT_TRUE(runTask(LiveVoicePeer::close(quick, 1.0)));
     EXPECT_TRUE(quick->closeFinished());
