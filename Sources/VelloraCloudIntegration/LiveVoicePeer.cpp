@@ -54,7 +54,7 @@ QCoro::Task<bool> race(double seconds, std::function<QCoro::Task<>()> operation)
     QFuture<bool> future = once->result.future();
     // The timer is armed first so that a bound of 0 fires before an
     // operation that does not finish synchronously.
-    QTimer::singleShot(timerInterval(seconds), [once] { once->claim(false); });
+    QTimer::singleShot(timerInterval(seconds), Qt::PreciseTimer, [once] { once->claim(false); });
     // Started eagerly and not awaited: nobody keeps its handle, so it runs to
     // its end whatever the caller does.
     runOperation(std::move(operation), once);

@@ -359,10 +359,12 @@ LiveVoicePeer::Factory WebRTCLivePeer::factory(WebRTCLivePeerConfiguration confi
     };
 }
 
+// Every block handed to the queue below is a named lambda: GCC 12 destroys
+// a lambda temporary inside a co_await expression twice.
 QCoro::Task<QString> WebRTCLivePeer::createOffer() {
     auto core = m_core;
     core->began = std::chrono::steady_clock::now();
-    GstElement* webrtc = co_await core->queue.run([core] {
+    auto work1 = [core] {
         if (core->isClosed() || core->pipeline) throw again();
         try {
             core->build();
@@ -372,7 +374,8 @@ QCoro::Task<QString> WebRTCLivePeer::createOffer() {
             throw;
         }
         return static_cast<GstElement*>(gst_object_ref(core->webrtc));
-    });
+    };
+    GstElement* webrtc = co_await core->queue.run(std::move(work1));
     struct Unref {
         GstElement* e;
         ~Unref() { gst_object_unref(e); }
@@ -400,7 +403,7 @@ QCoro::Task<QString> WebRTCLivePeer::createOffer() {
     }
 
     // The gathering wait: complete, closed, or the time limit.
-    QFuture<void> gathered = co_await core->queue.run([core]() -> QFuture<void> {
+    auto work2 = [core]() -> QFuture<void> {
         QFutureInterface<void> done;
         done.reportStarted();
         if (core->gatheringDone || core->isClosed()) {
@@ -408,13 +411,14 @@ QCoro::Task<QString> WebRTCLivePeer::createOffer() {
             return done.future();
         }
         core->gatheringWaiter = std::make_shared<QFutureInterface<void>>(done);
-        QTimer::singleShot(std::chrono::milliseconds(static_cast<int>(gatheringLimitSeconds * 1000)), core->queue.context(), [core] {
+        QTimer::singleShot(std::chrono::milliseconds(static_cast<int>(gatheringLimitSeconds * 1000)), Qt::PreciseTimer, core->queue.context(), [core] {
             if (!core->gatheringWaiter) return;
             core->log.info("ICE gathering still running after ", Public(gatheringLimitSeconds), " s; the offer is sent as gathered");
             core->endGatheringWait();
         });
         return done.future();
-    });
+    };
+    QFuture<void> gathered = co_await core->queue.run(std::move(work2));
     co_await gathered;
 
     GstWebRTCSessionDescription* local = nullptr;
@@ -436,10 +440,11 @@ QCoro::Task<QString> WebRTCLivePeer::createOffer() {
 QCoro::Task<> WebRTCLivePeer::accept(QString answer) {
     if (!isSdp(answer)) throw LiveVoicePeerError(u"The voice answer is invalid."_s);
     auto core = m_core;
-    GstElement* webrtc = co_await core->queue.run([core] {
+    auto work3 = [core] {
         if (core->isClosed() || !core->webrtc) throw isClosed();
         return static_cast<GstElement*>(gst_object_ref(core->webrtc));
-    });
+    };
+    GstElement* webrtc = co_await core->queue.run(std::move(work3));
     struct Unref {
         GstElement* e;
         ~Unref() { gst_object_unref(e); }
@@ -465,7 +470,7 @@ QCoro::Task<> WebRTCLivePeer::accept(QString answer) {
 
 QCoro::Task<> WebRTCLivePeer::send(QByteArray bytes) {
     auto core = m_core;
-    co_await core->queue.run([core, bytes = std::move(bytes)] {
+    auto work4 = [core, bytes = std::move(bytes)] {
         GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
         if (core->channel) g_object_get(core->channel, "ready-state", &state, nullptr);
         if (core->isClosed() || !core->channel || state != GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) throw notOpen();
@@ -478,20 +483,23 @@ QCoro::Task<> WebRTCLivePeer::send(QByteArray bytes) {
             if (error) g_error_free(error);
             throw refused();
         }
-    });
+    };
+    co_await core->queue.run(std::move(work4));
 }
 
 QCoro::Task<> WebRTCLivePeer::setMicrophoneEnabled(bool enabled) {
     auto core = m_core;
-    co_await core->queue.run([core, enabled] {
+    auto work5 = [core, enabled] {
         if (core->volume) g_object_set(core->volume, "mute", enabled ? FALSE : TRUE, nullptr);
-    });
+    };
+    co_await core->queue.run(std::move(work5));
 }
 
 QCoro::Task<> WebRTCLivePeer::close() {
     auto core = m_core;
     if (!core->markClosed()) co_return;
-    Core::Released released = co_await core->queue.run([core] { return core->takeResources(); });
+    auto work6 = [core] { return core->takeResources(); };
+    Core::Released released = co_await core->queue.run(std::move(work6));
     QFutureInterface<void> done;
     done.reportStarted();
     QFuture<void> finished = done.future();
