@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QFutureInterface>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QCoro/QCoroFuture>
 #include <gst/gst.h>
@@ -40,6 +41,16 @@ LiveVoicePeerError notPrepared() { return LiveVoicePeerError(u"Could not prepare
 LiveVoicePeerError isClosed() { return LiveVoicePeerError(u"The voice connection is closed."_s); }
 LiveVoicePeerError notOpen() { return LiveVoicePeerError(u"The conversation channel is not open."_s); }
 LiveVoicePeerError refused() { return LiveVoicePeerError(u"The conversation channel refused the event."_s); }
+
+// webrtcbin writes no "a=max-message-size", which the far side reads as
+// 64 KiB; the channel carries events of up to 1 MiB each way.
+QString withMessageSize(const QString& sdp) {
+    if (sdp.contains(u"a=max-message-size:"_s)) return sdp;
+    QString out = sdp;
+    static const QRegularExpression sctpPort(u"(a=sctp-port:[0-9]+\r\n)"_s);
+    out.replace(sctpPort, u"\\1a=max-message-size:"_s + QString::number(maximumEventBytes) + u"\r\n"_s);
+    return out;
+}
 
 bool isSdp(const QString& text) {
     return text.startsWith(u"v=0"_s) && text.toUtf8().size() <= maximumSdpBytes && !text.contains(QChar(u'\0'));
@@ -390,7 +401,7 @@ QCoro::Task<QString> WebRTCLivePeer::createOffer() {
         throw notPrepared();
     }
     GstSDPMessage* message = nullptr;
-    gst_sdp_message_new_from_text(sdp.toUtf8().constData(), &message);
+    gst_sdp_message_new_from_text(withMessageSize(sdp).toUtf8().constData(), &message);
     GstWebRTCSessionDescription* description = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_OFFER, message);
     auto [localPromise, applied] = bridgedPromise();
     g_signal_emit_by_name(webrtc, "set-local-description", description, localPromise);

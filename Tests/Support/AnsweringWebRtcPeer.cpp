@@ -212,6 +212,11 @@ std::string AnsweringWebRtcPeer::answer(const std::string& offer) {
     std::string out = text;
     g_free(text);
     gst_webrtc_session_description_free(local);
+    // The service takes messages of up to 1 MiB and says so; webrtcbin's
+    // answer carries no size, which the offerer reads as 64 KiB.
+    const std::string port = "a=sctp-port:";
+    if (const auto at = out.find(port); at != std::string::npos && out.find("a=max-message-size:") == std::string::npos)
+        out.insert(out.find("\r\n", at) + 2, "a=max-message-size:2097152\r\n");
     return out;
 }
 

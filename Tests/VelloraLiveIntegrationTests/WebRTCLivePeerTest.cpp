@@ -17,6 +17,10 @@
 #include <gtest/gtest.h>
 #include <mutex>
 
+// GStreamer keeps allocations for the life of the process (its registry,
+// type system and thread pools); the leak report would fail every test.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace vellora::test {
 namespace {
 
@@ -73,9 +77,15 @@ const WebRTCLivePeerConfiguration loopback{{u"127.0.0.1"_s}, {}};
 
 // A second null sink receives the playout, so that it never reaches the
 // microphone (the monitor of "spk").
+void pactl(const QStringList& arguments) {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(u"pactl"_s, arguments);
+    process.waitForFinished();
+}
 void routePlayoutAway() {
-    QProcess::execute(u"pactl"_s, {u"load-module"_s, u"module-null-sink"_s, u"sink_name=out"_s, u"rate=48000"_s});
-    QProcess::execute(u"pactl"_s, {u"set-default-sink"_s, u"out"_s});
+    pactl({u"load-module"_s, u"module-null-sink"_s, u"sink_name=out"_s, u"rate=48000"_s});
+    pactl({u"set-default-sink"_s, u"out"_s});
 }
 
 struct RefusalCase {
@@ -198,8 +208,14 @@ TEST_P(ConnectedSends, AreSentOrRefused) {
     connectTalk();
     EXPECT_EQ(peerError([&] { runTask(peer->send(GetParam().bytes)); }), GetParam().message);
     if (GetParam().message.isEmpty()) {
-        EXPECT_TRUE(waitUntil([&] { return answering.received().size() == 1; }, std::chrono::seconds(10)));
-        EXPECT_EQ(answering.received().front().size(), std::size_t(GetParam().bytes.size()));
+        // The answering webrtcbin hands a message over in pieces of about
+        // 64 KiB; together they are the whole event.
+        auto receivedBytes = [&] {
+            std::size_t total = 0;
+            for (const auto& piece : answering.received()) total += piece.size();
+            return total;
+        };
+        EXPECT_TRUE(waitUntil([&] { return receivedBytes() == std::size_t(GetParam().bytes.size()); }, std::chrono::seconds(10)));
     }
 }
 
@@ -242,7 +258,7 @@ TEST_F(ConnectedPeers, ARemoteCloseReportsOnceAndCloseEndsEveryEvent) {
     clock.start();
     runTask(peer->close());
     EXPECT_LT(clock.elapsed(), 500);
-    ASSERT_TRUE(answering.sendText(R"({"type":"session.updated"})") || true);
+    answering.sendText(R"({"type":"session.updated"})");
     waitUntil([] { return false; }, std::chrono::milliseconds(500));
     EXPECT_EQ(log.size(), after);
     EXPECT_EQ(log.count(E::channelClosed), 1);
@@ -252,10 +268,9 @@ TEST_F(ConnectedPeers, AReleasedPeerTearsDownWithoutEvents) {
     connectTalk();
     peer.reset();
     const std::size_t after = log.size();
-    // The far side sees its channel close once the pipeline is gone.
+    answering.sendText(R"({"type":"session.updated"})");
     waitUntil([] { return false; }, std::chrono::milliseconds(800));
     EXPECT_EQ(log.size(), after);
-    EXPECT_FALSE(answering.sendText("{}") && false);
 }
 
 TEST_F(ConnectedPeers, TranscriptionOpensWithThePeersOffer) {
@@ -266,15 +281,73 @@ TEST_F(ConnectedPeers, TranscriptionOpensWithThePeersOffer) {
     EXPECT_TRUE(waitUntil([&] { return log.count(E::channelOpen) == 1; }, std::chrono::seconds(15)));
 }
 
+// A STUN server on loopback that stalls gathering past the offer's limit:
+// it answers the third retransmission of a binding request by sending the
+// agent to an alternate server, which stays silent.
+class StallingStunServer {
+public:
+    StallingStunServer() {
+        m_first.bind(QHostAddress::LocalHost, 0);
+        m_silent.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_first, &QUdpSocket::readyRead, [this] { answer(); });
+    }
+    quint16 port() const { return m_first.localPort(); }
+
+private:
+    static quint32 crc32(const QByteArray& bytes) {
+        quint32 crc = 0xFFFFFFFF;
+        for (const char byte : bytes) {
+            crc ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    }
+    static void put16(QByteArray& out, quint16 v) { out.append(char(v >> 8)).append(char(v & 0xFF)); }
+    static void put32(QByteArray& out, quint32 v) { put16(out, quint16(v >> 16)), put16(out, quint16(v & 0xFFFF)); }
+
+    void answer() {
+        while (m_first.hasPendingDatagrams()) {
+            QHostAddress from;
+            quint16 fromPort = 0;
+            QByteArray request(int(m_first.pendingDatagramSize()), '\0');
+            m_first.readDatagram(request.data(), request.size(), &from, &fromPort);
+            if (request.size() < 20 || ++m_requests < 3) continue;
+            QByteArray attributes;
+            put16(attributes, 0x0009);  // ERROR-CODE 300 Try Alternate
+            put16(attributes, 4);
+            put32(attributes, 0x00000300);
+            put16(attributes, 0x8023);  // ALTERNATE-SERVER
+            put16(attributes, 8);
+            put16(attributes, 0x0001);
+            put16(attributes, m_silent.localPort());
+            put32(attributes, QHostAddress(QHostAddress::LocalHost).toIPv4Address());
+            QByteArray response;
+            put16(response, 0x0111);
+            put16(response, quint16(attributes.size() + 8));
+            response.append(request.mid(4, 16));  // magic cookie and transaction
+            response.append(attributes);
+            const quint32 fingerprint = crc32(response) ^ 0x5354554Eu;
+            put16(response, 0x8028);
+            put16(response, 4);
+            put32(response, fingerprint);
+            m_first.writeDatagram(response, from, fromPort);
+        }
+    }
+
+    QUdpSocket m_first;
+    QUdpSocket m_silent;
+    int m_requests = 0;
+};
+
 TEST(GatheringWait, AStalledGatheringGivesTheOfferAsGatheredAfterThreeSeconds) {
-    QUdpSocket silentStun;
-    ASSERT_TRUE(silentStun.bind(QHostAddress::LocalHost, 0));
+    StallingStunServer stun;
     EventLog log;
-    WebRTCLivePeer peer(log.handler(), {{u"127.0.0.1"_s}, {u"stun://127.0.0.1:"_s + QString::number(silentStun.localPort())}});
+    WebRTCLivePeer peer(log.handler(), {{u"127.0.0.1"_s}, {u"stun://127.0.0.1:"_s + QString::number(stun.port())}});
     QElapsedTimer clock;
     clock.start();
     const QString offer = runTask(peer.createOffer(), std::chrono::seconds(15));
-    EXPECT_GE(clock.elapsed(), 2900);
+    EXPECT_GE(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), 4000);
     EXPECT_TRUE(offer.startsWith(u"v=0"_s));
     EXPECT_TRUE(offer.contains(u"127.0.0.1"_s));
 }
