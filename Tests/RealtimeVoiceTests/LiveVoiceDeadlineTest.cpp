@@ -51,12 +51,13 @@ TEST(LiveVoiceDeadline, NegativeAndNotANumberBoundsCountAsZero) {
     for (const double bound : {-1.0, std::nan("")}) {
         auto finished = std::make_shared<bool>(false);
         EXPECT_FALSE(race(bound, std::chrono::milliseconds(200), finished).result);
+        EXPECT_TRUE(waitUntil([&] { return *finished; }));
     }
 }
 
-TEST(LiveVoicePeerClose, AnEndlessCloseGivesFalseAfterTheBoundAndKeepsThePeer) {
+TEST(LiveVoicePeerClose, AStuckCloseGivesFalseAfterTheBoundAndKeepsThePeerUntilItEnds) {
     ScriptedLivePeer::Script script;
-    script.closeDelay = std::chrono::milliseconds(-1);
+    script.closeDelay = std::chrono::milliseconds(1500);
     auto peer = std::make_shared<ScriptedLivePeer>([](const LiveVoicePeerEvent&) {}, script);
     std::weak_ptr<ScriptedLivePeer> watched = peer;
     QElapsedTimer clock;
@@ -66,6 +67,7 @@ TEST(LiveVoicePeerClose, AnEndlessCloseGivesFalseAfterTheBoundAndKeepsThePeer) {
     EXPECT_FALSE(peer->closeFinished());
     peer.reset();
     EXPECT_FALSE(watched.expired());  // the close still runs and holds it
+    EXPECT_TRUE(waitUntil([&] { return watched.expired(); }));
     auto quick = std::make_shared<ScriptedLivePeer>([](const LiveVoicePeerEvent&) {});
     EXPECT_TRUE(runTask(LiveVoicePeer::close(quick, 1.0)));
     EXPECT_TRUE(quick->closeFinished());
