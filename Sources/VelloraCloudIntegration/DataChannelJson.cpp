@@ -18,22 +18,22 @@ Message read(const QByteArray& bytes) {
     if (error.error != QJsonParseError::NoError || !document.isObject())
         throw DataChannelEventError(DataChannelEventError::Reason::malformed);
     Message message{document.object(), {}};
-    const QJsonValue type = message.object.value(u"type"_s);
+    const QJsonValue type = message.object.value(QLatin1StringView("type"));
     if (!type.isString()) throw DataChannelEventError(DataChannelEventError::Reason::malformed);
     message.type = type.toString();
     return message;
 }
 
-std::optional<QString> text(const QJsonObject& object, const QString& key) {
+std::optional<QString> text(const QJsonObject& object, QLatin1StringView key) {
     const QJsonValue value = object.value(key);
     if (!value.isString()) return std::nullopt;
     return value.toString();
 }
 
 std::optional<double> usageSeconds(const QJsonObject& object) {
-    const QJsonValue usage = object.value(u"usage"_s);
+    const QJsonValue usage = object.value(QLatin1StringView("usage"));
     if (!usage.isObject()) return std::nullopt;
-    const QJsonValue seconds = usage.toObject().value(u"seconds"_s);
+    const QJsonValue seconds = usage.toObject().value(QLatin1StringView("seconds"));
     if (!seconds.isDouble()) return std::nullopt;
     const double value = seconds.toDouble();
     if (!std::isfinite(value) || value < 0) return std::nullopt;
@@ -41,14 +41,14 @@ std::optional<double> usageSeconds(const QJsonObject& object) {
 }
 
 ErrorFields errorFields(const QJsonObject& object) {
-    const QJsonValue error = object.value(u"error"_s);
+    const QJsonValue error = object.value(QLatin1StringView("error"));
     if (!error.isObject()) return {};
     const QJsonObject inner = error.toObject();
     ErrorFields fields;
-    fields.code = text(inner, u"code"_s);
-    if (!fields.code) fields.code = text(inner, u"type"_s);
-    fields.message = text(inner, u"message"_s);
-    fields.clientEventID = text(inner, u"client_event_id"_s);
+    fields.code = text(inner, QLatin1StringView("code"));
+    if (!fields.code) fields.code = text(inner, QLatin1StringView("type"));
+    fields.message = text(inner, QLatin1StringView("message"));
+    fields.clientEventID = text(inner, QLatin1StringView("client_event_id"));
     return fields;
 }
 

@@ -23,7 +23,7 @@ struct Message {
 };
 Message read(const QByteArray& bytes);
 
-std::optional<QString> text(const QJsonObject& object, const QString& key);
+std::optional<QString> text(const QJsonObject& object, QLatin1StringView key);
 // "usage"."seconds" when a finite number of at least 0.
 std::optional<double> usageSeconds(const QJsonObject& object);
 

@@ -19,30 +19,30 @@ LiveServerEvent event(LiveServerEvent::Case kind) {
 }
 
 QString transcriptText(const QJsonObject& o) {
-    if (auto delta = datachannel::text(o, u"delta"_s)) return *delta;
-    return datachannel::text(o, u"text"_s).value_or(QString());
+    if (auto delta = datachannel::text(o, QLatin1StringView("delta"))) return *delta;
+    return datachannel::text(o, QLatin1StringView("text")).value_or(QString());
 }
 
 LiveServerEvent responseEvent(const QJsonObject& o) {
-    const QJsonValue eventValue = o.value(u"event"_s);
+    const QJsonValue eventValue = o.value(QLatin1StringView("event"));
     if (!eventValue.isObject()) throw LiveVoiceEventError(LiveVoiceEventError::Reason::malformed);
     const QJsonObject inner = eventValue.toObject();
-    const auto type = datachannel::text(inner, u"type"_s);
+    const auto type = datachannel::text(inner, QLatin1StringView("type"));
     if (!type) throw LiveVoiceEventError(LiveVoiceEventError::Reason::malformed);
     LiveServerEvent e = event(LiveServerEvent::Case::responseEvent);
     e.type = *type;
     if (*type != u"response.output_item.done") return e;
-    const QJsonValue itemValue = inner.value(u"item"_s);
+    const QJsonValue itemValue = inner.value(QLatin1StringView("item"));
     if (!itemValue.isObject()) return e;
     const QJsonObject item = itemValue.toObject();
-    const auto callID = datachannel::text(item, u"call_id"_s);
-    const auto name = datachannel::text(item, u"name"_s);
-    const auto itemType = datachannel::text(item, u"type"_s);
+    const auto callID = datachannel::text(item, QLatin1StringView("call_id"));
+    const auto name = datachannel::text(item, QLatin1StringView("name"));
+    const auto itemType = datachannel::text(item, QLatin1StringView("type"));
     if (!callID || !name || (itemType && *itemType != u"function_call")) return e;
     LiveServerEvent call = event(LiveServerEvent::Case::functionCall);
     call.callID = *callID;
     call.name = *name;
-    const QJsonValue arguments = item.value(u"arguments"_s);
+    const QJsonValue arguments = item.value(QLatin1StringView("arguments"));
     if (arguments.isString()) call.arguments = arguments.toString();
     else if (arguments.isObject()) call.arguments = QString::fromUtf8(QJsonDocument(arguments.toObject()).toJson(QJsonDocument::Compact));
     else if (arguments.isArray()) call.arguments = QString::fromUtf8(QJsonDocument(arguments.toArray()).toJson(QJsonDocument::Compact));
@@ -58,14 +58,14 @@ LiveServerEvent LiveServerEvent::parse(const QByteArray& bytes) {
     const QString& t = m.type;
     if (t == u"session.started") {
         LiveServerEvent e = event(Case::sessionStarted);
-        const QJsonValue session = o.value(u"session"_s);
-        if (session.isObject()) e.sessionID = datachannel::text(session.toObject(), u"id"_s);
+        const QJsonValue session = o.value(QLatin1StringView("session"));
+        if (session.isObject()) e.sessionID = datachannel::text(session.toObject(), QLatin1StringView("id"));
         return e;
     }
     if (t == u"session.updated") return event(Case::sessionUpdated);
     if (t == u"session.closed") {
         LiveServerEvent e = event(Case::sessionClosed);
-        e.reason = datachannel::text(o, u"reason"_s);
+        e.reason = datachannel::text(o, QLatin1StringView("reason"));
         e.seconds = datachannel::usageSeconds(o);
         return e;
     }
@@ -82,9 +82,9 @@ LiveServerEvent LiveServerEvent::parse(const QByteArray& bytes) {
     }
     if (t == u"session.delegation.created") {
         LiveServerEvent e = event(Case::delegationCreated);
-        e.id = datachannel::text(o, u"delegation_id"_s);
-        const QJsonValue delegation = o.value(u"delegation"_s);
-        if (!e.id && delegation.isObject()) e.id = datachannel::text(delegation.toObject(), u"id"_s);
+        e.id = datachannel::text(o, QLatin1StringView("delegation_id"));
+        const QJsonValue delegation = o.value(QLatin1StringView("delegation"));
+        if (!e.id && delegation.isObject()) e.id = datachannel::text(delegation.toObject(), QLatin1StringView("id"));
         return e;
     }
     if (t == u"session.input_audio.muted") return event(Case::inputMuted);

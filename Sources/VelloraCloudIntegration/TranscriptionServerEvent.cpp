@@ -14,7 +14,7 @@ TranscriptionServerEvent event(TranscriptionServerEvent::Case kind) {
 }
 
 QString requiredItem(const QJsonObject& o) {
-    auto item = datachannel::text(o, u"item_id"_s);
+    auto item = datachannel::text(o, QLatin1StringView("item_id"));
     if (!item) throw TranscriptionEventError(TranscriptionEventError::Reason::malformed);
     return *item;
 }
@@ -32,25 +32,25 @@ TranscriptionServerEvent TranscriptionServerEvent::parse(const QByteArray& bytes
                                                                     : std::nullopt;
     if (speech) {
         TranscriptionServerEvent e = event(*speech);
-        e.itemID = datachannel::text(o, u"item_id"_s);
+        e.itemID = datachannel::text(o, QLatin1StringView("item_id"));
         return e;
     }
     if (t == u"conversation.item.input_audio_transcription.delta") {
         TranscriptionServerEvent e = event(Case::delta);
         e.itemID = requiredItem(o);
-        e.text = datachannel::text(o, u"delta"_s).value_or(QString());
+        e.text = datachannel::text(o, QLatin1StringView("delta")).value_or(QString());
         return e;
     }
     if (t == u"conversation.item.input_audio_transcription.completed") {
         TranscriptionServerEvent e = event(Case::completed);
         e.itemID = requiredItem(o);
-        e.text = datachannel::text(o, u"transcript"_s).value_or(QString());
+        e.text = datachannel::text(o, QLatin1StringView("transcript")).value_or(QString());
         e.usageSeconds = datachannel::usageSeconds(o);
         return e;
     }
     if (t == u"session.closed") {
         TranscriptionServerEvent e = event(Case::sessionClosed);
-        e.reason = datachannel::text(o, u"reason"_s);
+        e.reason = datachannel::text(o, QLatin1StringView("reason"));
         e.seconds = datachannel::usageSeconds(o);
         return e;
     }
