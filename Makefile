@@ -19,11 +19,15 @@ run: setup
 	cmake --build build/dev -j$(JOBS) --target vellora
 	./build/dev/bin/vellora
 
+# Every resource a test needs must be there (VELLORA_REQUIRE_ALL=1): a missing
+# sandbox, session bus, sound server or program fails the test, where a
+# developer's own ctest run skips it. The benchmarks are built with the
+# tests, so that they keep compiling; `make bench` runs them.
 test: setup
 	cmake --preset test -DVELLORA_ONLY=
 	cmake --build build/test -j$(JOBS)
 	mkdir -p -m 700 $(RUNTIME_DIR)
-	QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software XDG_RUNTIME_DIR=$(RUNTIME_DIR) \
+	VELLORA_REQUIRE_ALL=1 QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software XDG_RUNTIME_DIR=$(RUNTIME_DIR) \
 		ctest --test-dir build/test --output-on-failure -j$(TEST_JOBS)
 
 bench: setup

@@ -5,8 +5,9 @@
 // journal and one second of input a second).
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/VoicePCMConverter.h"
+#include "VelloraSupport/Sha256.h"
 
-#include <QCryptographicHash>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -62,11 +63,11 @@ void BM_RawSha256AndWrite(benchmark::State& state) {
     QTemporaryDir temp;
     const QByteArray path = QFile::encodeName(temp.filePath(QStringLiteral("raw.pcm")));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    vellora::Sha256 hash;
     off_t offset = 0;
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i) {
-            hash.addData(data);
+            hash.add(data);
             benchmark::DoNotOptimize(::pwrite(fd, data.constData(), static_cast<size_t>(data.size()), offset));
             offset += data.size();
         }

@@ -1,12 +1,18 @@
 // Speed of the local library: listing large libraries, one durable note save,
 // and the two journal changes that turn a recording into a note.
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/SqliteStatement.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <limits>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -25,29 +31,72 @@ LocalNotesStore& library(int size) {
     if (!entry.second) {
         entry.first = std::make_unique<QTemporaryDir>();
         entry.second = std::make_unique<LocalNotesStore>(entry.first->filePath(QStringLiteral("Local")));
-        entry.second->transaction([&](LocalNotesStore::Db db) {
-            for (int i = 0; i < size; ++i) entry.second->create(db, sampleInput(i), QStringLiteral("n%1").arg(i));
+        entry.second->transaction([&](LocalNotesStore::Transaction& tx) {
+            for (int i = 0; i < size; ++i) entry.second->create(tx, sampleInput(i), QStringLiteral("n%1").arg(i));
         });
     }
     return *entry.second;
 }
 
+// The rows of a listing read without decoding, on a connection of the
+// benchmark's own to the same file: the database's share of a listing.
+class RowScan {
+public:
+    explicit RowScan(LocalNotesStore& store) {
+        const QByteArray path = QFile::encodeName(store.directory() + QStringLiteral("/notes.sqlite3"));
+        if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+    }
+    ~RowScan() { sqlite3_close_v2(m_db); }
+    RowScan(const RowScan&) = delete;
+    RowScan& operator=(const RowScan&) = delete;
+
+    bool isOpen() const { return m_db != nullptr; }
+    qsizetype run() {
+        vellora::store::SqliteStatement rows(m_db, "SELECT payload FROM notes ORDER BY id");
+        qsizetype bytes = 0;
+        while (rows.step()) bytes += rows.requireBytes(0).size();
+        return bytes;
+    }
+    // The fastest of a few scans, in seconds.
+    double fastestSeconds() {
+        double best = std::numeric_limits<double>::infinity();
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(run());
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// A listing, the destruction of the list included. "timesScan" is the
+// fastest listing over the fastest scan of the same rows in the same run.
 void BM_ListNotes(benchmark::State& state) {
     LocalNotesStore& store = library(int(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(store.list());
+    RowScan scan(store);
+    if (!scan.isOpen()) return state.SkipWithError("cannot open the library");
+    const double scanSeconds = scan.fastestSeconds();
+    double best = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(store.list());
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["timesScan"] = best / scanSeconds;
 }
 BENCHMARK(BM_ListNotes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The database's share of a listing: the same rows, read without decoding.
 void BM_ScanNoteRows(benchmark::State& state) {
-    LocalNotesStore& store = library(int(state.range(0)));
-    for (auto _ : state) {
-        auto rows = LocalNotesStore::statement(store.open(), "SELECT payload FROM notes ORDER BY id");
-        qsizetype bytes = 0;
-        while (rows.step()) bytes += rows.requireBytes(0).size();
-        benchmark::DoNotOptimize(bytes);
-    }
+    RowScan scan(library(int(state.range(0))));
+    if (!scan.isOpen()) return state.SkipWithError("cannot open the library");
+    for (auto _ : state) benchmark::DoNotOptimize(scan.run());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ScanNoteRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

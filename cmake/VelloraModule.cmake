@@ -33,7 +33,8 @@ endfunction()
 
 # vellora_add_test(<Name> SOURCES ... [DEPS ...] [LAUNCHER keyring|pulse|keyring-pulse] [TIMEOUT s])
 # A GoogleTest program with the Qt test main of Tests/Support; every test case
-# becomes a CTest test that runs offscreen with a private runtime folder.
+# becomes a CTest test that runs offscreen with a private runtime folder, with
+# leak checks on (what the libraries below us keep is in lsan.supp).
 function(vellora_add_test name)
     cmake_parse_arguments(ARG "" "LAUNCHER;TIMEOUT" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -56,5 +57,5 @@ function(vellora_add_test name)
         TEST_PREFIX "${name}."
         NO_PRETTY_VALUES
         PROPERTIES TIMEOUT ${timeout}
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=0;VELLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELLORA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/Tests/Support/lsan.supp:print_suppressions=0;VELLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELLORA_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

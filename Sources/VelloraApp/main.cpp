@@ -1,4 +1,5 @@
 // The process entry: the application object, the QML engine and the main window.
+#include "VelloraDiagnostics/QtMessageRouting.h"
 #include "VelloraPlatform/BuildInfo.h"
 #include "VelloraPlatform/CallbackUrlServer.h"
 
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
         if (argument.startsWith(bundleIdentifier + QLatin1Char(':'))) return handOverCallback(argc, argv, argument);
     }
 
+    // From here on Qt's messages, and those of Support and Platform, go to the diagnostics log.
+    vellora::installQtMessageRouting();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellora"));
     QApplication::setApplicationVersion(QString::fromLatin1(vellora::build::version));

@@ -17,6 +17,9 @@ struct CaptureAudioCheckpoint {
     QString sha256;
     bool inputClosed = false;
 
+    // The readers' rule for `language`: at most 128 bytes of UTF-8.
+    static bool isStorableLanguage(const QString& language) { return language.toUtf8().size() <= 128; }
+
     double duration() const { return static_cast<double>(bytes) / 48'000.0; }
 
     // Compact one-line JSON; the session identifier in upper case.

@@ -5,7 +5,7 @@
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
 #include "VelloraSupport/Error.h"
 
-#include <sodium.h>
+#include "VelloraSupport/Sha256.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,20 +20,7 @@ using files::throwFileError;
 
 // A running SHA-256 whose state can be copied, so that a checkpoint digests
 // everything appended so far without re-reading "source.pcm".
-struct CaptureAudioJournal::Hash {
-    crypto_hash_sha256_state state{};
-    Hash() { crypto_hash_sha256_init(&state); }
-    void add(QByteArrayView bytes) {
-        crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(bytes.data()),
-                                  static_cast<unsigned long long>(bytes.size()));
-    }
-    QString peek() const {
-        crypto_hash_sha256_state copy = state;
-        unsigned char out[crypto_hash_sha256_BYTES];
-        crypto_hash_sha256_final(&copy, out);
-        return PrivateVoiceFiles::hex(QByteArrayView(reinterpret_cast<const char*>(out), sizeof out));
-    }
-};
+struct CaptureAudioJournal::Hash : Sha256 {};
 
 namespace {
 
@@ -51,7 +38,10 @@ bool CaptureAudioJournal::isValidRange(qint64 startByte, qint64 endByte, qint64 
 
 CaptureAudioJournal::CaptureAudioJournal(const QString& directory, const QUuid& sessionID, const QString& language)
     : m_directory(directory), m_sessionID(sessionID), m_language(language), m_hash(std::make_unique<Hash>()) {
-    if (sodium_init() < 0) refuse("Could not create voice data. Check free space and permissions.");
+    // Refused before anything is created: a checkpoint whose language the
+    // readers refuse could never be recovered.
+    if (!CaptureAudioCheckpoint::isStorableLanguage(m_language))
+        refuse("The recording language is not valid. Choose another language and record again.");
     PrivateVoiceFiles::directory(m_directory);
     struct stat info {};
     if (::lstat(nativePath(checkpointPath(m_directory)).constData(), &info) == 0)
@@ -91,7 +81,7 @@ CaptureAudioCheckpoint CaptureAudioJournal::checkpoint(bool inputClosed) {
     next.sessionID = m_sessionID;
     next.language = m_language;
     next.bytes = m_bytes;
-    next.sha256 = m_hash->peek();
+    next.sha256 = m_hash->peekHex();
     next.inputClosed = inputClosed;
     PrivateVoiceFiles::atomic(next.encode(), checkpointPath(m_directory));
     m_committedBytes = m_bytes;

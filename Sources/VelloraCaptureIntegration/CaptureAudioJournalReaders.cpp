@@ -7,7 +7,8 @@
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
 #include "VelloraSupport/Error.h"
 
-#include <QCryptographicHash>
+#include "VelloraSupport/Sha256.h"
+
 #include <QUuid>
 #include <QtEndian>
 
@@ -72,7 +73,7 @@ QString writeWave(const QString& directory, qint64 startByte, qint64 endByte, co
     if (!output.isOpen()) refuse("Could not create voice data. Check free space and permissions.");
     try {
         voicefiles::writeAll(output.get(), waveHeader(static_cast<quint32>(length)), exportPath);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        Sha256 hash;
         QByteArray buffer;
         qint64 remaining = length;
         while (remaining > 0) {
@@ -81,11 +82,11 @@ QString writeWave(const QString& directory, qint64 startByte, qint64 endByte, co
             const qint64 got = voicefiles::readSome(input.get(), buffer.data(), want, sourcePath);
             if (got == 0) refuse("The recording ended before its checkpoint.");
             const QByteArrayView piece(buffer.constData(), got);
-            hash.addData(piece);
+            hash.add(piece);
             voicefiles::writeAll(output.get(), piece, exportPath);
             remaining -= got;
         }
-        if (expected && PrivateVoiceFiles::hex(hash.result()) != expected->toLower())
+        if (expected && hash.peekHex() != expected->toLower())
             refuse("The saved utterance checksum does not match. Its source was kept.");
         if (::fsync(output.get()) != 0) throwFileError(QStringLiteral("Could not synchronize the export"), exportPath, errno);
         if (output.reset() != 0) throwFileError(QStringLiteral("Could not close the export"), exportPath, errno);
@@ -115,7 +116,7 @@ Descriptor open(const QString& directory) {
 QString digestRange(int fd, qint64 startByte, qint64 endByte, const QString& path) {
     if (::lseek(fd, static_cast<off_t>(startByte), SEEK_SET) < 0)
         throwFileError(QStringLiteral("Could not read the saved recording"), path, errno);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     QByteArray buffer;
     qint64 remaining = endByte - startByte;
     while (remaining > 0) {
@@ -123,10 +124,10 @@ QString digestRange(int fd, qint64 startByte, qint64 endByte, const QString& pat
         if (buffer.size() < want) buffer.resize(want);
         const qint64 got = voicefiles::readSome(fd, buffer.data(), want, path);
         if (got == 0) refuse("The recording ended before its checkpoint.");
-        hash.addData(QByteArrayView(buffer.constData(), got));
+        hash.add(QByteArrayView(buffer.constData(), got));
         remaining -= got;
     }
-    return PrivateVoiceFiles::hex(hash.result());
+    return hash.peekHex();
 }
 
 QString rangeDigest(const QString& directory, qint64 startByte, qint64 endByte) {
@@ -144,6 +145,9 @@ std::shared_ptr<CaptureRecoveryLease> CaptureAudioJournal::acquireRecovery(const
     if (!fd.isOpen() || !isRegularDescriptor(fd.get())) refuse("The saved recording could not be opened.");
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         refuse("This session is still recording or processing in another window. Finish it there before recovering it.");
+    // With the lease held no journal writes here, so a checkpoint's temporary
+    // file is one that a killed writer left behind.
+    PrivateVoiceFiles::sweepTemporaryFiles(directory);
     return std::make_shared<CaptureRecoveryLease>(fd.release());
 }
 
@@ -194,7 +198,7 @@ CaptureAudioCheckpoint CaptureAudioJournal::readCheckpoint(const QString& direct
     const CaptureAudioCheckpoint checkpoint = CaptureAudioCheckpoint::decode(json);
     const bool valid = checkpoint.version == 1 && !sessionID.isNull() && checkpoint.sessionID == sessionID
                        && checkpoint.bytes >= 0 && checkpoint.bytes <= maximumBytes && checkpoint.bytes % 2 == 0
-                       && PrivateVoiceFiles::isDigestText(checkpoint.sha256) && checkpoint.language.toUtf8().size() <= 128;
+                       && PrivateVoiceFiles::isDigestText(checkpoint.sha256) && CaptureAudioCheckpoint::isStorableLanguage(checkpoint.language);
     if (!valid) refuse("This recording checkpoint could not be validated. Its source was kept.");
 
     const QString source = journalsource::sourcePath(directory);

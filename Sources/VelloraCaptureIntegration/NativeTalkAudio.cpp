@@ -27,11 +27,6 @@ constexpr qint64 maximumFrames = 16'384;
 
 [[noreturn]] void refuse(const char* sentence) { throw VoiceCaptureError(QString::fromUtf8(sentence)); }
 
-QString sentenceOf(const std::exception& error) {
-    if (const auto* product = dynamic_cast<const vellora::Error*>(&error)) return product->description();
-    return QString::fromUtf8(error.what());
-}
-
 bool rateInRange(double rate) { return std::isfinite(rate) && rate >= 8'000 && rate <= 192'000; }
 
 } // namespace

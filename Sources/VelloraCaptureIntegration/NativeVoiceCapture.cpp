@@ -18,11 +18,6 @@ constexpr int admissionCapacity = 8;
 constexpr int framesPerBuffer = 1'024;
 constexpr qint64 meterStep = 4'800;
 
-QString sentenceOf(const std::exception& error) {
-    if (const auto* product = dynamic_cast<const vellora::Error*>(&error)) return product->description();
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace
 
 NativeVoiceCapture::NativeVoiceCapture(std::shared_ptr<CaptureAudioJournal> journal, std::function<void(Meter)> onMeter,

@@ -3,7 +3,9 @@
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
 #include "VelloraSupport/Error.h"
 
-#include <QCryptographicHash>
+#include "VelloraSupport/Sha256.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -54,91 +56,71 @@ using files::throwFileError;
 namespace {
 
 constexpr qint64 chunkBytes = 1'048'576;
+const QString temporaryPrefix = QStringLiteral(".voice-");
 
-QString withoutTrailingSlashes(QString path) {
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    return path;
+[[noreturn]] void raiseFolderFault(const files::FolderFault& fault) {
+    using Kind = files::FolderFault::Kind;
+    switch (fault.kind) {
+    case Kind::redirected: throw VoiceCaptureError(QStringLiteral("Voice storage cannot use a redirected folder."));
+    case Kind::notFolder: throwFileError(QStringLiteral("Could not create the voice folder"), fault.path, ENOTDIR);
+    case Kind::notOwned:
+    case Kind::protect: throwFileError(QStringLiteral("Could not make the voice folder private"), fault.path, fault.error);
+    case Kind::inspect: throwFileError(QStringLiteral("Could not inspect the voice folder"), fault.path, fault.error);
+    case Kind::create: throwFileError(QStringLiteral("Could not create the voice folder"), fault.path, fault.error);
+    case Kind::sync: throwFileError(QStringLiteral("Could not synchronize the voice folder"), fault.path, fault.error);
+    }
+    throwFileError(QStringLiteral("Could not create the voice folder"), fault.path, fault.error);
 }
 
-// The path with its last component removed, textually: "a/b/.." gives
-// "a/b", never "a" or what "b" links to. "/" for a top-level folder, empty
-// for a bare relative name.
-QString parentFolder(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0) return QString();
-    if (slash == 0) return QStringLiteral("/");
-    return withoutTrailingSlashes(path.left(slash));
+[[noreturn]] void raiseWriteFault(files::AtomicFile::Stage stage, const QString& path, int error) {
+    using Stage = files::AtomicFile::Stage;
+    switch (stage) {
+    case Stage::create: throw VoiceCaptureError(QStringLiteral("Could not create voice data. Check free space and permissions."));
+    case Stage::write: throwFileError(QStringLiteral("Could not write voice data"), path, error);
+    case Stage::sync: throwFileError(QStringLiteral("Could not synchronize voice data"), path, error);
+    case Stage::close: throwFileError(QStringLiteral("Could not close voice data"), path, error);
+    case Stage::rename: throw VoiceCaptureError(QStringLiteral("Could not commit voice data. Its earlier version was kept."));
+    case Stage::syncFolder: throw VoiceCaptureError(QStringLiteral("Could not synchronize voice storage."));
+    }
+    throwFileError(QStringLiteral("Could not write voice data"), path, error);
+}
+
+// ".voice-" + an upper-case UUID + ".tmp", the name atomic() gives its file.
+bool isTemporaryName(const QString& name) {
+    if (!name.startsWith(temporaryPrefix) || !name.endsWith(QStringLiteral(".tmp"))) return false;
+    const QString uuid = name.mid(temporaryPrefix.size(), name.size() - temporaryPrefix.size() - 4);
+    return uuid.size() == 36 && uuid == uuid.toUpper() && !QUuid::fromString(uuid).isNull();
 }
 
 } // namespace
 
 void directory(const QString& folder) {
-    // Trailing slashes only are dropped: a "name/" would make lstat follow a
-    // link, and folding "link/.." textually would check a different folder
-    // from the one the system resolves.
-    const QString clean = withoutTrailingSlashes(folder);
-    if (clean != QStringLiteral("/")) {
-        // Walk up from the folder itself, stopping before "/": a link anywhere
-        // on the path could redirect recorded voice out of the private tree.
-        QString current = clean;
-        while (!current.isEmpty() && current != QStringLiteral("/")) {
-            struct stat info {};
-            if (::lstat(nativePath(current).constData(), &info) == 0 && S_ISLNK(info.st_mode))
-                throw VoiceCaptureError(QStringLiteral("Voice storage cannot use a redirected folder."));
-            current = parentFolder(current);
-        }
-    }
-    // Create what is missing, top down, each new folder private from the start.
-    QStringList missing;
-    for (QString current = clean; !current.isEmpty() && current != QStringLiteral("/"); current = parentFolder(current)) {
-        struct stat info {};
-        if (::lstat(nativePath(current).constData(), &info) == 0) break;
-        missing.prepend(current);
-    }
-    for (const QString& path : std::as_const(missing)) {
-        if (::mkdir(nativePath(path).constData(), 0700) != 0) {
-            if (errno == EEXIST) continue;
-            throwFileError(QStringLiteral("Could not create the voice folder"), path, errno);
-        }
-        // A new folder's name lives in its parent: without an fsync there a
-        // power cut can lose the folder and every checkpoint inside it.
-        QString parent = parentFolder(path);
-        if (parent.isEmpty()) parent = QStringLiteral(".");
-        Descriptor holder(::open(nativePath(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!holder.isOpen() || ::fsync(holder.get()) != 0)
-            throwFileError(QStringLiteral("Could not synchronize the voice folder"), parent, errno);
-    }
-    if (::chmod(nativePath(clean).constData(), 0700) != 0)
-        throwFileError(QStringLiteral("Could not make the voice folder private"), clean, errno);
+    // No link anywhere below the root: a link could redirect recorded voice
+    // out of the private tree. New folders are synchronised into their
+    // parents, or a power cut could lose them with every checkpoint inside.
+    files::PrivateFolderPolicy policy;
+    policy.walkParents = true;
+    policy.syncParents = true;
+    policy.raise = raiseFolderFault;
+    files::preparePrivateFolder(folder, policy);
 }
 
 void atomic(QByteArrayView bytes, const QString& destination) {
-    const QString folder = QFileInfo(destination).path();
-    const QString temporary = folder + QStringLiteral("/.voice-")
-                              + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-                              + QStringLiteral(".tmp");
-    const QByteArray temporaryNative = nativePath(temporary);
-    Descriptor file(::open(temporaryNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.isOpen()) throw VoiceCaptureError(QStringLiteral("Could not create voice data. Check free space and permissions."));
-    // Whatever happens below, the temporary file must not outlive the call.
-    struct Cleanup {
-        const QByteArray& path;
-        Descriptor& file;
-        ~Cleanup() {
-            file.reset();
-            ::unlink(path.constData());
-        }
-    } cleanup{temporaryNative, file};
+    files::AtomicFile file(destination, temporaryPrefix, raiseWriteFault);
+    file.write(bytes);
+    file.commit();
+}
 
-    voicefiles::writeAll(file.get(), bytes, temporary);
-    if (::fsync(file.get()) != 0) throwFileError(QStringLiteral("Could not synchronize voice data"), temporary, errno);
-    if (file.reset() != 0) throwFileError(QStringLiteral("Could not close voice data"), temporary, errno);
-    if (::rename(temporaryNative.constData(), nativePath(destination).constData()) != 0)
-        throw VoiceCaptureError(QStringLiteral("Could not commit voice data. Its earlier version was kept."));
-    // fsync the folder too: a rename is not durable without it.
-    Descriptor dir(::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.isOpen() || ::fsync(dir.get()) != 0)
-        throw VoiceCaptureError(QStringLiteral("Could not synchronize voice storage."));
+void sweepTemporaryFiles(const QString& folder) {
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!isTemporaryName(name)) continue;
+        const QByteArray path = nativePath(folder + QLatin1Char('/') + name);
+        struct stat info {};
+        // Only a regular file goes; a name that happens to match but is a
+        // link or a folder is not ours.
+        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.constData());
+    }
 }
 
 void regular(const QString& path) {
@@ -159,7 +141,7 @@ QString digest(const QString& path, std::optional<qint64> bytes) {
     if (!S_ISREG(info.st_mode))
         throw VoiceCaptureError(QStringLiteral("Voice data is not a regular file. The original was kept."));
 
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     qint64 remaining = bytes.value_or(std::numeric_limits<qint64>::max());
     QByteArray buffer;
     while (remaining >= 1) {
@@ -167,15 +149,15 @@ QString digest(const QString& path, std::optional<qint64> bytes) {
         if (buffer.size() < want) buffer.resize(want);
         const qint64 got = voicefiles::readSome(file.get(), buffer.data(), want, path);
         if (got == 0) break;
-        hash.addData(QByteArrayView(buffer.constData(), got));
+        hash.add(QByteArrayView(buffer.constData(), got));
         remaining -= got;
     }
     if (bytes && remaining != 0)
         throw VoiceCaptureError(QStringLiteral("The recording is shorter than its saved checkpoint."));
-    return hex(hash.result());
+    return hash.peekHex();
 }
 
-QString hex(QByteArrayView rawDigest) { return QString::fromLatin1(rawDigest.toByteArray().toHex()); }
+QString hex(QByteArrayView rawDigest) { return Sha256::hexOf(rawDigest); }
 
 bool isDigestText(const QString& text) {
     if (text.size() != 64) return false;

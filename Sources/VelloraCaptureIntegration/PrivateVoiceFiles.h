@@ -22,6 +22,11 @@ void directory(const QString& folder);
 // never survives the call.
 void atomic(QByteArrayView bytes, const QString& destination);
 
+// Removes the ".voice-<UUID>.tmp" files that a writer killed inside atomic()
+// left behind. Only for a folder that no journal is writing (its recovery
+// lease held): a live writer's temporary file would go too.
+void sweepTemporaryFiles(const QString& folder);
+
 // The path (not followed) is a regular file.
 void regular(const QString& path);
 

@@ -19,11 +19,6 @@ namespace {
 constexpr qsizetype chunkBytes = 4'800;
 constexpr quint32 noiseSeed = 625'341'585u;
 
-QString sentenceOf(const std::exception& error) {
-    if (const auto* product = dynamic_cast<const vellora::Error*>(&error)) return product->description();
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace
 
 TalkFileAudio::TalkFileAudio(std::shared_ptr<CaptureAudioJournal> journal, QUuid epochID, QByteArray speech,

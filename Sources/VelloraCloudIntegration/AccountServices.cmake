@@ -15,7 +15,7 @@ target_sources(VelloraCloudIntegration PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/EmailCodeSignInText.cpp ${CMAKE_CURRENT_LIST_DIR}/EmailCodeSignInText.h
     ${CMAKE_CURRENT_LIST_DIR}/NativeSignInHandshake.cpp ${CMAKE_CURRENT_LIST_DIR}/NativeSignInHandshake.h
     ${CMAKE_CURRENT_LIST_DIR}/SignInCapabilities.cpp ${CMAKE_CURRENT_LIST_DIR}/SignInCapabilities.h)
-target_link_libraries(VelloraCloudIntegration PUBLIC Vellora::Platform Vellora::Diagnostics Vellora::SessionCore Notes::NotesLib)
+target_link_libraries(VelloraCloudIntegration PUBLIC Vellora::Platform Vellora::Diagnostics Notes::NotesLib)
 
 # The payment hosts a billing page may use and the web application named when
 # an address is refused: settings of the build.

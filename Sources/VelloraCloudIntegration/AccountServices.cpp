@@ -2,7 +2,7 @@
 #include "VelloraCloudIntegration/ProductService.h"
 
 #include "VelloraCloudIntegration/BillingHosts.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSupport/UrlParts.h"
 #include "VelloraSupport/Utf8.h"
 

@@ -1,6 +1,6 @@
 #include "VelloraCloudIntegration/BillingCheckout.h"
 
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSupport/UrlParts.h"
 
 namespace vellora {

@@ -1,9 +1,9 @@
 #include "VelloraCloudIntegration/BrowserSignIn.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraCloudIntegration/NativeSignInHandshake.h"
 #include "VelloraCloudIntegration/SignInCapabilities.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSupport/OneShotLatch.h"
 #include "VelloraSupport/UrlParts.h"
 
@@ -113,13 +113,35 @@ private:
     const DiagnosticLog m_log{DiagnosticCategory::auth};
 };
 
-BrowserSignIn::BrowserSignIn(BrowserAuthenticationSessionFactory& sessions, QObject* parent)
-    : QObject(parent), m_sessions(sessions) {}
+// What the attempts share with their BrowserSignIn: held by both, so that
+// an attempt outlives the object that started it.
+struct BrowserSignIn::Attempts {
+    explicit Attempts(BrowserAuthenticationSessionFactory& sessions) : sessions(sessions) {}
+    // Valid while the BrowserSignIn lives; not used once `stop` is requested.
+    BrowserAuthenticationSessionFactory& sessions;
+    std::unique_ptr<BrowserAuthenticationSession> browser;
+    // Requested when the BrowserSignIn goes away.
+    std::stop_source stop;
+    const DiagnosticLog log{DiagnosticCategory::auth};
 
-BrowserSignIn::~BrowserSignIn() = default;
+    void throwIfStopped() const {
+        if (stop.stop_requested()) throw CancelledError();
+    }
+};
+
+BrowserSignIn::BrowserSignIn(BrowserAuthenticationSessionFactory& sessions, QObject* parent)
+    : QObject(parent), m_attempts(std::make_shared<Attempts>(sessions)) {}
+
+BrowserSignIn::~BrowserSignIn() {
+    m_attempts->stop.request_stop();
+    // Releasing the page reports the cancelled login to the waiting attempt.
+    if (auto browser = std::move(m_attempts->browser)) browser->cancel();
+}
+
+bool BrowserSignIn::isOpen() const noexcept { return m_attempts->browser != nullptr; }
 
 void BrowserSignIn::cancel() {
-    if (m_browser) m_browser->cancel();
+    if (m_attempts->browser) m_attempts->browser->cancel();
 }
 
 QString BrowserSignIn::hinting(Provider provider, const QString& url) {
@@ -135,23 +157,30 @@ QString BrowserSignIn::hinting(Provider provider, const QString& url) {
 }
 
 QCoro::Task<AccountSession> BrowserSignIn::signIn(ProductService service, std::optional<Provider> provider) {
+    return attempt(m_attempts, std::move(service), provider);
+}
+
+QCoro::Task<AccountSession> BrowserSignIn::attempt(std::shared_ptr<Attempts> attempts, ProductService service,
+                                                   std::optional<Provider> provider) {
     const auto started = std::chrono::steady_clock::now();
-    logStarted(m_log, provider.has_value());
+    logStarted(attempts->log, provider.has_value());
     try {
-        AccountSession session = co_await performSignIn(std::move(service), provider);
-        logCompleted(m_log, started);
+        AccountSession session = co_await performSignIn(attempts, std::move(service), provider);
+        logCompleted(attempts->log, started);
         co_return session;
     } catch (const CloudError& error) {
-        logFailed(m_log, started, error, true);
+        logFailed(attempts->log, started, error, true);
         throw;
     } catch (const std::exception& error) {
-        logFailed(m_log, started, error, false);
+        logFailed(attempts->log, started, error, false);
         throw;
     }
 }
 
-QCoro::Task<AccountSession> BrowserSignIn::performSignIn(ProductService service, std::optional<Provider> provider) {
-    if (m_browser) throw CloudError(QString::fromLatin1("Sign-in is already open."));
+QCoro::Task<AccountSession> BrowserSignIn::performSignIn(std::shared_ptr<Attempts> attempts, ProductService service,
+                                                         std::optional<Provider> provider) {
+    attempts->throwIfStopped();
+    if (attempts->browser) throw CloudError(QString::fromLatin1("Sign-in is already open."));
 
     bool supported = false;
     try {
@@ -162,6 +191,7 @@ QCoro::Task<AccountSession> BrowserSignIn::performSignIn(ProductService service,
     } catch (const std::exception&) {
         supported = false;  // the request's own failure is not shown
     }
+    attempts->throwIfStopped();
     if (!supported) throw CloudError(unavailable);
 
     const QString verifier = NativeSignInHandshake::opaque();
@@ -171,7 +201,9 @@ QCoro::Task<AccountSession> BrowserSignIn::performSignIn(ProductService service,
 
     RequestOptions start;
     start.body = notes::JSONValue::fromQJsonValue(NativeSignInHandshake::startBody(challenge, state, redirectUri)).object();
+    start.stop = attempts->stop.get_token();
     const Started answer = co_await service.request<Started>(QString::fromLatin1("POST"), QString::fromLatin1("auth/native/start"), start);
+    attempts->throwIfStopped();
 
     checkDestination(answer.authorizationUrl, service.configuration().apiBase());
     const QString page = provider ? hinting(*provider, answer.authorizationUrl) : answer.authorizationUrl;
@@ -180,16 +212,17 @@ QCoro::Task<AccountSession> BrowserSignIn::performSignIn(ProductService service,
     // An attempt that started while an earlier one was still sending its
     // requests replaces that one's browser; the earlier attempt then ends as
     // cancelled instead of waiting for a page nobody shows any more.
-    if (m_browser) m_browser->cancel();
-    m_browser = m_sessions.make(QUrl(page, QUrl::StrictMode), service.configuration().bundleID(),
-                                [callback](const BrowserAuthenticationSession::Report& report) { callback->complete(report); });
-    BrowserAuthenticationSession* const opened = m_browser.get();
-    if (!m_browser->start()) {
-        m_browser.reset();
+    if (attempts->browser) attempts->browser->cancel();
+    auto& browser = attempts->browser;
+    browser = attempts->sessions.make(QUrl(page, QUrl::StrictMode), service.configuration().bundleID(),
+                                      [callback](const BrowserAuthenticationSession::Report& report) { callback->complete(report); });
+    BrowserAuthenticationSession* const opened = browser.get();
+    if (!browser->start()) {
+        browser.reset();
         callback->resume(CloudError(QString::fromLatin1("Could not open the sign-in browser.")));
     }
     BrowserSignInCallback::Result result = co_await callback->wait();
-    if (m_browser.get() == opened) m_browser.reset();  // a later attempt's browser stays open
+    if (attempts->browser.get() == opened) attempts->browser.reset();  // a later attempt's browser stays open
     if (auto* error = std::get_if<CloudError>(&result)) throw *error;
 
     const QString code = NativeSignInHandshake::callbackCode(std::get<QString>(result), service.configuration().bundleID(), state,
@@ -198,6 +231,7 @@ QCoro::Task<AccountSession> BrowserSignIn::performSignIn(ProductService service,
     exchange.body = notes::JSONValue::fromQJsonValue(
                         NativeSignInHandshake::exchangeBody(answer.requestId, code, verifier, state, redirectUri))
                         .object();
+    exchange.stop = attempts->stop.get_token();
     co_return co_await service.request<AccountSession>(QString::fromLatin1("POST"), QString::fromLatin1("auth/native/exchange"), exchange);
 }
 

@@ -18,7 +18,10 @@ class BrowserSignInCallback;
 // Sign-in on the service's own login page in the user's browser, ending in
 // the PKCE exchange. One attempt at a time; main thread only. The attempt
 // waits (without blocking) until the callback arrives, the browser cannot be
-// opened, or cancel() is called while the page is open.
+// opened, or cancel() is called while the page is open. The attempt keeps
+// its state apart from this object: destroyed mid-attempt, this object stops
+// the attempt's requests and cancels its page, and the attempt ends
+// (CancelledError or "Sign-in cancelled.") without touching it.
 class BrowserSignIn : public QObject {
     Q_OBJECT
 public:
@@ -33,17 +36,19 @@ public:
 
     // Cancels an open browser page; does nothing otherwise.
     void cancel();
-    bool isOpen() const noexcept { return m_browser != nullptr; }
+    bool isOpen() const noexcept;
 
     // The page address with "provider=google" added to its fragment.
     static QString hinting(Provider provider, const QString& url);
 
 private:
-    QCoro::Task<AccountSession> performSignIn(ProductService service, std::optional<Provider> provider);
+    struct Attempts;
+    static QCoro::Task<AccountSession> attempt(std::shared_ptr<Attempts> attempts, ProductService service,
+                                               std::optional<Provider> provider);
+    static QCoro::Task<AccountSession> performSignIn(std::shared_ptr<Attempts> attempts, ProductService service,
+                                                     std::optional<Provider> provider);
 
-    BrowserAuthenticationSessionFactory& m_sessions;
-    std::unique_ptr<BrowserAuthenticationSession> m_browser;
-    const DiagnosticLog m_log{DiagnosticCategory::auth};
+    std::shared_ptr<Attempts> m_attempts;
 };
 
 } // namespace vellora

@@ -3,7 +3,7 @@
 // only once the whole library is written.
 #include "VelloraCloudIntegration/ProductService.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSupport/Cancellation.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/InternetDateTime.h"
@@ -14,14 +14,8 @@
 #include "NotesLib/NotesClient.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QUuid>
 
-#include <fcntl.h>
 #include <set>
-#include <unistd.h>
 
 namespace vellora {
 namespace {
@@ -32,46 +26,15 @@ CloudError duplicateNote() { return CloudError(QStringLiteral("The export contai
 CloudError nextPageMissing() { return CloudError(QStringLiteral("The export could not load its next page.")); }
 CloudError notWritten() { return CloudError(QStringLiteral("The export could not be written. Check the destination and try again.")); }
 
-// The temporary file beside the destination: created exclusively, 0600, never
-// through a symbolic link; removed on every way out unless it was moved into
-// place.
-class ExportFile {
-public:
-    explicit ExportFile(const QString& destination)
-        : m_path(QFileInfo(destination).absolutePath() + QStringLiteral("/.vellora-export-")
-                 + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp")) {
-        m_fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_fd < 0) throw exportNotCreated();
-    }
-    ~ExportFile() {
-        if (m_fd >= 0) ::close(m_fd);
-        if (!m_moved) ::unlink(QFile::encodeName(m_path).constData());
-    }
-    ExportFile(const ExportFile&) = delete;
-    ExportFile& operator=(const ExportFile&) = delete;
-
-    // Any failure here is reported by exportNotes as a write failure.
-    void write(const QByteArray& bytes) { files::writeAll(m_fd, bytes, m_path, QStringLiteral("Could not write the export")); }
-
-    void finish(const QString& destination) {
-        if (::fsync(m_fd) != 0) throw notWritten();
-        const int fd = std::exchange(m_fd, -1);
-        if (::close(fd) != 0) throw notWritten();
-        // rename() replaces an existing destination atomically.
-        if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(destination).constData()) != 0) throw notWritten();
-        m_moved = true;
-        try {
-            files::syncFolder(QFileInfo(destination).absolutePath());
-        } catch (const FileError&) {
-            // The export is in place; a folder that cannot be synchronised does not undo it.
-        }
-    }
-
-private:
-    QString m_path;
-    int m_fd = -1;
-    bool m_moved = false;
-};
+// The temporary file beside the destination is removed on every way out
+// unless it was moved into place; any failure after its creation is reported
+// as a write failure.
+files::AtomicFile exportFile(const QString& destination) {
+    return files::AtomicFile(destination, QStringLiteral(".vellora-export-"), [](files::AtomicFile::Stage stage, const QString&, int) {
+        if (stage == files::AtomicFile::Stage::create) throw exportNotCreated();
+        throw notWritten();
+    });
+}
 
 void checkAccount(const SessionStorage& vault, const std::optional<QString>& mark) {
     if (vault.credential() != mark) throw accountChanged();
@@ -86,7 +49,7 @@ QByteArray documentStart(const QDateTime& now) {
 
 QCoro::Task<qint64> ProductService::exportNotes(QString destination, std::stop_token stop) const {
     const ProductService self = *this;
-    ExportFile file(destination);
+    files::AtomicFile file = exportFile(destination);
     try {
         file.write(documentStart(QDateTime::currentDateTimeUtc()));
         const std::shared_ptr<SessionStorage> vault = self.vault();
@@ -115,7 +78,7 @@ QCoro::Task<qint64> ProductService::exportNotes(QString destination, std::stop_t
         wait::throwIfStopped(stop);
         checkAccount(*vault, mark);
         file.write(QByteArrayLiteral("]}\n"));
-        file.finish(destination);
+        file.commit();
         co_return written;
     } catch (const CloudError&) {
         throw;

@@ -1,6 +1,6 @@
 #include "VelloraCloudIntegration/CloudVoiceHistory.h"
 
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 
 namespace vellora {
 

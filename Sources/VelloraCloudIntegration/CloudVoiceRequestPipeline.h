@@ -4,8 +4,8 @@
 // record-mode operations and the upload. Private to the client.
 
 #include "VelloraCloudIntegration/CloudVoiceClient.h"
-#include "VelloraSessionCore/DecodingError.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/DecodingError.h"
+#include "VelloraSupport/RecordJson.h"
 
 #include <QByteArray>
 #include <QString>

@@ -159,6 +159,11 @@ QCoro::Task<CloudVoiceHistory> CloudVoiceClient::history(QString sessionID, std:
     if (page.data.size() > maximumHistoryEntries || foreignEntry || (page.hasMore && !page.nextCursor)
         || (page.nextCursor && (!page.hasMore || page.data.empty())))
         throw CloudVoiceError(QStringLiteral("Invalid voice history page."));
+    for (const CloudVoiceHistory::Entry& entry : page.data) {
+        for (const auto& change : entry.receipt.changes) cloudVoiceUUID(change.noteID);
+        if (entry.undo)
+            for (const auto& change : entry.undo->changes) cloudVoiceUUID(change.noteID);
+    }
     if (!page.nextCursor) co_return page;
     if (!isCanonicalPositive(*page.nextCursor) || (beforeSequence && *beforeSequence == *page.nextCursor))
         throw CloudVoiceError(QStringLiteral("Voice history pagination could not continue."));
@@ -184,6 +189,7 @@ QCoro::Task<CloudVoiceUndoReceipt> CloudVoiceClient::undo(QString sessionID, QSt
     if (receipt.sessionID != sessionID || receipt.batchID != batchID || receipt.operationId != operationID
         || receipt.schemaVersion != 1)
         throw CloudVoiceError(QStringLiteral("The service returned a different undo receipt. Refresh before trying again."));
+    for (const auto& change : receipt.changes) cloudVoiceUUID(change.noteID);
     co_return receipt;
 }
 

@@ -2,7 +2,7 @@
 
 #include "VelloraCloudIntegration/CloudVoiceError.h"
 #include "VelloraCloudIntegration/CloudVoiceIdentity.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSupport/CanonicalJson.h"
 
 #include <QtEndian>

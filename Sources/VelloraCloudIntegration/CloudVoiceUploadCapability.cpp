@@ -1,6 +1,6 @@
 #include "VelloraCloudIntegration/CloudVoiceUploadCapability.h"
 
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSupport/InternetDateTime.h"
 
 namespace vellora {

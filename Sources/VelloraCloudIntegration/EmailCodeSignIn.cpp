@@ -1,9 +1,9 @@
 #include "VelloraCloudIntegration/EmailCodeSignIn.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraCloudIntegration/NativeSignInHandshake.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSupport/UrlParts.h"
 
 namespace vellora {

@@ -1,6 +1,6 @@
 #include "VelloraCloudIntegration/EmailCodeSignInText.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSupport/Utf8.h"
 
 #include <QStringList>

@@ -1,17 +1,20 @@
 #include "VelloraCloudIntegration/LoginKeychain.h"
 
+#include "VelloraSupport/SerialQueue.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QEventLoop>
+#include <QCoreApplication>
 #include <QMap>
-#include <QTimer>
 
 #include <qt6keychain/keychain.h>
 
+#include <functional>
+#include <future>
 #include <memory>
 
 namespace vellora {
@@ -19,8 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto jobLimit = 10s;
 constexpr int busLimitMs = 5000;
+// A call's bus questions and its keyring job.
+constexpr auto callLimit = 25s;
 
 const QString secretsService = QStringLiteral("org.freedesktop.secrets");
 const QString secretsPath = QStringLiteral("/org/freedesktop/secrets");
@@ -81,90 +85,113 @@ Matches search(const QString& service, const std::optional<QString>& account) {
             qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(1))};
 }
 
-struct JobResult {
-    bool done = false;
-    QKeychain::Error error = QKeychain::NoError;
-    QByteArray data;
-};
+using Outcome = LoginKeychain::ReadResult;
+using Promise = std::shared_ptr<std::promise<Outcome>>;
 
-// Runs a keyring job to its end on this thread. The job deletes itself, so
-// a job that overruns the limit may finish later without harm.
+// Starts a keyring job on the worker thread; its end fulfils `promise` from
+// that thread's event loop. The job deletes itself.
 template <typename Job>
-std::shared_ptr<JobResult> run(Job* job) {
-    auto result = std::make_shared<JobResult>();
-    QEventLoop loop;
+void start(Job* job, Promise promise) {
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [result, &loop](QKeychain::Job* finished) {
-        result->done = true;
-        result->error = finished->error();
-        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished)) result->data = read->binaryData();
-        loop.quit();
+    QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job* finished) {
+        Outcome outcome{statusOf(finished->error()), std::nullopt};
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(finished); read && outcome.status == LoginKeychain::success)
+            outcome.data = read->binaryData();
+        promise->set_value(std::move(outcome));
     });
-    QTimer::singleShot(jobLimit, &loop, &QEventLoop::quit);
     job->start();
-    if (!result->done) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return result;
 }
 
-qint32 finishedStatus(const JobResult& result) {
-    return result.done ? statusOf(result.error) : LoginKeychain::unavailable;
+// Hands `work` to the worker and waits for the outcome it delivers, without
+// running any event loop on this thread: nothing queued here runs meanwhile.
+// `work` fulfils the promise once, at once or through a job it starts.
+Outcome waitFor(SerialQueue& worker, std::function<void(Promise)> work) {
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    std::future<Outcome> outcome = promise->get_future();
+    worker.post([promise, work = std::move(work)] { work(promise); });
+    if (outcome.wait_for(callLimit) != std::future_status::ready) return {LoginKeychain::unavailable, std::nullopt};
+    return outcome.get();
 }
 
-} // namespace
-
-LoginKeychain::LoginKeychain(QString service) : m_service(std::move(service)) {}
-
-LoginKeychain::ReadResult LoginKeychain::read(const QString& account) const {
-    if (const qint32 state = lockState(); state != success) return {state, std::nullopt};
-    // The keyring reads an unlocked copy without asking; with only a locked
-    // one it would prompt to unlock its collection.
-    const Matches matches = search(m_service, account);
-    if (matches.status != success) return {matches.status, std::nullopt};
-    if (matches.unlocked.isEmpty()) return {matches.locked.isEmpty() ? itemNotFound : locked, std::nullopt};
-    auto* job = new QKeychain::ReadPasswordJob(m_service);
-    job->setKey(account);
-    const auto result = run(job);
-    const qint32 status = finishedStatus(*result);
-    if (status != success) return {status, std::nullopt};
-    return {status, result->data};
+// The one thread of the process that talks to the keyring: the keyring
+// library queues its jobs in a process-wide executor that belongs to the
+// thread that first used it. It ends with the application object, while
+// its thread can still be told to quit.
+SerialQueue& keychainWorker() {
+    static SerialQueue* worker = [] {
+        qAddPostRoutine([] { delete worker; });
+        return new SerialQueue(QStringLiteral("LoginKeychain"));
+    }();
+    return *worker;
 }
 
-qint32 LoginKeychain::write(const QString& account, const QByteArray& data) const {
-    if (const qint32 state = lockState(); state != success) return state;
-    auto* job = new QKeychain::WritePasswordJob(m_service);
-    job->setKey(account);
-    job->setBinaryData(data);
-    return finishedStatus(*run(job));
-}
+void deliver(const Promise& promise, qint32 status) { promise->set_value({status, std::nullopt}); }
 
-qint32 LoginKeychain::remove(const QString& account) const {
-    if (const qint32 state = lockState(); state != success) return state;
-    // A copy behind a locked collection could only go after a prompt.
-    const Matches matches = search(m_service, account);
-    if (matches.status != success) return matches.status;
-    if (!matches.locked.isEmpty()) return locked;
-    if (matches.unlocked.isEmpty()) return itemNotFound;
-    auto* job = new QKeychain::DeletePasswordJob(m_service);
-    job->setKey(account);
-    return finishedStatus(*run(job));
-}
-
-qint32 LoginKeychain::removeAll() const {
-    if (const qint32 state = lockState(); state != success) return state;
-    const Matches matches = search(m_service, std::nullopt);
-    if (matches.status != success) return matches.status;
-    if (!matches.locked.isEmpty()) return locked;
+// Deletes every item of the service over D-Bus, refusing (never running) a
+// prompt.
+qint32 removeEveryItem(const QString& service) {
+    if (const qint32 state = lockState(); state != LoginKeychain::success) return state;
+    const Matches matches = search(service, std::nullopt);
+    if (matches.status != LoginKeychain::success) return matches.status;
+    if (!matches.locked.isEmpty()) return LoginKeychain::locked;
     QDBusConnection bus = QDBusConnection::sessionBus();
     for (const QDBusObjectPath& item : matches.unlocked) {
         const QDBusMessage removal = QDBusMessage::createMethodCall(secretsService, item.path(),
                                                                     QStringLiteral("org.freedesktop.Secret.Item"), QStringLiteral("Delete"));
         const QDBusMessage removed = bus.call(removal, QDBus::Block, busLimitMs);
-        if (removed.type() != QDBusMessage::ReplyMessage || removed.arguments().isEmpty()) return unavailable;
+        if (removed.type() != QDBusMessage::ReplyMessage || removed.arguments().isEmpty()) return LoginKeychain::unavailable;
         // A prompt would ask the user; it is never run.
-        if (qdbus_cast<QDBusObjectPath>(removed.arguments().constFirst()).path() != QLatin1String("/")) return locked;
+        if (qdbus_cast<QDBusObjectPath>(removed.arguments().constFirst()).path() != QLatin1String("/")) return LoginKeychain::locked;
     }
-    return success;
+    return LoginKeychain::success;
+}
+
+} // namespace
+
+LoginKeychain::LoginKeychain(QString service)
+    : m_service(std::move(service)), m_worker(&keychainWorker()) {}
+
+LoginKeychain::ReadResult LoginKeychain::read(const QString& account) const {
+    return waitFor(*m_worker, [service = m_service, account](Promise promise) {
+        if (const qint32 state = lockState(); state != success) return deliver(promise, state);
+        // The keyring reads an unlocked copy without asking; with only a
+        // locked one it would prompt to unlock its collection.
+        const Matches matches = search(service, account);
+        if (matches.status != success) return deliver(promise, matches.status);
+        if (matches.unlocked.isEmpty()) return deliver(promise, matches.locked.isEmpty() ? itemNotFound : locked);
+        auto* job = new QKeychain::ReadPasswordJob(service);
+        job->setKey(account);
+        start(job, promise);
+    });
+}
+
+qint32 LoginKeychain::write(const QString& account, const QByteArray& data) const {
+    return waitFor(*m_worker, [service = m_service, account, data](Promise promise) {
+        if (const qint32 state = lockState(); state != success) return deliver(promise, state);
+        auto* job = new QKeychain::WritePasswordJob(service);
+        job->setKey(account);
+        job->setBinaryData(data);
+        start(job, promise);
+    }).status;
+}
+
+qint32 LoginKeychain::remove(const QString& account) const {
+    return waitFor(*m_worker, [service = m_service, account](Promise promise) {
+        if (const qint32 state = lockState(); state != success) return deliver(promise, state);
+        // A copy behind a locked collection could only go after a prompt.
+        const Matches matches = search(service, account);
+        if (matches.status != success) return deliver(promise, matches.status);
+        if (!matches.locked.isEmpty()) return deliver(promise, locked);
+        if (matches.unlocked.isEmpty()) return deliver(promise, itemNotFound);
+        auto* job = new QKeychain::DeletePasswordJob(service);
+        job->setKey(account);
+        start(job, promise);
+    }).status;
+}
+
+qint32 LoginKeychain::removeAll() const {
+    return waitFor(*m_worker, [service = m_service](Promise promise) { deliver(promise, removeEveryItem(service)); }).status;
 }
 
 } // namespace vellora

@@ -7,12 +7,16 @@
 
 namespace vellora {
 
+class SerialQueue;
+
 // The items of one service name in the user's login keyring (the desktop's
 // Secret Service), one per account name. Every call is synchronous and never
 // asks the user anything: a locked default collection, or an item that only
 // a locked collection holds, is reported as `locked` before any item is
-// touched, so no unlock prompt can appear. Calls run on the caller's thread,
-// which must be able to run a nested event loop.
+// touched, so no unlock prompt can appear. The keyring and Secret Service
+// work runs on a worker thread of its own; the caller waits for it without
+// running any event loop, so nothing queued on its thread runs meanwhile.
+// Every instance shares the one keyring thread of the process.
 class LoginKeychain {
 public:
     // Statuses: 0 success, `itemNotFound` when no item matches, `locked` when
@@ -41,6 +45,7 @@ public:
 
 private:
     QString m_service;
+    SerialQueue* m_worker;
 };
 
 } // namespace vellora

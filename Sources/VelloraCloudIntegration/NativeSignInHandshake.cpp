@@ -1,6 +1,6 @@
 #include "VelloraCloudIntegration/NativeSignInHandshake.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSupport/UrlParts.h"
 
 #include <QCryptographicHash>

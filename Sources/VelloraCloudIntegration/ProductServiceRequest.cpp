@@ -2,22 +2,20 @@
 
 #include "VelloraCloudIntegration/BillingPriceDisplay.h"
 #include "VelloraCloudIntegration/BearerToken.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraCloudIntegration/ServiceRefusal.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSupport/Cancellation.h"
 #include "VelloraSupport/Error.h"
-#include "VelloraSupport/OneShotLatch.h"
+#include "VelloraSupport/HttpExchange.h"
 
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 
 namespace vellora {
@@ -42,8 +40,6 @@ using namespace std::chrono_literals;
 constexpr auto exchangeTimeout = 20s;
 constexpr qsizetype errorBodyLimit = 16'384;
 constexpr qsizetype successBodyLimit = 1'048'576;
-// What the network layer may buffer ahead of our reads.
-constexpr qint64 readAhead = 64 * 1024;
 
 const DiagnosticLog& cloudLog() {
     static const DiagnosticLog log{DiagnosticCategory::cloud};
@@ -52,28 +48,6 @@ const DiagnosticLog& cloudLog() {
 
 CloudError invalidRequest() { return CloudError(QStringLiteral("Invalid service request.")); }
 CloudError signInToContinue() { return CloudError(QStringLiteral("Sign in to continue."), 401); }
-
-// Refuses every redirect: the redirect response itself becomes the answer,
-// so neither the Authorization header nor the body goes anywhere else.
-class NoRedirect final {
-public:
-    static void install(QNetworkAccessManager& manager, QNetworkRequest& request) {
-        manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    }
-};
-
-// Cookies are neither sent nor accepted.
-class NoCookies final : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-};
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 // The first non-empty piece of the path split at "/"; the only part of a
 // path that reaches the log.
@@ -106,149 +80,82 @@ std::optional<QString> currentRegionIdentifier() {
     return code;
 }
 
-// Errors of the connection, proxy and protocol layers; the content and
-// server ranges only mirror an HTTP status, which is classified instead.
-bool isTransportError(QNetworkReply::NetworkError error) {
-    const int code = static_cast<int>(error);
-    return (code >= 1 && code < 200) || (code >= 300 && code < 400);
-}
+// How the answer of one call is read, judged at its head: the status decides
+// whether any body is read and how much.
+class AnswerReader {
+public:
+    AnswerReader(const QString& method, const QString& path, const QString& label,
+                 std::chrono::steady_clock::time_point start)
+        : m_method(method), m_path(path), m_label(label), m_start(start) {}
 
-// One exchange in flight: its own network manager and reply, both released
-// (and an unfinished transfer aborted) on every way out.
-struct Exchange {
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> manager{new QNetworkAccessManager};
-    std::unique_ptr<QNetworkReply, DeleteLater> reply;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    std::stop_token stop;
-
-    Exchange() = default;
-    Exchange(const Exchange&) = delete;
-    Exchange& operator=(const Exchange&) = delete;
-    ~Exchange() {
-        if (reply && !reply->isFinished()) reply->abort();
-    }
-
-    bool headArrived() const {
-        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    }
-
-    void failIfStoppedOrLate() {
-        if (stop.stop_requested()) {
-            reply->abort();
-            throw CancelledError();
+    std::optional<qint64> head(const http::Head& head) {
+        m_status = head.status;
+        const bool success = m_status >= 200 && m_status <= 299;
+        const auto elapsed = DiagnosticLog::milliseconds(m_start);
+        if (success)
+            cloudLog().info("Cloud ", Public(m_method), " ", Public(m_label), ": status=", Public(m_status), " ms=", Public(elapsed));
+        else
+            cloudLog().error("Cloud ", Public(m_method), " ", Public(m_label), ": status=", Public(m_status), " ms=", Public(elapsed));
+        if (success) return successBodyLimit;
+        if (m_status == 409 || isCheckoutRefusal()) {
+            // Only the first 16,384 bytes of an error body are read.
+            m_errorBody = true;
+            return std::numeric_limits<qint64>::max();
         }
-        if (std::chrono::steady_clock::now() - start >= exchangeTimeout) {
-            reply->abort();
-            throw CloudTransportError(QNetworkReply::TimeoutError);
+        return std::nullopt;
+    }
+
+    bool data(QByteArrayView piece) {
+        if (!m_errorBody) {
+            m_body.append(piece);
+            return true;
         }
+        m_body.append(piece.first(std::min<qsizetype>(piece.size(), errorBodyLimit - m_body.size())));
+        return m_body.size() < errorBodyLimit;
     }
 
-    void failIfBroken() const {
-        if (reply->isFinished() && isTransportError(reply->error())) throw CloudTransportError(reply->error());
-    }
-
-    // Suspends until the reply has news (head, data, end), the stop is
-    // requested or the whole-exchange deadline passes.
-    QCoro::Task<> activity() {
-        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(exchangeTimeout - (std::chrono::steady_clock::now() - start));
-        if (remaining <= 0ms) co_return;
-        OneShotLatch latch;
-        // Queued: the reply is never handled inside its own signal.
-        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &latch, &OneShotLatch::open, Qt::QueuedConnection);
-        QObject::connect(reply.get(), &QIODevice::readyRead, &latch, &OneShotLatch::open, Qt::QueuedConnection);
-        QObject::connect(reply.get(), &QNetworkReply::finished, &latch, &OneShotLatch::open, Qt::QueuedConnection);
-        OneShotLatch* target = &latch;
-        std::stop_callback onStop(stop, [target] {
-            QMetaObject::invokeMethod(target, [target] { target->open(); }, Qt::QueuedConnection);
-        });
-        co_await latch.wait(remaining);
-    }
-
-    // The error body: its first 16,384 bytes; the rest is left unread.
-    QCoro::Task<QByteArray> errorBody() {
-        QByteArray body;
-        for (;;) {
-            if (reply->bytesAvailable() > 0) {
-                body.append(reply->read(errorBodyLimit - body.size()));
-                if (body.size() >= errorBodyLimit) co_return body;
-                continue;
+    // The answer judged on its status and the body read.
+    void finish(const std::function<void(const QByteArray&)>& read) const {
+        if (isCheckoutRefusal()) {
+            const auto refusal = ServiceRefusal::decode(m_body);
+            if (refusal && refusal->error && refusal->error->code == QLatin1String("credit_packs_unavailable")) {
+                const auto& error = *refusal->error;
+                std::optional<QString> reason;
+                if (error.details && error.details->reason && ServiceRefusal::isAcceptedReason(*error.details->reason))
+                    reason = error.details->reason;
+                throw CloudError(QStringLiteral("Credit purchases are not available right now."), 403, error.code,
+                                 error.message, reason);
             }
-            failIfBroken();
-            if (reply->isFinished()) co_return body;
-            co_await activity();
-            failIfStoppedOrLate();
         }
+        if (m_status == 401 || m_status == 403) throw CloudError(QStringLiteral("Sign in again to continue."), m_status);
+        if (m_status == 409) {
+            const auto refusal = ServiceRefusal::decode(m_body);
+            std::optional<QString> code;
+            std::optional<QString> serviceMessage;
+            if (refusal && refusal->error) {
+                code = refusal->error->code;
+                serviceMessage = refusal->error->message;
+            }
+            throw CloudError(QStringLiteral("The request failed. Please try again."), 409, code, serviceMessage);
+        }
+        if (m_status == 429) throw CloudError(QStringLiteral("Too many requests. Please try again shortly."), 429);
+        if (m_status < 200 || m_status > 299) throw CloudError(QStringLiteral("The request failed. Please try again."), m_status);
+        read(m_body);
     }
 
-    // The success body, failing once it would exceed 1,048,576 bytes.
-    QCoro::Task<QByteArray> successBody() {
-        QByteArray body;
-        for (;;) {
-            if (reply->bytesAvailable() > 0) {
-                const QByteArray chunk = reply->read(readAhead);
-                if (stop.stop_requested()) {
-                    reply->abort();
-                    throw CancelledError();
-                }
-                if (body.size() + chunk.size() > successBodyLimit)
-                    throw CloudError(QStringLiteral("The service response was too large."));
-                body.append(chunk);
-                continue;
-            }
-            failIfBroken();
-            if (reply->isFinished()) co_return body;
-            co_await activity();
-            failIfStoppedOrLate();
-        }
+private:
+    bool isCheckoutRefusal() const {
+        return m_status == 403 && m_method == QLatin1String("POST") && m_path == QLatin1String("billing/credit-packs/checkout");
     }
+
+    const QString& m_method;
+    const QString& m_path;
+    const QString& m_label;
+    std::chrono::steady_clock::time_point m_start;
+    int m_status = 0;
+    bool m_errorBody = false;
+    QByteArray m_body;
 };
-
-QCoro::Task<> respond(Exchange& exchange, const QString& method, const QString& path, const QString& label,
-                      const std::function<void(const QByteArray&)>& read) {
-    while (!exchange.headArrived() && !exchange.reply->isFinished()) {
-        co_await exchange.activity();
-        exchange.failIfStoppedOrLate();
-    }
-    if (!exchange.headArrived()) {
-        if (isTransportError(exchange.reply->error())) throw CloudTransportError(exchange.reply->error());
-        throw CloudError(QStringLiteral("The service returned an invalid response."));
-    }
-
-    const int status = exchange.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool success = status >= 200 && status <= 299;
-    const auto elapsed = DiagnosticLog::milliseconds(exchange.start);
-    if (success)
-        cloudLog().info("Cloud ", Public(method), " ", Public(label), ": status=", Public(status), " ms=", Public(elapsed));
-    else
-        cloudLog().error("Cloud ", Public(method), " ", Public(label), ": status=", Public(status), " ms=", Public(elapsed));
-
-    if (status == 403 && method == QLatin1String("POST") && path == QLatin1String("billing/credit-packs/checkout")) {
-        const auto refusal = ServiceRefusal::decode(co_await exchange.errorBody());
-        if (refusal && refusal->error && refusal->error->code == QLatin1String("credit_packs_unavailable")) {
-            const auto& error = *refusal->error;
-            std::optional<QString> reason;
-            if (error.details && error.details->reason && ServiceRefusal::isAcceptedReason(*error.details->reason))
-                reason = error.details->reason;
-            throw CloudError(QStringLiteral("Credit purchases are not available right now."), 403, error.code,
-                             error.message, reason);
-        }
-    }
-    if (status == 401 || status == 403) throw CloudError(QStringLiteral("Sign in again to continue."), status);
-    if (status == 409) {
-        const auto refusal = ServiceRefusal::decode(co_await exchange.errorBody());
-        std::optional<QString> code;
-        std::optional<QString> serviceMessage;
-        if (refusal && refusal->error) {
-            code = refusal->error->code;
-            serviceMessage = refusal->error->message;
-        }
-        throw CloudError(QStringLiteral("The request failed. Please try again."), 409, code, serviceMessage);
-    }
-    if (status == 429) throw CloudError(QStringLiteral("Too many requests. Please try again shortly."), 429);
-    if (!success) throw CloudError(QStringLiteral("The request failed. Please try again."), status);
-
-    read(co_await exchange.successBody());
-}
 
 } // namespace
 
@@ -267,30 +174,26 @@ QCoro::Task<> ProductService::exchange(ServiceConfiguration configuration, std::
     const QUrl url = base.resolved(reference);
     if (!url.toString(QUrl::FullyEncoded).startsWith(base.toString(QUrl::FullyEncoded))) throw invalidRequest();
 
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setTransferTimeout(static_cast<int>(std::chrono::milliseconds(exchangeTimeout).count()));
+    http::Request request;
+    request.method = method.toLatin1();
+    request.url = url.toString(QUrl::FullyEncoded);
+    request.timeout = exchangeTimeout;
 
     if (options.idempotencyKey) {
         if (!isCanonicalUuid(*options.idempotencyKey))
             throw CloudError(QStringLiteral("Invalid billing request identifier."));
-        request.setRawHeader("Idempotency-Key", options.idempotencyKey->toLatin1());
+        request.headers.append(http::Header("Idempotency-Key", options.idempotencyKey->toLatin1()));
     }
-    request.setRawHeader("Accept", "application/json");
+    request.headers.append(http::Header("Accept", "application/json"));
     if (options.priceDisplay) {
-        request.setRawHeader("X-Vellora-Price-Display", "1");
+        request.headers.append(http::Header("X-Vellora-Price-Display", "1"));
         if (const auto region = BillingPriceDisplay::regionHeader(currentRegionIdentifier()))
-            request.setRawHeader("X-Vellora-Region", region->toLatin1());
+            request.headers.append(http::Header("X-Vellora-Region", region->toLatin1()));
     }
-    QByteArray body;
     if (options.body) {
         // The encoder's own error (a number that is not finite) ends the call as it is.
-        body = notes::JSONValue(*options.body).toJson();
-        request.setRawHeader("Content-Type", "application/json");
+        request.body = notes::JSONValue(*options.body).toJson();
+        request.headers.append(http::Header("Content-Type", "application/json"));
     }
     std::optional<QString> token;
     if (options.bearer) token = options.bearer;
@@ -300,31 +203,35 @@ QCoro::Task<> ProductService::exchange(ServiceConfiguration configuration, std::
     }
     if (token) {
         if (!isSendableBearerToken(*token)) throw signInToContinue();
-        request.setRawHeader("Authorization", QByteArray("Bearer ") + token->toUtf8());
+        request.headers.append(http::Header("Authorization", QByteArray("Bearer ") + token->toUtf8()));
     }
     wait::throwIfStopped(options.stop);
 
-    Exchange exchange;
-    exchange.stop = options.stop;
-    exchange.manager->setCookieJar(new NoCookies(exchange.manager.get()));
-    exchange.manager->setCache(nullptr);
-    exchange.manager->setAutoDeleteReplies(false);
-    NoRedirect::install(*exchange.manager, request);
     const QString label = logLabel(path);
-    exchange.start = std::chrono::steady_clock::now();
-    if (options.body) exchange.reply.reset(exchange.manager->sendCustomRequest(request, method.toLatin1(), body));
-    else exchange.reply.reset(exchange.manager->sendCustomRequest(request, method.toLatin1()));
-    exchange.reply->setReadBufferSize(readAhead);
-
+    const auto start = std::chrono::steady_clock::now();
+    AnswerReader answer(method, path, label, start);
     try {
-        co_await respond(exchange, method, path, label, read);
-    } catch (const CloudError&) {
-        throw;
+        co_await http::exchange(std::move(request),
+                                http::Reader{[&answer](const http::Head& head) { return answer.head(head); },
+                                             [&answer](QByteArrayView piece) { return answer.data(piece); }},
+                                options.stop);
     } catch (const CancelledError&) {
         throw CancelledError();
+    } catch (const http::ExchangeError& error) {
+        if (error.kind() == http::ExchangeError::Kind::tooLarge)
+            throw CloudError(QStringLiteral("The service response was too large."));
+        cloudLog().error("Cloud ", Public(method), " ", Public(label), " transport failed after ",
+                         Public(DiagnosticLog::milliseconds(start)), " ms: ",
+                         ErrorValue(CloudTransportError(error.networkError()), false));
+        throw CloudError(QStringLiteral("Could not connect to Vellora. Check your connection and try again."));
+    }
+    try {
+        answer.finish(read);
+    } catch (const CloudError&) {
+        throw;
     } catch (const std::exception& error) {
         cloudLog().error("Cloud ", Public(method), " ", Public(label), " transport failed after ",
-                         Public(DiagnosticLog::milliseconds(exchange.start)), " ms: ", ErrorValue(error, false));
+                         Public(DiagnosticLog::milliseconds(start)), " ms: ", ErrorValue(error, false));
         throw CloudError(QStringLiteral("Could not connect to Vellora. Check your connection and try again."));
     }
 }

@@ -4,7 +4,7 @@
 // that may be integers or fractions, maps of text, lists of integers.
 // Private to the cloud integration library.
 
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 
 #include "NotesLib/NotesClient.h"
 

@@ -1,10 +1,10 @@
 #include "VelloraCloudIntegration/SessionVault.h"
 
 #include "VelloraCloudIntegration/BearerToken.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "VelloraCloudIntegration/VoiceCloudNavigation.h"
 
 #include "VelloraCloudIntegration/VoiceCloudFailure.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSupport/CanonicalJson.h"
 
 #include <QUuid>

@@ -4,8 +4,8 @@
 // client. Private to the client.
 
 #include "VelloraCloudIntegration/VoiceCloudClient.h"
-#include "VelloraSessionCore/DecodingError.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/DecodingError.h"
+#include "VelloraSupport/RecordJson.h"
 
 #include <QByteArray>
 #include <QString>

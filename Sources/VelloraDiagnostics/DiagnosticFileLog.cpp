@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +27,20 @@ struct DiagnosticFileLog::State {
     int handle = -1;
     qint64 written = 0;
     std::deque<QByteArray> early;
+    // Lines of the batch at hand, written together by writeUnwritten.
+    QByteArray unwritten;
+    // The time stamp of the current millisecond, made once for its lines.
+    qint64 stampMilliseconds = -1;
+    QByteArray stamp;
+
+    const QByteArray& currentStamp() {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (now != stampMilliseconds) {
+            stampMilliseconds = now;
+            stamp = QDateTime::fromMSecsSinceEpoch(now, Qt::UTC).toString(Qt::ISODateWithMs).toLatin1();
+        }
+        return stamp;
+    }
     bool echo = false;
     int echoDescriptor = 2;
 
@@ -75,19 +92,32 @@ struct DiagnosticFileLog::State {
         openQuietly();
     }
 
+    // Adds the line to the file's unwritten lines; every caller ends its
+    // batch with writeUnwritten.
     void writeLine(const QByteArray& line) {
         if (!directory) return;
         const qint64 size = line.size();
-        if (written + size > maximumFileBytes) rotate();
+        if (written + size > maximumFileBytes) {
+            writeUnwritten();
+            rotate();
+        }
         // A write that failed earlier closed the file; try again for this line.
         if (handle < 0) openQuietly();
         if (handle < 0) return;
-        if (!writeAll(handle, line)) {
-            close();
-            return;
-        }
+        unwritten += line;
         written += size;
+        if (unwritten.size() >= unwrittenLimit) writeUnwritten();
     }
+
+    // One write for the lines gathered; a failed write closes the file, and
+    // the next line opens it again.
+    void writeUnwritten() {
+        if (unwritten.isEmpty()) return;
+        if (handle >= 0 && !writeAll(handle, unwritten)) close();
+        unwritten.resize(0);
+    }
+
+    static constexpr qsizetype unwrittenLimit = 65'536;
 
     static bool writeAll(int fd, const QByteArray& bytes) {
         const char* data = bytes.constData();
@@ -105,7 +135,7 @@ struct DiagnosticFileLog::State {
     }
 
     void process(DiagnosticLevel level, DiagnosticCategory category, const QString& text) {
-        QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toLatin1();
+        QByteArray line = currentStamp();
         line += ' ';
         line += rawValue(level);
         line += " [";
@@ -124,6 +154,24 @@ struct DiagnosticFileLog::State {
     }
 };
 
+// Lines appended and not yet taken by the queue. A line that finds no drain
+// queued queues one, while the lock is held; a drain runs until it finds the
+// intake empty. Every line is thus handled before any work queued after its
+// append returned (flush, start), and lines that arrive while a drain runs
+// cost their callers no hand-off at all.
+struct DiagnosticFileLog::Intake {
+    struct Line {
+        DiagnosticLevel level;
+        DiagnosticCategory category;
+        QString text;
+        std::shared_ptr<UnifiedLogSink> forward;
+    };
+    std::mutex mutex;
+    std::vector<Line> lines;
+    bool drainQueued = false;
+    std::size_t lastBatch = 0; // queue only: the room the next intake starts with
+};
+
 DiagnosticFileLog& DiagnosticFileLog::shared() {
     // Never destroyed: lines may be logged until the very end of the process.
     static DiagnosticFileLog* const instance = new DiagnosticFileLog(echoRequestedByEnvironment());
@@ -132,6 +180,7 @@ DiagnosticFileLog& DiagnosticFileLog::shared() {
 
 DiagnosticFileLog::DiagnosticFileLog(bool echo, int echoDescriptor)
     : m_state(std::make_unique<State>()),
+      m_intake(std::make_unique<Intake>()),
       m_queue(std::make_unique<SerialQueue>(QStringLiteral("com.dunmere.vellora.diagnostics-file"))) {
     m_state->echo = echo;
     m_state->echoDescriptor = echoDescriptor;
@@ -160,6 +209,7 @@ void DiagnosticFileLog::start(const QString& directory) {
                 m_state->writeLine(m_state->early.front());
                 m_state->early.pop_front();
             }
+            m_state->writeUnwritten();
         } catch (...) {
             failure = std::current_exception();
         }
@@ -168,11 +218,33 @@ void DiagnosticFileLog::start(const QString& directory) {
 }
 
 void DiagnosticFileLog::append(DiagnosticLevel level, DiagnosticCategory category, QString text, std::shared_ptr<UnifiedLogSink> forward) {
-    State* state = m_state.get();
-    m_queue->post([state, level, category, text = std::move(text), forward = std::move(forward)] {
-        if (forward) forward->write(category, level, text);
-        state->process(level, category, text);
-    });
+    std::lock_guard lock(m_intake->mutex);
+    m_intake->lines.push_back({level, category, std::move(text), std::move(forward)});
+    if (m_intake->drainQueued) return;
+    m_intake->drainQueued = true;
+    m_queue->post([this] { drain(); });
+}
+
+void DiagnosticFileLog::drain() {
+    for (;;) {
+        std::vector<Intake::Line> fresh;
+        fresh.reserve(m_intake->lastBatch);
+        std::vector<Intake::Line> batch;
+        {
+            std::lock_guard lock(m_intake->mutex);
+            if (m_intake->lines.empty()) {
+                m_intake->drainQueued = false;
+                return;
+            }
+            batch = std::exchange(m_intake->lines, std::move(fresh));
+        }
+        m_intake->lastBatch = batch.size();
+        for (const Intake::Line& line : batch) {
+            if (line.forward) line.forward->write(line.category, line.level, line.text);
+            m_state->process(line.level, line.category, line.text);
+        }
+        m_state->writeUnwritten();
+    }
 }
 
 void DiagnosticFileLog::flush() {

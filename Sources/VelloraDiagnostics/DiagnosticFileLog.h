@@ -21,8 +21,10 @@ class UnifiedLogSink;
 // also written to standard error.
 //
 // All state lives on one serial queue ("com.dunmere.vellora.diagnostics-file").
-// `append` returns at once; the other operations wait for the queue and must
-// not be called from work running on it.
+// `append` returns at once: lines gather in an intake that one queued drain
+// empties, so a burst of lines costs a single hand-off to the queue. The
+// other operations wait for the queue and must not be called from work
+// running on it.
 class DiagnosticFileLog {
 public:
     static constexpr qint64 maximumFileBytes = 1'048'576;
@@ -68,7 +70,11 @@ public:
 
 private:
     struct State;
+    struct Intake;
+    void drain();
+
     std::unique_ptr<State> m_state;
+    std::unique_ptr<Intake> m_intake;
     std::unique_ptr<SerialQueue> m_queue;
 };
 

@@ -103,10 +103,7 @@ void DiagnosticMessage::StringInterpolation::appendInterpolation(const Diagnosti
     m_rendered.append(QLatin1Char(')'));
     if (value.describe) {
         m_rendered.append(QLatin1Char(' '));
-        if (const auto* productError = dynamic_cast<const Error*>(&error))
-            appendSanitized(m_rendered, productError->description());
-        else
-            appendSanitized(m_rendered, QString::fromUtf8(error.what()));
+        appendSanitized(m_rendered, sentenceOf(error));
     }
 }
 

@@ -1,30 +1,30 @@
 #include "VelloraDiagnostics/PrivateDiagnosticsFolder.h"
 
 #include "VelloraDiagnostics/DiagnosticFileError.h"
+#include "VelloraSupport/PrivateFiles.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vellora {
 namespace {
 
-void createWithParents(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) == 0 || errno == EEXIST) return;
-    if (errno != ENOENT) {
-        throw FileError(QStringLiteral("Could not create the diagnostics folder: ") + QString::fromLocal8Bit(std::strerror(errno)), errno);
+[[noreturn]] void raiseFolderFault(const files::FolderFault& fault) {
+    using Kind = files::FolderFault::Kind;
+    switch (fault.kind) {
+    case Kind::create:
+    case Kind::sync:
+        throw FileError(QStringLiteral("Could not create the diagnostics folder: ") + QString::fromLocal8Bit(std::strerror(fault.error)),
+                        fault.error);
+    case Kind::redirected:
+    case Kind::notFolder:
+    case Kind::notOwned:
+    case Kind::inspect:
+    case Kind::protect:
+        break;
     }
-    const QString parent = QFileInfo(path).path();
-    if (parent == path) throw FileError(QStringLiteral("Could not create the diagnostics folder."), ENOENT);
-    createWithParents(parent);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        throw FileError(QStringLiteral("Could not create the diagnostics folder: ") + QString::fromLocal8Bit(std::strerror(errno)), errno);
-    }
+    throw DiagnosticFileError(DiagnosticFileError::Code::fileWriteNoPermission, fault.error);
 }
 
 } // namespace
@@ -36,14 +36,13 @@ DiagnosticFileError::DiagnosticFileError(Code code, int systemError)
       m_code(code), m_systemError(systemError) {}
 
 void preparePrivateDiagnosticsFolder(const QString& path) {
-    const QString clean = QDir::cleanPath(path);
-    createWithParents(clean);
-    const QByteArray native = QFile::encodeName(clean);
-    struct stat info {};
-    if (::lstat(native.constData(), &info) != 0) throw DiagnosticFileError(DiagnosticFileError::Code::fileWriteNoPermission, errno);
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        throw DiagnosticFileError(DiagnosticFileError::Code::fileWriteNoPermission);
-    (void)::chmod(native.constData(), 0700);
+    // Parents are the user's own business (a linked home is fine); the folder
+    // itself must be a real one of this user's, and private: a folder that
+    // cannot be narrowed to 0700 would leave the log readable by others.
+    files::PrivateFolderPolicy policy;
+    policy.requireOwner = true;
+    policy.raise = raiseFolderFault;
+    files::preparePrivateFolder(QDir::cleanPath(path), policy);
 }
 
 } // namespace vellora

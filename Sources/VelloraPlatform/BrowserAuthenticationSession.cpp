@@ -14,7 +14,12 @@ public:
         : m_callbacks(&callbacks), m_opener(opener), m_page(std::move(page)), m_scheme(std::move(scheme)),
           m_completion(std::move(completion)) {}
 
-    ~DesktopSession() override { QObject::disconnect(m_connection); }
+    // A page released before it reported ends as a cancelled login, so that
+    // nobody is left waiting for it.
+    ~DesktopSession() override {
+        if (m_started) finish(Report{std::nullopt, true, {}});
+        QObject::disconnect(m_connection);
+    }
 
     bool start() override {
         if (!m_callbacks || !m_callbacks->isListening()) return false;
@@ -26,6 +31,7 @@ public:
             QObject::disconnect(m_connection);
             return false;
         }
+        m_started = true;
         return true;
     }
 
@@ -40,6 +46,7 @@ private:
         completion(report);
     }
 
+    bool m_started = false;
     QPointer<CallbackUrlServer> m_callbacks;
     UrlOpener& m_opener;
     QUrl m_page;

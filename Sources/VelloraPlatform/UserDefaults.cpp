@@ -1,5 +1,6 @@
 #include "VelloraPlatform/UserDefaults.h"
 
+#include "VelloraPlatform/PlatformLog.h"
 #include "VelloraSupport/CanonicalJson.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/PrivateFiles.h"
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
-#include <QtDebug>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -102,7 +102,7 @@ void UserDefaults::sync() {
     try {
         files::syncFolder(QFileInfo(m_settings->fileName()).absolutePath());
     } catch (const Error& error) {
-        qWarning("Could not synchronise the user defaults folder: %s", error.what());
+        qCWarning(platformLog, "Could not synchronise the user defaults folder: %s", error.what());
     }
 }
 

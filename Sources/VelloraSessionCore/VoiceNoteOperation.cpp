@@ -1,6 +1,6 @@
 #include "VelloraSessionCore/VoiceNoteOperation.h"
 
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSessionCore/VoiceOrganizationError.h"
 #include "VelloraSessionCore/VoiceOrganizationProposal.h"
 #include "VelloraSessionCore/VoiceText.h"

@@ -1,6 +1,6 @@
 #include "VelloraSessionCore/VoiceOrganizationJob.h"
 
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSessionCore/VoiceOrganizationJobError.h"
 #include "VelloraSessionCore/VoiceText.h"
 #include "VelloraSupport/CanonicalJson.h"

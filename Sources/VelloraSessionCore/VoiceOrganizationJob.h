@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraSessionCore/RawValue.h"
+#include "VelloraSupport/RawValue.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
 #include "VelloraSessionCore/VoiceOrganizationProposal.h"
 #include "VelloraSessionCore/VoiceOrganizationReceipt.h"

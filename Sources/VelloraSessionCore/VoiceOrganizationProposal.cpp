@@ -1,6 +1,6 @@
 #include "VelloraSessionCore/VoiceOrganizationProposal.h"
 
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSessionCore/VoiceOrganizationError.h"
 #include "VelloraSessionCore/VoiceText.h"
 #include "VelloraSupport/Utf8.h"

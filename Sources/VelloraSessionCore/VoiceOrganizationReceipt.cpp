@@ -1,6 +1,6 @@
 #include "VelloraSessionCore/VoiceOrganizationReceipt.h"
 
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSessionCore/VoiceText.h"
 
 namespace vellora {

@@ -1,6 +1,6 @@
 #include "VelloraSessionCore/VoiceTalkTurnRules.h"
 
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSessionCore/VoiceTalkError.h"
 #include "VelloraSupport/Utf8.h"
 

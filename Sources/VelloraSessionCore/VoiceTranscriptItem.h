@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraSessionCore/RawValue.h"
+#include "VelloraSupport/RawValue.h"
 
 #include <QJsonObject>
 #include <QString>

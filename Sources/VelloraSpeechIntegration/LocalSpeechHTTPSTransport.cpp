@@ -5,13 +5,10 @@
 #include "VelloraSpeechIntegration/SpeechFiles.h"
 #include "VelloraSupport/Cancellation.h"
 #include "VelloraSupport/Error.h"
+#include "VelloraSupport/HttpExchange.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -57,59 +54,52 @@ public:
             co_return;
         }
         wait::throwIfStopped(stop);
-        QNetworkAccessManager network;
-        network.setProxy(configuration.proxy);
-        network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         QElapsedTimer clock;
         clock.start();
         QUrl address = m_model.source();
         for (int hop = 0;; ++hop) {
             if (hop > maximumHops) throw LocalSpeechError(Kind::downloadRefused);
-            m_responded = false;
-            m_accepted = false;
             m_redirect.reset();
-            std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-                network.get(request(address, configuration)), [](QNetworkReply* r) { r->deleteLater(); });
-            QNetworkReply* raw = reply.get();
-            QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [this, raw] { respond(raw); });
-            QObject::connect(raw, &QNetworkReply::readyRead, raw, [this, raw] { receive(raw); });
             const auto left = configuration.totalTimeout - std::chrono::milliseconds(clock.elapsed());
             if (left.count() <= 0) throw LocalSpeechError(Kind::downloadFailed);
-            const auto outcome = co_await wait::forReply(raw, stop, left);
-            if (outcome == wait::Outcome::timedOut) throw LocalSpeechError(Kind::downloadFailed);
-            receive(raw);
+            try {
+                co_await http::exchange(request(address, configuration, left),
+                                        http::Reader{[this](const http::Head& head) { return respond(head); },
+                                                     [this](QByteArrayView piece) { return receive(piece); }},
+                                        stop);
+            } catch (const http::ExchangeError& error) {
+                if (error.kind() == http::ExchangeError::Kind::tooLarge) {
+                    startOver();
+                    throw LocalSpeechError(Kind::integrityMismatch);
+                }
+                ::fsync(m_fd);
+                throw LocalSpeechError(Kind::downloadFailed);
+            }
             if (m_failure) throw *m_failure;
             if (m_redirect) {
                 address = *m_redirect;
                 continue;
             }
-            if (!m_responded) throw LocalSpeechError(Kind::downloadFailed);
             ::fsync(m_fd);
             wait::throwIfStopped(stop);
-            if (raw->error() == QNetworkReply::NoError && m_offset == m_model.bytes) co_return;
+            if (m_offset == m_model.bytes) co_return;
             throw LocalSpeechError(Kind::downloadFailed);
         }
     }
 
 private:
-    QNetworkRequest request(const QUrl& address, const LocalSpeechTransportConfiguration& configuration) const {
-        QNetworkRequest request(address);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-        request.setTransferTimeout(static_cast<int>(configuration.idleTimeout.count()));
-        request.setSslConfiguration(configuration.ssl);
+    http::Request request(const QUrl& address, const LocalSpeechTransportConfiguration& configuration,
+                          std::chrono::milliseconds left) const {
+        http::Request request;
+        request.url = address.toString(QUrl::FullyEncoded);
+        request.timeout = left;
+        request.idleTimeout = configuration.idleTimeout;
+        request.proxy = configuration.proxy;
+        request.tls = configuration.ssl;
         // The body must arrive as the file's own bytes.
-        request.setRawHeader("Accept-Encoding", "identity");
-        if (m_offset >= 1) request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + "-");
+        request.headers.append(http::Header("Accept-Encoding", "identity"));
+        if (m_offset >= 1) request.headers.append(http::Header("Range", "bytes=" + QByteArray::number(m_offset) + "-"));
         return request;
-    }
-
-    static void stopReply(QNetworkReply* reply) {
-        if (reply->isRunning()) reply->abort();
     }
 
     void record(LocalSpeechError error) {
@@ -125,96 +115,75 @@ private:
         if (m_progress) m_progress(m_offset);
     }
 
-    void respond(QNetworkReply* reply) {
-        if (m_responded) return;
-        m_responded = true;
-        const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!statusValue.isValid() || !LocalSpeechDownloadPolicy::allowsRedirect(reply->url())) {
-            record(LocalSpeechError(Kind::downloadRefused));
-            stopReply(reply);
-            return;
-        }
-        const int status = statusValue.toInt();
-        if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
-            const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
-            const QUrl target = location.isValid() ? reply->url().resolved(location) : QUrl();
-            if (target.isValid() && LocalSpeechDownloadPolicy::allowsRedirect(target)) {
-                m_redirect = target;
-            } else {
-                record(LocalSpeechError(Kind::downloadRefused));
-            }
-            stopReply(reply);
-            return;
-        }
-        std::optional<LocalSpeechError> outcome;
-        bool emptyFile = false;
-        if (status == 200) {
-            startOver();
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid() && length.toLongLong() >= 0 && length.toLongLong() != m_model.bytes)
-                outcome = LocalSpeechError(Kind::integrityMismatch);
-        } else if (status == 206 && m_offset >= 1) {
-            std::optional<QString> range;
-            if (reply->hasRawHeader("Content-Range")) range = QString::fromLatin1(reply->rawHeader("Content-Range"));
-            if (!LocalSpeechDownloadPolicy::acceptsContentRange(range, m_offset, m_model.bytes))
-                outcome = LocalSpeechError(Kind::downloadRefused);
-        } else {
-            outcome = LocalSpeechError(Kind::downloadRefused);
-            emptyFile = status == 416;
-        }
-        if (!outcome) {
-            m_accepted = true;
-            report();
-            return;
-        }
-        record(*outcome);
-        if (emptyFile) startOver();
-        stopReply(reply);
+    // The next hop of a redirect: the raw Location resolved against the
+    // address that answered (Qt's parsed header drops a relative one).
+    static std::optional<QUrl> redirectTarget(const http::Head& head) {
+        const auto location = head.header("location");
+        if (!location || location->isEmpty()) return std::nullopt;
+        const QUrl reference(QString::fromUtf8(*location), QUrl::StrictMode);
+        if (!reference.isValid()) return std::nullopt;
+        return head.url.resolved(reference);
     }
 
-    void receive(QNetworkReply* reply) {
-        if (!reply->isOpen()) return;
-        const QByteArray piece = reply->readAll();
-        if (piece.isEmpty()) return;
-        if (!m_responded) respond(reply);
-        if (m_failure || !m_accepted) return;
-        if (m_offset + piece.size() > m_model.bytes) {
-            record(LocalSpeechError(Kind::integrityMismatch));
-            startOver();
-            stopReply(reply);
-            return;
+    // Judges the head: the bytes this answer may still bring, or none to end
+    // the exchange here (a redirect to follow or a refusal recorded).
+    std::optional<qint64> respond(const http::Head& head) {
+        if (!LocalSpeechDownloadPolicy::allowsRedirect(head.url)) {
+            record(LocalSpeechError(Kind::downloadRefused));
+            return std::nullopt;
         }
-        qsizetype written = 0;
-        bool failed = false;
-        while (written < piece.size()) {
-            const ssize_t n = ::pwrite(m_fd, piece.constData() + written, static_cast<size_t>(piece.size() - written),
-                                       static_cast<off_t>(m_offset + written));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                failed = true;
-                break;
+        const int status = head.status;
+        if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
+            const auto target = redirectTarget(head);
+            if (target && target->isValid() && LocalSpeechDownloadPolicy::allowsRedirect(*target)) m_redirect = target;
+            else record(LocalSpeechError(Kind::downloadRefused));
+            return std::nullopt;
+        }
+        if (status == 200) {
+            startOver();
+            const auto length = head.contentLength();
+            if (length && *length != m_model.bytes) {
+                record(LocalSpeechError(Kind::integrityMismatch));
+                return std::nullopt;
             }
-            if (n == 0) {
-                failed = true;
-                break;
+        } else if (status == 206 && m_offset >= 1) {
+            std::optional<QString> range;
+            if (const auto value = head.header("content-range")) range = QString::fromLatin1(*value);
+            if (!LocalSpeechDownloadPolicy::acceptsContentRange(range, m_offset, m_model.bytes)) {
+                record(LocalSpeechError(Kind::downloadRefused));
+                return std::nullopt;
+            }
+        } else {
+            record(LocalSpeechError(Kind::downloadRefused));
+            if (status == 416) startOver();
+            return std::nullopt;
+        }
+        report();
+        return m_model.bytes - m_offset;
+    }
+
+    bool receive(QByteArrayView piece) {
+        qsizetype written = 0;
+        while (written < piece.size()) {
+            const ssize_t n = ::pwrite(m_fd, piece.data() + written, static_cast<size_t>(piece.size() - written),
+                                       static_cast<off_t>(m_offset + written));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                m_offset += written;
+                record(LocalSpeechError(Kind::downloadFailed));
+                return false;
             }
             written += n;
         }
         m_offset += written;
-        if (failed) {
-            record(LocalSpeechError(Kind::downloadFailed));
-            stopReply(reply);
-            return;
-        }
         report();
+        return true;
     }
 
     LocalSpeechModel m_model;
     LocalSpeechModelTransport::Progress m_progress;
     int m_fd = -1;
     std::int64_t m_offset = 0;
-    bool m_responded = false;
-    bool m_accepted = false;
     std::optional<QUrl> m_redirect;
     std::optional<LocalSpeechError> m_failure;
 };

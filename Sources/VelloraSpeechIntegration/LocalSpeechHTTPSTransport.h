@@ -21,9 +21,9 @@ struct LocalSpeechTransportConfiguration {
 // Downloads a model from its pinned HTTPS source, resuming with a byte range
 // from the partial file's length. Redirects are followed by hand, each hop
 // checked by LocalSpeechDownloadPolicy. Every byte is written at its own
-// offset. Runs on the caller's thread, which needs an event loop; each
-// download has its own network access manager (no cookies, cache or stored
-// credentials survive it).
+// offset. Runs on the caller's thread, which needs an event loop; each hop is
+// one isolated exchange (http::exchange: no cookies, cache or stored
+// credentials, one request on the wire).
 class LocalSpeechHTTPSTransport : public LocalSpeechModelTransport {
 public:
     using Configuration = std::function<LocalSpeechTransportConfiguration()>;

@@ -48,8 +48,6 @@ LocalSpeechModels::LocalSpeechModels(const QString& directory, std::shared_ptr<L
     m_selected = m_catalog.contains(LocalSpeechModelCatalog::fast()) ? LocalSpeechModelCatalog::fast() : m_catalog.first();
     if (!m_transport) m_transport = std::make_shared<LocalSpeechHTTPSTransport>();
     SpeechFiles::directory(m_directory, true);
-    if (::chmod(native(m_directory).constData(), 0700) != 0)
-        throw LocalSpeechError::unsafeFile(SpeechFiles::lastComponent(m_directory));
     m_queue = std::make_unique<SerialQueue>(QStringLiteral("speech-models"));
 }
 

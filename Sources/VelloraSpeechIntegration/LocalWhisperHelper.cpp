@@ -39,6 +39,9 @@ LocalWhisperHelper LocalWhisperHelper::bundled(const BundleLocation& bundle, con
         if (bundle.helperFolder().isEmpty()) unavailable();
         return LocalWhisperHelper(bundle.helperFolder() + QLatin1Char('/') + QString::fromLatin1(bundledName));
     }
+    // The override serves tests and development only: an installed copy in
+    // another layout must not run whatever program its environment names.
+    if (!bundle.isBuildTree()) unavailable();
     const QString key = QString::fromLatin1(environmentKey);
     if (environment.contains(key)) {
         const QString value = environment.value(key);

@@ -21,7 +21,8 @@ public:
     explicit LocalWhisperHelper(QString executable);
 
     // Installed: <prefix>/libexec/vellora/whisper-cli, the environment is not
-    // read. From a build tree: the absolute path in VELLORA_WHISPER_HELPER.
+    // read. From its build tree: the absolute path in VELLORA_WHISPER_HELPER.
+    // Anywhere else: unavailable.
     static LocalWhisperHelper bundled(const BundleLocation& bundle, const QProcessEnvironment& environment);
 
     static QStringList arguments(const QString& model, const QString& input, const QString& output,

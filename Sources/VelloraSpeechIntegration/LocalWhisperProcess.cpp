@@ -2,22 +2,26 @@
 
 #include "VelloraSpeechIntegration/LocalSpeechError.h"
 #include "VelloraSupport/Error.h"
+#include "VelloraSupport/PrivateFiles.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <spawn.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -117,10 +121,22 @@ pid_t spawnSandbox(const QStringList& args, const QStringList& environment, cons
     return pid;
 }
 
-double uptimeSeconds() {
-    struct timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+// Waits until the sandbox exits (`exited`, its pidfd), the job folder reports
+// a change (`changes`, an inotify descriptor, or -1 when none could be set
+// up) or `deadline` passes. Without a folder watch the output size is looked
+// at every 100 ms instead.
+void waitForChange(int exited, int changes, std::chrono::steady_clock::time_point deadline) {
+    int timeoutMs = -1;
+    if (deadline != std::chrono::steady_clock::time_point::max()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        timeoutMs = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+    }
+    if (changes < 0) timeoutMs = timeoutMs < 0 ? 100 : std::min(timeoutMs, 100);
+    struct pollfd watched[2] = {{exited, POLLIN, 0}, {changes, POLLIN, 0}};
+    if (::poll(watched, changes >= 0 ? 2 : 1, timeoutMs) > 0 && changes >= 0 && (watched[1].revents & POLLIN) != 0) {
+        char events[4096];
+        while (::read(changes, events, sizeof events) > 0) {}
+    }
 }
 
 int statusOf(int raw) {
@@ -179,10 +195,7 @@ QCoro::Task<> LocalWhisperProcess::run(LocalWhisperHelper helper, QStringList ar
                 if (moved < 0) throw LocalSpeechError(Kind::helperUnavailable);
                 fd = moved;
             }
-            struct Closer {
-                int fd;
-                ~Closer() { ::close(fd); }
-            } closer{fd};
+            const files::Descriptor checked(fd);
             char resolved[PATH_MAX];
             if (!::realpath(QFile::encodeName(directory).constData(), resolved))
                 throw LocalSpeechError(Kind::helperUnavailable);
@@ -209,22 +222,35 @@ QCoro::Task<> LocalWhisperProcess::run(LocalWhisperHelper helper, QStringList ar
                 if (pid <= 0) throw LocalSpeechError(Kind::helperUnavailable);
                 state->child = pid;
             }
+            // Sleeps until something happens: the sandbox exits (its pidfd turns
+            // readable; a stop kills the group, so a stop wakes it too), the job
+            // folder changes (the output may have grown), or the time limit.
+            const files::Descriptor exited(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+            if (!exited.isOpen()) {
+                ::kill(-pid, SIGKILL);
+                while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+                std::lock_guard lock(state->lock);
+                state->child = 0;
+                throw LocalSpeechError(Kind::helperUnavailable);
+            }
+            const files::Descriptor changes(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
             const QByteArray watched = QFile::encodeName(outputFile);
-            const double limit = std::chrono::duration<double>(timeout).count();
-            const double start = uptimeSeconds();
+            const bool watching =
+                changes.isOpen()
+                && ::inotify_add_watch(changes.get(), QFile::encodeName(QFileInfo(outputFile).absolutePath()).constData(),
+                                       IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) >= 0;
+            const auto deadline = std::chrono::steady_clock::now() + timeout;
             // A condition found in a later pass replaces the one pending from an earlier pass;
             // the group is killed on every pass until the sandbox is reaped.
             std::exception_ptr pending;
-            for (bool first = true;; first = false) {
-                if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                const double now = uptimeSeconds();
+            for (;;) {
                 bool reaped = false, reapFailed = false, cancelled = false;
                 int raw = 0;
                 {
                     std::lock_guard lock(state->lock);
                     if (state->cancelled) {
                         pending = std::make_exception_ptr(CancelledError());
-                    } else if (limit <= now - start) {
+                    } else if (std::chrono::steady_clock::now() >= deadline) {
                         pending = std::make_exception_ptr(LocalSpeechError(Kind::timeout));
                     } else {
                         struct stat st {};
@@ -250,6 +276,7 @@ QCoro::Task<> LocalWhisperProcess::run(LocalWhisperHelper helper, QStringList ar
                     return {};
                 }
                 if (reapFailed) throw LocalSpeechError::helperFailed(-1);
+                waitForChange(exited.get(), watching ? changes.get() : -1, pending ? std::chrono::steady_clock::time_point::max() : deadline);
             }
         } catch (...) {
             return std::current_exception();
@@ -262,12 +289,9 @@ QCoro::Task<> LocalWhisperProcess::run(LocalWhisperHelper helper, QStringList ar
 QString LocalWhisperProcess::readTranscript(const QString& path) {
     const auto unusable = [] { return LocalSpeechError(Kind::invalidOutput); };
     // Non-blocking: a FIFO left in the job folder must not hang the reader.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) throw unusable();
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const files::Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.isOpen()) throw unusable();
+    const int fd = file.get();
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > outputLimit) throw unusable();
     QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);

@@ -17,9 +17,10 @@ namespace vellora {
 // read-only, the given files read-only, and the working folder as the only
 // writable place (also HOME and TMPDIR). The sandbox runs in a session and
 // process group of its own with stdio on /dev/null and no other inherited
-// descriptor. A blocking supervisor polls every 5 ms on a worker thread:
-// stop → the group is killed and CancelledError thrown; time limit →
-// timeout; the watched output file beyond 1 MiB → invalidOutput; non-zero
+// descriptor. A supervisor on a worker thread sleeps on the sandbox's pidfd
+// and a watch of the output's folder until one of: stop → the group is
+// killed and CancelledError thrown; time limit → timeout; the watched output
+// file beyond 1 MiB → invalidOutput; non-zero
 // exit → helperFailed(status, 128 + signal for a signal). Where the sandbox
 // cannot be set up, sandboxUnavailable: the helper never runs unsandboxed.
 class LocalWhisperProcess {

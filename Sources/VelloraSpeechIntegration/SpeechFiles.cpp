@@ -2,8 +2,9 @@
 
 #include "VelloraSpeechIntegration/LocalSpeechError.h"
 #include "VelloraSupport/Error.h"
+#include "VelloraSupport/PrivateFiles.h"
+#include "VelloraSupport/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
 
@@ -15,23 +16,6 @@
 #include <vector>
 
 namespace vellora {
-
-SpeechFileHandle::~SpeechFileHandle() { close(); }
-
-SpeechFileHandle& SpeechFileHandle::operator=(SpeechFileHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        m_fd = other.m_fd;
-        m_size = other.m_size;
-        other.m_fd = -1;
-    }
-    return *this;
-}
-
-void SpeechFileHandle::close() noexcept {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-}
 
 namespace SpeechFiles {
 namespace {
@@ -69,19 +53,14 @@ void directory(const QString& path, bool create) {
         if (part == QStringLiteral(".") || part == QStringLiteral(".."))
             throw LocalSpeechError::unsafeFile(lastComponent(path));
     }
-    QString prefix;
-    for (const QString& part : parts) {
-        prefix += QLatin1Char('/') + part;
-        const QByteArray native = encoded(prefix);
-        struct stat st {};
-        if (::lstat(native.constData(), &st) != 0) {
-            const int error = errno;
-            if (error != ENOENT || !create) throw LocalSpeechError::unsafeFile(part);
-            if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) throw LocalSpeechError::unsafeFile(part);
-            if (::lstat(native.constData(), &st) != 0) throw LocalSpeechError::unsafeFile(part);
-        }
-        if (!S_ISDIR(st.st_mode)) throw LocalSpeechError::unsafeFile(part);
-    }
+    // Every folder from the root down must be a real folder: a link could
+    // point a model or a job at another user's files.
+    files::PrivateFolderPolicy policy;
+    policy.walkParents = true;
+    policy.linkWalkTop = QStringLiteral("/");
+    policy.create = create;
+    policy.raise = [](const files::FolderFault& fault) { throw LocalSpeechError::unsafeFile(lastComponent(fault.path)); };
+    files::preparePrivateFolder(path, policy);
 }
 
 SpeechFileHandle openRead(const QString& path) {
@@ -111,7 +90,7 @@ SpeechFileIdentity verify(const QString& path, const LocalSpeechModel& model, st
     struct stat first {};
     if (::fstat(handle.fd(), &first) != 0 || static_cast<std::int64_t>(first.st_size) != model.bytes) throw damaged();
 
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     constexpr std::int64_t chunkLimit = 1048576;
     std::int64_t remaining = model.bytes;
     while (remaining > 0) {
@@ -129,7 +108,7 @@ SpeechFileIdentity verify(const QString& path, const LocalSpeechModel& model, st
             if (got == 0) throw damaged();
             filled += static_cast<std::size_t>(got);
         }
-        hash.addData(QByteArrayView(chunk.data(), static_cast<qsizetype>(chunk.size())));
+        hash.add(QByteArrayView(chunk.data(), static_cast<qsizetype>(chunk.size())));
         remaining -= static_cast<std::int64_t>(chunk.size());
     }
     char extra = 0;
@@ -143,7 +122,7 @@ SpeechFileIdentity verify(const QString& path, const LocalSpeechModel& model, st
     if (::fstat(handle.fd(), &second) != 0 || ::lstat(encoded(path).constData(), &third) != 0) throw damaged();
     const SpeechFileIdentity a = identityOf(first), b = identityOf(second), c = identityOf(third);
     if (!(a == b) || !(a == c)) throw damaged();
-    const QString digest = QString::fromLatin1(hash.result().toHex());
+    const QString digest = hash.peekHex();
     if (digest != model.sha256) throw damaged();
     return b;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraSpeechIntegration/LocalSpeechModel.h"
+#include "VelloraSupport/PrivateFiles.h"
 
 #include <QString>
 #include <cstdint>
@@ -19,24 +20,19 @@ struct SpeechFileIdentity {
     friend bool operator==(const SpeechFileIdentity&, const SpeechFileIdentity&) = default;
 };
 
-// An open read-only descriptor, closed when released.
+// An open read-only descriptor with the size it had when opened.
 class SpeechFileHandle {
 public:
     SpeechFileHandle() = default;
     SpeechFileHandle(int fd, std::int64_t size) : m_fd(fd), m_size(size) {}
-    ~SpeechFileHandle();
-    SpeechFileHandle(SpeechFileHandle&& other) noexcept : m_fd(other.m_fd), m_size(other.m_size) { other.m_fd = -1; }
-    SpeechFileHandle& operator=(SpeechFileHandle&& other) noexcept;
-    SpeechFileHandle(const SpeechFileHandle&) = delete;
-    SpeechFileHandle& operator=(const SpeechFileHandle&) = delete;
 
-    int fd() const noexcept { return m_fd; }
+    int fd() const noexcept { return m_fd.get(); }
     std::int64_t size() const noexcept { return m_size; }
-    void close() noexcept;
-    int release() noexcept { int fd = m_fd; m_fd = -1; return fd; }
+    void close() noexcept { m_fd.reset(); }
+    int release() noexcept { return m_fd.release(); }
 
 private:
-    int m_fd = -1;
+    files::Descriptor m_fd;
     std::int64_t m_size = 0;
 };
 
@@ -45,7 +41,8 @@ private:
 namespace SpeechFiles {
 
 // The folder and every ancestor must be real folders (never links); with
-// `create`, missing ones are made 0700. Throws unsafeFile with the offending name.
+// `create`, missing ones are made 0700 and the folder itself is narrowed to
+// 0700. Throws unsafeFile with the offending name.
 void directory(const QString& path, bool create);
 
 // Opens a regular file with exactly one link, never through a link.

@@ -59,18 +59,16 @@ void put16(unsigned char* p, std::uint16_t v) {
 
 } // namespace
 
-WavReader::~WavReader() {
-    if (m_fd >= 0) ::close(m_fd);
-}
+WavReader::~WavReader() = default;
 
 bool WavReader::open(const QString& path) {
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (m_fd < 0) return false;
+    m_fd = files::Descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!m_fd.isOpen()) return false;
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::fstat(m_fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const std::int64_t fileSize = static_cast<std::int64_t>(st.st_size);
     unsigned char riff[12];
-    if (!readAt(m_fd, riff, sizeof riff, 0)) return false;
+    if (!readAt(m_fd.get(), riff, sizeof riff, 0)) return false;
     if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) return false;
 
     bool haveFormat = false;
@@ -78,13 +76,13 @@ bool WavReader::open(const QString& path) {
     std::int64_t offset = 12;
     while (offset + 8 <= fileSize) {
         unsigned char chunk[8];
-        if (!readAt(m_fd, chunk, sizeof chunk, offset)) return false;
+        if (!readAt(m_fd.get(), chunk, sizeof chunk, offset)) return false;
         const std::int64_t size = le32(chunk + 4);
         const std::int64_t body = offset + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (size < 16 || size > 64) return false;
             unsigned char fmt[64];
-            if (!readAt(m_fd, fmt, static_cast<std::size_t>(size), body)) return false;
+            if (!readAt(m_fd.get(), fmt, static_cast<std::size_t>(size), body)) return false;
             formatTag = le16(fmt);
             m_channels = le16(fmt + 2);
             m_sampleRate = static_cast<int>(le32(fmt + 4));
@@ -123,7 +121,7 @@ std::int64_t WavReader::read(float* out, std::int64_t maxFrames) {
     const int bytesPerSample = m_bits / 8;
     const std::size_t samples = static_cast<std::size_t>(count) * static_cast<std::size_t>(m_channels);
     m_raw.resize(samples * static_cast<std::size_t>(bytesPerSample));
-    if (!readAt(m_fd, m_raw.data(), m_raw.size(),
+    if (!readAt(m_fd.get(), m_raw.data(), m_raw.size(),
                 m_dataOffset + m_position * m_channels * bytesPerSample))
         return -1;
     const unsigned char* p = m_raw.data();
@@ -156,17 +154,15 @@ std::int64_t WavReader::read(float* out, std::int64_t maxFrames) {
     return count;
 }
 
-WavWriter::~WavWriter() {
-    if (m_fd >= 0) ::close(m_fd);
-}
+WavWriter::~WavWriter() = default;
 
 bool WavWriter::create(const QString& path, int sampleRate, int channels) {
-    m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (m_fd < 0) return false;
+    m_fd = files::Descriptor(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!m_fd.isOpen()) return false;
     m_sampleRate = sampleRate;
     m_channels = channels;
     unsigned char header[44] = {};
-    return writeAll(m_fd, header, sizeof header);
+    return writeAll(m_fd.get(), header, sizeof header);
 }
 
 bool WavWriter::write(const float* samples, std::size_t count) {
@@ -177,13 +173,13 @@ bool WavWriter::write(const float* samples, std::size_t count) {
     }
     const std::size_t bytes = count * sizeof(std::int16_t);
     if constexpr (std::endian::native != std::endian::little) return false;
-    if (!writeAll(m_fd, m_buffer.data(), bytes)) return false;
+    if (!writeAll(m_fd.get(), m_buffer.data(), bytes)) return false;
     m_dataBytes += bytes;
     return true;
 }
 
 bool WavWriter::finish() {
-    if (m_fd < 0) return false;
+    if (!m_fd.isOpen()) return false;
     if (m_dataBytes > 0xFFFFFFFFull - 36) return false;
     unsigned char header[44];
     std::memcpy(header, "RIFF", 4);
@@ -201,14 +197,13 @@ bool WavWriter::finish() {
     bool ok = false;
     std::size_t done = 0;
     while (done < sizeof header) {
-        const ssize_t n = ::pwrite(m_fd, header + done, sizeof header - done, static_cast<off_t>(done));
+        const ssize_t n = ::pwrite(m_fd.get(), header + done, sizeof header - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
     ok = done == sizeof header;
-    ok = ::close(m_fd) == 0 && ok;
-    m_fd = -1;
+    ok = m_fd.reset() == 0 && ok;
     return ok;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VelloraSupport/PrivateFiles.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -28,7 +30,7 @@ public:
     std::int64_t read(float* out, std::int64_t maxFrames);
 
 private:
-    int m_fd = -1;
+    files::Descriptor m_fd;
     int m_sampleRate = 0;
     int m_channels = 0;
     int m_bits = 0;
@@ -55,7 +57,7 @@ public:
     bool finish();
 
 private:
-    int m_fd = -1;
+    files::Descriptor m_fd;
     int m_sampleRate = 0;
     int m_channels = 0;
     std::uint64_t m_dataBytes = 0;

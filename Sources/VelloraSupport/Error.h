@@ -39,4 +39,11 @@ public:
     CancelledError() : Error(QStringLiteral("The operation was cancelled.")) {}
 };
 
+// The sentence of any caught error: a product error's description, else
+// what() read as UTF-8.
+inline QString sentenceOf(const std::exception& error) {
+    if (const auto* product = dynamic_cast<const Error*>(&error)) return product->description();
+    return QString::fromUtf8(error.what());
+}
+
 } // namespace vellora

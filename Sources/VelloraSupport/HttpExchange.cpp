@@ -171,7 +171,10 @@ public:
             const auto error = m_reply->error();
             if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
                 throw ExchangeError(ExchangeError::Kind::timedOut, QNetworkReply::TimeoutError);
-            if (isTransportError(error)) throw ExchangeError(ExchangeError::Kind::connectFailed, error);
+            // Qt reports an answer of status 400 as ProtocolInvalidOperationError;
+            // once the head is here that is the status, not a failed transfer.
+            const bool statusMirror = error == QNetworkReply::ProtocolInvalidOperationError && headArrived();
+            if (isTransportError(error) && !statusMirror) throw ExchangeError(ExchangeError::Kind::connectFailed, error);
         }
     }
 

@@ -1,7 +1,9 @@
 #include "VelloraSupport/SerialQueue.h"
 
+#include "VelloraSupport/SupportLog.h"
+
 #include <QSemaphore>
-#include <QtDebug>
+#include <typeinfo>
 
 namespace vellora {
 namespace {
@@ -44,9 +46,10 @@ void SerialQueue::post(std::function<void()> work) {
             try {
                 work();
             } catch (const std::exception& error) {
-                qCritical("Work on queue %s threw: %s", qPrintable(label), error.what());
+                // Its text may hold a user's words: the log names its type only.
+                qCCritical(supportLog, "Work on queue %s threw %s", qPrintable(label), typeid(error).name());
             } catch (...) {
-                qCritical("Work on queue %s threw", qPrintable(label));
+                qCCritical(supportLog, "Work on queue %s threw", qPrintable(label));
             }
             pending->fetch_sub(1);
         },

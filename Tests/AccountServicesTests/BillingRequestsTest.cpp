@@ -1,5 +1,5 @@
 #include "VelloraCloudIntegration/BillingHosts.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegrationTests/CloudTestSupport.h"
 #include "FakeCloudRoutes.h"
@@ -37,8 +37,7 @@ protected:
     std::shared_ptr<MemoryStorage> storage = std::make_shared<MemoryStorage>(QStringLiteral("stored-token"));
 };
 
-struct DestinationCase {
-    const char* name;
+struct DestinationCase : vellora::test::NamedCase {
     QString url;
     bool upgrade;
     bool accepted;
@@ -69,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DestinationCase{"explicitPort", QStringLiteral("https://checkout.pay.vellora.app:443/x"), true, false},
                       DestinationCase{"userName", QStringLiteral("https://me@checkout.pay.vellora.app/x"), true, false},
                       DestinationCase{"upperCaseHost", QStringLiteral("https://CHECKOUT.pay.vellora.app/x"), true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(BillingDestinationCheck, NamesTheHostOrNoHost) {
     EXPECT_EQ(messageOf([] { ProductService::checkedBillingDestination(QStringLiteral("mailto:x"), true); }),
@@ -230,8 +229,7 @@ TEST_F(CloudExport, AnEmptyLibraryIsAnEmptyList) {
     EXPECT_TRUE(file.readAll().endsWith(R"(","notes":[]})" "\n"));
 }
 
-struct ExportFailure {
-    const char* name;
+struct ExportFailure : vellora::test::NamedCase {
     std::vector<std::string> pages;  // answers of the successive list requests
     const char* sentence;
 };
@@ -273,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {R"({"data":[)" + note("a") + R"(],"hasMore":true,"nextCursor":"c1"})",
                        R"({"data":[)" + note("a") + R"(],"hasMore":false})"},
                       "The export contained a duplicate note. Please try again."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST_F(CloudExport, StopsWhenTheAccountChangesBetweenPages) {
     auto storageRef = storage;

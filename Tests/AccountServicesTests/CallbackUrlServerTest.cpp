@@ -39,7 +39,7 @@ TEST(CallbackUrlServer, ASecondVelloraHandsTheCallbackToTheRunningInstance) {
     QSignalSpy received(&server, &CallbackUrlServer::callbackReceived);
     const QString address = appBundle + QStringLiteral(":/auth/callback?state=s&code=c");
     const QString program = vellora::test::binaryPath(QStringLiteral("bin/vellora"));
-    if (!QFileInfo::exists(program)) GTEST_SKIP() << "the application is not part of this build";
+    if (!QFileInfo::exists(program)) VELLORA_SKIP_MISSING("the application is not part of this build");
     QProcess second;
     second.start(program, {address});
     ASSERT_TRUE(waitUntil([&] { return received.count() == 1 && second.state() == QProcess::NotRunning; }, std::chrono::seconds(10)));
@@ -129,9 +129,25 @@ TEST(DesktopBrowserSession, DeliversTheCallbackOnceAndCancelReportsACancelledLog
     EXPECT_TRUE(reports[0].cancelledLogin);
     EXPECT_FALSE(reports[0].callbackUrl.has_value());
 
+    // An open page released before it reported ends as a cancelled login;
+    // one that reported, or never opened, reports nothing more.
+    reports.clear();
+    auto released = factory.make(QUrl(QStringLiteral("https://example.com/native/login")), bundle,
+                                 [&](const BrowserAuthenticationSession::Report& report) { reports.push_back(report); });
+    ASSERT_TRUE(released->start());
+    released.reset();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].cancelledLogin);
+    cancelled.reset();
+    EXPECT_EQ(reports.size(), 1u);
+
     opener.answer = false;
-    auto unopened = factory.make(QUrl(QStringLiteral("https://example.com/native/login")), bundle, [](const auto&) {});
+    bool reported = false;
+    auto unopened = factory.make(QUrl(QStringLiteral("https://example.com/native/login")), bundle,
+                                 [&](const auto&) { reported = true; });
     EXPECT_FALSE(unopened->start());
+    unopened.reset();
+    EXPECT_FALSE(reported);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
+#include "TestCases.h"
 #include "VelloraCloudIntegration/EmailCodeSignInText.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,7 @@ QString addressOfLength(int length) {
     return QString(length - domain.size(), QLatin1Char('a')) + domain;
 }
 
-struct EmailCase {
-    const char* name;
+struct EmailCase : vellora::test::NamedCase {
     QString text;
     bool plausible;
 };
@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EmailCase{"doubleDotInside", QStringLiteral("ada@example..com"), true},
                       EmailCase{"length254", addressOfLength(254), true},
                       EmailCase{"length255", addressOfLength(255), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(SanitizedCode, KeepsAtMostSixAsciiDigits) {
     EXPECT_EQ(EmailCodeText::sanitizedCode(QStringLiteral("123 456")), QStringLiteral("123456"));
@@ -51,8 +51,7 @@ TEST(SanitizedCode, KeepsAtMostSixAsciiDigits) {
     EXPECT_EQ(EmailCodeText::sanitizedCode(QString()), QString());
 }
 
-struct StatusCase {
-    const char* name;
+struct StatusCase : vellora::test::NamedCase {
     int status;
     Kind request;
     Kind check;
@@ -80,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"unprocessable", 422, Kind::invalidEmail, Kind::mismatch, Kind::unavailable},
                       StatusCase{"tooMany", 429, Kind::tooSoon, Kind::tooSoon, Kind::unavailable},
                       StatusCase{"serverError", 500, Kind::unavailable, Kind::unavailable, Kind::unavailable}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(FailureMapping, SentencesOfTheTooSoonCasesDiffer) {
     const CloudError tooMany(QStringLiteral("Too many requests. Please try again shortly."), 429);

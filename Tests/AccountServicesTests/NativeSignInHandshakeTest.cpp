@@ -1,4 +1,5 @@
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
+#include "TestCases.h"
 #include "VelloraCloudIntegration/NativeSignInHandshake.h"
 
 #include <QRegularExpression>
@@ -34,8 +35,7 @@ TEST(NativeSignInHandshake, RedirectUriHasNoAuthority) {
               QStringLiteral("com.dunmere.vellora.dev:/auth/callback"));
 }
 
-struct CallbackCase {
-    const char* name;
+struct CallbackCase : vellora::test::NamedCase {
     const char* url;
     Road road;
     const char* code;      // expected code, or nullptr when it must fail
@@ -89,6 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
         CallbackCase{"emptyCodeFailsByEmail", "com.dunmere.vellora:/auth/callback?state=s7aTe&code=", Road::emailCode, nullptr, missing},
         CallbackCase{"errorIsAnItemByEmail", "com.dunmere.vellora:/auth/callback?state=s7aTe&error=x", Road::emailCode, nullptr, missing},
         CallbackCase{"codeByEmail", "com.dunmere.vellora:/auth/callback?state=s7aTe&code=abc", Road::emailCode, "abc", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 } // namespace

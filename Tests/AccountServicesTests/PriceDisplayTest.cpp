@@ -1,4 +1,5 @@
 #include "VelloraCloudIntegration/BillingCreditPacks.h"
+#include "TestCases.h"
 #include "VelloraCloudIntegration/BillingStatus.h"
 
 #include <QJsonDocument>
@@ -24,8 +25,7 @@ BillingPriceDisplay display(const QString& mode, bool available, bool taxInclude
     return d;
 }
 
-struct SupportCase {
-    const char* name;
+struct SupportCase : vellora::test::NamedCase {
     BillingPriceDisplay record;
     bool supported;
 };
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         SupportCase{"noZone", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01T00:00:00")), false},
         SupportCase{"blankForT", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01 00:00:00Z")), false},
         SupportCase{"trailingLineFeed", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01T00:00:00Z\n")), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(PriceDisplay, IsNoLongerCurrentAtItsExpiry) {
     const auto record = display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2029-06-01T12:00:00Z"));
@@ -70,8 +70,7 @@ TEST(PriceDisplay, BoundsFreeTexts) {
     EXPECT_FALSE(BillingPriceDisplay::regionHeader(QStringLiteral("D")).has_value());
 }
 
-struct OfferCase {
-    const char* name;
+struct OfferCase : vellora::test::NamedCase {
     std::optional<BillingPriceDisplay> record;
     std::optional<qint64> presented;
     bool refresh;
@@ -100,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{"expired", display(QStringLiteral("all_in"), true, false, 1000, QStringLiteral("2020-01-01T00:00:00Z")), std::nullopt, true},
         OfferCase{"unavailable", display(QStringLiteral("unavailable"), false, false, 1000), std::nullopt, false},
         OfferCase{"unsupported", display(QStringLiteral("ALL_IN"), true, false, 1000), std::nullopt, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(OfferPrice, WithoutARecordTheBasePriceIsShownUnchecked) {
     BillingStatus::Offer offer;

@@ -1,5 +1,5 @@
 #include "VelloraCloudIntegration/BrowserSignIn.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraCloudIntegration/EmailCodeSignIn.h"
 #include "VelloraCloudIntegration/NativeSignInHandshake.h"
 #include "VelloraCloudIntegration/SignInCapabilities.h"
@@ -139,9 +139,9 @@ public:
 
 TEST_F(SignInTest, BrowserSignInTakesTheCallbackThatASecondVelloraHandsOver) {
     const QString program = binaryPath(QStringLiteral("bin/vellora"));
-    if (!QFileInfo::exists(program)) GTEST_SKIP() << "the application is not part of this build";
+    if (!QFileInfo::exists(program)) VELLORA_SKIP_MISSING("the application is not part of this build");
     const QString bundle = QString::fromLatin1(build::bundleIdentifier);
-    if (bundle != service().configuration().bundleID()) GTEST_SKIP() << "the application is built for another flavour";
+    if (bundle != service().configuration().bundleID()) VELLORA_SKIP_MISSING("the application is built for another flavour");
     ScopedRecordingSink log;
     account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());
     CallbackUrlServer callbacks(bundle);
@@ -164,6 +164,49 @@ TEST_F(SignInTest, BrowserSignInTakesTheCallbackThatASecondVelloraHandsOver) {
     EXPECT_EQ(lines[0], "Browser sign-in started (provider: any)");
     EXPECT_EQ(lines[1], "Browser session returned its callback (main thread: true)");
     EXPECT_EQ(lines[2].rfind("Browser sign-in completed in ", 0), 0u) << lines[2];
+}
+
+// How an attempt ended: its CloudError sentence, "cancelled" or "signed in".
+QCoro::Task<> recordEnding(QCoro::Task<AccountSession> attempt, std::optional<QString>& ending) {
+    try {
+        co_await std::move(attempt);
+        ending = QStringLiteral("signed in");
+    } catch (const CloudError& error) {
+        ending = error.message();
+    } catch (const CancelledError&) {
+        ending = QStringLiteral("cancelled");
+    }
+}
+
+// The attempt outlives the BrowserSignIn that started it: destroyed while a
+// request is out or the page is open, the attempt still ends.
+TEST_F(SignInTest, ABrowserSignInDestroyedMidAttemptEndsTheAttempt) {
+    account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());
+    {
+        ScriptedBrowser browser;
+        auto signIn = std::make_unique<BrowserSignIn>(browser);
+        std::optional<QString> ending;
+        auto task = recordEnding(signIn->signIn(service()), ending);
+        ASSERT_TRUE(waitUntil([&] { return signIn->isOpen(); }));
+        signIn.reset();
+        ASSERT_TRUE(waitUntil([&] { return ending.has_value(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(*ending, QStringLiteral("Sign-in cancelled."));
+    }
+    {
+        FakeService::Response held = FakeService::Response::json(200, "{}");
+        held.delay = std::chrono::seconds(10);
+        fake.respondOnce("POST", "/api/v1/auth/native/start", held);
+        ScriptedBrowser browser;
+        auto signIn = std::make_unique<BrowserSignIn>(browser);
+        std::optional<QString> ending;
+        fake.clearRequests();
+        auto task = recordEnding(signIn->signIn(service()), ending);
+        ASSERT_TRUE(waitUntil([&] { return fake.requestCount() >= 2; }));
+        signIn.reset();
+        ASSERT_TRUE(waitUntil([&] { return ending.has_value(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(*ending, QStringLiteral("cancelled"));
+        EXPECT_TRUE(browser.pages.empty());
+    }
 }
 
 TEST_F(SignInTest, OverlappingAttemptsEndTheEarlierOneInsteadOfLeavingItWaiting) {
@@ -238,8 +281,7 @@ TEST_F(SignInTest, CancelWhileTheBrowserIsOpenEndsTheAttemptAndASecondAttemptIsR
     EXPECT_NE(lines[4].find("Sign-in cancelled."), std::string::npos) << lines[4];
 }
 
-struct RefusalCase {
-    const char* name;
+struct RefusalCase : vellora::test::NamedCase {
     std::string capabilities;
     std::string pageSuffix;  // appended to http://127.0.0.1:<port>, or a whole address when it starts with "http"
     const char* sentence;
@@ -277,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"pathBelowLogin", nativeCapabilities, "/native/login/more", unexpectedDestination},
         RefusalCase{"underTheApiPath", nativeCapabilities, "/api/v1/native/login", unexpectedDestination},
         RefusalCase{"query", nativeCapabilities, "/native/login?next=x", unexpectedDestination}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST_F(SignInTest, ACallbackWithAWrongStateIsNotExchanged) {
     account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());

@@ -1,7 +1,7 @@
 #include "VelloraCloudIntegration/CloudVoiceIdentity.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraSessionCore/DecodingError.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/DecodingError.h"
+#include "VelloraSupport/RecordJson.h"
 
 #include "CloudVoiceClientTests/CloudVoiceTestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "VelloraCloudIntegration/CloudVoiceSourceManifest.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 
 #include "CloudVoiceClientTests/CloudVoiceTestSupport.h"
 

@@ -3,8 +3,8 @@
 #include "VelloraCloudIntegration/CloudVoiceSnapshot.h"
 #include "VelloraCloudIntegration/CloudVoiceSource.h"
 #include "VelloraCloudIntegration/CloudVoiceUploadCapability.h"
-#include "VelloraSessionCore/DecodingError.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/DecodingError.h"
+#include "VelloraSupport/RecordJson.h"
 
 #include "CloudVoiceClientTests/CloudVoiceTestSupport.h"
 

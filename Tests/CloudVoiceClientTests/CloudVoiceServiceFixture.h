@@ -60,7 +60,7 @@ protected:
     FakeService fake;
     std::shared_ptr<MemoryStorage> storage = std::make_shared<MemoryStorage>(accountToken);
     FakeVoiceRecordRoutes routes{fake, accountToken.toStdString(), tenantID.toStdString(),
-                                 ("vellora-voice-test" + regionalSuffix()).toStdString()};
+                                 QString(QStringLiteral("vellora-voice-test") + regionalSuffix()).toStdString()};
     HostTunnel tunnel{fake, {QStringLiteral("*") + regionalSuffix()}, {}};
     std::unique_ptr<HostTunnel::Trust> trust =
         tunnel.trustedForHosts([](const QString& host) { return host.endsWith(regionalSuffix()); });

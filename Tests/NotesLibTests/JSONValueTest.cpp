@@ -1,4 +1,5 @@
 #include "NotesLib/JSONValue.h"
+#include "TestCases.h"
 
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -11,8 +12,7 @@ using notes::JSONValue;
 
 namespace {
 
-struct ReadCase {
-    const char* name;
+struct ReadCase : vellora::test::NamedCase {
     const char* json;
     JSONValue expected;
 };
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"utf8", "\"\xc3\xa9\xf0\x9f\x98\x80\"", JSONValue(QStringLiteral("\u00e9\U0001F600"))},
                     ReadCase{"lastDuplicateWins", R"({"a":1,"a":2})", object({{QStringLiteral("a"), JSONValue(2)}})},
                     ReadCase{"nullMemberStays", "{\"a\":null}", object({{QStringLiteral("a"), JSONValue()}})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(JSONValue, integerNeverEqualsNumber) {
     EXPECT_FALSE(JSONValue(1) == JSONValue(1.0));

@@ -1,4 +1,5 @@
 #include "NoteFixtures.h"
+#include "TestCases.h"
 #include "NotesTestSupport.h"
 
 #include <QJsonDocument>
@@ -17,8 +18,7 @@ namespace {
 
 // ---- Construction -----------------------------------------------------------
 
-struct BaseCase {
-    const char* name;
+struct BaseCase : vellora::test::NamedCase {
     const char* base;
     bool loopbackAllowed;
     double timeout;
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         BaseCase{"infiniteTimeout", "https://notes.example/", false, kInfinity, 1, nullptr},
         BaseCase{"notANumberTimeout", "https://notes.example/", false, kNaN, 1, nullptr},
         BaseCase{"zeroMaximum", "https://notes.example/", false, 30, 0, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(ClientBase, acceptsAParsedUrl) {
     const NotesClient client(QUrl(QStringLiteral("https://notes.example/api")), false, 30, 8388608, fixedToken());
@@ -200,8 +200,7 @@ TEST_F(NotesClientTest, listFollowsCursorsToTheEnd) {
     EXPECT_EQ(all.back().title, QStringLiteral("Note 229"));
 }
 
-struct QueryCase {
-    const char* name;
+struct QueryCase : vellora::test::NamedCase {
     qint64 limit;
     std::optional<QString> cursor;
     bool includeDeleted;
@@ -238,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                     QueryCase{"delimitersInValues", 1, QStringLiteral("a&b=c#d+e f"), false, QStringLiteral("x/y?"),
                               QStringLiteral("caf\u00e9"),
                               "limit=1&cursor=a%26b%3Dc%23d%2Be%20f&label=x%2Fy%3F&search=caf%C3%A9"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST_F(NotesClientTest, queryValuesArriveAsOneItemEach) {
     routes.addNote(QStringLiteral("a&b=c+d #1"), QString(), {QStringLiteral("x/y")});
@@ -280,8 +279,7 @@ TEST_F(NotesClientTest, aTokenIsSentExactlyAsReturned) {
     EXPECT_EQ(last().header("Authorization"), "Bearer  spaced-token");
 }
 
-struct TokenCase {
-    const char* name;
+struct TokenCase : vellora::test::NamedCase {
     NotesClient::Credential credential;
     const char* message;
 };
@@ -311,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TokenCase{"otherControlCharacter", fixedToken(QStringLiteral("a\u0001b")), "Sign in to access Notes."},
                     TokenCase{"failingSource", [] () -> std::optional<QString> { throw std::runtime_error("locked"); },
                               "The Notes session could not be read."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST_F(NotesClientTest, aCancelledCallNeverAsksForTheToken) {
     std::atomic<int> asked = 0;
@@ -327,8 +325,7 @@ TEST_F(NotesClientTest, aCancelledCallNeverAsksForTheToken) {
     EXPECT_EQ(service.requestCount(), 0u);
 }
 
-struct KeyCase {
-    const char* name;
+struct KeyCase : vellora::test::NamedCase {
     QString key;
     bool valid;
 };
@@ -359,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"space", QStringLiteral("a b"), false}, KeyCase{"slash", QStringLiteral("a/b"), false},
                     KeyCase{"trailingLineFeed", QStringLiteral("abc\n"), false},
                     KeyCase{"nonAscii", QStringLiteral("caf\u00e9"), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST_F(NotesClientTest, emptyIdentifiersAreRefusedBeforeAnythingIsSent) {
     const std::function<QCoro::Task<void>(QString)> calls[] = {

@@ -1,7 +1,9 @@
 #include "NoteFixtures.h"
+#include "TestCases.h"
 #include "NotesTestSupport.h"
 
 #include "NotesLib/HTTPTransfer.h"
+#include "DroppingServer.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -28,8 +30,7 @@ Response oversized(int status, std::size_t bytes) {
 
 // Every NotesAPIError the client raises (and the service's own ones), each
 // reached the way a user would meet it: over HTTP on loopback.
-struct ErrorCase {
-    const char* name;
+struct ErrorCase : vellora::test::NamedCase {
     std::function<void(FakeService&, FakeNotesRoutes&)> arrange;
     std::function<QCoro::Task<void>(const FakeService&)> act;
     const char* code;
@@ -202,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                                             R"("details":{"notes-token":["xnotes-tokenx",1,{"k":"notes-token"}]}}})")),
                   readLabels, "bad [REDACTED]", "token [REDACTED] leaked", 409,
                   R"({"[REDACTED]":["x[REDACTED]x",1,{"k":"[REDACTED]"}]})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(NotesErrorsConflict, carriesTheCurrentNoteLikeALocalConflict) {
     FakeService service;
@@ -284,10 +285,43 @@ TEST(NotesTransferLimits, theWholeExchangeIsBoundedByTheTimeout) {
     EXPECT_LT(clock.elapsed(), 1200);
 }
 
+// A connection that closes after the service read the request, before any
+// answer byte: Qt's HTTP layer would send it again on a new connection (a
+// create without a key would make a second note); every call is one request.
+TEST(NotesDroppedConnection, everyCallIsOneRequestEndingAsTheNetworkError) {
+    struct Call {
+        const char* name;
+        const char* requestLine;
+        std::function<QCoro::Task<>(const NotesClient&)> run;
+    };
+    const NoteInput input(std::nullopt, QStringLiteral("Mine"), std::nullopt, std::nullopt, std::nullopt, 0);
+    const std::vector<Call> calls{
+        {"createWithoutKey", "POST /notes ",
+         [input](const NotesClient& client) -> QCoro::Task<> { co_await client.create(input, std::nullopt); }},
+        {"delete", "DELETE /notes/note-1",
+         [](const NotesClient& client) -> QCoro::Task<> {
+             co_await client.deleteNote(QStringLiteral("note-1"), std::nullopt, std::nullopt);
+         }},
+        {"labels", "GET /labels ", [](const NotesClient& client) -> QCoro::Task<> { co_await client.labels(); }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.name);
+        vellora::test::DroppingServer server;
+        const NotesClient client(server.baseUrl().toString(), true, 5, 8388608, fixedToken());
+        const auto error = errorOf(call.run(client));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), QStringLiteral("network_error"));
+        // A resend would reach the server within this wait.
+        vellora::test::waitUntil([&] { return server.requestCount() > 1; }, std::chrono::milliseconds(500));
+        ASSERT_EQ(server.requestCount(), 1u);
+        EXPECT_EQ(server.requests().front().rfind(call.requestLine, 0), 0u) << server.requests().front();
+    }
+}
+
 TEST(NotesTransferCancellation, stopsTheExchangeAtOnce) {
     FakeService service;
     Response slow = respond(200, R"({"data":[]})");
-    slow.delay = std::chrono::milliseconds(500);
+    slow.delay = std::chrono::seconds(10);
     service.respondOnce("GET", "/labels", slow);
     const NotesClient client = clientFor(service);
     std::stop_source stop;
@@ -295,13 +329,13 @@ TEST(NotesTransferCancellation, stopsTheExchangeAtOnce) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_THROW(runTask(client.labels(stop.get_token())), CancelledError);
-    EXPECT_LT(clock.elapsed(), 400);
+    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST(NotesTransferCancellation, aStopFromAnotherThreadIsHonoured) {
     FakeService service;
     Response slow = respond(200, R"({"data":[]})");
-    slow.delay = std::chrono::milliseconds(500);
+    slow.delay = std::chrono::seconds(10);
     service.respondOnce("GET", "/labels", slow);
     std::stop_source stop;
     std::thread stopper([&stop] {

@@ -1,4 +1,5 @@
 #include "NoteFixtures.h"
+#include "TestCases.h"
 
 #include "NotesLib/ChangesPage.h"
 #include "NotesLib/LabelMutation.h"
@@ -49,8 +50,7 @@ TEST(Note, readsEveryFieldAndWritesThemInOrder) {
     EXPECT_EQ(Note::fromJsonValue(note.toJsonValue()), note);
 }
 
-struct NoteCase {
-    const char* name;
+struct NoteCase : vellora::test::NamedCase {
     QJsonObject object;
     bool reads;
 };
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"folderAsNumber", with(noteObject(), "folder", 1), false},
         NoteCase{"withoutUpdatedAt", without(noteObject(), "updatedAt"), false},
         NoteCase{"nullTitle", with(noteObject(), "title", QJsonValue::Null), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(Note, readAbsentOptionalsAreNotWritten) {
     const Note note = Note::fromJson(text(with(without(noteObject(), "slug"), "clientId", QJsonValue::Null)));
@@ -201,8 +201,7 @@ TEST(Results, readAsTheyCome) {
     EXPECT_EQ(exported.notes.size(), 1u);
 }
 
-struct CurrentCase {
-    const char* name;
+struct CurrentCase : vellora::test::NamedCase {
     std::optional<JSONValue> details;
     bool found;
 };
@@ -234,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CurrentCase{"incomplete", detailsWith(text(without(noteObject(), "revision"))), false},
                     CurrentCase{"complete", detailsWith(text(noteObject())), true},
                     CurrentCase{"unknownMembers", detailsWith(text(with(noteObject(), "extra", true))), true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(NotesAPIError, describesItselfWithItsMessage) {
     const NotesAPIError empty(QStringLiteral("x"), QString(), 500);

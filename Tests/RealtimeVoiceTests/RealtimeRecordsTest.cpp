@@ -4,7 +4,7 @@
 #include "VelloraCloudIntegration/VoiceCloudTalkHistory.h"
 #include "VelloraCloudIntegration/TranscriptionServerEvent.h"
 #include "VelloraCloudIntegration/VoiceCloudTool.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 
 #include "FakeRealtimeRoutes.h"
 

@@ -26,7 +26,7 @@ std::size_t declaredLength(const std::string& head) {
 
 } // namespace
 
-DroppingServer::DroppingServer() {
+DroppingServer::DroppingServer(std::string partialAnswer) : m_partialAnswer(std::move(partialAnswer)) {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -79,8 +79,15 @@ void DroppingServer::serve() {
             received.append(buffer, static_cast<std::size_t>(n));
             if (headEnd == std::string::npos) headEnd = received.find("\r\n\r\n");
             if (headEnd != std::string::npos && received.size() >= headEnd + 4 + declaredLength(received.substr(0, headEnd))) {
-                std::lock_guard lock(m_mutex);
-                m_requests.push_back(received.substr(0, headEnd));
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_requests.push_back(received.substr(0, headEnd));
+                }
+                if (!m_partialAnswer.empty()) {
+                    (void)!::write(connection, m_partialAnswer.data(), m_partialAnswer.size());
+                    pollfd wake{m_wake[0], POLLIN, 0};
+                    ::poll(&wake, 1, -1);
+                }
                 break;
             }
         }

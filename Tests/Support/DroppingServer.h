@@ -12,10 +12,12 @@ namespace vellora::test {
 // A loopback HTTP peer that reads each request whole (head and declared
 // body) and then closes the connection without a single answer byte: the
 // connection that drops after the service read the request. Every request
-// that reached it is recorded, so a test can tell how many went out.
+// that reached it is recorded, so a test can tell how many went out. Given
+// `partialAnswer`, it writes those bytes instead and then holds the
+// connection silent until it is destroyed: an answer that stalls.
 class DroppingServer {
 public:
-    DroppingServer();
+    explicit DroppingServer(std::string partialAnswer = {});
     ~DroppingServer();
     DroppingServer(const DroppingServer&) = delete;
     DroppingServer& operator=(const DroppingServer&) = delete;
@@ -29,6 +31,7 @@ public:
 private:
     void serve();
 
+    std::string m_partialAnswer;
     int m_listener = -1;
     int m_port = 0;
     int m_wake[2] = {-1, -1};

@@ -3,9 +3,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QThread>
 
+#include <iostream>
+
 namespace vellora::test {
+
+bool allResourcesRequired() {
+    return qEnvironmentVariable("VELLORA_REQUIRE_ALL") == QLatin1String("1");
+}
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     QDeadlineTimer deadline(timeout);
@@ -16,6 +23,22 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         QThread::usleep(200);
     }
     return true;
+}
+
+void runEventsFor(std::chrono::milliseconds span) {
+    waitUntil([] { return false; }, span);
+}
+
+void expectNothingFor(std::chrono::milliseconds span) {
+    runEventsFor(span);
+}
+
+quint32 trialSeed() {
+    bool given = false;
+    quint32 seed = qEnvironmentVariable("VELLORA_TEST_SEED").toUInt(&given);
+    if (!given) seed = QRandomGenerator::global()->generate();
+    std::cout << "Random trials use seed " << seed << " (VELLORA_TEST_SEED=" << seed << " repeats them)" << std::endl;
+    return seed;
 }
 
 TempFolder::TempFolder() : m_dir(QDir::tempPath() + QStringLiteral("/vellora-test-XXXXXX")) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestCases.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QString>
@@ -11,12 +13,41 @@
 #include <optional>
 #include <gtest/gtest.h>
 
+// Skips the running test because this machine lacks a resource it needs
+// (a sandbox, a session bus, a sound server, a built program), naming it.
+// Where every resource is required (VELLORA_REQUIRE_ALL=1, as `make test`
+// runs the suite) the test fails instead, so that nothing is left out
+// unseen. Use it in place of GTEST_SKIP, in a test body or SetUp().
+#define VELLORA_SKIP_MISSING(reason)                                                                     \
+    do {                                                                                                 \
+        if (::vellora::test::allResourcesRequired())                                                     \
+            GTEST_FAIL() << "missing where every resource is required: " << (reason);                    \
+        else                                                                                             \
+            GTEST_SKIP() << (reason);                                                                    \
+    } while (false)
+
 namespace vellora::test {
+
+// Whether VELLORA_REQUIRE_ALL=1 is set: see VELLORA_SKIP_MISSING.
+bool allResourcesRequired();
 
 // Runs the event loop until `condition` holds or `timeout` passes; returns
 // whether it held.
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// Runs the event loop for `span`, whatever happens meanwhile: for a test
+// that lets time pass (a sound to play out, a device to settle).
+void runEventsFor(std::chrono::milliseconds span);
+
+// Runs the event loop for `span` so that anything wrongly still pending
+// (a late callback, a timer, a write) happens before the caller checks that
+// nothing more did. Keep `span` as short as the awaited event's own delay.
+void expectNothingFor(std::chrono::milliseconds span);
+
+// The seed of a test's random trials: VELLORA_TEST_SEED when set, else a new
+// one. It is printed, so that a failing run can be repeated with it.
+quint32 trialSeed();
 
 // Runs the event loop until the task finished and returns its result (or
 // rethrows). Fails the test when it takes longer than `timeout`.

@@ -6,10 +6,10 @@
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QThread>
 
 #include <csignal>
+#include <random>
 
 namespace vellora {
 namespace {
@@ -53,6 +53,8 @@ private:
 
 TEST(JournalCrash, aKilledWriterLeavesAVerifiableCheckpointAndLosesLessThanASecond) {
     constexpr int trials = 8;
+    std::mt19937 random(test::trialSeed());
+    const auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high - 1)(random); };
     int killedWhileRecording = 0;
     for (int trial = 0; trial < trials; ++trial) {
         SCOPED_TRACE(trial);
@@ -60,10 +62,10 @@ TEST(JournalCrash, aKilledWriterLeavesAVerifiableCheckpointAndLosesLessThanASeco
         const QString folder = temp.file(QStringLiteral("session"));
         const QUuid session = QUuid::createUuid();
         // Chunk sizes as a microphone would give them: 1,024 frames at 24 kHz and others.
-        const qint64 chunk = 2 * QRandomGenerator::global()->bounded(200, 4'000);
+        const qint64 chunk = 2 * between(200, 4'000);
         Writer writer(folder, session, {QStringLiteral("record"), QString::number(chunk)});
         ASSERT_TRUE(writer.waitForLine("ready"));
-        QThread::msleep(QRandomGenerator::global()->bounded(5, 150));
+        QThread::msleep(static_cast<unsigned long>(between(5, 150)));
         writer.kill();
 
         qint64 accepted = 0;

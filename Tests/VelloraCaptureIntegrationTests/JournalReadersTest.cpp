@@ -78,10 +78,8 @@ TEST(JournalReaders, metadataOfFourKilobytesIsRefusedAndAMissingOneIsAFileError)
     expectFileError([&] { CaptureAudioJournal::readCheckpoint(r.folder, r.session, false); }, ENOENT);
 }
 
-struct BrokenCheckpoint {
-    const char* name;
+struct BrokenCheckpoint : test::NamedCase {
     std::function<void(QJsonObject&)> edit;
-    friend void PrintTo(const BrokenCheckpoint& row, std::ostream* out) { *out << row.name; }
 };
 
 class JournalReadersRefuse : public ::testing::TestWithParam<BrokenCheckpoint> {};
@@ -113,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCheckpoint{"longLanguage", [](QJsonObject& o) { o.insert(QStringLiteral("language"), QString(129, QLatin1Char('e'))); }},
         BrokenCheckpoint{"multiByteLanguage",
                          [](QJsonObject& o) { o.insert(QStringLiteral("language"), QString(65, QChar(0x00e9))); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(JournalReaders, tornOrMistypedMetadataIsADecodingError) {
     Recording r(2'000);
@@ -160,11 +158,9 @@ TEST(JournalReaders, aMissingFolderIsCreatedPrivateAndThenMissesItsMetadata) {
     EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
-struct LastSecondsCase {
-    const char* name;
+struct LastSecondsCase : test::NamedCase {
     std::optional<qint64> seconds;
     qint64 expectedBytes;
-    friend void PrintTo(const LastSecondsCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class JournalReadersLastSeconds : public ::testing::TestWithParam<LastSecondsCase> {};
@@ -191,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(JournalReaders, JournalReadersLastSeconds,
                                            LastSecondsCase{"negative", -3, 48'000},
                                            LastSecondsCase{"moreThanRecorded", 5'000, 1'440'000},
                                            LastSecondsCase{"absent", std::nullopt, 1'440'000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST(JournalReaders, anEmptyRecordingHasNothingToExport) {
     Recording r(0);
@@ -216,6 +212,57 @@ TEST(JournalReaders, rangeExportsCheckBoundsAndDigests) {
     expectSentence([&] { CaptureAudioJournal::wave(r.folder, r.session, 0, 2'000, digest); },
                    QStringLiteral("The saved utterance checksum does not match. Its source was kept."));
     EXPECT_TRUE(r.exports().isEmpty());
+}
+
+// The readers allow at most 128 bytes of UTF-8; a journal must not write a
+// checkpoint they would refuse, or its recording could never be recovered.
+TEST(JournalReaders, aLanguageTheReadersWouldRefuseIsRefusedAtCreation) {
+    struct Case {
+        const char* label;
+        QString language;
+        bool accepted;
+    };
+    const QString twoByte = QString(64, QChar(0x00E9));  // 128 bytes of UTF-8 in 64 characters
+    for (const Case& c : {Case{"128 bytes of two-byte letters", twoByte, true},
+                          Case{"129 bytes", twoByte + QLatin1Char('a'), false},
+                          Case{"128 characters of 129 bytes", QString(127, QLatin1Char('a')) + QChar(0x00E9), false}}) {
+        SCOPED_TRACE(c.label);
+        test::TempFolder temp;
+        const QString folder = temp.file(QStringLiteral("session"));
+        const QUuid session = QUuid::createUuid();
+        if (!c.accepted) {
+            expectSentence([&] { CaptureAudioJournal(folder, session, c.language); },
+                           QStringLiteral("The recording language is not valid. Choose another language and record again."));
+            EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/source.pcm")));
+            continue;
+        }
+        {
+            CaptureAudioJournal journal(folder, session, c.language);
+            journal.append(test::patternPCM(48'000));
+            journal.finish();
+        }
+        EXPECT_EQ(CaptureAudioJournal::readCheckpoint(folder, session, true).language, c.language);
+    }
+}
+
+TEST(JournalReaders, recoverySweepsTheTemporaryFilesOfAKilledWriter) {
+    Recording r(48'000);
+    const QString left = r.file(QStringLiteral(".voice-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                + QStringLiteral(".tmp"));
+    test::writeFile(left, "{\"version\":1");
+    // Names atomic() never makes, and a link, are not its to remove.
+    const QString lowerCase = r.file(QStringLiteral(".voice-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                     + QStringLiteral(".tmp"));
+    test::writeFile(lowerCase, "kept");
+    const QString link = r.file(QStringLiteral(".voice-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                + QStringLiteral(".tmp"));
+    ASSERT_EQ(::symlink("capture.json", QFile::encodeName(link).constData()), 0);
+
+    auto lease = CaptureAudioJournal::acquireRecovery(r.folder);
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(lowerCase));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(CaptureAudioJournal::readCheckpoint(r.folder, r.session, true).bytes, 48'000);
 }
 
 TEST(JournalReaders, recoveryLeasesExcludeWritersAndEachOther) {

@@ -19,7 +19,7 @@ namespace vellora {
 namespace {
 
 TEST(MicrophonePulse, recordsSpeechPlayedIntoTheDefaultInput) {
-    if (const auto missing = test::speechPlaybackMissing()) GTEST_SKIP() << *missing;
+    if (const auto missing = test::speechPlaybackMissing()) VELLORA_SKIP_MISSING(*missing);
     ASSERT_FALSE(QMediaDevices::audioInputs().isEmpty());
     EXPECT_EQ(NativeVoiceCapture::microphoneAccess(), MicrophoneAccess::allowed);
 
@@ -44,7 +44,7 @@ TEST(MicrophonePulse, recordsSpeechPlayedIntoTheDefaultInput) {
     QProcess player;
     player.start(QStringLiteral("paplay"), {QStringLiteral("--device=spk"), fixture});
     ASSERT_TRUE(test::waitUntil([&] { return player.state() == QProcess::NotRunning; }, std::chrono::seconds(10)));
-    test::waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    test::runEventsFor(std::chrono::milliseconds(300));
     const double elapsed = static_cast<double>(clock.elapsed()) / 1000.0;
     test::runTask(capture.stop());
     EXPECT_EQ(failures.load(), 0);
@@ -60,7 +60,7 @@ TEST(MicrophonePulse, recordsSpeechPlayedIntoTheDefaultInput) {
 }
 
 TEST(MicrophonePulse, switchingTheDefaultInputEndsTheRecording) {
-    if (const auto missing = test::soundServerMissing()) GTEST_SKIP() << *missing;
+    if (const auto missing = test::soundServerMissing()) VELLORA_SKIP_MISSING(*missing);
     test::TempFolder temp;
     const QString folder = temp.file(QStringLiteral("session"));
     const QUuid session = QUuid::createUuid();

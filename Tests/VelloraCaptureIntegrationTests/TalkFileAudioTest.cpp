@@ -86,7 +86,7 @@ TEST(TalkFileAudio, aMuteDuringSpeechEndsTheUtteranceAndDropsAudio) {
     ASSERT_EQ(rig.log.count<TalkAudioRange>(), 1u);
     EXPECT_EQ(rig.log.all<TalkAudioRange>().front().reason, TalkUtteranceEnd::muted);
     const qint64 mutedAt = rig.journal->appendedBytes();
-    test::waitUntil([] { return false; }, std::chrono::milliseconds(60));
+    test::expectNothingFor(std::chrono::milliseconds(60));
     EXPECT_EQ(rig.journal->appendedBytes(), mutedAt);
     runTask(rig.source->setMuted(false));
     ASSERT_TRUE(waitUntil([&] { return rig.log.count<TalkSpeechStart>() == 2; }));

@@ -14,13 +14,11 @@ namespace {
 
 const QString unsupported = QStringLiteral("The spoken section has an unsupported or oversized audio format.");
 
-struct FormatCase {
-    const char* name;
+struct FormatCase : test::NamedCase {
     double rate;
     int channels;
     qsizetype bytes;
     bool accepted;
-    friend void PrintTo(const FormatCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class TalkPlaybackFormats : public ::testing::TestWithParam<FormatCase> {};
@@ -47,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"empty", 24'000, 1, 0, false},
                       FormatCase{"exactly120Seconds", 8'000, 1, 8'000 * 120 * 2, true},
                       FormatCase{"oneFrameMore", 8'000, 1, (8'000 * 120 + 1) * 2, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(TalkPlayback, preparedSamplesAreTheCaptureStreamAsFloats) {
     QByteArray pcm(4, '\0');

@@ -18,7 +18,7 @@ namespace vellora {
 namespace {
 
 TEST(TalkPulse, speechBecomesAnUtteranceAndASectionPlaysToItsEnd) {
-    if (const auto missing = test::speechPlaybackMissing()) GTEST_SKIP() << *missing;
+    if (const auto missing = test::speechPlaybackMissing()) VELLORA_SKIP_MISSING(*missing);
     ASSERT_FALSE(QMediaDevices::audioInputs().isEmpty());
 
     test::TempFolder temp;
@@ -54,13 +54,13 @@ TEST(TalkPulse, speechBecomesAnUtteranceAndASectionPlaysToItsEnd) {
 // to its end: the tone sounds from its own first frame, however long the
 // player idled in between.
 TEST(TalkPulse, aSectionAfterACompletedOneIsHeardWhole) {
-    if (const auto missing = test::soundServerMissing()) GTEST_SKIP() << *missing;
+    if (const auto missing = test::soundServerMissing()) VELLORA_SKIP_MISSING(*missing);
     ASSERT_FALSE(QMediaDevices::audioInputs().isEmpty());
     QProcess monitor;
     monitor.start(QStringLiteral("parec"), {QStringLiteral("--device=spk.monitor"), QStringLiteral("--raw"),
                                             QStringLiteral("--format=s16le"), QStringLiteral("--rate=24000"),
                                             QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
-    if (!monitor.waitForStarted(5'000)) GTEST_SKIP() << "parec is needed to hear the sink";
+    if (!monitor.waitForStarted(5'000)) VELLORA_SKIP_MISSING("parec is needed to hear the sink");
     ASSERT_TRUE(test::waitUntil([&] { return !monitor.readAllStandardOutput().isEmpty(); }, std::chrono::seconds(5)));
 
     test::TempFolder temp;
@@ -74,7 +74,7 @@ TEST(TalkPulse, aSectionAfterACompletedOneIsHeardWhole) {
     EXPECT_EQ(test::runTask(audio.play(QByteArray(4'800, '\0'), 24'000, 1, generation)).outcome,
               TalkPlaybackReceipt::Outcome::completed);
     // The player idles longer than the tone lasts.
-    test::waitUntil([] { return false; }, std::chrono::milliseconds(700));
+    test::runEventsFor(std::chrono::milliseconds(700));
     monitor.readAllStandardOutput();
     QByteArray heard;
     const TalkPlaybackReceipt tone = test::runTask(audio.play(test::tonePCM(24'000, 0.5), 24'000, 1, generation));

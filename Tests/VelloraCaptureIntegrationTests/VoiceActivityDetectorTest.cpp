@@ -69,10 +69,8 @@ TEST(VoiceActivityDetector, endlessSpeechIsCutAtThirtySeconds) {
     EXPECT_EQ(found[2], started(1'440'000, 1'440'000 + 6 * 960));
 }
 
-struct BlockCase {
-    const char* name;
+struct BlockCase : test::NamedCase {
     qsizetype block;
-    friend void PrintTo(const BlockCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class VoiceActivityDetectorBlocks : public ::testing::TestWithParam<BlockCase> {};
@@ -93,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(VoiceActivityDetector, VoiceActivityDetectorBlocks,
                          ::testing::Values(BlockCase{"oneFrame", 960}, BlockCase{"smallerThanAFrame", 500},
                                            BlockCase{"tapBuffer", 2'048}, BlockCase{"tenthOfASecond", 4'800},
                                            BlockCase{"twoBytes", 2}, BlockCase{"odd_frames", 15'554}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST(VoiceActivityDetector, aHalfFrameWaitsForTheNextBlock) {
     VoiceActivityDetector detector;

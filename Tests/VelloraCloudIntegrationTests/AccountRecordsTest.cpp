@@ -1,6 +1,7 @@
 #include "VelloraCloudIntegration/AccountIdentity.h"
+#include "TestCases.h"
 #include "VelloraCloudIntegration/AccountSession.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -9,12 +10,6 @@ namespace vellora {
 namespace {
 
 // Table rows print as their names in test output.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 QJsonValue parse(const char* json) { return record::parse(QByteArray(json)); }
 
 constexpr const char* sessionJson = R"({"token":"tok-1","expiresAt":"2030-01-01T00:00:00.000Z","extra":1,
@@ -49,8 +44,7 @@ TEST(AccountRecords, TextsAreKeptAsReceived) {
     EXPECT_FALSE(session.isConsistent());  // "T" is not "t"
 }
 
-struct UserCase {
-    const char* name;
+struct UserCase : test::NamedCase {
     const char* json;
     bool decodes;
 };
@@ -72,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UserCase{"tenantIdSnakeCase", R"({"id":"u","email":"e","tenant_id":"t"})", false},
                       UserCase{"emailNull", R"({"id":"u","email":null,"tenantId":"t"})", false},
                       UserCase{"notAnObject", R"(["u"])", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(AccountRecords, SessionFailsWhenANestedRecordFails) {
     EXPECT_THROW(AccountSession::fromJson(parse(R"({"token":"t","expiresAt":"e","user":{"id":"u","email":"e","tenant_id":"t"},

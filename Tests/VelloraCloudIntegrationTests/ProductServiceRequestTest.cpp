@@ -1,9 +1,10 @@
 #include "CloudTestSupport.h"
+#include "DroppingServer.h"
 #include "FakeCloudRoutes.h"
 #include "TestSupport.h"
 
 #include "VelloraCloudIntegration/AccountIdentity.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSupport/Error.h"
 
 #include <QLocale>
@@ -19,12 +20,6 @@ namespace vellora {
 namespace {
 
 // Table rows print as their names in test output.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 using test::FakeService;
 using notes::JSONValue;
 namespace cloud = test::cloud;
@@ -74,8 +69,7 @@ protected:
 
 // --- Classification of answers ---------------------------------------------
 
-struct AnswerCase {
-    const char* name;
+struct AnswerCase : test::NamedCase {
     const char* method;
     const char* path;
     std::function<FakeService::Response()> answer;
@@ -182,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return r;
                    },
                    connectSentence, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST_F(PipelineTest, PermanentRedirectsAreNotFollowedEither) {
     for (const int status : {301, 307, 308}) {
@@ -273,8 +267,7 @@ TEST_F(PipelineTest, UnreachableServiceFailsWithTheConnectSentence) {
 
 // --- Arguments checked before anything is sent -----------------------------------
 
-struct RefusedCase {
-    const char* name;
+struct RefusedCase : test::NamedCase {
     const char* path;
     RequestOptions options;
     QString message;
@@ -312,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"signedOut", "delete-account", {.body = JSONValue::Object{}, .authenticated = true}, signIn, 401},
         RefusedCase{"blankBearer", "auth/logout", {.authenticated = true, .bearer = QStringLiteral("  ")}, signIn, 401},
         RefusedCase{"bearerWithLineBreak", "auth/logout", {.bearer = QStringLiteral("abc\r\nX-Evil: 1")}, signIn, 401}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST_F(PipelineTest, BodyThatCannotBeEncodedFailsWithTheEncodersErrorBeforeTheToken) {
     storage->clear();
@@ -382,8 +375,7 @@ TEST_F(PipelineRequests, StoredTokenOnlyForAuthenticatedCalls) {
     EXPECT_EQ(sent().headers.count("Authorization"), 0u);
 }
 
-struct RegionCase {
-    const char* name;
+struct RegionCase : test::NamedCase {
     QLocale locale;
     const char* region;  // nullptr: no region header
 };
@@ -406,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, PipelineRegions,
                          ::testing::Values(RegionCase{"germany", QLocale(QLocale::German, QLocale::Germany), "DE"},
                                            RegionCase{"numericArea", QLocale(QLocale::English, QLocale::World), nullptr},
                                            RegionCase{"noRegion", QLocale::c(), nullptr}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST_F(PipelineRequests, NoPriceHeadersWithoutPriceDisplay) {
     call("GET", "billing/status", {.authenticated = true});
@@ -480,6 +472,54 @@ TEST_F(PipelineTest, StoppingWhileTheBodyArrivesIsACancellationNotAFailure) {
     const auto lines = cloudLines(1);
     ASSERT_EQ(lines.size(), 1u);  // the status line, and no transport line
     EXPECT_TRUE(lines[0].text.startsWith(QStringLiteral("Cloud GET billing: status=200")));
+}
+
+// A connection that closes after the service read the request, before any
+// answer byte: Qt's HTTP layer would send the request again on a new
+// connection; the call is one request and ends as the connect failure.
+TEST(PipelineDroppedConnection, EveryCallIsOneRequestOnTheWire) {
+    struct Call {
+        const char* name;
+        const char* requestLine;
+        std::function<QCoro::Task<>(const ProductService&)> run;
+    };
+    const QString operation = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    const std::vector<Call> calls{
+        {"deletion", "POST /api/v1/delete-account ",
+         [](const ProductService& service) -> QCoro::Task<> { co_await service.requestAccountDeletion(); }},
+        {"creditCheckout", "POST /api/v1/billing/credit-packs/checkout ",
+         [operation](const ProductService& service) -> QCoro::Task<> {
+             co_await service.billingCreditCheckout(std::nullopt, 500, operation);
+         }},
+        {"verify", "POST /api/v1/auth/verify ",
+         [](const ProductService& service) -> QCoro::Task<> {
+             RequestOptions options;
+             options.body = JSONValue::Object{{QStringLiteral("email"), JSONValue(QStringLiteral("a@example.com"))},
+                                              {QStringLiteral("code"), JSONValue(QStringLiteral("123456"))}};
+             co_await service.request<JSONValue>(QStringLiteral("POST"), QStringLiteral("auth/verify"), options);
+         }},
+        {"status", "GET /api/v1/billing/status ",
+         [](const ProductService& service) -> QCoro::Task<> { co_await service.billingStatus(); }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.name);
+        test::DroppingServer server;
+        QUrl base = server.baseUrl();
+        base.setPath(QStringLiteral("/api/v1/"));
+        const ProductService service(ServiceConfiguration(base, ServiceConfiguration::developmentBundleID, true),
+                                     std::make_shared<test::MemoryStorage>(QStringLiteral("stored-token")));
+        try {
+            test::runTask(call.run(service));
+            ADD_FAILURE() << "the call did not fail";
+        } catch (const CloudError& error) {
+            EXPECT_EQ(error.message(), connectSentence);
+        }
+        releaseConnections();
+        // A resend would reach the server within this wait.
+        test::waitUntil([&] { return server.requestCount() > 1; }, std::chrono::milliseconds(500));
+        ASSERT_EQ(server.requestCount(), 1u);
+        EXPECT_EQ(server.requests().front().rfind(call.requestLine, 0), 0u) << server.requests().front();
+    }
 }
 
 } // namespace

@@ -13,12 +13,6 @@ namespace vellora {
 namespace {
 
 // Table rows print as their names in test output.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 using test::FakeService;
 using notes::JSONValue;
 
@@ -26,8 +20,7 @@ using notes::JSONValue;
 // arguments its caller passes.
 enum class Record { identity, session, json };
 
-struct InstanceCase {
-    const char* name;
+struct InstanceCase : test::NamedCase {
     const char* method;
     const char* path;
     std::optional<std::vector<const char*>> bodyKeys;  // none: no body
@@ -183,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         InstanceCase{"creditCheckoutStatus", "GET", "billing/checkout/cs_123", std::nullopt, true, "account-token", std::nullopt, false,
                      Record::json},
         InstanceCase{"accountDeletion", "POST", "delete-account", none, true, std::nullopt, std::nullopt, false, Record::json}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 } // namespace
 } // namespace vellora

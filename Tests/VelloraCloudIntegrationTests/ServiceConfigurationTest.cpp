@@ -1,4 +1,5 @@
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
+#include "TestCases.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 
 #include "NotesLib/NotesAPIError.h"
@@ -9,12 +10,6 @@ namespace vellora {
 namespace {
 
 // Table rows print as their names in test output.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 const QString production = ServiceConfiguration::productionBundleID;
 const QString development = ServiceConfiguration::developmentBundleID;
 
@@ -28,8 +23,7 @@ TEST(ServiceConfiguration, CurrentIsAlwaysProduction) {
 
 enum class Outcome { accepted, configurationError, notesClientError };
 
-struct ConfigurationCase {
-    const char* name;
+struct ConfigurationCase : test::NamedCase {
     const char* base;
     QString bundleID;
     bool isDevelopment;
@@ -114,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                           Outcome::notesClientError},
         ConfigurationCase{"clientCheckComesFirst", "http://example.org/api/v1/", production, true, Outcome::notesClientError},
         ConfigurationCase{"noHost", "https:///api/v1/", development, true, Outcome::notesClientError}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 } // namespace
 } // namespace vellora

@@ -1,4 +1,5 @@
 #include "VelloraCloudIntegration/BillingPriceDisplay.h"
+#include "TestCases.h"
 #include "VelloraCloudIntegration/ServiceRefusal.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +8,7 @@ namespace vellora {
 namespace {
 
 // Table rows print as their names in test output.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-struct RefusalCase {
-    const char* name;
+struct RefusalCase : test::NamedCase {
     QByteArray body;
     bool decodes;
     std::optional<QString> code = std::nullopt;
@@ -57,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"notJson", "Internal error", false},
         RefusalCase{"array", "[]", false},
         RefusalCase{"cutOff", R"({"error":{"code":"c")", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(ServiceRefusal, OnlyThreeReasonsAreAccepted) {
     EXPECT_TRUE(ServiceRefusal::isAcceptedReason(QStringLiteral("unavailable_in_country")));

@@ -1,7 +1,7 @@
 #include "CloudTestSupport.h"
 #include "TestSupport.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraCloudIntegration/LoginKeychain.h"
 #include "VelloraCloudIntegration/SessionVault.h"
 #include "VelloraPlatform/UserDefaults.h"
@@ -13,18 +13,13 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace vellora {
 namespace {
 
 // Table rows print as their names in test output.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 AccountSession session(const char* user, const char* token = "token-1", const char* tenant = "t1") {
     return AccountSession{QString::fromUtf8(token), QStringLiteral("2030-01-01T00:00:00.000Z"),
                           AccountUser{QString::fromUtf8(user), QStringLiteral("a@example.com"), std::nullopt, QStringLiteral("t1")},
@@ -38,7 +33,7 @@ QByteArray encoded(const AccountSession& s) { return QJsonDocument(s.toJson()).t
 class SessionVaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus: run through the keyring launcher";
+        if (!QDBusConnection::sessionBus().isConnected()) VELLORA_SKIP_MISSING("no session bus: run through the keyring launcher");
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         configuration.emplace(QUrl(QStringLiteral("https://accounts.example.org/") + QString::fromStdString(name)),
                               ServiceConfiguration::developmentBundleID, true);
@@ -75,6 +70,28 @@ protected:
     std::shared_ptr<SessionVault> vault;
     std::optional<LoginKeychain> keychain;
 };
+
+// A vault call waits for the keyring without running the caller's event
+// loop: queued calls, timers, deferred deletions and coroutine resumptions
+// stay queued until the caller returns to its loop.
+TEST_F(SessionVaultTest, NoQueuedEventRunsDuringAVaultCall) {
+    std::vector<std::string> ran;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&ran] { ran.push_back("queued call"); }, Qt::QueuedConnection);
+    QTimer::singleShot(0, [&ran] { ran.push_back("timer"); });
+    auto* doomed = new QObject;
+    QObject::connect(doomed, &QObject::destroyed, [&ran] { ran.push_back("deferred deletion"); });
+    doomed->deleteLater();
+
+    vault->save(session("u1"));
+    EXPECT_EQ(vault->credential(), QStringLiteral("token-1"));
+    EXPECT_EQ(keychain->read(QStringLiteral("u1")).status, LoginKeychain::success);
+    EXPECT_EQ(keychain->remove(QStringLiteral("nobody")), LoginKeychain::itemNotFound);
+    vault->clear();
+    EXPECT_TRUE(ran.empty()) << ran.front();
+
+    test::waitUntil([&] { return ran.size() == 3; }, std::chrono::seconds(5));
+    EXPECT_EQ(ran.size(), 3u);
+}
 
 TEST_F(SessionVaultTest, ServiceNameIsTheBundleAndTheHashOfTheBase) {
     const QRegularExpression form(QStringLiteral("^com\\.dunmere\\.vellora\\.dev\\.session\\.[0-9a-f]{64}$"));
@@ -123,8 +140,7 @@ TEST_F(SessionVaultTest, AnAccountKeyWithoutItemRestoresNothingAndStays) {
     EXPECT_EQ(lines[0].text, QStringLiteral("Saved session: none in the Keychain"));
 }
 
-struct SavedItemCase {
-    const char* name;
+struct SavedItemCase : test::NamedCase {
     QByteArray data;
     QString message;
 };
@@ -159,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SavedItemCase{"anotherUserWithABlankToken",
                                     QJsonDocument(session("u2", " ").toJson()).toJson(QJsonDocument::Compact),
                                     inconsistent}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST_F(SessionVaultTest, UnusableSessionsAreNeverSaved) {
     const QString refused = QStringLiteral("The service returned an inconsistent account.");
@@ -287,7 +303,7 @@ TEST_F(SessionVaultTest, AnItemBehindAnotherLockedCollectionIsReportedWithoutAPr
     const QDBusMessage login = callSecrets(secretService, QStringLiteral("ReadAlias"), {QStringLiteral("default")});
     ASSERT_EQ(login.type(), QDBusMessage::ReplyMessage);
     const auto second = secondCollection();
-    if (!second) GTEST_SKIP() << "this keyring cannot make a second collection";
+    if (!second) VELLORA_SKIP_MISSING("this keyring cannot make a second collection");
     // The saved item lives in the second collection, which is then locked
     // while the default collection stays open.
     ASSERT_TRUE(setDefaultCollection(*second));

@@ -1,4 +1,5 @@
 #include "VelloraProduct/qml/Design/DesktopAppearance.h"
+#include "TestCases.h"
 #include "VelloraProduct/qml/Design/VLAppearance.h"
 
 #include <QDBusVariant>
@@ -12,15 +13,13 @@ using namespace vellora::design;
 namespace {
 
 
-struct ResolveCase {
-    const char* name;
+struct ResolveCase : vellora::test::NamedCase {
     AppearanceChoices choices;
     DesktopPreferences desktop;
     bool paletteIsDark;
     Appearance expected;
 };
 
-void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.name; }
 
 class ResolveAppearance : public ::testing::TestWithParam<ResolveCase> {};
 
@@ -42,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"appContrastOffOverDesktop", {VLColorScheme::Dark, VLPreference::Off, {}, {}}, {false, true, {}, {}}, false,
                     Appearance::Dark},
         ResolveCase{"appContrastOn", {VLColorScheme::FollowSystem, VLPreference::On, {}, {}}, {}, false, Appearance::LightContrast}),
-    [](const ::testing::TestParamInfo<ResolveCase>& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(PortalSettings, ReadsSchemeContrastAndMotion) {
     DesktopPreferences p;

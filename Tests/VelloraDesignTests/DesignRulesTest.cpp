@@ -1,4 +1,5 @@
 #include "VelloraProduct/qml/Design/DesignRules.h"
+#include "TestCases.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -9,13 +10,11 @@ using namespace vellora::design;
 
 namespace {
 
-struct InitialsCase {
-    const char* name;
+struct InitialsCase : vellora::test::NamedCase {
     QString input;
     QString initials;
 };
 
-void PrintTo(const InitialsCase& c, std::ostream* os) { *os << c.name; }
 
 class AvatarInitials : public ::testing::TestWithParam<InitialsCase> {};
 
@@ -39,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         InitialsCase{"accentedLetter", QStringLiteral("élodie ørsted"), QStringLiteral("ÉØ")},
         InitialsCase{"combiningMarkStaysWithItsLetter", QStringLiteral("e\u0301mile zola"), QStringLiteral("E\u0301Z")},
         InitialsCase{"characterOutsideTheBasicPlane", QStringLiteral("\U0001D400lpha beta"), QStringLiteral("\U0001D400B")}),
-    [](const ::testing::TestParamInfo<InitialsCase>& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(PlanBadge, ReadsProOrFreeWithItsAccessibilityLabelAndColour) {
     EXPECT_EQ(planBadge(true), (PlanBadgeText{QStringLiteral("PRO"), QStringLiteral("Pro"), QStringLiteral("accentText")}));

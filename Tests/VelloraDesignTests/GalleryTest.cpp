@@ -19,14 +19,12 @@ using namespace vellora::test;
 
 namespace {
 
-struct GalleryCase {
-    const char* name;
+struct GalleryCase : vellora::test::NamedCase {
     VLColorScheme::Value scheme;
     VLPreference::Value contrast;
     design::Appearance expected;
 };
 
-void PrintTo(const GalleryCase& c, std::ostream* os) { *os << c.name; }
 
 class Gallery : public ::testing::TestWithParam<GalleryCase> {};
 
@@ -91,6 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
                       GalleryCase{"lightContrast", VLColorScheme::Light, VLPreference::On,
                                   design::Appearance::LightContrast},
                       GalleryCase{"darkContrast", VLColorScheme::Dark, VLPreference::On, design::Appearance::DarkContrast}),
-    [](const ::testing::TestParamInfo<GalleryCase>& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 } // namespace

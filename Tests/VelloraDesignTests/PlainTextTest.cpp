@@ -27,13 +27,10 @@ namespace {
 // Every text a control shows can come from a note, the user or the service,
 // so markup in it must read as typed: bold tags stay tags, and an image tag
 // fetches nothing.
-struct ControlCase {
-    const char* name;
+struct ControlCase : vellora::test::NamedCase {
     const char* body;     // the control; MARKUP stands for the text under test
     int markupTexts;      // how many of its texts show that text
 };
-
-void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
 
 class PlainText : public ::testing::TestWithParam<ControlCase> {
 protected:
@@ -138,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"linkButton", "VLLinkButton { objectName: 'control'; text: MARKUP }", 1},
         ControlCase{"iconButtonHelp", "VLIconButton { objectName: 'control'; symbol: 'mic'; help: MARKUP }", 1},
         ControlCase{"toolbarButtonTitle", "VLToolbarButton { objectName: 'control'; symbol: 'mic'; title: MARKUP }", 1}),
-    [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 // The body of the `{ … }` block that opens at `open` (the brace's index),
 // without the blocks nested in it.

@@ -269,7 +269,7 @@ TEST(Environment, reportsFreeSpaceOfTheUsersDataFolder) {
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
     const DiagnosticExport::Section summary = DiagnosticExport::environment();
     qputenv("XDG_DATA_HOME", previous);
-    if (QStorageInfo(dataHome.path()).bytesAvailable() < 0) GTEST_SKIP() << "this volume does not report its free space";
+    if (QStorageInfo(dataHome.path()).bytesAvailable() < 0) VELLORA_SKIP_MISSING("this volume does not report its free space");
     ASSERT_EQ(summary.count(QStringLiteral("diskFreeGB")), 1u);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d$")).match(summary.at(QStringLiteral("diskFreeGB"))).hasMatch());
 }

@@ -2,6 +2,7 @@
 
 #include "VelloraDiagnostics/DiagnosticFileError.h"
 #include "VelloraDiagnostics/DiagnosticFileLog.h"
+#include "VelloraDiagnostics/PrivateDiagnosticsFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,8 +109,7 @@ TEST_F(FileLog, echoCopiesEveryLineIncludingDebug) {
     EXPECT_FALSE(echoed.contains("not echoed"));
 }
 
-struct EchoCase {
-    const char* name;
+struct EchoCase : test::NamedCase {
     const char* value; // nullptr: unset
     bool echo;
 };
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(FileLog, EchoVariable,
                          ::testing::Values(EchoCase{"one", "1", true}, EchoCase{"unset", nullptr, false}, EchoCase{"empty", "", false},
                                            EchoCase{"true", "true", false}, EchoCase{"zeroOne", "01", false},
                                            EchoCase{"oneBlank", "1 ", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST_F(FileLog, rotatesOnlyWhenALineWouldPassOneMebibyte) {
     log.start(logs());
@@ -208,12 +208,24 @@ TEST_F(FileLog, refusesFoldersAndFilesThatAreNotPrivate) {
 }
 
 TEST_F(FileLog, refusesAFolderOfAnotherUser) {
-    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    if (::geteuid() != 0) VELLORA_SKIP_MISSING("giving a folder to another user needs root");
     ASSERT_TRUE(QDir().mkpath(logs()));
     ASSERT_EQ(::chown(QFile::encodeName(logs()).constData(), 65534, 65534), 0);
     try {
         log.start(logs());
         FAIL() << "a folder of another user was accepted";
+    } catch (const DiagnosticFileError& error) {
+        EXPECT_EQ(error.code(), DiagnosticFileError::Code::fileWriteNoPermission);
+    }
+}
+
+TEST(PrivateDiagnosticsFolder, refusesAFolderThatCannotBeMadePrivate) {
+    // This process's own /proc folder: a real folder of this user, mode 0555,
+    // whose mode no one can change (not even root).
+    const QString unchangeable = QStringLiteral("/proc/") + QString::number(::getpid());
+    try {
+        preparePrivateDiagnosticsFolder(unchangeable);
+        FAIL() << "a folder left at 0555 was accepted";
     } catch (const DiagnosticFileError& error) {
         EXPECT_EQ(error.code(), DiagnosticFileError::Code::fileWriteNoPermission);
     }

@@ -3,8 +3,11 @@
 
 #include "VelloraDiagnostics/DiagnosticFileLog.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraDiagnostics/QtMessageRouting.h"
 #include "VelloraDiagnostics/UnifiedLog.h"
+#include "VelloraPlatform/PlatformLog.h"
 #include "VelloraSupport/Error.h"
+#include "VelloraSupport/SerialQueue.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -57,6 +60,29 @@ TEST_F(DiagnosticLogSinks, longLineReachesBothSinksCutTo1000Characters) {
     EXPECT_EQ(entries[1].text.size(), expectedCut.size());
     EXPECT_EQ(entries[1].text, expectedCut);
     EXPECT_TRUE(readLog(folder).contains(QStringLiteral(" fault [talk-audio] ") + expectedCut + QStringLiteral("\n")));
+}
+
+// Support and Platform sit below the diagnostics log and log through Qt.
+TEST_F(DiagnosticLogSinks, qtMessagesOfTheLowerModulesReachTheDiagnosticsLog) {
+    const QtMessageHandler previous = installQtMessageRouting();
+    {
+        SerialQueue queue(QStringLiteral("routing-test"));
+        queue.post([] { throw std::runtime_error("private words"); });
+    }
+    qCWarning(platformLog, "line\nbreak");
+    qInstallMessageHandler(previous);
+    DiagnosticFileLog::shared().flush();
+
+    const auto entries = journal.sink->entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].category, DiagnosticCategory::app);
+    EXPECT_EQ(entries[0].level, DiagnosticLevel::error);
+    EXPECT_TRUE(entries[0].text.startsWith(QStringLiteral("vellora.support: Work on queue routing-test threw ")))
+        << entries[0].text.toStdString();
+    EXPECT_FALSE(entries[0].text.contains(QStringLiteral("private words")));
+    EXPECT_EQ(entries[1].level, DiagnosticLevel::notice);
+    EXPECT_EQ(entries[1].text, QStringLiteral("vellora.platform: line break"));
+    EXPECT_TRUE(readLog(folder).contains(QStringLiteral(" notice [app] vellora.platform: line break\n")));
 }
 
 TEST_F(DiagnosticLogSinks, debugLinesReachTheJournalButNeverTheFile) {

@@ -1,4 +1,5 @@
 #include "VelloraDiagnostics/DiagnosticCategory.h"
+#include "TestCases.h"
 #include "VelloraDiagnostics/DiagnosticMessage.h"
 #include "VelloraSupport/Error.h"
 
@@ -29,8 +30,7 @@ struct ProductFailure : Error {
     using Error::Error;
 };
 
-struct RenderCase {
-    const char* name;
+struct RenderCase : test::NamedCase {
     std::function<QString()> render;
     std::function<QString()> expected;
 };
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"standardErrorDescribedByWhat",
                    []() -> QString { return DiagnosticMessage::make(ErrorValue(std::runtime_error("bad\tthing"), true)).text(); },
                    []() -> QString { return QStringLiteral("std::runtime_error(std::runtime_error:0) bad thing"); }}),
-    [](const ::testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(DiagnosticMessage, sameTextHashesAlikeInEveryMessage) {
     const QString email = QStringLiteral("someone@example.com");

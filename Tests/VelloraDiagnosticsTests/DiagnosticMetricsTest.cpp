@@ -174,8 +174,7 @@ void faultOnAProtectedPage() {
     *static_cast<volatile int*>(page) = 1;
 }
 
-struct CrashCase {
-    const char* name;
+struct CrashCase : test::NamedCase {
     void (*die)();
 };
 
@@ -217,7 +216,7 @@ TEST_P(ChildCrash, reachesTheStoreAtTheNextStart) {
 INSTANTIATE_TEST_SUITE_P(Metrics, ChildCrash,
                          ::testing::Values(CrashCase{"sentSignal", [] { std::raise(SIGSEGV); }},
                                            CrashCase{"memoryFault", faultOnAProtectedPage}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST_F(Metrics, aBlockedMainThreadIsRecordedAsAHang) {
     LocalMetricsService service(LocalMetricsService::Options{std::chrono::milliseconds(150)});
@@ -242,7 +241,7 @@ TEST_F(Metrics, aBlockedMainThreadIsRecordedAsAHang) {
     EXPECT_GE(hang.value(QStringLiteral("hangDurationMs")).toInteger(), 150);
 
     // A responsive loop records nothing more.
-    test::waitUntil([] { return false; }, std::chrono::milliseconds(400));
+    test::expectNothingFor(std::chrono::milliseconds(400));
     EXPECT_TRUE(service.pastPayloads().empty());
 }
 

@@ -96,6 +96,19 @@ TEST(BundleLocation, InstalledOnlyWithLibexecBesideBin) {
     EXPECT_EQ(QFileInfo(installed.helperFolder()).canonicalFilePath(),
               QFileInfo(prefix + QStringLiteral("/libexec/vellora")).canonicalFilePath());
     EXPECT_FALSE(vellora::BundleLocation::current().isInstalled()); // tests run from the build tree
+    EXPECT_FALSE(installed.isBuildTree());
+}
+
+TEST(BundleLocation, BuildTreeOnlyWhereTheBuildWroteItsMarker) {
+    EXPECT_TRUE(vellora::BundleLocation::forExecutableFolder(vellora::test::binaryPath(QStringLiteral("bin"))).isBuildTree());
+    TempFolder folder;
+    const QString bin = folder.file(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    EXPECT_FALSE(vellora::BundleLocation::forExecutableFolder(bin).isBuildTree());
+    // A link in the marker's place is not the build's doing.
+    const QString marker = bin + QLatin1Char('/') + QString::fromLatin1(vellora::build::buildTreeMarker);
+    ASSERT_TRUE(QFile::link(vellora::test::binaryPath(QStringLiteral("bin/")) + QString::fromLatin1(vellora::build::buildTreeMarker), marker));
+    EXPECT_FALSE(vellora::BundleLocation::forExecutableFolder(bin).isBuildTree());
 }
 
 TEST(AppPaths, DataFolderIsPrivateAndNamedByTheBundleIdentifier) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "VelloraSessionCore/RecordJson.h"
+#include "TestCases.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSupport/CanonicalJson.h"
 
 #include <QByteArray>
@@ -28,20 +29,5 @@ Record roundTrip(const Record& record) {
     return Record::fromJson(record::parse(text(record)));
 }
 
-// The description of the error of type `E` thrown by `f`, or a failure.
-template <typename E, typename F>
-QString errorOf(F&& f) {
-    try {
-        f();
-    } catch (const E& error) {
-        return error.description();
-    }
-    ADD_FAILURE() << "nothing was thrown";
-    return {};
-}
-
-
 } // namespace vellora::test
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QByteArray& text, std::ostream* os) { *os << text.toStdString(); }

@@ -1,4 +1,5 @@
 #include "SessionCoreTestSupport.h"
+#include "TestCases.h"
 #include "VelloraSessionCore/VoiceOrganizationError.h"
 #include "VelloraSessionCore/VoiceOrganizationJob.h"
 #include "VelloraSessionCore/VoiceOrganizationJobError.h"
@@ -45,12 +46,10 @@ std::vector<VoiceOrganizationReadNote> notes(int count) {
 
 enum class Fails { nothing, organizationError, jobError };
 
-struct RequestCase {
-    const char* name;
+struct RequestCase : test::NamedCase {
     std::function<void(VoiceOrganizationJobRequest&)> change;
     Fails fails;
     QString sentence;
-    friend void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class JobRequestValidation : public ::testing::TestWithParam<RequestCase> {};
@@ -142,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                     sizeSentence},
         RequestCase{"json131073Newlines", [](auto& r) { padTo(r, 131073, QStringLiteral("\n\x01")); }, Fails::jobError,
                     sizeSentence}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(VoiceOrganizationJobRequest, CanonicalFormSortsSourcesByBytesAndNotesByIdentity) {
     VoiceOrganizationJobRequest r = request();

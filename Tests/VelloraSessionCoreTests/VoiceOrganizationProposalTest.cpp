@@ -1,4 +1,5 @@
 #include "SessionCoreTestSupport.h"
+#include "TestCases.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
 #include "VelloraSessionCore/VoiceOrganizationError.h"
 #include "VelloraSessionCore/VoiceOrganizationProposal.h"
@@ -39,11 +40,9 @@ Op createNote(const QString& id = QStringLiteral("op-1")) {
     return Op::create(id, QStringLiteral("Title"), QStringLiteral("Body"), {});
 }
 
-struct IdentityCase {
-    const char* name;
+struct IdentityCase : test::NamedCase {
     QString identity;
     bool valid;
-    friend void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class OrganizationIdentity : public ::testing::TestWithParam<IdentityCase> {};
@@ -69,14 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
                       IdentityCase{"innerByteOrderMark", QString::fromUtf8("a\ufeffb"), false},
                       IdentityCase{"spaces", QStringLiteral(" a b "), true},
                       IdentityCase{"emoji", QString::fromUtf8("\U0001F600"), true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
-struct ProposalCase {
-    const char* name;
+struct ProposalCase : test::NamedCase {
     std::vector<Op> operations;
     QString sentence; // empty when the proposal is valid
     qint64 schemaVersion = 1;
-    friend void PrintTo(const ProposalCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ProposalValidation : public ::testing::TestWithParam<ProposalCase> {};
@@ -199,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {Op::create(QStringLiteral("a"), QStringLiteral("tt"), ascii(65535), {QStringLiteral("l")}),
                       Op::replaceSection(QStringLiteral("b"), QStringLiteral("n"), 1, ascii(65533), QString())},
                      {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(VoiceNoteOperation, WritesEachActionWithItsKeysAndReadsItBack) {
     const std::pair<Op, const char*> table[] = {

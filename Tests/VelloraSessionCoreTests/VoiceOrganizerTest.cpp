@@ -1,4 +1,5 @@
 #include "SessionCoreTestSupport.h"
+#include "TestCases.h"
 #include "VelloraSessionCore/VoiceOrganizationContext.h"
 #include "VelloraSessionCore/VoiceOrganizationDecision.h"
 #include "VelloraSessionCore/VoiceOrganizationError.h"
@@ -84,12 +85,10 @@ TEST(VoiceOrganizationContext, JobRequestCopiesTheContextUnchanged) {
 
 enum class Outcome { changes, noChange, organizationError, decodingError };
 
-struct ReplyCase {
-    const char* name;
+struct ReplyCase : test::NamedCase {
     QByteArray reply;
     Outcome outcome;
     QString sentence; // the error sentence, or the accepted reason
-    friend void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class OrganizerReply : public ::testing::TestWithParam<ReplyCase> {};
@@ -157,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("A no-change result needs a bounded explanation.")},
         ReplyCase{"reasonNotString", R"({"schemaVersion":1,"noChangeReason":5})", Outcome::decodingError, {}},
         ReplyCase{"versionNotInteger", R"({"schemaVersion":"1","noChangeReason":"r"})", Outcome::decodingError, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(VoiceOrganizationPrompt, HasSixteenLinesWithTheFixedOnesWordForWord) {
     const QString& prompt = VoiceOrganizationPrompt::system();

@@ -1,4 +1,5 @@
 #include "SessionCoreTestSupport.h"
+#include "TestCases.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraSessionCore/VoiceSession.h"
 #include "VelloraSessionCore/VoiceSessionChange.h"
@@ -112,11 +113,9 @@ TEST(VoiceCaptureState, RecoveryIsNeededOnlyWhileTheInputWasNeverClosed) {
     }
 }
 
-struct ChangeCase {
-    const char* name;
+struct ChangeCase : test::NamedCase {
     VoiceSessionChange change;
     const char* json;
-    friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VoiceSessionChangeForm : public ::testing::TestWithParam<ChangeCase> {};
@@ -138,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"finalTranscript":{"_0":{"id":"item-1","sequence":4,"speaker":"assistant","text":"a\/b"}}})"},
         ChangeCase{"saveRecording", VoiceSessionChange::saveRecording(QStringLiteral("Groceries"), 3),
                    R"({"saveRecording":{"finalItemCount":3,"title":"Groceries"}})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(VoiceSessionChange, ReaderNeedsExactlyOneCaseKey) {
     const QString oneKey = QStringLiteral("Invalid number of keys found, expected one.");

@@ -1,4 +1,5 @@
 #include "SessionCoreTestSupport.h"
+#include "TestCases.h"
 #include "VelloraSessionCore/VoiceTalkEpochChange.h"
 #include "VelloraSessionCore/VoiceTalkError.h"
 #include "VelloraSessionCore/VoiceTalkTurnChange.h"
@@ -66,11 +67,9 @@ TEST(VoiceTalkEpoch, StateTextsOutsideTheRawValuesFailDecoding) {
                  DecodingError);
 }
 
-struct EpochChangeCase {
-    const char* name;
+struct EpochChangeCase : test::NamedCase {
     VoiceTalkEpochChange change;
     const char* json;
-    friend void PrintTo(const EpochChangeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VoiceTalkEpochChangeForm : public ::testing::TestWithParam<EpochChangeCase> {};
@@ -93,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         EpochChangeCase{"endWithoutCheckpoint",
                         VoiceTalkEpochChange::end(std::nullopt, QStringLiteral("device lost"), true),
                         R"({"end":{"interrupted":true,"reason":"device lost"}})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(VoiceTalkEpochChange, ReaderNeedsExactlyOneCaseKeyAndTheRequiredValues) {
     EXPECT_EQ(errorOf<DecodingError>([] { decode<VoiceTalkEpochChange>("{}"); }), oneKey);
@@ -189,11 +188,9 @@ TEST(VoiceTalkTurn, PlayedTextJoinsTheAcknowledgedSections) {
     EXPECT_EQ(turn.playedText(), QString());
 }
 
-struct TurnChangeCase {
-    const char* name;
+struct TurnChangeCase : test::NamedCase {
     VoiceTalkTurnChange change;
     const char* json;
-    friend void PrintTo(const TurnChangeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VoiceTalkTurnChangeForm : public ::testing::TestWithParam<TurnChangeCase> {};
@@ -227,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         TurnChangeCase{"fail", VoiceTalkTurnChange::fail(QStringLiteral("no speech")), R"({"fail":{"reason":"no speech"}})"},
         TurnChangeCase{"retryTranscription", VoiceTalkTurnChange::retryTranscription(), R"({"retryTranscription":{}})"},
         TurnChangeCase{"cancel", VoiceTalkTurnChange::cancel(QStringLiteral("user")), R"({"cancel":{"reason":"user"}})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(VoiceTalkTurnChange, ReaderNeedsExactlyOneCaseKeyAndTheRequiredValues) {
     EXPECT_EQ(errorOf<DecodingError>([] { decode<VoiceTalkTurnChange>(R"({"fail":{"reason":"a"},"cancel":{"reason":"b"}})"); }),

@@ -1,4 +1,5 @@
 #include "SessionCoreTestSupport.h"
+#include "TestCases.h"
 #include "VelloraSessionCore/VoiceTalkError.h"
 #include "VelloraSessionCore/VoiceTalkTurnRules.h"
 
@@ -92,13 +93,11 @@ Expected settles(O outcome, QString text, QString reason) {
     return x;
 }
 
-struct RuleCase {
-    const char* name;
+struct RuleCase : test::NamedCase {
     VoiceTalkTurn turn;
     C change;
     Expected expected;
     std::optional<VoiceTalkEpoch> epoch = ::vellora::epoch();
-    friend void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TalkTurnRules : public ::testing::TestWithParam<RuleCase> {};
@@ -185,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                  epoch(VoiceTalkEpochState::closed)},
         RuleCase{"insideInterruptedEpoch", spoken(S::capturing, false), range(100, 200, 800), moves(S::transcribing),
                  epoch(VoiceTalkEpochState::interrupted)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     UserAudio, TalkTurnRules,
@@ -212,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                  C::assistantText(QStringLiteral("a"), {QStringLiteral("a")}), refused(sectionsSentence)},
         RuleCase{"finishOnSpokenTurn", spoken(S::capturing, false), C::finishAssistant(QString(), std::nullopt),
                  refused("Only an assistant turn has speech playback to finish.")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Assistant, TalkTurnRules,
@@ -269,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"cancel", assistant(S::ready, 1), C::cancel(QStringLiteral("user")),
                  settles(O::cancelled, QStringLiteral("One."), QStringLiteral("user"))},
         RuleCase{"retryOnAssistant", assistant(S::ready, 0), C::retryTranscription(), refused(retrySentence)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Finalized, TalkTurnRules,
@@ -280,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"settledAssistantSection",
                                settledTalkTurn(assistant(S::ready, 0), {QString(), O::cancelled, QStringLiteral("r")}),
                                C::speechSection(0), closed()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(TalkTurnRules, AudioRangeNeedsItsEpoch) {
     try {

@@ -329,6 +329,17 @@ TEST_F(SpeechModelStore, TransportFollowsOnlyAllowedRedirects) {
     EXPECT_EQ(requestedRange(requests[1]), "bytes=1000-");
     EXPECT_TRUE(tunnel.tunnels().contains(QStringLiteral("cdn-lfs.huggingface.co:443")));
 
+    // A relative Location resolves against the address that answered.
+    QFile::remove(partial);
+    FakeService::Response relative;
+    relative.redirectTo = mirrorPath;
+    service.respondOnce("GET", resolvePath(model), relative);
+    service.clearRequests();
+    runTask(transport->download(model, partial, {}, {}));
+    EXPECT_EQ(readBytes(partial), *bytes);
+    ASSERT_EQ(service.requestCount(), 2u);
+    EXPECT_EQ(service.requests()[1].path, mirrorPath);
+
     for (const char* refused : {"https://example.com/m.bin", "http://huggingface.co/m.bin",
                                 "https://huggingface.co:8443/m.bin", "https://user@huggingface.co/m.bin"}) {
         writeBytes(partial, bytes->substr(0, 1000));

@@ -22,6 +22,8 @@ using Kind = LocalSpeechError::Kind;
 
 namespace {
 
+constexpr const char* noSandbox = "bubblewrap cannot create namespaces here";
+
 class RecordingSink : public UnifiedLogSink {
 public:
     bool isEnabled(DiagnosticLevel) const override { return true; }
@@ -89,9 +91,6 @@ protected:
     QString jobs() const { return models->directory() + QStringLiteral("/.jobs"); }
     QStringList jobFolders() const { return QDir(jobs()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
 
-    void requireSandbox() {
-        if (!LocalWhisperProcess::sandboxAvailable()) GTEST_SKIP() << "bubblewrap cannot create namespaces here";
-    }
 
     TempFolder folder;
     std::shared_ptr<RecordingSink> sink;
@@ -103,7 +102,7 @@ protected:
 } // namespace
 
 TEST_F(SpeechRuntime, TranscribesInTheSandboxAndRemovesTheJob) {
-    requireSandbox();
+    if (!LocalWhisperProcess::sandboxAvailable()) VELLORA_SKIP_MISSING(noSandbox);
     install("");
     EXPECT_FALSE(runtime->isLoaded());
     const QString text = runTask(runtime->transcribe(recording(), QStringLiteral("en_GB")));
@@ -144,7 +143,7 @@ TEST_F(SpeechRuntime, DigitalSilenceSkipsTheHelper) {
 }
 
 TEST_F(SpeechRuntime, OneJobAtATime) {
-    requireSandbox();
+    if (!LocalWhisperProcess::sandboxAvailable()) VELLORA_SKIP_MISSING(noSandbox);
     install("mode=hang");
     std::stop_source stop;
     bool cancelled = false;
@@ -200,7 +199,7 @@ TEST_F(SpeechRuntime, AStopDuringConversionEndsTheJob) {
 }
 
 TEST_F(SpeechRuntime, ReportsHelperAndModelFailuresAndCleansUp) {
-    requireSandbox();
+    if (!LocalWhisperProcess::sandboxAvailable()) VELLORA_SKIP_MISSING(noSandbox);
     install("mode=exit:3");
     EXPECT_EQ(speechErrorOf([&] { runTask(runtime->transcribe(recording(), QStringLiteral("en"))); }),
               LocalSpeechError::helperFailed(3));
@@ -262,7 +261,7 @@ TEST_F(SpeechRuntime, SweepsStaleJobFoldersOnce) {
 }
 
 TEST_F(SpeechRuntime, WarmUpRunsTheHelperOnceAndIgnoresItsOutcome) {
-    requireSandbox();
+    if (!LocalWhisperProcess::sandboxAvailable()) VELLORA_SKIP_MISSING(noSandbox);
     install("");
     runTask(runtime->prewarm());
     EXPECT_TRUE(runtime->isLoaded());

@@ -4,6 +4,7 @@
 #include "VelloraSpeechIntegration/LocalSpeechError.h"
 #include "VelloraSpeechIntegration/LocalWhisperHelper.h"
 #include "VelloraSpeechIntegration/LocalWhisperProcess.h"
+#include "VelloraPlatform/BuildInfo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +12,8 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,7 +56,7 @@ void makeExecutable(const QString& path, std::size_t size, mode_t mode) {
 class SandboxedHelper : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!LocalWhisperProcess::sandboxAvailable()) GTEST_SKIP() << "bubblewrap cannot create namespaces here";
+        if (!LocalWhisperProcess::sandboxAvailable()) VELLORA_SKIP_MISSING("bubblewrap cannot create namespaces here");
         job = folder.file(QStringLiteral("job"));
         ASSERT_TRUE(QDir().mkpath(job));
         input = job + QStringLiteral("/input.wav");
@@ -123,7 +126,9 @@ TEST(WhisperHelper, ChecksTheExecutableItself) {
 TEST(WhisperHelper, ResolvesInstalledAndBuildTreeHelpers) {
     TempFolder folder;
     QProcessEnvironment environment;
+    writeBytes(folder.file(QString::fromLatin1(build::buildTreeMarker)), "built here\n");
     const BundleLocation buildTree = BundleLocation::forExecutableFolder(folder.path());
+    ASSERT_TRUE(buildTree.isBuildTree());
     EXPECT_THROW(LocalWhisperHelper::bundled(buildTree, environment), LocalSpeechError);
     environment.insert(QStringLiteral("VELLORA_WHISPER_HELPER"), QStringLiteral("tools/fake-whisper-cli"));
     EXPECT_THROW(LocalWhisperHelper::bundled(buildTree, environment), LocalSpeechError);
@@ -139,6 +144,13 @@ TEST(WhisperHelper, ResolvesInstalledAndBuildTreeHelpers) {
     const QString bundledHelper = installed.helperFolder() + QStringLiteral("/whisper-cli");
     ASSERT_TRUE(QFile::copy(fakeHelper(), bundledHelper));
     EXPECT_EQ(LocalWhisperHelper::bundled(installed, environment).executable(), bundledHelper);
+
+    // Neither installed nor its build tree (a copy in another layout): the
+    // environment names no program for it.
+    ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("elsewhere"))));
+    const BundleLocation elsewhere = BundleLocation::forExecutableFolder(folder.file(QStringLiteral("elsewhere")));
+    ASSERT_FALSE(elsewhere.isInstalled() || elsewhere.isBuildTree());
+    EXPECT_THROW(LocalWhisperHelper::bundled(elsewhere, environment), LocalSpeechError);
 
     EXPECT_EQ(LocalWhisperHelper::arguments(QStringLiteral("/m"), QStringLiteral("/i"), QStringLiteral("/o"),
                                             QStringLiteral("de"), 4)
@@ -222,4 +234,31 @@ TEST_F(SandboxedHelper, KillsTheGroupOnTimeoutFloodAndStop) {
     early.request_stop();
     EXPECT_THROW(run(modelWith(""), std::chrono::seconds(10), early.get_token()), CancelledError);
     EXPECT_FALSE(QFile::exists(job + QStringLiteral("/transcript.txt")));
+}
+
+// Voluntary context switches of every thread but the main one (the test's
+// own waiting loop runs there), by thread.
+std::map<QString, long> workerSwitches() {
+    std::map<QString, long> switches;
+    const QString main = QString::number(::getpid());
+    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (tid == main) continue;
+        QFile status(QStringLiteral("/proc/self/task/") + tid + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:")) switches[tid] = line.mid(24).trimmed().toLong();
+    }
+    return switches;
+}
+
+// The supervisor sleeps on the sandbox's pidfd: a helper that runs for a
+// second costs the worker threads a handful of wake-ups, not one every few
+// milliseconds.
+TEST_F(SandboxedHelper, SleepsWhileTheHelperRuns) {
+    const QString hanging = modelWith("mode=hang");
+    const std::map<QString, long> before = workerSwitches();
+    EXPECT_EQ(failure(hanging, std::chrono::milliseconds(1000)).kind(), Kind::timeout);
+    long woken = 0;
+    for (const auto& [tid, count] : workerSwitches()) woken += count - (before.count(tid) ? before.at(tid) : 0);
+    EXPECT_LT(woken, 60);
 }

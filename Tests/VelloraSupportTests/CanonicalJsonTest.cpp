@@ -1,4 +1,5 @@
 #include "VelloraSupport/CanonicalJson.h"
+#include "TestCases.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -7,8 +8,7 @@ using vellora::json::CanonicalOptions;
 
 namespace {
 
-struct GoldenCase {
-    const char* name;
+struct GoldenCase : vellora::test::NamedCase {
     const char* input;      // JSON text, parsed with QJsonDocument
     const char* expected;   // canonical text
     CanonicalOptions options{};
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"integralDouble", "3.0", "3"},
         GoldenCase{"exponent", "1e300", "1e+300"},
         GoldenCase{"keysInScalarOrder", R"({"é":1,"z":2,"😀":3,"ﬀ":4})", R"({"z":2,"é":1,"ﬀ":4,"😀":3})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(CanonicalJson, EqualObjectsGiveEqualTextWhateverTheInsertionOrder) {
     QJsonObject first;

@@ -1,4 +1,5 @@
 #include "VelloraSupport/InternetDateTime.h"
+#include "TestCases.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +7,7 @@ namespace idt = vellora::InternetDateTime;
 
 namespace {
 
-struct DateCase {
-    const char* name;
+struct DateCase : vellora::test::NamedCase {
     const char* text;
     idt::Fraction fraction;
     const char* utc;  // expected instant as "yyyy-MM-ddTHH:mm:ss.zzzZ", or nullptr for no time
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"trailingLineFeed", "2026-01-31T09:15:00Z\n", F::optional, nullptr},
         DateCase{"leadingBlank", " 2026-01-31T09:15:00Z", F::optional, nullptr},
         DateCase{"nonAsciiDigit", "\u0662026-01-31T09:15:00Z", F::optional, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(InternetDateTime, ServiceTimestampsReadWithThenWithoutFraction) {
     EXPECT_EQ(idt::parseServiceTimestamp(QStringLiteral("2026-01-31T09:15:00.250Z"))->time().msec(), 250);

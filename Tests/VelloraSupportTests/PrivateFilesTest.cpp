@@ -1,12 +1,19 @@
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/PrivateFiles.h"
+#include "FolderSyncWatch.h"
 #include "TestSupport.h"
+
+#include <optional>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace files = vellora::files;
@@ -46,16 +53,34 @@ TEST(AtomicWrite, RefusesASymbolicLinkAndLeavesItsTargetAlone) {
     EXPECT_EQ(entries(folder.path()).size(), 2);
 }
 
+// The write fails for want of room: a child process may write no file
+// larger than one byte (this holds for root too), so the new content cannot
+// reach its temporary file.
 TEST(AtomicWrite, FailureKeepsThePreviousContentAndRemovesTheTemporaryFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
     TempFolder folder;
     const QString sub = folder.file(QStringLiteral("sub"));
     files::ensurePrivateFolder(sub);
     const QString path = sub + QStringLiteral("/doc.json");
     files::writeAtomically(path, "kept");
-    ASSERT_EQ(::chmod(QFile::encodeName(sub).constData(), 0500), 0);
-    EXPECT_THROW(files::writeAtomically(path, "lost"), vellora::FileError);
-    ::chmod(QFile::encodeName(sub).constData(), 0700);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit oneByte{1, 1};
+        if (::setrlimit(RLIMIT_FSIZE, &oneByte) != 0) ::_exit(3);
+        try {
+            files::writeAtomically(path, "lost");
+        } catch (const vellora::FileError&) {
+            ::_exit(0);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write succeeded, 2: another error, 3: no limit";
     EXPECT_EQ(files::readPrivateFile(path, 100).value(), QByteArray("kept"));
     EXPECT_EQ(entries(sub), QStringList{QStringLiteral("doc.json")});
 }
@@ -90,6 +115,127 @@ TEST(PrivateFolder, RefusesSymbolicLinksAndFiles) {
     const QString file = folder.file(QStringLiteral("file"));
     QFile(file).open(QIODevice::WriteOnly);
     EXPECT_THROW(files::ensurePrivateFolder(file), vellora::FileError);
+}
+
+// A tree with a link in the middle: <temp>/top/link -> <temp>/top/real.
+struct LinkedTree {
+    TempFolder temp;
+    QString top = temp.file(QStringLiteral("top"));
+    QString below = top + QStringLiteral("/link/private");
+    LinkedTree() {
+        files::ensurePrivateFolder(top + QStringLiteral("/real"));
+        EXPECT_EQ(::symlink("real", QFile::encodeName(top + QStringLiteral("/link")).constData()), 0);
+    }
+};
+
+struct WalkCase : vellora::test::NamedCase {
+    bool walkParents;
+    // Relative to the tree: "" none, "top", "link" (the link itself), "private".
+    const char* walkTop;
+    std::optional<files::FolderFault::Kind> fault;
+};
+
+class PrivateFolderWalk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(PrivateFolderWalk, RefusesALinkOnlyWhereThePolicyLooks) {
+    const WalkCase& c = GetParam();
+    LinkedTree tree;
+    files::PrivateFolderPolicy policy;
+    policy.walkParents = c.walkParents;
+    const QString top = QString::fromLatin1(c.walkTop);
+    if (top == QStringLiteral("top")) policy.linkWalkTop = tree.top;
+    if (top == QStringLiteral("private")) policy.linkWalkTop = tree.below;
+    std::optional<files::FolderFault> seen;
+    policy.raise = [&](const files::FolderFault& fault) {
+        seen = fault;
+        throw vellora::FileError(QStringLiteral("refused"), fault.error);
+    };
+    if (c.fault) {
+        EXPECT_THROW(files::preparePrivateFolder(tree.below, policy), vellora::FileError);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(seen->kind, *c.fault);
+        EXPECT_EQ(seen->path, tree.top + QStringLiteral("/link"));
+        EXPECT_FALSE(QFileInfo::exists(tree.top + QStringLiteral("/real/private")));  // nothing created
+    } else {
+        files::preparePrivateFolder(tree.below, policy);
+        EXPECT_EQ(modeOf(tree.top + QStringLiteral("/real/private")), 0700);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Policies, PrivateFolderWalk,
+    ::testing::Values(WalkCase{"folderOnlyFollowsALinkedParent", false, "", std::nullopt},
+                      WalkCase{"walkToTheRootRefusesIt", true, "", files::FolderFault::Kind::redirected},
+                      WalkCase{"walkToATopAboveTheLinkRefusesIt", true, "top", files::FolderFault::Kind::redirected},
+                      WalkCase{"walkEndingBelowTheLinkFollowsIt", true, "private", std::nullopt}),
+    vellora::test::caseName);
+
+TEST(PrivateFolder, ReportsEachFaultThroughThePolicy) {
+    TempFolder folder;
+    std::vector<files::FolderFault::Kind> seen;
+    files::PrivateFolderPolicy policy;
+    policy.raise = [&](const files::FolderFault& fault) {
+        seen.push_back(fault.kind);
+        throw vellora::FileError(QStringLiteral("refused"), fault.error);
+    };
+    const QString file = folder.file(QStringLiteral("file"));
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_THROW(files::preparePrivateFolder(file, policy), vellora::FileError);
+    EXPECT_THROW(files::preparePrivateFolder(file + QStringLiteral("/below"), policy), vellora::FileError);
+    policy.create = false;
+    EXPECT_THROW(files::preparePrivateFolder(folder.file(QStringLiteral("missing")), policy), vellora::FileError);
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("missing"))));
+    policy.create = true;
+    // This process's /proc folder is its own but no one can change its mode.
+    EXPECT_THROW(files::preparePrivateFolder(QStringLiteral("/proc/") + QString::number(::getpid()), policy), vellora::FileError);
+    using Kind = files::FolderFault::Kind;
+    EXPECT_EQ(seen, (std::vector<Kind>{Kind::notFolder, Kind::create, Kind::inspect, Kind::protect}));
+
+    if (::geteuid() == 0) {
+        const QString other = folder.file(QStringLiteral("other"));
+        ASSERT_TRUE(QDir().mkdir(other));
+        ASSERT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+        policy.requireOwner = true;
+        EXPECT_THROW(files::preparePrivateFolder(other, policy), vellora::FileError);
+        EXPECT_EQ(seen.back(), Kind::notOwned);
+    }
+}
+
+TEST(AtomicFile, ReplacesOnlyOnCommitAndNamesTheFailedStage) {
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("export.json"));
+    files::writeAtomically(path, "earlier");
+    {
+        files::AtomicFile file(path, QStringLiteral(".export-"));
+        file.write("abandoned");
+        EXPECT_TRUE(QFileInfo(file.temporaryPath()).fileName().startsWith(QStringLiteral(".export-")));
+        EXPECT_EQ(modeOf(file.temporaryPath()), 0600);
+    }
+    EXPECT_EQ(files::readPrivateFile(path, 100).value(), QByteArray("earlier"));
+    EXPECT_EQ(entries(folder.path()), QStringList{QStringLiteral("export.json")});
+
+    std::vector<files::AtomicFile::Stage> stages;
+    const files::AtomicFile::Raise raise = [&](files::AtomicFile::Stage stage, const QString&, int error) {
+        stages.push_back(stage);
+        throw vellora::FileError(QStringLiteral("failed"), error);
+    };
+    EXPECT_THROW(files::AtomicFile(folder.file(QStringLiteral("absent/x.json")), {}, raise), vellora::FileError);
+    const QString occupied = folder.file(QStringLiteral("occupied"));
+    ASSERT_TRUE(QDir().mkpath(occupied + QStringLiteral("/inside")));
+    files::AtomicFile blocked(occupied, {}, raise);
+    blocked.write("data");
+    EXPECT_THROW(blocked.commit(), vellora::FileError);
+    EXPECT_EQ(stages, (std::vector<files::AtomicFile::Stage>{files::AtomicFile::Stage::create, files::AtomicFile::Stage::rename}));
+}
+
+TEST(AtomicFile, SynchronisesTheFolderAfterTheRename) {
+    TempFolder folder;
+    vellora::test::FolderSyncWatch watch(folder.path());
+    ASSERT_TRUE(watch.isWatching());
+    files::AtomicFile file(folder.file(QStringLiteral("doc.json")));
+    file.write("data");
+    file.commit();
+    EXPECT_TRUE(watch.openedAfterRename());
 }
 
 TEST(PrivateFile, OpenRefusesLinksAndReadEnforcesItsLimit) {

@@ -1,4 +1,5 @@
 #include "VelloraSupport/UrlParts.h"
+#include "TestCases.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +7,7 @@ using vellora::UrlParts;
 
 namespace {
 
-struct UrlCase {
-    const char* name;
+struct UrlCase : vellora::test::NamedCase {
     const char* text;
     bool valid;
     const char* scheme = nullptr;  // nullptr: absent
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"nonAscii", "http://h/\u00e9", false},
         UrlCase{"brokenPercent", "http://h/%4", false},
         UrlCase{"badScheme", "1http://h/", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(UrlParts, QueryItemsAreDecodedInOrderWithEmptyAndValuelessItems) {
     const auto parts = UrlParts::split(QStringLiteral("https://h/?a=1&b&=c&d=%2F+&a=2"));

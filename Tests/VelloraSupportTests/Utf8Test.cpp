@@ -1,4 +1,5 @@
 #include "VelloraSupport/Utf8.h"
+#include "TestCases.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +7,7 @@ namespace utf8 = vellora::utf8;
 
 namespace {
 
-struct TextCase {
-    const char* name;
+struct TextCase : vellora::test::NamedCase {
     QString text;
     qsizetype bytes;
     qsizetype scalars;
@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"familyZwjSequence", QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 18, 5, 1},
         TextCase{"lineSeparator", QString::fromUtf8("a\u2028b"), 5, 3, 3},
         TextCase{"loneSurrogate", QString(QChar(0xD800)), 1, 1, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    vellora::test::caseName);
 
 TEST(Utf8Cuts, NeverSplitAScalarOrACluster) {
     const QString thumbs = QString::fromUtf8("a\U0001F44D\U0001F3FDb");

@@ -2,6 +2,7 @@
 
 #include "NotesLib/NotesAPIError.h"
 #include "NotesLib/detail/Errors.h"
+#include "NotesLib/detail/OneShotBody.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -54,12 +55,15 @@ QCoro::Task<HTTPTransfer::Response> HTTPTransfer::run(QNetworkRequest request, Q
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
-    // A POST, PUT or PATCH without a body still says so: some servers wait
+    // HTTP/2 streams are retried by their own layer; one exchange is one
+    // HTTP/1.1 request on one connection.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, false);
+
+    // Every request declares its length, 0 without a body: some servers wait
     // for a body until the connection closes when no length is declared.
-    if (!body && (method == "POST" || method == "PUT" || method == "PATCH")) {
-        request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
-    }
-    m_reply = body ? m_network->sendCustomRequest(request, method, *body) : m_network->sendCustomRequest(request, method);
+    auto* once = new detail::OneShotBody(body.value_or(QByteArray()), m_network.get());
+    m_reply = m_network->sendCustomRequest(request, method, once);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HTTPTransfer::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &HTTPTransfer::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HTTPTransfer::onFinished);

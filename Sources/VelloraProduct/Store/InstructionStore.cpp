@@ -2,6 +2,8 @@
 // saved on top of a known revision at most once per save identity.
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include "VelloraProduct/Store/RecordDecoding.h"
+#include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraProduct/Store/StoreErrors.h"
 #include "VelloraProduct/Store/StoredOrganizationRecords.h"
 #include "VelloraSessionCore/VoiceText.h"
@@ -19,13 +21,17 @@ VoiceInstructionRevision LocalNotesStore::instructions(Db db, const QString& id)
     return revision;
 }
 
-VoiceInstructionRevision LocalNotesStore::voiceInstructions(const QString& id) {
-    return instructions(open(), id);
+VoiceInstructionRevision LocalNotesStore::instructions(Transaction& tx, const QString& id) {
+    return instructions(Db(tx), id);
 }
 
-VoiceInstructionRevision LocalNotesStore::currentInstructions(Db db) {
+VoiceInstructionRevision LocalNotesStore::voiceInstructions(const QString& id) {
+    return instructions(connection(), id);
+}
+
+VoiceInstructionRevision LocalNotesStore::currentInstructions(Transaction& tx) {
     {
-        auto row = statement(db, "SELECT payload FROM voice_instructions ORDER BY revision DESC LIMIT 1");
+        auto row = statement(tx, "SELECT payload FROM voice_instructions ORDER BY revision DESC LIMIT 1");
         if (row.step()) return store::decodeRecord<VoiceInstructionRevision>(row.requireText(0));
     }
     VoiceInstructionRevision revision;
@@ -34,7 +40,7 @@ VoiceInstructionRevision LocalNotesStore::currentInstructions(Db db) {
     revision.body = VoiceInstructionRevision::defaultBody();
     revision.automation = VoiceAutomationPolicy::automatic;
     revision.createdAt = timestamp();
-    insertInstructions(db, revision);
+    insertInstructions(tx, revision);
     return revision;
 }
 
@@ -45,7 +51,7 @@ void LocalNotesStore::insertInstructions(Db db, const VoiceInstructionRevision& 
 }
 
 VoiceInstructionRevision LocalNotesStore::currentVoiceInstructions() {
-    return transaction([&](Db db) { return currentInstructions(db); });
+    return transaction([&](Transaction& tx) { return currentInstructions(tx); });
 }
 
 VoiceInstructionRevision LocalNotesStore::saveVoiceInstructions(const QString& baseID, const QString& eventID,
@@ -59,15 +65,15 @@ VoiceInstructionRevision LocalNotesStore::saveVoiceInstructions(const QString& b
     }
     const QString request = hash(voiceJSON(store::InstructionSaveRequest{baseID, body, automation}.toJson()));
 
-    return transaction([&](Db db) -> VoiceInstructionRevision {
+    return transaction([&](Transaction& tx) -> VoiceInstructionRevision {
         {
-            auto replay = statement(db, "SELECT request,receipt FROM voice_instruction_events WHERE id=?", {eventID});
+            auto replay = statement(tx, "SELECT request,receipt FROM voice_instruction_events WHERE id=?", {eventID});
             if (replay.step()) {
                 if (replay.requireText(0) != request) store::organizationReused();
                 return store::decodeRecord<VoiceInstructionRevision>(replay.requireText(1));
             }
         }
-        VoiceInstructionRevision current = currentInstructions(db);
+        VoiceInstructionRevision current = currentInstructions(tx);
         if (current.id != baseID) {
             store::organizationConflict(
                 QStringLiteral("Agent instructions changed in another window. Reload them before saving."));
@@ -82,9 +88,9 @@ VoiceInstructionRevision LocalNotesStore::saveVoiceInstructions(const QString& b
             result.body = body;
             result.automation = automation;
             result.createdAt = timestamp();
-            insertInstructions(db, result);
+            insertInstructions(tx, result);
         }
-        statement(db, "INSERT INTO voice_instruction_events(id,request,receipt) VALUES (?,?,?)",
+        statement(tx, "INSERT INTO voice_instruction_events(id,request,receipt) VALUES (?,?,?)",
                   {eventID, request, voiceJSON(result.toJson())})
             .run();
         return result;

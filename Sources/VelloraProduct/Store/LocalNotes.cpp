@@ -2,9 +2,10 @@
 // update with a revision check, labels and their renaming.
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include "VelloraProduct/Store/NoteEncoding.h"
+#include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraProduct/Store/StoreErrors.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QSet>
@@ -16,11 +17,6 @@ namespace vellora {
 namespace {
 
 const QString kLocal = QStringLiteral("local");
-
-// Stored notes are decoded straight from the row's UTF-8 bytes.
-notes::Note readNote(const QByteArray& bytes) {
-    return notes::Note::fromJson(bytes);
-}
 
 // Labels are compared as texts are on the platform: canonically equivalent
 // spellings are the same label.
@@ -44,33 +40,35 @@ qint64 nextRevision(qint64 revision) {
 
 } // namespace
 
-QJsonObject LocalNotesStore::payload(const notes::Note& note) {
-    return store::noteObject(note);
-}
-
-notes::Note LocalNotesStore::decode(const QJsonObject& object) {
-    return store::noteFromObject(object);
-}
-
 std::vector<notes::Note> LocalNotesStore::all(Db db) {
+    // A listing's cost is mostly the memory of its notes: the result is sized
+    // once (rows another process adds meanwhile only make the count a guess),
+    // and texts that repeat from note to note share one copy.
     std::vector<notes::Note> out;
+    {
+        auto count = statement(db, "SELECT COUNT(*) FROM notes");
+        if (count.step()) out.reserve(std::size_t(std::max<qint64>(count.integer(0), 0)));
+    }
+    store::SharedTexts shared;
     auto rows = statement(db, "SELECT payload FROM notes ORDER BY id");
     while (rows.step()) {
-        notes::Note note = readNote(rows.requireBytes(0));
+        notes::Note note = store::noteFromBytes(rows.requireBytes(0));
         if (note.tenantId != kLocal) store::cloudFailure(QStringLiteral("This file is not a local notes library."));
+        note.tenantId = kLocal;
+        shared.share(note);
         out.push_back(std::move(note));
     }
     return out;
 }
 
 std::vector<notes::Note> LocalNotesStore::list() {
-    return all(open());
+    return all(connection());
 }
 
 std::optional<notes::Note> LocalNotesStore::get(Db db, const QString& id) {
     auto row = statement(db, "SELECT payload FROM notes WHERE id = ?", {id});
     if (!row.step()) return std::nullopt;
-    notes::Note note = readNote(row.requireBytes(0));
+    notes::Note note = store::noteFromBytes(row.requireBytes(0));
     if (note.id != id || note.tenantId != kLocal) {
         store::cloudFailure(QStringLiteral("The local note could not be validated."));
     }
@@ -86,77 +84,64 @@ void LocalNotesStore::put(Db db, const notes::Note& note) {
 }
 
 notes::Note LocalNotesStore::create(const notes::NoteInput& input, const QString& key) {
-    return transaction([&](Db db) { return create(db, input, key); });
+    return transaction([&](Transaction& tx) { return create(tx, input, key); });
 }
 
-notes::Note LocalNotesStore::create(Db db, const notes::NoteInput& input, const QString& key) {
+notes::Note LocalNotesStore::create(Transaction& tx, const notes::NoteInput& input, const QString& key) {
     const QString id = QStringLiteral("local-") + key;
-    if (auto existing = get(db, id)) return *existing;
+    if (auto existing = get(tx, id)) return *existing;
 
     const QString now = timestamp();
-    const QString body = input.bodyMarkdown.value_or(QString());
-    QJsonArray labels;
-    if (input.labels) {
-        for (const QString& label : *input.labels) labels.append(label);
-    }
-    QJsonObject object;
-    object.insert(QStringLiteral("id"), id);
-    object.insert(QStringLiteral("tenantId"), kLocal);
-    object.insert(QStringLiteral("clientId"), key);
-    object.insert(QStringLiteral("slug"), QJsonValue::Null);
-    object.insert(QStringLiteral("title"), input.title.value_or(QStringLiteral("Untitled")));
-    object.insert(QStringLiteral("bodyMarkdown"), body);
-    object.insert(QStringLiteral("frontmatterJson"), store::inputObject(input.frontmatterJson));
-    object.insert(QStringLiteral("folder"), store::inputFolder(input));
-    object.insert(QStringLiteral("labels"), labels);
-    object.insert(QStringLiteral("pinned"), input.pinned.value_or(false));
-    object.insert(QStringLiteral("archived"), input.archived.value_or(false));
-    object.insert(QStringLiteral("revision"), qint64(1));
-    object.insert(QStringLiteral("contentHash"), hash(body));
-    object.insert(QStringLiteral("source"), kLocal);
-    object.insert(QStringLiteral("agentProvenanceJson"), store::inputObject(input.agentProvenanceJson));
-    object.insert(QStringLiteral("deletedAt"), QJsonValue::Null);
-    object.insert(QStringLiteral("createdAt"), now);
-    object.insert(QStringLiteral("updatedAt"), now);
-
-    notes::Note note = decode(object);
-    put(db, note);
+    notes::Note note;
+    note.id = id;
+    note.tenantId = kLocal;
+    note.clientId = key;
+    note.title = input.title.value_or(QStringLiteral("Untitled"));
+    note.bodyMarkdown = input.bodyMarkdown.value_or(QString());
+    note.frontmatterJson = input.frontmatterJson.value_or(notes::JSONValue::Object());
+    note.labels = input.labels.value_or(QStringList());
+    note.pinned = input.pinned.value_or(false);
+    note.archived = input.archived.value_or(false);
+    note.revision = 1;
+    note.contentHash = hash(note.bodyMarkdown);
+    note.source = kLocal;
+    note.agentProvenanceJson = input.agentProvenanceJson.value_or(notes::JSONValue::Object());
+    note.createdAt = now;
+    note.updatedAt = now;
+    note.folder = store::noteFolder(note, input.folder);
+    put(tx, note);
     return note;
 }
 
 notes::Note LocalNotesStore::update(const QString& id, const notes::NoteInput& input, std::optional<bool> deleted) {
-    return transaction([&](Db db) { return update(db, id, input, deleted); });
+    return transaction([&](Transaction& tx) { return update(tx, id, input, deleted); });
 }
 
-notes::Note LocalNotesStore::update(Db db, const QString& id, const notes::NoteInput& input,
+notes::Note LocalNotesStore::update(Transaction& tx, const QString& id, const notes::NoteInput& input,
                                     std::optional<bool> deleted) {
-    auto current = get(db, id);
+    auto current = get(tx, id);
     if (!current) store::cloudFailure(QStringLiteral("This local note no longer exists."));
     if (!input.baseRevision || *input.baseRevision != current->revision) conflict(*current);
     if (current->deletedAt && !deleted) store::cloudFailure(QStringLiteral("Restore this note before editing it."));
 
     const QString now = timestamp();
-    QJsonObject object = payload(*current);
-    if (input.title) object.insert(QStringLiteral("title"), *input.title);
+    notes::Note note = *current;
+    if (input.title) note.title = *input.title;
     if (input.bodyMarkdown) {
-        object.insert(QStringLiteral("bodyMarkdown"), *input.bodyMarkdown);
-        object.insert(QStringLiteral("contentHash"), hash(*input.bodyMarkdown));
+        note.bodyMarkdown = *input.bodyMarkdown;
+        note.contentHash = hash(note.bodyMarkdown);
     }
-    if (input.labels) object.insert(QStringLiteral("labels"), QJsonArray::fromStringList(*input.labels));
-    if (input.pinned) object.insert(QStringLiteral("pinned"), *input.pinned);
-    if (deleted) {
-        object.insert(QStringLiteral("deletedAt"), *deleted ? QJsonValue(now) : QJsonValue(QJsonValue::Null));
-    }
-    object.insert(QStringLiteral("revision"), nextRevision(current->revision));
-    object.insert(QStringLiteral("updatedAt"), now);
-
-    notes::Note note = decode(object);
-    put(db, note);
+    if (input.labels) note.labels = *input.labels;
+    if (input.pinned) note.pinned = *input.pinned;
+    if (deleted) note.deletedAt = *deleted ? std::optional<QString>(now) : std::nullopt;
+    note.revision = nextRevision(current->revision);
+    note.updatedAt = now;
+    put(tx, note);
     return note;
 }
 
 std::vector<notes::NoteLabel> LocalNotesStore::labels() {
-    const std::vector<notes::Note> notes = all(open());
+    const std::vector<notes::Note> notes = all(connection());
     QMap<QString, qint64> counts;   // by canonical form
     QMap<QString, QString> names;   // canonical form → first spelling met
     for (const notes::Note& note : notes) {
@@ -179,12 +164,12 @@ std::vector<notes::NoteLabel> LocalNotesStore::labels() {
 }
 
 void LocalNotesStore::renameLabel(const QString& name, const std::optional<QString>& to) {
-    transaction([&](Db db) { renameLabel(db, name, to); });
+    transaction([&](Transaction& tx) { renameLabel(tx, name, to); });
 }
 
-void LocalNotesStore::renameLabel(Db db, const QString& name, const std::optional<QString>& to) {
+void LocalNotesStore::renameLabel(Transaction& tx, const QString& name, const std::optional<QString>& to) {
     const QString key = labelKey(name);
-    const std::vector<notes::Note> notes = all(db);
+    const std::vector<notes::Note> notes = all(tx);
     for (const notes::Note& note : notes) {
         if (std::none_of(note.labels.begin(), note.labels.end(), [&](const QString& l) { return labelKey(l) == key; })) {
             continue;
@@ -202,19 +187,17 @@ void LocalNotesStore::renameLabel(Db db, const QString& name, const std::optiona
             seen.insert(labelKey(label));
             unique.append(label);
         }
-        next = unique;
-
-        QJsonObject object = payload(note);
-        object.insert(QStringLiteral("labels"), QJsonArray::fromStringList(next));
-        object.insert(QStringLiteral("revision"), nextRevision(note.revision));
-        object.insert(QStringLiteral("updatedAt"), timestamp());
-        put(db, decode(object));
+        notes::Note renamed = note;
+        renamed.labels = unique;
+        renamed.revision = nextRevision(note.revision);
+        renamed.updatedAt = timestamp();
+        put(tx, renamed);
     }
 }
 
 void LocalNotesStore::conflict(const notes::Note& current) {
     QJsonObject details;
-    details.insert(QStringLiteral("current"), payload(current));
+    details.insert(QStringLiteral("current"), store::noteObject(current));
     store::throwNotesConflict(details);
 }
 

@@ -1,9 +1,13 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include "VelloraProduct/Store/LibrarySchema.h"
+#include "VelloraProduct/Store/RecordDecoding.h"
+#include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraProduct/Store/StoreErrors.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSupport/CanonicalJson.h"
 #include "VelloraSupport/Error.h"
+#include "VelloraSupport/PrivateFiles.h"
 #include "VelloraSupport/Utf8.h"
 
 #include <QCryptographicHash>
@@ -12,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -42,46 +47,30 @@ QString resolvedDataHome() {
     return QDir::cleanPath(canonical.isEmpty() ? location : canonical);
 }
 
-// Walks from `directory` up to the data home (when the folder lies inside
-// it) or to the root, refusing any symbolic link on the way. Items that do
-// not exist yet are fine.
-void refuseSymbolicLinks(const QString& directory, const QString& home) {
-    QString path = QDir::cleanPath(directory);
-    if (path == QStringLiteral("/")) return;
-    const bool insideHome = !home.isEmpty() && (path == home || path.startsWith(home + QLatin1Char('/')));
-    while (!path.isEmpty() && path != QStringLiteral("/")) {
-        struct stat info {};
-        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+// The library folder: no symbolic link from the folder up to the data home
+// (when the folder lies inside it) or to the root. The walk stops at the
+// data home: a system folder above it that is itself a link (a distribution
+// that links /home) is not the library's business.
+void preparePrivateFolder(const QString& directory, const QString& home) {
+    files::PrivateFolderPolicy policy;
+    policy.walkParents = true;
+    policy.linkWalkTop = home;
+    policy.raise = [](const files::FolderFault& fault) {
+        using Kind = files::FolderFault::Kind;
+        switch (fault.kind) {
+        case Kind::redirected:
             refuse("Local storage contains a symbolic link. Choose a normal data folder location.");
+        case Kind::protect:
+        case Kind::notOwned:
+            throwFileError(QStringLiteral("Cannot protect the folder ") + fault.path, fault.error);
+        case Kind::notFolder:
+        case Kind::inspect:
+        case Kind::create:
+        case Kind::sync:
+            throwFileError(QStringLiteral("Cannot create the folder ") + fault.path, fault.error);
         }
-        if (insideHome && path == home) break;
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0) break;
-        path = path.left(slash);
-    }
-}
-
-void createPrivateFolder(const QString& directory) {
-    const QByteArray native = QFile::encodeName(directory);
-    // mkdir -p with 0700 for every folder that we create.
-    QString partial;
-    const QStringList parts = QDir::cleanPath(directory).split(QLatin1Char('/'));
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i == 0) {
-            partial = parts[0].isEmpty() ? QStringLiteral("/") : parts[0];
-            if (parts[0].isEmpty()) continue;
-        } else {
-            partial = partial == QStringLiteral("/") ? QString(partial + parts[i]) : QString(partial + QLatin1Char('/') + parts[i]);
-        }
-        if (partial.isEmpty()) continue;
-        const QByteArray component = QFile::encodeName(partial);
-        if (::mkdir(component.constData(), 0700) != 0 && errno != EEXIST) {
-            throwFileError(QStringLiteral("Cannot create the folder ") + partial, errno);
-        }
-    }
-    if (::chmod(native.constData(), 0700) != 0) {
-        throwFileError(QStringLiteral("Cannot protect the folder ") + directory, errno);
-    }
+    };
+    files::preparePrivateFolder(directory, policy);
 }
 
 // A present item must be a regular file; a missing or unreadable one is fine.
@@ -91,45 +80,13 @@ void requireRegularIfPresent(const QString& path) {
     if (!S_ISREG(info.st_mode)) refuse("The local library is not a regular file. Your existing files have been kept.");
 }
 
-const char* const schemaStatements[] = {
-    "CREATE TABLE IF NOT EXISTS notes (id TEXT PRIMARY KEY NOT NULL, payload TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS voice_sessions (id TEXT PRIMARY KEY NOT NULL, payload TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS voice_events (session_id TEXT NOT NULL, event_id TEXT NOT NULL, request TEXT NOT NULL, "
-    "receipt TEXT NOT NULL, PRIMARY KEY (session_id, event_id))",
-    "CREATE TABLE IF NOT EXISTS voice_items (session_id TEXT NOT NULL, item_id TEXT NOT NULL, sequence INTEGER NOT NULL, "
-    "payload TEXT NOT NULL, PRIMARY KEY (session_id, item_id), UNIQUE (session_id, sequence))",
-    "CREATE TABLE IF NOT EXISTS voice_instructions (id TEXT PRIMARY KEY NOT NULL, revision INTEGER NOT NULL UNIQUE, "
-    "payload TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS voice_instruction_events (id TEXT PRIMARY KEY NOT NULL, request TEXT NOT NULL, "
-    "receipt TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS voice_organization_batches (sequence INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "session_id TEXT NOT NULL, batch_id TEXT NOT NULL, request TEXT NOT NULL, payload TEXT NOT NULL, "
-    "UNIQUE(session_id,batch_id))",
-    "CREATE INDEX IF NOT EXISTS voice_organization_session_sequence ON voice_organization_batches(session_id, sequence)",
-    "CREATE TABLE IF NOT EXISTS voice_organization_undo (session_id TEXT NOT NULL, batch_id TEXT NOT NULL, "
-    "event_id TEXT NOT NULL, receipt TEXT NOT NULL, PRIMARY KEY(session_id,batch_id), UNIQUE(session_id,event_id))",
-    "CREATE TABLE IF NOT EXISTS voice_organization_jobs (sequence INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "job_id TEXT NOT NULL UNIQUE, session_id TEXT NOT NULL, request TEXT NOT NULL, status TEXT NOT NULL, "
-    "payload TEXT NOT NULL)",
-    "CREATE INDEX IF NOT EXISTS voice_organization_job_session_sequence ON voice_organization_jobs(session_id, sequence)",
-    "CREATE INDEX IF NOT EXISTS voice_organization_job_status_sequence ON voice_organization_jobs(status, sequence)",
-    "CREATE TABLE IF NOT EXISTS voice_talk_epochs (session_id TEXT NOT NULL, epoch_id TEXT NOT NULL, "
-    "epoch_order INTEGER NOT NULL, state TEXT NOT NULL, payload TEXT NOT NULL, PRIMARY KEY (session_id, epoch_id), "
-    "UNIQUE (session_id, epoch_order))",
-    "CREATE UNIQUE INDEX IF NOT EXISTS voice_talk_active_epoch ON voice_talk_epochs(session_id) "
-    "WHERE state IN ('preparing','active')",
-    "CREATE TABLE IF NOT EXISTS voice_talk_turns (session_id TEXT NOT NULL, turn_id TEXT NOT NULL, "
-    "sequence INTEGER NOT NULL, epoch_id TEXT, state TEXT NOT NULL, payload TEXT NOT NULL, "
-    "PRIMARY KEY (session_id, turn_id), UNIQUE (session_id, sequence))",
-    "CREATE INDEX IF NOT EXISTS voice_talk_epoch_turns ON voice_talk_turns(session_id, epoch_id, sequence)",
-    "CREATE TABLE IF NOT EXISTS voice_talk_events (session_id TEXT NOT NULL, event_id TEXT NOT NULL, "
-    "request TEXT NOT NULL, receipt TEXT NOT NULL, PRIMARY KEY (session_id, event_id))",
-};
-
 } // namespace
 
-LocalNotesStore::LocalNotesStore(QString directory)
-    : m_directory(QDir::cleanPath(std::move(directory))), m_dataHome(resolvedDataHome()) {}
+LocalNotesStore::LocalNotesStore(QString directory, Clock clock)
+    : m_directory(QDir::cleanPath(std::move(directory))),
+      m_dataHome(resolvedDataHome()),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
+      m_thread(QThread::currentThread()) {}
 
 LocalNotesStore::~LocalNotesStore() {
     closeLibrary();
@@ -142,11 +99,15 @@ QString LocalNotesStore::directory(const QString& bundleID) {
     return QDir::cleanPath(home + QLatin1Char('/') + bundleID + QStringLiteral("/Local"));
 }
 
-sqlite3* LocalNotesStore::open() {
+void LocalNotesStore::open() {
+    connection();
+}
+
+sqlite3* LocalNotesStore::connection() {
+    Q_ASSERT_X(QThread::currentThread() == m_thread, "LocalNotesStore", "used off the thread that made it");
     if (m_database) return m_database;
 
-    if (m_directory != QStringLiteral("/")) refuseSymbolicLinks(m_directory, m_dataHome);
-    createPrivateFolder(m_directory);
+    preparePrivateFolder(m_directory, m_dataHome);
 
     const QString databasePath = m_directory + QStringLiteral("/notes.sqlite3");
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
@@ -174,25 +135,8 @@ sqlite3* LocalNotesStore::open() {
     try {
         execute(db, "PRAGMA journal_mode=WAL");
         execute(db, "PRAGMA synchronous=FULL");
-        execute(db, "BEGIN IMMEDIATE");
+        store::applySchemaSteps(db);
     } catch (...) {
-        sqlite3_close_v2(db);
-        throw;
-    }
-    try {
-        {
-            store::SqliteStatement version(db, "PRAGMA user_version");
-            const bool row = version.step();
-            const std::optional<QString> text = row ? version.text(0) : std::nullopt;
-            static const QStringList known = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
-                                              QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")};
-            if (!text || !known.contains(*text)) refuse("This local library needs a newer version of Vellora.");
-        }
-        for (const char* sql : schemaStatements) execute(db, sql);
-        execute(db, "PRAGMA user_version=5");
-        execute(db, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db);
         throw;
     }
@@ -235,8 +179,12 @@ QString LocalNotesStore::voiceJSON(const QStringList& texts) {
     return voiceJSON(QJsonArray::fromStringList(texts));
 }
 
-QString LocalNotesStore::timestamp() {
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+QDateTime LocalNotesStore::now() const {
+    return m_clock().toUTC();
+}
+
+QString LocalNotesStore::timestamp() const {
+    return now().toString(Qt::ISODateWithMs);
 }
 
 } // namespace vellora

@@ -3,7 +3,6 @@
 #include "NotesLib/Note.h"
 #include "NotesLib/NoteInput.h"
 #include "NotesLib/NoteLabel.h"
-#include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraSessionCore/VoiceSession.h"
 #include "VelloraSessionCore/VoiceSessionChange.h"
 #include "VelloraSessionCore/VoiceTalkEpoch.h"
@@ -12,17 +11,20 @@
 #include "VelloraSessionCore/VoiceTalkTurnChange.h"
 #include "VelloraSessionCore/VoiceTranscriptItem.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 struct sqlite3;
+class QThread;
 
 namespace vellora {
 
@@ -40,6 +42,7 @@ struct VoiceOrganizationReceipt;
 struct VoiceOrganizationUndoReceipt;
 
 namespace store {
+class SqliteStatement;
 struct StoredOrganizationBatch;
 struct StoredOrganizationJob;
 struct StoredBatchRow;
@@ -47,22 +50,44 @@ struct JobRow;
 } // namespace store
 
 // The local library: one SQLite database ("notes.sqlite3") in a private
-// folder. Every operation runs synchronously on the main thread and throws:
-// CloudError (the storage failure and the opening refusals), the record
-// families' errors (VoiceJournalError, VoiceTalkError, VoiceOrganizationError,
-// VoiceOrganizationJobError), notes::NotesAPIError (revision conflicts) and
-// the JSON readers' own errors for stored payloads that do not decode.
+// folder. Every operation runs synchronously on the store's thread (the one
+// that made it) and throws: CloudError (the storage failure and the opening
+// refusals), the record families' errors (VoiceJournalError, VoiceTalkError,
+// VoiceOrganizationError, VoiceOrganizationJobError), notes::NotesAPIError
+// (revision conflicts) and the JSON readers' own errors for stored payloads
+// that do not decode.
 //
-// Mutating operations come in two layers: a body that takes the open
-// connection and runs inside an immediate transaction its caller began (it
-// never begins, commits or rolls back), and a public operation that wraps
-// exactly one body in "BEGIN IMMEDIATE" … "COMMIT", rolling back on any
-// failure, a failed COMMIT included.
+// Mutating operations come in two layers: a body that takes a Transaction
+// and runs inside the immediate transaction its caller began (it never
+// begins, commits or rolls back), and a public operation that wraps exactly
+// one body in "BEGIN IMMEDIATE" … "COMMIT", rolling back on any failure, a
+// failed COMMIT included. Callers run several bodies in one transaction of
+// their own through transaction().
 class LocalNotesStore {
-public:
     using Db = sqlite3*;
 
-    explicit LocalNotesStore(QString directory);
+public:
+    // The time source of every timestamp and lease; the system clock unless
+    // a test gives its own.
+    using Clock = std::function<QDateTime()>;
+
+    // Proof that an immediate transaction runs on the store's connection:
+    // only transaction() makes one, so a body cannot run outside it.
+    class Transaction {
+    public:
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+    private:
+        friend class LocalNotesStore;
+        explicit Transaction(Db connection) noexcept : m_connection(connection) {}
+        // The store's own helpers take the connection; outside the store it
+        // stays out of reach.
+        operator Db() const noexcept { return m_connection; }
+        Db m_connection;
+    };
+
+    explicit LocalNotesStore(QString directory, Clock clock = {});
     ~LocalNotesStore();
     LocalNotesStore(const LocalNotesStore&) = delete;
     LocalNotesStore& operator=(const LocalNotesStore&) = delete;
@@ -73,48 +98,51 @@ public:
     const QString& directory() const noexcept { return m_directory; }
 
     // ---- Library database -------------------------------------------------
-    Db open();
+    // Opens the library once (checks, connection, schema steps); later calls
+    // return at once. Throws the refusals of the opening.
+    void open();
     void closeLibrary();
-    static store::SqliteStatement statement(Db db, const char* sql, const QStringList& binds = {});
-    static void execute(Db db, const char* sql);
     static QString hash(const QString& text);
     static void voiceIdentifier(const QString& value);
     static QString voiceJSON(const QJsonObject& object);
     static QString voiceJSON(const QJsonArray& array);
     static QString voiceJSON(const QStringList& texts);
-    static QJsonObject payload(const notes::Note& note);
-    static notes::Note decode(const QJsonObject& object);
-    static QString timestamp();
+    // The store's clock as an ISO 8601 UTC text with milliseconds.
+    QString timestamp() const;
 
-    // Runs `body(db)` in one immediate transaction on the open connection.
+    // Runs `body(transaction)` in one immediate transaction on the open
+    // connection. Transactions are never nested.
     template <typename Body>
-    auto transaction(Body&& body) -> decltype(body(Db{}));
+    auto transaction(Body&& body) -> decltype(body(std::declval<Transaction&>()));
 
     // ---- Local notes --------------------------------------------------------
-    std::vector<notes::Note> all(Db db);
+    std::vector<notes::Note> all(Transaction& tx) { return all(Db(tx)); }
     std::vector<notes::Note> list();
-    std::optional<notes::Note> get(Db db, const QString& id);
-    void put(Db db, const notes::Note& note);
+    std::optional<notes::Note> get(Transaction& tx, const QString& id) { return get(Db(tx), id); }
     notes::Note create(const notes::NoteInput& input, const QString& key);
-    notes::Note create(Db db, const notes::NoteInput& input, const QString& key);
+    notes::Note create(Transaction& tx, const notes::NoteInput& input, const QString& key);
     notes::Note update(const QString& id, const notes::NoteInput& input, std::optional<bool> deleted);
-    notes::Note update(Db db, const QString& id, const notes::NoteInput& input, std::optional<bool> deleted);
+    notes::Note update(Transaction& tx, const QString& id, const notes::NoteInput& input, std::optional<bool> deleted);
     std::vector<notes::NoteLabel> labels();
     void renameLabel(const QString& name, const std::optional<QString>& to);
-    void renameLabel(Db db, const QString& name, const std::optional<QString>& to);
+    void renameLabel(Transaction& tx, const QString& name, const std::optional<QString>& to);
     [[noreturn]] static void conflict(const notes::Note& current);
 
     // ---- Voice session journal ---------------------------------------------
     VoiceSession createVoiceSession(const QUuid& id, VoiceSessionMode mode, const QString& instructionRevision);
     VoiceSession voiceSession(const QString& id);
-    std::optional<VoiceSession> voiceSession(Db db, const QString& id);
+    std::optional<VoiceSession> voiceSession(Transaction& tx, const QString& id) { return voiceSession(Db(tx), id); }
     std::vector<VoiceSession> voiceSessions(const QString& afterID, qint64 limit);
     std::vector<VoiceTranscriptItem> voiceItems(const QString& sessionID, qint64 afterSequence, qint64 limit);
-    std::vector<VoiceTranscriptItem> voiceItems(Db db, const QString& sessionID, qint64 afterSequence, qint64 limit);
+    std::vector<VoiceTranscriptItem> voiceItems(Transaction& tx, const QString& sessionID, qint64 afterSequence,
+                                                qint64 limit) {
+        return voiceItems(Db(tx), sessionID, afterSequence, limit);
+    }
     VoiceSession applyVoiceEvent(const QString& sessionID, const QString& eventID, qint64 baseRevision,
                                  const VoiceSessionChange& change);
-    VoiceSession applyVoiceEvent(Db db, const QString& sessionID, const QString& eventID, qint64 baseRevision,
-                                 const VoiceSessionChange& change, const std::optional<QString>& reservedTalkTurnID);
+    VoiceSession applyVoiceEvent(Transaction& tx, const QString& sessionID, const QString& eventID,
+                                 qint64 baseRevision, const VoiceSessionChange& change,
+                                 const std::optional<QString>& reservedTalkTurnID);
 
     // ---- Export -------------------------------------------------------------
     // Writes every note to `destination` as {"format":"vellora-local-v1","notes":[…]}
@@ -146,28 +174,24 @@ public:
 
     // ---- Instruction revisions ----------------------------------------------
     VoiceInstructionRevision voiceInstructions(const QString& id);
-    VoiceInstructionRevision instructions(Db db, const QString& id);
-    VoiceInstructionRevision currentInstructions(Db db);
-    void insertInstructions(Db db, const VoiceInstructionRevision& revision);
+    VoiceInstructionRevision instructions(Transaction& tx, const QString& id);
+    // The newest revision; a library without one gains the default revision.
+    VoiceInstructionRevision currentInstructions(Transaction& tx);
     VoiceInstructionRevision currentVoiceInstructions();
     VoiceInstructionRevision saveVoiceInstructions(const QString& baseID, const QString& eventID, const QString& body,
                                                    VoiceAutomationPolicy automation);
 
     // ---- Applied organization batches, undo and history ---------------------
-    VoiceOrganizationReceipt applyOrganizationBatch(Db db, const QString& sessionID, const QString& batchID,
+    VoiceOrganizationReceipt applyOrganizationBatch(Transaction& tx, const QString& sessionID, const QString& batchID,
                                                     const QString& instructionRevision, const QStringList& sourceItemIDs,
                                                     const VoiceOrganizationProposal& proposal, bool explicitlyReviewed);
     VoiceOrganizationReceipt applyOrganizationBatch(const QString& sessionID, const QString& batchID,
                                                     const QString& instructionRevision, const QStringList& sourceItemIDs,
                                                     const VoiceOrganizationProposal& proposal, bool explicitlyReviewed);
-    // The stored batch of (session, batch) with its request digest.
-    std::optional<store::StoredBatchRow> storedBatch(Db db, const QString& sessionID, const QString& batchID);
-    void validateOrganizationSource(Db db, const QString& sessionID, const QStringList& itemIDs);
     static QString replacingSection(const QString& body, const QString& original, const QString& replacement);
 
     VoiceOrganizationUndoReceipt undoOrganizationBatch(const QString& sessionID, const QString& batchID,
                                                        const QString& eventID);
-    std::optional<VoiceOrganizationUndoReceipt> storedUndo(Db db, const QString& sessionID, const QString& batchID);
     std::vector<VoiceOrganizationHistoryEntry> organizationHistory(const std::optional<QString>& sessionID,
                                                                    const std::optional<QString>& noteID,
                                                                    qint64 beforeSequence, qint64 limit);
@@ -180,12 +204,6 @@ public:
     VoiceTalkEpoch applyTalkEpochEvent(const QString& sessionID, const QString& epochID, const QString& ownerToken,
                                        const QString& eventID, qint64 baseRevision, const VoiceTalkEpochChange& change);
     VoiceTalkEpoch talkEpoch(const QString& sessionID, const QString& epochID);
-    VoiceSession talkSession(Db db, const QString& sessionID, bool acceptingInput);
-    // The stored receipt of (session, event) when its request equals `request`.
-    std::optional<QJsonObject> talkReplay(Db db, const QString& sessionID, const QString& eventID,
-                                          const QString& request);
-    VoiceTalkEpoch talkEpoch(Db db, const QString& sessionID, const QString& epochID);
-    void putTalkEpoch(Db db, const VoiceTalkEpoch& epoch);
     static void talkUUID(const QString& text);
     // The digest, reason and checkpoint rules are those of
     // VelloraSessionCore/VoiceTalkTurnRules.h.
@@ -198,51 +216,82 @@ public:
     VoiceTalkTurn addTalkTextTurn(const QString& sessionID, const QString& turnID, const QString& text,
                                   const QString& eventID);
     VoiceTalkTurn reserveTalkAssistantTurn(const QString& sessionID, const QString& turnID, const QString& eventID);
-    qint64 nextTalkSequence(Db db, const QString& sessionID, const QString& turnID);
     VoiceTalkTurn applyTalkTurnEvent(const QString& sessionID, const QString& turnID, const QString& eventID,
                                      qint64 baseRevision, const VoiceTalkTurnChange& change);
     VoiceTalkTurn talkTurn(const QString& sessionID, const QString& turnID);
-    VoiceTalkTurn talkTurn(Db db, const QString& sessionID, const QString& turnID);
-    void putTalkTurn(Db db, const VoiceTalkTurn& turn);
-    void settleTalkTurn(Db db, VoiceTalkTurn& value, const QString& text, VoiceTalkTurnOutcome outcome,
-                        const QString& reason, const QString& eventID);
 
 private:
+    // Tests read and change the open connection directly (defined by them).
+    friend class StoreProbe;
+
+    // ---- Library database: the connection and its statements ---------------
+    Db connection();
+    static store::SqliteStatement statement(Db db, const char* sql, const QStringList& binds = {});
+    static void execute(Db db, const char* sql);
+    QDateTime now() const;
+
+    // ---- Reads and writes inside the store ----------------------------------
+    // Reads take the connection (they also run outside a transaction);
+    // writes run inside the caller's transaction.
+    std::vector<notes::Note> all(Db db);
+    std::optional<notes::Note> get(Db db, const QString& id);
+    void put(Db db, const notes::Note& note);
+    std::optional<VoiceSession> voiceSession(Db db, const QString& id);
+    std::vector<VoiceTranscriptItem> voiceItems(Db db, const QString& sessionID, qint64 afterSequence, qint64 limit);
     void putVoiceSession(Db db, const VoiceSession& session);
+    VoiceInstructionRevision instructions(Db db, const QString& id);
+    void insertInstructions(Db db, const VoiceInstructionRevision& revision);
+    // The stored batch of (session, batch) with its request digest.
+    std::optional<store::StoredBatchRow> storedBatch(Db db, const QString& sessionID, const QString& batchID);
+    void validateOrganizationSource(Db db, const QString& sessionID, const QStringList& itemIDs);
+    std::optional<VoiceOrganizationUndoReceipt> storedUndo(Db db, const QString& sessionID, const QString& batchID);
     std::optional<store::JobRow> jobRow(Db db, const QString& id);
     store::JobRow requireJob(Db db, const QString& id);
     void putJob(Db db, const store::StoredOrganizationJob& job);
     void requireJobSession(Db db, const VoiceOrganizationJobRequest& request);
-    static void requireJobLease(const store::StoredOrganizationJob& job, const QString& token);
+    void requireJobLease(const store::StoredOrganizationJob& job, const QString& token) const;
     VoiceOrganizationJob completeJob(const QString& id, const QString& attemptToken,
                                      const std::optional<VoiceOrganizationProposal>& proposal,
                                      const std::optional<QString>& noChangeExplanation);
     static void validateJobProposal(const VoiceOrganizationProposal& proposal, const VoiceOrganizationJobRequest& request);
+    VoiceSession talkSession(Db db, const QString& sessionID, bool acceptingInput);
+    // The stored receipt of (session, event) when its request equals `request`.
+    std::optional<QJsonObject> talkReplay(Db db, const QString& sessionID, const QString& eventID,
+                                          const QString& request);
+    VoiceTalkEpoch talkEpoch(Db db, const QString& sessionID, const QString& epochID);
+    void putTalkEpoch(Db db, const VoiceTalkEpoch& epoch);
+    qint64 nextTalkSequence(Db db, const QString& sessionID, const QString& turnID);
+    VoiceTalkTurn talkTurn(Db db, const QString& sessionID, const QString& turnID);
+    void putTalkTurn(Db db, const VoiceTalkTurn& turn);
+    void settleTalkTurn(Transaction& tx, VoiceTalkTurn& value, const QString& text, VoiceTalkTurnOutcome outcome,
+                        const QString& reason, const QString& eventID);
     void insertTalkEvent(Db db, const QString& sessionID, const QString& eventID, const QString& request,
                          const QString& receipt);
 
     QString m_directory;
     QString m_dataHome;  // resolved once, when the store is made
+    Clock m_clock;
+    QThread* m_thread;   // the thread that made the store, the only one it runs on
     sqlite3* m_database = nullptr;
 };
 
 template <typename Body>
-auto LocalNotesStore::transaction(Body&& body) -> decltype(body(Db{})) {
-    Db db = open();
-    execute(db, "BEGIN IMMEDIATE");
+auto LocalNotesStore::transaction(Body&& body) -> decltype(body(std::declval<Transaction&>())) {
+    Transaction tx(connection());
+    execute(tx, "BEGIN IMMEDIATE");
     try {
-        if constexpr (std::is_void_v<decltype(body(db))>) {
-            body(db);
-            execute(db, "COMMIT");
+        if constexpr (std::is_void_v<decltype(body(tx))>) {
+            body(tx);
+            execute(tx, "COMMIT");
         } else {
-            auto result = body(db);
-            execute(db, "COMMIT");
+            auto result = body(tx);
+            execute(tx, "COMMIT");
             return result;
         }
     } catch (...) {
         // A failed ROLLBACK is ignored: the first failure is the one reported.
         try {
-            execute(db, "ROLLBACK");
+            execute(tx, "ROLLBACK");
         } catch (...) {
         }
         throw;

@@ -3,9 +3,12 @@
 // change history and the per-conversation counts of changed notes.
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include "VelloraProduct/Store/NoteEncoding.h"
+#include "VelloraProduct/Store/RecordDecoding.h"
+#include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraProduct/Store/StoreErrors.h"
 #include "VelloraProduct/Store/StoredOrganizationRecords.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include <QSet>
 #include "VelloraSessionCore/VoiceText.h"
 #include "VelloraSupport/Utf8.h"
@@ -101,13 +104,13 @@ VoiceOrganizationReceipt LocalNotesStore::applyOrganizationBatch(const QString& 
                                                                  const QStringList& sourceItemIDs,
                                                                  const VoiceOrganizationProposal& proposal,
                                                                  bool explicitlyReviewed) {
-    return transaction([&](Db db) {
-        return applyOrganizationBatch(db, sessionID, batchID, instructionRevision, sourceItemIDs, proposal,
+    return transaction([&](Transaction& tx) {
+        return applyOrganizationBatch(tx, sessionID, batchID, instructionRevision, sourceItemIDs, proposal,
                                       explicitlyReviewed);
     });
 }
 
-VoiceOrganizationReceipt LocalNotesStore::applyOrganizationBatch(Db db, const QString& sessionID,
+VoiceOrganizationReceipt LocalNotesStore::applyOrganizationBatch(Transaction& tx, const QString& sessionID,
                                                                  const QString& batchID,
                                                                  const QString& instructionRevision,
                                                                  const QStringList& sourceItemIDs,
@@ -118,20 +121,20 @@ VoiceOrganizationReceipt LocalNotesStore::applyOrganizationBatch(Db db, const QS
     const QStringList sources = sortedSourceIDs(sourceItemIDs);
     const QString request = hash(voiceJSON(store::OrganizationBatchRequest{sessionID, instructionRevision, sources, proposal}.toJson()));
 
-    if (auto stored = storedBatch(db, sessionID, batchID)) {
+    if (auto stored = storedBatch(tx, sessionID, batchID)) {
         if (stored->request == request) return stored->value.receipt;
         store::organizationReused();
     }
 
-    auto session = voiceSession(db, sessionID);
+    auto session = voiceSession(tx, sessionID);
     if (!session) store::organizationMissing();
     if (session->capture == VoiceCaptureState::cancelled) store::organizationCancelled();
     if (session->capture == VoiceCaptureState::preparing || session->instructionRevision != instructionRevision) {
         store::organizationInvalid(QStringLiteral("The proposal is not bound to this conversation's instructions."));
     }
-    const VoiceInstructionRevision revision = instructions(db, instructionRevision);
+    const VoiceInstructionRevision revision = instructions(tx, instructionRevision);
     if (revision.automation == VoiceAutomationPolicy::review && !explicitlyReviewed) store::organizationReviewRequired();
-    validateOrganizationSource(db, sessionID, sources);
+    validateOrganizationSource(tx, sessionID, sources);
 
     std::map<QString, notes::Note> originals;
     std::map<QString, notes::Note> current;
@@ -143,7 +146,7 @@ VoiceOrganizationReceipt LocalNotesStore::applyOrganizationBatch(Db db, const QS
         const auto target = operation.target();
         if (!target) continue;
         if (originals.count(target->noteID)) continue;
-        auto note = get(db, target->noteID);
+        auto note = get(tx, target->noteID);
         if (!note || note->deletedAt) {
             store::organizationConflict(QStringLiteral("A target note is missing or in Trash. No changes were applied."));
         }
@@ -164,7 +167,7 @@ VoiceOrganizationReceipt LocalNotesStore::applyOrganizationBatch(Db db, const QS
                     const QString key = QStringLiteral("voice-batch-")
                                         + hash(voiceJSON(QStringList{sessionID, batchID, create.operationID}));
                     const QString id = QStringLiteral("local-") + key;
-                    if (get(db, id)) store::organizationReused();
+                    if (get(tx, id)) store::organizationReused();
                     notes::NoteInput input = store::noteInput(create.title, create.body, create.labels);
                     QJsonObject provenance;
                     provenance.insert(QStringLiteral("sessionId"), sessionID);
@@ -172,34 +175,25 @@ VoiceOrganizationReceipt LocalNotesStore::applyOrganizationBatch(Db db, const QS
                     provenance.insert(QStringLiteral("instructionRevision"), instructionRevision);
                     provenance.insert(QStringLiteral("sourceItemIds"), sourceArray);
                     store::setProvenance(input, provenance);
-                    const notes::Note note = this->create(db, input, key);
+                    const notes::Note note = this->create(tx, input, key);
                     current.insert_or_assign(note.id, note);
                     createdOrder.append(note.id);
                     operationLists[note.id] = QStringList{create.operationID};
                 },
                 [&](const VoiceNoteOperation::Append& append) {
                     notes::Note& note = current.at(append.noteID);
-                    QJsonObject object = payload(note);
-                    const QString body = note.bodyMarkdown.isEmpty()
-                                             ? append.text
-                                             : note.bodyMarkdown + QStringLiteral("\n\n") + append.text;
-                    object.insert(QStringLiteral("bodyMarkdown"), body);
-                    note = decode(object);
+                    note.bodyMarkdown = note.bodyMarkdown.isEmpty()
+                                            ? append.text
+                                            : note.bodyMarkdown + QStringLiteral("\n\n") + append.text;
                     operationLists[append.noteID].append(append.operationID);
                 },
                 [&](const VoiceNoteOperation::ReplaceSection& replace) {
                     notes::Note& note = current.at(replace.noteID);
-                    QJsonObject object = payload(note);
-                    object.insert(QStringLiteral("bodyMarkdown"),
-                                  replacingSection(note.bodyMarkdown, replace.original, replace.replacement));
-                    note = decode(object);
+                    note.bodyMarkdown = replacingSection(note.bodyMarkdown, replace.original, replace.replacement);
                     operationLists[replace.noteID].append(replace.operationID);
                 },
                 [&](const VoiceNoteOperation::SetLabels& set) {
-                    notes::Note& note = current.at(set.noteID);
-                    QJsonObject object = payload(note);
-                    object.insert(QStringLiteral("labels"), QJsonArray::fromStringList(set.labels));
-                    note = decode(object);
+                    current.at(set.noteID).labels = set.labels;
                     operationLists[set.noteID].append(set.operationID);
                 },
             },
@@ -234,16 +228,14 @@ VoiceOrganizationReceipt LocalNotesStore::applyOrganizationBatch(Db db, const QS
             if (original->second.revision == std::numeric_limits<qint64>::max()) {
                 store::organizationInvalid(QStringLiteral("Note revision limit reached."));
             }
-            QJsonObject object = payload(after);
-            object.insert(QStringLiteral("revision"), original->second.revision + 1);
-            object.insert(QStringLiteral("updatedAt"), timestamp());
-            object.insert(QStringLiteral("contentHash"), hash(after.bodyMarkdown));
-            finished = decode(object);
+            finished.revision = original->second.revision + 1;
+            finished.updatedAt = timestamp();
+            finished.contentHash = hash(after.bodyMarkdown);
         }
         recoverable += store::noteTextBytes(finished);
         if (existed) recoverable += store::noteTextBytes(original->second);
         if (recoverable > 8388608) store::organizationInvalid(QStringLiteral("This change needs a smaller recoverable batch."));
-        put(db, finished);
+        put(tx, finished);
 
         store::OrganizationSnapshot snapshot;
         if (existed) snapshot.before = original->second;
@@ -260,7 +252,7 @@ VoiceOrganizationReceipt LocalNotesStore::applyOrganizationBatch(Db db, const QS
     receipt.createdAt = timestamp();
     batch.receipt = receipt;
 
-    statement(db, "INSERT INTO voice_organization_batches(session_id,batch_id,request,payload) VALUES (?,?,?,?)",
+    statement(tx, "INSERT INTO voice_organization_batches(session_id,batch_id,request,payload) VALUES (?,?,?,?)",
               {sessionID, batchID, request, voiceJSON(batch.toJson())})
         .run();
     return receipt;
@@ -279,21 +271,21 @@ std::optional<VoiceOrganizationUndoReceipt> LocalNotesStore::storedUndo(Db db, c
 VoiceOrganizationUndoReceipt LocalNotesStore::undoOrganizationBatch(const QString& sessionID, const QString& batchID,
                                                                     const QString& eventID) {
     identifier(eventID);
-    return transaction([&](Db db) -> VoiceOrganizationUndoReceipt {
-        if (auto undone = storedUndo(db, sessionID, batchID)) {
+    return transaction([&](Transaction& tx) -> VoiceOrganizationUndoReceipt {
+        if (auto undone = storedUndo(tx, sessionID, batchID)) {
             if (undone->eventID == eventID) return *undone;
             store::organizationAlreadyUndone();
         }
         {
-            auto used = statement(db, "SELECT 1 FROM voice_organization_undo WHERE session_id=? AND event_id=?",
+            auto used = statement(tx, "SELECT 1 FROM voice_organization_undo WHERE session_id=? AND event_id=?",
                                   {sessionID, eventID});
             if (used.step()) store::organizationReused();
         }
-        auto stored = storedBatch(db, sessionID, batchID);
+        auto stored = storedBatch(tx, sessionID, batchID);
         if (!stored) store::organizationMissing();
 
         for (const store::OrganizationSnapshot& snapshot : stored->value.snapshots) {
-            auto note = get(db, snapshot.after.id);
+            auto note = get(tx, snapshot.after.id);
             if (!note || !(*note == snapshot.after)) {
                 store::organizationConflict(QStringLiteral(
                     "A note changed after this batch. Undo would overwrite newer work, so no notes were changed."));
@@ -310,12 +302,11 @@ VoiceOrganizationUndoReceipt LocalNotesStore::undoOrganizationBatch(const QStrin
                 store::organizationInvalid(QStringLiteral("Note revision limit reached."));
             }
             const QString now = timestamp();
-            QJsonObject object = payload(snapshot.before ? *snapshot.before : after);
-            if (!snapshot.before) object.insert(QStringLiteral("deletedAt"), now);
-            object.insert(QStringLiteral("revision"), after.revision + 1);
-            object.insert(QStringLiteral("updatedAt"), now);
-            const notes::Note restored = decode(object);
-            put(db, restored);
+            notes::Note restored = snapshot.before ? *snapshot.before : after;
+            if (!snapshot.before) restored.deletedAt = now;
+            restored.revision = after.revision + 1;
+            restored.updatedAt = now;
+            put(tx, restored);
             VoiceChangedNote changed;
             changed.noteID = restored.id;
             changed.title = restored.title;
@@ -324,7 +315,7 @@ VoiceOrganizationUndoReceipt LocalNotesStore::undoOrganizationBatch(const QStrin
             receipt.changes.push_back(std::move(changed));
         }
         receipt.createdAt = timestamp();
-        statement(db, "INSERT INTO voice_organization_undo(session_id,batch_id,event_id,receipt) VALUES (?,?,?,?)",
+        statement(tx, "INSERT INTO voice_organization_undo(session_id,batch_id,event_id,receipt) VALUES (?,?,?,?)",
                   {sessionID, batchID, eventID, voiceJSON(receipt.toJson())})
             .run();
         return receipt;
@@ -337,7 +328,7 @@ std::vector<VoiceOrganizationHistoryEntry> LocalNotesStore::organizationHistory(
     if (limit < 1 || limit > 100 || beforeSequence < 1) {
         store::organizationInvalid(QStringLiteral("Read at most 100 history entries per page."));
     }
-    Db db = open();
+    Db db = connection();
     QByteArray sql = "SELECT sequence,session_id,batch_id,payload FROM voice_organization_batches WHERE sequence < ?";
     QStringList binds{QString::number(beforeSequence)};
     if (sessionID) {
@@ -396,7 +387,7 @@ std::vector<VoiceOrganizationHistoryEntry> LocalNotesStore::organizationHistory(
 }
 
 QMap<QString, qint64> LocalNotesStore::organizationChangedNoteCounts() {
-    Db db = open();
+    Db db = connection();
     QMap<QString, qint64> out;
     auto rows = statement(db,
                           "SELECT b.session_id, COUNT(DISTINCT json_extract(c.value, '$.noteID')) "

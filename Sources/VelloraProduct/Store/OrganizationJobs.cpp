@@ -3,6 +3,8 @@
 // the completion and approval that settle a job.
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include "VelloraProduct/Store/RecordDecoding.h"
+#include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraProduct/Store/StoreErrors.h"
 #include "VelloraProduct/Store/StoredOrganizationJob.h"
 #include "VelloraSessionCore/VoiceText.h"
@@ -79,10 +81,10 @@ void LocalNotesStore::requireJobSession(Db db, const VoiceOrganizationJobRequest
     if (session->capture == VoiceCaptureState::cancelled) store::jobCancelled();
 }
 
-void LocalNotesStore::requireJobLease(const store::StoredOrganizationJob& job, const QString& token) {
+void LocalNotesStore::requireJobLease(const store::StoredOrganizationJob& job, const QString& token) const {
     if (job.status == VoiceOrganizationJobStatus::cancelled) store::jobCancelled();
     const bool live = job.status == VoiceOrganizationJobStatus::running && job.attemptToken && *job.attemptToken == token
-                      && job.leaseExpiresAt && *job.leaseExpiresAt > QDateTime::currentDateTimeUtc();
+                      && job.leaseExpiresAt && *job.leaseExpiresAt > now();
     if (!live) store::jobStaleAttempt();
 }
 
@@ -101,8 +103,8 @@ VoiceOrganizationJob LocalNotesStore::enqueueOrganizationJob(const VoiceOrganiza
     const VoiceOrganizationJobRequest canonical = request.canonical();
     const QString digest = hash(voiceJSON(canonical.toJson()));
 
-    return transaction([&](Db db) -> VoiceOrganizationJob {
-        if (auto existing = jobRow(db, canonical.jobID)) {
+    return transaction([&](Transaction& tx) -> VoiceOrganizationJob {
+        if (auto existing = jobRow(tx, canonical.jobID)) {
             const QStringList supersedes = existing->job.supersedes.value_or(QStringList());
             bool sameReplaced = supersedes.size() == replaced.size();
             for (qsizetype i = 0; sameReplaced && i < replaced.size(); ++i) {
@@ -117,7 +119,7 @@ VoiceOrganizationJob LocalNotesStore::enqueueOrganizationJob(const VoiceOrganiza
         for (const QString& id : canonical.sourceItemIDs) newSources.insert(id.toUtf8());
         std::vector<store::StoredOrganizationJob> cancelled;
         for (const QString& id : replaced) {
-            store::StoredOrganizationJob job = requireJob(db, id).job;
+            store::StoredOrganizationJob job = requireJob(tx, id).job;
             bool contained = true;
             for (const QString& source : job.request.sourceItemIDs) contained = contained && newSources.contains(source.toUtf8());
             const bool replaceable = job.status == VoiceOrganizationJobStatus::pending
@@ -134,11 +136,11 @@ VoiceOrganizationJob LocalNotesStore::enqueueOrganizationJob(const VoiceOrganiza
             cancelled.push_back(std::move(job));
         }
 
-        requireJobSession(db, canonical);
-        const VoiceInstructionRevision revision = instructions(db, canonical.instructionRevision);
+        requireJobSession(tx, canonical);
+        const VoiceInstructionRevision revision = instructions(tx, canonical.instructionRevision);
 
         {
-            auto boundary = statement(db, "SELECT COUNT(*),MAX(sequence) FROM voice_items WHERE session_id=? AND sequence<=?",
+            auto boundary = statement(tx, "SELECT COUNT(*),MAX(sequence) FROM voice_items WHERE session_id=? AND sequence<=?",
                                       {canonical.sessionID, QString::number(canonical.throughSequence)});
             const bool row = boundary.step();
             if (!row || boundary.integer(0) != canonical.throughSequence + 1 || boundary.isNull(1)
@@ -151,7 +153,7 @@ VoiceOrganizationJob LocalNotesStore::enqueueOrganizationJob(const VoiceOrganiza
         qint64 sourceBytes = 0;
         bool userSource = false;
         for (const QString& id : canonical.sourceItemIDs) {
-            auto row = statement(db, "SELECT sequence,payload FROM voice_items WHERE session_id=? AND item_id=?",
+            auto row = statement(tx, "SELECT sequence,payload FROM voice_items WHERE session_id=? AND item_id=?",
                                  {canonical.sessionID, id});
             if (!row.step()) store::jobInvalid(QStringLiteral("A source turn is missing from this conversation."));
             const qint64 rowSequence = row.integer(0);
@@ -170,7 +172,7 @@ VoiceOrganizationJob LocalNotesStore::enqueueOrganizationJob(const VoiceOrganiza
         if (!userSource) store::jobInvalid(QStringLiteral("Organization requires at least one nonblank user source turn."));
 
         for (const VoiceOrganizationReadNote& read : canonical.notes) {
-            auto note = get(db, read.noteID);
+            auto note = get(tx, read.noteID);
             if (!note || note->deletedAt || note->revision != read.revision || note->title.toUtf8() != read.title.toUtf8()
                 || note->bodyMarkdown.toUtf8() != read.body.toUtf8() || note->labels.size() != read.labels.size()
                 || !std::equal(note->labels.begin(), note->labels.end(), read.labels.begin(),
@@ -197,18 +199,18 @@ VoiceOrganizationJob LocalNotesStore::enqueueOrganizationJob(const VoiceOrganiza
         const QString text = voiceJSON(job.toJson());
         if (utf8::byteLength(text) > kJobBytes) store::jobInvalid(kJobBounds);
 
-        statement(db,
+        statement(tx,
                   "INSERT INTO voice_organization_jobs(job_id,session_id,request,status,payload) VALUES (?,?,?,?,?)",
                   {canonical.jobID, canonical.sessionID, digest, QStringLiteral("pending"), text})
             .run();
-        const qint64 sequence = sqlite3_last_insert_rowid(db);
-        for (const store::StoredOrganizationJob& old : cancelled) putJob(db, old);
+        const qint64 sequence = sqlite3_last_insert_rowid(tx);
+        for (const store::StoredOrganizationJob& old : cancelled) putJob(tx, old);
         return job.publicValue(sequence);
     });
 }
 
 VoiceOrganizationJob LocalNotesStore::organizationJob(const QString& id) {
-    const store::JobRow row = requireJob(open(), id);
+    const store::JobRow row = requireJob(connection(), id);
     return row.job.publicValue(row.sequence);
 }
 
@@ -218,7 +220,7 @@ std::vector<VoiceOrganizationJob> LocalNotesStore::organizationJobs(
     if (beforeSequence < 1 || limit < 1 || limit > 100 || (statuses && statuses->empty())) {
         store::jobInvalid(QStringLiteral("Read 1\u2013100 organization jobs per page with a nonempty status filter."));
     }
-    Db db = open();
+    Db db = connection();
     QByteArray sql = "SELECT job_id FROM voice_organization_jobs WHERE sequence < ?";
     QStringList binds{QString::number(beforeSequence)};
     if (sessionID) {
@@ -257,53 +259,53 @@ std::optional<VoiceOrganizationJobLease> LocalNotesStore::claimOrganizationJob(c
     if (!std::isfinite(leaseSeconds) || leaseSeconds < 1 || leaseSeconds > 300) {
         store::jobInvalid(QStringLiteral("An organization lease must last 1\u2013300 seconds."));
     }
-    return transaction([&](Db db) -> std::optional<VoiceOrganizationJobLease> {
-        store::JobRow row = requireJob(db, id);
+    return transaction([&](Transaction& tx) -> std::optional<VoiceOrganizationJobLease> {
+        store::JobRow row = requireJob(tx, id);
         store::StoredOrganizationJob& job = row.job;
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime claimedAt = now();
         const bool claimable = job.status == VoiceOrganizationJobStatus::pending
                                || (job.status == VoiceOrganizationJobStatus::running
-                                   && (!job.leaseExpiresAt || *job.leaseExpiresAt <= now));
+                                   && (!job.leaseExpiresAt || *job.leaseExpiresAt <= claimedAt));
         if (!claimable) return std::nullopt;
-        requireJobSession(db, job.request);
+        requireJobSession(tx, job.request);
         if (job.attempt == std::numeric_limits<qint64>::max()) {
             store::jobInvalid(QStringLiteral("This job reached its attempt limit."));
         }
         const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
         // Points in time are kept at millisecond precision, as stored.
         const QDateTime expires = record::dateFromReferenceSeconds(
-            record::secondsSinceReferenceDate(now.addMSecs(qint64(std::llround(leaseSeconds * 1000.0)))));
+            record::secondsSinceReferenceDate(claimedAt.addMSecs(qint64(std::llround(leaseSeconds * 1000.0)))));
         job.status = VoiceOrganizationJobStatus::running;
         job.attempt += 1;
         job.attemptToken = token;
         job.leaseExpiresAt = expires;
         job.failure.reset();
         job.updatedAt = timestamp();
-        putJob(db, job);
+        putJob(tx, job);
         VoiceOrganizationJobLease lease{job.publicValue(row.sequence), token, expires};
         return lease;
     });
 }
 
 VoiceOrganizationJob LocalNotesStore::releaseOrganizationJob(const QString& id, const QString& attemptToken) {
-    return transaction([&](Db db) {
-        store::JobRow row = requireJob(db, id);
+    return transaction([&](Transaction& tx) {
+        store::JobRow row = requireJob(tx, id);
         requireJobLease(row.job, attemptToken);
         row.job.status = VoiceOrganizationJobStatus::pending;
         row.job.attemptToken.reset();
         row.job.leaseExpiresAt.reset();
         row.job.updatedAt = timestamp();
-        putJob(db, row.job);
+        putJob(tx, row.job);
         return row.job.publicValue(row.sequence);
     });
 }
 
 VoiceOrganizationJob LocalNotesStore::cancelOrganizationJob(const QString& id) {
-    return transaction([&](Db db) {
-        store::JobRow row = requireJob(db, id);
+    return transaction([&](Transaction& tx) {
+        store::JobRow row = requireJob(tx, id);
         if (!vellora::isFinal(row.job.status)) {
             cancelStep(row.job, timestamp());
-            putJob(db, row.job);
+            putJob(tx, row.job);
         }
         return row.job.publicValue(row.sequence);
     });
@@ -314,8 +316,8 @@ VoiceOrganizationJob LocalNotesStore::failOrganizationJob(const QString& id, con
     if (voicetext::isBlank(reason) || utf8::byteLength(reason) > 4096) {
         store::jobInvalid(QStringLiteral("An organization failure needs a nonempty explanation within 4 KiB."));
     }
-    return transaction([&](Db db) {
-        store::JobRow row = requireJob(db, id);
+    return transaction([&](Transaction& tx) {
+        store::JobRow row = requireJob(tx, id);
         store::StoredOrganizationJob& job = row.job;
         if (job.status == VoiceOrganizationJobStatus::failed && job.attemptToken && *job.attemptToken == attemptToken
             && job.failure && job.failure->toUtf8() == reason.toUtf8()) {
@@ -326,23 +328,23 @@ VoiceOrganizationJob LocalNotesStore::failOrganizationJob(const QString& id, con
         job.failure = reason;
         job.leaseExpiresAt.reset();
         job.updatedAt = timestamp();
-        putJob(db, job);
+        putJob(tx, job);
         return job.publicValue(row.sequence);
     });
 }
 
 VoiceOrganizationJob LocalNotesStore::retryOrganizationJob(const QString& id) {
-    return transaction([&](Db db) {
-        store::JobRow row = requireJob(db, id);
+    return transaction([&](Transaction& tx) {
+        store::JobRow row = requireJob(tx, id);
         store::StoredOrganizationJob& job = row.job;
         if (job.status != VoiceOrganizationJobStatus::failed) store::jobNotRetryable();
-        requireJobSession(db, job.request);
+        requireJobSession(tx, job.request);
         job.status = VoiceOrganizationJobStatus::pending;
         job.attemptToken.reset();
         job.leaseExpiresAt.reset();
         job.failure.reset();
         job.updatedAt = timestamp();
-        putJob(db, job);
+        putJob(tx, job);
         return job.publicValue(row.sequence);
     });
 }
@@ -397,8 +399,8 @@ VoiceOrganizationJob LocalNotesStore::completeJob(const QString& id, const QStri
                                                   const std::optional<VoiceOrganizationProposal>& proposal,
                                                   const std::optional<QString>& noChangeExplanation) {
     const QString digest = hash(voiceJSON(store::OrganizationJobCompletion{proposal, noChangeExplanation}.toJson()));
-    return transaction([&](Db db) {
-        store::JobRow row = requireJob(db, id);
+    return transaction([&](Transaction& tx) {
+        store::JobRow row = requireJob(tx, id);
         store::StoredOrganizationJob& job = row.job;
         if (job.completionRequest) {
             if (job.attemptToken && *job.attemptToken == attemptToken) {
@@ -408,7 +410,7 @@ VoiceOrganizationJob LocalNotesStore::completeJob(const QString& id, const QStri
             store::jobStaleAttempt();
         }
         requireJobLease(job, attemptToken);
-        requireJobSession(db, job.request);
+        requireJobSession(tx, job.request);
         if (proposal) validateJobProposal(*proposal, job.request);
         job.proposal = proposal;
         job.noChangeExplanation = noChangeExplanation;
@@ -417,7 +419,7 @@ VoiceOrganizationJob LocalNotesStore::completeJob(const QString& id, const QStri
         std::optional<VoiceOrganizationReceipt> receipt;
         if (job.instructions.automation == VoiceAutomationPolicy::automatic) {
             if (proposal) {
-                receipt = applyOrganizationBatch(db, job.request.sessionID, job.batchID, job.request.instructionRevision,
+                receipt = applyOrganizationBatch(tx, job.request.sessionID, job.batchID, job.request.instructionRevision,
                                                  job.request.sourceItemIDs, *proposal, false);
             } else if (noChangeExplanation) {
                 receipt = emptyReceipt(job, timestamp());
@@ -434,23 +436,23 @@ VoiceOrganizationJob LocalNotesStore::completeJob(const QString& id, const QStri
         job.leaseExpiresAt.reset();
         job.receipt = receipt;
         job.updatedAt = timestamp();
-        putJob(db, job);
+        putJob(tx, job);
         return job.publicValue(row.sequence);
     });
 }
 
 VoiceOrganizationJob LocalNotesStore::approveOrganizationJob(const QString& id) {
-    return transaction([&](Db db) {
-        store::JobRow row = requireJob(db, id);
+    return transaction([&](Transaction& tx) {
+        store::JobRow row = requireJob(tx, id);
         store::StoredOrganizationJob& job = row.job;
         if (job.receipt) return job.publicValue(row.sequence);
         if (job.status == VoiceOrganizationJobStatus::cancelled) store::jobCancelled();
         if (job.status != VoiceOrganizationJobStatus::review || !job.completionRequest) store::jobNotReviewable();
-        requireJobSession(db, job.request);
+        requireJobSession(tx, job.request);
         VoiceOrganizationReceipt receipt;
         if (job.proposal) {
             validateJobProposal(*job.proposal, job.request);
-            receipt = applyOrganizationBatch(db, job.request.sessionID, job.batchID, job.request.instructionRevision,
+            receipt = applyOrganizationBatch(tx, job.request.sessionID, job.batchID, job.request.instructionRevision,
                                              job.request.sourceItemIDs, *job.proposal, true);
         } else if (job.noChangeExplanation) {
             receipt = emptyReceipt(job, timestamp());
@@ -460,7 +462,7 @@ VoiceOrganizationJob LocalNotesStore::approveOrganizationJob(const QString& id) 
         job.status = receipt.changes.empty() ? VoiceOrganizationJobStatus::noChange : VoiceOrganizationJobStatus::committed;
         job.receipt = receipt;
         job.updatedAt = timestamp();
-        putJob(db, job);
+        putJob(tx, job);
         return job.publicValue(row.sequence);
     });
 }

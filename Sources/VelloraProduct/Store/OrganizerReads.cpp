@@ -2,8 +2,11 @@
 // search over the notes and one consistent read of a run's whole context.
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include "VelloraProduct/Store/NoteEncoding.h"
+#include "VelloraProduct/Store/RecordDecoding.h"
+#include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraProduct/Store/StoreErrors.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSessionCore/VoiceOrganizationContext.h"
 #include "VelloraSessionCore/VoiceText.h"
 #include "VelloraSupport/Utf8.h"
@@ -68,7 +71,7 @@ VoiceNoteSearchPage LocalNotesStore::searchOrganizationNotes(const QString& quer
     if (wanted.size() > 12) store::organizationInvalid(QStringLiteral("Use at most 12 note search terms."));
 
     VoiceNoteSearchPage page;
-    auto rows = statement(open(), "SELECT id,length(CAST(payload AS BLOB)),payload FROM notes WHERE id>? ORDER BY id LIMIT 101",
+    auto rows = statement(connection(), "SELECT id,length(CAST(payload AS BLOB)),payload FROM notes WHERE id>? ORDER BY id LIMIT 101",
                           {afterID});
     qint64 scanned = 0;
     qint64 bytesRead = 0;
@@ -127,8 +130,8 @@ VoiceOrganizationContext LocalNotesStore::organizationContext(const QString& ses
     for (const QString& id : sourceItemIDs) VoiceOrganizationProposal::identifier(id);
     for (const QString& id : noteIDs) VoiceOrganizationProposal::identifier(id);
 
-    return transaction([&](Db db) {
-        auto session = voiceSession(db, sessionID);
+    return transaction([&](Transaction& tx) {
+        auto session = voiceSession(tx, sessionID);
         if (!session || session->mode != VoiceSessionMode::talk || session->execution != VoiceExecution::local) {
             store::organizationMissing();
         }
@@ -136,11 +139,11 @@ VoiceOrganizationContext LocalNotesStore::organizationContext(const QString& ses
             store::organizationInvalid(QStringLiteral("Start this conversation before organizing its source."));
         }
         if (session->capture == VoiceCaptureState::cancelled) store::organizationCancelled();
-        const VoiceInstructionRevision revision = instructions(db, session->instructionRevision);
+        const VoiceInstructionRevision revision = instructions(tx, session->instructionRevision);
 
         std::vector<VoiceTranscriptItem> conversation;
         {
-            auto rows = statement(db, "SELECT payload FROM voice_items WHERE session_id=? AND sequence<=? ORDER BY sequence",
+            auto rows = statement(tx, "SELECT payload FROM voice_items WHERE session_id=? AND sequence<=? ORDER BY sequence",
                                   {sessionID, QString::number(throughSequence)});
             qint64 total = 0;
             while (rows.step()) {
@@ -180,7 +183,7 @@ VoiceOrganizationContext LocalNotesStore::organizationContext(const QString& ses
         for (const QString& id : sortedNotes) {
             bool fits = false;
             try {
-                auto size = statement(db, "SELECT length(CAST(payload AS BLOB)) FROM notes WHERE id=?", {id});
+                auto size = statement(tx, "SELECT length(CAST(payload AS BLOB)) FROM notes WHERE id=?", {id});
                 fits = size.step() && size.integer(0) <= 131072;
             } catch (const CloudError&) {
                 fits = false;
@@ -189,7 +192,7 @@ VoiceOrganizationContext LocalNotesStore::organizationContext(const QString& ses
                 store::organizationInvalid(QStringLiteral(
                     "A selected note is missing or too large for the local organizer. Nothing was shortened or changed."));
             }
-            auto note = get(db, id);
+            auto note = get(tx, id);
             if (!note || note->deletedAt) {
                 store::organizationConflict(QStringLiteral("A selected note is missing or in Trash. Refresh note context."));
             }

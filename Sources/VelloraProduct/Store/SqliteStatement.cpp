@@ -1,6 +1,6 @@
 #include "VelloraProduct/Store/SqliteStatement.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 #include "VelloraProduct/Store/StoredOrganizationJob.h"
 
-#include "VelloraSessionCore/RawValue.h"
+#include "VelloraSupport/RawValue.h"
 
 #include <QJsonArray>
 

@@ -1,23 +1,15 @@
 #include "VelloraProduct/Store/StoredOrganizationRecords.h"
 
-#include "VelloraProduct/Store/StoreErrors.h"
+#include "VelloraProduct/Store/NoteEncoding.h"
 
 #include <QJsonArray>
 
 namespace vellora::store {
 
-namespace {
-
-QJsonObject noteJson(const notes::Note& note) {
-    return noteObject(note);
-}
-
-} // namespace
-
 QJsonObject OrganizationSnapshot::toJson() const {
     QJsonObject object;
-    if (before) object.insert(QStringLiteral("before"), noteJson(*before));
-    object.insert(QStringLiteral("after"), noteJson(after));
+    if (before) object.insert(QStringLiteral("before"), noteObject(*before));
+    object.insert(QStringLiteral("after"), noteObject(after));
     return object;
 }
 

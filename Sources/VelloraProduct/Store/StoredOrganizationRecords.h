@@ -9,7 +9,7 @@
 #include "NotesLib/Note.h"
 #include "NotesLib/NoteInput.h"
 #include "NotesLib/NoteLabel.h"
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
 #include "VelloraSessionCore/VoiceOrganizationProposal.h"
 #include "VelloraSessionCore/VoiceOrganizationReceipt.h"

@@ -2,6 +2,8 @@
 // talk operation of the conversations held in the local library.
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include "VelloraProduct/Store/RecordDecoding.h"
+#include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraProduct/Store/StoreErrors.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
 #include "VelloraSessionCore/VoiceTalkTurnRules.h"
@@ -106,7 +108,7 @@ VoiceTalkEpoch LocalNotesStore::talkEpoch(Db db, const QString& sessionID, const
 }
 
 VoiceTalkEpoch LocalNotesStore::talkEpoch(const QString& sessionID, const QString& epochID) {
-    return talkEpoch(open(), sessionID, epochID);
+    return talkEpoch(connection(), sessionID, epochID);
 }
 
 void LocalNotesStore::putTalkEpoch(Db db, const VoiceTalkEpoch& epoch) {
@@ -119,7 +121,7 @@ void LocalNotesStore::putTalkEpoch(Db db, const VoiceTalkEpoch& epoch) {
 
 std::vector<VoiceTalkEpoch> LocalNotesStore::talkEpochs(const QString& sessionID, qint64 afterOrder, qint64 limit) {
     if (afterOrder < -1 || limit < 1 || limit > 100) store::talkInvalid(QStringLiteral("Read 1\u2013100 Talk audio epochs per page."));
-    Db db = open();
+    Db db = connection();
     QStringList ids;
     {
         auto rows = statement(db,
@@ -140,19 +142,19 @@ VoiceTalkEpoch LocalNotesStore::beginTalkEpoch(const QString& sessionID, const Q
     talkUUID(ownerToken);
     validateLanguage(language);
     const QString request = hash(voiceJSON(QStringList{QStringLiteral("beginEpoch"), sessionID, epochID, ownerToken, language}));
-    return transaction([&](Db db) -> VoiceTalkEpoch {
-        if (auto receipt = talkReplay(db, sessionID, eventID, request)) return VoiceTalkEpoch::fromJson(*receipt);
-        talkSession(db, sessionID, true);
+    return transaction([&](Transaction& tx) -> VoiceTalkEpoch {
+        if (auto receipt = talkReplay(tx, sessionID, eventID, request)) return VoiceTalkEpoch::fromJson(*receipt);
+        talkSession(tx, sessionID, true);
         qint64 highest = -1;
         {
-            auto count = statement(db, "SELECT COUNT(*),COALESCE(MAX(epoch_order),-1) FROM voice_talk_epochs WHERE session_id=?",
+            auto count = statement(tx, "SELECT COUNT(*),COALESCE(MAX(epoch_order),-1) FROM voice_talk_epochs WHERE session_id=?",
                                    {sessionID});
             if (!count.step()) store::throwStorageFailure();
             if (count.integer(0) >= 10000) store::talkInvalid(QStringLiteral("This conversation reached its audio epoch limit."));
             highest = count.integer(1);
         }
         {
-            auto taken = statement(db,
+            auto taken = statement(tx,
                                   "SELECT 1 FROM voice_talk_epochs WHERE session_id=? AND "
                                   "(state IN ('preparing','active') OR epoch_id=?)",
                                   {sessionID, epochID});
@@ -161,8 +163,8 @@ VoiceTalkEpoch LocalNotesStore::beginTalkEpoch(const QString& sessionID, const Q
             }
         }
         const VoiceTalkEpoch epoch = VoiceTalkEpoch::create(epochID, sessionID, highest + 1, ownerToken, language, timestamp());
-        putTalkEpoch(db, epoch);
-        insertTalkEvent(db, sessionID, eventID, request, voiceJSON(epoch.toJson()));
+        putTalkEpoch(tx, epoch);
+        insertTalkEvent(tx, sessionID, eventID, request, voiceJSON(epoch.toJson()));
         return epoch;
     });
 }
@@ -172,10 +174,10 @@ VoiceTalkEpoch LocalNotesStore::applyTalkEpochEvent(const QString& sessionID, co
                                                     qint64 baseRevision, const VoiceTalkEpochChange& change) {
     const QString request = hash(voiceJSON(QStringList{QStringLiteral("epoch"), sessionID, epochID, ownerToken,
                                                        decimal(baseRevision), voiceJSON(change.toJson())}));
-    return transaction([&](Db db) -> VoiceTalkEpoch {
-        if (auto receipt = talkReplay(db, sessionID, eventID, request)) return VoiceTalkEpoch::fromJson(*receipt);
-        const VoiceSession session = talkSession(db, sessionID, false);
-        VoiceTalkEpoch epoch = talkEpoch(db, sessionID, epochID);
+    return transaction([&](Transaction& tx) -> VoiceTalkEpoch {
+        if (auto receipt = talkReplay(tx, sessionID, eventID, request)) return VoiceTalkEpoch::fromJson(*receipt);
+        const VoiceSession session = talkSession(tx, sessionID, false);
+        VoiceTalkEpoch epoch = talkEpoch(tx, sessionID, epochID);
         if (epoch.ownerToken != ownerToken) {
             store::talkInvalid(QStringLiteral("This Talk audio owner no longer matches the saved epoch."));
         }
@@ -216,13 +218,13 @@ VoiceTalkEpoch LocalNotesStore::applyTalkEpochEvent(const QString& sessionID, co
                    },
                    change.value);
         if (capture) {
-            applyVoiceEvent(db, sessionID, QStringLiteral("talk-epoch-") + hash(eventID), session.revision,
+            applyVoiceEvent(tx, sessionID, QStringLiteral("talk-epoch-") + hash(eventID), session.revision,
                             VoiceSessionChange::capture(*capture), std::nullopt);
         }
         epoch.revision = baseRevision + 1;
         epoch.updatedAt = timestamp();
-        putTalkEpoch(db, epoch);
-        insertTalkEvent(db, sessionID, eventID, request, voiceJSON(epoch.toJson()));
+        putTalkEpoch(tx, epoch);
+        insertTalkEvent(tx, sessionID, eventID, request, voiceJSON(epoch.toJson()));
         return epoch;
     });
 }
@@ -240,7 +242,7 @@ VoiceTalkTurn LocalNotesStore::talkTurn(Db db, const QString& sessionID, const Q
 }
 
 VoiceTalkTurn LocalNotesStore::talkTurn(const QString& sessionID, const QString& turnID) {
-    return talkTurn(open(), sessionID, turnID);
+    return talkTurn(connection(), sessionID, turnID);
 }
 
 void LocalNotesStore::putTalkTurn(Db db, const VoiceTalkTurn& turn) {
@@ -279,7 +281,7 @@ qint64 LocalNotesStore::nextTalkSequence(Db db, const QString& sessionID, const 
 std::vector<VoiceTalkTurn> LocalNotesStore::talkTurns(const QString& sessionID, qint64 afterSequence,
                                                       bool unfinishedOnly, qint64 limit) {
     if (afterSequence < -1 || limit < 1 || limit > 100) store::talkInvalid(QStringLiteral("Read 1\u2013100 Talk turns per page."));
-    Db db = open();
+    Db db = connection();
     const char* sql = unfinishedOnly ? "SELECT turn_id FROM voice_talk_turns WHERE session_id=? AND sequence>? AND "
                                        "state!='finalized' ORDER BY sequence LIMIT ?"
                                      : "SELECT turn_id FROM voice_talk_turns WHERE session_id=? AND sequence>? "
@@ -301,16 +303,16 @@ VoiceTalkTurn LocalNotesStore::reserveTalkAudioTurn(const QString& sessionID, co
     if (startByte == kMaxSourceBytes) store::talkInvalid(QStringLiteral("This audio epoch reached its duration limit."));
     const QString request = hash(voiceJSON(
         QStringList{QStringLiteral("reserveAudio"), sessionID, turnID, epochID, ownerToken, decimal(startByte)}));
-    return transaction([&](Db db) -> VoiceTalkTurn {
-        if (auto receipt = talkReplay(db, sessionID, eventID, request)) return VoiceTalkTurn::fromJson(*receipt);
-        const VoiceSession session = talkSession(db, sessionID, true);
-        const VoiceTalkEpoch epoch = talkEpoch(db, sessionID, epochID);
+    return transaction([&](Transaction& tx) -> VoiceTalkTurn {
+        if (auto receipt = talkReplay(tx, sessionID, eventID, request)) return VoiceTalkTurn::fromJson(*receipt);
+        const VoiceSession session = talkSession(tx, sessionID, true);
+        const VoiceTalkEpoch epoch = talkEpoch(tx, sessionID, epochID);
         if (epoch.state != VoiceTalkEpochState::active || epoch.ownerToken != ownerToken
             || session.capture != VoiceCaptureState::capturing) {
             store::talkClosed();
         }
         {
-            auto latest = statement(db,
+            auto latest = statement(tx,
                                     "SELECT payload FROM voice_talk_turns WHERE session_id=? AND epoch_id=? "
                                     "ORDER BY sequence DESC LIMIT 1",
                                     {sessionID, epochID});
@@ -325,11 +327,11 @@ VoiceTalkTurn LocalNotesStore::reserveTalkAudioTurn(const QString& sessionID, co
                 }
             }
         }
-        const qint64 sequence = nextTalkSequence(db, sessionID, turnID);
+        const qint64 sequence = nextTalkSequence(tx, sessionID, turnID);
         const VoiceTalkTurn turn =
             VoiceTalkTurn::create(turnID, sessionID, sequence, VoiceTalkTurnKind::userAudio, epochID, startByte, timestamp());
-        putTalkTurn(db, turn);
-        insertTalkEvent(db, sessionID, eventID, request, voiceJSON(turn.toJson()));
+        putTalkTurn(tx, turn);
+        insertTalkEvent(tx, sessionID, eventID, request, voiceJSON(turn.toJson()));
         return turn;
     });
 }
@@ -338,19 +340,19 @@ VoiceTalkTurn LocalNotesStore::addTalkTextTurn(const QString& sessionID, const Q
                                                const QString& eventID) {
     if (utf8::byteLength(text) > 262144) store::talkInvalid(QStringLiteral("This Talk text exceeds the transcript item limit."));
     const QString request = hash(voiceJSON(QStringList{QStringLiteral("typedTurn"), sessionID, turnID, text}));
-    return transaction([&](Db db) -> VoiceTalkTurn {
-        if (auto receipt = talkReplay(db, sessionID, eventID, request)) return VoiceTalkTurn::fromJson(*receipt);
-        const VoiceSession session = talkSession(db, sessionID, true);
+    return transaction([&](Transaction& tx) -> VoiceTalkTurn {
+        if (auto receipt = talkReplay(tx, sessionID, eventID, request)) return VoiceTalkTurn::fromJson(*receipt);
+        const VoiceSession session = talkSession(tx, sessionID, true);
         if (session.capture == VoiceCaptureState::preparing) {
-            applyVoiceEvent(db, sessionID, QStringLiteral("talk-typedStart-") + hash(eventID), session.revision,
+            applyVoiceEvent(tx, sessionID, QStringLiteral("talk-typedStart-") + hash(eventID), session.revision,
                             VoiceSessionChange::capture(VoiceCaptureState::capturing), std::nullopt);
         }
-        const qint64 sequence = nextTalkSequence(db, sessionID, turnID);
+        const qint64 sequence = nextTalkSequence(tx, sessionID, turnID);
         VoiceTalkTurn turn = VoiceTalkTurn::create(turnID, sessionID, sequence, VoiceTalkTurnKind::userText,
                                                    std::nullopt, std::nullopt, timestamp());
-        putTalkTurn(db, turn);
-        settleTalkTurn(db, turn, text, VoiceTalkTurnOutcome::completed, QStringLiteral("typed"), eventID);
-        insertTalkEvent(db, sessionID, eventID, request, voiceJSON(turn.toJson()));
+        putTalkTurn(tx, turn);
+        settleTalkTurn(tx, turn, text, VoiceTalkTurnOutcome::completed, QStringLiteral("typed"), eventID);
+        insertTalkEvent(tx, sessionID, eventID, request, voiceJSON(turn.toJson()));
         return turn;
     });
 }
@@ -358,17 +360,17 @@ VoiceTalkTurn LocalNotesStore::addTalkTextTurn(const QString& sessionID, const Q
 VoiceTalkTurn LocalNotesStore::reserveTalkAssistantTurn(const QString& sessionID, const QString& turnID,
                                                         const QString& eventID) {
     const QString request = hash(voiceJSON(QStringList{QStringLiteral("reserveAssistant"), sessionID, turnID}));
-    return transaction([&](Db db) -> VoiceTalkTurn {
-        if (auto receipt = talkReplay(db, sessionID, eventID, request)) return VoiceTalkTurn::fromJson(*receipt);
-        const VoiceSession session = talkSession(db, sessionID, true);
+    return transaction([&](Transaction& tx) -> VoiceTalkTurn {
+        if (auto receipt = talkReplay(tx, sessionID, eventID, request)) return VoiceTalkTurn::fromJson(*receipt);
+        const VoiceSession session = talkSession(tx, sessionID, true);
         if (session.capture == VoiceCaptureState::preparing) {
             store::talkInvalid(QStringLiteral("Start the conversation before generating its response."));
         }
-        const qint64 sequence = nextTalkSequence(db, sessionID, turnID);
+        const qint64 sequence = nextTalkSequence(tx, sessionID, turnID);
         const VoiceTalkTurn turn = VoiceTalkTurn::create(turnID, sessionID, sequence, VoiceTalkTurnKind::assistant,
                                                          std::nullopt, std::nullopt, timestamp());
-        putTalkTurn(db, turn);
-        insertTalkEvent(db, sessionID, eventID, request, voiceJSON(turn.toJson()));
+        putTalkTurn(tx, turn);
+        insertTalkEvent(tx, sessionID, eventID, request, voiceJSON(turn.toJson()));
         return turn;
     });
 }
@@ -378,14 +380,14 @@ VoiceTalkTurn LocalNotesStore::reserveTalkAssistantTurn(const QString& sessionID
 // rules of the session core; the store adds the reads, the writes, the
 // revision and the journal entries around them.
 
-void LocalNotesStore::settleTalkTurn(Db db, VoiceTalkTurn& value, const QString& text, VoiceTalkTurnOutcome outcome,
+void LocalNotesStore::settleTalkTurn(Transaction& tx, VoiceTalkTurn& value, const QString& text, VoiceTalkTurnOutcome outcome,
                                      const QString& reason, const QString& eventID) {
-    const VoiceSession session = talkSession(db, value.sessionID, false);
+    const VoiceSession session = talkSession(tx, value.sessionID, false);
     const VoiceTalkTurn settled = settledTalkTurn(value, VoiceTalkSettlement{text, outcome, reason});
-    applyVoiceEvent(db, value.sessionID, QStringLiteral("talk-transcript-") + hash(eventID), session.revision,
+    applyVoiceEvent(tx, value.sessionID, QStringLiteral("talk-transcript-") + hash(eventID), session.revision,
                     VoiceSessionChange::finalTranscript(*settled.transcript), value.id);
     value = settled;
-    putTalkTurn(db, value);
+    putTalkTurn(tx, value);
 }
 
 VoiceTalkTurn LocalNotesStore::applyTalkTurnEvent(const QString& sessionID, const QString& turnID,
@@ -393,35 +395,35 @@ VoiceTalkTurn LocalNotesStore::applyTalkTurnEvent(const QString& sessionID, cons
                                                   const VoiceTalkTurnChange& change) {
     const QString request = hash(voiceJSON(
         QStringList{QStringLiteral("turn"), sessionID, turnID, decimal(baseRevision), voiceJSON(change.toJson())}));
-    return transaction([&](Db db) -> VoiceTalkTurn {
-        if (auto receipt = talkReplay(db, sessionID, eventID, request)) return VoiceTalkTurn::fromJson(*receipt);
-        talkSession(db, sessionID, false);
-        const VoiceTalkTurn stored = talkTurn(db, sessionID, turnID);
+    return transaction([&](Transaction& tx) -> VoiceTalkTurn {
+        if (auto receipt = talkReplay(tx, sessionID, eventID, request)) return VoiceTalkTurn::fromJson(*receipt);
+        talkSession(tx, sessionID, false);
+        const VoiceTalkTurn stored = talkTurn(tx, sessionID, turnID);
         if (stored.revision != baseRevision) store::talkConflict(stored.revision);
         if (stored.state == VoiceTalkTurnState::finalized) store::talkClosed();
 
         // An audio range is checked against the epoch of its turn.
         std::optional<VoiceTalkEpoch> epoch;
         if (std::holds_alternative<VoiceTalkTurnChange::AudioRange>(change.value) && stored.epochID) {
-            epoch = talkEpoch(db, sessionID, *stored.epochID);
+            epoch = talkEpoch(tx, sessionID, *stored.epochID);
         }
         VoiceTalkTurnStep step = applyTalkTurnChange(stored, change, epoch ? &*epoch : nullptr);
         if (step.epochCheckpoint) {
             epoch->checkpoint = step.epochCheckpoint;
             epoch->revision += 1;
             epoch->updatedAt = timestamp();
-            putTalkEpoch(db, *epoch);
+            putTalkEpoch(tx, *epoch);
         }
 
         VoiceTalkTurn turn = std::move(step.turn);
         turn.revision = baseRevision + 1;
         turn.updatedAt = timestamp();
         if (step.settlement) {
-            settleTalkTurn(db, turn, step.settlement->text, step.settlement->outcome, step.settlement->reason, eventID);
+            settleTalkTurn(tx, turn, step.settlement->text, step.settlement->outcome, step.settlement->reason, eventID);
         } else {
-            putTalkTurn(db, turn);
+            putTalkTurn(tx, turn);
         }
-        insertTalkEvent(db, sessionID, eventID, request, voiceJSON(turn.toJson()));
+        insertTalkEvent(tx, sessionID, eventID, request, voiceJSON(turn.toJson()));
         return turn;
     });
 }

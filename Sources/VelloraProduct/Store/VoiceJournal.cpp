@@ -2,6 +2,9 @@
 // every change applied to them, each at most once per event identifier.
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include "VelloraProduct/Store/NoteEncoding.h"
+#include "VelloraProduct/Store/RecordDecoding.h"
+#include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraProduct/Store/StoreErrors.h"
 #include "VelloraSessionCore/VoiceText.h"
 #include "VelloraSupport/Utf8.h"
@@ -23,15 +26,15 @@ QString decimal(qint64 value) {
 VoiceSession LocalNotesStore::createVoiceSession(const QUuid& id, VoiceSessionMode mode,
                                                  const QString& instructionRevision) {
     voiceIdentifier(instructionRevision);
-    return transaction([&](Db db) {
+    return transaction([&](Transaction& tx) {
         const QString sessionID = id.toString(QUuid::WithoutBraces).toLower();
-        if (auto existing = voiceSession(db, sessionID)) {
+        if (auto existing = voiceSession(tx, sessionID)) {
             if (existing->mode != mode || existing->instructionRevision != instructionRevision) store::journalReused();
             return *existing;
         }
         VoiceSession session =
             VoiceSession::create(sessionID, mode, VoiceExecution::local, instructionRevision, timestamp());
-        putVoiceSession(db, session);
+        putVoiceSession(tx, session);
         return session;
     });
 }
@@ -56,14 +59,14 @@ std::optional<VoiceSession> LocalNotesStore::voiceSession(Db db, const QString& 
 }
 
 VoiceSession LocalNotesStore::voiceSession(const QString& id) {
-    auto session = voiceSession(open(), id);
+    auto session = voiceSession(connection(), id);
     if (!session) store::journalMissing();
     return *session;
 }
 
 std::vector<VoiceSession> LocalNotesStore::voiceSessions(const QString& afterID, qint64 limit) {
     if (limit < 1 || limit > 100) store::journalInvalid(QStringLiteral("Read at most 100 sessions per page."));
-    Db db = open();
+    Db db = connection();
     QStringList ids;
     {
         auto rows = statement(db, "SELECT id FROM voice_sessions WHERE id > ? ORDER BY id LIMIT ?",
@@ -84,7 +87,7 @@ std::vector<VoiceTranscriptItem> LocalNotesStore::voiceItems(const QString& sess
     if (afterSequence < -1 || limit < 1 || limit > 100) {
         store::journalInvalid(QStringLiteral("Read at most 100 transcript items per page."));
     }
-    Db db = open();
+    Db db = connection();
     if (!voiceSession(db, sessionID)) store::journalMissing();
     return voiceItems(db, sessionID, afterSequence, limit);
 }
@@ -103,21 +106,21 @@ std::vector<VoiceTranscriptItem> LocalNotesStore::voiceItems(Db db, const QStrin
 VoiceSession LocalNotesStore::applyVoiceEvent(const QString& sessionID, const QString& eventID, qint64 baseRevision,
                                               const VoiceSessionChange& change) {
     return transaction(
-        [&](Db db) { return applyVoiceEvent(db, sessionID, eventID, baseRevision, change, std::nullopt); });
+        [&](Transaction& tx) { return applyVoiceEvent(tx, sessionID, eventID, baseRevision, change, std::nullopt); });
 }
 
-VoiceSession LocalNotesStore::applyVoiceEvent(Db db, const QString& sessionID, const QString& eventID,
+VoiceSession LocalNotesStore::applyVoiceEvent(Transaction& tx, const QString& sessionID, const QString& eventID,
                                               qint64 baseRevision, const VoiceSessionChange& change,
                                               const std::optional<QString>& reservedTalkTurnID) {
     voiceIdentifier(eventID);
     const QString request = hash(decimal(baseRevision) + QLatin1Char(':') + voiceJSON(change.toJson()));
 
-    auto stored = voiceSession(db, sessionID);
+    auto stored = voiceSession(tx, sessionID);
     if (!stored) store::journalMissing();
     VoiceSession session = *stored;
 
     {
-        auto replay = statement(db, "SELECT request,receipt FROM voice_events WHERE session_id = ? AND event_id = ?",
+        auto replay = statement(tx, "SELECT request,receipt FROM voice_events WHERE session_id = ? AND event_id = ?",
                                 {sessionID, eventID});
         if (replay.step()) {
             const QString storedRequest = replay.requireText(0);
@@ -137,7 +140,7 @@ VoiceSession LocalNotesStore::applyVoiceEvent(Db db, const QString& sessionID, c
                     store::journalInvalid(QStringLiteral("This recording state change is no longer available."));
                 }
                 if (session.mode == VoiceSessionMode::talk && capture.state == VoiceCaptureState::cancelled) {
-                    auto unsettled = statement(db,
+                    auto unsettled = statement(tx,
                                           "SELECT 1 FROM voice_talk_epochs WHERE session_id=? AND state IN "
                                           "('preparing','active') UNION ALL SELECT 1 FROM voice_talk_turns WHERE "
                                           "session_id=? AND state!='finalized' LIMIT 1",
@@ -161,7 +164,7 @@ VoiceSession LocalNotesStore::applyVoiceEvent(Db db, const QString& sessionID, c
                     store::journalInvalid(QStringLiteral("Record mode cannot contain an assistant response."));
                 }
                 {
-                    auto turns = statement(db,
+                    auto turns = statement(tx,
                                            "SELECT turn_id FROM voice_talk_turns WHERE session_id=? AND "
                                            "(turn_id=? OR sequence=?)",
                                            {sessionID, item.id, decimal(item.sequence)});
@@ -179,7 +182,7 @@ VoiceSession LocalNotesStore::applyVoiceEvent(Db db, const QString& sessionID, c
                 {
                     // Every colliding row must be this very item: one row may
                     // carry the id and another the sequence.
-                    auto items = statement(db,
+                    auto items = statement(tx,
                                            "SELECT payload FROM voice_items WHERE session_id = ? AND "
                                            "(item_id = ? OR sequence = ?)",
                                            {sessionID, item.id, decimal(item.sequence)});
@@ -189,7 +192,7 @@ VoiceSession LocalNotesStore::applyVoiceEvent(Db db, const QString& sessionID, c
                     }
                 }
                 if (!present) {
-                    statement(db,
+                    statement(tx,
                               "INSERT INTO voice_items (session_id,item_id,sequence,payload) VALUES (?,?,?,?)",
                               {sessionID, item.id, decimal(item.sequence), itemJson})
                         .run();
@@ -207,7 +210,7 @@ VoiceSession LocalNotesStore::applyVoiceEvent(Db db, const QString& sessionID, c
                 qint64 total = 0;
                 qint64 after = -1;
                 for (;;) {
-                    const std::vector<VoiceTranscriptItem> page = voiceItems(db, sessionID, after, 100);
+                    const std::vector<VoiceTranscriptItem> page = voiceItems(tx, sessionID, after, 100);
                     if (page.empty()) break;
                     for (const VoiceTranscriptItem& item : page) {
                         if (item.sequence != accepted || item.sequence >= save.finalItemCount
@@ -232,7 +235,7 @@ VoiceSession LocalNotesStore::applyVoiceEvent(Db db, const QString& sessionID, c
                     store::journalInvalid(QStringLiteral("No speech was transcribed. No empty note was created."));
                 }
                 const QString key = QStringLiteral("voice-") + session.id;
-                if (get(db, QStringLiteral("local-") + key)) store::journalReused();
+                if (get(tx, QStringLiteral("local-") + key)) store::journalReused();
 
                 QJsonObject provenance;
                 provenance.insert(QStringLiteral("sessionId"), session.id);
@@ -241,7 +244,7 @@ VoiceSession LocalNotesStore::applyVoiceEvent(Db db, const QString& sessionID, c
                 notes::NoteInput input = store::noteInput(
                     save.title.isEmpty() ? QStringLiteral("Voice note") : save.title, body, std::nullopt);
                 store::setProvenance(input, provenance);
-                const notes::Note note = create(db, input, key);
+                const notes::Note note = create(tx, input, key);
                 session.noteReceipt = VoiceNoteReceipt{note.id, note.revision, save.finalItemCount};
             },
         },
@@ -249,8 +252,8 @@ VoiceSession LocalNotesStore::applyVoiceEvent(Db db, const QString& sessionID, c
 
     session.revision = baseRevision + 1;
     session.updatedAt = timestamp();
-    putVoiceSession(db, session);
-    statement(db, "INSERT INTO voice_events (session_id,event_id,request,receipt) VALUES (?,?,?,?)",
+    putVoiceSession(tx, session);
+    statement(tx, "INSERT INTO voice_events (session_id,event_id,request,receipt) VALUES (?,?,?,?)",
               {sessionID, eventID, request, voiceJSON(session.toJson())})
         .run();
     return session;

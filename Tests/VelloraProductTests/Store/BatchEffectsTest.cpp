@@ -1,12 +1,12 @@
 // What each note operation of a batch does to one note, and what undoing the
 // batch gives back, as a table.
 #include "OrganizationTestSupport.h"
+#include "TestCases.h"
 
 namespace vellora::test {
 namespace {
 
-struct EffectCase {
-    const char* name;
+struct EffectCase : test::NamedCase {
     const char* body;
     QStringList labels;
     // Operations on the note (its id and revision filled in by the test).
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         EffectCase{"staleRevision", "x", {},
                    [](const QString& id, qint64 r) { return std::vector<Op>{Op::append(s("o"), id, r + 1, s("t"))}; },
                    nullptr, {}, false, "A target note changed after it was read. Reread it before applying the batch."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 } // namespace
 } // namespace vellora::test

@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
 
 #include <QProcess>
+#include <QSet>
 
 namespace vellora::test {
 namespace {
@@ -26,8 +27,10 @@ TEST_F(CrashSafetyTest, aKilledWriterLeavesASoundLibraryWithEveryAcknowledgedNot
     ASSERT_GE(lines.size(), 40);
 
     EXPECT_EQ(scalar("PRAGMA integrity_check"), QStringLiteral("ok"));
+    QSet<QString> saved;
+    for (const notes::Note& note : store->list()) saved.insert(note.id);
     for (const QByteArray& key : lines) {
-        EXPECT_TRUE(store->get(store->open(), QStringLiteral("local-") + QString::fromUtf8(key))) << key.toStdString();
+        EXPECT_TRUE(saved.contains(QStringLiteral("local-") + QString::fromUtf8(key))) << key.toStdString();
     }
 }
 

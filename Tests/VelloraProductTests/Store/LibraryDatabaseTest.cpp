@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
+#include "TestCases.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 
 #include <QDir>
@@ -44,6 +45,16 @@ struct RawDatabase {
     sqlite3* db = nullptr;
 };
 
+// A library folder in `temp` whose database has one table and `version`.
+QString libraryAt(const TempFolder& temp, qint64 version, const char* table) {
+    const QString local = temp.file(QStringLiteral("Local"));
+    EXPECT_TRUE(QDir().mkpath(local));
+    RawDatabase raw(local + QStringLiteral("/notes.sqlite3"));
+    raw.exec(table);
+    raw.exec(QByteArray("PRAGMA user_version=" + QByteArray::number(version)).constData());
+    return local;
+}
+
 using LibraryDatabaseTest = StoreTest;
 
 TEST_F(LibraryDatabaseTest, newLibraryHasPrivateModesTheWholeSchemaAndVersionFive) {
@@ -76,21 +87,19 @@ TEST_F(LibraryDatabaseTest, existingFolderIsTightenedAndReopeningKeepsData) {
 }
 
 TEST_F(LibraryDatabaseTest, secondOpenReturnsTheCachedConnection) {
-    sqlite3* first = store->open();
+    store->open();
+    sqlite3* first = StoreProbe::connection(*store);
     // Nothing on disk is looked at again: a removed folder goes unnoticed.
-    EXPECT_EQ(store->open(), first);
+    ASSERT_TRUE(QDir(libraryFolder()).removeRecursively());
+    EXPECT_NO_THROW(store->open());
+    EXPECT_EQ(StoreProbe::connection(*store), first);
 }
 
 TEST_F(LibraryDatabaseTest, olderVersionsOpenAndGainMissingTables) {
     for (int version = 0; version <= 4; ++version) {
         TempFolder other;
-        const QString local = other.file(QStringLiteral("Local"));
-        ASSERT_TRUE(QDir().mkpath(local));
-        {
-            RawDatabase raw(local + QStringLiteral("/notes.sqlite3"));
-            raw.exec("CREATE TABLE notes (id TEXT PRIMARY KEY NOT NULL, payload TEXT NOT NULL)");
-            raw.exec(QByteArray("PRAGMA user_version=" + QByteArray::number(version)).constData());
-        }
+        const QString local =
+            libraryAt(other, version, "CREATE TABLE notes (id TEXT PRIMARY KEY NOT NULL, payload TEXT NOT NULL)");
         LocalNotesStore library(local);
         library.open();
         RawDatabase raw(local + QStringLiteral("/notes.sqlite3"));
@@ -99,25 +108,44 @@ TEST_F(LibraryDatabaseTest, olderVersionsOpenAndGainMissingTables) {
     }
 }
 
-TEST_F(LibraryDatabaseTest, newerVersionIsRefusedUnchangedAndTheStoreStaysClosed) {
+TEST_F(LibraryDatabaseTest, newerOrUnknownVersionIsRefusedUnchangedAndTheStoreStaysClosed) {
+    for (const qint64 version : {6, 7, -1}) {
+        TempFolder other;
+        const QString local = libraryAt(other, version, "CREATE TABLE keep (x)");
+        LocalNotesStore library(local);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const auto error = expectThrow<CloudError>([&] { library.open(); });
+            EXPECT_EQ(error.message(), kNewer) << version;
+            EXPECT_EQ(error.status(), 0);
+        }
+        RawDatabase raw(local + QStringLiteral("/notes.sqlite3"));
+        EXPECT_EQ(raw.integer("PRAGMA user_version"), version);
+        EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM sqlite_master WHERE type='table'"), 1);
+    }
+}
+
+TEST_F(LibraryDatabaseTest, aFailedSchemaStepLeavesTheLibraryAtItsVersionAndTheNextOpenRetries) {
     ASSERT_TRUE(QDir().mkpath(libraryFolder()));
     {
         RawDatabase raw(databasePath());
-        raw.exec("CREATE TABLE keep (x)");
-        raw.exec("PRAGMA user_version=6");
+        raw.exec("CREATE TABLE notes (id TEXT PRIMARY KEY NOT NULL, payload TEXT NOT NULL)");
+        // An index by the name of a table of the step makes the step fail
+        // after it has created the tables before that one.
+        raw.exec("CREATE INDEX voice_talk_events ON notes(payload)");
+        raw.exec("PRAGMA user_version=3");
     }
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto error = expectThrow<CloudError>([&] { store->open(); });
-        EXPECT_EQ(error.message(), kNewer);
-        EXPECT_EQ(error.status(), 0);
+    EXPECT_EQ(expectThrow<CloudError>([&] { store->open(); }).message(), kStorage);
+    {
+        RawDatabase raw(databasePath());
+        EXPECT_EQ(raw.integer("PRAGMA user_version"), 3);
+        EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), 1);
+        raw.exec("DROP INDEX voice_talk_events");
     }
-    RawDatabase raw(databasePath());
-    EXPECT_EQ(raw.integer("PRAGMA user_version"), 6);
-    EXPECT_EQ(raw.integer("SELECT COUNT(*) FROM sqlite_master WHERE type='table'"), 1);
+    EXPECT_NO_THROW(store->open());
+    EXPECT_EQ(scalar("PRAGMA user_version"), QStringLiteral("5"));
 }
 
-struct FileCase {
-    const char* name;
+struct FileCase : test::NamedCase {
     std::function<void(const QString& folder)> prepare;
     const char* sentence;
 };
@@ -159,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                      QFile::link(root + QStringLiteral("/real"), root + QStringLiteral("/a/Local"));
                  },
                  "Local storage contains a symbolic link. Choose a normal data folder location."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(LibraryLocation, aLinkAboveTheDataHomeIsNotRefusedButOneBelowIs) {
     TempFolder temp;
@@ -246,7 +274,11 @@ TEST_F(LibraryDatabaseTest, identitiesAreBoundedByBytesAndControlCharacters) {
 TEST(LibraryRecords, hashAndTimestampHaveTheirFixedForms) {
     EXPECT_EQ(LocalNotesStore::hash(QStringLiteral("abc")),
               QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-    const QString now = LocalNotesStore::timestamp();
+    // The store's clock, written in UTC with milliseconds whatever its zone.
+    const QDateTime instant(QDate(2026, 1, 31), QTime(11, 15, 2, 125), Qt::OffsetFromUTC, 7200);
+    LocalNotesStore clocked(QStringLiteral("/nonexistent"), [&] { return instant; });
+    EXPECT_EQ(clocked.timestamp(), QStringLiteral("2026-01-31T09:15:02.125Z"));
+    const QString now = LocalNotesStore(QStringLiteral("/nonexistent")).timestamp();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$")).match(now).hasMatch())
         << now.toStdString();
     EXPECT_EQ(LocalNotesStore::voiceJSON(QStringList{QStringLiteral("b/a"), QStringLiteral("c")}),

@@ -1,6 +1,7 @@
+#include "FolderSyncWatch.h"
 #include "StoreTestSupport.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,14 @@ TEST_F(LocalExportTest, replacesTheDestinationWithEveryNoteTrashIncluded) {
     EXPECT_EQ(notes::Note::fromJson(notes[0].toObject()), store->list()[0]);
     EXPECT_TRUE(notes::Note::fromJson(notes[0].toObject()).deletedAt);
     EXPECT_TRUE(leftovers(folder.path()).isEmpty());
+}
+
+TEST_F(LocalExportTest, synchronisesTheFolderAfterTheRename) {
+    store->create(notes::NoteInput(), QStringLiteral("a"));
+    FolderSyncWatch watch(folder.path());
+    ASSERT_TRUE(watch.isWatching());
+    EXPECT_EQ(store->exportTo(folder.file(QStringLiteral("out.json"))), 1);
+    EXPECT_TRUE(watch.openedAfterRename()) << "the rename into the folder was not made durable";
 }
 
 TEST_F(LocalExportTest, aMissingFolderFailsWithTheStorageFailureAndLeavesNothing) {

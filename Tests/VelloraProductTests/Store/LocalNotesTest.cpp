@@ -1,7 +1,7 @@
 #include "StoreTestSupport.h"
 
 #include "NotesLib/NotesAPIError.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 
 namespace vellora::test {
 namespace {

@@ -3,7 +3,6 @@
 #include "VelloraSessionCore/VoiceOrganizationJob.h"
 #include "VelloraSessionCore/VoiceOrganizationJobError.h"
 
-#include <QThread>
 
 namespace vellora::test {
 namespace {
@@ -89,7 +88,7 @@ TEST_F(OrganizationJobsTest, claimsFollowTheLease) {
     const VoiceOrganizationJobLease first = claim(QStringLiteral("j"), 1);
     EXPECT_EQ(first.job.attempt, 1);
     EXPECT_FALSE(store->claimOrganizationJob(QStringLiteral("j"), 60));
-    QThread::msleep(1050);
+    clockAhead += 1050;  // past the one-second lease
     const VoiceOrganizationJobLease second = claim(QStringLiteral("j"));
     EXPECT_EQ(second.job.attempt, 2);
     EXPECT_NE(second.attemptToken, first.attemptToken);

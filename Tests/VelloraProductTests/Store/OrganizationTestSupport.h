@@ -45,7 +45,10 @@ public:
                                               std::nullopt),
                              key);
     }
-    notes::Note stored(const QString& id) { return *store->get(store->open(), id); }
+    // Read inside a transaction of the test's own, as callers outside the store do.
+    notes::Note stored(const QString& id) {
+        return store->transaction([&](LocalNotesStore::Transaction& tx) { return store->get(tx, id).value(); });
+    }
 
     VoiceOrganizationReceipt applyBatch(const QString& batch, std::vector<VoiceNoteOperation> operations,
                                         QStringList sources = {QStringLiteral("u0")}, bool reviewed = false) {

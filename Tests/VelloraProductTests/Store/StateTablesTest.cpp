@@ -2,6 +2,7 @@
 // replays its first receipt and refuses other content under the same
 // identity; the job queue moves only along its transition table.
 #include "OrganizationTestSupport.h"
+#include "TestCases.h"
 
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraSessionCore/VoiceOrganizationJob.h"
@@ -14,8 +15,7 @@ namespace {
 // Which error family answers a reused identity.
 enum class Family { journal, talk, organization };
 
-struct ReplayCase {
-    const char* name;
+struct ReplayCase : test::NamedCase {
     Family family;
     // Applies the request under a fixed identity: `variant` 0 is the first
     // request, 1 is other content. Returns the result as JSON text.
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return json(s.reserveTalkAssistantTurn(t.session.id, QStringLiteral("t2"), QStringLiteral("shared")).toJson());
                    },
                    nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 // ---- The job queue's transitions ----------------------------------------------
 
@@ -139,8 +139,7 @@ using Status = VoiceOrganizationJobStatus;
 enum class From { pending, running, failed, cancelled, committed, review };
 enum class Op { claim, release, fail, retry, cancel, complete, approve };
 
-struct TransitionCase {
-    const char* name;
+struct TransitionCase : test::NamedCase {
     From from;
     Op op;
     const char* expected;  // a status raw value, "none" for no claim, or an error kind
@@ -250,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TransitionCase{"reviewApprove", From::review, Op::approve, "committed"},
                       TransitionCase{"reviewCancel", From::review, Op::cancel, "cancelled"},
                       TransitionCase{"reviewRepeatComplete", From::review, Op::complete, "review"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 // The request digests are part of the stored format: a library written by
 // an earlier run, and a recovery that recomputes a request to ask whether it

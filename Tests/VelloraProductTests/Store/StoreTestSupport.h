@@ -2,7 +2,9 @@
 
 #include "TestSupport.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/SqliteStatement.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -10,19 +12,33 @@
 #include <memory>
 #include <sqlite3.h>
 
+namespace vellora {
+
+// The tests' hold on the store's open connection, to inspect and change the
+// library beneath the store.
+class StoreProbe {
+public:
+    static sqlite3* connection(LocalNotesStore& store) { return store.connection(); }
+};
+
+} // namespace vellora
+
 namespace vellora::test {
 
-// A store over a fresh library folder ("Local" inside a temporary folder).
+// A store over a fresh library folder ("Local" inside a temporary folder),
+// whose clock runs `clockAhead` in front of the system clock.
 class StoreTest : public ::testing::Test {
 public:
-    StoreTest() : store(std::make_unique<LocalNotesStore>(folder.file(QStringLiteral("Local")))) {}
+    StoreTest()
+        : store(std::make_unique<LocalNotesStore>(folder.file(QStringLiteral("Local")),
+                                                  [this] { return QDateTime::currentDateTimeUtc().addMSecs(clockAhead); })) {}
 
     QString libraryFolder() const { return folder.file(QStringLiteral("Local")); }
     QString databasePath() const { return libraryFolder() + QStringLiteral("/notes.sqlite3"); }
 
     // One value of the first row of `sql` on the store's own connection.
     QString scalar(const char* sql, const QStringList& binds = {}) {
-        auto row = LocalNotesStore::statement(store->open(), sql, binds);
+        store::SqliteStatement row(StoreProbe::connection(*store), sql, binds);
         if (!row.step()) return {};
         return row.text(0).value_or(QString());
     }
@@ -30,9 +46,10 @@ public:
         const QByteArray sql = QByteArray("SELECT COUNT(*) FROM ") + table;
         return scalar(sql.constData()).toLongLong();
     }
-    void exec(const char* sql) { LocalNotesStore::execute(store->open(), sql); }
+    void exec(const char* sql) { store::execute(StoreProbe::connection(*store), sql); }
 
     TempFolder folder;
+    qint64 clockAhead = 0;  // milliseconds
     std::unique_ptr<LocalNotesStore> store;
 };
 
@@ -61,10 +78,3 @@ inline QString messageOf(const std::function<void()>& body) {
 }
 
 } // namespace vellora::test
-
-QT_BEGIN_NAMESPACE
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE

@@ -1,6 +1,6 @@
 #include "OrganizationTestSupport.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraSessionCore/VoiceTalkError.h"
 

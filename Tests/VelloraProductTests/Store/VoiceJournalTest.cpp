@@ -1,6 +1,7 @@
 #include "StoreTestSupport.h"
+#include "TestCases.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 
 #include <QUuid>
@@ -84,8 +85,7 @@ TEST_F(VoiceJournalTest, replayIsCheckedBeforeRevisionAndState) {
     EXPECT_EQ(conflict.currentRevision(), 3);
 }
 
-struct ItemCase {
-    const char* name;
+struct ItemCase : test::NamedCase {
     qint64 sequence;
     qsizetype textBytes;
     bool accepted;
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FinalItemBoundsTest,
                                            ItemCase{"negativeSequence", -1, 1, false},
                                            ItemCase{"textOneByteOver", 0, 262145, false},
                                            ItemCase{"emptyText", 0, 0, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST_F(VoiceJournalTest, captureMovesFollowTheTransitionTable) {
     const QString unavailable = QStringLiteral("This recording state change is no longer available.");
@@ -143,8 +143,7 @@ TEST_F(VoiceJournalTest, itemsCollideByIdOrSequenceUnlessIdentical) {
               QStringLiteral("Record mode cannot contain an assistant response."));
 }
 
-struct SaveCase {
-    const char* name;
+struct SaveCase : test::NamedCase {
     QStringList texts;
     std::vector<qint64> sequences;  // stored sequences, default 0..n-1
     qint64 count;
@@ -187,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "No speech was transcribed. No empty note was created."},
         SaveCase{"countZero", {QStringLiteral("a")}, {}, 0,
                  "Close the recording input and finish transcription before saving its note."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST_F(VoiceJournalTest, aSavedSessionIsClosedToNewEvents) {
     VoiceSession saved = apply(closedWith({QStringLiteral("text")}), Change::saveRecording(QStringLiteral("T"), 1));

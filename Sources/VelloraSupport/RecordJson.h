@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraSessionCore/DecodingError.h"
+#include "VelloraSupport/DecodingError.h"
 
 #include <QByteArray>
 #include <QDateTime>

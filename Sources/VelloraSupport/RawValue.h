@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 
 #include <QJsonValue>
 #include <QLatin1String>

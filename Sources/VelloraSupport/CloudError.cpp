@@ -1,4 +1,4 @@
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 
 namespace vellora {
 

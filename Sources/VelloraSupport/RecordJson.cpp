@@ -1,4 +1,4 @@
-#include "VelloraSessionCore/RecordJson.h"
+#include "VelloraSupport/RecordJson.h"
 
 #include "VelloraSupport/CanonicalJson.h"
 

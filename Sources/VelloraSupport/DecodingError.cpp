@@ -1,4 +1,4 @@
-#include "VelloraSessionCore/DecodingError.h"
+#include "VelloraSupport/DecodingError.h"
 
 namespace vellora {
 

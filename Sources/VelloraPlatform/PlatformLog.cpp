@@ -1,0 +1,5 @@
+#include "VelloraPlatform/PlatformLog.h"
+
+namespace vellora {
+Q_LOGGING_CATEGORY(platformLog, "vellora.platform")
+} // namespace vellora
