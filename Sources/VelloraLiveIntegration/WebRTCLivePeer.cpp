@@ -424,7 +424,8 @@ QCoro::Task<QString> WebRTCLivePeer::createOffer() {
         core->gatheringWaiter = std::make_shared<QFutureInterface<void>>(done);
         QTimer::singleShot(std::chrono::milliseconds(static_cast<int>(gatheringLimitSeconds * 1000)), Qt::PreciseTimer, core->queue.context(), [core] {
             if (!core->gatheringWaiter) return;
-            core->log.info("ICE gathering still running after ", Public(gatheringLimitSeconds), " s; the offer is sent as gathered");
+            core->log.info("ICE gathering still running after ", Public(QString::number(gatheringLimitSeconds, 'f', 1)),
+                           " s; the offer is sent as gathered");
             core->endGatheringWait();
         });
         return done.future();

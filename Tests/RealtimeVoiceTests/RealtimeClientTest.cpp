@@ -9,6 +9,8 @@
 #include "TestSupport.h"
 
 #include <QNetworkAccessManager>
+#include "TestCases.h"
+
 #include <gtest/gtest.h>
 
 namespace vellora::test {
@@ -119,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         LiveRefusal{"offerNotSdp", [](auto& r) { r.sdp = u"x=0"_s; }, true},
         LiveRefusal{"language", [](auto& r) { r.language = u"de"_s; }, true},
         LiveRefusal{"instructions4001", [](auto& r) { r.instructions = QString(4001, u'a'); }, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(RealtimeClient, TranscriptionClientSecretIsClosedOnceThenUnavailable) {
     routes.offerClientSecret(true);

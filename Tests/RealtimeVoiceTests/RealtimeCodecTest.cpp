@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "TestCases.h"
+
 #include <gtest/gtest.h>
 
 namespace vellora::test {
@@ -95,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                  make(L::delegationCreated, [](auto& e) { e.id = QStringLiteral("d"); })},
         LiveCase{"muted", R"({"type":"session.input_audio.muted"})", make(L::inputMuted)},
         LiveCase{"future", R"({"type":"session.future_thing"})", make(L::unknown, [](auto& e) { e.type = QStringLiteral("session.future_thing"); })}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(LiveClientEvents, EncodeWithSortedKeysByteEqualEachTime) {
     EXPECT_EQ(LiveClientEvent::of(LiveClientEvent::Case::close).encoded(QStringLiteral("e1")), R"({"event_id":"e1","type":"session.close"})");
@@ -159,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
         TranscriptionCase{"errorType", R"({"type":"error","error":{"type":"invalid"}})",
                           tmake(T::error, [](auto& e) { e.code = QStringLiteral("invalid"); })},
         TranscriptionCase{"array", "[]", std::nullopt}, TranscriptionCase{"numericType", R"({"type":1})", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(TranscriptionClientEvents, CommitEncodesStably) {
     const TranscriptionClientEvent commit{TranscriptionClientEvent::Case::commit};

@@ -1,5 +1,7 @@
 #include "VelloraCloudIntegration/VoiceCloudClient.h"
 
+#include "TestCases.h"
+
 #include <gtest/gtest.h>
 
 namespace vellora::test {
@@ -80,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                            QStringLiteral("Cloud voice is unavailable right now. Record still works on this computer.")},
         ClassificationCase{"badRequest", 400, {}, std::nullopt, K::of(C::invalidRequest), std::nullopt,
                            QStringLiteral("Cloud voice refused this request.")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 struct RetryCase {
     const char* name;
@@ -103,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"notANumber", "NaN", std::nullopt},
                       RetryCase{"httpDate", "Wed, 21 Oct 2026 07:28:00 GMT", std::nullopt},
                       RetryCase{"hexadecimal", "0x10", 16}, RetryCase{"exponent", "1e2", 100}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 struct ReaderCase {
     const char* name;
@@ -146,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"notFoundWithoutCode", VoiceCloudFailure(K::of(C::notAvailable), 404), false, false, false, false, std::nullopt},
         ReaderCase{"otherHasNoRetry", VoiceCloudFailure(K::other(500), 500), true, false, false, false, std::nullopt},
         ReaderCase{"dailyLimitRetry", VoiceCloudFailure(K::dailyLimit(3600), 429), false, false, false, false, 3600.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(FailureSentences, TheKindBuilderIgnoresTheCodeWhileCopyForCodeUsesIt) {
     const VoiceCloudFailure built(K::conflict(), 409, QStringLiteral("tool_call_in_progress"));

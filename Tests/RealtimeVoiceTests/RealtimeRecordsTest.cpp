@@ -9,6 +9,8 @@
 #include "FakeRealtimeRoutes.h"
 
 #include <QJsonDocument>
+#include "TestCases.h"
+
 #include <gtest/gtest.h>
 
 namespace vellora::test {
@@ -111,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AK::transcription, VoiceCloudFailure(K::of(K::Case::openSessionLimit), 409, u"voice_cloud_limit"_s)},
         RefusalCase{"capitals", R"({"transcription":true,"live":false,"reasons":{"live":"VOICE_CLOUD_LIMIT"}})", AK::live,
                     VoiceCloudFailure(K::unavailable(), 200, u"VOICE_CLOUD_LIMIT"_s, cannotOpen)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST(TalkPolicy, ValidityAndCapability) {
     const std::string base = R"({"version":1,"logicalOperationId":"11111111-2222-4333-8444-555555555555","startedAt":"2025-03-01T10:00:00Z","transportSafetySeconds":1,"renewalWindowSeconds":3600)";

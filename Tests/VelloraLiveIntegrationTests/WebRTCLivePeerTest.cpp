@@ -8,18 +8,21 @@
 #include "AnsweringWebRtcPeer.h"
 #include "FakeRealtimeRoutes.h"
 #include "FakeService.h"
+#include "RecordingLogSink.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QUdpSocket>
+#include "TestCases.h"
+
 #include <gtest/gtest.h>
 #include <mutex>
 
-// GStreamer keeps allocations for the life of the process (its registry,
-// type system and thread pools); the leak report would fail every test.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+// GLib's tables, allocated when GStreamer loads it and kept until exit
+// (as in Tests/Support/lsan.supp, which this program may not be handed).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
 
 namespace vellora::test {
 namespace {
@@ -127,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"emptyAnswer", nothing, [](WebRTCLivePeer& p) { runTask(p.accept(QString())); }, invalidAnswer},
         RefusalCase{"sendBeforeOpen", offered, [](WebRTCLivePeer& p) { runTask(p.send("{}")); },
                     u"The conversation channel is not open."_s}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 // Two webrtcbins on loopback, the service's routes between them.
 class ConnectedPeers : public ::testing::Test {
@@ -228,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SendCase{"beyondTheLimit", jsonOf(1'048'577), u"The event is too large for the conversation channel."_s},
                       SendCase{"empty", {}, refusedEvent}, SendCase{"nul", QByteArray("{\"a\":\0}", 7), refusedEvent},
                       SendCase{"invalidUtf8", QByteArray("{\"a\":\"\xff\"}"), refusedEvent}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 TEST_F(ConnectedPeers, TheMicrophoneReachesTheFarSideAndTheFarSideIsPlayedOut) {
     auto tone = PulseAudioProbe::playTone("spk", 440);
@@ -340,6 +343,7 @@ private:
 };
 
 TEST(GatheringWait, AStalledGatheringGivesTheOfferAsGatheredAfterThreeSeconds) {
+    ScopedRecordingSink journal;
     StallingStunServer stun;
     EventLog log;
     WebRTCLivePeer peer(log.handler(), {{u"127.0.0.1"_s}, {u"stun://127.0.0.1:"_s + QString::number(stun.port())}});
@@ -347,7 +351,10 @@ TEST(GatheringWait, AStalledGatheringGivesTheOfferAsGatheredAfterThreeSeconds) {
     clock.start();
     const QString offer = runTask(peer.createOffer(), std::chrono::seconds(15));
     EXPECT_GE(clock.elapsed(), 3000);
-    EXPECT_LT(clock.elapsed(), 4000);
+    EXPECT_TRUE(waitUntil([&] {
+        return journal.sink->texts(DiagnosticCategory::cloudTalk)
+            .contains(u"ICE gathering still running after 3.0 s; the offer is sent as gathered"_s);
+    })) << journal.sink->texts(DiagnosticCategory::cloudTalk).join(u'\n').toStdString();
     EXPECT_TRUE(offer.startsWith(u"v=0"_s));
     EXPECT_TRUE(offer.contains(u"127.0.0.1"_s));
 }
