@@ -1,0 +1,126 @@
+#include "VelloraCloudRecordIntegration/CloudLiveRecord.h"
+
+#include "VelloraCloudRecordIntegration/CloudRecordFiles.h"
+#include "VelloraCloudRecordIntegration/CloudRecordStorageError.h"
+
+#include <QDir>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace vellora {
+
+using cloudrecord::refuse;
+
+namespace {
+
+const QString manifestName = QStringLiteral("manifest.json");
+
+// The lower-cased canonical text of a UUID, as record folders are named.
+bool isRecordName(const QString& name) {
+    const QUuid uuid = QUuid::fromString(name);
+    return !uuid.isNull() && uuid.toString(QUuid::WithoutBraces) == name;
+}
+
+CloudLiveRecordManifest readAndCheck(const QString& folder, const CloudVoiceIdentity& identity, const QString& localID) {
+    CloudRecordFiles::directory(folder, false);
+    const QByteArray bytes = CloudRecordFiles::read(folder + QLatin1Char('/') + manifestName, CloudLiveRecord::maximumManifestBytes);
+    CloudLiveRecordManifest manifest = CloudLiveRecordManifest::decode(bytes);
+    if (manifest.version != 1 || manifest.localID != localID || manifest.identity != identity
+        || std::ssize(manifest.turns) > CloudLiveRecord::maximumTurns)
+        refuse("This recording belongs to another account or is damaged. Its original files were kept.");
+    return manifest;
+}
+
+} // namespace
+
+CloudLiveRecord::CloudLiveRecord(QString directory, QString localID, CloudVoiceIdentity identity)
+    : m_directory(std::move(directory)), m_localID(std::move(localID)), m_identity(std::move(identity)),
+      m_queue(QStringLiteral("CloudLiveRecord")) {}
+
+QString CloudLiveRecord::liveRoot(const QString& root) { return root + QStringLiteral("/Live"); }
+
+std::unique_ptr<CloudLiveRecord> CloudLiveRecord::create(const QString& root, const CloudVoiceIdentity& identity,
+                                                         const QString& language, const QDateTime& now) {
+    const QString localID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    CloudRecordFiles::directory(liveRoot(root), true);
+    const QString folder = liveRoot(root) + QLatin1Char('/') + localID;
+    CloudRecordFiles::directory(folder, true);
+    const CloudLiveRecordManifest manifest{
+        .version = 1,
+        .localID = localID,
+        .identity = identity,
+        .createdAt = now.toUTC().toString(Qt::ISODateWithMs),
+        .language = language,
+        .sessionID = {},
+        .expiresAt = {},
+        .creditsPerMinute = {},
+        .turns = {},
+        .audioSeconds = 0,
+        .noteID = {},
+        .noteTitle = {},
+        .receipt = {},
+        .interruption = {},
+        .finished = false,
+    };
+    auto record = std::make_unique<CloudLiveRecord>(folder, localID, identity);
+    record->write(manifest);
+    return record;
+}
+
+std::unique_ptr<CloudLiveRecord> CloudLiveRecord::open(const QString& root, const CloudVoiceIdentity& identity,
+                                                       const QString& localID) {
+    if (!isRecordName(localID)) refuse(cloudrecord::couldNotOpen);
+    const QString folder = liveRoot(root) + QLatin1Char('/') + localID;
+    readAndCheck(folder, identity, localID);
+    return std::make_unique<CloudLiveRecord>(folder, localID, identity);
+}
+
+std::vector<CloudLiveRecordListing> CloudLiveRecord::list(const QString& root, const CloudVoiceIdentity& identity) {
+    const QString live = liveRoot(root);
+    if (!QFileInfo::exists(live) && !QFileInfo(live).isSymLink()) return {};
+    CloudRecordFiles::directory(live, false);
+    QStringList names = CloudRecordFiles::entries(live);
+    names.removeIf([](const QString& name) { return name.startsWith(QLatin1Char('.')) || !isRecordName(name); });
+    if (names.size() > maximumRecords) refuse("There are too many saved cloud recordings. Original files were kept.");
+
+    std::vector<CloudLiveRecordListing> listings;
+    listings.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : std::as_const(names)) {
+        try {
+            listings.push_back({name, readAndCheck(live + QLatin1Char('/') + name, identity, name), std::nullopt});
+        } catch (const std::exception&) {
+            listings.push_back({name, std::nullopt,
+                                QStringLiteral("This recording needs storage recovery. Its original files were kept on this computer.")});
+        }
+    }
+    std::stable_sort(listings.begin(), listings.end(), [](const auto& a, const auto& b) {
+        const QString left = a.manifest ? a.manifest->createdAt : QString();
+        const QString right = b.manifest ? b.manifest->createdAt : QString();
+        return left > right;
+    });
+    return listings;
+}
+
+CloudLiveRecordManifest CloudLiveRecord::readChecked() const { return readAndCheck(m_directory, m_identity, m_localID); }
+
+void CloudLiveRecord::write(const CloudLiveRecordManifest& manifest) const {
+    const QByteArray bytes = manifest.encode();
+    if (bytes.size() > maximumManifestBytes) refuse("The recording's manifest is too large. Its audio was kept.");
+    CloudRecordFiles::atomic(bytes, m_directory + QLatin1Char('/') + manifestName);
+}
+
+QCoro::Task<CloudLiveRecordManifest> CloudLiveRecord::snapshot() {
+    co_return co_await m_queue.run([this] { return readChecked(); });
+}
+
+QCoro::Task<CloudLiveRecordManifest> CloudLiveRecord::update(std::function<void(CloudLiveRecordManifest&)> change) {
+    co_return co_await m_queue.run([this, change = std::move(change)] {
+        CloudLiveRecordManifest manifest = readChecked();
+        change(manifest);
+        write(manifest);
+        return manifest;
+    });
+}
+
+} // namespace vellora
