@@ -111,16 +111,19 @@ void CloudLiveRecord::write(const CloudLiveRecordManifest& manifest) const {
 }
 
 QCoro::Task<CloudLiveRecordManifest> CloudLiveRecord::snapshot() {
-    co_return co_await m_queue.run([this] { return readChecked(); });
+    // A named closure: GCC 12 mishandles closure temporaries inside co_await.
+    auto work = [this] { return readChecked(); };
+    co_return co_await m_queue.run(std::move(work));
 }
 
 QCoro::Task<CloudLiveRecordManifest> CloudLiveRecord::update(std::function<void(CloudLiveRecordManifest&)> change) {
-    co_return co_await m_queue.run([this, change = std::move(change)] {
+    auto work = [this, change] {
         CloudLiveRecordManifest manifest = readChecked();
         change(manifest);
         write(manifest);
         return manifest;
-    });
+    };
+    co_return co_await m_queue.run(std::move(work));
 }
 
 } // namespace vellora

@@ -110,11 +110,6 @@ private:
                                     const std::optional<qint64>& expectedGeneration) const;
     CloudRecordManifest sealNow() const;
     QByteArray waveNow(qint64 ordinal) const;
-    // Runs `work` on the journal's queue.
-    template <typename F>
-    auto onQueue(F work) {
-        return m_queue->run(std::move(work));
-    }
 
     const QString m_directory;
     const QString m_audioDirectory;

@@ -59,11 +59,13 @@ void CloudRecordJournal::commit(CloudRecordManifest manifest) const {
 }
 
 QCoro::Task<CloudRecordManifest> CloudRecordJournal::snapshot() {
-    co_return co_await onQueue([this] { return current(); });
+    // A named closure: GCC 12 mishandles closure temporaries inside co_await.
+    auto work = [this] { return current(); };
+    co_return co_await m_queue->run(std::move(work));
 }
 
 QCoro::Task<void> CloudRecordJournal::bind(CloudVoiceSession session) {
-    co_await onQueue([this, session = std::move(session)] {
+    auto work = [this, session] {
         CloudRecordManifest manifest = current();
         uuid(session.id);
         constexpr const char* foreign = "This cloud session does not belong to the saved recording. Original files were kept.";
@@ -74,18 +76,20 @@ QCoro::Task<void> CloudRecordJournal::bind(CloudVoiceSession session) {
         }
         manifest.sessionID = session.id;
         commit(std::move(manifest));
-    });
+    };
+    co_await m_queue->run(std::move(work));
 }
 
 QCoro::Task<std::unique_ptr<CaptureAudioJournal>> CloudRecordJournal::beginCapture() {
-    co_return co_await onQueue([this] {
+    auto work = [this] {
         const CloudRecordManifest manifest = current();
         if (!manifest.sessionID || manifest.remoteOnly || manifest.seal || manifest.closeInputRequested
             || manifest.inputClosed || manifest.cancellationRequested || manifest.cancelled)
             refuse("This cloud recording is no longer accepting audio. Start a new session or recover its saved source.");
         CloudRecordFiles::directory(m_audioDirectory, true);
         return std::make_unique<CaptureAudioJournal>(m_audioDirectory, QUuid::fromString(m_localID), manifest.language);
-    });
+    };
+    co_return co_await m_queue->run(std::move(work));
 }
 
 CloudRecordManifest CloudRecordJournal::sealNow() const {
@@ -117,7 +121,8 @@ CloudRecordManifest CloudRecordJournal::sealNow() const {
 }
 
 QCoro::Task<CloudRecordManifest> CloudRecordJournal::seal() {
-    co_return co_await onQueue([this] { return sealNow(); });
+    auto work = [this] { return sealNow(); };
+    co_return co_await m_queue->run(std::move(work));
 }
 
 QByteArray CloudRecordJournal::waveNow(qint64 ordinal) const {
@@ -138,11 +143,12 @@ QByteArray CloudRecordJournal::waveNow(qint64 ordinal) const {
 }
 
 QCoro::Task<QByteArray> CloudRecordJournal::wave(qint64 ordinal) {
-    co_return co_await onQueue([this, ordinal] { return waveNow(ordinal); });
+    auto work = [this, ordinal] { return waveNow(ordinal); };
+    co_return co_await m_queue->run(std::move(work));
 }
 
 QCoro::Task<void> CloudRecordJournal::markVerified(CloudVoiceSource source) {
-    co_await onQueue([this, source = std::move(source)] {
+    auto work = [this, source] {
         CloudRecordManifest manifest = current();
         constexpr const char* mismatch = "The verification receipt does not match this recording. Its source was kept.";
         if (!manifest.seal) refuse(mismatch);
@@ -157,11 +163,12 @@ QCoro::Task<void> CloudRecordJournal::markVerified(CloudVoiceSource source) {
         if (manifest.verifiedSourceIDs.contains(source.id)) return;
         manifest.verifiedSourceIDs.append(source.id);
         commit(std::move(manifest));
-    });
+    };
+    co_await m_queue->run(std::move(work));
 }
 
 QCoro::Task<void> CloudRecordJournal::requestInputClosure() {
-    co_await onQueue([this] {
+    auto work = [this] {
         CloudRecordManifest manifest = current();
         QSet<QString> parts;
         if (manifest.seal)
@@ -172,11 +179,12 @@ QCoro::Task<void> CloudRecordJournal::requestInputClosure() {
         if (manifest.closeInputRequested) return;
         manifest.closeInputRequested = true;
         commit(std::move(manifest));
-    });
+    };
+    co_await m_queue->run(std::move(work));
 }
 
 QCoro::Task<void> CloudRecordJournal::observe(CloudVoiceSession session) {
-    co_await onQueue([this, session = std::move(session)] {
+    auto work = [this, session] {
         CloudRecordManifest manifest = current();
         if (!manifest.sessionID || *manifest.sessionID != session.id || !sameRecording(manifest, session))
             refuse("The service returned a different recording.");
@@ -190,16 +198,18 @@ QCoro::Task<void> CloudRecordJournal::observe(CloudVoiceSession session) {
             manifest.inputClosed = true;
         }
         if (manifest != before) commit(std::move(manifest));
-    });
+    };
+    co_await m_queue->run(std::move(work));
 }
 
 QCoro::Task<void> CloudRecordJournal::requestCancellation() {
-    co_await onQueue([this] {
+    auto work = [this] {
         CloudRecordManifest manifest = current();
         if (manifest.cancellationRequested) return;
         manifest.cancellationRequested = true;
         commit(std::move(manifest));
-    });
+    };
+    co_await m_queue->run(std::move(work));
 }
 
 CloudRecordAction CloudRecordJournal::prepareAction(const QString& kind, const std::optional<QString>& batchID,
@@ -217,22 +227,24 @@ CloudRecordAction CloudRecordJournal::prepareAction(const QString& kind, const s
 }
 
 QCoro::Task<CloudRecordAction> CloudRecordJournal::prepareResume(qint64 expectedGeneration) {
-    co_return co_await onQueue([this, expectedGeneration] {
+    auto work = [this, expectedGeneration] {
         if (expectedGeneration < 0 || expectedGeneration > maximumGeneration)
             refuse("This recording has reached its continuation limit.");
         return prepareAction(QStringLiteral("resume"), std::nullopt, expectedGeneration);
-    });
+    };
+    co_return co_await m_queue->run(std::move(work));
 }
 
 QCoro::Task<CloudRecordAction> CloudRecordJournal::prepareUndo(QString batchID) {
-    co_return co_await onQueue([this, batchID = std::move(batchID)] {
+    auto work = [this, batchID] {
         if (!cloudrecord::isBatchID(batchID)) refuse(couldNotOpen);
         return prepareAction(QStringLiteral("undo"), batchID, std::nullopt);
-    });
+    };
+    co_return co_await m_queue->run(std::move(work));
 }
 
 QCoro::Task<void> CloudRecordJournal::completeAction(QString operationID) {
-    co_await onQueue([this, operationID = std::move(operationID)] {
+    auto work = [this, operationID] {
         CloudRecordManifest manifest = current();
         const auto action = std::find_if(manifest.actions.begin(), manifest.actions.end(),
                                          [&](const CloudRecordAction& a) { return a.operationID == operationID; });
@@ -240,7 +252,8 @@ QCoro::Task<void> CloudRecordJournal::completeAction(QString operationID) {
         if (action->completed) return;
         action->completed = true;
         commit(std::move(manifest));
-    });
+    };
+    co_await m_queue->run(std::move(work));
 }
 
 } // namespace vellora
