@@ -1,12 +1,12 @@
 #include "VelloraCloudRecordIntegration/CloudLiveRecord.h"
 
 #include "VelloraCloudRecordIntegration/CloudRecordFiles.h"
+#include "VelloraCloudRecordIntegration/CloudRecordRules.h"
 #include "VelloraCloudRecordIntegration/CloudRecordStorageError.h"
 
 #include <QDir>
 #include <QUuid>
 
-#include <algorithm>
 
 namespace vellora {
 
@@ -84,22 +84,8 @@ std::vector<CloudLiveRecordListing> CloudLiveRecord::list(const QString& root, c
     names.removeIf([](const QString& name) { return name.startsWith(QLatin1Char('.')) || !isRecordName(name); });
     if (names.size() > maximumRecords) refuse("There are too many saved cloud recordings. Original files were kept.");
 
-    std::vector<CloudLiveRecordListing> listings;
-    listings.reserve(static_cast<std::size_t>(names.size()));
-    for (const QString& name : std::as_const(names)) {
-        try {
-            listings.push_back({name, readAndCheck(live + QLatin1Char('/') + name, identity, name), std::nullopt});
-        } catch (const std::exception&) {
-            listings.push_back({name, std::nullopt,
-                                QStringLiteral("This recording needs storage recovery. Its original files were kept on this computer.")});
-        }
-    }
-    std::stable_sort(listings.begin(), listings.end(), [](const auto& a, const auto& b) {
-        const QString left = a.manifest ? a.manifest->createdAt : QString();
-        const QString right = b.manifest ? b.manifest->createdAt : QString();
-        return left > right;
-    });
-    return listings;
+    return cloudrecord::readListings<CloudLiveRecordListing>(
+        names, [&](const QString& name) { return readAndCheck(live + QLatin1Char('/') + name, identity, name); });
 }
 
 CloudLiveRecordManifest CloudLiveRecord::readChecked() const { return readAndCheck(m_directory, m_identity, m_localID); }

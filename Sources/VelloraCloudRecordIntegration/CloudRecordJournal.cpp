@@ -140,20 +140,8 @@ std::vector<CloudRecordListing> CloudRecordJournal::list(const QString& root, co
     if (names.size() > maximumJournals)
         refuse("There are too many saved cloud recording journals. Original files were kept.");
 
-    std::vector<CloudRecordListing> listings;
-    listings.reserve(static_cast<std::size_t>(names.size()));
-    for (const QString& name : std::as_const(names)) {
-        try {
-            listings.push_back({name, read(account + QLatin1Char('/') + name, identity, name), std::nullopt});
-        } catch (const std::exception&) {
-            listings.push_back({name, std::nullopt,
-                                QStringLiteral("This recording needs storage recovery. Its original files were kept on this computer.")});
-        }
-    }
-    std::stable_sort(listings.begin(), listings.end(), [](const auto& a, const auto& b) {
-        return (a.manifest ? a.manifest->createdAt : QString()) > (b.manifest ? b.manifest->createdAt : QString());
-    });
-    return listings;
+    return cloudrecord::readListings<CloudRecordListing>(
+        names, [&](const QString& name) { return read(account + QLatin1Char('/') + name, identity, name); });
 }
 
 } // namespace vellora
