@@ -14,6 +14,7 @@
 #include "VelloraSupport/Sha256.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -21,6 +22,8 @@
 #include <QtEndian>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <exception>
+#include <optional>
 
 namespace {
 
@@ -30,9 +33,37 @@ constexpr qint64 recordingBytes = 48'000'002;
 constexpr double sealPasses = 480'000'006.0 / recordingBytes;
 constexpr double wavePasses = 144'000'000.0 / recordingBytes;
 
+// The outcome of one awaited task; the records have no default value.
+template <typename T>
+struct Outcome {
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    std::exception_ptr error;
+    QEventLoop loop;
+};
+
+template <typename T>
+QCoro::Task<> settle(QCoro::Task<T> task, Outcome<T>* outcome) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+            outcome->value.emplace(true);
+        } else {
+            outcome->value.emplace(co_await std::move(task));
+        }
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->loop.quit();
+}
+
+// Runs the event loop until the journal's task ends (benchmark driver only).
 template <typename T>
 T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
+    Outcome<T> outcome;
+    auto settling = settle(std::move(task), &outcome);
+    if (!outcome.value && !outcome.error) outcome.loop.exec();
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<T>) return std::move(*outcome.value);
 }
 
 template <typename Work>
