@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       [](CloudLiveRecordManifest& m) {
                                           m.turns.assign(10'001, {QStringLiteral("i"), QStringLiteral("t"), std::nullopt});
                                       }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(CloudLiveRecord, aManifestIsBoundedAtHalfAMebibyteOnWritingAndReading) {
     const TempFolder temp;

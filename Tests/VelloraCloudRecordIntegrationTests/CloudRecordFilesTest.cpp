@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderFault{"openToOthersWhenChecking", openFolder, false, notPrivate},
                       FolderFault{"missingWithoutCreate",
                                   [](const QString& base) -> QString { return base + QStringLiteral("/absent"); }, false, notPrivate}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(CloudRecordFiles, createMakesMissingFoldersPrivateAndAcceptsThemAgain) {
     const TempFolder temp;
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       writeFile(target, "old");
                                       setMode(target, 0644);
                                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(CloudRecordFiles, atomicReplacesTheTargetBesideALeftoverTemporaryFile) {
     const TempFolder temp;
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     makePrivateFile(other, "");
                                     ::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData());
                                 }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 } // namespace
 } // namespace vellora

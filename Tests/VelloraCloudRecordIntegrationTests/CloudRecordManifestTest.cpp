@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         Rule{"shortOfTheSeal", [](auto& m) { m.seal->bytes = 24'000'004; }, couldNotOpen},
         Rule{"verifiedSourceThatIsNoPart", [](auto& m) { m.verifiedSourceIDs[1] = freshID(); }, couldNotOpen},
         Rule{"closureWithAPartUnverified", [](auto& m) { m.verifiedSourceIDs.removeLast(); }, couldNotOpen}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(CloudRecordManifest, boundariesThatPass) {
     CloudRecordManifest manifest = sealedManifest();

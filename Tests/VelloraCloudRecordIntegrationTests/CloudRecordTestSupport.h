@@ -6,6 +6,7 @@
 #include "VelloraCloudRecordIntegration/CloudRecordStorageError.h"
 
 #include "CloudVoiceClientTests/CloudVoiceTestSupport.h"
+#include "TestCases.h"
 #include "TestSupport.h"
 #include "VelloraCaptureIntegrationTests/CaptureTestSupport.h"
 
