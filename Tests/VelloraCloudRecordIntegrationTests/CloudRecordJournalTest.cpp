@@ -315,6 +315,18 @@ TEST_F(Journal, aCaptureWithoutAudioIsNotSealed) {
     EXPECT_EQ(storageFailure([&] { runTask(created()->seal()); }), "This recording cannot be submitted. Its audio was kept.");
 }
 
+TEST_F(SealedJournal, aRebuiltPartThatDiffersFromItsPlanLeavesNoTemporaryWave) {
+    CloudRecordManifest planned = runTask(journal->seal());
+    // The plan now names another WAV digest than the audio gives.
+    planned.seal->parts[0].manifest.sha256 = QString(64, QLatin1Char('0'));
+    CloudRecordJournal::write(planned, recordingFile(*journal));
+    EXPECT_EQ(storageFailure([&] { runTask(journal->wave(0)); }),
+              "other error: The saved audio changed. Its source was kept; no upload was sent.");
+    EXPECT_EQ(audioFiles(), (QStringList{QStringLiteral("capture.json"), QStringLiteral("source.pcm")}));
+    // The recovery lease was released too: a capture-side lease can be taken.
+    EXPECT_TRUE(CaptureAudioJournal::acquireRecovery(journal->audioDirectory())->isHeld());
+}
+
 TEST_F(SealedJournal, sealWhileCapturingIsRefusedAndLeavesNoTemporaryWave) {
     const CloudRecordManifest before = runTask(journal->snapshot());
     QDir(journal->audioDirectory()).removeRecursively();
