@@ -5,9 +5,12 @@
 
 #include "VelloraCloudIntegration/AccountIdentity.h"
 #include "VelloraCloudIntegration/AccountSession.h"
+#include "VelloraCloudIntegration/BrowserSignIn.h"
+#include "VelloraCloudIntegration/SignInCapabilities.h"
 #include "VelloraCloudIntegration/EmailCodeSignIn.h"
 
 #include <QLocale>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -19,9 +22,9 @@ namespace {
 using test::FakeService;
 using notes::JSONValue;
 
-// The session and browser sign-in calls, with the arguments their callers
-// pass; the e-mail code road, billing, deletion and export are driven through
-// their own operations below.
+// The calls of a saved session (confirm, renew, end), with the arguments
+// their callers pass; sign-in, the e-mail code road, billing, deletion and
+// export are driven through their own operations below.
 enum class Record { identity, session, json };
 
 struct InstanceCase : test::NamedCase {
@@ -41,10 +44,7 @@ JSONValue::Object bodyWith(const std::vector<const char*>& keys) {
     JSONValue::Object body;
     for (const char* key : keys) {
         const QString name = QString::fromUtf8(key);
-        if (name == QLatin1String("approve")) body.emplace(name, JSONValue(true));
-        else if (name == QLatin1String("credits")) body.emplace(name, JSONValue(qint64(500)));
-        else if (name == QLatin1String("codeChallengeMethod")) body.emplace(name, JSONValue(QStringLiteral("S256")));
-        else body.emplace(name, JSONValue(QStringLiteral("value-") + name));
+        body.emplace(name, JSONValue(QStringLiteral("value-") + name));
     }
     return body;
 }
@@ -116,12 +116,6 @@ TEST_P(RequestInstances, SendTheirMethodPathHeadersAndBody) {
         std::set<QString> expected;
         for (const char* key : *c.bodyKeys) expected.insert(QString::fromUtf8(key));
         EXPECT_EQ(keys, expected);
-        if (expected.count(QStringLiteral("approve"))) {
-            EXPECT_EQ(body.asObject()->at(QStringLiteral("approve")).boolean(), true);
-        }
-        if (expected.count(QStringLiteral("codeChallengeMethod"))) {
-            EXPECT_EQ(body.asObject()->at(QStringLiteral("codeChallengeMethod")).string(), QStringLiteral("S256"));
-        }
     } else {
         EXPECT_TRUE(sent.body.empty());
         EXPECT_EQ(sent.headers.count("Content-Type"), 0u);
@@ -152,11 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InstanceCase{"confirmSavedAccount", "GET", "auth/whoami", std::nullopt, true, "session-token", std::nullopt, false, Record::identity},
         InstanceCase{"renewSession", "POST", "auth/native/renew", none, true, "session-token", std::nullopt, false, Record::session},
-        InstanceCase{"endSession", "POST", "auth/logout", none, true, "session-token", std::nullopt, false, Record::json},
-        InstanceCase{"browserCapabilities", "GET", "auth/capabilities", std::nullopt, false, std::nullopt, std::nullopt, false, Record::json},
-        InstanceCase{"browserStart", "POST", "auth/native/start", start, false, std::nullopt, std::nullopt, false, Record::json},
-        InstanceCase{"browserExchange", "POST", "auth/native/exchange", exchange, false, std::nullopt, std::nullopt, false, Record::session},
-        InstanceCase{"signInCapabilities", "GET", "auth/capabilities", std::nullopt, false, std::nullopt, std::nullopt, false, Record::json}),
+        InstanceCase{"endSession", "POST", "auth/logout", none, true, "session-token", std::nullopt, false, Record::json}),
     test::caseName);
 
 
@@ -172,7 +162,7 @@ struct Sent {
 };
 
 struct OperationCase : test::NamedCase {
-    std::function<QCoro::Task<>(const ProductService&, const QString& folder)> run;
+    std::function<QCoro::Task<>(const ProductService&, const QString& folder, test::account::HandshakeRecord&)> run;
     std::vector<Sent> sent;
 };
 
@@ -180,7 +170,8 @@ class Operations : public ::testing::TestWithParam<OperationCase> {
 protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        test::account::installSignInRoutes(fake, handshake, R"({"nativeHandshake":true})", "https://example.com/login");
+        test::account::installSignInRoutes(fake, handshake, R"({"methods":["email","google"],"native":{"codeChallengeMethods":["S256"]}})", 
+                                          "http://127.0.0.1:" + std::to_string(fake.port()) + "/native/login");
         const auto answer = [this](const char* method, const char* path, std::string body) {
             fake.on(method, path, [body](const FakeService::Request&) { return FakeService::Response::json(200, body); });
         };
@@ -215,7 +206,7 @@ protected:
 // requests: their lines, credentials, bodies and billing headers.
 TEST_P(Operations, SendWhatTheServiceExpects) {
     const OperationCase& c = GetParam();
-    test::runTask(c.run(service, folder.path()));
+    test::runTask(c.run(service, folder.path(), handshake));
     const auto requests = fake.requests();
     ASSERT_EQ(requests.size(), c.sent.size());
     for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -228,11 +219,21 @@ TEST_P(Operations, SendWhatTheServiceExpects) {
         else EXPECT_EQ(sent.headers.count("Authorization"), 0u);
         if (expected.bodyKeys) {
             EXPECT_EQ(sent.header("Content-Type"), "application/json");
-            const QStringList names = test::account::bodyOf(sent).keys();
+            const QJsonObject body = test::account::bodyOf(sent);
+            const QStringList names = body.keys();
             const std::set<QString> keys(names.begin(), names.end());
             std::set<QString> wanted;
             for (const char* key : *expected.bodyKeys) wanted.insert(QString::fromUtf8(key));
             EXPECT_EQ(keys, wanted);
+            if (keys.count(QStringLiteral("approve"))) {
+                EXPECT_EQ(body.value(QStringLiteral("approve")), QJsonValue(true));
+            }
+            if (keys.count(QStringLiteral("codeChallengeMethod"))) {
+                EXPECT_EQ(body.value(QStringLiteral("codeChallengeMethod")), QJsonValue(QStringLiteral("S256")));
+            }
+            if (keys.count(QStringLiteral("credits"))) {
+                EXPECT_EQ(body.value(QStringLiteral("credits")), QJsonValue(500));
+            }
         } else {
             EXPECT_TRUE(sent.body.empty());
         }
@@ -242,35 +243,79 @@ TEST_P(Operations, SendWhatTheServiceExpects) {
     }
 }
 
-using Run = std::function<QCoro::Task<>(const ProductService&, const QString&)>;
+// The user's browser: it answers its page at once with a code and the state
+// the application sent.
+class AnsweringBrowser final : public BrowserAuthenticationSessionFactory {
+public:
+    explicit AnsweringBrowser(test::account::HandshakeRecord& handshake) : m_handshake(handshake) {}
 
-const Run emailCode = [](const ProductService& service, const QString&) -> QCoro::Task<> {
+    std::unique_ptr<BrowserAuthenticationSession> make(const QUrl&, const QString& scheme,
+                                                       BrowserAuthenticationSession::Completion completion) override {
+        return std::make_unique<Page>(m_handshake, scheme, std::move(completion));
+    }
+
+private:
+    struct Page final : BrowserAuthenticationSession {
+        Page(test::account::HandshakeRecord& handshake, QString scheme, Completion done)
+            : handshake(handshake), scheme(std::move(scheme)), done(std::move(done)) {}
+        bool start() override {
+            // The answer is dropped with the page.
+            QTimer::singleShot(0, &guard, [this] {
+                done(Report{scheme + QStringLiteral(":/auth/callback?code=c0de&state=") +
+                                QString::fromStdString(handshake.currentState()),
+                            false, {}});
+            });
+            return true;
+        }
+        void cancel() override { done(Report{std::nullopt, true, {}}); }
+
+        test::account::HandshakeRecord& handshake;
+        QString scheme;
+        Completion done;
+        QObject guard;
+    };
+    test::account::HandshakeRecord& m_handshake;
+};
+
+using Run = std::function<QCoro::Task<>(const ProductService&, const QString&, test::account::HandshakeRecord&)>;
+
+const Run emailCode = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> {
     co_await EmailCodeSignIn::requestCode(service, QStringLiteral("ada@example.com"));
 };
-const Run emailVerify = [](const ProductService& service, const QString&) -> QCoro::Task<> {
+const Run emailVerify = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> {
     co_await EmailCodeSignIn::verify(service, EmailCodeRequest{QStringLiteral("ada@example.com"), QStringLiteral("code-req"), {}},
                                      QStringLiteral("123456"));
 };
-const Run status = [](const ProductService& service, const QString&) -> QCoro::Task<> { co_await service.billingStatus(); };
-const Run upgrade = [](const ProductService& service, const QString&) -> QCoro::Task<> { co_await service.billingDestination(true); };
-const Run portal = [](const ProductService& service, const QString&) -> QCoro::Task<> { co_await service.billingDestination(false); };
-const Run usage = [](const ProductService& service, const QString&) -> QCoro::Task<> {
+const Run status = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> { co_await service.billingStatus(); };
+const Run upgrade = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> { co_await service.billingDestination(true); };
+const Run portal = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> { co_await service.billingDestination(false); };
+const Run usage = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> {
     co_await service.billingUsage();
     co_await service.billingUsage(QStringLiteral("c/2"));
 };
-const Run packs = [](const ProductService& service, const QString&) -> QCoro::Task<> { co_await service.billingCreditPacks(); };
-const Run packCheckout = [](const ProductService& service, const QString&) -> QCoro::Task<> {
+const Run packs = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> { co_await service.billingCreditPacks(); };
+const Run packCheckout = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> {
     co_await service.billingCreditCheckout(QStringLiteral("pack-1"), std::nullopt, QString::fromLatin1(operationID));
 };
-const Run creditsCheckout = [](const ProductService& service, const QString&) -> QCoro::Task<> {
+const Run creditsCheckout = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> {
     co_await service.billingCreditCheckout(std::nullopt, 500, QString::fromLatin1(operationID));
 };
-const Run checkoutStatus = [](const ProductService& service, const QString&) -> QCoro::Task<> {
+const Run checkoutStatus = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> {
     co_await service.billingCreditCheckoutStatus(QStringLiteral("cs_123"));
 };
-const Run deletion = [](const ProductService& service, const QString&) -> QCoro::Task<> { co_await service.requestAccountDeletion(); };
-const Run exportAll = [](const ProductService& service, const QString& folder) -> QCoro::Task<> {
+const Run deletion = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> { co_await service.requestAccountDeletion(); };
+const Run exportAll = [](const ProductService& service, const QString& folder, test::account::HandshakeRecord&) -> QCoro::Task<> {
     co_await service.exportNotes(folder + QStringLiteral("/notes.json"));
+};
+
+const Run browserSignIn = [](const ProductService& service, const QString&,
+                             test::account::HandshakeRecord& handshake) -> QCoro::Task<> {
+    AnsweringBrowser browser(handshake);
+    BrowserSignIn signIn(browser);
+    co_await signIn.signIn(service);
+};
+const Run capabilities = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> {
+    co_await SignInCapabilities::read(service);
 };
 
 const std::string stored = "vault-token";
@@ -278,6 +323,11 @@ const std::string stored = "vault-token";
 INSTANTIATE_TEST_SUITE_P(
     Calls, Operations,
     ::testing::Values(
+        OperationCase{"browserSignIn", browserSignIn,
+                      {{"GET /api/v1/auth/capabilities", std::nullopt, std::nullopt},
+                       {"POST /api/v1/auth/native/start", std::nullopt, start},
+                       {"POST /api/v1/auth/native/exchange", std::nullopt, exchange}}},
+        OperationCase{"signInCapabilities", capabilities, {{"GET /api/v1/auth/capabilities", std::nullopt, std::nullopt}}},
         OperationCase{"emailRequestCode", emailCode, {{"POST /api/v1/auth/login", std::nullopt, Keys{"email"}}}},
         OperationCase{"emailVerifyApprovesExchangesAndRevokes", emailVerify,
                       {{"POST /api/v1/auth/verify", std::nullopt, Keys{"email", "code", "requestId"}},
