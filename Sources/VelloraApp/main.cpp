@@ -22,14 +22,14 @@ int handOverCallback(int argc, char** argv, const QString& bundleID, const QStri
 } // namespace
 
 int main(int argc, char** argv) {
+    // The address's scheme names the instance it belongs to: the launch
+    // configuration's, or the development one's (which the acceptance run
+    // uses).
     if (argc == 2) {
-        try {
-            const QString bundleID = vellora::ServiceConfiguration::current().bundleID();
-            const QString argument = QString::fromLocal8Bit(argv[1]);
+        const QString argument = QString::fromLocal8Bit(argv[1]);
+        for (const QString& bundleID : {vellora::ServiceConfiguration::productionBundleID,
+                                        vellora::ServiceConfiguration::developmentBundleID})
             if (argument.startsWith(bundleID + QLatin1Char(':'))) return handOverCallback(argc, argv, bundleID, argument);
-        } catch (const std::exception&) {
-            // The launch below reports the configuration's failure.
-        }
     }
 
     QApplication app(argc, argv);

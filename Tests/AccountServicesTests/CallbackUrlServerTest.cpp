@@ -2,6 +2,7 @@
 #include "VelloraPlatform/CallbackUrlServer.h"
 #include "VelloraPlatform/UrlOpener.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
+#include "ScriptedPlatform.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -22,15 +23,7 @@ namespace {
 
 const QString bundle = QStringLiteral("com.dunmere.vellora.test");
 
-class RecordingOpener final : public UrlOpener {
-public:
-    bool open(const QUrl& url) override {
-        opened.push_back(url);
-        return answer;
-    }
-    std::vector<QUrl> opened;
-    bool answer = true;
-};
+using RecordingOpener = vellora::test::RecordingUrlOpener;
 
 TEST(CallbackUrlServer, ASecondVelloraHandsTheCallbackToTheRunningInstance) {
     // The application takes its socket from the launch configuration.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vellora.Design
 
 // The main menu bar over the AppMenu model: the menus and their items come
 // from `appMenu.menus`; each item asks the model whether it is enabled and
@@ -11,6 +12,30 @@ MenuBar {
     objectName: "appMenuBar"
 
     required property var appMenu
+
+    // The bar and its menus in the design tokens, so that they follow the
+    // appearance like the window.
+    palette.window: VLColor.surfaceRaised
+    palette.windowText: VLColor.text
+    palette.base: VLColor.glassMenuOpaque
+    palette.text: VLColor.text
+    palette.buttonText: VLColor.text
+    palette.button: VLColor.surfaceRaised
+    palette.light: VLColor.rowHover
+    palette.midlight: VLColor.rowHover
+    palette.mid: VLColor.separator
+    palette.dark: VLColor.borderStrong
+    palette.highlight: VLColor.accent
+    palette.highlightedText: VLColor.textOnAccent
+    background: Rectangle {
+        implicitHeight: 28
+        color: VLColor.surfaceRaised
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 1
+            color: VLColor.separator
+        }
+    }
     // Bumped whenever the model revalidates: the bindings below read it.
     property int revision: 0
 
@@ -23,6 +48,7 @@ MenuBar {
         id: menuComponent
         Menu {
             property int menuIndex
+            palette: bar.palette
             onAboutToShow: bar.appMenu.revalidate()
         }
     }
@@ -45,13 +71,13 @@ MenuBar {
                 spacing: 24
                 Label {
                     text: entry.text
-                    opacity: entry.enabled ? 1 : 0.45
+                    color: entry.highlighted ? VLColor.textOnAccent : entry.enabled ? VLColor.text : VLColor.textTertiary
                     Layout.fillWidth: true
                 }
                 Label {
                     visible: entry.shortcutText.length > 0
                     text: entry.shortcutText
-                    opacity: 0.6
+                    color: entry.highlighted ? VLColor.textOnAccent : VLColor.textSecondary
                 }
             }
             onTriggered: bar.appMenu.trigger(menuIndex, itemIndex)
@@ -76,7 +102,7 @@ MenuBar {
         const made = []
         const menus = appMenu.menus
         for (let m = 0; m < menus.length; ++m) {
-            const menu = menuComponent.createObject(bar, {title: menus[m].title, menuIndex: m})
+            const menu = menuComponent.createObject(bar, {title: menus[m].title, menuIndex: m, objectName: "menu-" + menus[m].title})
             const items = menus[m].items
             for (let i = 0; i < items.length; ++i) {
                 if (items[i].separator) {
