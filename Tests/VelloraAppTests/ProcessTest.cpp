@@ -114,7 +114,7 @@ TEST(Program, DocksItsIconInARealTray) {
 
     QProcess server;
     server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("640x240x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                        QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     ASSERT_TRUE(server.waitForStarted(10000));
     ASSERT_TRUE(waitUntil([&] { return server.canReadLine(); }, std::chrono::seconds(10)));
     const QString display = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();
