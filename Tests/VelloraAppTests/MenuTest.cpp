@@ -215,6 +215,38 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortcutCase{"ctrlShiftN", Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, "capture"}),
     [](const ::testing::TestParamInfo<ShortcutCase>& info) { return std::string(info.param.name); });
 
+struct FindCase {
+    const char* name;
+    QString section;
+    std::optional<QString> selection;
+    QString expectedSection;
+};
+
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
+class Find : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(Find, GoesToASearchableListUnlessOneIsShown) {
+    TestApplication app;
+    auto delegate = app.launch();
+    NotesModel& model = *delegate->model();
+    model.setSection(GetParam().section);
+    model.setSelection(GetParam().selection);
+    delegate->menu()->find();
+    EXPECT_EQ(model.section(), GetParam().expectedSection);
+    EXPECT_EQ(model.selection(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, Find,
+    ::testing::Values(FindCase{"noteSelected", "notes", QString("local-a"), "notes"},
+                      FindCase{"trashSelected", "trash", QString("local-a"), "notes"},
+                      FindCase{"trashList", "trash", std::nullopt, "trash"},
+                      FindCase{"labelList", "label:Work", std::nullopt, "label:Work"},
+                      FindCase{"settings", "settings", std::nullopt, "notes"},
+                      FindCase{"capture", "capture", std::nullopt, "notes"}),
+    [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
+
 // An editor in the window: the edit items follow its focus and selection.
 TEST(MainMenu, EditItemsActOnTheFocusedTextItemElseAreDisabled) {
     TestApplication app;
