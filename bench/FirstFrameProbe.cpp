@@ -25,7 +25,7 @@ int bare(int argc, char** argv) {
     return QGuiApplication::exec();
 }
 
-int vellora(int argc, char** argv) {
+int application(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellora"));
     vellora::AppDelegate delegate(vellora::AppPlatform::desktop());
@@ -41,6 +41,6 @@ int vellora(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "bare") == 0) return bare(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "vellora") == 0) return vellora(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "vellora") == 0) return application(argc, argv);
     return 1;
 }

@@ -35,6 +35,7 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <QSessionManager>
+#include <QTimer>
 
 namespace vellora {
 namespace {
@@ -118,11 +119,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_model->cloudTalk();
     m_model->cloudRecord();
 
+    // The network monitor follows reachability from the first frame on:
+    // loading its backend is not worth holding the window back for.
     m_cloudVoiceEvents = std::make_unique<NetworkReturnMonitor>();
     connect(m_cloudVoiceEvents.get(), &NetworkReturnMonitor::networkReturned, this, [this] {
         if (m_model) m_model->networkReturned();
     });
-    m_cloudVoiceEvents->start();
 
     m_updater = std::make_unique<ProductUpdaterCoordinator>(*m_model);
     m_model->setSection(QStringLiteral("capture"));
@@ -150,6 +152,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     m_window->show();
     m_window->raise();
+    // What the first frame does not need is built right after it (or soon,
+    // should the window not be drawn at all).
+    connect(m_window, &QQuickWindow::frameSwapped, this, &AppDelegate::finishAfterFirstFrame, Qt::QueuedConnection);
+    QTimer::singleShot(1000, this, &AppDelegate::finishAfterFirstFrame);
 
     installMenus();
 
@@ -235,7 +241,17 @@ void AppDelegate::installMenus() {
     m_menu->setKeyWindow(m_window);
     m_menu->setWindowResponder(m_windowResponder.get());
     connect(m_menu.get(), &AppMenu::websiteRequested, this, [this](const QUrl& address) { m_platform.browser->open(address); });
+}
 
+void AppDelegate::finishAfterFirstFrame() {
+    if (m_afterFirstFrameDone || !m_window) return;
+    m_afterFirstFrameDone = true;
+    disconnect(m_window, &QQuickWindow::frameSwapped, this, &AppDelegate::finishAfterFirstFrame);
+    if (m_cloudVoiceEvents) m_cloudVoiceEvents->start();
+    if (m_menu) showMenuBar();
+}
+
+void AppDelegate::showMenuBar() {
     // The bar itself is QML, given to the window as its menu bar.
     QQmlComponent bar(m_engine.get());
     bar.setData("import Vellora.App\nAppMenuBar {}\n", QUrl(QStringLiteral("qrc:/vellora/menubar.qml")));
@@ -246,6 +262,10 @@ void AppDelegate::installMenus() {
     }
     item->setParent(m_window);
     m_window->setProperty("menuBar", QVariant::fromValue(item));
+}
+
+bool AppDelegate::menuBarShown() const {
+    return m_window && m_window->property("menuBar").value<QObject*>() != nullptr;
 }
 
 void AppDelegate::applicationDidBecomeActive() { m_log.debug("Became active"); }

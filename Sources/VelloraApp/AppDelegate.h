@@ -87,6 +87,10 @@ public:
     void checkForUpdates();
     bool canCheckForUpdates() const;
 
+    // Whether the menu bar's view is in the window (right after the first
+    // frame).
+    bool menuBarShown() const;
+
     // Readings for the views and tests; absent until launch built them.
     QQuickWindow* window() const { return m_window; }
     NotesModel* model() const { return m_model.get(); }
@@ -102,6 +106,10 @@ public:
 
 private:
     void installMenus();
+    // The menu bar's view and the network monitor, once the window has
+    // shown its first frame.
+    void finishAfterFirstFrame();
+    void showMenuBar();
     bool createWindow(const QString& title);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void windowCloseRequested();
@@ -122,6 +130,7 @@ private:
     std::unique_ptr<QObject> m_windowResponder;
     std::unique_ptr<StatusItemController> m_statusItem;
     bool m_handedOver = false;
+    bool m_afterFirstFrameDone = false;
     bool m_terminating = false;
     bool m_willTerminateDone = false;
 };

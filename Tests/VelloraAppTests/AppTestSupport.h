@@ -46,6 +46,8 @@ struct TestApplication {
     std::unique_ptr<AppDelegate> launch() {
         auto delegate = std::make_unique<AppDelegate>(platform());
         delegate->applicationDidFinishLaunching();
+        // The menu bar's view joins the window right after its first frame.
+        if (delegate->window()) EXPECT_TRUE(waitUntil([&] { return delegate->menuBarShown(); }));
         return delegate;
     }
 };
