@@ -19,10 +19,10 @@ void ArtefactAppearance::apply() const {
 
 const std::array<ArtefactAppearance, 4>& artefactAppearances() {
     static const std::array<ArtefactAppearance, 4> all{{
-        {"light", VLAppearance::Light, VLAppearance::Off},
-        {"dark", VLAppearance::Dark, VLAppearance::Off},
-        {"light-high-contrast", VLAppearance::Light, VLAppearance::On},
-        {"dark-high-contrast", VLAppearance::Dark, VLAppearance::On},
+        {"light", VLColorScheme::Light, VLPreference::Off},
+        {"dark", VLColorScheme::Dark, VLPreference::Off},
+        {"light-high-contrast", VLColorScheme::Light, VLPreference::On},
+        {"dark-high-contrast", VLColorScheme::Dark, VLPreference::On},
     }};
     return all;
 }

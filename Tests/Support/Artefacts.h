@@ -14,8 +14,8 @@ namespace vellora::test {
 // files are: light, dark, light-high-contrast, dark-high-contrast.
 struct ArtefactAppearance {
     const char* name;
-    VLAppearance::ColorScheme scheme;
-    VLAppearance::Preference contrast;
+    VLColorScheme::Value scheme;
+    VLPreference::Value contrast;
 
     // Makes the process's appearance this one (every QML engine follows).
     void apply() const;

@@ -2,7 +2,7 @@
 #include "RecordingLogSink.h"
 
 #include "VelloraApp/AppMenu.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraPlatform/CallbackUrlServer.h"
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Notes/NotesModel.h"

@@ -2,7 +2,7 @@
 // and label changes across notes.
 #include "VelloraProduct/Notes/NotesModel.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraProduct/CloudVoice/CloudVoiceError.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSessionCore/VoiceOrganizationError.h"

@@ -1,5 +1,6 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraProduct/Store/StoreErrors.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 
@@ -25,7 +26,7 @@ constexpr const char* sessionRowDeletions[] = {
 } // namespace
 
 void LocalNotesStore::deleteVoiceSession(const QString& id) {
-    transaction([&](Db db) { deleteVoiceSession(db, id); });
+    transaction([&](Transaction& tx) { deleteVoiceSession(Db(tx), id); });
 }
 
 void LocalNotesStore::deleteVoiceSession(Db db, const QString& id) {

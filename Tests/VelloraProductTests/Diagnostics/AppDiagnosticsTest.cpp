@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraPlatform/BrowserAuthenticationSession.h"
 #include "VelloraPlatform/CallbackUrlServer.h"

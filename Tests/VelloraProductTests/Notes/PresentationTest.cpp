@@ -20,6 +20,13 @@
 #include <unistd.h>
 
 namespace vellora {
+
+// The store's open connection, for a row the store's API never writes.
+class StoreProbe {
+public:
+    static sqlite3* connection(LocalNotesStore& store) { return store.connection(); }
+};
+
 namespace {
 
 using test::runTask;
@@ -405,7 +412,8 @@ TEST_F(SessionDeletion, ForeignLocksARunningJobAndTheCloudRefuse) {
     EXPECT_FALSE(refusal<VoiceCaptureError>(notes, talk).isEmpty());
     owner->release();
 
-    sqlite3_exec(notes.localStore().open(),
+    notes.localStore().open();
+    sqlite3_exec(StoreProbe::connection(notes.localStore()),
                  ("INSERT INTO voice_organization_jobs(job_id, session_id, request, status, payload) VALUES('j', '" +
                   talk.id.toStdString() + "', '{}', 'running', '{}')")
                      .c_str(),

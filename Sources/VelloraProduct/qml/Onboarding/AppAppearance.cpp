@@ -18,9 +18,9 @@ void AppAppearance::apply() const {
     VLAppearance* appearance = VLAppearance::instance();
     if (!appearance) return;
     switch (m_choice) {
-    case Choice::system: appearance->setColorScheme(VLAppearance::FollowSystem); break;
-    case Choice::light: appearance->setColorScheme(VLAppearance::Light); break;
-    case Choice::dark: appearance->setColorScheme(VLAppearance::Dark); break;
+    case Choice::system: appearance->setColorScheme(VLColorScheme::FollowSystem); break;
+    case Choice::light: appearance->setColorScheme(VLColorScheme::Light); break;
+    case Choice::dark: appearance->setColorScheme(VLColorScheme::Dark); break;
     }
 }
 
