@@ -138,12 +138,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     m_windowController = std::make_unique<NotesWindowController>(*m_model, *m_window, bundleID + QStringLiteral(".mainWindow"),
                                                                  *m_defaults);
-    connect(m_model.get(), &NotesModel::showMainWindowRequested, this, [this] {
-        if (m_windowController) m_windowController->show(true);
-    });
-    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
-        if (name == NotesWindowCommand::showMainWindow && m_windowController) m_windowController->show(true);
-    });
+    // The controller answers "Vellora.showMainWindow" and the model's own request.
 
     // Centred at every launch, whatever the saved position.
     if (const QScreen* screen = m_window->screen()) {
