@@ -56,7 +56,8 @@ namespace WorkspaceComponents {
 // {"page.library", QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))}.
 // Keys: page.settings, page.capture, page.sessionDetail, page.sessions,
 // page.editor, page.library, screen.onboarding, card.signIn, sheet.signIn,
-// sheet.plans, sheet.credits, sheet.assistant, panel.talk, panel.talkDivider.
+// sheet.plans, sheet.credits, sheet.assistant, panel.talk, panel.talkDivider,
+// view.compactCapture.
 static const std::map<QString, QUrl>& table() {
     static const std::map<QString, QUrl> rows{};
     return rows;
