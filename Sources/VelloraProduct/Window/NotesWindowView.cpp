@@ -91,6 +91,12 @@ void NotesWindowView::observeCommands() {
     // conversation in the workspace.
 }
 
+void NotesWindowView::appeared() {
+    if (m_appeared) return;
+    m_appeared = true;
+    m_model.restoreSession();
+}
+
 void NotesWindowView::sectionChanged() {
     const QString previous = m_lastSection;
     const QString now = m_model.section();
