@@ -17,7 +17,7 @@
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Diagnostics/AppDiagnostics.h"
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/qml/About/ProductUpdaterCoordinator.h"
+#include "VelloraProduct/Updates/ProductUpdaterCoordinator.h"
 #include "VelloraProduct/qml/Onboarding/AppAppearance.h"
 #include "VelloraProduct/qml/Window/NotesWindowChrome.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"

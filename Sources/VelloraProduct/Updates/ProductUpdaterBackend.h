@@ -1,0 +1,17 @@
+#pragma once
+
+namespace vellora {
+
+// What the update coordinator drives of the updater. Main thread only.
+class ProductUpdaterBackend {
+public:
+    virtual ~ProductUpdaterBackend() = default;
+    // Whether the updater could start a check now.
+    virtual bool canCheck() const = 0;
+    virtual bool automaticallyChecks() const = 0;
+    virtual void setAutomaticallyChecks(bool value) = 0;
+    // Starts a check the user asked for.
+    virtual void check() = 0;
+};
+
+} // namespace vellora
