@@ -1,0 +1,125 @@
+#include "VelloraProduct/About/AboutWindows.h"
+
+#include "VelloraPlatform/BuildInfo.h"
+#include "VelloraPlatform/UserDefaults.h"
+#include "VelloraProduct/About/AcknowledgementsContent.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QScreen>
+
+namespace vellora {
+
+ProductAboutWindows::ProductAboutWindows(QString name, Bundle bundle, std::optional<QString> frameAutosaveName,
+                                         Environment environment, QObject* parent)
+    : QObject(parent), m_name(std::move(name)), m_bundle(std::move(bundle)),
+      m_frameAutosaveName(std::move(frameAutosaveName)), m_environment(std::move(environment)) {}
+
+ProductAboutWindows::~ProductAboutWindows() {
+    delete m_about.data();
+    delete m_acknowledgements.data();
+}
+
+QQuickWindow* ProductAboutWindows::create(const QString& type, const QVariantMap& properties) {
+    QQmlComponent component(m_environment.engine,
+                            QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/About/%1.qml").arg(type)));
+    auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(properties));
+    if (!window) {
+        qWarning("About windows: %s could not be made: %s", qPrintable(type), qPrintable(component.errorString()));
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    if (auto* main = m_environment.mainWindow ? m_environment.mainWindow() : nullptr) window->setTransientParent(main);
+    return window;
+}
+
+void ProductAboutWindows::showAbout() {
+    if (!m_about) {
+        const ProductAboutVersion version(m_bundle.info);
+        m_about = create(QStringLiteral("AboutWindow"), {{QStringLiteral("name"), m_name},
+                                                         {QStringLiteral("versionLine"), version.versionLine()},
+                                                         {QStringLiteral("iconSource"), m_bundle.icon}});
+        if (!m_about) return;
+        connect(m_about, SIGNAL(openAcknowledgements()), this, SLOT(showAcknowledgementsSlot()));
+        connect(m_about, SIGNAL(openMaker()), this, SLOT(openMakerSlot()));
+        placeOverMainWindow(m_about);
+    }
+    bringForward(m_about);
+}
+
+void ProductAboutWindows::showAcknowledgements() {
+    const bool existed = m_acknowledgements != nullptr;
+    const bool visible = existed && m_acknowledgements->isVisible();
+    if (!existed) {
+        m_acknowledgements = create(QStringLiteral("AcknowledgementsWindow"), {});
+        if (!m_acknowledgements) return;
+        connect(m_acknowledgements, SIGNAL(openWebPage()), this, SLOT(openWebPageSlot()));
+        fillAcknowledgements();
+        m_acknowledgements->resize(760, 640);
+        if (!restoreFrame()) placeOverMainWindow(m_acknowledgements);
+        const auto save = [this] { saveFrame(); };
+        connect(m_acknowledgements, &QWindow::xChanged, this, save);
+        connect(m_acknowledgements, &QWindow::yChanged, this, save);
+        connect(m_acknowledgements, &QWindow::widthChanged, this, save);
+        connect(m_acknowledgements, &QWindow::heightChanged, this, save);
+    } else if (!visible) {
+        // Closed since: the notices are read and verified again.
+        fillAcknowledgements();
+    }
+    bringForward(m_acknowledgements);
+}
+
+void ProductAboutWindows::openWebPageSlot() {
+    if (m_environment.openURL) m_environment.openURL(AcknowledgementsContent::webPage());
+}
+
+void ProductAboutWindows::fillAcknowledgements() {
+    auto* old = m_acknowledgements->property("content").value<AcknowledgementsContent*>();
+    auto* content = new AcknowledgementsContent(m_bundle.resources, ProductAboutVersion(m_bundle.info), m_acknowledgements);
+    m_acknowledgements->setProperty("content", QVariant::fromValue(content));
+    if (old) old->deleteLater();
+}
+
+void ProductAboutWindows::bringForward(QQuickWindow* window) {
+    window->show();
+    window->raise();
+    window->requestActivate();
+}
+
+void ProductAboutWindows::placeOverMainWindow(QQuickWindow* window) const {
+    QWindow* main = m_environment.mainWindow ? m_environment.mainWindow() : nullptr;
+    QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    QRect frame(QPoint(), window->size());
+    frame.moveCenter(main ? main->frameGeometry().center() : available.center());
+    if (available.isValid()) {
+        // Keep the title bar on the main window's screen.
+        frame.moveLeft(std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() - frame.width() + 1)));
+        frame.moveTop(std::clamp(frame.top(), available.top(), std::max(available.top(), available.bottom() - frame.height() + 1)));
+    }
+    window->setPosition(frame.topLeft());
+}
+
+QString ProductAboutWindows::frameKey() const {
+    return QString::fromLatin1(build::bundleIdentifier) + QStringLiteral(".frame.") + m_frameAutosaveName.value_or(QString());
+}
+
+void ProductAboutWindows::saveFrame() const {
+    if (!m_frameAutosaveName || !m_environment.defaults || !m_acknowledgements) return;
+    const QRect frame = m_acknowledgements->geometry();
+    m_environment.defaults->setValue(frameKey(), QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
+}
+
+bool ProductAboutWindows::restoreFrame() {
+    if (!m_frameAutosaveName || !m_environment.defaults) return false;
+    const auto parts = m_environment.defaults->value(frameKey()).toString().split(QLatin1Char(' '));
+    if (parts.size() != 4) return false;
+    bool ok[4];
+    const QRect frame(parts[0].toInt(&ok[0]), parts[1].toInt(&ok[1]), parts[2].toInt(&ok[2]), parts[3].toInt(&ok[3]));
+    if (!(ok[0] && ok[1] && ok[2] && ok[3]) || frame.width() < 560 || frame.height() < 400) return false;
+    m_acknowledgements->setGeometry(frame);
+    return true;
+}
+
+} // namespace vellora
