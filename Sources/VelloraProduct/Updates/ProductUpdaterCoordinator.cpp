@@ -33,8 +33,9 @@ ProductUpdaterCoordinator::IdlePredicate ProductUpdaterCoordinator::idlePredicat
 ProductUpdaterCoordinator::ProductUpdaterCoordinator(NotesModel& notes, QObject* parent)
     : ProductUpdaterCoordinator(
           idlePredicate(notes), build::bundleIdentifierText(), build::information(),
-          [](ProductUpdaterCoordinator& coordinator) -> std::unique_ptr<ProductUpdaterBackend> {
-              return std::make_unique<FrameworkProductUpdater>(coordinator, *coordinator.m_configuration);
+          [](ProductUpdaterCoordinator& coordinator,
+             const ProductUpdateConfiguration& configuration) -> std::unique_ptr<ProductUpdaterBackend> {
+              return std::make_unique<FrameworkProductUpdater>(coordinator, configuration);
           },
           parent) {}
 
@@ -43,14 +44,15 @@ ProductUpdaterCoordinator::ProductUpdaterCoordinator(IdlePredicate isIdle,
                                                      const QVariantMap& info, const BackendFactory& makeBackend,
                                                      QObject* parent)
     : QObject(parent), m_isIdle(std::move(isIdle)), m_waitForIdle(pauseBetweenTests) {
+    std::optional<ProductUpdateConfiguration> configuration;
     try {
-        m_configuration.emplace(bundleIdentifier, info);
+        configuration.emplace(bundleIdentifier, info);
     } catch (const ProductUpdateError&) {
         // This build has no updates; nothing to say about it.
         return;
     }
     try {
-        m_backend = makeBackend(*this);
+        m_backend = makeBackend(*this, *configuration);
     } catch (const std::exception&) {
         m_message = reinstallSentence;
         return;

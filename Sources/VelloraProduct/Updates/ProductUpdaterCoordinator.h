@@ -36,7 +36,8 @@ public:
     // stop is requested during the pause.
     using WaitForIdle = std::function<QCoro::Task<>(std::stop_token)>;
     // Builds the updater for this coordinator; throws when it cannot start.
-    using BackendFactory = std::function<std::unique_ptr<ProductUpdaterBackend>(ProductUpdaterCoordinator&)>;
+    using BackendFactory = std::function<std::unique_ptr<ProductUpdaterBackend>(ProductUpdaterCoordinator&,
+                                                                                 const ProductUpdateConfiguration&)>;
 
     static inline const QString reinstallSentence =
         QStringLiteral("Updates are unavailable. Reinstall Vellora from its official release.");
@@ -87,7 +88,6 @@ private:
     bool m_isAvailable = false;
     bool m_isWaitingToInstall = false;
     std::optional<QString> m_message;
-    std::optional<ProductUpdateConfiguration> m_configuration;
     IdlePredicate m_isIdle;
     std::unique_ptr<ProductUpdaterBackend> m_backend;
     std::optional<std::function<void()>> m_pendingInstall;

@@ -1,6 +1,7 @@
 #include "VelloraProduct/About/AcknowledgementsDocument.h"
 #include "VelloraSupport/Sha256.h"
 #include "Support/TestCases.h"
+#include "Support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -103,6 +104,36 @@ TEST(AcknowledgementsLoad, ReadsBothFilesAndRefusesMissingOnes) {
     EXPECT_EQ(std::get<Failure>(AcknowledgementsDocument::load(noticesPath, folder.filePath(QStringLiteral("none")))),
               Failure::unavailableResources);
     EXPECT_EQ(std::get<Failure>(AcknowledgementsDocument::load(folder.path(), manifestPath)), Failure::unavailableResources);
+}
+
+} // namespace
+} // namespace vellora
+
+namespace vellora {
+namespace {
+
+TEST(ShippedNotices, VerifyAndNameEveryListedLibraryWithItsLicence) {
+    const QString folder = test::binaryPath(QStringLiteral("share/vellora/Licenses"));
+    const auto loaded = AcknowledgementsDocument::load(folder + QStringLiteral("/NOTICES.txt"), folder + QStringLiteral("/manifest.json"));
+    ASSERT_TRUE(std::holds_alternative<AcknowledgementsDocument>(loaded));
+    const auto& document = std::get<AcknowledgementsDocument>(loaded);
+    QFile list(test::sourcePath(QStringLiteral("packaging/notices/libraries.txt")));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    int libraries = 0;
+    for (const QString& line : QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))) {
+            if (line.startsWith(QStringLiteral("# updated: "))) EXPECT_EQ(document.updated, line.mid(11).trimmed());
+            continue;
+        }
+        const auto fields = line.split(QLatin1Char('|'));
+        ASSERT_EQ(fields.size(), 5) << line.toStdString();
+        const QString heading = fields[2].trimmed() + QStringLiteral(" (Debian package ") + fields[0].trimmed()
+                                + QStringLiteral(")\nLicence: ") + fields[3].trimmed() + QLatin1Char('\n');
+        EXPECT_TRUE(document.text.contains(heading)) << heading.toStdString();
+        ++libraries;
+    }
+    EXPECT_GT(libraries, 0);
+    EXPECT_TRUE(document.text.contains(QStringLiteral("BUILD AND TEST TOOLS (not shipped)")));
 }
 
 } // namespace

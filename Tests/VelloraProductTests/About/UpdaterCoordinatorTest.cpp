@@ -144,7 +144,7 @@ TEST_F(Fixture, AutomaticChecksPassThroughAndAnnounce) {
 TEST(UpdaterCoordinatorLaunch, ABuildWithoutUpdatesStaysOffSilently) {
     int factories = 0;
     ProductUpdaterCoordinator coordinator([] { return true; }, QStringLiteral("com.dunmere.vellora.dev"), {},
-                                          [&](ProductUpdaterCoordinator&) {
+                                          [&](ProductUpdaterCoordinator&, const ProductUpdateConfiguration&) {
                                               ++factories;
                                               return std::unique_ptr<ProductUpdaterBackend>();
                                           });
@@ -169,7 +169,7 @@ TEST(UpdaterCoordinatorLaunch, AnUpdaterThatCannotStartLeavesTheReinstallSentenc
                            {QStringLiteral("VLUpdateFeedURL"), QStringLiteral("https://vellora.app/feed.json")},
                            {QStringLiteral("VLUpdatePublicEDKey"), QStringLiteral("11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=")}};
     ProductUpdaterCoordinator coordinator([] { return true; }, QStringLiteral("com.dunmere.vellora"), info,
-                                          [](ProductUpdaterCoordinator&) -> std::unique_ptr<ProductUpdaterBackend> {
+                                          [](ProductUpdaterCoordinator&, const ProductUpdateConfiguration&) -> std::unique_ptr<ProductUpdaterBackend> {
                                               throw ProductUpdateError(ProductUpdateError::Kind::unavailable);
                                           });
     EXPECT_FALSE(coordinator.isAvailable());
