@@ -17,6 +17,10 @@ ProductAboutWindows::ProductAboutWindows(QString name, Bundle bundle, std::optio
       m_frameAutosaveName(std::move(frameAutosaveName)), m_environment(std::move(environment)) {}
 
 ProductAboutWindows::~ProductAboutWindows() {
+    // Taking the window down is no move of the user's: the frame it has now
+    // is the one to keep.
+    saveFrame();
+    if (m_acknowledgements) m_acknowledgements->disconnect(this);
     delete m_about.data();
     delete m_acknowledgements.data();
 }
@@ -57,17 +61,27 @@ void ProductAboutWindows::showAcknowledgements() {
         connect(m_acknowledgements, SIGNAL(openWebPage()), this, SLOT(openWebPageSlot()));
         fillAcknowledgements();
         m_acknowledgements->resize(760, 640);
+        bringForward(m_acknowledgements);
+        // The frame is placed once the window is shown, which would
+        // otherwise apply its declared size over it.
         if (!restoreFrame()) placeOverMainWindow(m_acknowledgements);
+        // Saved once the whole move or resize has arrived: the four readings
+        // change one after the other.
         const auto save = [this] { saveFrame(); };
-        connect(m_acknowledgements, &QWindow::xChanged, this, save);
-        connect(m_acknowledgements, &QWindow::yChanged, this, save);
-        connect(m_acknowledgements, &QWindow::widthChanged, this, save);
-        connect(m_acknowledgements, &QWindow::heightChanged, this, save);
+        connect(m_acknowledgements, &QWindow::xChanged, this, save, Qt::QueuedConnection);
+        connect(m_acknowledgements, &QWindow::yChanged, this, save, Qt::QueuedConnection);
+        connect(m_acknowledgements, &QWindow::widthChanged, this, save, Qt::QueuedConnection);
+        connect(m_acknowledgements, &QWindow::heightChanged, this, save, Qt::QueuedConnection);
+        connect(m_acknowledgements, &QWindow::visibleChanged, this, save);
     } else if (!visible) {
         // Closed since: the notices are read and verified again.
         fillAcknowledgements();
+        bringForward(m_acknowledgements);
+    } else {
+        bringForward(m_acknowledgements);
     }
-    bringForward(m_acknowledgements);
+    // The keyboard works in the notices as soon as the window opens.
+    QMetaObject::invokeMethod(m_acknowledgements, "focusNotices");
 }
 
 void ProductAboutWindows::openWebPageSlot() {

@@ -23,6 +23,10 @@ Window {
 
     readonly property Item noticesText: notices.item ? notices.item.textArea : null
 
+    function focusNotices() {
+        if (noticesText) noticesText.forceActiveFocus()
+    }
+
     function find(action) {
         if (!noticesText) return
         if (action === 1) {
@@ -97,7 +101,6 @@ Window {
                     if (at >= 0) window.noticesText.select(at, at + text.length)
                 }
                 Keys.onReturnPressed: window.find(2)
-                Keys.onEscapePressed: { findBar.visible = false; if (window.noticesText) window.noticesText.forceActiveFocus() }
             }
         }
 
@@ -162,6 +165,7 @@ Window {
         id: noticesComponent
         ScrollView {
             id: scroller
+            objectName: "noticesScroller"
             property alias textArea: area
             clip: true
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
@@ -185,9 +189,25 @@ Window {
                 background: null
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "Third-party notices"
+                // The text view takes keys before the window's shortcuts: Esc
+                // and the find keys are passed on here.
                 Keys.onPressed: (event) => {
-                    if (event.key !== Qt.Key_Space) return
+                    event.accepted = false
                     const mods = event.modifiers & (Qt.ShiftModifier | Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier)
+                    if (event.key === Qt.Key_Escape && mods === Qt.NoModifier) {
+                        window.close()
+                        event.accepted = true
+                        return
+                    }
+                    const findAction = event.key === Qt.Key_F && mods === Qt.ControlModifier ? 1
+                                     : event.key === Qt.Key_G && mods === Qt.ControlModifier ? 2
+                                     : event.key === Qt.Key_G && mods === (Qt.ControlModifier | Qt.ShiftModifier) ? 3 : 0
+                    if (findAction !== 0) {
+                        window.find(findAction)
+                        event.accepted = true
+                        return
+                    }
+                    if (event.key !== Qt.Key_Space) return
                     const flick = scroller.contentItem
                     const page = scroller.height
                     if (mods === Qt.NoModifier) {
