@@ -3,6 +3,7 @@
 #include "VelloraPlatform/Update/InstalledPrefix.h"
 #include "VelloraProduct/Updates/FrameworkProductUpdater.h"
 #include "VelloraProduct/Updates/ProductUpdaterCoordinator.h"
+#include "Support/Artefacts.h"
 #include "Support/FakeService.h"
 #include "Support/HostTunnel.h"
 #include "Support/QmlTestSupport.h"
@@ -279,6 +280,50 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"prefixWritableByOthers"}, [](UpdateEndToEnd& t) { ::chmod(QFile::encodeName(t.prefix).constData(), 0777); }, "unavailable"},
         Refusal{{"linkInPrefix"}, [](UpdateEndToEnd& t) { QFile::link(QStringLiteral("/etc/passwd"), t.prefix + QStringLiteral("/lib/vellora/link")); }, "unavailable"}),
     test::caseName);
+
+} // namespace
+} // namespace vellora
+
+namespace vellora {
+namespace {
+
+// The updater's windows as a person sees them, in every appearance.
+class UpdateArtefacts : public UpdateEndToEnd, public testing::WithParamInterface<test::ArtefactAppearance> {
+protected:
+    void save(const char* view) {
+        ASSERT_TRUE(test::waitUntil([&] { return window->isExposed(); }));
+        test::runEventsFor(50ms);
+        test::saveArtefact(window, QStringLiteral("about"), QString::fromLatin1(view), GetParam());
+    }
+};
+
+TEST_P(UpdateArtefacts, RenderForAPerson) {
+    GetParam().apply();
+    offer({QStringLiteral("com.dunmere.vellora"), QStringLiteral("1.3"), 35, {}});
+    start();
+    coordinator->checkForUpdates();
+    ASSERT_TRUE(waitForPhase({"found"}));
+    save("update-found");
+    click("installUpdate");
+    ASSERT_TRUE(waitForPhase({"ready"}));
+    save("update-ready");
+    updater->dismiss();
+    offer({QStringLiteral("com.dunmere.vellora"), QStringLiteral("1.2"), 34, {}});
+    coordinator->checkForUpdates();
+    ASSERT_TRUE(waitForPhase({"upToDate"}));
+    save("update-up-to-date");
+    feed = "{}";
+    coordinator->checkForUpdates();
+    ASSERT_TRUE(waitForPhase({"failed"}));
+    save("update-failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, UpdateArtefacts, testing::ValuesIn(test::artefactAppearances()),
+                         [](const testing::TestParamInfo<test::ArtefactAppearance>& info) {
+                             std::string name(info.param.name);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 } // namespace
 } // namespace vellora
