@@ -25,17 +25,31 @@ ProductAboutWindows::~ProductAboutWindows() {
     delete m_acknowledgements.data();
 }
 
-QQuickWindow* ProductAboutWindows::create(const QString& type, const QVariantMap& properties) {
-    QQmlComponent component(m_environment.engine,
-                            QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/About/%1.qml").arg(type)));
+namespace {
+
+QQuickWindow* createSupportingWindow(QQmlEngine& engine, const QString& type, const QVariantMap& properties,
+                                     QWindow* mainWindow) {
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/About/%1.qml").arg(type)));
     auto* window = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(properties));
     if (!window) {
         qWarning("About windows: %s could not be made: %s", qPrintable(type), qPrintable(component.errorString()));
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
-    if (auto* main = m_environment.mainWindow ? m_environment.mainWindow() : nullptr) window->setTransientParent(main);
+    if (mainWindow) window->setTransientParent(mainWindow);
     return window;
+}
+
+} // namespace
+
+QQuickWindow* makeUpdateWindow(QQmlEngine& engine, QObject* updater, QWindow* mainWindow) {
+    return createSupportingWindow(engine, QStringLiteral("UpdateWindow"),
+                                  {{QStringLiteral("updater"), QVariant::fromValue(updater)}}, mainWindow);
+}
+
+QQuickWindow* ProductAboutWindows::create(const QString& type, const QVariantMap& properties) {
+    return createSupportingWindow(*m_environment.engine, type, properties,
+                                  m_environment.mainWindow ? m_environment.mainWindow() : nullptr);
 }
 
 void ProductAboutWindows::showAbout() {

@@ -72,4 +72,9 @@ private:
     QPointer<QQuickWindow> m_acknowledgements;
 };
 
+// The updater's window over `updater` (its window state), transient for
+// the main window; it shows itself when the updater has something to say.
+// Owned by the caller.
+QQuickWindow* makeUpdateWindow(QQmlEngine& engine, QObject* updater, QWindow* mainWindow);
+
 } // namespace vellora

@@ -30,6 +30,7 @@ public:
     bool automaticallyChecks() const override;
     void setAutomaticallyChecks(bool value) override;
     void check() override;
+    QObject* windowState() const override { return m_controller.get(); }
 
     // The updater's window state, for the update window.
     update::Updater& updater() const { return *m_controller; }

@@ -1,5 +1,7 @@
 #pragma once
 
+class QObject;
+
 namespace vellora {
 
 // What the update coordinator drives of the updater. Main thread only.
@@ -12,6 +14,8 @@ public:
     virtual void setAutomaticallyChecks(bool value) = 0;
     // Starts a check the user asked for.
     virtual void check() = 0;
+    // The state the updater's window binds to; none for an updater without one.
+    virtual QObject* windowState() const { return nullptr; }
 };
 
 } // namespace vellora

@@ -73,6 +73,9 @@ public:
     void postponeInstallation(std::function<void()> install);
     void updateCycleFinished(bool failed);
 
+    // What the updater's window shows; none when updates are off.
+    QObject* updaterWindowState() const { return m_backend ? m_backend->windowState() : nullptr; }
+
     void setWaitForIdle(WaitForIdle wait) { m_waitForIdle = std::move(wait); }
 
     // Idle: no voice work and none of the notes model's busy flags.
