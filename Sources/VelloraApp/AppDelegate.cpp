@@ -131,7 +131,9 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (m_model) m_model->networkReturned();
     });
 
-    m_updater = std::make_unique<ProductUpdaterCoordinator>(*m_model);
+    // A relaunch into an update quits the normal way: unsaved drafts are
+    // asked about, and a refused quit keeps the update for the next start.
+    m_updater = std::make_unique<ProductUpdaterCoordinator>(*m_model, [this] { requestTermination(); });
     m_model->setSection(QStringLiteral("capture"));
 
     const QString title = configuration->isDevelopment() ? QStringLiteral("Vellora Dev") : QStringLiteral("Vellora");

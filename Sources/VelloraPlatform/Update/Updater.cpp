@@ -25,14 +25,15 @@ QString skippedKey(const QString& bundleID) { return bundleID + QStringLiteral("
 // The normal quit: windows are asked to close (unsaved drafts are asked
 // about); only when it goes through is the process replaced by the new
 // program. A cancelled quit leaves the new version for the next start.
-void quitThenExec(const QString& program) {
+void quitThenExec(const QString& program, const std::function<void()>& quit) {
     auto* app = QCoreApplication::instance();
     if (!app) return;
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, [native = QFile::encodeName(program)] {
         char* const arguments[] = {const_cast<char*>(native.constData()), nullptr};
         ::execv(native.constData(), arguments);
     });
-    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (quit) QMetaObject::invokeMethod(app, quit, Qt::QueuedConnection);
+    else QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 UpdaterError downloadError() {
@@ -45,7 +46,8 @@ Updater::Updater(UpdaterSettings settings, UpdaterDelegate& delegate, QString cu
     : QObject(parent), m_settings(std::move(settings)), m_delegate(delegate), m_currentVersion(std::move(currentVersion)) {
     requireSelfContained(m_settings.prefix);
     clearLeftovers(m_settings.prefix);
-    if (!m_settings.relaunch) m_settings.relaunch = quitThenExec;
+    if (!m_settings.relaunch)
+        m_settings.relaunch = [quit = m_settings.quit](const QString& program) { quitThenExec(program, quit); };
     if (m_settings.defaults) {
         const auto stored = m_settings.defaults->value(automaticKey(m_settings.bundleID));
         if (stored.typeId() == QMetaType::Bool) m_automaticallyChecks = stored.toBool();
@@ -75,6 +77,38 @@ QString Updater::phase() const {
     case Phase::installing: return QStringLiteral("installing");
     case Phase::upToDate: return QStringLiteral("upToDate");
     case Phase::failed: return QStringLiteral("failed");
+    }
+    return {};
+}
+
+QString Updater::title() const {
+    switch (m_phase) {
+    case Phase::idle: return {};
+    case Phase::checking: return QStringLiteral("Checking for updates…");
+    case Phase::found: return QStringLiteral("A new version of Vellora is available!");
+    case Phase::downloading: return QStringLiteral("Downloading update…");
+    case Phase::ready: return QStringLiteral("Ready to Install");
+    case Phase::installing: return QStringLiteral("Installing update…");
+    case Phase::upToDate: return QStringLiteral("You’re up to date!");
+    case Phase::failed: return QStringLiteral("Update Error!");
+    }
+    return {};
+}
+
+QString Updater::detail() const {
+    switch (m_phase) {
+    case Phase::found:
+        return QStringLiteral("Vellora ") + offeredVersion() + QStringLiteral(" is available—you have ") + m_currentVersion
+               + QStringLiteral(". Would you like to install it now?");
+    case Phase::ready:
+        return QStringLiteral("The update has been downloaded and verified. Vellora will quit and open again.");
+    case Phase::upToDate:
+        return QStringLiteral("Vellora ") + m_currentVersion + QStringLiteral(" is currently the newest version available.");
+    case Phase::failed: return m_failure;
+    case Phase::idle:
+    case Phase::checking:
+    case Phase::downloading:
+    case Phase::installing: return {};
     }
     return {};
 }

@@ -46,6 +46,9 @@ struct UpdaterSettings {
     std::chrono::milliseconds checkInterval = std::chrono::hours(24);
     std::chrono::milliseconds feedTimeout = std::chrono::seconds(30);
     std::chrono::milliseconds archiveTimeout = std::chrono::minutes(30);
+    // The application's normal quit, which may be refused (unsaved work);
+    // none: QCoreApplication::quit.
+    std::function<void()> quit;
     // Starts the installed program once the update is in place. The default
     // quits the application the normal way and, only when the quit goes
     // through, replaces the process with the new program.
@@ -70,6 +73,9 @@ class Updater : public QObject {
     Q_PROPERTY(QString failure READ failure NOTIFY changed)
     Q_PROPERTY(bool automaticallyChecks READ automaticallyChecks WRITE setAutomaticallyChecks NOTIFY changed)
     Q_PROPERTY(bool windowVisible READ windowVisible NOTIFY changed)
+    // The window's heading and sentence for the phase.
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString detail READ detail NOTIFY changed)
 public:
     // Throws UpdaterError (notSelfContained) unless the prefix qualifies;
     // clears what an interrupted update left beside it.
@@ -85,6 +91,8 @@ public:
     bool automaticallyChecks() const noexcept { return m_automaticallyChecks; }
     void setAutomaticallyChecks(bool value);
     bool windowVisible() const noexcept { return m_windowVisible; }
+    QString title() const;
+    QString detail() const;
     // Whether a check could start now (none runs).
     bool canCheck() const noexcept { return m_phase == Phase::idle || m_phase == Phase::upToDate || m_phase == Phase::failed; }
 

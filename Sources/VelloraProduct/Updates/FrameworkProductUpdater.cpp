@@ -13,8 +13,10 @@ namespace vellora {
 
 namespace {
 
-update::UpdaterSettings settingsOfThisInstallation(const ProductUpdateConfiguration& configuration) {
+update::UpdaterSettings settingsOfThisInstallation(const ProductUpdateConfiguration& configuration,
+                                                   std::function<void()> quit) {
     update::UpdaterSettings settings;
+    settings.quit = std::move(quit);
     settings.bundleID = build::bundleIdentifierText();
     settings.runningBuild = QString::fromLatin1(build::buildNumber).toLongLong();
     // bin/vellora: the prefix is the folder above the program's.
@@ -27,8 +29,8 @@ update::UpdaterSettings settingsOfThisInstallation(const ProductUpdateConfigurat
 } // namespace
 
 FrameworkProductUpdater::FrameworkProductUpdater(ProductUpdaterCoordinator& coordinator,
-                                                 ProductUpdateConfiguration configuration)
-    : FrameworkProductUpdater(coordinator, configuration, settingsOfThisInstallation(configuration)) {}
+                                                 ProductUpdateConfiguration configuration, std::function<void()> quit)
+    : FrameworkProductUpdater(coordinator, configuration, settingsOfThisInstallation(configuration, std::move(quit))) {}
 
 FrameworkProductUpdater::FrameworkProductUpdater(ProductUpdaterCoordinator& coordinator,
                                                  ProductUpdateConfiguration configuration,

@@ -20,7 +20,9 @@ public:
     // The updater over the installation this program runs from. Throws
     // update::UpdaterError when it cannot start there (not a
     // self-contained installation of this user's).
-    FrameworkProductUpdater(ProductUpdaterCoordinator& coordinator, ProductUpdateConfiguration configuration);
+    // `quit` is the application's normal quit (none: Qt's).
+    FrameworkProductUpdater(ProductUpdaterCoordinator& coordinator, ProductUpdateConfiguration configuration,
+                            std::function<void()> quit = {});
     // The same over explicit settings (another prefix, key or relaunch).
     FrameworkProductUpdater(ProductUpdaterCoordinator& coordinator, ProductUpdateConfiguration configuration,
                             update::UpdaterSettings settings);

@@ -30,12 +30,12 @@ ProductUpdaterCoordinator::IdlePredicate ProductUpdaterCoordinator::idlePredicat
     };
 }
 
-ProductUpdaterCoordinator::ProductUpdaterCoordinator(NotesModel& notes, QObject* parent)
+ProductUpdaterCoordinator::ProductUpdaterCoordinator(NotesModel& notes, std::function<void()> quit, QObject* parent)
     : ProductUpdaterCoordinator(
           idlePredicate(notes), build::bundleIdentifierText(), build::information(),
-          [](ProductUpdaterCoordinator& coordinator,
-             const ProductUpdateConfiguration& configuration) -> std::unique_ptr<ProductUpdaterBackend> {
-              return std::make_unique<FrameworkProductUpdater>(coordinator, configuration);
+          [quit = std::move(quit)](ProductUpdaterCoordinator& coordinator, const ProductUpdateConfiguration& configuration)
+              -> std::unique_ptr<ProductUpdaterBackend> {
+              return std::make_unique<FrameworkProductUpdater>(coordinator, configuration, quit);
           },
           parent) {}
 

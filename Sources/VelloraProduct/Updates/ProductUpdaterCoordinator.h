@@ -47,7 +47,9 @@ public:
 
     // Launch: reads this build's configuration and starts the updater only
     // in a correctly configured production build.
-    explicit ProductUpdaterCoordinator(NotesModel& notes, QObject* parent = nullptr);
+    // `quit` is the application's normal quit, which the relaunch into an
+    // update goes through (none: Qt's).
+    explicit ProductUpdaterCoordinator(NotesModel& notes, std::function<void()> quit = {}, QObject* parent = nullptr);
     // The same with the configuration inputs and the updater's factory given.
     ProductUpdaterCoordinator(IdlePredicate isIdle, const std::optional<QString>& bundleIdentifier,
                               const QVariantMap& info, const BackendFactory& makeBackend, QObject* parent = nullptr);

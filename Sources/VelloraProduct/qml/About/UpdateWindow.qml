@@ -38,18 +38,7 @@ Window {
             color: VLColor.text
             Accessible.role: Accessible.Heading
             Accessible.name: text
-            text: {
-                switch (window.phase) {
-                case "checking": return "Checking for updates…"
-                case "found": return "A new version of Vellora is available!"
-                case "downloading": return "Downloading update…"
-                case "ready": return "Ready to Install"
-                case "installing": return "Installing update…"
-                case "upToDate": return "You’re up to date!"
-                case "failed": return "Update Error!"
-                }
-                return ""
-            }
+            text: window.updater ? window.updater.title : ""
         }
         Text {
             objectName: "updateDetail"
@@ -60,16 +49,7 @@ Window {
             color: VLColor.textSecondary
             Accessible.role: Accessible.StaticText
             Accessible.name: text
-            text: {
-                if (!window.updater) return ""
-                switch (window.phase) {
-                case "found": return "Vellora " + window.updater.offeredVersion + " is available—you have " + window.updater.currentVersion + ". Would you like to install it now?"
-                case "ready": return "The update has been downloaded and verified. Vellora will quit and open again."
-                case "upToDate": return "Vellora " + window.updater.currentVersion + " is currently the newest version available."
-                case "failed": return window.updater.failure
-                }
-                return ""
-            }
+            text: window.updater ? window.updater.detail : ""
         }
         ScrollView {
             visible: window.phase === "found"
