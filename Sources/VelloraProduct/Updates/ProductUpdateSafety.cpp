@@ -1,6 +1,7 @@
 #include "VelloraProduct/Updates/ProductUpdateSafety.h"
 
 #include "VelloraPlatform/BuildInformation.h"
+#include "VelloraPlatform/Update/UpdateAddress.h"
 #include "VelloraProduct/Updates/ProductUpdateError.h"
 
 #include <QMetaType>
@@ -25,10 +26,7 @@ QString requireString(const QVariantMap& info, const QString& key) {
 
 QUrl validFeedURL(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) unavailable();
-    if (!url.userName().isEmpty() || !url.password().isEmpty()) unavailable();
-    // hasQuery is true for a bare "?", which fails too.
-    if (url.hasQuery() || url.hasFragment()) unavailable();
+    if (!update::isStrictHttpsAddress(url)) unavailable();
     return url;
 }
 
