@@ -51,11 +51,19 @@ function(vellora_add_test name)
     elseif(ARG_LAUNCHER STREQUAL "keyring-pulse")
         set(launcher "${PROJECT_SOURCE_DIR}/Tests/Support/with_keyring.sh;${PROJECT_SOURCE_DIR}/Tests/Support/with_pulse.sh")
     endif()
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+    # The environment goes in front of the launcher through env(1): a list
+    # handed to gtest_discover_tests' PROPERTIES keeps only its first item.
+    set(environment
+        QT_QPA_PLATFORM=offscreen
+        QT_QUICK_BACKEND=software
+        ASAN_OPTIONS=detect_leaks=1
+        LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/Tests/Support/lsan.supp:print_suppressions=0
+        VELLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+        VELLORA_BINARY_DIR=${PROJECT_BINARY_DIR})
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${environment};${launcher}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         TEST_PREFIX "${name}."
         NO_PRETTY_VALUES
-        PROPERTIES TIMEOUT ${timeout}
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/Tests/Support/lsan.supp:print_suppressions=0;VELLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};VELLORA_BINARY_DIR=${PROJECT_BINARY_DIR}")
+        PROPERTIES TIMEOUT ${timeout})
 endfunction()

@@ -25,6 +25,7 @@ namespace vellora {
 
 class CloudVoiceClient;
 class CloudVoiceTransport;
+class VoiceCloudClient;
 
 // The arguments of one call of ProductService::request besides its method
 // and path.
@@ -105,6 +106,13 @@ public:
     // it is gone or replaced.
     CloudVoiceClient voice(const AccountSession& account, std::shared_ptr<const CloudVoiceTransport> transport) const;
     static QString checkedCreditCheckoutDestination(const QString& url);
+
+    // The realtime voice client of `account`, sending through `transport`.
+    // Throws VoiceCloudFailure signedOut (401) when the account's user
+    // belongs to another tenant or the stored token is missing or another;
+    // the identity's CloudVoiceError when the configuration's base is
+    // refused. The client reads the stored token on every request.
+    VoiceCloudClient voiceCloud(const AccountSession& account, std::shared_ptr<const CloudVoiceTransport> transport) const;
 
 private:
     // Reads the answer of one call; throws to fail it.

@@ -337,4 +337,14 @@ void FakeVoiceRecordRoutes::storeObject(const std::string& path, std::string byt
     m_state->objects[path] = std::move(bytes);
 }
 
+std::size_t FakeVoiceRecordRoutes::sessionCount() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->sessions.size();
+}
+
+void FakeVoiceRecordRoutes::setSessionState(const std::string& sessionID, const std::string& state) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->sessions.at(QString::fromStdString(sessionID)).record.insert(QStringLiteral("state"), QString::fromStdString(state));
+}
+
 } // namespace vellora::test

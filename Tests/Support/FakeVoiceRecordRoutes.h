@@ -53,6 +53,11 @@ public:
     std::optional<std::string> storedObject(const std::string& path) const;
     void storeObject(const std::string& path, std::string bytes);
 
+    // The number of sessions made (one per operationId), and a session's
+    // state set as the service would move it (a scripted state).
+    std::size_t sessionCount() const;
+    void setSessionState(const std::string& sessionID, const std::string& state);
+
 private:
     struct State;
     std::shared_ptr<State> m_state;

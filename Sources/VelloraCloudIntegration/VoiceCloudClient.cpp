@@ -1,0 +1,159 @@
+#include "VelloraCloudIntegration/VoiceCloudClient.h"
+
+#include "VelloraCloudIntegration/CloudVoiceError.h"
+#include "VelloraCloudIntegration/RealtimeVoiceJson.h"
+#include "VelloraCloudIntegration/VoiceCloudRequestPipeline.h"
+#include "VelloraSupport/UrlParts.h"
+#include "VelloraSupport/Utf8.h"
+
+#include <QJsonDocument>
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+
+namespace vellora {
+
+using namespace Qt::StringLiterals;
+
+namespace voicecloud {
+
+namespace {
+
+constexpr qint64 maximumTokenBytes = 8'192;
+
+bool isTokenText(const QString& token) {
+    for (const QChar c : token)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E) return false;
+    return true;
+}
+
+// The base's "voice/" path followed by `path`, which may hold no "..", "#"
+// or "?"; the only query ever added is "talkPolicy=1".
+QString requestAddress(const CloudVoiceIdentity& identity, const QString& path, bool talkPolicyQuery) {
+    if (path.contains(u".."_s) || path.contains(u'#') || path.contains(u'?')) throw VoiceCloudFailure::invalidRequest();
+    const QString prefix = identity.apiBase() + u"voice/"_s;
+    const QString address = prefix + path;
+    const auto parts = UrlParts::split(address);
+    if (!parts || !parts->host || parts->fragment || parts->query || !address.startsWith(prefix))
+        throw VoiceCloudFailure::invalidRequest();
+    return talkPolicyQuery ? address + u"?talkPolicy=1"_s : address;
+}
+
+} // namespace
+
+QString token(const VoiceCloudClient::State& state, const std::stop_token& stop) {
+    if (stop.stop_requested()) throw CancelledError();
+    const QString current = state.credential();
+    if (current != state.expectedCredential || current.isEmpty() || utf8::byteLength(current) > maximumTokenBytes
+        || !isTokenText(current))
+        throw VoiceCloudFailure::signedOut();
+    return current;
+}
+
+QCoro::Task<CloudVoiceHTTPResponse> send(ClientState state, Call call, std::stop_token stop) {
+    const QString sent = token(*state, stop);
+    CloudVoiceRequest request;
+    request.method = std::move(call.method);
+    request.url = requestAddress(state->identity, call.path, call.talkPolicyQuery);
+    request.headers.emplace_back("Authorization", "Bearer " + sent.toLatin1());
+    request.headers.emplace_back("Accept", "application/json");
+    if (call.body) request.headers.emplace_back("Content-Type", "application/json");
+    for (auto& [name, value] : call.headers) {
+        std::erase_if(request.headers, [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
+        request.headers.emplace_back(name, value);
+    }
+    request.body = std::move(call.body);
+
+    CloudVoiceHTTPResponse response;
+    try {
+        response = co_await state->transport->send(std::move(request), maximumAnswerBytes, call.timeout, stop);
+    } catch (const CancelledError&) {
+        throw;
+    } catch (const std::exception&) {
+        throw VoiceCloudFailure::offline();
+    }
+    // An answer that arrives after a sign-out or an account switch is
+    // discarded, whatever it says.
+    if (token(*state, stop) != sent) throw VoiceCloudFailure::signedOut();
+    if (response.status < 200 || response.status > 299) throw VoiceCloudClient::failure(response);
+    co_return response;
+}
+
+} // namespace voicecloud
+
+VoiceCloudClient::VoiceCloudClient(CloudVoiceIdentity identity, Credential credential,
+                                   std::shared_ptr<const CloudVoiceTransport> transport) {
+    identity.validate();
+    QString expected = credential();
+    m_state = std::make_shared<const State>(State{std::move(identity), std::move(credential), std::move(expected), std::move(transport)});
+}
+
+const CloudVoiceIdentity& VoiceCloudClient::identity() const noexcept { return m_state->identity; }
+
+std::optional<double> VoiceCloudClient::retryAfter(const QString& value) {
+    const QByteArray text = value.toUtf8();
+    if (text.isEmpty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+    char* end = nullptr;
+    errno = 0;
+    const double seconds = strtod_l(text.constData(), &end, cLocale);
+    if (end != text.constData() + text.size()) return std::nullopt;
+    if (std::isnan(seconds) || seconds < 0 || seconds > 86'400) return std::nullopt;
+    return seconds;
+}
+
+VoiceCloudFailure VoiceCloudClient::failure(const CloudVoiceHTTPResponse& response) {
+    struct Body {
+        QString code;
+        std::optional<QString> plan;
+        std::optional<qint64> balance, creditsPerMinute;
+    };
+    // All or nothing: any shape fault makes the whole body absent.
+    const std::optional<Body> body = [&]() -> std::optional<Body> {
+        try {
+            const QJsonObject root = record::object(record::parse(response.data));
+            const QJsonObject error = record::object(root, u"error"_s);
+            Body b{record::string(error, u"code"_s), {}, {}, {}};
+            record::optionalString(error, u"message"_s);
+            if (const auto details = record::optionalObject(error, u"details"_s)) {
+                b.plan = record::optionalString(*details, u"plan"_s);
+                b.balance = record::optionalInteger(*details, u"balance"_s);
+                b.creditsPerMinute = record::optionalInteger(*details, u"creditsPerMinute"_s);
+            }
+            return b;
+        } catch (const DecodingError&) {
+            return std::nullopt;
+        }
+    }();
+    const std::optional<QString> code = body ? std::optional(body->code) : std::nullopt;
+    const auto header = response.headers.find(u"retry-after"_s);
+    const std::optional<double> after = header != response.headers.end() ? retryAfter(header->second) : std::nullopt;
+
+    using K = VoiceCloudFailure::Kind;
+    const K kind = [&]() -> K {
+        switch (response.status) {
+        case 400: return K::of(K::Case::invalidRequest);
+        case 401:
+        case 403: return K::of(K::Case::signedOut);
+        case 402:
+            if (code == u"insufficient_credits") return K::insufficientCredits(body->balance, body->creditsPerMinute);
+            return K::notEntitled(body ? body->plan : std::nullopt);
+        case 404: return K::of(K::Case::notAvailable);
+        case 409:
+            if (code == u"voice_cloud_limit") return K::of(K::Case::openSessionLimit);
+            if (code == u"voice_cloud_closed") return K::of(K::Case::sessionClosed);
+            return K::conflict(after);
+        case 429:
+            if (code == u"voice_cloud_daily_limit") return K::dailyLimit(after.value_or(3'600));
+            return K::rateLimited(after);
+        case 502: return K::of(K::Case::providerRejected);
+        case 503: return K::unavailable(after);
+        default: return K::other(response.status);
+        }
+    }();
+    return VoiceCloudFailure(kind, response.status, code, VoiceCloudFailure::copy(kind, code));
+}
+
+} // namespace vellora

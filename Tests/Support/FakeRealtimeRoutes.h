@@ -1,0 +1,44 @@
+#pragma once
+
+#include "FakeService.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vellora::test {
+
+// The realtime voice API under "/api/v1/voice/" on one FakeService: the nine
+// operations, each checking the bearer token. Openings hand the offer to
+// `answerOffer` (the answering peer) and return its SDP; a repeated
+// operationId is answered as a replay of the same session. A refusal can be
+// armed per path with a status, an error code and a retry-after; the
+// transcription opening can answer "client_secret"; a session snapshot
+// settles at the poll given. Handlers run on the service's threads; the
+// routes guard their own state.
+class FakeRealtimeRoutes {
+public:
+    static constexpr const char* sessionID = "3c9a1f6e-2b4d-4e8a-9c7b-1d2e3f4a5b6c";
+
+    FakeRealtimeRoutes(FakeService& service, std::string token);
+    ~FakeRealtimeRoutes();
+
+    // The SDP answer of an opening's offer; by default a fixed "v=0" text.
+    void answerOffers(std::function<std::string(const std::string& offer)> answerOffer);
+    // The next request whose path ends in `pathSuffix` is refused.
+    void refuseNext(const std::string& pathSuffix, int status, std::optional<std::string> code = std::nullopt,
+                    std::optional<std::string> retryAfter = std::nullopt);
+    void offerClientSecret(bool enabled);
+    void settleAtPoll(int poll);
+    // The session record the routes answer with.
+    static std::string sessionJson(const std::string& id, const std::string& kind, const std::string& state,
+                                   const std::string& extra = {});
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace vellora::test

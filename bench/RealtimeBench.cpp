@@ -1,0 +1,61 @@
+// Costs of the realtime data-channel codecs. Each parser runs over a recorded
+// mix of events (deltas, completions, function calls, errors); the
+// "fromJson" cases read the same bytes with QJsonDocument alone, the
+// baseline the parsers should stay within 1.5 times of.
+#include "VelloraCloudIntegration/LiveServerEvent.h"
+#include "VelloraCloudIntegration/TranscriptionServerEvent.h"
+
+#include <QJsonDocument>
+#include <benchmark/benchmark.h>
+#include <vector>
+
+namespace {
+
+const std::vector<QByteArray>& talkMix() {
+    static const std::vector<QByteArray> mix{
+        R"({"type":"session.output_transcript.delta","delta":"Here is what I found in your notes about the trip"})",
+        R"({"type":"session.input_transcript.delta","delta":"Can you read my last note?"})",
+        R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":"call_8f2","name":"read_note","arguments":"{\"noteId\":\"0f1e2d3c-4b5a-4978-8a6b-5c4d3e2f1a0b\"}"}}})",
+        R"({"type":"session.usage.updated","usage":{"seconds":42.5}})",
+        R"({"type":"error","error":{"code":"rate_limited","message":"Slow down","client_event_id":"e17"}})",
+        R"({"type":"response.event","event":{"type":"response.done"}})",
+    };
+    return mix;
+}
+
+const std::vector<QByteArray>& transcriptionMix() {
+    static const std::vector<QByteArray> mix{
+        R"({"type":"conversation.item.input_audio_transcription.delta","item_id":"item_12","delta":"and then we"})",
+        R"({"type":"conversation.item.input_audio_transcription.completed","item_id":"item_12","transcript":"And then we drove to the coast.","usage":{"seconds":3.2}})",
+        R"({"type":"input_audio_buffer.speech_started","item_id":"item_13"})",
+        R"({"type":"error","error":{"type":"invalid_request_error","message":"Bad buffer"}})",
+    };
+    return mix;
+}
+
+template <typename Event>
+void parseMix(benchmark::State& state, const std::vector<QByteArray>& mix) {
+    for (auto _ : state)
+        for (const QByteArray& message : mix) benchmark::DoNotOptimize(Event::parse(message));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(mix.size()));
+}
+
+void readMix(benchmark::State& state, const std::vector<QByteArray>& mix) {
+    for (auto _ : state)
+        for (const QByteArray& message : mix) benchmark::DoNotOptimize(QJsonDocument::fromJson(message));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(mix.size()));
+}
+
+void talkEvents(benchmark::State& state) { parseMix<vellora::LiveServerEvent>(state, talkMix()); }
+void talkFromJson(benchmark::State& state) { readMix(state, talkMix()); }
+void transcriptionEvents(benchmark::State& state) { parseMix<vellora::TranscriptionServerEvent>(state, transcriptionMix()); }
+void transcriptionFromJson(benchmark::State& state) { readMix(state, transcriptionMix()); }
+
+} // namespace
+
+BENCHMARK(talkEvents);
+BENCHMARK(talkFromJson);
+BENCHMARK(transcriptionEvents);
+BENCHMARK(transcriptionFromJson);
+
+BENCHMARK_MAIN();
