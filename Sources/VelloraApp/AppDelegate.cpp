@@ -15,9 +15,11 @@
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraPlatform/UrlOpener.h"
 #include "VelloraPlatform/UserDefaults.h"
+#include "VelloraPlatform/BuildInformation.h"
+#include "VelloraProduct/About/AboutWindows.h"
 #include "VelloraProduct/Diagnostics/AppDiagnostics.h"
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/qml/About/ProductUpdaterCoordinator.h"
+#include "VelloraProduct/Updates/ProductUpdaterCoordinator.h"
 #include "VelloraProduct/qml/Onboarding/AppAppearance.h"
 #include "VelloraProduct/qml/Window/NotesWindowChrome.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
@@ -30,6 +32,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -70,6 +73,8 @@ AppDelegate::~AppDelegate() {
     m_menu.reset();
     m_windowResponder.reset();
     m_windowController.reset();
+    m_aboutWindows.reset();
+    m_updateWindow.reset();
     if (m_window) m_window->removeEventFilter(this);
     m_engine.reset();
 }
@@ -127,7 +132,9 @@ void AppDelegate::applicationDidFinishLaunching() {
         if (m_model) m_model->networkReturned();
     });
 
-    m_updater = std::make_unique<ProductUpdaterCoordinator>(*m_model);
+    // A relaunch into an update quits the normal way: unsaved drafts are
+    // asked about, and a refused quit keeps the update for the next start.
+    m_updater = std::make_unique<ProductUpdaterCoordinator>(*m_model, [this] { requestTermination(); });
     m_model->setSection(QStringLiteral("capture"));
 
     const QString title = configuration->isDevelopment() ? QStringLiteral("Vellora Dev") : QStringLiteral("Vellora");
@@ -137,6 +144,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         requestTermination();
         return;
     }
+    if (QObject* updater = m_updater->updaterWindowState())
+        m_updateWindow.reset(makeUpdateWindow(*m_engine, updater, m_window));
     m_windowController = std::make_unique<NotesWindowController>(*m_model, *m_window, bundleID + QStringLiteral(".mainWindow"),
                                                                  *m_defaults);
     // The controller answers "Vellora.showMainWindow" and the model's own request.
@@ -224,6 +233,11 @@ void AppDelegate::windowCloseRequested() {
 void AppDelegate::installMenus() {
     if (!m_model) return;
     std::vector<AppMenu::Item> appItems;
+    AppMenu::Item about;
+    about.title = QStringLiteral("About Vellora");
+    about.action = QStringLiteral("showAbout");
+    about.perform = [this] { showAbout(); };
+    appItems.push_back(std::move(about));
     if (m_updater && m_updater->isAvailable()) {
         AppMenu::Item check;
         check.title = QStringLiteral("Check for Updates…");
@@ -338,6 +352,25 @@ void AppDelegate::exportDiagnostics() {
 
 void AppDelegate::checkForUpdates() {
     if (m_updater) m_updater->checkForUpdates();
+}
+
+void AppDelegate::showAbout() {
+    if (!m_engine) return;
+    if (!m_aboutWindows) {
+        // The installation's share/vellora holds the notices; its icon sits
+        // in the icon theme folders beside it.
+        const QString share = QCoreApplication::applicationDirPath() + QStringLiteral("/../share");
+        const QString icon = share + QStringLiteral("/icons/hicolor/scalable/apps/") + build::bundleIdentifierText()
+                             + QStringLiteral(".svg");
+        m_aboutWindows = std::make_unique<ProductAboutWindows>(
+            QStringLiteral("Vellora"),
+            ProductAboutWindows::Bundle{build::information(), share + QStringLiteral("/vellora"),
+                                        QFile::exists(icon) ? QUrl::fromLocalFile(icon) : QUrl()},
+            QStringLiteral("VelloraAcknowledgements"),
+            ProductAboutWindows::Environment{m_engine.get(), [this]() -> QWindow* { return m_window; }, m_defaults,
+                                             [this](const QUrl& url) { m_platform.browser->open(url); }});
+    }
+    m_aboutWindows->showAbout();
 }
 
 bool AppDelegate::canCheckForUpdates() const { return m_updater && m_updater->canCheck(); }

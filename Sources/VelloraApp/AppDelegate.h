@@ -24,6 +24,7 @@ class FileRevealer;
 class NetworkReturnMonitor;
 class NotesModel;
 class NotesWindowController;
+class ProductAboutWindows;
 class ProductUpdaterCoordinator;
 class ServiceConfiguration;
 class TerminationSignals;
@@ -86,6 +87,9 @@ public:
     void exportDiagnostics();
     void checkForUpdates();
     bool canCheckForUpdates() const;
+    // The About window (made on first use), over the main window.
+    void showAbout();
+    ProductAboutWindows* aboutWindows() const { return m_aboutWindows.get(); }
 
     // Whether the menu bar's view is in the window (right after the first
     // frame).
@@ -123,6 +127,8 @@ private:
     std::unique_ptr<NotesModel> m_model;
     std::unique_ptr<NetworkReturnMonitor> m_cloudVoiceEvents;
     std::unique_ptr<ProductUpdaterCoordinator> m_updater;
+    std::unique_ptr<QQuickWindow> m_updateWindow;
+    std::unique_ptr<ProductAboutWindows> m_aboutWindows;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<NotesWindowController> m_windowController;

@@ -1,3 +1,4 @@
+#include "VelloraProduct/About/AboutWindows.h"
 #include "AppTestSupport.h"
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
@@ -49,7 +50,7 @@ TEST(MainMenu, HoldsTheMenusInOrderWithCtrlShortcuts) {
     EXPECT_EQ(titles, (QStringList{"Vellora", "File", "Edit", "View", "Go", "Window", "Help"}));
 
     const std::vector<QStringList> expected{
-        {"Settings…|Ctrl+,", "Plans…|", "Sign In…|", "-", "Quit Vellora|Ctrl+Q"},
+        {"About Vellora|", "-", "Settings…|Ctrl+,", "Plans…|", "Sign In…|", "-", "Quit Vellora|Ctrl+Q"},
         {"New Note|Ctrl+N", "New Session|Ctrl+Shift+N", "Start Talk|Ctrl+Shift+T", "-", "Close Window|Ctrl+W"},
         {"Undo|Ctrl+Z", "Redo|Ctrl+Shift+Z", "-", "Cut|Ctrl+X", "Copy|Ctrl+C", "Paste|Ctrl+V", "Select All|Ctrl+A", "-",
          "Find…|Ctrl+F", "Find Next|Ctrl+G", "Find Previous|Ctrl+Shift+G"},
@@ -60,6 +61,20 @@ TEST(MainMenu, HoldsTheMenusInOrderWithCtrlShortcuts) {
     };
     ASSERT_EQ(menus.size(), expected.size());
     for (std::size_t i = 0; i < menus.size(); ++i) EXPECT_EQ(layout(menus[i]), expected[i]) << menus[i].title.toStdString();
+}
+
+TEST(MainMenu, AboutOpensOneAboutWindowOverTheMainWindow) {
+    TestApplication app;
+    auto delegate = app.launch();
+    delegate->menu()->trigger(0, 0);
+    ASSERT_NE(delegate->aboutWindows(), nullptr);
+    QQuickWindow* about = delegate->aboutWindows()->aboutWindow();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->title(), QStringLiteral("About Vellora"));
+    EXPECT_EQ(about->transientParent(), delegate->window());
+    delegate->menu()->trigger(0, 0);
+    EXPECT_EQ(delegate->aboutWindows()->aboutWindow(), about);
 }
 
 TEST(MainMenu, WithoutHelpItemsOneSeparatorStandsBeforeTheWebsite) {
