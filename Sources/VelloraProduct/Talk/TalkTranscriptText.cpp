@@ -18,24 +18,31 @@ const std::unordered_set<char32_t>& breakScalars() {
     return scalars;
 }
 
-template <typename Predicate>
-bool everyScalar(QStringView character, Predicate predicate) {
-    if (character.isEmpty())
-        return false;
-    const auto* units = reinterpret_cast<const UChar*>(character.utf16());
-    const auto length = int32_t(character.size());
-    for (int32_t index = 0; index < length;) {
-        UChar32 scalar = 0;
-        U16_NEXT(units, index, length, scalar);
-        if (!predicate(char32_t(scalar)))
-            return false;
-    }
-    return true;
+// Only scalars in these ranges can be breaks; the set decides for them.
+bool isBreakScalar(UChar32 scalar) {
+    const bool candidate = (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
+    return candidate && breakScalars().contains(char32_t(scalar));
 }
 
-bool isSpace(QStringView character) {
-    return !TalkTranscriptText::isBreak(character)
-           && everyScalar(character, [](char32_t scalar) { return u_isUWhiteSpace(UChar32(scalar)) != 0; });
+enum class Kind { lineBreak, space, visible };
+
+// One walk over the character's scalars decides its kind.
+Kind kindOf(QStringView character) {
+    const auto* units = reinterpret_cast<const UChar*>(character.utf16());
+    const auto length = int32_t(character.size());
+    bool allBreaks = length > 0;
+    bool allWhiteSpace = length > 0;
+    for (int32_t index = 0; index < length && (allBreaks || allWhiteSpace);) {
+        UChar32 scalar = 0;
+        U16_NEXT(units, index, length, scalar);
+        if (scalar > 0x20 && scalar < 0x7F)
+            return Kind::visible;
+        allBreaks = allBreaks && isBreakScalar(scalar);
+        allWhiteSpace = allWhiteSpace && u_isUWhiteSpace(scalar);
+    }
+    if (allBreaks)
+        return Kind::lineBreak;
+    return allWhiteSpace ? Kind::space : Kind::visible;
 }
 
 QString caseMapped(QStringView text, bool lower) {
@@ -53,28 +60,38 @@ QString caseMapped(QStringView text, bool lower) {
 } // namespace
 
 bool TalkTranscriptText::isBreak(QStringView character) {
-    return everyScalar(character, [](char32_t scalar) { return breakScalars().contains(scalar); });
+    return kindOf(character) == Kind::lineBreak;
 }
 
 QString TalkTranscriptText::normalized(QStringView text) {
     QString output;
     output.reserve(utf8::byteLength(text));
+    static const QString plainSpace = QStringLiteral(" ");
     qsizetype breaks = 0;
     QStringView pendingSpace;
-    static const QString plainSpace = QStringLiteral(" ");
     qsizetype spaceRun = 0;
+    // Spaces after the last break, and the visible characters not yet
+    // written: each a stretch of the input, appended whole.
     qsizetype indentStart = -1;
     qsizetype indentEnd = -1;
+    qsizetype runStart = -1;
+    qsizetype runEnd = -1;
+    const auto flushRun = [&] {
+        if (runStart >= 0)
+            output.append(text.sliced(runStart, runEnd - runStart));
+        runStart = runEnd = -1;
+    };
     TalkGraphemes graphemes(text);
     for (QStringView character = graphemes.next(); !character.isEmpty(); character = graphemes.next()) {
-        if (isBreak(character)) {
+        const qsizetype offset = character.data() - text.data();
+        switch (kindOf(character)) {
+        case Kind::lineBreak:
             ++breaks;
             pendingSpace = {};
             spaceRun = 0;
             indentStart = indentEnd = -1;
-        } else if (isSpace(character)) {
-            // Spaces after a break are a contiguous stretch of the input.
-            const qsizetype offset = character.data() - text.data();
+            break;
+        case Kind::space:
             if (breaks >= 1) {
                 if (indentStart < 0)
                     indentStart = offset;
@@ -83,7 +100,13 @@ QString TalkTranscriptText::normalized(QStringView text) {
                 ++spaceRun;
                 pendingSpace = spaceRun == 1 && character != u"\t" ? character : QStringView(plainSpace);
             }
-        } else {
+            break;
+        case Kind::visible:
+            if (runEnd == offset && breaks == 0 && spaceRun == 0) {
+                runEnd = offset + character.size();
+                break;
+            }
+            flushRun();
             if (!output.isEmpty()) {
                 if (breaks >= 1) {
                     output.append(breaks == 1 ? u"\n" : u"\n\n");
@@ -93,20 +116,23 @@ QString TalkTranscriptText::normalized(QStringView text) {
                     output.append(pendingSpace);
                 }
             }
-            output.append(character);
+            runStart = offset;
+            runEnd = offset + character.size();
             breaks = 0;
             pendingSpace = {};
             spaceRun = 0;
             indentStart = indentEnd = -1;
+            break;
         }
     }
+    flushRun();
     return output;
 }
 
 bool TalkTranscriptText::hasText(QStringView text) {
     TalkGraphemes graphemes(text);
     for (QStringView character = graphemes.next(); !character.isEmpty(); character = graphemes.next())
-        if (!isBreak(character) && !isSpace(character))
+        if (kindOf(character) == Kind::visible)
             return true;
     return false;
 }
@@ -116,7 +142,7 @@ bool TalkTranscriptText::startsAfresh(QStringView text) {
     const QStringView first = graphemes.next();
     if (first.isEmpty())
         return false;
-    if (isBreak(first) || isSpace(first))
+    if (kindOf(first) != Kind::visible)
         return true;
     UChar32 scalar = 0;
     int32_t index = 0;
