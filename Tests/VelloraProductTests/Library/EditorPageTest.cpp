@@ -105,7 +105,7 @@ TEST_F(EditorPageTest, ACompositionIsNeitherRestyledNorReplaced) {
     // Text and size from outside wait while the input method composes.
     auto drafts = model->drafts();
     model->setDrafts(drafts);
-    findByName(root, u"markdownView"_s)->setProperty("fontSize", 18);
+    controller()->setBodySize(18);
     EXPECT_EQ(controller()->restyles(), restyles);
     EXPECT_EQ(bodyText(), u"hello"_s);
     QInputMethodEvent commit;
@@ -148,7 +148,12 @@ TEST_F(EditorPageTest, ATrashedNoteIsReadOnlyWithItsBannerAndTwoToolbarItems) {
     EXPECT_EQ(item(u"trashButton"_s)->property("title").toString(), u"Restore Note"_s);
     EXPECT_EQ(item(u"backButton"_s)->property("title").toString(), u"Back to Trash"_s);
     click(u"editorBannerButton:restore"_s);
-    ASSERT_TRUE(waitUntil([&] { return model->currentDraft() && !model->currentDraft()->base.deletedAt; }));
+    const auto restored = [&] {
+        for (const auto& note : model->notes())
+            if (note.id == first.id) return !note.deletedAt.has_value();
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(restored)) << model->message().toStdString();
     settle();
     EXPECT_TRUE(item(u"noteTitle"_s)->isEnabled());
     EXPECT_EQ(item(u"assistantButton"_s)->property("title").toString(),

@@ -119,6 +119,8 @@ Rectangle {
                 color: VLColor.text
                 background: null
                 padding: 0
+                leftPadding: 0
+                leftInset: 0
                 enabled: !pageState.readOnly
                 Accessible.name: "Note title"
                 text: pageState.title

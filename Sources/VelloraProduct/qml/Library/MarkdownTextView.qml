@@ -23,8 +23,11 @@ Item {
 
     signal edited(string text)
 
+    // The TextEdit takes text only once it is complete.
+    property bool ready: false
+
     function sync() {
-        if (edit.inputMethodComposing || controller.sameText(edit.text, view.text)) return
+        if (!ready || edit.inputMethodComposing || controller.sameText(edit.text, view.text)) return
         const caret = edit.cursorPosition
         controller.beginReplace()
         edit.text = view.text
@@ -39,6 +42,7 @@ Item {
     }
     Component.onCompleted: {
         controller.noteID = noteID
+        ready = true
         sync()
     }
 
