@@ -2,7 +2,9 @@
 
 #include "VelloraProduct/Library/MarkdownStyler.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -22,7 +24,10 @@ struct Styled {
     explicit Styled(const QString& text, double size = 15) {
         document.setUndoRedoEnabled(false);
         document.setPlainText(text);
+        document.documentLayout();  // edits are announced only to a laid-out document
         styler = std::make_unique<MarkdownStyler>(&document, size, colors);
+        // The highlighter follows edits once its first turn of the event loop is done.
+        QCoreApplication::processEvents();
     }
     QTextCharFormat at(int position) const {
         const QTextBlock block = document.findBlock(position);
