@@ -3,7 +3,7 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 
 #include "VelloraSupport/CloudError.h"
-#include "VelloraProduct/CloudVoice/CloudVoiceError.h"
+#include "VelloraCloudIntegration/CloudVoiceError.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSessionCore/VoiceOrganizationError.h"
 

@@ -91,6 +91,12 @@ void NotesWindowView::observeCommands() {
     // conversation in the workspace.
 }
 
+void NotesWindowView::appeared() {
+    if (m_appeared) return;
+    m_appeared = true;
+    m_model.restoreSession();
+}
+
 void NotesWindowView::sectionChanged() {
     const QString previous = m_lastSection;
     const QString now = m_model.section();
@@ -268,6 +274,18 @@ void NotesWindowView::accountClicked() {
         return;
     }
     setShowingSignIn(true);
+}
+
+void NotesWindowView::perform(const QString& item) {
+    if (item == QLatin1String("usage") || item == QLatin1String("settings")) {
+        if (item == QLatin1String("usage")) m_model.setSettingsPane(SettingsPane::usage);
+        m_model.setSection(QStringLiteral("settings"));
+        m_model.setSelection(std::nullopt);
+    } else if (item == QLatin1String("upgrade") || item == QLatin1String("managePlan")) {
+        setShowingPlans(true);
+    } else if (item == QLatin1String("signOut")) {
+        m_model.signOut();
+    }
 }
 
 // ---- Labels -------------------------------------------------------------

@@ -131,6 +131,10 @@ public:
     Q_INVOKABLE QUrl componentUrl(const QString& key) const;
     QUrl compactCaptureView() const { return componentUrl(QStringLiteral("view.compactCapture")); }
 
+    // The window is shown for the first time: the library is loaded, or the
+    // cloud account confirmed. Later calls do nothing.
+    Q_INVOKABLE void appeared();
+
     // Navigation.
     Q_INVOKABLE void open(const QString& section);
     Q_INVOKABLE void openRecent(const QString& id);
@@ -154,6 +158,9 @@ public:
     // Chip, account row, landing.
     Q_INVOKABLE void chipClicked();
     Q_INVOKABLE void accountClicked();
+    // The account menu's entries: "usage", "settings", "upgrade",
+    // "managePlan", "signOut".
+    Q_INVOKABLE void perform(const QString& item);
     Q_INVOKABLE void tryAgain();
     // The toast.
     Q_INVOKABLE void toastPressed();
@@ -197,6 +204,7 @@ private:
     bool m_accountMenuOpen = false;
     bool m_labelsExpanded = false;
     bool m_onboarding = false;
+    bool m_appeared = false;
     bool m_toastHovering = false;
     std::optional<Toast> m_toast;
     double m_talkWidth = 264;

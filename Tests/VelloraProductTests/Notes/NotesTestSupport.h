@@ -13,6 +13,7 @@
 #include "FakeNotesRoutes.h"
 #include "FakeService.h"
 #include "RecordingLogSink.h"
+#include "TestCases.h"
 #include "TestSupport.h"
 
 #include <QDBusConnection>
@@ -58,6 +59,9 @@ inline std::string sessionJsonOf(const AccountSession& session) {
 // status other than 200 answers with the service's error body.
 class FakeAccountCore {
 public:
+    // A route status that drops the connection instead of answering.
+    static constexpr int dropConnection = -1;
+
     struct Route {
         std::atomic<int> count{0};
         std::atomic<int> status{200};
@@ -156,7 +160,11 @@ private:
             FakeService::Response response;
             response.delay = std::chrono::milliseconds(route.delayMs.load());
             const int status = route.status.load();
-            if (status == 200) {
+            if (status == dropConnection) {
+                // Declares a body, sends half and closes: no answer with a status.
+                response.body = "{}";
+                response.truncate = true;
+            } else if (status == 200) {
                 response.status = 200;
                 response.body = body();
             } else {
@@ -228,7 +236,8 @@ inline void lockKeyring() {
 class NotesFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus: run through the keyring launcher";
+        if (!QDBusConnection::sessionBus().isConnected())
+            VELLORA_SKIP_MISSING("no session bus: run through the keyring launcher");
         QUrl base = service.baseUrl();
         base.setPath(QStringLiteral("/api/v1/"));
         configuration.emplace(base, ServiceConfiguration::developmentBundleID, true);

@@ -105,6 +105,7 @@ protected:
                         note(u"n5"_s, u"Book list"_s, u"2026-03-01T09:15:30Z"_s),
                         note(u"n6"_s, u"Old idea"_s, u"2026-02-01T09:15:30Z"_s)});
         notes.setLabels(labels(labelCount));
+        settle();
     }
 
     QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 640}) {
@@ -119,6 +120,9 @@ protected:
         if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
         window->requestActivate();
         waitUntil([&] { return window->isActive(); });
+        // The first appearance loads the library (or confirms the account).
+        waitUntil([&] { return !notes.loading() && !notes.busy(); });
+        settle();
         return window;
     }
 
@@ -168,8 +172,8 @@ protected:
 
 TEST_F(MainWindowFixture, SidebarRowsNavigateAndHighlight) {
     NotesModel& notes = localModel();
-    fill(notes);
     ASSERT_NE(load(notes), nullptr);
+    fill(notes);
     click(u"destination:notes"_s);
     EXPECT_EQ(notes.section(), u"notes"_s);
     click(u"recent:n1"_s);
@@ -188,8 +192,8 @@ TEST_F(MainWindowFixture, SidebarRowsNavigateAndHighlight) {
 
 TEST_F(MainWindowFixture, FiveLabelsShowNoShowAllAndSixDo) {
     NotesModel& notes = localModel();
-    fill(notes, 5);
     ASSERT_NE(load(notes), nullptr);
+    fill(notes, 5);
     EXPECT_FALSE(shown(u"showAllLabels"_s));
     notes.setLabels(labels(6));
     settle();
@@ -203,8 +207,8 @@ TEST_F(MainWindowFixture, FiveLabelsShowNoShowAllAndSixDo) {
 
 TEST_F(MainWindowFixture, LabelContextMenuRenamesAndRemoves) {
     NotesModel& notes = localModel();
-    fill(notes);
     ASSERT_NE(load(notes), nullptr);
+    fill(notes);
     click(u"label:Work"_s, Qt::RightButton);
     ASSERT_TRUE(waitUntil([&] { return shown(u"renameLabel"_s); }));
     click(u"renameLabel"_s);
@@ -222,9 +226,9 @@ TEST_F(MainWindowFixture, LabelContextMenuRenamesAndRemoves) {
 
 TEST_F(MainWindowFixture, ArrowKeysMoveWithoutWrap) {
     NotesModel& notes = localModel();
-    fill(notes);
     notes.setSection(u"capture"_s);
     ASSERT_NE(load(notes), nullptr);
+    fill(notes);
     click(u"destination:capture"_s);
     key(Qt::Key_Up);
     EXPECT_EQ(notes.section(), u"capture"_s);
@@ -277,6 +281,19 @@ TEST_F(MainWindowFixture, SignedOutAccountRowOpensSignIn) {
     click(u"accountRow"_s);
     EXPECT_TRUE(view->showingSignIn());
     EXPECT_FALSE(view->accountMenuOpen());
+}
+
+TEST_F(MainWindowFixture, AccountMenuEntriesNavigateOrOpenPlans) {
+    NotesModel& notes = confirmedModel();
+    notes.setSection(u"notes"_s);
+    notes.setSelection(u"n1"_s);
+    ASSERT_NE(load(notes), nullptr);
+    view->perform(u"usage"_s);
+    EXPECT_EQ(notes.section(), u"settings"_s);
+    EXPECT_EQ(notes.settingsPane(), std::optional(SettingsPane::usage));
+    EXPECT_EQ(notes.selection(), std::nullopt);
+    view->perform(u"managePlan"_s);
+    EXPECT_TRUE(view->showingPlans());
 }
 
 // ---- Chip -----------------------------------------------------------------
@@ -395,8 +412,8 @@ TEST_F(MainWindowFixture, ConflictWithoutDraftShowsHeaderAndEscapeCloses) {
 
 TEST_F(MainWindowFixture, LabelEditorValidatesBlankAndReportsTheModelsSentence) {
     NotesModel& notes = localModel();
-    fill(notes);
     ASSERT_NE(load(notes), nullptr);
+    fill(notes);
     view->beginRename(u"Work"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"labelNameField"_s); }));
     QQuickItem* field = item(u"labelNameField"_s);
@@ -588,13 +605,11 @@ TEST_P(WindowArtefacts, RenderForAPerson) {
     GetParam().apply();
     {
         NotesModel& notes = localModel();
-        fill(notes);
         notes.setSection(u"notes"_s);
-        notes.setSelection(u"n2"_s);
         NotesWindowFixture fixture = recordingFixture();
         fixture.toast = u"Saved to Notes"_s;
-        notes.setSelection(std::nullopt);
         ASSERT_NE(load(notes, fixture), nullptr);
+        fill(notes);
         save(u"full"_s);
         view->beginRename(u"Work"_s);
         save(u"label-editor"_s);

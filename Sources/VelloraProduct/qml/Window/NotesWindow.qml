@@ -15,6 +15,8 @@ Item {
     property NotesWindowView view: null
     readonly property string screen: view !== null ? view.screen : "workspace"
 
+    Component.onCompleted: if (view !== null) view.appeared()
+
     Item {
         id: content
         anchors.fill: parent
