@@ -187,6 +187,8 @@ Rectangle {
             objectName: "markdownView"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.minimumHeight: 120
+            Layout.preferredHeight: 400
             Layout.topMargin: 24
             noteID: pageState.noteID
             text: pageState.body
