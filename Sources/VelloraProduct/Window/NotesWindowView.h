@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Recording/SavedRecording.h"
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
@@ -66,6 +67,8 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(QUrl compactCaptureView READ compactCaptureView CONSTANT)
     Q_PROPERTY(vellora::NotesWindowCommand* commands READ commands CONSTANT)
     Q_PROPERTY(QObject* announcementTarget MEMBER m_announcementTarget)
+    // The model the pages of the detail column read.
+    Q_PROPERTY(vellora::NotesModel* notes READ notesModel CONSTANT)
 
 public:
     // Schedules `run` after `milliseconds` while `context` lives; the
@@ -121,6 +124,7 @@ public:
     void setDetailWidth(double width);
     NotesWindowCommand* commands() { return &m_commands; }
     bool onboarding() const noexcept { return m_onboarding; }
+    NotesModel* notesModel() const noexcept { return &m_model; }
 
     // The component another part of the application provides for `key`;
     // empty without one.

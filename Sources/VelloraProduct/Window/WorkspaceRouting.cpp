@@ -59,7 +59,10 @@ namespace WorkspaceComponents {
 // sheet.plans, sheet.credits, sheet.assistant, panel.talk, panel.talkDivider,
 // view.compactCapture.
 static const std::map<QString, QUrl>& table() {
-    static const std::map<QString, QUrl> rows{};
+    static const std::map<QString, QUrl> rows{
+        {QStringLiteral("page.library"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))},
+        {QStringLiteral("page.editor"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/EditorPage.qml"))},
+    };
     return rows;
 }
 

@@ -184,8 +184,9 @@ TEST(WorkspaceChip, HiddenOnCaptureAndForCloudSelection) {
     EXPECT_FALSE(WorkspaceRouting::showsChip(u"notes"_s, true, true, true));
 }
 
-TEST(WorkspaceComponentTable, StartsEmpty) {
-    EXPECT_TRUE(WorkspaceComponents::url(u"page.library"_s).isEmpty());
+TEST(WorkspaceComponentTable, KeysWithoutARowGiveNoComponent) {
+    EXPECT_EQ(WorkspaceComponents::url(u"page.library"_s),
+              QUrl(u"qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"_s));
     EXPECT_TRUE(WorkspaceComponents::url(u"card.signIn"_s).isEmpty());
 }
 

@@ -75,6 +75,8 @@ Item {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         source: workspace.view !== null ? workspace.view.detailPage : ""
+                        // Pages read the model through the window's view.
+                        onLoaded: if (item.hasOwnProperty("windowView")) item.windowView = workspace.view
                     }
                     Loader {
                         objectName: "talkPanel"

@@ -1,0 +1,124 @@
+#include "VelloraProduct/Library/EditorPageState.h"
+
+#include "VelloraPlatform/SystemLanguageModel.h"
+#include "VelloraProduct/Library/EditorSaveState.h"
+#include "VelloraProduct/Library/EditorTextSize.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+
+namespace vellora {
+
+EditorPageState::EditorPageState(QObject* parent) : QObject(parent) {}
+
+void EditorPageState::setNotes(NotesModel* notes) {
+    if (notes == m_notes) return;
+    if (m_notes) disconnect(m_notes, nullptr, this, nullptr);
+    m_notes = notes;
+    if (notes)
+        for (auto signal : {&NotesModel::draftsChanged, &NotesModel::selectionChanged, &NotesModel::sectionChanged,
+                            &NotesModel::noteActionsChanged, &NotesModel::labelBusyChanged, &NotesModel::isLocalChanged})
+            connect(notes, signal, this, &EditorPageState::changed);
+    Q_EMIT changed();
+}
+
+namespace {
+std::optional<NoteDraft> draftOf(const NotesModel* notes) {
+    return notes ? notes->currentDraft() : std::nullopt;
+}
+} // namespace
+
+bool EditorPageState::hasDraft() const { return draftOf(m_notes).has_value(); }
+QString EditorPageState::noteID() const { return m_notes ? m_notes->selectionText() : QString(); }
+QString EditorPageState::title() const {
+    const auto draft = draftOf(m_notes);
+    return draft ? draft->title : QString();
+}
+QString EditorPageState::body() const {
+    const auto draft = draftOf(m_notes);
+    return draft ? draft->body : QString();
+}
+QString EditorPageState::labelsText() const {
+    const auto draft = draftOf(m_notes);
+    return draft ? draft->labelsText : QString();
+}
+bool EditorPageState::inTrash() const {
+    const auto draft = draftOf(m_notes);
+    return draft && draft->base.deletedAt.has_value();
+}
+bool EditorPageState::pinned() const {
+    const auto draft = draftOf(m_notes);
+    return draft && draft->base.pinned;
+}
+bool EditorPageState::readOnly() const {
+    if (!m_notes) return true;
+    return inTrash() || m_notes->noteActions().contains(noteID()) || m_notes->labelBusy();
+}
+QString EditorPageState::backTitle() const {
+    if (!m_notes) return QStringLiteral("Notes");
+    const QString& section = m_notes->section();
+    if (section == QLatin1String("trash")) return QStringLiteral("Trash");
+    if (section.startsWith(QLatin1String("label:"))) return section.mid(6);
+    return QStringLiteral("Notes");
+}
+QVariantMap EditorPageState::badge() const {
+    const auto draft = draftOf(m_notes);
+    if (!draft) return {};
+    return EditorSaveState::toVariant(EditorSaveState::badge(*draft, QDateTime::currentDateTimeUtc()));
+}
+bool EditorPageState::showsSaveNow() const {
+    const auto draft = draftOf(m_notes);
+    return draft && EditorSaveState::showsSaveNow(*draft);
+}
+QVariantList EditorPageState::banners() const {
+    const auto draft = draftOf(m_notes);
+    return draft ? EditorSaveState::toVariant(EditorSaveState::banners(*draft)) : QVariantList();
+}
+double EditorPageState::bodySize() const {
+    if (!m_notes) return EditorTextSize::standard;
+    return EditorTextSize::stored(m_notes->service().configuration().bundleID(), m_notes->preferences().get());
+}
+bool EditorPageState::showsHistory() const { return m_notes && m_notes->isLocal(); }
+
+QString EditorPageState::assistantTitle() const {
+    return assistantAvailable() ? QStringLiteral("Writing Assistant")
+                                : QStringLiteral("Writing Assistant is not available on this system");
+}
+bool EditorPageState::assistantAvailable() const {
+    static const bool available = SystemLanguageModel::platformDefault()->availability() ==
+                                  SystemLanguageModel::Availability::available;
+    return available;
+}
+
+void EditorPageState::edit(const QString& field, const QString& value) {
+    if (m_notes) m_notes->edit(field, value);
+}
+
+void EditorPageState::back() {
+    if (m_notes) m_notes->setSelection(std::nullopt);
+}
+
+void EditorPageState::saveNow() {
+    [](QPointer<NotesModel> model, QString id) -> QCoro::Task<> {
+        if (model) co_await model->save(id);
+    }(m_notes, noteID());
+}
+
+void EditorPageState::bannerAction(const QString& action) {
+    if (!m_notes) return;
+    if (action == QLatin1String("restore")) trashOrRestore();
+    else if (action == QLatin1String("review")) m_notes->setConflictID(noteID());
+    else if (action == QLatin1String("retry")) saveNow();
+}
+
+void EditorPageState::togglePin() {
+    [](QPointer<NotesModel> model) -> QCoro::Task<> {
+        if (model) co_await model->togglePin();
+    }(m_notes);
+}
+
+void EditorPageState::trashOrRestore() {
+    [](QPointer<NotesModel> model) -> QCoro::Task<> {
+        if (model) co_await model->trashOrRestore();
+    }(m_notes);
+}
+
+} // namespace vellora

@@ -1,0 +1,62 @@
+#include "VelloraProduct/Library/EditorSaveState.h"
+
+#include "VelloraProduct/Window/ShortDate.h"
+
+namespace vellora::EditorSaveState {
+
+namespace {
+const QString notSaved = QStringLiteral("Not saved");
+bool failed(const NoteDraft& draft) { return draft.status.startsWith(notSaved); }
+} // namespace
+
+Badge badge(const NoteDraft& draft, const QDateTime& now) {
+    if (draft.conflict) return {BadgeKind::conflict, QStringLiteral("Conflict"), QStringLiteral("exclamationmark.triangle")};
+    if (!draft.dirty())
+        return {BadgeKind::saved, QStringLiteral("Saved \u00B7 ") + VLDate::shortDate(draft.base.updatedAt, now), {}};
+    if (failed(draft)) return {BadgeKind::notSaved, notSaved, QStringLiteral("exclamationmark.circle")};
+    if (draft.status == draft_status::unsaved) return {BadgeKind::edited, QStringLiteral("Edited"), {}};
+    return {BadgeKind::status, draft.status, {}};
+}
+
+bool showsSaveNow(const NoteDraft& draft) {
+    return draft.dirty() && !draft.conflict && !failed(draft) && draft.status != draft_status::saving;
+}
+
+std::vector<Banner> banners(const NoteDraft& draft) {
+    std::vector<Banner> result;
+    if (draft.base.deletedAt)
+        result.push_back({QStringLiteral("neutral"), QStringLiteral("trash"), {},
+                          QStringLiteral("This note is in Trash. Restore it to edit."), QStringLiteral("Restore"),
+                          QStringLiteral("restore")});
+    if (draft.conflict)
+        result.push_back({QStringLiteral("warning"), QStringLiteral("exclamationmark.triangle"),
+                          QStringLiteral("This note changed elsewhere"),
+                          QStringLiteral("Your draft is kept. Review both versions to continue saving."),
+                          QStringLiteral("Review\u2026"), QStringLiteral("review")});
+    else if (draft.dirty() && failed(draft))
+        result.push_back({QStringLiteral("danger"), QStringLiteral("exclamationmark.circle"),
+                          QStringLiteral("Couldn\u2019t save"), draft.status.mid(draft_status::notSavedPrefix.size()),
+                          QStringLiteral("Retry Save"), QStringLiteral("retry")});
+    return result;
+}
+
+QVariantMap toVariant(const Badge& badge) {
+    static const char* kinds[] = {"conflict", "saved", "notSaved", "edited", "status"};
+    return {{QStringLiteral("kind"), QString::fromLatin1(kinds[static_cast<int>(badge.kind)])},
+            {QStringLiteral("text"), badge.text},
+            {QStringLiteral("symbol"), badge.symbol}};
+}
+
+QVariantList toVariant(const std::vector<Banner>& banners) {
+    QVariantList list;
+    for (const Banner& b : banners)
+        list.push_back(QVariantMap{{QStringLiteral("tone"), b.tone},
+                                   {QStringLiteral("symbol"), b.symbol},
+                                   {QStringLiteral("title"), b.title},
+                                   {QStringLiteral("message"), b.message},
+                                   {QStringLiteral("button"), b.button},
+                                   {QStringLiteral("action"), b.action}});
+    return list;
+}
+
+} // namespace vellora::EditorSaveState

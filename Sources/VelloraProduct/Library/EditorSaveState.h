@@ -1,0 +1,45 @@
+#pragma once
+
+#include "VelloraProduct/Notes/NoteDraft.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace vellora {
+
+// Where a note's draft stands, as the editor's meta row and banners tell it.
+namespace EditorSaveState {
+
+enum class BadgeKind { conflict, saved, notSaved, edited, status };
+
+struct Badge {
+    BadgeKind kind;
+    QString text;
+    QString symbol;  // empty: text only
+};
+
+Badge badge(const NoteDraft& draft, const QDateTime& now);
+bool showsSaveNow(const NoteDraft& draft);
+
+// One banner: the tone name ("neutral", "warning", "danger"), symbol,
+// title (empty for none), message, button title and the action's key
+// ("restore", "review", "retry").
+struct Banner {
+    QString tone;
+    QString symbol;
+    QString title;
+    QString message;
+    QString button;
+    QString action;
+    friend bool operator==(const Banner&, const Banner&) = default;
+};
+std::vector<Banner> banners(const NoteDraft& draft);
+
+QVariantMap toVariant(const Badge& badge);
+QVariantList toVariant(const std::vector<Banner>& banners);
+
+} // namespace EditorSaveState
+
+} // namespace vellora

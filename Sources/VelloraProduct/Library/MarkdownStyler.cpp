@@ -1,0 +1,260 @@
+#include "VelloraProduct/Library/MarkdownStyler.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <cmath>
+
+namespace vellora {
+
+namespace {
+
+// Unicode classes for \w, \d, \s; (*ANY) so that `.` and `$` stop at every
+// line terminator.
+QRegularExpression pattern(const char* source, bool lines) {
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+    if (lines) options |= QRegularExpression::MultilineOption;
+    QRegularExpression expression(QStringLiteral("(*ANY)") + QString::fromUtf8(source), options);
+    expression.optimize();
+    return expression;
+}
+
+const QRegularExpression& headingPattern() {
+    static const auto e = pattern(R"(^(#{1,3})[ \t]+\S.*$)", true);
+    return e;
+}
+const QRegularExpression& listPattern() {
+    static const auto e = pattern(R"(^([ \t]*)([-*+]|\d{1,3}[.)])[ \t]+(\[[ xX]\][ \t]+)?)", true);
+    return e;
+}
+const QRegularExpression& quotePattern() {
+    static const auto e = pattern(R"(^>[ \t]?.*$)", true);
+    return e;
+}
+const QRegularExpression& boldPattern() {
+    static const auto e = pattern(R"((\*\*|__)(?=\S)(.+?)(?<=\S)\1)", false);
+    return e;
+}
+const QRegularExpression& italicPattern() {
+    static const auto e = pattern(R"((?<![*_\w])([*_])(?=[^\s*_])([^*_\n]+?)(?<=[^\s*_])\1(?![*_\w]))", false);
+    return e;
+}
+const QRegularExpression& codePattern() {
+    static const auto e = pattern(R"(`[^`\n]+`)", false);
+    return e;
+}
+
+QFont systemFont(double size, QFont::Weight weight = QFont::Normal) {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(int(std::lround(size)));
+    font.setWeight(weight);
+    return font;
+}
+
+QFont monospaceFont(double size) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(int(std::lround(size)));
+    return font;
+}
+
+int headingFactor(int level) { return level == 1 ? 22 : level == 2 ? 18 : 16; }
+
+} // namespace
+
+MarkdownStyler::MarkdownStyler(QTextDocument* document, double bodySize, MarkdownColors colors)
+    : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), m_size(bodySize), m_colors(std::move(colors)) {
+    // Connected before the highlighter's own reaction, so that an edit's
+    // place is known when its block is highlighted.
+    connect(document, &QTextDocument::contentsChange, this,
+            [this](int from, int removed, int added) { m_lastEdit = {from, removed, added}; });
+    setDocument(document);
+    // Block formats of edited blocks follow once the edit is done: a
+    // format set inside the text view's own edit would disturb its cursor.
+    connect(document, &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        if (m_formattingBlocks) return;
+        const bool scheduled = m_dirtyFrom >= 0;
+        const int end = std::max(m_dirtyFrom >= 0 ? m_dirtyTo : 0, from + added);
+        m_dirtyFrom = m_dirtyFrom >= 0 ? std::min(m_dirtyFrom, from) : from;
+        m_dirtyTo = end;
+        if (!scheduled)
+            QMetaObject::invokeMethod(this, [this] {
+                const int from = m_dirtyFrom, to = m_dirtyTo;
+                m_dirtyFrom = -1;
+                formatBlocks(from, to - from);
+            }, Qt::QueuedConnection);
+    });
+    // At once, not at the highlighter's next turn of the event loop.
+    restyle();
+}
+
+MarkdownStyler::~MarkdownStyler() {
+    // The highlighter's own teardown edits the document.
+    if (document()) disconnect(document(), nullptr, this, nullptr);
+}
+
+QTextCharFormat MarkdownStyler::base(double size, const QColor& text) {
+    QTextCharFormat format;
+    format.setFont(systemFont(size), QTextCharFormat::FontPropertiesAll);
+    format.setForeground(text);
+    return format;
+}
+
+int MarkdownStyler::headingSize(double bodySize, int level) {
+    return int(std::lround(bodySize * headingFactor(level) / 15.0));
+}
+
+int MarkdownStyler::lineSpacing(double bodySize) { return int(std::lround(bodySize / 3.0)); }
+
+bool MarkdownStyler::overLimit() const {
+    return document() && document()->characterCount() - 1 > limit;
+}
+
+void MarkdownStyler::setBodySize(double size) {
+    if (size == m_size) return;
+    m_size = size;
+    restyle();
+}
+
+void MarkdownStyler::setColors(const MarkdownColors& colors) {
+    m_colors = colors;
+    restyle();
+}
+
+void MarkdownStyler::restyle() {
+    if (!document() || document()->isEmpty() || overLimit()) return;
+    rehighlight();
+    formatBlocks(0, document()->characterCount());
+}
+
+void MarkdownStyler::highlightBlock(const QString& text) {
+    if (text.isEmpty()) return;
+    if (overLimit()) {
+        // Keep what the block was last styled with, moved with its characters.
+        const int edit = m_lastEdit.position - currentBlock().position();
+        const int delta = m_lastEdit.added - m_lastEdit.removed;
+        for (QTextLayout::FormatRange range : currentBlock().layout()->formats()) {
+            if (edit >= 0 && edit < text.size() + 1) {
+                if (range.start >= edit + m_lastEdit.removed) range.start += delta;
+                else if (range.start + range.length > edit) range.length = std::max(0, range.length + delta);
+            }
+            setFormat(range.start, range.length, range.format);
+        }
+        m_lastEdit = {};
+        return;
+    }
+    setFormat(0, int(text.size()), base(m_size, m_colors.text));
+
+    for (auto it = headingPattern().globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        const int level = int(match.capturedLength(1));
+        QTextCharFormat heading;
+        heading.setFont(systemFont(headingSize(m_size, level), QFont::Bold), QTextCharFormat::FontPropertiesAll);
+        heading.setForeground(m_colors.text);
+        setFormat(int(match.capturedStart()), int(match.capturedLength()), heading);
+        QTextCharFormat marker = format(int(match.capturedStart(1)));
+        marker.setForeground(m_colors.marker);
+        setFormat(int(match.capturedStart(1)), level, marker);
+    }
+    for (auto it = listPattern().globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        const auto colour = [&](int group) {
+            for (qsizetype i = match.capturedStart(group); i < match.capturedEnd(group); ++i) {
+                QTextCharFormat f = format(int(i));
+                f.setForeground(m_colors.secondary);
+                setFormat(int(i), 1, f);
+            }
+        };
+        colour(2);
+        if (match.hasCaptured(3)) {
+            colour(3);
+            if (match.captured(3).toLower().contains(u'x')) {
+                // The ticked task's text, to the end of its line.
+                qsizetype end = match.capturedEnd();
+                while (end < text.size() && text[end] != QChar::LineSeparator) ++end;
+                for (qsizetype i = match.capturedEnd(); i < end; ++i) {
+                    QTextCharFormat f = format(int(i));
+                    f.setForeground(m_colors.secondary);
+                    f.setFontStrikeOut(true);
+                    setFormat(int(i), 1, f);
+                }
+            }
+        }
+    }
+    for (auto it = quotePattern().globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        for (qsizetype i = match.capturedStart(); i < match.capturedEnd(); ++i) {
+            QTextCharFormat f = format(int(i));
+            f.setForeground(m_colors.secondary);
+            setFormat(int(i), 1, f);
+        }
+    }
+    emphasize(text, boldPattern(), true, 2);
+    emphasize(text, italicPattern(), false, 1);
+    for (auto it = codePattern().globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        for (qsizetype i = match.capturedStart(); i < match.capturedEnd(); ++i) {
+            QTextCharFormat f = format(int(i));
+            f.setFont(monospaceFont(m_size - 1), QTextCharFormat::FontPropertiesAll);
+            f.setBackground(m_colors.codeBackground);
+            setFormat(int(i), 1, f);
+        }
+    }
+}
+
+void MarkdownStyler::emphasize(const QString& text, const QRegularExpression& expression, bool bold, int delimiter) {
+    for (auto it = expression.globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        if (match.capturedLength() <= 2 * delimiter) continue;
+        const qsizetype start = match.capturedStart();
+        const qsizetype end = match.capturedEnd();
+        // The font of each character stays its own (a heading's size, the
+        // other emphasis); only the trait is added.
+        for (qsizetype i = start; i < end; ++i) {
+            QTextCharFormat f = format(int(i));
+            if (bold) f.setFontWeight(QFont::Bold);
+            else f.setFontItalic(true);
+            if (i < start + delimiter || i >= end - delimiter) f.setForeground(m_colors.marker);
+            setFormat(int(i), 1, f);
+        }
+    }
+}
+
+void MarkdownStyler::formatBlocks(int from, int length) {
+    QTextDocument* doc = document();
+    if (!doc || overLimit()) return;
+    m_formattingBlocks = true;
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= from + length;
+         block = block.next())
+        formatBlock(block);
+    m_formattingBlocks = false;
+}
+
+void MarkdownStyler::formatBlock(QTextBlock block) {
+    const QString text = block.text();
+    QTextBlockFormat format;
+    format.setLineHeight(lineSpacing(m_size), QTextBlockFormat::LineDistanceHeight);
+    format.setBottomMargin(4);
+    if (const auto heading = headingPattern().match(text); heading.hasMatch() && heading.capturedStart() == 0) {
+        format.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
+        format.setTopMargin(8);
+    } else if (const auto item = listPattern().match(text); item.hasMatch() && item.capturedStart() == 0) {
+        // Wrapped lines start under the item's text, not under its bullet.
+        const double marker = std::ceil(QFontMetricsF(systemFont(m_size)).horizontalAdvance(item.captured()));
+        format.setBottomMargin(2);
+        format.setLeftMargin(marker);
+        format.setTextIndent(-marker);
+    } else if (text.startsWith(u'>')) {
+        format.setLeftMargin(14);
+        format.setTextIndent(-14);
+    }
+    if (block.blockFormat() == format) return;
+    QTextCursor cursor(block);
+    cursor.setBlockFormat(format);
+}
+
+} // namespace vellora

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
+
+namespace vellora {
+
+// The colours of styled Markdown; they follow the appearance.
+struct MarkdownColors {
+    QColor text = Qt::black;
+    QColor secondary = QColor(0x5F, 0x63, 0x6B);
+    QColor marker = QColor(0xA0, 0xA3, 0xA9);
+    QColor codeBackground = QColor(0, 0, 0, 0x14);
+};
+
+// Styles Markdown source in place: headings, list items, quotes, bold,
+// italic and inline code, with the marker characters kept and muted. Every
+// pattern stops at a line end, so styling block by block gives the result
+// of styling the whole text, and an edit restyles only its blocks. Block
+// formats (heading spacing, the list's hanging indent, quote indent, line
+// spacing) go through QTextCursor; keep the document's own undo off.
+// Above `limit` UTF-16 units nothing is restyled and no styling removed.
+class MarkdownStyler : public QSyntaxHighlighter {
+    Q_OBJECT
+public:
+    static constexpr int limit = 400'000;
+
+    explicit MarkdownStyler(QTextDocument* document, double bodySize = 15, MarkdownColors colors = {});
+    ~MarkdownStyler() override;
+
+    double bodySize() const noexcept { return m_size; }
+    // Each restyles the whole text once when the value changes.
+    void setBodySize(double size);
+    void setColors(const MarkdownColors& colors);
+    // Restyles everything (character and block formats).
+    void restyle();
+
+    // The base format of body text at `size`, also the typing format.
+    static QTextCharFormat base(double size, const QColor& text);
+    static int headingSize(double bodySize, int level);
+    static int lineSpacing(double bodySize);
+
+    // Block formats of the blocks touching [from, from + length].
+    void formatBlocks(int from, int length);
+
+protected:
+    void highlightBlock(const QString& text) override;
+
+private:
+    bool overLimit() const;
+    void emphasize(const QString& text, const class QRegularExpression& expression, bool bold, int delimiter);
+    void formatBlock(class QTextBlock block);
+
+    double m_size;
+    MarkdownColors m_colors;
+    bool m_formattingBlocks = false;
+    int m_dirtyFrom = -1;  // edited blocks awaiting their block formats
+    int m_dirtyTo = 0;
+    struct Edit {
+        int position = -1;
+        int removed = 0;
+        int added = 0;
+    } m_lastEdit;
+};
+
+} // namespace vellora

@@ -1,0 +1,211 @@
+#include "VelloraProduct/Library/MarkdownTextController.h"
+
+#include "VelloraProduct/Library/EditorTextSize.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace vellora {
+
+// ---- TextHistory -------------------------------------------------------------
+
+void TextHistory::record(TextChange change) {
+    m_changes.resize(m_done);
+    const bool typed = change.removed.isEmpty() && change.added.size() == 1 && change.added != QLatin1String("\n");
+    const bool erased = change.added.isEmpty() && change.removed.size() == 1;
+    if (m_mergeable && !m_changes.empty()) {
+        TextChange& last = m_changes.back();
+        if (typed && last.removed.isEmpty() && change.position == last.position + last.added.size()) {
+            last.added += change.added;
+            return;
+        }
+        if (erased && last.added.isEmpty() && change.position + 1 == last.position) {
+            last.removed.prepend(change.removed);
+            last.position = change.position;
+            return;
+        }
+    }
+    m_changes.push_back(std::move(change));
+    m_done = m_changes.size();
+    m_mergeable = typed || erased;
+}
+
+std::optional<TextChange> TextHistory::undo() {
+    m_mergeable = false;
+    if (m_done == 0) return std::nullopt;
+    return m_changes[--m_done];
+}
+
+std::optional<TextChange> TextHistory::redo() {
+    m_mergeable = false;
+    if (m_done == m_changes.size()) return std::nullopt;
+    return m_changes[m_done++];
+}
+
+void TextHistory::clear() {
+    m_changes.clear();
+    m_done = 0;
+    m_mergeable = false;
+}
+
+// ---- MarkdownTextController -----------------------------------------------------
+
+namespace {
+QString plain(QString text) {
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+} // namespace
+
+MarkdownTextController::MarkdownTextController(QObject* parent) : QObject(parent) {}
+MarkdownTextController::~MarkdownTextController() {
+    // Removing the styling is an edit this controller no longer follows.
+    if (QTextDocument* doc = textDocument()) disconnect(doc, nullptr, this, nullptr);
+    m_styler.reset();
+}
+
+QTextDocument* MarkdownTextController::textDocument() const {
+    return m_document ? m_document->textDocument() : nullptr;
+}
+
+MarkdownColors MarkdownTextController::colors() const {
+    return {m_textColor, m_secondaryColor, m_markerColor, m_codeBackground};
+}
+
+void MarkdownTextController::setDocument(QQuickTextDocument* document) {
+    if (document == m_document) return;
+    if (QTextDocument* old = textDocument()) disconnect(old, nullptr, this, nullptr);
+    m_styler.reset();
+    m_document = document;
+    if (QTextDocument* doc = textDocument()) {
+        // The view keeps its own history: styling enters the document's.
+        doc->setUndoRedoEnabled(false);
+        m_shadow = doc->toRawText();
+        m_shadow.replace(QChar::ParagraphSeparator, u'\n');
+        connect(doc, &QTextDocument::contentsChange, this, &MarkdownTextController::contentsChanged);
+        m_styledSize = m_size;
+        m_styler = std::make_unique<MarkdownStyler>(doc, m_size, colors());
+    }
+    Q_EMIT documentChanged();
+}
+
+void MarkdownTextController::setBodySize(double size) {
+    size = EditorTextSize::clamped(size);
+    if (size == m_size) return;
+    m_size = size;
+    Q_EMIT bodySizeChanged();
+    restyle();
+}
+
+void MarkdownTextController::setComposing(bool composing) {
+    if (composing == m_composing) return;
+    m_composing = composing;
+    Q_EMIT composingChanged();
+    // A size change waits for the composition to end.
+    if (!composing) restyle();
+}
+
+void MarkdownTextController::restyle() {
+    if (!m_styler || m_composing || m_styledSize == m_size) return;
+    m_styledSize = m_size;
+    m_styler->setBodySize(m_size);
+    ++m_restyles;
+    Q_EMIT restyled();
+}
+
+void MarkdownTextController::setNoteID(const QString& id) {
+    if (id == m_noteID) return;
+    history().breakMerge();
+    m_noteID = id;
+    Q_EMIT noteIDChanged();
+}
+
+void MarkdownTextController::setTextColor(const QColor& c) {
+    if (c == m_textColor) return;
+    m_textColor = c;
+    if (m_styler) m_styler->setColors(colors());
+    Q_EMIT colorsChanged();
+}
+void MarkdownTextController::setSecondaryColor(const QColor& c) {
+    if (c == m_secondaryColor) return;
+    m_secondaryColor = c;
+    if (m_styler) m_styler->setColors(colors());
+    Q_EMIT colorsChanged();
+}
+void MarkdownTextController::setMarkerColor(const QColor& c) {
+    if (c == m_markerColor) return;
+    m_markerColor = c;
+    if (m_styler) m_styler->setColors(colors());
+    Q_EMIT colorsChanged();
+}
+void MarkdownTextController::setCodeBackground(const QColor& c) {
+    if (c == m_codeBackground) return;
+    m_codeBackground = c;
+    if (m_styler) m_styler->setColors(colors());
+    Q_EMIT colorsChanged();
+}
+
+bool MarkdownTextController::sameText(const QString& a, const QString& b) {
+    if (a == b) return true;
+    return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
+}
+
+void MarkdownTextController::beginReplace() { m_replacing = true; }
+
+void MarkdownTextController::endReplace() {
+    m_replacing = false;
+    history().clear();
+    if (QTextDocument* doc = textDocument()) m_shadow = plain(doc->toRawText());
+}
+
+void MarkdownTextController::breakTyping() { history().breakMerge(); }
+
+void MarkdownTextController::contentsChanged(int position, int removed, int added) {
+    QTextDocument* doc = textDocument();
+    if (!doc || m_replacing) return;
+    const int end = std::min(position + added, doc->characterCount() - 1);
+    QTextCursor cursor(doc);
+    cursor.setPosition(std::min(position, end));
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    QString now = plain(cursor.selectedText());
+    QString before = m_shadow.mid(position, removed);  // the end sentinel is not in the shadow
+    if (before == now) return;  // formats only
+    m_shadow.replace(position, before.size(), now);
+    // Drop the common ends, so that a change records only what changed.
+    int head = 0;
+    while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
+    int tail = 0;
+    while (tail < before.size() - head && tail < now.size() - head &&
+           before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    TextChange change{position + head, before.mid(head, before.size() - head - tail),
+                      now.mid(head, now.size() - head - tail)};
+    if (!m_applying) history().record(std::move(change));
+}
+
+void MarkdownTextController::apply(const TextChange& change) {
+    QTextDocument* doc = textDocument();
+    if (!doc) return;
+    m_applying = true;
+    QTextCursor cursor(doc);
+    cursor.setPosition(change.position);
+    cursor.setPosition(change.position + int(change.removed.size()), QTextCursor::KeepAnchor);
+    cursor.insertText(change.added);
+    m_applying = false;
+}
+
+int MarkdownTextController::undo() {
+    const auto change = history().undo();
+    if (!change) return -1;
+    apply({change->position, change->added, change->removed});
+    return change->position + int(change->removed.size());
+}
+
+int MarkdownTextController::redo() {
+    const auto change = history().redo();
+    if (!change) return -1;
+    apply(*change);
+    return change->position + int(change->added.size());
+}
+
+} // namespace vellora

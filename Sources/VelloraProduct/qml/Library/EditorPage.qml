@@ -1,0 +1,203 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellora.Design
+import Vellora.Product
+
+// One note: its banners, the title field, the meta row (save state, Save
+// Now, labels), the Markdown body and, in the library on this computer,
+// the place of the note's talk history. Nothing shows without a draft.
+Rectangle {
+    id: page
+    objectName: "editorPage"
+
+    property NotesWindowView windowView: null
+    property alias state: pageState
+    readonly property var badge: pageState.badge
+
+    color: VLColor.canvas
+
+    EditorPageState {
+        id: pageState
+        notes: page.windowView !== null ? page.windowView.notes : null
+    }
+
+    Shortcut {
+        sequence: "Ctrl+["
+        enabled: pageState.hasDraft
+        onActivated: pageState.back()
+    }
+
+    ColumnLayout {
+        visible: pageState.hasDraft
+        anchors.fill: parent
+        spacing: 0
+
+        // The toolbar's items of this page.
+        RowLayout {
+            objectName: "editorToolbar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 44
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            spacing: 4
+            VLToolbarButton {
+                objectName: "backButton"
+                title: "Back to " + pageState.backTitle
+                symbol: "chevron.left"
+                onClicked: pageState.back()
+            }
+            Item { Layout.fillWidth: true }
+            VLToolbarButton {
+                objectName: "assistantButton"
+                visible: !pageState.inTrash
+                title: pageState.assistantTitle
+                symbol: "sparkle"
+                enabled: pageState.assistantAvailable
+                ToolTip.text: title
+                ToolTip.visible: hovered
+            }
+            VLToolbarButton {
+                objectName: "pinButton"
+                visible: !pageState.inTrash
+                title: pageState.pinned ? "Unpin Note" : "Pin Note"
+                symbol: pageState.pinned ? "pin.slash" : "pin"
+                onClicked: pageState.togglePin()
+            }
+            VLToolbarButton {
+                objectName: "trashButton"
+                title: pageState.inTrash ? "Restore Note" : "Move to Trash"
+                symbol: pageState.inTrash ? "arrow.uturn.backward" : "trash"
+                onClicked: pageState.trashOrRestore()
+            }
+        }
+
+        // The header in the reading column.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.maximumWidth: 680
+            Layout.leftMargin: 32
+            Layout.rightMargin: 32
+            Layout.topMargin: 24
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 0
+
+            ColumnLayout {
+                objectName: "editorBanners"
+                Layout.fillWidth: true
+                Layout.bottomMargin: pageState.banners.length > 0 ? 16 : 0
+                spacing: 8
+                Repeater {
+                    model: pageState.banners
+                    VLBanner {
+                        required property var modelData
+                        objectName: "editorBanner:" + modelData.action
+                        Layout.fillWidth: true
+                        tone: modelData.tone === "danger" ? VLTone.Danger
+                              : modelData.tone === "warning" ? VLTone.Warning : VLTone.Neutral
+                        symbol: modelData.symbol
+                        title: modelData.title
+                        message: modelData.message
+                        VLButton {
+                            objectName: "editorBannerButton:" + modelData.action
+                            text: modelData.button
+                            size: VLButtonSize.Small
+                            onClicked: pageState.bannerAction(modelData.action)
+                        }
+                    }
+                }
+            }
+            TextArea {
+                id: titleField
+                objectName: "noteTitle"
+                Layout.fillWidth: true
+                textFormat: TextEdit.PlainText
+                wrapMode: TextEdit.Wrap
+                placeholderText: "Title"
+                placeholderTextColor: VLColor.textTertiary
+                font: VLFont.noteTitle
+                color: VLColor.text
+                background: null
+                padding: 0
+                leftPadding: 0
+                leftInset: 0
+                enabled: !pageState.readOnly
+                Accessible.name: "Note title"
+                text: pageState.title
+                onTextChanged: if (text !== pageState.title) pageState.edit("title", text)
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                spacing: 8
+                VLSymbol {
+                    visible: page.badge.symbol !== undefined && page.badge.symbol !== ""
+                    name: page.badge.symbol || ""
+                    size: 12
+                    color: badgeText.color
+                }
+                Text {
+                    id: badgeText
+                    objectName: "saveState"
+                    textFormat: Text.PlainText
+                    text: page.badge.text || ""
+                    font: VLFont.callout
+                    color: page.badge.kind === "conflict" ? VLColor.warning
+                           : page.badge.kind === "notSaved" ? VLColor.danger : VLColor.textMuted
+                }
+                VLLinkButton {
+                    objectName: "saveNow"
+                    visible: pageState.showsSaveNow
+                    text: "Save Now"
+                    font: VLFont.callout
+                    onClicked: pageState.saveNow()
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    text: "\u00B7"
+                    font: VLFont.callout
+                    color: VLColor.textTertiary
+                }
+                VLSymbol {
+                    name: "number"
+                    size: 10
+                    color: VLColor.textMuted
+                    Accessible.ignored: true
+                }
+                TextField {
+                    id: labelsField
+                    objectName: "noteLabels"
+                    Layout.fillWidth: true
+                    placeholderText: "Add labels, separated by commas"
+                    placeholderTextColor: VLColor.textTertiary
+                    font: VLFont.callout
+                    color: VLColor.textMuted
+                    background: null
+                    padding: 0
+                    enabled: !pageState.readOnly
+                    Accessible.name: "Labels, separated by commas"
+                    text: pageState.labelsText
+                    onTextEdited: pageState.edit("labels", text)
+                }
+            }
+        }
+
+        MarkdownTextView {
+            id: body
+            objectName: "markdownView"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 120
+            Layout.preferredHeight: 400
+            Layout.topMargin: 24
+            noteID: pageState.noteID
+            text: pageState.body
+            editable: !pageState.readOnly
+            fontSize: pageState.bodySize
+            column: 680
+            margin: 32
+            accessibleName: "Note text"
+            onEdited: function(text) { pageState.edit("body", text) }
+        }
+    }
+}

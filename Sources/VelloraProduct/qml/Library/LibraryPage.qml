@@ -1,0 +1,259 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellora.Design
+import Vellora.Product
+
+// The library sections' page: the toolbar (search, New Note, the filter
+// menu), the warning banner, and the note list in its pinned and other
+// groups or the empty state of why it is empty.
+Rectangle {
+    id: page
+    objectName: "libraryPage"
+
+    property NotesWindowView windowView: null
+    property alias state: pageState
+    readonly property var banner: pageState.banner
+    readonly property var empty: pageState.empty
+
+    color: VLColor.canvas
+
+    LibraryPageState {
+        id: pageState
+        notes: page.windowView !== null ? page.windowView.notes : null
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // The toolbar's items of this page.
+        RowLayout {
+            objectName: "libraryToolbar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 44
+            Layout.leftMargin: 16
+            Layout.rightMargin: 12
+            spacing: 8
+
+            Text {
+                textFormat: Text.PlainText
+                objectName: "librarySubtitle"
+                text: pageState.subtitle
+                visible: text !== ""
+                font: VLFont.callout
+                color: VLColor.textSecondary
+            }
+            Item { Layout.fillWidth: true }
+            VLTextField {
+                id: searchField
+                objectName: "librarySearch"
+                Layout.preferredWidth: 220
+                placeholderText: "Search"
+                text: pageState.search
+                onTextEdited: pageState.search = text
+            }
+            VLToolbarButton {
+                objectName: "newNoteButton"
+                title: "New Note"
+                symbol: "square.and.pencil"
+                enabled: pageState.newNoteEnabled
+                onClicked: pageState.newNote()
+            }
+            VLToolbarButton {
+                id: filterButton
+                objectName: "filterButton"
+                title: "Filter"
+                symbol: pageState.inTrash ? "line.3.horizontal.decrease.circle.fill" : "line.3.horizontal.decrease.circle"
+                palette.buttonText: pageState.inTrash ? VLColor.accent : VLColor.text
+                ToolTip.text: "Show all notes or Trash"
+                ToolTip.visible: hovered
+                onClicked: filterMenu.open()
+
+                Menu {
+                    id: filterMenu
+                    objectName: "filterMenu"
+                    y: filterButton.height
+                    MenuItem {
+                        objectName: "filterAllNotes"
+                        text: "All Notes"
+                        checkable: true
+                        checked: !pageState.inTrash
+                        onTriggered: pageState.show("notes")
+                    }
+                    MenuItem {
+                        objectName: "filterTrash"
+                        text: "Trash"
+                        checkable: true
+                        checked: pageState.inTrash
+                        onTriggered: pageState.show("trash")
+                    }
+                    MenuSeparator {}
+                    MenuItem {
+                        objectName: "filterRefresh"
+                        text: "Refresh"
+                        enabled: pageState.refreshEnabled
+                        onTriggered: pageState.refresh()
+                    }
+                }
+            }
+        }
+
+        VLBanner {
+            objectName: "libraryBanner"
+            visible: page.banner.shown === true
+            Layout.fillWidth: true
+            Layout.maximumWidth: 760
+            Layout.alignment: Qt.AlignHCenter
+            Layout.leftMargin: 24
+            Layout.rightMargin: 24
+            Layout.topMargin: 12
+            tone: VLTone.Warning
+            symbol: "exclamationmark.triangle"
+            message: page.banner.message || ""
+            VLButton {
+                objectName: "libraryBannerButton"
+                text: page.banner.button || ""
+                size: VLButtonSize.Small
+                enabled: page.banner.enabled === true
+                onClicked: pageState.bannerAction()
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "noteList"
+            visible: pageState.showsList
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: pageState.list
+            reuseItems: true
+            topMargin: 12
+            bottomMargin: 12
+            ScrollBar.vertical: ScrollBar {}
+            section.property: "group"
+            section.delegate: Item {
+                required property string section
+                width: list.width
+                height: section === "" ? 0 : header.implicitHeight
+                VLSectionHeader {
+                    id: header
+                    visible: parent.section !== ""
+                    title: parent.section
+                    width: Math.min(760, list.width - 32)
+                    x: (list.width - width) / 2
+                }
+            }
+            delegate: Item {
+                id: rowItem
+                required property int index
+                required property string noteId
+                required property string title
+                required property string preview
+                required property bool pinned
+                required property string labels
+                required property string date
+                required property bool unsaved
+                required property bool lastInGroup
+                objectName: "noteRow:" + noteId
+                width: list.width
+                height: row.height + (lastInGroup ? 0 : 1)
+
+                VLListRow {
+                    id: row
+                    width: Math.min(760, list.width - 32)
+                    x: (list.width - width) / 2
+                    title: rowItem.title
+                    subtitle: rowItem.preview
+                    subtitleLines: 1
+                    onClicked: pageState.select(rowItem.index)
+
+                    RowLayout {
+                        spacing: 8
+                        VLBadge {
+                            visible: rowItem.unsaved
+                            text: "Unsaved"
+                            tone: VLTone.Warning
+                        }
+                        VLSymbol {
+                            visible: rowItem.pinned
+                            name: "pin"
+                            size: 10
+                            color: VLColor.textMuted
+                            Accessible.name: "Pinned"
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            visible: rowItem.labels !== ""
+                            text: rowItem.labels
+                            font: VLFont.meta
+                            color: VLColor.textMuted
+                            elide: Text.ElideRight
+                            horizontalAlignment: Text.AlignRight
+                            Layout.maximumWidth: 110
+                        }
+                        Text {
+                            textFormat: Text.PlainText
+                            text: rowItem.date
+                            font: VLFont.meta
+                            color: VLColor.textMuted
+                            horizontalAlignment: Text.AlignRight
+                            Layout.minimumWidth: 58
+                        }
+                    }
+                }
+                VLRowSeparator {
+                    visible: !rowItem.lastInGroup
+                    anchors.top: row.bottom
+                    x: row.x
+                    width: row.width
+                    inset: 12
+                }
+            }
+        }
+
+        VLCenteredPage {
+            objectName: "libraryEmpty"
+            visible: page.empty.shown === true
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            VLEmptyState {
+                objectName: "libraryEmptyState"
+                symbol: page.empty.symbol || ""
+                title: page.empty.title || ""
+                message: page.empty.message || ""
+                VLButton {
+                    objectName: "emptyClearSearch"
+                    visible: page.empty.kind === "noResults"
+                    text: "Clear Search"
+                    onClicked: pageState.clearSearch()
+                }
+                VLButton {
+                    objectName: "emptyShowAll"
+                    visible: page.empty.kind === "emptyTrash" || page.empty.kind === "emptyLabel"
+                    text: "Show All Notes"
+                    onClicked: pageState.show("notes")
+                }
+                VLButton {
+                    objectName: "emptyNewSession"
+                    visible: page.empty.kind === "noNotes"
+                    kind: VLButtonKind.Primary
+                    text: "New Session"
+                    onClicked: pageState.newSession()
+                }
+                VLButton {
+                    objectName: "emptyNewNote"
+                    visible: page.empty.kind === "noNotes"
+                    text: "New Note"
+                    enabled: pageState.notes !== null && !pageState.notes.busy
+                    onClicked: pageState.newNote()
+                }
+            }
+        }
+        Item {
+            visible: !pageState.showsList && page.empty.shown !== true
+            Layout.fillHeight: true
+        }
+    }
+}

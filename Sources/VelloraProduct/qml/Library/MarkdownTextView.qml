@@ -1,0 +1,180 @@
+import QtQuick
+import QtQuick.Controls
+import Vellora.Design
+import Vellora.Product
+
+// The Markdown body: a plain-text TextEdit in a scrolled reading column,
+// styled as it is typed, with its own per-note undo history and a find bar.
+// Text goes to `edited` only when it differs from `text`, and comes back
+// only when it differs and no input method is composing.
+Item {
+    id: view
+
+    property string text: ""
+    property string noteID: ""
+    property bool editable: true
+    property real fontSize: 15
+    property real column: 680
+    property real margin: 32
+    property string accessibleName: "Note text"
+    property alias textEdit: edit
+    property alias controller: controller
+    property alias flickable: flick
+
+    signal edited(string text)
+
+    // The TextEdit takes text only once it is complete.
+    property bool ready: false
+
+    function sync() {
+        if (!ready || edit.inputMethodComposing || controller.sameText(edit.text, view.text)) return
+        const caret = edit.cursorPosition
+        controller.beginReplace()
+        edit.text = view.text
+        controller.endReplace()
+        edit.cursorPosition = Math.min(caret, edit.length)
+    }
+
+    onTextChanged: sync()
+    onNoteIDChanged: {
+        controller.noteID = noteID
+        sync()
+    }
+    Component.onCompleted: {
+        controller.noteID = noteID
+        ready = true
+        sync()
+    }
+
+    MarkdownTextController {
+        id: controller
+        document: edit.textDocument
+        bodySize: view.fontSize
+        composing: edit.inputMethodComposing
+        textColor: VLColor.text
+        secondaryColor: VLColor.textSecondary
+        markerColor: VLColor.textTertiary
+        codeBackground: VLColor.fillSecondary
+    }
+
+    Flickable {
+        id: flick
+        objectName: "noteScroll"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: edit.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: NoteScrollBar {}
+
+        TextEdit {
+            id: edit
+            objectName: "noteBody"
+            // The reading column: at most `column` wide with `margin` kept
+            // on each side, centred, on whole device pixels.
+            readonly property real columnWidth: Math.max(0, Math.min(view.column, flick.width - 2 * view.margin))
+            x: Math.round((flick.width - columnWidth) / 2 * Screen.devicePixelRatio) / Screen.devicePixelRatio
+            width: columnWidth
+            height: Math.max(implicitHeight, flick.height)
+            textFormat: TextEdit.PlainText
+            wrapMode: TextEdit.Wrap
+            readOnly: !view.editable
+            selectByMouse: true
+            persistentSelection: true
+            font.pixelSize: controller.bodySize
+            color: VLColor.text
+            selectionColor: VLColor.accent
+            Accessible.name: view.accessibleName
+            Accessible.role: Accessible.EditableText
+
+            onTextChanged: {
+                if (!inputMethodComposing && !controller.sameText(text, view.text)) view.edited(text)
+            }
+            onCursorRectangleChanged: {
+                if (cursorRectangle.y < flick.contentY) flick.contentY = cursorRectangle.y
+                else if (cursorRectangle.y + cursorRectangle.height > flick.contentY + flick.height)
+                    flick.contentY = cursorRectangle.y + cursorRectangle.height - flick.height
+            }
+            Keys.onPressed: function(event) {
+                if (event.matches(StandardKey.Undo)) {
+                    const at = controller.undo()
+                    if (at >= 0) edit.cursorPosition = at
+                    event.accepted = true
+                } else if (event.matches(StandardKey.Redo)
+                           || (event.key === Qt.Key_Z && event.modifiers === (Qt.ControlModifier | Qt.ShiftModifier))) {
+                    const at = controller.redo()
+                    if (at >= 0) edit.cursorPosition = at
+                    event.accepted = true
+                } else if (event.matches(StandardKey.Find)) {
+                    findBar.open()
+                    event.accepted = true
+                } else if (event.matches(StandardKey.FindNext)) {
+                    findBar.find(true)
+                    event.accepted = true
+                } else if (event.matches(StandardKey.FindPrevious)) {
+                    findBar.find(false)
+                    event.accepted = true
+                } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Space) {
+                    controller.breakTyping()
+                }
+            }
+            onCursorPositionChanged: if (!activeFocus) controller.breakTyping()
+        }
+    }
+
+    // The find bar: searches as one types; Ctrl+G and Shift+Ctrl+G step.
+    Rectangle {
+        id: findBar
+        objectName: "findBar"
+        visible: false
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 8
+        width: 280
+        height: 36
+        radius: VLRadius.md
+        color: VLColor.surfaceRaised
+        border.color: VLColor.hairline
+
+        function open() {
+            visible = true
+            findField.forceActiveFocus()
+            findField.selectAll()
+        }
+        function close() {
+            visible = false
+            edit.forceActiveFocus()
+        }
+        function find(forward) {
+            const needle = findField.text.toLowerCase()
+            if (needle === "") return
+            const hay = edit.text.toLowerCase()
+            let at
+            if (forward) {
+                at = hay.indexOf(needle, edit.selectionEnd)
+                if (at < 0) at = hay.indexOf(needle)
+            } else {
+                at = hay.lastIndexOf(needle, Math.max(0, edit.selectionStart - 1))
+                if (at < 0 || at >= edit.selectionStart) at = hay.lastIndexOf(needle)
+            }
+            if (at >= 0) edit.select(at, at + needle.length)
+        }
+
+        VLTextField {
+            id: findField
+            objectName: "findField"
+            anchors.fill: parent
+            anchors.margins: 4
+            placeholderText: "Find"
+            onTextEdited: {
+                edit.cursorPosition = 0
+                findBar.find(true)
+            }
+            Keys.onPressed: function(event) {
+                if (event.key === Qt.Key_Escape) { findBar.close(); event.accepted = true }
+                else if (event.key === Qt.Key_Return || event.matches(StandardKey.FindNext)) { findBar.find(true); event.accepted = true }
+                else if (event.matches(StandardKey.FindPrevious)) { findBar.find(false); event.accepted = true }
+            }
+        }
+    }
+}

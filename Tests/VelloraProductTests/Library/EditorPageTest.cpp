@@ -1,0 +1,194 @@
+#include "LibraryTestSupport.h"
+
+#include "VelloraProduct/Library/EditorPageState.h"
+#include "VelloraProduct/Library/MarkdownTextController.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QSignalSpy>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class EditorPageTest : public PageFixture {
+protected:
+    // Opens `body`'s note in the editor with the caret at the body's end.
+    void open(const notes::Note& note) {
+        model->select(note);
+        settle();
+    }
+    void startEditor(const QString& body) {
+        localModel();
+        first = store(u"First"_s, body);
+        second = store(u"Second"_s, body);
+        reload();
+        open(first);
+        ASSERT_NE(load(u"EditorPage"_s), nullptr);
+        settle();
+        focusBody();
+    }
+    void focusBody() {
+        QQuickItem* edit = item(u"noteBody"_s);
+        ASSERT_NE(edit, nullptr);
+        edit->forceActiveFocus();
+        edit->setProperty("cursorPosition", edit->property("length"));
+    }
+    QString bodyText() const { return item(u"noteBody"_s)->property("text").toString(); }
+    QString draftBody() const { return model->currentDraft() ? model->currentDraft()->body : QString(); }
+    MarkdownTextController* controller() const {
+        return findByName(root, u"markdownView"_s)->property("controller").value<MarkdownTextController*>();
+    }
+
+    notes::Note first, second;
+};
+
+TEST_F(EditorPageTest, EachChangeIsOneEditAndUndoWalksBackToTheLoadedText) {
+    startEditor(u"# Plan"_s);
+    // The library on this computer saves each edit at once: one revision per key.
+    const qint64 before = model->currentDraft()->base.revision;
+    type(u" for Monday"_s);
+    ASSERT_TRUE(waitUntil([&] { return !model->currentDraft()->dirty(); }));
+    EXPECT_EQ(model->currentDraft()->base.revision - before, 11);
+    EXPECT_EQ(draftBody(), u"# Plan for Monday"_s);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    type(u"- milk"_s);
+    EXPECT_EQ(draftBody(), u"# Plan for Monday\n- milk"_s);
+
+    int undos = 0;
+    while (bodyText() != u"# Plan"_s && undos < 20) {
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+        ++undos;
+    }
+    EXPECT_EQ(bodyText(), u"# Plan"_s);
+    EXPECT_EQ(draftBody(), u"# Plan"_s);
+    EXPECT_LE(undos, 6);  // typing merged into a few steps
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(bodyText(), u"# Plan"_s);  // never past the loaded text
+
+    for (int i = 0; i < undos; ++i) QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(bodyText(), u"# Plan for Monday\n- milk"_s);
+    EXPECT_EQ(draftBody(), u"# Plan for Monday\n- milk"_s);
+}
+
+TEST_F(EditorPageTest, UndoNeverReachesAnotherNoteEvenWithEqualTexts) {
+    startEditor(u"same text"_s);
+    type(u" A"_s);
+    EXPECT_EQ(draftBody(), u"same text A"_s);
+    // Back to equal texts: the first note's edit is undone, so both read alike.
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(draftBody(), u"same text"_s);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(draftBody(), u"same text A"_s);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+
+    open(second);
+    focusBody();
+    EXPECT_EQ(model->selectionText(), second.id);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(draftBody(), u"same text"_s);
+    EXPECT_EQ(model->drafts().at(first.id).body, u"same text"_s);
+}
+
+TEST_F(EditorPageTest, ACompositionIsNeitherRestyledNorReplaced) {
+    startEditor(u"hello"_s);
+    QQuickItem* edit = item(u"noteBody"_s);
+    QInputMethodEvent preedit(u"\u3042"_s, {});
+    QCoreApplication::sendEvent(edit, &preedit);
+    EXPECT_TRUE(edit->property("inputMethodComposing").toBool());
+    const int restyles = controller()->restyles();
+    // Text and size from outside wait while the input method composes.
+    auto drafts = model->drafts();
+    model->setDrafts(drafts);
+    controller()->setBodySize(18);
+    EXPECT_EQ(controller()->restyles(), restyles);
+    EXPECT_EQ(bodyText(), u"hello"_s);
+    QInputMethodEvent commit;
+    commit.setCommitString(u"\u3042"_s);
+    QCoreApplication::sendEvent(edit, &commit);
+    EXPECT_FALSE(edit->property("inputMethodComposing").toBool());
+    EXPECT_EQ(draftBody(), u"hello\u3042"_s);
+    EXPECT_EQ(controller()->restyles(), restyles + 1);
+}
+
+TEST_F(EditorPageTest, PastedHtmlArrivesPlainAndASizeChangeRestylesOnce) {
+    startEditor(u"start "_s);
+    auto* mime = new QMimeData;
+    mime->setHtml(u"<b>bold</b> “quoted” -- dash"_s);
+    mime->setText(u"bold “quoted” -- dash"_s);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(draftBody(), u"start bold “quoted” -- dash"_s);
+
+    QSignalSpy restyled(controller(), &MarkdownTextController::restyled);
+    findByName(root, u"markdownView"_s)->setProperty("fontSize", 18);
+    EXPECT_EQ(restyled.count(), 1);
+    findByName(root, u"markdownView"_s)->setProperty("fontSize", 18.2);  // the same whole size
+    EXPECT_EQ(restyled.count(), 1);
+}
+
+TEST_F(EditorPageTest, ATrashedNoteIsReadOnlyWithItsBannerAndTwoToolbarItems) {
+    localModel();
+    first = store(u"Gone"_s, u"body"_s, {}, false, true);
+    reload();
+    model->setSection(u"trash"_s);
+    open(first);
+    ASSERT_NE(load(u"EditorPage"_s), nullptr);
+    settle();
+    EXPECT_TRUE(shown(u"editorBanner:restore"_s));
+    EXPECT_FALSE(item(u"noteTitle"_s)->isEnabled());
+    EXPECT_TRUE(item(u"noteBody"_s)->property("readOnly").toBool());
+    EXPECT_FALSE(shown(u"pinButton"_s));
+    EXPECT_FALSE(shown(u"assistantButton"_s));
+    EXPECT_EQ(item(u"trashButton"_s)->property("title").toString(), u"Restore Note"_s);
+    EXPECT_EQ(item(u"backButton"_s)->property("title").toString(), u"Back to Trash"_s);
+    click(u"editorBannerButton:restore"_s);
+    const auto restored = [&] {
+        for (const auto& note : model->notes())
+            if (note.id == first.id) return !note.deletedAt.has_value();
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(restored)) << model->message().toStdString();
+    settle();
+    EXPECT_TRUE(item(u"noteTitle"_s)->isEnabled());
+    EXPECT_EQ(item(u"assistantButton"_s)->property("title").toString(),
+              u"Writing Assistant is not available on this system"_s);
+    EXPECT_FALSE(item(u"assistantButton"_s)->isEnabled());
+}
+
+// ---- Artefacts ---------------------------------------------------------------
+
+class EditorArtefacts : public EditorPageTest, public ::testing::WithParamInterface<ArtefactAppearance> {};
+
+TEST_P(EditorArtefacts, RenderForAPerson) {
+    GetParam().apply();
+    localModel();
+    first = store(u"Weekly plan"_s,
+                  u"# Heading one\n## Heading two\n### Heading three\nPlain text with **bold**, *italic* and `code`.\n"
+                  "- a list item that is long enough to wrap onto a second line in the reading column of the editor\n"
+                  "- [x] a ticked task\n- [ ] an open task\n1. numbered\n> a quoted line"_s,
+                  {u"Work"_s, u"Plans"_s});
+    reload();
+    open(first);
+    auto drafts = model->drafts();
+    drafts[first.id].generation += 1;
+    drafts[first.id].status = u"Not saved \u2014 The library could not be written."_s;
+    model->setDrafts(drafts);
+    ASSERT_NE(load(u"EditorPage"_s, {820, 640}), nullptr);
+    settle();
+    saveArtefact(window.get(), u"library"_s, u"editor-markdown"_s, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, EditorArtefacts, ::testing::ValuesIn(artefactAppearances()),
+                         [](const ::testing::TestParamInfo<ArtefactAppearance>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace

@@ -1,0 +1,278 @@
+#include "LibraryTestSupport.h"
+
+#include "TestCases.h"
+
+#include "VelloraProduct/Library/LibraryListModel.h"
+#include "VelloraProduct/Library/LibraryPageState.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList ids(const std::vector<notes::Note>& notes) {
+    QStringList result;
+    for (const auto& note : notes) result << note.id;
+    return result;
+}
+
+QStringList ids(const LibraryListModel& list) {
+    QStringList result;
+    for (int row = 0; row < list.rowCount(); ++row)
+        result << list.data(list.index(row), LibraryListModel::IdRole).toString();
+    return result;
+}
+
+class LibraryPageTest : public PageFixture {
+protected:
+    // Two pinned, three others (one labelled Work twice over), one in Trash.
+    void fillStore() {
+        localModel();
+        store(u"Groceries"_s, u"- [ ] milk"_s, {u"Home"_s});
+        store(u"Standup"_s, u"## Monday\nyesterday"_s, {u"Work"_s, u"Team"_s, u"Daily"_s}, true);
+        store(u"Trip to Lisbon"_s, u"**Flights** booked"_s, {u"Travel"_s});
+        store(u"Old idea"_s, u"gone"_s, {}, false, true);
+        store(u"Book list"_s, u"> quote"_s, {u"Work"_s}, true);
+        store(u""_s, u""_s);
+        reload();
+    }
+};
+
+struct ListCase : NamedCase {
+    const char* section;
+    const char* search;
+};
+
+class LibraryRowsTest : public LibraryPageTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(LibraryRowsTest, RowsAreTheVisibleNotes) {
+    fillStore();
+    LibraryListModel list(*model);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model->setSection(QString::fromUtf8(GetParam().section));
+    model->setSearch(QString::fromUtf8(GetParam().search));
+    EXPECT_EQ(ids(list), ids(model->visibleNotes()));
+    EXPECT_FALSE(ids(list).isEmpty() && QString::fromUtf8(GetParam().search).isEmpty() &&
+                 QString::fromUtf8(GetParam().section) == u"notes"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sections, LibraryRowsTest,
+                         ::testing::Values(ListCase{{"allNotes"}, "notes", ""}, ListCase{{"trash"}, "trash", ""},
+                                           ListCase{{"label"}, "label:Work", ""},
+                                           ListCase{{"unknownLabel"}, "label:Nothing", ""},
+                                           ListCase{{"searchCaseless"}, "notes", "LISBON"},
+                                           ListCase{{"searchBody"}, "notes", "yesterday"},
+                                           ListCase{{"searchInTrash"}, "trash", "gone"},
+                                           ListCase{{"searchNoMatch"}, "label:Work", "zebra"}),
+                         caseName);
+
+TEST_F(LibraryPageTest, RowsShowDraftsPreviewsLabelsAndGroups) {
+    fillStore();
+    LibraryListModel list(*model);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto row = [&](const QString& title, int role) {
+        for (int r = 0; r < list.rowCount(); ++r)
+            if (list.data(list.index(r), LibraryListModel::TitleRole).toString() == title)
+                return list.data(list.index(r), role);
+        return QVariant();
+    };
+    EXPECT_EQ(row(u"Standup"_s, LibraryListModel::PreviewRole).toString(), u"Monday"_s);
+    EXPECT_EQ(row(u"Standup"_s, LibraryListModel::LabelsRole).toString(), u"Work, Team"_s);
+    EXPECT_EQ(row(u"Standup"_s, LibraryListModel::GroupRole).toString(), u"Pinned"_s);
+    EXPECT_EQ(row(u"Groceries"_s, LibraryListModel::GroupRole).toString(), u"Notes"_s);
+    EXPECT_EQ(row(u""_s, LibraryListModel::PreviewRole).toString(), u"No additional text"_s);
+    // Only the last row of each group goes without a separator.
+    QList<bool> last;
+    for (int r = 0; r < list.rowCount(); ++r) last << list.data(list.index(r), LibraryListModel::LastInGroupRole).toBool();
+    EXPECT_EQ(last, (QList<bool>{false, true, false, false, true}));  // two pinned, three others
+
+    // An edit of a note's draft is that one row's change.
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+    int groceriesRow = -1;
+    for (int r = 0; r < list.rowCount(); ++r)
+        if (list.noteAt(r)->title == u"Groceries"_s) groceriesRow = r;
+    ASSERT_GE(groceriesRow, 2);
+    const notes::Note* groceries = list.noteAt(groceriesRow);
+    model->select(*groceries);
+    model->edit(u"body"_s, u"# Eggs\nand milk"_s);
+    ASSERT_TRUE(waitUntil([&] { return model->currentDraft() && !model->currentDraft()->dirty(); }));
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_GE(changed.count(), 1);
+    for (const auto& args : changed) EXPECT_EQ(args.at(0).toModelIndex().row(), groceriesRow);
+    EXPECT_EQ(list.data(list.index(groceriesRow), LibraryListModel::PreviewRole).toString(), u"Eggs"_s);
+
+    // Without pinned notes there are no headers.
+    model->setSection(u"trash"_s);
+    EXPECT_EQ(list.data(list.index(0), LibraryListModel::GroupRole).toString(), QString());
+}
+
+TEST_F(LibraryPageTest, PageClicksFilterMenuAndBanner) {
+    fillStore();
+    ASSERT_NE(load(u"LibraryPage"_s), nullptr);
+    settle();
+    auto* state = root->property("state").value<LibraryPageState*>();
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(shown(u"noteList"_s));
+    EXPECT_FALSE(shown(u"libraryBanner"_s));
+
+    const QString first = model->visibleNotes().front().id;
+    click(u"noteRow:"_s + first);
+    EXPECT_EQ(model->selectionText(), first);
+    ASSERT_TRUE(model->currentDraft().has_value());
+
+    click(u"filterButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return findByName(root, u"filterMenu"_s)->property("opened").toBool(); }));
+    auto* trash = qobject_cast<QQuickItem*>(findByName(root, u"filterTrash"_s));
+    ASSERT_NE(trash, nullptr);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {},
+                      trash->mapToScene(QPointF(trash->width() / 2, trash->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return model->section() == u"trash"_s; }));
+    EXPECT_FALSE(model->selection().has_value());
+    EXPECT_FALSE(item(u"newNoteButton"_s)->isEnabled());
+    EXPECT_EQ(item(u"filterButton"_s)->property("symbol").toString(), u"line.3.horizontal.decrease.circle.fill"_s);
+
+    // The banner's Refresh stays enabled while busy and reloads.
+    model->setMessage(u"The library could not be read."_s);
+    settle();
+    ASSERT_TRUE(shown(u"libraryBanner"_s));
+    EXPECT_EQ(item(u"libraryBannerButton"_s)->property("text").toString(), u"Refresh"_s);
+    model->setMessage(QString());
+    model->setNeedsSignIn(true);
+    model->setBusy(true);
+    settle();
+    EXPECT_EQ(item(u"libraryBannerButton"_s)->property("text").toString(), u"Sign In Again"_s);
+    EXPECT_FALSE(item(u"libraryBannerButton"_s)->isEnabled());
+    EXPECT_EQ(item(u"libraryBanner"_s)->property("message").toString(),
+              u"Sign in again to keep working in your cloud library."_s);
+    model->setBusy(false);
+    model->setNeedsSignIn(false);
+}
+
+struct EmptyCase : NamedCase {
+    const char* section;
+    const char* search;
+    bool loading;
+    const char* title;
+    const char* message;
+    const char* button;  // the one to click, with what it does
+    const char* afterSection;
+    const char* afterSearch;
+};
+
+class LibraryEmptyTest : public LibraryPageTest, public ::testing::WithParamInterface<EmptyCase> {};
+
+TEST_P(LibraryEmptyTest, ShowsWhyTheListIsEmptyAndOffersAWayOut) {
+    const auto& row = GetParam();
+    localModel();
+    reload();
+    model->setSection(QString::fromUtf8(row.section));
+    model->setSearch(QString::fromUtf8(row.search));
+    model->setLoading(row.loading);
+    ASSERT_NE(load(u"LibraryPage"_s), nullptr);
+    settle();
+    ASSERT_TRUE(shown(u"libraryEmpty"_s));
+    EXPECT_EQ(item(u"libraryEmptyState"_s)->property("title").toString(), QString::fromUtf8(row.title));
+    EXPECT_EQ(item(u"libraryEmptyState"_s)->property("message").toString(), QString::fromUtf8(row.message));
+    if (*row.button) {
+        click(QString::fromUtf8(row.button));
+        EXPECT_EQ(model->section(), QString::fromUtf8(row.afterSection));
+        EXPECT_EQ(model->search(), QString::fromUtf8(row.afterSearch));
+    }
+    model->setLoading(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, LibraryEmptyTest,
+    ::testing::Values(
+        EmptyCase{{"loading"}, "notes", "x", true, "Loading notes\u2026", "", "", "", ""},
+        EmptyCase{{"noResults"}, "trash", "x", false, "No results", "Nothing in Trash matches \u201Cx\u201D.",
+                  "emptyClearSearch", "trash", ""},
+        EmptyCase{{"emptyTrash"}, "trash", "", false, "Trash is empty",
+                  "Notes you delete stay here until you restore them.", "emptyShowAll", "notes", ""},
+        EmptyCase{{"emptyLabel"}, "label:Work", "", false, "Nothing labeled \u201CWork\u201D",
+                  "Add this label to a note from the editor.", "emptyShowAll", "notes", ""},
+        EmptyCase{{"noNotes"}, "notes", "", false, "No notes yet",
+                  "Record a thought and it becomes a note, or start writing.", "emptyNewSession", "capture", ""}),
+    caseName);
+
+TEST_F(LibraryPageTest, OnlyRowsNearTheViewportExistInALargeLibrary) {
+    localModel();
+    std::vector<notes::Note> many;
+    many.reserve(100'000);
+    for (int i = 0; i < 100'000; ++i) {
+        notes::Note note;
+        note.id = QStringLiteral("n%1").arg(i, 6, 10, QChar(u'0'));
+        note.title = QStringLiteral("Note %1").arg(i);
+        note.bodyMarkdown = QStringLiteral("Body %1").arg(i);
+        note.createdAt = note.updatedAt = u"2026-03-05T09:15:30Z"_s;
+        many.push_back(std::move(note));
+    }
+    model->setNotes(std::move(many));
+    ASSERT_NE(load(u"LibraryPage"_s), nullptr);
+    settle();
+    auto* list = item(u"noteList"_s);
+    ASSERT_NE(list, nullptr);
+    const auto delegates = [&] {
+        int count = 0;
+        for (QQuickItem* child : list->property("contentItem").value<QQuickItem*>()->childItems())
+            if (child->objectName().startsWith(u"noteRow:"_s) && child->isVisible()) ++count;
+        return count;
+    };
+    EXPECT_GT(delegates(), 0);
+    EXPECT_LT(delegates(), 60);
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    settle();
+    EXPECT_GT(delegates(), 0);
+    EXPECT_LT(delegates(), 60);
+    EXPECT_TRUE(shown(u"noteRow:n000000"_s));  // the smallest id sorts last
+}
+
+// ---- Artefacts ---------------------------------------------------------------
+
+class LibraryArtefacts : public LibraryPageTest, public ::testing::WithParamInterface<ArtefactAppearance> {};
+
+TEST_P(LibraryArtefacts, RenderForAPerson) {
+    GetParam().apply();
+    fillStore();
+    model->setMessage(u"The library could not be reached. Check your connection."_s);
+    const notes::Note* trip = nullptr;
+    for (const auto& note : model->notes())
+        if (note.title == u"Trip to Lisbon"_s) trip = &note;
+    ASSERT_NE(trip, nullptr);
+    model->select(*trip);
+    auto drafts = model->drafts();
+    drafts[trip->id].title = u"Trip to Lisbon (draft)"_s;
+    drafts[trip->id].generation += 1;
+    model->setDrafts(drafts);
+    model->setSelection(std::nullopt);
+    ASSERT_NE(load(u"LibraryPage"_s), nullptr);
+    settle();
+    saveArtefact(window.get(), u"library"_s, u"library-groups"_s, GetParam());
+    model->setMessage(QString());
+    model->setSearch(u"zebra"_s);
+    settle();
+    saveArtefact(window.get(), u"library"_s, u"library-no-results"_s, GetParam());
+    model->setSearch(QString());
+    model->setSection(u"trash"_s);
+    model->setSearch(u"old"_s);
+    settle();
+    saveArtefact(window.get(), u"library"_s, u"library-trash"_s, GetParam());
+    model->setSearch(QString());
+    model->setSection(u"label:Nothing"_s);
+    settle();
+    saveArtefact(window.get(), u"library"_s, u"library-empty-label"_s, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, LibraryArtefacts, ::testing::ValuesIn(artefactAppearances()),
+                         [](const ::testing::TestParamInfo<ArtefactAppearance>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace

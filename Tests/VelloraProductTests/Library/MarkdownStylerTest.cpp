@@ -1,0 +1,162 @@
+#include "TestCases.h"
+
+#include "VelloraProduct/Library/MarkdownStyler.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const MarkdownColors colors{Qt::black, QColor(0x11, 0x22, 0x33), QColor(0x44, 0x55, 0x66), QColor(0, 0, 0, 0x20)};
+
+// A styled document and what a character of it looks like.
+struct Styled {
+    explicit Styled(const QString& text, double size = 15) {
+        document.setUndoRedoEnabled(false);
+        document.setPlainText(text);
+        document.documentLayout();  // edits are announced only to a laid-out document
+        styler = std::make_unique<MarkdownStyler>(&document, size, colors);
+        // The highlighter follows edits once its first turn of the event loop is done.
+        QCoreApplication::processEvents();
+    }
+    QTextCharFormat at(int position) const {
+        const QTextBlock block = document.findBlock(position);
+        const int inBlock = position - block.position();
+        QTextCharFormat format;
+        for (const auto& range : block.layout()->formats())
+            if (inBlock >= range.start && inBlock < range.start + range.length) format = range.format;
+        return format;
+    }
+    int position(const QString& part) const { return int(document.toPlainText().indexOf(part)); }
+    int size(const QString& part) const { return at(position(part)).font().pixelSize(); }
+    bool bold(const QString& part) const { return at(position(part)).font().weight() >= QFont::Bold; }
+    bool italic(const QString& part) const { return at(position(part)).font().italic(); }
+    QColor colour(const QString& part) const { return at(position(part)).foreground().color(); }
+    QTextBlockFormat block(const QString& part) const { return document.findBlock(position(part)).blockFormat(); }
+
+    QTextDocument document;
+    std::unique_ptr<MarkdownStyler> styler;
+};
+
+struct SizeRow : NamedCase {
+    double body;
+    int level1, level2, level3, spacing, code;
+};
+
+class StylerSizesTest : public ::testing::TestWithParam<SizeRow> {};
+
+TEST_P(StylerSizesTest, HeadingsCodeAndLineSpacingFollowTheBodySize) {
+    const auto& row = GetParam();
+    Styled styled(u"# One\n## Two\n### Three\nplain `code` text"_s, row.body);
+    EXPECT_EQ(styled.size(u"One"_s), row.level1);
+    EXPECT_EQ(styled.size(u"Two"_s), row.level2);
+    EXPECT_EQ(styled.size(u"Three"_s), row.level3);
+    EXPECT_EQ(styled.size(u"code"_s), row.code);
+    EXPECT_EQ(styled.size(u"plain"_s), int(row.body));
+    EXPECT_TRUE(styled.bold(u"One"_s));
+    EXPECT_EQ(styled.colour(u"# One"_s), colors.marker);
+    EXPECT_EQ(styled.block(u"plain"_s).lineHeight(), row.spacing);
+    EXPECT_EQ(styled.block(u"One"_s).topMargin(), 8);
+    EXPECT_EQ(styled.block(u"One"_s).lineHeight(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, StylerSizesTest,
+                         ::testing::Values(SizeRow{{"b13"}, 13, 19, 16, 14, 4, 12}, SizeRow{{"b14"}, 14, 21, 17, 15, 5, 13},
+                                           SizeRow{{"b15"}, 15, 22, 18, 16, 5, 14}, SizeRow{{"b16"}, 16, 23, 19, 17, 5, 15},
+                                           SizeRow{{"b17"}, 17, 25, 20, 18, 6, 16}, SizeRow{{"b18"}, 18, 26, 22, 19, 6, 17},
+                                           SizeRow{{"b20"}, 20, 29, 24, 21, 7, 19}),
+                         caseName);
+
+struct BodyTextCase : NamedCase {
+    QString line;
+};
+
+class StaysBodyTextTest : public ::testing::TestWithParam<BodyTextCase> {};
+
+TEST_P(StaysBodyTextTest, IsNeitherHeadingNorListNorEmphasis) {
+    Styled styled(GetParam().line);
+    for (int i = 0; i < int(GetParam().line.size()); ++i) {
+        const auto format = styled.at(i);
+        EXPECT_EQ(format.font().pixelSize(), 15) << i;
+        EXPECT_LT(format.font().weight(), QFont::Bold) << i;
+        EXPECT_FALSE(format.font().italic()) << i;
+        EXPECT_EQ(format.foreground().color(), colors.text) << i;
+    }
+    EXPECT_EQ(styled.document.firstBlock().blockFormat().leftMargin(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, StaysBodyTextTest,
+                         ::testing::Values(BodyTextCase{{"fourSigns"}, u"#### Four"_s},
+                                           BodyTextCase{{"signThenWord"}, u"#word"_s},
+                                           BodyTextCase{{"signThenBlank"}, u"# "_s},
+                                           BodyTextCase{{"fourDigitNumber"}, u"1234. item"_s},
+                                           BodyTextCase{{"hyphenThenText"}, u"-item"_s},
+                                           BodyTextCase{{"blankAfterOpening"}, u"** not bold**"_s},
+                                           BodyTextCase{{"snakeCase"}, u"snake_case_name"_s},
+                                           BodyTextCase{{"digitsWithStars"}, u"2*3*4"_s}),
+                         caseName);
+
+TEST(MarkdownStyler, ListItemsMarkersTasksAndHangingIndent) {
+    Styled styled(u"1) one\n123. three\n- [X] done task\n- [ ] open task\n  * nested"_s);
+    EXPECT_EQ(styled.colour(u"1)"_s), colors.secondary);
+    EXPECT_EQ(styled.colour(u"123."_s), colors.secondary);
+    EXPECT_TRUE(styled.at(styled.position(u"done"_s)).fontStrikeOut());
+    EXPECT_EQ(styled.colour(u"[X]"_s), colors.secondary);
+    EXPECT_FALSE(styled.at(styled.position(u"open"_s)).fontStrikeOut());
+    // Wrapped lines start under the item's text: a hanging indent as wide as the marker.
+    const auto item = styled.block(u"done"_s);
+    EXPECT_GT(item.leftMargin(), 0);
+    EXPECT_EQ(item.textIndent(), -item.leftMargin());
+    EXPECT_EQ(item.bottomMargin(), 2);
+    EXPECT_GT(styled.block(u"nested"_s).leftMargin(), styled.block(u"one"_s).leftMargin());
+}
+
+TEST(MarkdownStyler, EmphasisKeepsItsFontAndCodeWins) {
+    Styled styled(u"**bold** __also__ *it* _em_\n# **big** head\n**a `code` b**\n> quoted"_s);
+    EXPECT_TRUE(styled.bold(u"bold"_s));
+    EXPECT_EQ(styled.colour(u"**bold"_s), colors.marker);
+    EXPECT_TRUE(styled.bold(u"also"_s));
+    EXPECT_TRUE(styled.italic(u"it"_s));
+    EXPECT_TRUE(styled.italic(u"em"_s));
+    EXPECT_EQ(styled.size(u"big"_s), 22);  // emphasis inside a heading keeps its size
+    EXPECT_FALSE(styled.bold(u"code"_s));   // code inside bold is monospaced, not bold
+    EXPECT_EQ(styled.at(styled.position(u"code"_s)).font().family(),
+              QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_EQ(styled.colour(u"quoted"_s), colors.secondary);
+    EXPECT_EQ(styled.block(u"quoted"_s).leftMargin(), 14);
+}
+
+TEST(MarkdownStyler, LeavesEmptyAndOversizedTextsUntouched) {
+    Styled empty(u""_s);
+    EXPECT_TRUE(empty.document.firstBlock().layout()->formats().isEmpty());
+
+    // A styled heading stays styled once the text grows past the limit, and
+    // new text there is not styled.
+    Styled big(u"# Title\n"_s + QString(MarkdownStyler::limit, u'a'));
+    EXPECT_NE(big.size(u"Title"_s), 22);  // 400,008 units: never styled
+    Styled styled(u"# Title\n"_s);
+    EXPECT_EQ(styled.size(u"Title"_s), 22);
+    QTextCursor cursor(&styled.document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QString(MarkdownStyler::limit, u'b'));
+    EXPECT_EQ(styled.size(u"Title"_s), 22);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(u"**x** "_s);
+    EXPECT_FALSE(styled.bold(u"x"_s));
+    EXPECT_EQ(styled.size(u"Title"_s), 22);
+
+    Styled exact(u"# T"_s + QString(MarkdownStyler::limit - 3, u'c'));
+    EXPECT_EQ(exact.size(u"T"_s), 22);  // exactly the limit is styled
+}
+
+} // namespace

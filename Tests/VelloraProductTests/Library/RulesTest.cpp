@@ -1,0 +1,148 @@
+#include "TestCases.h"
+
+#include "VelloraPlatform/UserDefaults.h"
+#include "VelloraProduct/Library/EditorSaveState.h"
+#include "VelloraProduct/Library/EditorTextSize.h"
+#include "VelloraProduct/Library/NotePreview.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct PreviewCase : NamedCase {
+    QString body;
+    QString expected;
+};
+
+class NotePreviewTest : public ::testing::TestWithParam<PreviewCase> {};
+
+TEST_P(NotePreviewTest, TakesTheFirstContentLineWithoutMarkers) {
+    EXPECT_EQ(notePreview(GetParam().body), GetParam().expected);
+}
+
+const QString none = u"No additional text"_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, NotePreviewTest,
+    ::testing::Values(PreviewCase{{"empty"}, u""_s, none}, PreviewCase{{"blanks"}, u"  \t\n\r\n \u2028 "_s, none},
+                      PreviewCase{{"leadingBlankLines"}, u"\n\n   \nHello"_s, u"Hello"_s},
+                      PreviewCase{{"heading"}, u"## Plan for Monday"_s, u"Plan for Monday"_s},
+                      PreviewCase{{"sevenSigns"}, u"####### Seven"_s, u"####### Seven"_s},
+                      PreviewCase{{"noSpaceAfterSign"}, u"#Heading"_s, u"#Heading"_s},
+                      PreviewCase{{"noSpaceAfterBullet"}, u"-item"_s, u"-item"_s},
+                      PreviewCase{{"tickedTask"}, u"- [x] Buy milk"_s, u"Buy milk"_s},
+                      PreviewCase{{"openTask"}, u"* [ ] Buy milk"_s, u"Buy milk"_s},
+                      PreviewCase{{"notATaskBox"}, u"- [y] x"_s, u"[y] x"_s},
+                      PreviewCase{{"parenNumber"}, u"1) first"_s, u"first"_s},
+                      PreviewCase{{"twoDigits"}, u"12. twelfth"_s, u"twelfth"_s},
+                      PreviewCase{{"fourDigits"}, u"1234. x"_s, u"1234. x"_s},
+                      PreviewCase{{"oneMarkerOnly"}, u"> - item"_s, u"- item"_s},
+                      PreviewCase{{"tabIndentedItem"}, u"\t- item"_s, u"item"_s},
+                      PreviewCase{{"indentedText"}, u"   indented text"_s, u"   indented text"_s},
+                      PreviewCase{{"inlineMarkers"}, u"**Bold** and _it_ and `code`"_s, u"Bold and it and code"_s},
+                      PreviewCase{{"innerMarkersStay"}, u"snake_case and 2*3"_s, u"snake_case and 2*3"_s},
+                      PreviewCase{{"dunder"}, u"__init__"_s, u"init"_s},
+                      PreviewCase{{"doubledInsideWord"}, u"a__b"_s, u"ab"_s},
+                      PreviewCase{{"onlyMarkersThenLines"}, u"**\nmore text"_s, none},
+                      PreviewCase{{"emptyHeadingThenLines"}, u"# \nmore text"_s, none},
+                      PreviewCase{{"crlf"}, u"Line one\r\nLine two"_s, u"Line one"_s},
+                      PreviewCase{{"keepsSpaces"}, u"  plain  \nnext"_s, u"  plain  "_s},
+                      PreviewCase{{"unicodeDigitsAndWords"}, u"\u0663. caf\u00E9_x_"_s, u"caf\u00E9_x"_s},
+                      PreviewCase{{"paragraphSeparator"}, u"first\u2029second"_s, u"first"_s}),
+    caseName);
+
+struct SizeCase : NamedCase {
+    QVariant stored;  // invalid: nothing stored
+    double expected;
+};
+
+class EditorTextSizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(EditorTextSizeTest, ReadsTheStoredSizeWithinItsRange) {
+    TempFolder folder;
+    auto defaults = UserDefaults::atPath(folder.file(u"defaults.json"_s));
+    const QString bundle = u"com.example.vellora"_s;
+    if (GetParam().stored.isValid()) defaults->setValue(EditorTextSize::key(bundle), GetParam().stored);
+    EXPECT_EQ(EditorTextSize::stored(bundle, defaults.get()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stored, EditorTextSizeTest,
+                         ::testing::Values(SizeCase{{"nothing"}, {}, 15}, SizeCase{{"sixteen"}, 16.0, 16},
+                                           SizeCase{{"nineteenNotOffered"}, 19.0, 19}, SizeCase{{"twelve"}, 12.0, 13},
+                                           SizeCase{{"zero"}, 0.0, 13}, SizeCase{{"negative"}, -4.0, 13},
+                                           SizeCase{{"large"}, 24.0, 20}, SizeCase{{"half"}, 14.5, 15},
+                                           SizeCase{{"belowHalf"}, 13.4, 13}, SizeCase{{"integer"}, 17, 17},
+                                           SizeCase{{"text"}, u"16"_s, 15}),
+                         caseName);
+
+TEST(EditorTextSize, WritesTheClampedSizeAndNothingWithoutDefaults) {
+    TempFolder folder;
+    auto defaults = UserDefaults::atPath(folder.file(u"defaults.json"_s));
+    const QString bundle = u"com.example.vellora"_s;
+    EXPECT_EQ(EditorTextSize::key(bundle), u"com.example.vellora.editorTextSize"_s);
+    EditorTextSize::store(25, bundle, defaults.get());
+    EXPECT_EQ(defaults->value(EditorTextSize::key(bundle)), QVariant(20.0));
+    EditorTextSize::store(12.6, bundle, defaults.get());
+    EXPECT_EQ(defaults->value(EditorTextSize::key(bundle)), QVariant(13.0));
+    EXPECT_EQ(EditorTextSize::stored(bundle, nullptr), 15);
+    EditorTextSize::store(18, bundle, nullptr);  // nothing to write to
+    EXPECT_EQ(EditorTextSize::clamped(15.5), 16);
+    EXPECT_EQ(EditorTextSize::clamped(12.4), 13);
+}
+
+struct SaveStateCase : NamedCase {
+    qint64 generation;
+    QString status;
+    bool conflict;
+    bool trashed;
+    QString badge;
+    bool saveNow;
+    QStringList banners;  // "action: message"
+};
+
+class EditorSaveStateTest : public ::testing::TestWithParam<SaveStateCase> {};
+
+TEST_P(EditorSaveStateTest, BadgeLinkAndBannersFollowTheDraft) {
+    const auto& row = GetParam();
+    NoteDraft draft;
+    draft.base.updatedAt = u"2026-03-05T09:15:30Z"_s;
+    if (row.trashed) draft.base.deletedAt = u"2026-03-06T09:15:30Z"_s;
+    draft.generation = row.generation;
+    draft.savedGeneration = 1;
+    draft.status = row.status;
+    if (row.conflict) draft.conflict = draft.base;
+    const QDateTime now = QDateTime::fromString(u"2026-03-05T12:00:00Z"_s, Qt::ISODate);
+    const auto badge = EditorSaveState::badge(draft, now);
+    if (row.badge == u"Saved"_s) EXPECT_TRUE(badge.text.startsWith(u"Saved \u00B7 "_s)) << badge.text.toStdString();
+    else EXPECT_EQ(badge.text, row.badge);
+    EXPECT_EQ(EditorSaveState::showsSaveNow(draft), row.saveNow);
+    QStringList banners;
+    for (const auto& b : EditorSaveState::banners(draft)) banners << b.action + u": "_s + b.message;
+    EXPECT_EQ(banners, row.banners);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drafts, EditorSaveStateTest,
+    ::testing::Values(
+        SaveStateCase{{"fresh"}, 1, u"Saved"_s, false, false, u"Saved"_s, false, {}},
+        SaveStateCase{{"unsaved"}, 2, u"Unsaved"_s, false, false, u"Edited"_s, true, {}},
+        SaveStateCase{{"saving"}, 2, u"Saving\u2026"_s, false, false, u"Saving\u2026"_s, false, {}},
+        SaveStateCase{{"failed"}, 2, u"Not saved \u2014 The disk is full."_s, false, false, u"Not saved"_s, false,
+                      {u"retry: The disk is full."_s}},
+        SaveStateCase{{"failedWithoutReason"}, 2, u"Not saved"_s, false, false, u"Not saved"_s, false, {u"retry: "_s}},
+        SaveStateCase{{"conflictWins"}, 2, u"Not saved \u2014 x"_s, true, false, u"Conflict"_s, false,
+                      {u"review: Your draft is kept. Review both versions to continue saving."_s}},
+        SaveStateCase{{"trashAndConflict"}, 2, u"Conflict \u2014 draft kept"_s, true, true, u"Conflict"_s, false,
+                      {u"restore: This note is in Trash. Restore it to edit."_s,
+                       u"review: Your draft is kept. Review both versions to continue saving."_s}},
+        SaveStateCase{{"failedButCaughtUp"}, 1, u"Not saved \u2014 x"_s, false, false, u"Saved"_s, false, {}},
+        SaveStateCase{{"otherStatus"}, 2, u"Conflict \u2014 draft kept"_s, false, false, u"Conflict \u2014 draft kept"_s,
+                      true, {}}),
+    caseName);
+
+} // namespace
