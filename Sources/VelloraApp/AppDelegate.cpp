@@ -22,6 +22,7 @@
 #include "VelloraProduct/qml/Window/NotesWindowChrome.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 #include "VelloraProduct/qml/Window/NotesWindowController.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraSupport/Error.h"
 
 #include "NotesLib/NotesAPIError.h"
@@ -138,12 +139,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     m_windowController = std::make_unique<NotesWindowController>(*m_model, *m_window, bundleID + QStringLiteral(".mainWindow"),
                                                                  *m_defaults);
-    connect(m_model.get(), &NotesModel::showMainWindowRequested, this, [this] {
-        if (m_windowController) m_windowController->show(true);
-    });
-    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
-        if (name == NotesWindowCommand::showMainWindow && m_windowController) m_windowController->show(true);
-    });
+    // The controller answers "Vellora.showMainWindow" and the model's own request.
 
     // Centred at every launch, whatever the saved position.
     if (const QScreen* screen = m_window->screen()) {
@@ -185,12 +181,18 @@ bool AppDelegate::createWindow(const QString& title) {
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(m_engine.get());
     component.setData("import Vellora.Product\nMainWindow {}\n", QUrl(QStringLiteral("qrc:/vellora/main.qml")));
-    QObject* root = component.createWithInitialProperties({{QStringLiteral("windowTitle"), title}});
+    // The window view lives as long as the window; it reads the model with
+    // the empty fixture, so every view shows the live state.
+    auto* view = new NotesWindowView(*m_model);
+    QObject* root = component.createWithInitialProperties(
+        {{QStringLiteral("windowTitle"), title}, {QStringLiteral("view"), QVariant::fromValue(view)}});
     m_window = qobject_cast<QQuickWindow*>(root);
     if (!m_window) {
         delete root;
+        delete view;
         return false;
     }
+    view->setParent(m_window);
     // The engine owns the window from here.
     root->setParent(m_engine.get());
     NotesWindowChrome::install(*m_window, title);

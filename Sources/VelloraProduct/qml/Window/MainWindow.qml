@@ -1,20 +1,39 @@
 import QtQuick
 import QtQuick.Controls
 import Vellora.Design
+import Vellora.Product
 
-// The one application window. The window controller fills it in; until then
-// it is the frame at its launch size.
+// The one application window. Its view (NotesWindowView) is handed in by
+// the application; the window controller sets its frame and chrome and the
+// layout the content follows: the full window view, or the compact capture
+// window over it while a session runs.
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
 
     property string windowTitle: "Vellora"
+    property NotesWindowView view: null
+    // The window controller reads this: a sheet or dialog of the window is up.
+    readonly property bool presentsSheet: view !== null && view.presentsSheet
 
     title: windowTitle
     width: 1000
     height: 640
-    minimumWidth: 640
-    minimumHeight: 420
-    color: VLColor.windowGround
+    color: view !== null && view.compact ? "transparent" : VLColor.windowGround
     visible: false
+
+    NotesWindow {
+        id: notesWindow
+        anchors.fill: parent
+        view: window.view
+        visible: window.view !== null && !window.view.compact
+        enabled: visible
+    }
+
+    CompactChrome {
+        anchors.fill: parent
+        view: window.view
+        visible: window.view !== null && window.view.compact
+        onDragStarted: window.startSystemMove()
+    }
 }

@@ -1,0 +1,122 @@
+#include "VelloraProduct/Window/CompactSession.h"
+
+#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+
+#include <cmath>
+
+namespace vellora {
+
+namespace {
+
+using Kind = CompactSessionState::Kind;
+using RecordPhase = VoiceCaptureModel::Phase;
+using TalkPhase = CloudTalkModel::Phase;
+using LocalPhase = LocalTalkCoordinator::Phase;
+using StagePhase = CloudRecordStage::Phase;
+
+double newest(const std::vector<double>& levels) { return levels.empty() ? 0.0 : levels.back(); }
+
+std::optional<CompactSessionState> recording(RecordPhase phase, const QString& timer, const QString& status,
+                                             const std::vector<double>& levels) {
+    if (phase != RecordPhase::preparing && phase != RecordPhase::capturing && phase != RecordPhase::transcribing)
+        return std::nullopt;
+    return CompactSessionState{Kind::record,          timer, status, newest(levels), phase == RecordPhase::capturing,
+                               false, phase != RecordPhase::transcribing};
+}
+
+std::optional<CompactSessionState> cloudRecording(const CloudRecordStage& stage) {
+    switch (stage.phase) {
+    case StagePhase::preparing:
+    case StagePhase::capturing:
+    case StagePhase::uploading:
+    case StagePhase::working: break;
+    default: return std::nullopt;
+    }
+    const bool canStop = stage.phase == StagePhase::preparing || stage.phase == StagePhase::capturing;
+    return CompactSessionState{Kind::cloudRecord, stage.timer, stage.status, newest(stage.levels),
+                               stage.phase == StagePhase::capturing, false, canStop};
+}
+
+std::optional<CompactSessionState> fromFixture(const NotesWindowFixture& fixture) {
+    if (fixture.record) {
+        const auto& r = *fixture.record;
+        if (auto state = recording(r.phase, r.timer, r.status, r.levels)) return state;
+    }
+    if (fixture.talk && fixture.talk->phase == TalkPhase::live) {
+        const auto& t = *fixture.talk;
+        return CompactSessionState{Kind::talk, t.timer, t.status, t.level, true, t.muted, true};
+    }
+    if (fixture.cloudRecord) return cloudRecording(*fixture.cloudRecord);
+    return std::nullopt;
+}
+
+} // namespace
+
+VoiceReadings VoiceReadings::of(NotesModel& model) {
+    VoiceReadings readings;
+    VoiceCaptureModel& voice = model.voice();
+    readings.recording = {voice.phase(), voice.timerText(), voice.status(), {}};
+    CloudTalkModel& cloudTalk = model.cloudTalk();
+    readings.cloudTalk.phase = cloudTalk.phase();
+    LocalTalkCoordinator& talk = model.talk();
+    readings.localTalk = {talk.phase(), talk.timerText(), talk.status(), 0, false};
+    // The cloud recording model publishes no stage yet: it is idle.
+    model.cloudRecord();
+    return readings;
+}
+
+namespace CompactSession {
+
+std::optional<CompactSessionState> summary(const VoiceReadings& readings, const NotesWindowFixture& fixture) {
+    if (fixture.record || fixture.talk || fixture.cloudRecord) return fromFixture(fixture);
+    const auto& r = readings.recording;
+    if (auto state = recording(r.phase, r.timer, r.status, r.levels)) return state;
+    const auto& c = readings.cloudTalk;
+    if (c.phase == TalkPhase::connecting || c.phase == TalkPhase::live)
+        return CompactSessionState{Kind::talk, clock(c.seconds), c.status, c.level, c.phase == TalkPhase::live,
+                                   c.muted, true};
+    const auto& l = readings.localTalk;
+    if (l.phase == LocalPhase::preparing || l.phase == LocalPhase::listening || l.phase == LocalPhase::stopping)
+        return CompactSessionState{Kind::talk, l.timer, l.status, l.level, l.phase == LocalPhase::listening,
+                                   l.muted, l.phase != LocalPhase::stopping};
+    return cloudRecording(readings.cloudRecord);
+}
+
+std::optional<CompactSessionState> summary(NotesModel& model, const NotesWindowFixture& fixture) {
+    if (fixture.record || fixture.talk || fixture.cloudRecord) return fromFixture(fixture);
+    return summary(VoiceReadings::of(model), fixture);
+}
+
+std::optional<RunningSession> running(const std::optional<CompactSessionState>& state) {
+    if (!state) return std::nullopt;
+    return RunningSession{state->kind == Kind::talk ? CaptureKind::talk : CaptureKind::record, state->canStop};
+}
+
+std::optional<RunningSession> running(NotesModel& model, const NotesWindowFixture& fixture) {
+    return running(summary(model, fixture));
+}
+
+bool offersControls(NotesModel& model, const NotesWindowFixture& fixture) {
+    const auto state = summary(model, fixture);
+    return state && state->canStop;
+}
+
+QString clock(double seconds) {
+    const qint64 whole = std::isfinite(seconds) && seconds > 0 ? static_cast<qint64>(seconds) : 0;
+    return elapsedTimerText(whole);
+}
+
+QCoro::Task<> stop(NotesModel& model, CompactSessionState::Kind kind) {
+    switch (kind) {
+    case Kind::record: co_await model.voice().stop(); break;
+    case Kind::talk:
+        // The initial forms of the talk models have no stop of their own:
+        // nothing of theirs ever runs.
+        break;
+    case Kind::cloudRecord: break;
+    }
+}
+
+} // namespace CompactSession
+} // namespace vellora

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace vellora {
+
+// The stage a cloud recording shows, as far as the window needs it.
+struct CloudRecordStage {
+    enum class Phase { idle, preparing, capturing, uploading, working, processing, saved, attention, cancelled };
+    Phase phase = Phase::idle;
+    QString timer;
+    QString status;
+    std::vector<double> levels;
+};
+
+// What is known of a kept session's audio, for the session detail page.
+struct SessionAudioDisplay {
+    double seconds = 0;
+    QString language;
+};
+
+// Forced display state: every present value is shown instead of the live
+// models'. Empty in the running application, so every view follows the
+// models; tests and artefacts pin states with it.
+struct NotesWindowFixture {
+    struct Record {
+        VoiceCaptureModel::Phase phase = VoiceCaptureModel::Phase::ready;
+        QString timer;
+        QString status;
+        std::vector<double> levels;
+        QString transcript;
+        QString preview;
+        bool modelReady = false;
+    };
+    struct Talk {
+        CloudTalkModel::Phase phase = CloudTalkModel::Phase::idle;
+        QString timer;
+        QString status;
+        double level = 0;
+        bool muted = false;
+        bool working = false;
+        bool speaking = false;
+        std::optional<QString> receipt;
+    };
+    enum class Microphone { allowed, notRequested, denied };
+    struct Account {
+        bool signedIn = false;
+        QString name;
+        std::optional<QString> email;
+        bool isPro = false;
+        QString usage;
+    };
+
+    std::optional<CloudRecordStage> cloudRecord;
+    std::optional<Account> account;
+    bool accountMenuOpen = false;
+    std::optional<QString> toast;
+    bool cloudLibrary = false;
+    bool noteHistoryExpanded = false;
+    std::optional<double> talkPanelWidth;
+    std::optional<Record> record;
+    std::optional<Talk> talk;
+    std::optional<Microphone> microphone;
+    std::optional<SessionAudioDisplay> sessionAudio;
+};
+
+} // namespace vellora

@@ -1,0 +1,518 @@
+#include "VelloraProduct/Window/NotesWindowView.h"
+
+#include "VelloraPlatform/UserDefaults.h"
+#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Window/WorkspaceRouting.h"
+
+#include <QAccessible>
+#include <QMetaMethod>
+#include <QTimer>
+
+namespace vellora {
+
+namespace {
+
+const QString labelPrefix = QStringLiteral("label:");
+constexpr int toastMilliseconds = 4000;
+constexpr int hoverCheckMilliseconds = 300;
+
+void connectEverySignal(QObject& sender, QObject& receiver, const char* signal) {
+    const QMetaObject* meta = sender.metaObject();
+    const int target = receiver.metaObject()->indexOfSignal(signal);
+    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
+            QMetaObject::connect(&sender, i, &receiver, target);
+    }
+}
+
+QVariantMap row(std::initializer_list<std::pair<QString, QVariant>> values) {
+    QVariantMap map;
+    for (const auto& [key, value] : values) map.insert(key, value);
+    return map;
+}
+
+} // namespace
+
+NotesWindowView::NotesWindowView(NotesModel& model, NotesWindowFixture fixture, QObject* parent)
+    : QObject(parent), m_model(model), m_fixture(std::move(fixture)), m_lastSection(model.section()) {
+    m_schedule = [](int milliseconds, QObject* context, std::function<void()> run) {
+        QTimer::singleShot(milliseconds, context, std::move(run));
+    };
+    m_announce = [](QAccessibleEvent& event) { QAccessible::updateAccessibility(&event); };
+    m_accountMenuOpen = m_fixture.accountMenuOpen;
+    if (m_fixture.talkPanelWidth) m_talkWidth = *m_fixture.talkPanelWidth;
+    // The first-run guide shows while its version is unfinished, once its
+    // page is part of the application.
+    if (!WorkspaceComponents::url(QStringLiteral("screen.onboarding")).isEmpty() && m_model.preferences()) {
+        const QString key = m_model.service().configuration().bundleID() + QStringLiteral(".onboarding.completedVersion");
+        m_onboarding = m_model.preferences()->value(key).toLongLong() < 1;
+    }
+
+    connectEverySignal(model, *this, "changed()");
+    for (QObject* sub : std::initializer_list<QObject*>{&model.voice(), &model.talk(), &model.cloudTalk(),
+                                                        &model.cloudRecord()})
+        connect(sub, SIGNAL(changed()), this, SIGNAL(changed()));
+    connect(&model, &NotesModel::sectionChanged, this, &NotesWindowView::sectionChanged);
+    connect(&model.recordingSaved(), &SavedRecordingEvents::saved, this, &NotesWindowView::recordingSaved);
+    observeCommands();
+    if (m_fixture.toast) {
+        m_toast = Toast{QUuid::createUuid(), *m_fixture.toast, {}, [] {}};
+    }
+}
+
+NotesWindowView::~NotesWindowView() = default;
+
+void NotesWindowView::observeCommands() {
+    m_commands.observe(NotesWindowCommand::showAddCredits, this, [this] {
+        if (!m_model.isLocal() && m_model.sessionConfirmed()) setShowingAddCredits(true);
+    });
+    m_commands.observe(NotesWindowCommand::showPlans, this, [this] { setShowingPlans(true); });
+    m_commands.observe(NotesWindowCommand::showSpeechModelSettings, this, [this] {
+        m_model.setSettingsPane(SettingsPane::models);
+        m_model.setSection(QStringLiteral("settings"));
+        m_model.setSelection(std::nullopt);
+    });
+    m_commands.observe(NotesWindowCommand::showSignIn, this, [this] {
+        if (m_model.showsSignIn()) return;
+        setShowingSignIn(true);
+    });
+    m_commands.observe(NotesWindowCommand::showOnboarding, this, [this] {
+        if (m_model.voice().isBusy()) return;
+        if (WorkspaceComponents::url(QStringLiteral("screen.onboarding")).isEmpty()) return;
+        m_onboarding = true;
+        Q_EMIT changed();
+    });
+    // "Vellora.startTalk" is answered by the talk views, which start the
+    // conversation in the workspace.
+}
+
+void NotesWindowView::appeared() {
+    if (m_appeared) return;
+    m_appeared = true;
+    m_model.restoreSession();
+}
+
+void NotesWindowView::sectionChanged() {
+    const QString previous = m_lastSection;
+    const QString now = m_model.section();
+    m_lastSection = now;
+    m_accountMenuOpen = false;
+    if (now == QLatin1String("settings") && previous != QLatin1String("settings")) {
+        m_sectionBeforeSettings = previous;
+        if (previous == QLatin1String("capture") && m_model.isLocal()) m_model.setSettingsPane(SettingsPane::models);
+    }
+    Q_EMIT changed();
+}
+
+// ---- Screen -------------------------------------------------------------
+
+QString NotesWindowView::screen() const {
+    if (m_onboarding) return QStringLiteral("onboarding");
+    if (m_model.showsSignIn() && !m_fixture.account) return QStringLiteral("landing");
+    return QStringLiteral("workspace");
+}
+
+bool NotesWindowView::compact() const { return m_model.windowLayout().compact; }
+
+QString NotesWindowView::compactKind() const {
+    if (!compact()) return {};
+    return m_model.windowLayout().kind == CaptureKind::talk ? QStringLiteral("talk") : QStringLiteral("record");
+}
+
+bool NotesWindowView::inputBlocked() const { return m_model.deletionInFlight() || m_model.switchingWorkspace(); }
+
+QString NotesWindowView::section() const { return m_model.section(); }
+
+bool NotesWindowView::settingsShown() const { return m_model.section() == QLatin1String("settings"); }
+
+// ---- Sidebar ------------------------------------------------------------
+
+QVariantList NotesWindowView::destinations() const {
+    const auto recent = Sidebar::recent(m_model.notes());
+    const bool recentSelected = Sidebar::recentSelection(m_model.section(), m_model.selection(), recent).has_value();
+    const auto owner = Sidebar::owning(m_model.section());
+    QVariantList rows;
+    for (const auto& destination : Sidebar::destinations()) {
+        bool selected = owner == destination.destination;
+        if (destination.destination == SidebarDestination::notes && recentSelected) selected = false;
+        rows.append(row({{QStringLiteral("title"), destination.title},
+                         {QStringLiteral("symbol"), destination.symbol},
+                         {QStringLiteral("section"), destination.section},
+                         {QStringLiteral("selected"), selected}}));
+    }
+    return rows;
+}
+
+QVariantList NotesWindowView::labelRows() const {
+    QVariantList rows;
+    for (const auto& label : Sidebar::shownLabels(m_model.labels(), m_labelsExpanded))
+        rows.append(row({{QStringLiteral("name"), label.name},
+                         {QStringLiteral("selected"), m_model.section() == labelPrefix + label.name}}));
+    return rows;
+}
+
+QString NotesWindowView::showAllTitle() const {
+    if (!Sidebar::offersShowAll(m_model.labels())) return {};
+    return m_labelsExpanded ? QStringLiteral("Show Less") : QStringLiteral("Show All");
+}
+
+QVariantList NotesWindowView::recentRows() const {
+    const auto recent = Sidebar::recent(m_model.notes());
+    const auto selected = Sidebar::recentSelection(m_model.section(), m_model.selection(), recent);
+    QVariantList rows;
+    for (const auto& note : recent)
+        rows.append(row({{QStringLiteral("id"), note.id},
+                         {QStringLiteral("title"), note.title.isEmpty() ? QStringLiteral("Untitled") : note.title},
+                         {QStringLiteral("selected"), selected == note.id}}));
+    return rows;
+}
+
+QVariantList NotesWindowView::settingsRows() const {
+    const SettingsPane current = Sidebar::currentPane(m_model.settingsPane(), m_model.isLocal());
+    QVariantList rows;
+    for (const SettingsPane pane : Sidebar::availablePanes(m_model.isLocal()))
+        rows.append(row({{QStringLiteral("key"), Sidebar::paneKey(pane)},
+                         {QStringLiteral("title"), Sidebar::paneTitle(pane)},
+                         {QStringLiteral("symbol"), Sidebar::paneSymbol(pane)},
+                         {QStringLiteral("selected"), pane == current}}));
+    return rows;
+}
+
+bool NotesWindowView::labelBusy() const { return m_model.labelBusy(); }
+
+QVariantMap NotesWindowView::account() const {
+    if (m_fixture.account) {
+        const auto& a = *m_fixture.account;
+        return row({{QStringLiteral("signedIn"), a.signedIn},
+                    {QStringLiteral("name"), a.name},
+                    {QStringLiteral("detail"), a.usage.isEmpty() ? a.email.value_or(QString()) : a.usage}});
+    }
+    if (const auto& session = m_model.session()) {
+        const QString name = session->user.name.value_or(session->user.email);
+        return row({{QStringLiteral("signedIn"), true},
+                    {QStringLiteral("name"), name},
+                    {QStringLiteral("detail"), session->user.email}});
+    }
+    return row({{QStringLiteral("signedIn"), false},
+                {QStringLiteral("name"), QStringLiteral("Sign In")},
+                {QStringLiteral("detail"), m_model.isLocal() ? QStringLiteral("Notes on this computer")
+                                                               : QStringLiteral("Cloud library")}});
+}
+
+void NotesWindowView::open(const QString& section) {
+    if (m_model.section() == section && !m_model.selection() && !m_model.sessionDetailID()) return;
+    m_model.setSection(section);
+    m_model.setSelection(std::nullopt);
+    m_model.setSessionDetailID(std::nullopt);
+}
+
+void NotesWindowView::openRecent(const QString& id) {
+    for (const auto& note : m_model.notes()) {
+        if (note.id != id) continue;
+        m_model.setSearch(QString());
+        m_model.setSessionDetailID(std::nullopt);
+        m_model.setSection(QStringLiteral("notes"));
+        m_model.select(note);
+        return;
+    }
+}
+
+namespace {
+std::optional<Sidebar::Move> moveOf(int move) {
+    if (move < 0 || move > 3) return std::nullopt;
+    return static_cast<Sidebar::Move>(move);
+}
+} // namespace
+
+void NotesWindowView::arrow(int move) {
+    const auto m = moveOf(move);
+    if (!m) return;
+    const auto shown = Sidebar::shownLabels(m_model.labels(), m_labelsExpanded);
+    if (const auto target = Sidebar::arrowTarget(m_model.section(), shown, *m)) open(*target);
+}
+
+void NotesWindowView::settingsArrow(int move) {
+    const auto m = moveOf(move);
+    if (!m) return;
+    const SettingsPane current = Sidebar::currentPane(m_model.settingsPane(), m_model.isLocal());
+    if (const auto pane = Sidebar::arrowPane(current, m_model.isLocal(), *m)) m_model.setSettingsPane(*pane);
+}
+
+void NotesWindowView::choosePane(const QString& key) {
+    if (const auto pane = Sidebar::paneFromKey(key)) m_model.setSettingsPane(*pane);
+}
+
+void NotesWindowView::backToApp() { m_model.setSection(m_sectionBeforeSettings); }
+
+void NotesWindowView::toggleLabels() {
+    m_labelsExpanded = !m_labelsExpanded;
+    Q_EMIT changed();
+}
+
+void NotesWindowView::goTo(int position) {
+    // The Go menu's rows through the keyboard, as the menu does.
+    if (m_model.deletionInFlight() || m_model.switchingWorkspace() || m_model.showsSignIn()) return;
+    static const QString sections[] = {QStringLiteral("capture"), QStringLiteral("notes"), QStringLiteral("sessions"),
+                                       QStringLiteral("trash")};
+    if (position < 0 || position > 3) return;
+    if (compact()) m_commands.post(NotesWindowCommand::showMainWindow);
+    m_model.setSection(sections[position]);
+    m_model.setSelection(std::nullopt);
+    m_model.setSessionDetailID(std::nullopt);
+}
+
+void NotesWindowView::accountClicked() {
+    if (account().value(QStringLiteral("signedIn")).toBool()) {
+        m_accountMenuOpen = !m_accountMenuOpen;
+        if (m_accountMenuOpen && !m_fixture.account) m_model.reloadBilling();
+        Q_EMIT changed();
+        return;
+    }
+    setShowingSignIn(true);
+}
+
+// ---- Labels -------------------------------------------------------------
+
+void NotesWindowView::beginRename(const QString& name) {
+    if (m_model.labelBusy()) return;
+    m_editingLabel = name;
+    m_labelName = name;
+    Q_EMIT changed();
+}
+
+void NotesWindowView::beginRemove(const QString& name) {
+    if (m_model.labelBusy()) return;
+    m_deletingLabel = name;
+    Q_EMIT changed();
+}
+
+void NotesWindowView::setLabelName(const QString& name) {
+    if (m_labelName == name) return;
+    m_labelName = name;
+    Q_EMIT changed();
+}
+
+bool NotesWindowView::renameEnabled() const { return !m_labelName.trimmed().isEmpty(); }
+
+void NotesWindowView::renameLabel() {
+    if (!m_editingLabel || !renameEnabled()) return;
+    const QString old = *m_editingLabel;
+    // The model trims the name and checks its length; the sheet closes at once.
+    m_model.renameLabel(old, m_labelName);
+    m_editingLabel.reset();
+    Q_EMIT changed();
+}
+
+void NotesWindowView::cancelRename() {
+    m_editingLabel.reset();
+    Q_EMIT changed();
+}
+
+void NotesWindowView::removeLabel() {
+    if (m_deletingLabel) m_model.renameLabel(*m_deletingLabel, std::nullopt);
+    m_deletingLabel.reset();
+    Q_EMIT changed();
+}
+
+void NotesWindowView::cancelRemove() {
+    m_deletingLabel.reset();
+    Q_EMIT changed();
+}
+
+// ---- Sheets -------------------------------------------------------------
+
+void NotesWindowView::setShowingPlans(bool shown) {
+    if (m_showingPlans == shown) return;
+    m_showingPlans = shown;
+    Q_EMIT changed();
+}
+
+void NotesWindowView::setShowingSignIn(bool shown) {
+    if (m_showingSignIn == shown) return;
+    m_showingSignIn = shown;
+    Q_EMIT changed();
+}
+
+void NotesWindowView::setShowingAddCredits(bool shown) {
+    if (m_showingAddCredits == shown) return;
+    m_showingAddCredits = shown;
+    Q_EMIT changed();
+}
+
+bool NotesWindowView::presentsSheet() const {
+    return m_editingLabel || m_deletingLabel || m_model.conflictID() ||
+           ((m_showingPlans || m_showingSignIn || m_showingAddCredits) && screen() == QLatin1String("workspace"));
+}
+
+QVariantMap NotesWindowView::conflict() const {
+    const auto& id = m_model.conflictID();
+    if (!id) return row({{QStringLiteral("shown"), false}});
+    QVariantMap sheet = row({{QStringLiteral("shown"), true}, {QStringLiteral("versions"), false}});
+    const auto found = m_model.drafts().find(*id);
+    if (found == m_model.drafts().end() || !found->second.conflict) return sheet;
+    const NoteDraft& draft = found->second;
+    const notes::Note& saved = *draft.conflict;
+    const auto titled = [](const QString& title) { return title.isEmpty() ? QStringLiteral("Untitled") : title; };
+    sheet.insert(QStringLiteral("versions"), true);
+    sheet.insert(QStringLiteral("draftTitle"), titled(draft.title));
+    sheet.insert(QStringLiteral("draftBody"), draft.body);
+    sheet.insert(QStringLiteral("savedTitle"), titled(saved.title));
+    sheet.insert(QStringLiteral("savedBody"), saved.bodyMarkdown);
+    sheet.insert(QStringLiteral("keepEnabled"), !saved.deletedAt.has_value());
+    return sheet;
+}
+
+void NotesWindowView::decideLater() { m_model.setConflictID(std::nullopt); }
+
+void NotesWindowView::resolveConflict(bool keepDraft) {
+    const auto id = m_model.conflictID();
+    if (!id) return;
+    if (keepDraft && !conflict().value(QStringLiteral("keepEnabled")).toBool()) return;
+    m_model.resolveConflict(*id, keepDraft);
+}
+
+// ---- Landing ------------------------------------------------------------
+
+QVariantMap NotesWindowView::landing() const {
+    return row({{QStringLiteral("busy"), m_model.busy()},
+                {QStringLiteral("message"), m_model.busy() ? QString() : m_model.message()},
+                {QStringLiteral("notice"), m_model.signOutNoticeText()},
+                {QStringLiteral("card"), WorkspaceComponents::url(QStringLiteral("card.signIn"))}});
+}
+
+void NotesWindowView::tryAgain() { m_model.restoreSession(); }
+
+// ---- Workspace ----------------------------------------------------------
+
+QUrl NotesWindowView::detailPage() const {
+    const QString& section = m_model.section();
+    const auto& selection = m_model.selection();
+    const bool hasDraft = selection && m_model.drafts().count(*selection) > 0;
+    const WorkspaceRoute route = WorkspaceRouting::route(
+        {section, selection.has_value(), hasDraft, m_model.sessionDetailID().has_value(), m_model.isLocal()});
+    return WorkspaceComponents::url(WorkspaceRouting::routeKey(route));
+}
+
+QString NotesWindowView::pageTitle() const {
+    const QString& section = m_model.section();
+    if (section.startsWith(labelPrefix)) return section.mid(labelPrefix.size());
+    if (section == QLatin1String("settings")) return QStringLiteral("Settings");
+    if (section == QLatin1String("trash")) return QStringLiteral("Trash");
+    if (const auto owner = Sidebar::owning(section)) return Sidebar::destination(*owner).title;
+    return {};
+}
+
+double NotesWindowView::talkPanelWidth() const { return WorkspaceRouting::talkWidthShown(m_talkWidth, m_detailWidth); }
+
+bool NotesWindowView::talkPanelShown() const {
+    return m_model.talkWorkspaceVisible() && m_model.section() != QLatin1String("capture");
+}
+
+void NotesWindowView::setDetailWidth(double width) {
+    if (m_detailWidth == width) return;
+    m_detailWidth = width;
+    Q_EMIT changed();
+}
+
+QUrl NotesWindowView::componentUrl(const QString& key) const { return WorkspaceComponents::url(key); }
+
+// ---- Chip ---------------------------------------------------------------
+
+QVariantMap NotesWindowView::chip() const {
+    const auto state = CompactSession::summary(m_model, m_fixture);
+    // The header places it only here; the compact window always shows it.
+    const bool placed = compact() || WorkspaceRouting::showsChip(m_model.section(), m_model.selection().has_value(),
+                                                                 m_model.isLocal(), m_fixture.talk.has_value());
+    if (!state || !state->canStop || !placed) return row({{QStringLiteral("visible"), false}});
+    const bool talk = state->kind == CompactSessionState::Kind::talk;
+    return row({{QStringLiteral("visible"), true},
+                {QStringLiteral("title"), talk ? QStringLiteral("Talk") : QStringLiteral("Recording")},
+                {QStringLiteral("timer"), state->timer},
+                {QStringLiteral("live"), state->live},
+                {QStringLiteral("talk"), talk}});
+}
+
+void NotesWindowView::chipClicked() {
+    const auto state = CompactSession::summary(m_model, m_fixture);
+    if (!state || !state->canStop) return;
+    if (state->kind == CompactSessionState::Kind::talk && !m_model.isLocal()) {
+        m_model.setTalkUsesWorkspace(true);
+        m_model.setTalkWorkspaceVisible(!m_model.talkWorkspaceVisible());
+        return;
+    }
+    m_commands.post(NotesWindowCommand::showCapture);
+}
+
+// ---- Toast --------------------------------------------------------------
+
+QVariantMap NotesWindowView::toast() const {
+    if (!m_toast) return row({{QStringLiteral("visible"), false}});
+    return row({{QStringLiteral("visible"), true},
+                {QStringLiteral("text"), m_toast->text},
+                {QStringLiteral("action"), m_toast->action},
+                {QStringLiteral("margin"), m_model.section() == QLatin1String("capture") ? 132 : 24}});
+}
+
+std::optional<QString> NotesWindowView::toastText() const {
+    if (!m_toast) return std::nullopt;
+    return m_toast->text;
+}
+
+void NotesWindowView::recordingSaved(SavedRecording where) {
+    const QString text = QStringLiteral("Saved to Notes");
+    QPointer<NotesWindowView> self(this);
+    const auto openNote = [self, where] {
+        if (self && self->m_openSavedNote) self->m_openSavedNote(where);
+    };
+    if (m_model.windowLayout().isFull()) {
+        showToast({QUuid::createUuid(), text, QStringLiteral("Open"), openNote});
+    } else {
+        m_model.setCaptureSurface(CaptureSurface::hidden);
+        openNote();
+        showToast({QUuid::createUuid(), text, QString(), [] {}});
+    }
+    // Qt has no announcement of its own: an alert of the toast, which is
+    // named by its text, stands for it.
+    if (m_announcementTarget) {
+        QAccessibleEvent alert(m_announcementTarget.data(), QAccessible::Alert);
+        m_announce(alert);
+    }
+}
+
+void NotesWindowView::showToast(Toast toast) {
+    const QUuid id = toast.id;
+    m_toast = std::move(toast);
+    Q_EMIT changed();
+    if (!m_fixture.toast) toastTimer(id, toastMilliseconds);
+}
+
+void NotesWindowView::toastTimer(QUuid id, int milliseconds) {
+    QPointer<NotesWindowView> self(this);
+    m_schedule(milliseconds, this, [self, id] {
+        // A replaced or removed toast's timer ends without touching the new one.
+        if (!self || !self->m_toast || self->m_toast->id != id) return;
+        if (self->m_toastHovering) {
+            self->toastTimer(id, hoverCheckMilliseconds);
+            return;
+        }
+        self->m_toast.reset();
+        Q_EMIT self->changed();
+    });
+}
+
+void NotesWindowView::toastPressed() {
+    if (!m_toast) return;
+    const auto perform = m_toast->perform;
+    m_toast.reset();
+    Q_EMIT changed();
+    if (perform) perform();
+}
+
+void NotesWindowView::setToastHovering(bool hovering) { m_toastHovering = hovering; }
+
+} // namespace vellora

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "VelloraProduct/Recording/SavedRecording.h"
+#include "VelloraProduct/Window/CompactSession.h"
+#include "VelloraProduct/Window/NotesWindowFixture.h"
+#include "VelloraProduct/Window/Sidebar.h"
+#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+
+#include <QAccessible>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
+
+namespace vellora {
+
+class NotesModel;
+
+// The main window view's state and rules, for its QML: which screen fills
+// the window, the sidebar's rows, the sheets and the dialog, the toast and
+// the running-session chip, and every action they start. It reads the
+// notes model and never keeps a fact of its own beyond view state. Main
+// thread only.
+class NotesWindowView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application with its model")
+
+    // "onboarding", "landing" or "workspace".
+    Q_PROPERTY(QString screen READ screen NOTIFY changed)
+    Q_PROPERTY(bool compact READ compact NOTIFY changed)
+    Q_PROPERTY(QString compactKind READ compactKind NOTIFY changed)
+    Q_PROPERTY(bool inputBlocked READ inputBlocked NOTIFY changed)
+    Q_PROPERTY(QString section READ section NOTIFY changed)
+    Q_PROPERTY(bool settingsShown READ settingsShown NOTIFY changed)
+    Q_PROPERTY(QVariantList destinations READ destinations NOTIFY changed)
+    Q_PROPERTY(QVariantList labelRows READ labelRows NOTIFY changed)
+    Q_PROPERTY(QString showAllTitle READ showAllTitle NOTIFY changed)
+    Q_PROPERTY(QVariantList recentRows READ recentRows NOTIFY changed)
+    Q_PROPERTY(QVariantList settingsRows READ settingsRows NOTIFY changed)
+    Q_PROPERTY(bool labelBusy READ labelBusy NOTIFY changed)
+    Q_PROPERTY(QVariantMap account READ account NOTIFY changed)
+    Q_PROPERTY(bool accountMenuOpen READ accountMenuOpen NOTIFY changed)
+    Q_PROPERTY(QVariantMap chip READ chip NOTIFY changed)
+    Q_PROPERTY(QVariantMap toast READ toast NOTIFY changed)
+    Q_PROPERTY(QVariantMap conflict READ conflict NOTIFY changed)
+    Q_PROPERTY(QString editingLabel READ editingLabel NOTIFY changed)
+    Q_PROPERTY(QString labelName READ labelName WRITE setLabelName NOTIFY changed)
+    Q_PROPERTY(bool renameEnabled READ renameEnabled NOTIFY changed)
+    Q_PROPERTY(QString deletingLabel READ deletingLabel NOTIFY changed)
+    Q_PROPERTY(bool showingPlans READ showingPlans WRITE setShowingPlans NOTIFY changed)
+    Q_PROPERTY(bool showingSignIn READ showingSignIn WRITE setShowingSignIn NOTIFY changed)
+    Q_PROPERTY(bool showingAddCredits READ showingAddCredits WRITE setShowingAddCredits NOTIFY changed)
+    Q_PROPERTY(bool presentsSheet READ presentsSheet NOTIFY changed)
+    Q_PROPERTY(QVariantMap landing READ landing NOTIFY changed)
+    Q_PROPERTY(QUrl detailPage READ detailPage NOTIFY changed)
+    Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY changed)
+    Q_PROPERTY(double talkPanelWidth READ talkPanelWidth NOTIFY changed)
+    Q_PROPERTY(bool talkPanelShown READ talkPanelShown NOTIFY changed)
+    Q_PROPERTY(double detailWidth READ detailWidthValue WRITE setDetailWidth NOTIFY changed)
+    Q_PROPERTY(QUrl compactCaptureView READ compactCaptureView CONSTANT)
+    Q_PROPERTY(vellora::NotesWindowCommand* commands READ commands CONSTANT)
+    Q_PROPERTY(QObject* announcementTarget MEMBER m_announcementTarget)
+
+public:
+    // Schedules `run` after `milliseconds` while `context` lives; the
+    // application's runs on Qt timers, tests advance a clock by hand.
+    using Scheduler = std::function<void(int milliseconds, QObject* context, std::function<void()> run)>;
+
+    NotesWindowView(NotesModel& model, NotesWindowFixture fixture = {}, QObject* parent = nullptr);
+    ~NotesWindowView() override;
+
+    void setScheduler(Scheduler scheduler) { m_schedule = std::move(scheduler); }
+    // Shows the note a saved recording produced: the recording model's own
+    // opening of its saved note (the initial recording models have none).
+    // Posts an accessibility event; QAccessible::updateAccessibility, which
+    // reaches assistive technology only while a bridge is active.
+    void setAnnouncer(std::function<void(QAccessibleEvent&)> announce) { m_announce = std::move(announce); }
+    void setSavedNoteOpener(std::function<void(SavedRecording)> open) { m_openSavedNote = std::move(open); }
+
+    QString screen() const;
+    bool compact() const;
+    QString compactKind() const;
+    bool inputBlocked() const;
+    QString section() const;
+    bool settingsShown() const;
+    QVariantList destinations() const;
+    QVariantList labelRows() const;
+    QString showAllTitle() const;
+    QVariantList recentRows() const;
+    QVariantList settingsRows() const;
+    bool labelBusy() const;
+    QVariantMap account() const;
+    bool accountMenuOpen() const noexcept { return m_accountMenuOpen; }
+    QVariantMap chip() const;
+    QVariantMap toast() const;
+    QVariantMap conflict() const;
+    QString editingLabel() const { return m_editingLabel.value_or(QString()); }
+    QString labelName() const { return m_labelName; }
+    void setLabelName(const QString& name);
+    bool renameEnabled() const;
+    QString deletingLabel() const { return m_deletingLabel.value_or(QString()); }
+    bool showingPlans() const noexcept { return m_showingPlans; }
+    void setShowingPlans(bool shown);
+    bool showingSignIn() const noexcept { return m_showingSignIn; }
+    void setShowingSignIn(bool shown);
+    bool showingAddCredits() const noexcept { return m_showingAddCredits; }
+    void setShowingAddCredits(bool shown);
+    bool presentsSheet() const;
+    QVariantMap landing() const;
+    QUrl detailPage() const;
+    QString pageTitle() const;
+    double talkPanelWidth() const;
+    bool talkPanelShown() const;
+    double detailWidthValue() const { return m_detailWidth.value_or(-1); }
+    void setDetailWidth(double width);
+    NotesWindowCommand* commands() { return &m_commands; }
+    bool onboarding() const noexcept { return m_onboarding; }
+
+    // The component another part of the application provides for `key`;
+    // empty without one.
+    Q_INVOKABLE QUrl componentUrl(const QString& key) const;
+    QUrl compactCaptureView() const { return componentUrl(QStringLiteral("view.compactCapture")); }
+
+    // The window is shown for the first time: the library is loaded, or the
+    // cloud account confirmed. Later calls do nothing.
+    Q_INVOKABLE void appeared();
+
+    // Navigation.
+    Q_INVOKABLE void open(const QString& section);
+    Q_INVOKABLE void openRecent(const QString& id);
+    // Arrow keys: 0 up, 1 down, 2 left, 3 right.
+    Q_INVOKABLE void arrow(int move);
+    Q_INVOKABLE void settingsArrow(int move);
+    Q_INVOKABLE void choosePane(const QString& key);
+    Q_INVOKABLE void backToApp();
+    Q_INVOKABLE void toggleLabels();
+    Q_INVOKABLE void goTo(int position);
+    // Labels.
+    Q_INVOKABLE void beginRename(const QString& name);
+    Q_INVOKABLE void beginRemove(const QString& name);
+    Q_INVOKABLE void renameLabel();
+    Q_INVOKABLE void cancelRename();
+    Q_INVOKABLE void removeLabel();
+    Q_INVOKABLE void cancelRemove();
+    // The conflict sheet.
+    Q_INVOKABLE void decideLater();
+    Q_INVOKABLE void resolveConflict(bool keepDraft);
+    // Chip, account row, landing.
+    Q_INVOKABLE void chipClicked();
+    Q_INVOKABLE void accountClicked();
+    Q_INVOKABLE void tryAgain();
+    // The toast.
+    Q_INVOKABLE void toastPressed();
+    Q_INVOKABLE void setToastHovering(bool hovering);
+    // Raises the saved-recording toast (what NotesModel::recordingSaved delivers).
+    void recordingSaved(SavedRecording where);
+
+    std::optional<QString> toastText() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct Toast {
+        QUuid id;
+        QString text;
+        QString action;
+        std::function<void()> perform;
+    };
+
+    void showToast(Toast toast);
+    void toastTimer(QUuid id, int milliseconds);
+    void sectionChanged();
+    QString currentKey() const;
+    void observeCommands();
+
+    NotesModel& m_model;
+    NotesWindowFixture m_fixture;
+    NotesWindowCommand m_commands;
+    Scheduler m_schedule;
+    std::function<void(SavedRecording)> m_openSavedNote;
+    std::function<void(QAccessibleEvent&)> m_announce;
+    QString m_lastSection;
+    QString m_sectionBeforeSettings = QStringLiteral("capture");
+    std::optional<QString> m_editingLabel;
+    QString m_labelName;
+    std::optional<QString> m_deletingLabel;
+    bool m_showingPlans = false;
+    bool m_showingSignIn = false;
+    bool m_showingAddCredits = false;
+    bool m_accountMenuOpen = false;
+    bool m_labelsExpanded = false;
+    bool m_onboarding = false;
+    bool m_appeared = false;
+    bool m_toastHovering = false;
+    std::optional<Toast> m_toast;
+    double m_talkWidth = 264;
+    std::optional<double> m_detailWidth;
+    QPointer<QObject> m_announcementTarget;
+};
+
+} // namespace vellora

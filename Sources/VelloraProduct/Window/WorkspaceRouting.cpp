@@ -1,0 +1,72 @@
+#include "VelloraProduct/Window/WorkspaceRouting.h"
+
+#include <algorithm>
+#include <map>
+
+namespace vellora {
+
+namespace WorkspaceRouting {
+
+WorkspaceRoute route(const Inputs& in) {
+    if (in.section == QLatin1String("settings")) return WorkspaceRoute::settings;
+    if (in.section == QLatin1String("capture")) return WorkspaceRoute::capture;
+    if (in.section == QLatin1String("sessions"))
+        return in.hasSessionDetail && in.isLocal ? WorkspaceRoute::sessionDetail : WorkspaceRoute::sessions;
+    return in.hasSelection && in.hasDraft ? WorkspaceRoute::editor : WorkspaceRoute::library;
+}
+
+QString routeKey(WorkspaceRoute route) {
+    switch (route) {
+    case WorkspaceRoute::settings: return QStringLiteral("page.settings");
+    case WorkspaceRoute::capture: return QStringLiteral("page.capture");
+    case WorkspaceRoute::sessionDetail: return QStringLiteral("page.sessionDetail");
+    case WorkspaceRoute::sessions: return QStringLiteral("page.sessions");
+    case WorkspaceRoute::editor: return QStringLiteral("page.editor");
+    case WorkspaceRoute::library: return QStringLiteral("page.library");
+    }
+    return {};
+}
+
+namespace {
+// Halves away from zero.
+double rounded(double value) { return std::round(value); }
+} // namespace
+
+double talkUpperBound(std::optional<double> detailWidth) {
+    if (!detailWidth || !std::isfinite(*detailWidth) || *detailWidth <= 0) return talkMaximum;
+    return std::max(talkStandard, std::min(talkMaximum, std::floor(0.45 * *detailWidth)));
+}
+
+double talkWidthShown(double talkWidth, std::optional<double> detailWidth) {
+    const double bound = talkUpperBound(detailWidth);
+    if (!std::isfinite(talkWidth)) return std::min(talkStandard, bound);
+    return std::min(std::max(rounded(talkWidth), talkMinimum), bound);
+}
+
+bool showsChip(const QString& section, bool hasSelection, bool isLocal, bool fixtureHasTalk) {
+    if (section == QLatin1String("capture")) return false;
+    return !hasSelection || (isLocal && !fixtureHasTalk);
+}
+
+} // namespace WorkspaceRouting
+
+namespace WorkspaceComponents {
+
+// One row per component another part of the application provides:
+// {"page.library", QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))}.
+// Keys: page.settings, page.capture, page.sessionDetail, page.sessions,
+// page.editor, page.library, screen.onboarding, card.signIn, sheet.signIn,
+// sheet.plans, sheet.credits, sheet.assistant, panel.talk, panel.talkDivider,
+// view.compactCapture.
+static const std::map<QString, QUrl>& table() {
+    static const std::map<QString, QUrl> rows{};
+    return rows;
+}
+
+QUrl url(const QString& key) {
+    const auto found = table().find(key);
+    return found == table().end() ? QUrl() : found->second;
+}
+
+} // namespace WorkspaceComponents
+} // namespace vellora

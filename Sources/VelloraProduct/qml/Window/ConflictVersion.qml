@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellora.Design
+
+// One column of the conflict sheet: its label, the title and the body as
+// plain, selectable text that scrolls inside the column.
+Rectangle {
+    id: column
+
+    property string label: ""
+    property string title: ""
+    property string body: ""
+
+    Layout.fillWidth: true
+    Layout.fillHeight: true
+    Layout.preferredWidth: 1
+    radius: 12
+    color: VLColor.fillSecondary
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 8
+        Text {
+            textFormat: Text.PlainText
+            text: column.label
+            font: VLFont.sectionHeader
+            color: VLColor.textMuted
+        }
+        Text {
+            textFormat: Text.PlainText
+            Layout.fillWidth: true
+            text: column.title
+            font: VLFont.headline
+            color: VLColor.text
+            elide: Text.ElideRight
+        }
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            TextEdit {
+                width: column.width - 32
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                text: column.body
+                font: VLFont.body
+                color: VLColor.text
+            }
+        }
+    }
+}

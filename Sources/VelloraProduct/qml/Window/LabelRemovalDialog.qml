@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellora.Design
+import Vellora.Product
+
+// Confirms removing a label from every note; the notes are kept. Escape
+// cancels.
+SheetFrame {
+    id: dialog
+    objectName: "labelRemovalDialog"
+
+    property NotesWindowView view: null
+
+    visible: view !== null && view.deletingLabel !== ""
+    width: 380
+
+    Shortcut {
+        sequence: "Escape"
+        enabled: dialog.visible
+        onActivated: dialog.view.cancelRemove()
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 16
+        ColumnLayout {
+            spacing: 4
+            Text {
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: "Remove this label from every note?"
+                font: VLFont.headline
+                color: VLColor.text
+            }
+            Text {
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                text: "Your notes will be kept. The label will also be removed from notes in Trash."
+                font: VLFont.body
+                color: VLColor.textSecondary
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Item {
+                Layout.fillWidth: true
+            }
+            VLButton {
+                objectName: "cancelRemoval"
+                text: "Cancel"
+                kind: VLButtonKind.Ghost
+                onClicked: dialog.view.cancelRemove()
+            }
+            VLButton {
+                objectName: "confirmRemoval"
+                text: "Remove Label"
+                kind: VLButtonKind.Destructive
+                onClicked: dialog.view.removeLabel()
+            }
+        }
+    }
+}

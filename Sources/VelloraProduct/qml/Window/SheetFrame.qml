@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import Vellora.Design
+
+// A modal sheet of the window: centred over it on the scrim, on the raised
+// surface with the large shadow. Escape and Return are the caller's keys.
+Popup {
+    id: sheet
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    padding: 24
+
+    Overlay.modal: Rectangle {
+        color: VLColor.scrim
+    }
+    background: Item {
+        VLShadow {
+            anchors.fill: parent
+            shadow: DesignTokens.Shadow.lg
+            radius: VLRadius.lg
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: VLRadius.lg
+            color: VLColor.surfaceRaised
+            border.width: 0.5
+            border.color: VLColor.hairline
+        }
+    }
+}

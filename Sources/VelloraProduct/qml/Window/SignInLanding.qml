@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellora.Design
+import Vellora.Product
+
+// The cloud library without an account: the model's progress or status
+// with "Try Again", a sign-out notice, and the sign-in card, which cannot
+// be closed.
+Rectangle {
+    id: landing
+
+    property NotesWindowView view: null
+    readonly property var state: view !== null ? view.landing : ({})
+
+    color: VLColor.windowGround
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 64, 420)
+        spacing: 16
+
+        BusyIndicator {
+            objectName: "landingProgress"
+            Layout.alignment: Qt.AlignHCenter
+            visible: landing.state.busy === true
+            running: visible
+            implicitWidth: 24
+            implicitHeight: 24
+        }
+        VLBanner {
+            objectName: "landingMessage"
+            Layout.fillWidth: true
+            visible: landing.state.busy !== true && (landing.state.message || "") !== ""
+            tone: VLTone.Warning
+            symbol: "exclamationmark.triangle"
+            message: landing.state.message || ""
+            VLButton {
+                objectName: "tryAgain"
+                text: "Try Again"
+                size: VLButtonSize.Small
+                onClicked: landing.view.tryAgain()
+            }
+        }
+        VLBanner {
+            objectName: "landingNotice"
+            Layout.fillWidth: true
+            visible: (landing.state.notice || "") !== ""
+            tone: VLTone.Warning
+            symbol: "exclamationmark.triangle"
+            message: landing.state.notice || ""
+        }
+        Item {
+            objectName: "signInCard"
+            Layout.fillWidth: true
+            implicitHeight: Math.max(card.item ? card.item.implicitHeight + 48 : 0, 280)
+            VLShadow {
+                anchors.fill: parent
+                shadow: DesignTokens.Shadow.lg
+                radius: 22
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 22
+                color: VLColor.surfaceRaised
+                border.width: 0.5
+                border.color: VLColor.hairline
+            }
+            Loader {
+                id: card
+                anchors.fill: parent
+                anchors.margins: 24
+                source: landing.state.card || ""
+            }
+        }
+    }
+}

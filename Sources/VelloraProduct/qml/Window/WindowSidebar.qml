@@ -1,0 +1,195 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellora.Design
+import Vellora.Product
+
+// The sidebar: the destinations, labels and recent notes (or, on the
+// settings page, the way back and the panes), and the account row pinned
+// below. Arrow keys move through the rows without wrapping.
+Rectangle {
+    id: sidebar
+    objectName: "sidebar"
+
+    property NotesWindowView view: null
+
+    color: VLColor.windowGround
+
+    Shortcut {
+        sequence: "Ctrl+["
+        enabled: sidebar.view !== null && sidebar.view.settingsShown
+        onActivated: sidebar.view.backToApp()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ScrollView {
+            id: scroller
+            objectName: "sidebarList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOff
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            focus: true
+            activeFocusOnTab: true
+            Keys.onUpPressed: sidebar.move(0)
+            Keys.onDownPressed: sidebar.move(1)
+            Keys.onLeftPressed: sidebar.move(2)
+            Keys.onRightPressed: sidebar.move(3)
+
+            ColumnLayout {
+                width: scroller.availableWidth
+                spacing: 2
+
+                // Navigation list.
+                ColumnLayout {
+                    visible: sidebar.view !== null && !sidebar.view.settingsShown
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 8
+                    Layout.rightMargin: 8
+                    Layout.topMargin: 4
+                    Layout.bottomMargin: 16
+                    spacing: 2
+
+                    Repeater {
+                        model: sidebar.view !== null ? sidebar.view.destinations : []
+                        delegate: VLSidebarRow {
+                            required property var modelData
+                            objectName: "destination:" + modelData.section
+                            Layout.fillWidth: true
+                            title: modelData.title
+                            symbol: modelData.symbol
+                            selected: modelData.selected
+                            onClicked: sidebar.choose(() => sidebar.view.open(modelData.section))
+                        }
+                    }
+
+                    SidebarHeader {
+                        visible: labelRepeater.count > 0
+                        title: "Labels"
+                    }
+                    Repeater {
+                        id: labelRepeater
+                        model: sidebar.view !== null ? sidebar.view.labelRows : []
+                        delegate: VLSidebarRow {
+                            id: labelRow
+                            required property var modelData
+                            objectName: "label:" + modelData.name
+                            Layout.fillWidth: true
+                            title: modelData.name
+                            symbol: "number"
+                            selected: modelData.selected
+                            enabled: !sidebar.view.labelBusy
+                            onClicked: sidebar.choose(() => sidebar.view.open("label:" + modelData.name))
+                            TapHandler {
+                                acceptedButtons: Qt.RightButton
+                                onTapped: labelMenu.popup()
+                            }
+                            Menu {
+                                id: labelMenu
+                                objectName: "labelMenu"
+                                MenuItem {
+                                    objectName: "renameLabel"
+                                    text: "Rename Label\u2026"
+                                    onTriggered: sidebar.view.beginRename(labelRow.modelData.name)
+                                }
+                                MenuItem {
+                                    objectName: "removeLabel"
+                                    text: "Remove Label\u2026"
+                                    onTriggered: sidebar.view.beginRemove(labelRow.modelData.name)
+                                }
+                            }
+                        }
+                    }
+                    VLSidebarRow {
+                        objectName: "showAllLabels"
+                        visible: sidebar.view !== null && sidebar.view.showAllTitle !== ""
+                        Layout.fillWidth: true
+                        title: sidebar.view !== null ? sidebar.view.showAllTitle : ""
+                        onClicked: sidebar.view.toggleLabels()
+                    }
+
+                    SidebarHeader {
+                        visible: recentRepeater.count > 0
+                        title: "Recent"
+                    }
+                    Repeater {
+                        id: recentRepeater
+                        model: sidebar.view !== null ? sidebar.view.recentRows : []
+                        delegate: VLSidebarRow {
+                            required property var modelData
+                            objectName: "recent:" + modelData.id
+                            Layout.fillWidth: true
+                            title: modelData.title
+                            selected: modelData.selected
+                            onClicked: sidebar.choose(() => sidebar.view.openRecent(modelData.id))
+                        }
+                    }
+                }
+
+                // Settings list.
+                ColumnLayout {
+                    visible: sidebar.view !== null && sidebar.view.settingsShown
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 8
+                    Layout.rightMargin: 8
+                    Layout.topMargin: 4
+                    spacing: 2
+
+                    VLSidebarRow {
+                        objectName: "backToApp"
+                        Layout.fillWidth: true
+                        title: "Back to App"
+                        symbol: "chevron.left"
+                        onClicked: sidebar.view.backToApp()
+                        VLToolTip {
+                            text: "Back to App"
+                            visible: parent.hovered
+                        }
+                    }
+                    SidebarHeader {
+                        title: "Settings"
+                    }
+                    Repeater {
+                        model: sidebar.view !== null ? sidebar.view.settingsRows : []
+                        delegate: VLSidebarRow {
+                            required property var modelData
+                            objectName: "pane:" + modelData.key
+                            Layout.fillWidth: true
+                            title: modelData.title
+                            symbol: modelData.symbol
+                            selected: modelData.selected
+                            onClicked: sidebar.choose(() => sidebar.view.choosePane(modelData.key))
+                        }
+                    }
+                }
+            }
+        }
+
+        AccountRow {
+            objectName: "accountRow"
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            Layout.topMargin: 4
+            Layout.bottomMargin: 8
+            account: sidebar.view !== null ? sidebar.view.account : ({})
+            open: sidebar.view !== null && sidebar.view.accountMenuOpen
+            onClicked: sidebar.view.accountClicked()
+        }
+    }
+
+    function choose(action) {
+        action()
+        scroller.forceActiveFocus()
+    }
+
+    function move(direction) {
+        if (view.settingsShown)
+            view.settingsArrow(direction)
+        else
+            view.arrow(direction)
+    }
+}

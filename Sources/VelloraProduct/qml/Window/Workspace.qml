@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellora.Design
+import Vellora.Product
+
+// The sidebar and the detail column: the header with the page title and
+// the running-session chip, the page of the section (the bare canvas until
+// its page is part of the application), the talk panel and the toast.
+Item {
+    id: workspace
+
+    property NotesWindowView view: null
+    readonly property var toast: view !== null ? view.toast : ({})
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        WindowSidebar {
+            Layout.preferredWidth: 232
+            Layout.minimumWidth: 200
+            Layout.maximumWidth: 300
+            Layout.fillHeight: true
+            view: workspace.view
+        }
+        Rectangle {
+            Layout.preferredWidth: 1
+            Layout.fillHeight: true
+            color: VLColor.separator
+        }
+        Rectangle {
+            id: detail
+            objectName: "detailColumn"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            color: VLColor.canvas
+            onWidthChanged: if (workspace.view !== null && width > 0) workspace.view.detailWidth = width
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+
+                // The header: what the toolbar shows in the full window.
+                Item {
+                    objectName: "header"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 44
+                    Text {
+                        textFormat: Text.PlainText
+                        anchors.left: parent.left
+                        anchors.leftMargin: 20
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: workspace.view !== null ? workspace.view.pageTitle : ""
+                        font: VLFont.headline
+                        color: VLColor.text
+                    }
+                    RunningSessionChip {
+                        anchors.centerIn: parent
+                        view: workspace.view
+                    }
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: VLColor.separator
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    spacing: 0
+                    Loader {
+                        objectName: "detailPage"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        source: workspace.view !== null ? workspace.view.detailPage : ""
+                    }
+                    Loader {
+                        objectName: "talkPanel"
+                        active: workspace.view !== null && workspace.view.talkPanelShown
+                        visible: active && status === Loader.Ready
+                        Layout.preferredWidth: workspace.view !== null ? workspace.view.talkPanelWidth : 264
+                        Layout.fillHeight: true
+                        source: workspace.view !== null ? workspace.view.componentUrl("panel.talk") : ""
+                    }
+                }
+            }
+
+            VLToast {
+                id: toastItem
+                objectName: "windowToast"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: workspace.toast.visible === true ? workspace.toast.margin : -height
+                opacity: workspace.toast.visible === true ? 1 : 0
+                visible: opacity > 0
+                symbol: "checkmark.circle"
+                tone: VLTone.Success
+                text: workspace.toast.text || ""
+                action: workspace.toast.action || ""
+                onPerform: workspace.view.toastPressed()
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+                Component.onCompleted: if (workspace.view !== null) workspace.view.announcementTarget = toastItem
+                Behavior on anchors.bottomMargin {
+                    enabled: !VLAppearance.reduceMotion
+                    NumberAnimation { duration: 220; easing.type: Easing.Bezier; easing.bezierCurve: [0.4, 0, 1, 1, 1, 1] }
+                }
+                Behavior on opacity {
+                    enabled: !VLAppearance.reduceMotion
+                    NumberAnimation { duration: 220 }
+                }
+                HoverHandler {
+                    onHoveredChanged: workspace.view.setToastHovering(hovered)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,104 @@
+#include "QmlTestSupport.h"
+#include "TestCases.h"
+#include "TestSupport.h"
+
+#include "VelloraProduct/qml/Design/DesignRules.h"
+#include "VelloraProduct/qml/Design/VLTimer.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TimerCase : NamedCase {
+    const char* text;
+    const char* shown;
+};
+
+class TimerDisplay : public testing::TestWithParam<TimerCase> {};
+
+TEST_P(TimerDisplay, DropsOnlyALeadingZeroMinute) {
+    EXPECT_EQ(VLTimer::display(QString::fromLatin1(GetParam().text)), QString::fromLatin1(GetParam().shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TimerDisplay,
+                         testing::Values(TimerCase{{"LeadingZero"}, "05:23", "5:23"},
+                                         TimerCase{{"ZeroMinutes"}, "00:07", "0:07"},
+                                         TimerCase{{"NineFiftyNine"}, "09:59", "9:59"},
+                                         TimerCase{{"TenMinutes"}, "10:00", "10:00"},
+                                         TimerCase{{"FourCharacters"}, "0:05", "0:05"},
+                                         TimerCase{{"NotADigit"}, "0a:12", "0a:12"},
+                                         TimerCase{{"Empty"}, "", ""},
+                                         TimerCase{{"Hours"}, "1:02:03", "1:02:03"}),
+                         caseName);
+
+TEST(LevelMeter, PadsOnTheLeftAndKeepsTheNewestOnTheRight) {
+    std::vector<double> levels(36, 0.5);
+    auto bars = design::levelMeterBars(levels, 44, 28);
+    ASSERT_EQ(bars.size(), 44u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(bars[i], (design::LevelBar{3, 0.45})) << i;
+    EXPECT_EQ(bars[8], (design::LevelBar{14, 1}));
+
+    bars = design::levelMeterBars({0.1, 0.2, 1.0}, 2, 28);
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars[1].height, 28) << "the newest at the right";
+    EXPECT_EQ(design::levelMeterBars({}, 5, 28), std::vector<design::LevelBar>(5, {3, 0.45}));
+    EXPECT_TRUE(design::levelMeterBars({0.5}, 0, 28).empty());
+}
+
+TEST(LevelMeter, ClampsAndDimsQuietBars) {
+    const auto bars = design::levelMeterBars({0.039, 0.04, 1.0, 2.5, 0.05, std::nan("")}, 6, 28);
+    EXPECT_EQ(bars[0].opacity, 0.45);
+    EXPECT_EQ(bars[1].opacity, 1);
+    EXPECT_EQ(bars[2].height, 28);
+    EXPECT_EQ(bars[3], bars[2]);
+    EXPECT_EQ(bars[4].height, 3) << "0.05 × 28 is below the stub";
+    EXPECT_EQ(bars[5].height, 3);
+}
+
+// The chip as drawn: its mark and its text.
+class SessionChip : public testing::Test {
+protected:
+    QQuickItem* chip(const QVariantMap& properties) {
+        QQuickItem* item = qobject_cast<QQuickItem*>(loader.create(u"Vellora.Design"_s, u"VLSessionChip"_s, properties));
+        if (item) item->setParentItem(window.contentItem());
+        return item;
+    }
+    bool shown(QQuickItem* chip, const QString& name) {
+        auto* part = qobject_cast<QQuickItem*>(findByName(chip, name));
+        return part && part->isVisible();
+    }
+    QString text(QQuickItem* chip) { return findByName(chip, u"chipText"_s)->property("text").toString(); }
+
+    QQuickWindow window;
+    QmlLoader loader;
+};
+
+TEST_F(SessionChip, TalkMarkWinsOverLive) {
+    window.show();
+    QQuickItem* talk = chip({{u"title"_s, u"Talk"_s}, {u"timer"_s, u"00:42"_s}, {u"live"_s, true}, {u"talk"_s, true}});
+    ASSERT_NE(talk, nullptr);
+    EXPECT_TRUE(shown(talk, u"chipWaveform"_s));
+    EXPECT_FALSE(shown(talk, u"chipDot"_s));
+    EXPECT_EQ(text(talk), u"Talk \u00B7 0:42"_s);
+    EXPECT_EQ(talk->height(), 26);
+}
+
+TEST_F(SessionChip, RecordingTextWithAndWithoutTimer) {
+    window.show();
+    QQuickItem* timed = chip({{u"title"_s, u"Recording"_s}, {u"timer"_s, u"03:07"_s}});
+    ASSERT_NE(timed, nullptr);
+    EXPECT_EQ(text(timed), u"Recording \u00B7 3:07"_s);
+    EXPECT_TRUE(shown(timed, u"chipDot"_s));
+    QQuickItem* bare = chip({{u"title"_s, u"Recording"_s}});
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(text(bare), u"Recording"_s);
+}
+
+} // namespace

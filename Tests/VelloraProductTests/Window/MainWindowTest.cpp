@@ -1,0 +1,640 @@
+#include "WindowTestSupport.h"
+
+#include "Artefacts.h"
+#include "QmlTestSupport.h"
+#include "TestCases.h"
+
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Collects Qt warnings of QML files while it lives: a view that warns fails.
+class QmlWarnings {
+public:
+    QmlWarnings() {
+        messages().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            const bool fromQml = QString::fromUtf8(context.file ? context.file : "").endsWith(u".qml"_s) ||
+                                 text.contains(u".qml:"_s);
+            if (type != QtDebugMsg && type != QtInfoMsg && fromQml) messages() << text;
+        });
+    }
+    ~QmlWarnings() { qInstallMessageHandler(m_previous); }
+    static QStringList& messages() {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+// A scheduler whose clock the test moves by hand.
+struct ManualClock {
+    struct Entry {
+        qint64 due;
+        QPointer<QObject> context;
+        std::function<void()> run;
+    };
+    qint64 now = 0;
+    std::vector<Entry> pending;
+
+    NotesWindowView::Scheduler scheduler() {
+        return [this](int ms, QObject* context, std::function<void()> run) {
+            pending.push_back({now + ms, context, std::move(run)});
+        };
+    }
+    void advance(qint64 ms) {
+        const qint64 end = now + ms;
+        for (;;) {
+            auto next = std::min_element(pending.begin(), pending.end(),
+                                         [](const Entry& a, const Entry& b) { return a.due < b.due; });
+            if (next == pending.end() || next->due > end) break;
+            Entry entry = std::move(*next);
+            pending.erase(next);
+            now = entry.due;
+            if (entry.context) entry.run();
+        }
+        now = end;
+    }
+};
+
+notes::Note note(const QString& id, const QString& title, const QString& updatedAt) {
+    notes::Note n;
+    n.id = id;
+    n.title = title;
+    n.bodyMarkdown = u"Body of "_s + title;
+    n.updatedAt = updatedAt;
+    n.createdAt = updatedAt;
+    return n;
+}
+
+std::vector<notes::NoteLabel> labels(int count) {
+    static const QString names[] = {u"Work"_s, u"Ideas"_s, u"Family"_s, u"Reading"_s, u"Travel"_s, u"Health"_s};
+    std::vector<notes::NoteLabel> result;
+    for (int i = 0; i < count; ++i) result.push_back({names[i], 1});
+    return result;
+}
+
+// The main window loaded offscreen around a model and a view.
+class MainWindowFixture : public WindowControllerFixture {
+protected:
+    void TearDown() override {
+        window = nullptr;
+        loader.reset();
+        view.reset();
+        EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(u'\n').toStdString();
+        WindowControllerFixture::TearDown();
+    }
+
+    void fill(NotesModel& notes, int labelCount = 6) {
+        notes.setNotes({note(u"n1"_s, u"Groceries"_s, u"2026-03-04T09:15:30Z"_s),
+                        note(u"n2"_s, u"Standup notes"_s, u"2026-03-05T09:15:30Z"_s),
+                        note(u"n3"_s, QString(), u"2026-03-03T09:15:30Z"_s),
+                        note(u"n4"_s, u"Trip to Lisbon"_s, u"2026-03-02T09:15:30Z"_s),
+                        note(u"n5"_s, u"Book list"_s, u"2026-03-01T09:15:30Z"_s),
+                        note(u"n6"_s, u"Old idea"_s, u"2026-02-01T09:15:30Z"_s)});
+        notes.setLabels(labels(labelCount));
+        settle();
+    }
+
+    QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 640}) {
+        view = std::make_unique<NotesWindowView>(notes, std::move(fixture));
+        view->setScheduler(clock.scheduler());
+        loader = std::make_unique<QmlLoader>();
+        window = qobject_cast<QQuickWindow*>(
+            loader->create(u"Vellora.Product"_s, u"MainWindow"_s, {{u"view"_s, QVariant::fromValue(view.get())}}));
+        if (!window) return nullptr;
+        window->resize(size);
+        window->show();
+        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
+        window->requestActivate();
+        waitUntil([&] { return window->isActive(); });
+        // The first appearance loads the library (or confirms the account).
+        waitUntil([&] { return !notes.loading() && !notes.busy(); });
+        settle();
+        return window;
+    }
+
+    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(window, name)); }
+
+    // An item on screen, or a popup that is open.
+    bool shown(const QString& name) const {
+        QObject* found = findByName(window, name);
+        if (auto* quickItem = qobject_cast<QQuickItem*>(found)) return quickItem->isVisible() && quickItem->width() > 0;
+        return found && found->property("opened").toBool();
+    }
+
+    void click(const QString& name, Qt::MouseButton button = Qt::LeftButton) {
+        QQuickItem* target = item(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        ASSERT_TRUE(target->isVisible()) << name.toStdString();
+        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mouseClick(window, button, {}, centre);
+        QCoreApplication::processEvents();
+    }
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    void TearDownWindow() {
+        window = nullptr;
+        loader.reset();
+        view.reset();
+        model.reset();
+    }
+
+    void settle() {
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+    }
+
+    QmlWarnings warnings;
+    ManualClock clock;
+    std::unique_ptr<NotesWindowView> view;
+    std::unique_ptr<QmlLoader> loader;
+    QQuickWindow* window = nullptr;
+};
+
+// ---- Sidebar --------------------------------------------------------------
+
+TEST_F(MainWindowFixture, SidebarRowsNavigateAndHighlight) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes), nullptr);
+    fill(notes);
+    click(u"destination:notes"_s);
+    EXPECT_EQ(notes.section(), u"notes"_s);
+    click(u"recent:n1"_s);
+    EXPECT_EQ(notes.selection(), std::optional(u"n1"_s));
+    EXPECT_TRUE(item(u"recent:n1"_s)->property("selected").toBool());
+    EXPECT_FALSE(item(u"destination:notes"_s)->property("selected").toBool());
+    // The row of the page shown closes the open note; again it changes nothing.
+    click(u"destination:notes"_s);
+    EXPECT_EQ(notes.selection(), std::nullopt);
+    EXPECT_TRUE(item(u"destination:notes"_s)->property("selected").toBool());
+    EXPECT_EQ(item(u"recent:n3"_s)->property("title").toString(), u"Untitled"_s);
+    EXPECT_EQ(item(u"recent:n6"_s), nullptr) << "only five recent notes";
+    click(u"label:Ideas"_s);
+    EXPECT_EQ(notes.section(), u"label:Ideas"_s);
+}
+
+TEST_F(MainWindowFixture, FiveLabelsShowNoShowAllAndSixDo) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes), nullptr);
+    fill(notes, 5);
+    EXPECT_FALSE(shown(u"showAllLabels"_s));
+    notes.setLabels(labels(6));
+    settle();
+    ASSERT_TRUE(shown(u"showAllLabels"_s));
+    EXPECT_EQ(item(u"label:Health"_s), nullptr);
+    click(u"showAllLabels"_s);
+    settle();
+    EXPECT_NE(item(u"label:Health"_s), nullptr);
+    EXPECT_EQ(item(u"showAllLabels"_s)->property("title").toString(), u"Show Less"_s);
+}
+
+TEST_F(MainWindowFixture, LabelContextMenuRenamesAndRemoves) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes), nullptr);
+    fill(notes);
+    click(u"label:Work"_s, Qt::RightButton);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"renameLabel"_s); }));
+    click(u"renameLabel"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"labelRenameSheet"_s) || view->editingLabel() == u"Work"_s; }));
+    EXPECT_EQ(view->labelName(), u"Work"_s);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(view->editingLabel(), QString());
+    click(u"label:Work"_s, Qt::RightButton);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"removeLabel"_s); }));
+    click(u"removeLabel"_s);
+    EXPECT_EQ(view->deletingLabel(), u"Work"_s);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(view->deletingLabel(), QString());
+}
+
+TEST_F(MainWindowFixture, ArrowKeysMoveWithoutWrap) {
+    NotesModel& notes = localModel();
+    notes.setSection(u"capture"_s);
+    ASSERT_NE(load(notes), nullptr);
+    fill(notes);
+    click(u"destination:capture"_s);
+    key(Qt::Key_Up);
+    EXPECT_EQ(notes.section(), u"capture"_s);
+    key(Qt::Key_Down);
+    EXPECT_EQ(notes.section(), u"notes"_s);
+    notes.setSection(u"trash"_s);
+    key(Qt::Key_Down);
+    EXPECT_EQ(notes.section(), u"sessions"_s);
+    notes.setSection(u"label:Travel"_s);
+    key(Qt::Key_Down);
+    EXPECT_EQ(notes.section(), u"label:Travel"_s) << "the last shown label";
+}
+
+TEST_F(MainWindowFixture, SettingsListPerLibraryAndBackToApp) {
+    NotesModel& notes = localModel();
+    notes.setSection(u"capture"_s);
+    ASSERT_NE(load(notes), nullptr);
+    notes.setSection(u"settings"_s);
+    settle();
+    EXPECT_EQ(notes.settingsPane(), std::optional(SettingsPane::models)) << "from the capture page";
+    for (const QString& pane : {u"general"_s, u"audio"_s, u"models"_s, u"instructions"_s, u"account"_s})
+        EXPECT_TRUE(shown(u"pane:"_s + pane)) << pane.toStdString();
+    EXPECT_FALSE(shown(u"pane:talk"_s));
+    click(u"pane:audio"_s);
+    EXPECT_EQ(notes.settingsPane(), std::optional(SettingsPane::audio));
+    key(Qt::Key_Down);
+    EXPECT_EQ(notes.settingsPane(), std::optional(SettingsPane::models));
+    click(u"backToApp"_s);
+    EXPECT_EQ(notes.section(), u"capture"_s);
+    notes.setSection(u"settings"_s);
+    settle();
+    key(Qt::Key_BracketLeft, Qt::ControlModifier);
+    EXPECT_EQ(notes.section(), u"capture"_s);
+}
+
+TEST_F(MainWindowFixture, CloudSettingsFallBackToGeneral) {
+    NotesModel& notes = cloudModel();
+    notes.setSettingsPane(SettingsPane::audio);
+    notes.setSection(u"settings"_s);
+    ASSERT_NE(load(notes), nullptr);
+    for (const QString& pane : {u"general"_s, u"talk"_s, u"usage"_s, u"account"_s})
+        EXPECT_TRUE(shown(u"pane:"_s + pane)) << pane.toStdString();
+    EXPECT_TRUE(item(u"pane:general"_s)->property("selected").toBool());
+    EXPECT_EQ(notes.settingsPane(), std::optional(SettingsPane::audio));
+}
+
+TEST_F(MainWindowFixture, SignedOutAccountRowOpensSignIn) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes), nullptr);
+    click(u"accountRow"_s);
+    EXPECT_TRUE(view->showingSignIn());
+    EXPECT_FALSE(view->accountMenuOpen());
+}
+
+// ---- Chip -----------------------------------------------------------------
+
+NotesWindowFixture recordingFixture() {
+    NotesWindowFixture fixture;
+    fixture.record = NotesWindowFixture::Record{VoiceCaptureModel::Phase::capturing, u"03:07"_s, u"Recording"_s,
+                                                {0.2, 0.5}, {}, {}, true};
+    return fixture;
+}
+
+NotesWindowFixture talkFixture() {
+    NotesWindowFixture fixture;
+    fixture.talk = NotesWindowFixture::Talk{CloudTalkModel::Phase::live, u"01:02"_s, u"Listening"_s, 0.4};
+    return fixture;
+}
+
+TEST_F(MainWindowFixture, RecordingChipPostsShowCaptureOncePerClick) {
+    NotesModel& notes = localModel();
+    notes.setSection(u"notes"_s);
+    ASSERT_NE(load(notes, recordingFixture()), nullptr);
+    int posts = 0;
+    QObject counter;
+    view->commands()->observe(NotesWindowCommand::showCapture, &counter, [&] { ++posts; });
+    ASSERT_TRUE(shown(u"runningSessionChip"_s));
+    EXPECT_EQ(findByName(window, u"chipText"_s)->property("text").toString(), u"Recording \u00B7 3:07"_s);
+    click(u"runningSessionChip"_s);
+    EXPECT_EQ(posts, 1);
+    click(u"runningSessionChip"_s);
+    EXPECT_EQ(posts, 2);
+}
+
+TEST_F(MainWindowFixture, TalkChipTogglesThePanelInTheCloudLibrary) {
+    NotesModel& notes = confirmedModel();
+    notes.setSection(u"notes"_s);
+    ASSERT_NE(load(notes, talkFixture()), nullptr);
+    int posts = 0;
+    QObject counter;
+    view->commands()->observe(NotesWindowCommand::showCapture, &counter, [&] { ++posts; });
+    click(u"runningSessionChip"_s);
+    EXPECT_TRUE(notes.talkWorkspaceVisible());
+    EXPECT_TRUE(notes.talkUsesWorkspace());
+    click(u"runningSessionChip"_s);
+    EXPECT_FALSE(notes.talkWorkspaceVisible());
+    EXPECT_EQ(posts, 0);
+    EXPECT_FALSE(notes.windowLayout().compact);
+}
+
+TEST_F(MainWindowFixture, NoChipOnCapturePageOrWithoutSession) {
+    NotesModel& notes = localModel();
+    notes.setSection(u"capture"_s);
+    ASSERT_NE(load(notes, recordingFixture()), nullptr);
+    EXPECT_FALSE(shown(u"runningSessionChip"_s));
+    notes.setSection(u"notes"_s);
+    settle();
+    EXPECT_TRUE(shown(u"runningSessionChip"_s));
+}
+
+// ---- Conflict sheet -------------------------------------------------------
+
+void conflictOn(NotesModel& notes, bool trashed) {
+    notes::Note base = note(u"n1"_s, u"Groceries"_s, u"2026-03-04T09:15:30Z"_s);
+    NoteDraft draft(base);
+    draft.body = u"Milk, eggs, bread"_s;
+    draft.generation = 2;
+    notes::Note saved = base;
+    saved.title = QString();
+    saved.bodyMarkdown = u"Milk and coffee"_s;
+    if (trashed) saved.deletedAt = u"2026-03-05T00:00:00Z"_s;
+    draft.conflict = saved;
+    notes.setNotes({base});
+    notes.setDrafts({{base.id, draft}});
+    notes.setConflictID(base.id);
+}
+
+TEST_F(MainWindowFixture, ConflictSheetReturnKeepsDraftEscapeDecidesLater) {
+    NotesModel& notes = localModel();
+    conflictOn(notes, false);
+    ASSERT_NE(load(notes), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"conflictSheet"_s); }));
+    EXPECT_EQ(findByName(window, u"savedVersion"_s)->property("title").toString(), u"Untitled"_s);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(notes.conflictID(), std::nullopt);
+    EXPECT_TRUE(notes.drafts().at(u"n1"_s).conflict.has_value()) << "the draft keeps its saved version";
+    notes.setConflictID(u"n1"_s);
+    settle();
+    key(Qt::Key_Return);
+    EXPECT_EQ(notes.conflictID(), std::nullopt);
+    EXPECT_FALSE(notes.drafts().at(u"n1"_s).conflict.has_value());
+}
+
+TEST_F(MainWindowFixture, TrashedSavedVersionDisablesKeepMyDraft) {
+    NotesModel& notes = localModel();
+    conflictOn(notes, true);
+    ASSERT_NE(load(notes), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"conflictSheet"_s); }));
+    EXPECT_FALSE(item(u"keepDraft"_s)->isEnabled());
+    key(Qt::Key_Return);
+    EXPECT_EQ(notes.conflictID(), std::optional(u"n1"_s)) << "Return does nothing";
+    click(u"useSaved"_s);
+    EXPECT_EQ(notes.conflictID(), std::nullopt);
+    EXPECT_EQ(notes.drafts().at(u"n1"_s).body, u"Milk and coffee"_s);
+}
+
+TEST_F(MainWindowFixture, ConflictWithoutDraftShowsHeaderAndEscapeCloses) {
+    NotesModel& notes = localModel();
+    notes.setConflictID(u"missing"_s);
+    ASSERT_NE(load(notes), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"conflictSheet"_s); }));
+    EXPECT_FALSE(shown(u"keepDraft"_s));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(notes.conflictID(), std::nullopt);
+}
+
+// ---- Label editor ---------------------------------------------------------
+
+TEST_F(MainWindowFixture, LabelEditorValidatesBlankAndReportsTheModelsSentence) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes), nullptr);
+    fill(notes);
+    view->beginRename(u"Work"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"labelNameField"_s); }));
+    QQuickItem* field = item(u"labelNameField"_s);
+    field->forceActiveFocus();
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Backspace);
+    for (int i = 0; i < 3; ++i) key(Qt::Key_Space);
+    EXPECT_FALSE(item(u"confirmRename"_s)->isEnabled());
+    key(Qt::Key_Return);
+    EXPECT_EQ(view->editingLabel(), u"Work"_s) << "a blank name keeps the sheet open";
+    key(Qt::Key_Escape);
+    EXPECT_EQ(view->editingLabel(), QString());
+    EXPECT_EQ(notes.message(), QString()) << "Escape calls nothing";
+
+    view->beginRename(u"Work"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"labelNameField"_s); }));
+    view->setLabelName(QString(201, u'x'));
+    settle();
+    click(u"confirmRename"_s);
+    EXPECT_EQ(view->editingLabel(), QString()) << "the sheet closes before the rename finishes";
+    ASSERT_TRUE(waitUntil([&] { return !notes.message().isEmpty(); }));
+    EXPECT_EQ(notes.message(), u"Enter a label name of 1\u2013200 characters."_s);
+}
+
+// ---- Commands -------------------------------------------------------------
+
+struct CommandCase : NamedCase {
+    const QString* command;
+    bool cloud;
+    std::function<bool(NotesModel&, NotesWindowView&)> expected;
+};
+
+class WindowCommands : public MainWindowFixture, public testing::WithParamInterface<CommandCase> {};
+
+TEST_P(WindowCommands, ReactAsTheWindowDoes) {
+    NotesModel& notes = GetParam().cloud ? cloudModel(std::nullopt) : localModel();
+    notes.setSection(u"notes"_s);
+    notes.setSelection(u"n1"_s);
+    ASSERT_NE(load(notes), nullptr);
+    NotificationCenter::defaultCenter().post(*GetParam().command);
+    settle();
+    EXPECT_TRUE(GetParam().expected(notes, *view));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WindowCommands,
+    testing::Values(
+        CommandCase{{"PlansOpenThePlansSheet"}, &NotesWindowCommand::showPlans, false,
+                    [](NotesModel&, NotesWindowView& v) { return v.showingPlans(); }},
+        CommandCase{{"SignInInTheLocalLibrary"}, &NotesWindowCommand::showSignIn, false,
+                    [](NotesModel&, NotesWindowView& v) { return v.showingSignIn(); }},
+        CommandCase{{"SignInOnTheLandingDoesNothing"}, &NotesWindowCommand::showSignIn, true,
+                    [](NotesModel&, NotesWindowView& v) { return !v.showingSignIn() && v.screen() == u"landing"_s; }},
+        CommandCase{{"CreditsWithoutConfirmedAccountDoNothing"}, &NotesWindowCommand::showAddCredits, false,
+                    [](NotesModel&, NotesWindowView& v) { return !v.showingAddCredits(); }},
+        CommandCase{{"SpeechModelSettings"}, &NotesWindowCommand::showSpeechModelSettings, false,
+                    [](NotesModel& m, NotesWindowView&) {
+                        return m.section() == u"settings"_s && m.settingsPane() == SettingsPane::models &&
+                               !m.selection();
+                    }},
+        CommandCase{{"OnboardingWithoutTheGuideDoesNothing"}, &NotesWindowCommand::showOnboarding, false,
+                    [](NotesModel&, NotesWindowView& v) { return v.screen() == u"workspace"_s; }}),
+    caseName);
+
+TEST_F(MainWindowFixture, CreditsOpenForAConfirmedCloudAccount) {
+    NotesModel& notes = confirmedModel();
+    ASSERT_NE(load(notes), nullptr);
+    NotificationCenter::defaultCenter().post(NotesWindowCommand::showAddCredits);
+    EXPECT_TRUE(view->showingAddCredits());
+}
+
+// ---- Toasts ---------------------------------------------------------------
+
+TEST_F(MainWindowFixture, ToastStaysFourSecondsAndLongerWhileHovered) {
+    NotesModel& notes = localModel();
+    notes.setSection(u"notes"_s);
+    ASSERT_NE(load(notes), nullptr);
+    view->recordingSaved(SavedRecording::onThisMac);
+    ASSERT_EQ(view->toastText(), std::optional(u"Saved to Notes"_s));
+    EXPECT_EQ(view->toast().value(u"action"_s).toString(), u"Open"_s);
+    EXPECT_EQ(view->toast().value(u"margin"_s).toInt(), 24);
+    clock.advance(3999);
+    EXPECT_TRUE(view->toastText());
+    view->setToastHovering(true);
+    clock.advance(1000);
+    EXPECT_TRUE(view->toastText()) << "hovered";
+    view->setToastHovering(false);
+    clock.advance(300);
+    EXPECT_FALSE(view->toastText()) << "gone at the next 0.3-s check";
+}
+
+TEST_F(MainWindowFixture, NewerToastRestartsItsOwnFourSeconds) {
+    NotesModel& notes = localModel();
+    notes.setSection(u"capture"_s);
+    ASSERT_NE(load(notes), nullptr);
+    view->recordingSaved(SavedRecording::onThisMac);
+    clock.advance(1000);
+    view->recordingSaved(SavedRecording::cloud);
+    clock.advance(3500);
+    EXPECT_TRUE(view->toastText()) << "the first toast's timer leaves the second alone";
+    EXPECT_EQ(view->toast().value(u"margin"_s).toInt(), 132);
+    clock.advance(500);
+    EXPECT_FALSE(view->toastText());
+}
+
+TEST_F(MainWindowFixture, OpenRemovesTheToastAndOpensTheNote) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes), nullptr);
+    std::vector<SavedRecording> opened;
+    view->setSavedNoteOpener([&](SavedRecording where) { opened.push_back(where); });
+    view->recordingSaved(SavedRecording::cloud);
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"toastAction"_s); }));
+    click(u"toastAction"_s);
+    EXPECT_EQ(opened, std::vector{SavedRecording::cloud});
+    EXPECT_FALSE(view->toastText());
+}
+
+TEST_F(MainWindowFixture, CompactWindowOpensTheNoteWithoutAButton) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes), nullptr);
+    std::vector<SavedRecording> opened;
+    view->setSavedNoteOpener([&](SavedRecording where) { opened.push_back(where); });
+    notes.setCaptureSurface(CaptureSurface::record);
+    notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+    view->recordingSaved(SavedRecording::onThisMac);
+    EXPECT_EQ(opened, std::vector{SavedRecording::onThisMac});
+    EXPECT_EQ(notes.captureSurface(), CaptureSurface::hidden);
+    EXPECT_EQ(view->toast().value(u"action"_s).toString(), QString());
+}
+
+TEST_F(MainWindowFixture, FixtureToastNeverLeaves) {
+    NotesModel& notes = localModel();
+    NotesWindowFixture fixture;
+    fixture.toast = u"Pinned"_s;
+    ASSERT_NE(load(notes, fixture), nullptr);
+    clock.advance(60000);
+    EXPECT_EQ(view->toastText(), std::optional(u"Pinned"_s));
+    EXPECT_EQ(view->toast().value(u"action"_s).toString(), QString());
+}
+
+TEST_F(MainWindowFixture, SavedRecordingPostsAnAccessibilityAlertNamedByTheToast) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes), nullptr);
+    std::vector<std::pair<QAccessible::Event, QObject*>> alerts;
+    view->setAnnouncer([&](QAccessibleEvent& event) { alerts.emplace_back(event.type(), event.object()); });
+    view->recordingSaved(SavedRecording::onThisMac);
+    settle();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts.front().first, QAccessible::Alert);
+    QObject* toast = findByName(window, u"windowToast"_s);
+    ASSERT_EQ(alerts.front().second, toast);
+    EXPECT_EQ(toast->property("text").toString(), u"Saved to Notes"_s);
+}
+
+// ---- Landing ----------------------------------------------------------------
+
+TEST_F(MainWindowFixture, LandingShowsStatusThenNoticeAndNoWayToClose) {
+    NotesModel& notes = cloudModel(std::nullopt);
+    ASSERT_NE(load(notes), nullptr);
+    EXPECT_EQ(view->screen(), u"landing"_s);
+    EXPECT_FALSE(shown(u"landingMessage"_s));
+    notes.setMessage(u"Could not reach the service."_s);
+    notes.setSignOutNotice(u"Your session could not be ended."_s);
+    settle();
+    EXPECT_TRUE(shown(u"landingMessage"_s));
+    EXPECT_TRUE(shown(u"landingNotice"_s));
+    EXPECT_LT(item(u"landingMessage"_s)->mapToScene({}).y(), item(u"landingNotice"_s)->mapToScene({}).y());
+    notes.setBusy(true);
+    settle();
+    EXPECT_TRUE(shown(u"landingProgress"_s));
+    EXPECT_FALSE(shown(u"landingMessage"_s));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(view->screen(), u"landing"_s);
+}
+
+// ---- Artefacts --------------------------------------------------------------
+
+class WindowArtefacts : public MainWindowFixture, public testing::WithParamInterface<ArtefactAppearance> {
+protected:
+    void save(const QString& name) {
+        settle();
+        QTest::qWait(300);
+        saveArtefact(window, u"window"_s, name, GetParam());
+    }
+};
+
+TEST_P(WindowArtefacts, RenderForAPerson) {
+    GetParam().apply();
+    {
+        NotesModel& notes = localModel();
+        notes.setSection(u"notes"_s);
+        NotesWindowFixture fixture = recordingFixture();
+        fixture.toast = u"Saved to Notes"_s;
+        ASSERT_NE(load(notes, fixture), nullptr);
+        fill(notes);
+        save(u"full"_s);
+        view->beginRename(u"Work"_s);
+        save(u"label-editor"_s);
+        view->cancelRename();
+        view->beginRemove(u"Work"_s);
+        save(u"label-removal"_s);
+        view->cancelRemove();
+        conflictOn(notes, false);
+        save(u"conflict-sheet"_s);
+        notes.setConflictID(std::nullopt);
+        notes.setSection(u"settings"_s);
+        save(u"settings-list"_s);
+        TearDownWindow();
+    }
+    {
+        NotesModel& notes = cloudModel(std::nullopt);
+        notes.setMessage(u"Vellora could not reach its service. Check your connection, then try again."_s);
+        notes.setSignOutNotice(u"You are signed out on this computer."_s);
+        ASSERT_NE(load(notes), nullptr);
+        save(u"sign-in-landing"_s);
+        TearDownWindow();
+    }
+    for (const auto& [kind, fixture, name] :
+         {std::tuple{CaptureKind::record, recordingFixture(), u"compact-record"_s},
+          std::tuple{CaptureKind::talk, talkFixture(), u"compact-talk"_s}}) {
+        NotesModel& notes = localModel();
+        notes.setWindowLayout(WindowLayout::compactFor(kind));
+        ASSERT_NE(load(notes, fixture, WindowGeometry::compactSize(kind).toSize()), nullptr);
+        save(name);
+        TearDownWindow();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, WindowArtefacts, testing::ValuesIn(artefactAppearances()),
+                         [](const testing::TestParamInfo<ArtefactAppearance>& info) {
+                             std::string name(info.param.name);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "VelloraProduct/Window/Sidebar.h"
+#include "VelloraProduct/Window/WorkspaceRouting.h"
+#include "VelloraProduct/qml/Window/GoMenu.h"
+
+#include "TestCases.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace vellora;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+notes::Note note(const QString& id, const QString& updatedAt, bool trashed = false) {
+    notes::Note n;
+    n.id = id;
+    n.title = id;
+    n.updatedAt = updatedAt;
+    if (trashed) n.deletedAt = u"2026-01-01T00:00:00Z"_s;
+    return n;
+}
+
+QStringList ids(const std::vector<notes::Note>& notes) {
+    QStringList result;
+    for (const auto& n : notes) result << n.id;
+    return result;
+}
+
+std::vector<notes::NoteLabel> labels(int count) {
+    std::vector<notes::NoteLabel> result;
+    for (int i = 1; i <= count; ++i) result.push_back({u"l%1"_s.arg(i), 0});
+    return result;
+}
+
+TEST(SidebarRecent, OrdersByInstantThenIdAndDropsTrash) {
+    const std::vector<notes::Note> all{
+        note(u"a"_s, u"2026-03-04T09:15:30Z"_s),
+        // Later by instant although it sorts earlier as text.
+        note(u"b"_s, u"2026-03-04T09:15:30.250Z"_s),
+        note(u"c"_s, u"2026-03-04T11:15:30+02:00"_s),  // the same instant as a: ties by id
+        note(u"d"_s, u"not a date"_s),
+        note(u"e"_s, u"2026-03-05T00:00:00Z"_s, true),
+        note(u"f"_s, u"2026-03-01T00:00:00Z"_s),
+        note(u"g"_s, u"2026-02-01T00:00:00Z"_s),
+    };
+    EXPECT_EQ(ids(Sidebar::recent(all)), QStringList({u"b"_s, u"c"_s, u"a"_s, u"f"_s, u"g"_s}));
+    const std::vector<notes::Note> few{note(u"x"_s, u"garbage"_s), note(u"y"_s, u"2020-01-01T00:00:00Z"_s),
+                                       note(u"z"_s, u"zzz"_s)};
+    EXPECT_EQ(ids(Sidebar::recent(few)), QStringList({u"y"_s, u"z"_s, u"x"_s}));
+}
+
+TEST(SidebarRecent, SelectionOnlyOnNotesPageAndAmongRecent) {
+    const std::vector<notes::Note> recent{note(u"a"_s, u"2026-03-04T09:15:30Z"_s)};
+    EXPECT_EQ(Sidebar::recentSelection(u"notes"_s, u"a"_s, recent), std::optional(u"a"_s));
+    EXPECT_EQ(Sidebar::recentSelection(u"notes"_s, u"other"_s, recent), std::nullopt);
+    EXPECT_EQ(Sidebar::recentSelection(u"trash"_s, u"a"_s, recent), std::nullopt);
+}
+
+TEST(SidebarLabels, FiveShownUntilExpanded) {
+    EXPECT_EQ(Sidebar::shownLabels(labels(5), false).size(), 5u);
+    EXPECT_FALSE(Sidebar::offersShowAll(labels(5)));
+    EXPECT_EQ(Sidebar::shownLabels(labels(6), false).size(), 5u);
+    EXPECT_TRUE(Sidebar::offersShowAll(labels(6)));
+    EXPECT_EQ(Sidebar::shownLabels(labels(6), true).size(), 6u);
+}
+
+TEST(SidebarDestinations, OwningAndRawValuesAreExact) {
+    EXPECT_EQ(Sidebar::owning(u"trash"_s), SidebarDestination::notes);
+    EXPECT_EQ(Sidebar::owning(u"capture"_s), SidebarDestination::newSession);
+    EXPECT_EQ(Sidebar::owning(u"settings"_s), std::nullopt);
+    EXPECT_EQ(Sidebar::owning(u"label:work"_s), std::nullopt);
+    EXPECT_EQ(Sidebar::fromRawValue(u"capture"_s), std::nullopt);
+    EXPECT_EQ(Sidebar::fromRawValue(u"NewSession"_s), std::nullopt);
+    EXPECT_EQ(Sidebar::fromRawValue(u"newSession"_s), SidebarDestination::newSession);
+}
+
+TEST(GoMenuItems, MatchTheGoRows) {
+    const std::vector<GoMenu::Item> expected{{u"New Session"_s, u"capture"_s, u"1"_s},
+                                             {u"Notes"_s, u"notes"_s, u"2"_s},
+                                             {u"Sessions"_s, u"sessions"_s, u"3"_s},
+                                             {u"Trash"_s, u"trash"_s, u"4"_s}};
+    EXPECT_EQ(GoMenu::items(), expected);
+    EXPECT_NE((GoMenu::Item{u"Notes"_s, u"notes"_s, u"2"_s}), (GoMenu::Item{u"Notes"_s, u"notes"_s, u"3"_s}));
+}
+
+struct Arrow : test::NamedCase {
+    const char* section;
+    bool expanded;
+    Sidebar::Move move;
+    std::optional<const char*> target;
+};
+
+class SidebarArrows : public testing::TestWithParam<Arrow> {};
+
+TEST_P(SidebarArrows, MoveWithoutWrap) {
+    const auto all = labels(6);
+    const auto shown = Sidebar::shownLabels(all, GetParam().expanded);
+    const auto target = Sidebar::arrowTarget(QString::fromLatin1(GetParam().section), shown, GetParam().move);
+    if (GetParam().target)
+        EXPECT_EQ(target, std::optional(QString::fromLatin1(*GetParam().target)));
+    else
+        EXPECT_EQ(target, std::nullopt);
+}
+
+using M = Sidebar::Move;
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SidebarArrows,
+    testing::Values(Arrow{{"UpOnNewSession"}, "capture", false, M::up, std::nullopt},
+                    Arrow{{"DownFromTrash"}, "trash", false, M::down, "sessions"},
+                    Arrow{{"LeftInTrashReopensNotes"}, "trash", false, M::left, "notes"},
+                    Arrow{{"DownOnLastShownLabel"}, "label:l5", false, M::down, std::nullopt},
+                    Arrow{{"DownIntoLabels"}, "sessions", false, M::down, "label:l1"},
+                    Arrow{{"HiddenLabelDoesNothing"}, "label:l6", false, M::up, std::nullopt},
+                    Arrow{{"ExpandedReachesSixth"}, "label:l5", true, M::down, "label:l6"},
+                    Arrow{{"SettingsIsNotInTheList"}, "settings", false, M::down, std::nullopt}),
+    test::caseName);
+
+TEST(SettingsPanes, PerLibraryWithFallbackAndNoWrap) {
+    EXPECT_EQ(Sidebar::availablePanes(true).size(), 5u);
+    EXPECT_EQ(Sidebar::availablePanes(false),
+              (std::vector{SettingsPane::general, SettingsPane::talk, SettingsPane::usage, SettingsPane::account}));
+    EXPECT_EQ(Sidebar::currentPane(SettingsPane::audio, false), SettingsPane::general);
+    EXPECT_EQ(Sidebar::currentPane(SettingsPane::audio, true), SettingsPane::audio);
+    EXPECT_EQ(Sidebar::currentPane(std::nullopt, true), SettingsPane::general);
+    EXPECT_EQ(Sidebar::arrowPane(SettingsPane::general, true, M::up), std::nullopt);
+    EXPECT_EQ(Sidebar::arrowPane(SettingsPane::account, false, M::down), std::nullopt);
+    EXPECT_EQ(Sidebar::arrowPane(SettingsPane::general, false, M::down), SettingsPane::talk);
+}
+
+struct Routing : test::NamedCase {
+    WorkspaceRouting::Inputs inputs;
+    WorkspaceRoute route;
+};
+
+class WorkspaceRoutes : public testing::TestWithParam<Routing> {};
+
+TEST_P(WorkspaceRoutes, ChooseThePage) { EXPECT_EQ(WorkspaceRouting::route(GetParam().inputs), GetParam().route); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, WorkspaceRoutes,
+    testing::Values(
+        Routing{{"Settings"}, {u"settings"_s, true, true, true, true}, WorkspaceRoute::settings},
+        Routing{{"Capture"}, {u"capture"_s, true, true, false, true}, WorkspaceRoute::capture},
+        Routing{{"LocalSessionDetail"}, {u"sessions"_s, false, false, true, true}, WorkspaceRoute::sessionDetail},
+        Routing{{"CloudSessionDetailShowsList"}, {u"sessions"_s, false, false, true, false}, WorkspaceRoute::sessions},
+        Routing{{"SelectionWithDraft"}, {u"label:work"_s, true, true, false, true}, WorkspaceRoute::editor},
+        Routing{{"SelectionWithoutDraft"}, {u"notes"_s, true, false, false, true}, WorkspaceRoute::library},
+        Routing{{"TrashList"}, {u"trash"_s, false, false, false, false}, WorkspaceRoute::library}),
+    test::caseName);
+
+struct TalkWidth : test::NamedCase {
+    std::optional<double> detailWidth;
+    double stored;
+    double bound;
+    double shown;
+};
+
+class TalkPanelWidths : public testing::TestWithParam<TalkWidth> {};
+
+TEST_P(TalkPanelWidths, BoundAndShownWidth) {
+    EXPECT_EQ(WorkspaceRouting::talkUpperBound(GetParam().detailWidth), GetParam().bound);
+    EXPECT_EQ(WorkspaceRouting::talkWidthShown(GetParam().stored, GetParam().detailWidth), GetParam().shown);
+}
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+INSTANTIATE_TEST_SUITE_P(
+    Widths, TalkPanelWidths,
+    testing::Values(TalkWidth{{"Unmeasured"}, std::nullopt, 470, 480, 470},
+                    TalkWidth{{"NarrowDetailRaisedTo264"}, 500, 300, 264, 264},
+                    TalkWidth{{"RoundsDown"}, 1000, 452.6, 450, 450},
+                    TalkWidth{{"HalfAwayFromZero"}, 1000, 300.5, 450, 301},
+                    TalkWidth{{"RaisedToMinimum"}, 1000, 239.4, 450, 240},
+                    TalkWidth{{"WideDetailCappedAt480"}, 2000, 479, 480, 479},
+                    TalkWidth{{"NotFiniteStored"}, 1000, nan, 450, 264},
+                    TalkWidth{{"NotFiniteDetail"}, nan, 300, 480, 300}),
+    test::caseName);
+
+TEST(WorkspaceChip, HiddenOnCaptureAndForCloudSelection) {
+    EXPECT_FALSE(WorkspaceRouting::showsChip(u"capture"_s, false, true, false));
+    EXPECT_TRUE(WorkspaceRouting::showsChip(u"notes"_s, false, false, false));
+    EXPECT_FALSE(WorkspaceRouting::showsChip(u"notes"_s, true, false, false));
+    EXPECT_TRUE(WorkspaceRouting::showsChip(u"notes"_s, true, true, false));
+    EXPECT_FALSE(WorkspaceRouting::showsChip(u"notes"_s, true, true, true));
+}
+
+TEST(WorkspaceComponentTable, StartsEmpty) {
+    EXPECT_TRUE(WorkspaceComponents::url(u"page.library"_s).isEmpty());
+    EXPECT_TRUE(WorkspaceComponents::url(u"card.signIn"_s).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "../Notes/NotesTestSupport.h"
+
+#include "VelloraProduct/Window/MainWindowSurface.h"
+#include "VelloraProduct/qml/Window/NotesWindowController.h"
+
+#include <gtest/gtest.h>
+
+namespace vellora::test {
+
+// A window that only records what the controller does to it: its frame,
+// chrome and state, with one 1920 × 1080 screen whose top 32 points are a
+// panel.
+class StandInSurface final : public MainWindowSurface {
+public:
+    QRect frame() const override { return m_frame; }
+    void setFrame(const QRect& frame) override { m_frame = frame; }
+    void applyChrome(const WindowChrome& chrome) override { this->chrome = chrome; }
+    bool isVisible() const override { return visible; }
+    bool isMinimized() const override { return iconified; }
+    bool isFullScreen() const override { return fullScreen; }
+    void leaveFullScreen() override { ++leaveFullScreenRequests; }
+    void unminimize() override { iconified = false; }
+    void bringFront(bool activate) override {
+        visible = true;
+        iconified = false;
+        ++broughtFront;
+        if (activate) ++activations;
+    }
+    bool presentsSheet() const override { return sheet; }
+    std::vector<ScreenArea> screens() const override { return {screen}; }
+    std::optional<ScreenArea> currentScreen() const override { return screen; }
+
+    // The window leaves full screen, as the platform reports it.
+    void finishLeavingFullScreen() {
+        fullScreen = false;
+        Q_EMIT fullScreenLeft();
+    }
+    void endSheet() {
+        sheet = false;
+        Q_EMIT sheetEnded();
+    }
+    void minimize() {
+        iconified = true;
+        Q_EMIT MainWindowSurface::minimized();
+    }
+
+    QRect m_frame{200, 100, 1000, 640};
+    WindowChrome chrome = WindowChrome::of(WindowLayout::full());
+    ScreenArea screen{{0, 0, 1920, 1080}, {0, 32, 1920, 1048}};
+    bool visible = true;
+    bool iconified = false;
+    bool fullScreen = false;
+    bool sheet = false;
+    int leaveFullScreenRequests = 0;
+    int broughtFront = 0;
+    int activations = 0;
+};
+
+// A local-library notes model with a controller over a stand-in window and
+// a session the test sets.
+class WindowControllerFixture : public NotesFixture {
+protected:
+    NotesWindowController& makeController(std::optional<QRect> saved = std::nullopt) {
+        NotesModel& notes = localModel();
+        if (saved)
+            defaults->setValue(autosaveName, QVariantMap{{QStringLiteral("x"), saved->x()},
+                                                         {QStringLiteral("y"), saved->y()},
+                                                         {QStringLiteral("width"), saved->width()},
+                                                         {QStringLiteral("height"), saved->height()}});
+        auto owned = std::make_unique<StandInSurface>();
+        surface = owned.get();
+        controller = std::make_unique<NotesWindowController>(notes, std::move(owned), autosaveName, defaults.get(),
+                                                             [this] { return session; });
+        return *controller;
+    }
+
+    QRect storedFrame() const {
+        const QVariantMap saved = defaults->value(autosaveName).toMap();
+        return {saved.value(QStringLiteral("x")).toInt(), saved.value(QStringLiteral("y")).toInt(),
+                saved.value(QStringLiteral("width")).toInt(), saved.value(QStringLiteral("height")).toInt()};
+    }
+
+    void TearDown() override {
+        controller.reset();
+        NotesFixture::TearDown();
+    }
+
+    const QString autosaveName = QStringLiteral("com.example.vellora.mainWindow");
+    std::optional<RunningSession> session;
+    StandInSurface* surface = nullptr;
+    std::unique_ptr<NotesWindowController> controller;
+};
+
+} // namespace vellora::test
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QRect& r, std::ostream* out) {
+    *out << "(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
+}
+QT_END_NAMESPACE
