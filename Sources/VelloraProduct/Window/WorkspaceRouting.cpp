@@ -59,7 +59,11 @@ namespace WorkspaceComponents {
 // sheet.plans, sheet.credits, sheet.assistant, panel.talk, panel.talkDivider,
 // view.compactCapture.
 static const std::map<QString, QUrl>& table() {
-    static const std::map<QString, QUrl> rows{};
+    static const std::map<QString, QUrl> rows{
+        {QStringLiteral("page.capture"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CapturePage.qml"))},
+        {QStringLiteral("view.compactCapture"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CompactCaptureView.qml"))},
+    };
     return rows;
 }
 

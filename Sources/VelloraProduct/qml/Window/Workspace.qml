@@ -75,6 +75,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         source: workspace.view !== null ? workspace.view.detailPage : ""
+                        onLoaded: if (item.hasOwnProperty("window")) item.window = Qt.binding(() => workspace.view)
                     }
                     Loader {
                         objectName: "talkPanel"
