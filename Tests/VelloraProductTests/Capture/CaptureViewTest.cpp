@@ -289,7 +289,12 @@ TEST_P(CaptureArtefacts, RenderForAPerson) {
     using P = VoiceCaptureModel::Phase;
     const Screen screens[] = {
         {"capture-local", [] { return NotesWindowFixture{}; }},
-        {"capture-cloud-signed-out", [] { return NotesWindowFixture{}; }, false, true},
+        {"capture-cloud-signed-out",
+         [] {
+             NotesWindowFixture f;
+             f.cloudLibrary = true;
+             return f;
+         }},
         {"capture-notices",
          [] {
              NotesWindowFixture f;

@@ -154,6 +154,7 @@ Rectangle {
                     objectName: "notices"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: Math.min(560, scroll.availableWidth - 48)
+                    Layout.maximumWidth: 560
                     spacing: 8
                     Repeater {
                         model: pageView.notices

@@ -13,11 +13,13 @@ VLBanner {
     objectName: "speechModelBanner"
     tone: VLTone.Neutral
     symbol: "waveform"
-    message: speech.message || ""
+    readonly property bool offers: (speech.offer || "") !== "" && speech.downloading !== true
+    message: offers ? speech.offer : (speech.message || "")
 
     VLButton {
-        visible: (root.speech.offer || "") !== "" && root.speech.downloading !== true
-        text: root.speech.offer || ""
+        objectName: "downloadSpeechModel"
+        visible: root.offers
+        text: "Download"
         size: VLButtonSize.Small
         onClicked: root.page.downloadSpeechModel()
     }

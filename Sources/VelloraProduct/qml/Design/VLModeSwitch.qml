@@ -60,6 +60,7 @@ Rectangle {
                             color: segment.selected ? VLColor.text : VLColor.textSecondary
                         }
                         VLPlanBadge {
+                            pro: true
                             visible: segment.modelData.mode === "talk" && root.showsPro
                         }
                     }
