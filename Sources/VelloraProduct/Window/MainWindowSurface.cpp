@@ -60,7 +60,12 @@ void QuickWindowSurface::applyChrome(const WindowChrome& chrome) {
     // Bounds first, so that the new frame is not held by the old ones.
     m_window->setMinimumSize(QSize(0, 0));
     m_window->setMaximumSize(QSize(unlimited, unlimited));
-    if (flags != m_window->flags()) m_window->setFlags(flags);
+    if (flags != m_window->flags()) {
+        const bool wasVisible = m_window->isVisible();
+        m_window->setFlags(flags);
+        // Some window systems unmap a window whose flags change.
+        if (wasVisible && !m_window->isVisible()) m_window->show();
+    }
     m_window->setMinimumSize(chrome.minimum);
     m_window->setMaximumSize(chrome.maximum);
 }

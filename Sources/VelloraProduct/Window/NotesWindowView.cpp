@@ -276,6 +276,18 @@ void NotesWindowView::accountClicked() {
     setShowingSignIn(true);
 }
 
+void NotesWindowView::perform(const QString& item) {
+    if (item == QLatin1String("usage") || item == QLatin1String("settings")) {
+        if (item == QLatin1String("usage")) m_model.setSettingsPane(SettingsPane::usage);
+        m_model.setSection(QStringLiteral("settings"));
+        m_model.setSelection(std::nullopt);
+    } else if (item == QLatin1String("upgrade") || item == QLatin1String("managePlan")) {
+        setShowingPlans(true);
+    } else if (item == QLatin1String("signOut")) {
+        m_model.signOut();
+    }
+}
+
 // ---- Labels -------------------------------------------------------------
 
 void NotesWindowView::beginRename(const QString& name) {

@@ -157,6 +157,9 @@ public:
     // Chip, account row, landing.
     Q_INVOKABLE void chipClicked();
     Q_INVOKABLE void accountClicked();
+    // The account menu's entries: "usage", "settings", "upgrade",
+    // "managePlan", "signOut".
+    Q_INVOKABLE void perform(const QString& item);
     Q_INVOKABLE void tryAgain();
     // The toast.
     Q_INVOKABLE void toastPressed();

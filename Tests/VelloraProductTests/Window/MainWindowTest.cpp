@@ -283,6 +283,19 @@ TEST_F(MainWindowFixture, SignedOutAccountRowOpensSignIn) {
     EXPECT_FALSE(view->accountMenuOpen());
 }
 
+TEST_F(MainWindowFixture, AccountMenuEntriesNavigateOrOpenPlans) {
+    NotesModel& notes = confirmedModel();
+    notes.setSection(u"notes"_s);
+    notes.setSelection(u"n1"_s);
+    ASSERT_NE(load(notes), nullptr);
+    view->perform(u"usage"_s);
+    EXPECT_EQ(notes.section(), u"settings"_s);
+    EXPECT_EQ(notes.settingsPane(), std::optional(SettingsPane::usage));
+    EXPECT_EQ(notes.selection(), std::nullopt);
+    view->perform(u"managePlan"_s);
+    EXPECT_TRUE(view->showingPlans());
+}
+
 // ---- Chip -----------------------------------------------------------------
 
 NotesWindowFixture recordingFixture() {
