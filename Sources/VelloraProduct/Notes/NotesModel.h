@@ -17,7 +17,7 @@
 #include "VelloraProduct/Notes/WindowLayout.h"
 #include "VelloraProduct/Recording/SpeechSetup.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
-#include "VelloraProduct/Talk/VoiceCloudNavigation.h"
+#include "VelloraCloudIntegration/VoiceCloudNavigation.h"
 
 #include "NotesLib/Note.h"
 #include "NotesLib/NoteLabel.h"

@@ -3,8 +3,8 @@
 // download, choice and removal of models.
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
+#include "VelloraProduct/Diagnostics/AppDiagnostics.h"
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Recording/RecordingErrors.h"
 #include "VelloraProduct/Recording/VLBytes.h"
 #include "VelloraSpeechIntegration/LocalSpeechModels.h"
 #include "VelloraSpeechIntegration/LocalSpeechRuntime.h"
@@ -12,7 +12,6 @@
 namespace vellora {
 
 using namespace std::chrono;
-using recording::productAuthored;
 
 namespace {
 
@@ -89,7 +88,7 @@ QCoro::Task<> VoiceCaptureModel::performModelCheck(std::shared_ptr<LocalSpeechMo
         for (const LocalSpeechModel& model : m_setup.catalog) states.insert(model.id, co_await models->availability(model));
     } catch (const std::exception& error) {
         if (*alive) {
-            m_log.error("Speech model check failed: ", ErrorValue(error, productAuthored(error)));
+            m_log.error("Speech model check failed: ", ErrorValue(error, isProductAuthored(error)));
             failure = sentenceOf(error);
         }
     }
@@ -138,7 +137,7 @@ void VoiceCaptureModel::warmSpeechRuntime() {
             co_await runtime->prewarm();
             log.info("Speech model warm: ms=", Public(DiagnosticLog::milliseconds(began)));
         } catch (const std::exception& error) {
-            log.error("Speech model warm-up failed: ", ErrorValue(error, productAuthored(error)));
+            log.error("Speech model warm-up failed: ", ErrorValue(error, isProductAuthored(error)));
         }
         if (const auto flag = alive.lock(); flag && *flag) self->m_warmTask.reset();
     });
@@ -171,7 +170,7 @@ QCoro::Task<> VoiceCaptureModel::removeLegacyModel() {
         if (co_await models->legacyBytes() <= 0) co_return;
         removed = co_await models->removeLegacyModels();
     } catch (const std::exception& error) {
-        m_log.error("Previous speech model removal failed: ", ErrorValue(error, productAuthored(error)));
+        m_log.error("Previous speech model removal failed: ", ErrorValue(error, isProductAuthored(error)));
         co_return;
     }
     if (!*alive) co_return;
@@ -219,7 +218,7 @@ QCoro::Task<> VoiceCaptureModel::runDownload(std::shared_ptr<LocalSpeechModels> 
     } catch (const std::exception& error) {
         if (*alive) {
             m_log.error("Speech model download ended: model=", Public(target.id), " ",
-                        ErrorValue(error, productAuthored(error)));
+                        ErrorValue(error, isProductAuthored(error)));
             cancelled = isCancellation(error);
             failure = sentenceOf(error);
         }

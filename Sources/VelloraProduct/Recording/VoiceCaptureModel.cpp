@@ -5,12 +5,14 @@
 #include "VelloraCaptureIntegration/AudioRouteSnapshot.h"
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
+#include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Diagnostics/AppDiagnostics.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Recording/DetachedWork.h"
-#include "VelloraProduct/Recording/RecordingErrors.h"
+#include "VelloraProduct/Recording/IdempotencyKey.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
@@ -27,7 +29,6 @@ namespace vellora {
 
 using namespace std::chrono;
 using recording::freshKey;
-using recording::productAuthored;
 
 QString elapsedTimerText(qint64 seconds) {
     if (seconds < 0) seconds = 0;
@@ -216,8 +217,10 @@ QString VoiceCaptureModel::availabilityMessage() const {
     if (!m_notes.isLocal())
         return QStringLiteral("This library records in the cloud with Vellora Pro. Choose On this computer to record "
                               "locally for free.");
-    // The cloud talk engine's own start blocker takes this place once it has one.
-    if (m_mode == VoiceSessionMode::talk) return QStringLiteral("Ready to talk · Cloud · Uses Vellora Pro credits");
+    if (m_mode == VoiceSessionMode::talk) {
+        if (auto blocker = m_notes.cloudTalk().startBlocker()) return *blocker;
+        return QStringLiteral("Ready to talk · Cloud · Uses Vellora Pro credits");
+    }
     if (isRecordingBusy()) return QStringLiteral("Finish the current recording before starting another.");
     if (m_notes.talk().hasActiveWork() || m_notes.cloudTalk().isBusy())
         return QStringLiteral("Finish the current conversation before recording.");
@@ -300,7 +303,7 @@ QCoro::Task<> VoiceCaptureModel::start() {
         co_await runStart(generation, began);
     } catch (const std::exception& error) {
         if (*alive) {
-            m_log.error("Record start failed: ", ErrorValue(error, productAuthored(error)));
+            m_log.error("Record start failed: ", ErrorValue(error, isProductAuthored(error)));
             failure = sentenceOf(error);
         }
     }
@@ -501,7 +504,7 @@ QCoro::Task<> VoiceCaptureModel::stop() {
         }
     } catch (const std::exception& error) {
         if (*alive) {
-            m_log.error("Record finalization failed: ", ErrorValue(error, productAuthored(error)));
+            m_log.error("Record finalization failed: ", ErrorValue(error, isProductAuthored(error)));
             failure = sentenceOf(error);
         }
     }

@@ -4,15 +4,18 @@
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
+#include "VelloraCaptureIntegration/VoiceCaptureError.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Diagnostics/AppDiagnostics.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Recording/DetachedWork.h"
-#include "VelloraProduct/Recording/RecordingErrors.h"
+#include "VelloraProduct/Recording/IdempotencyKey.h"
 #include "VelloraProduct/Recording/RecordingTitle.h"
 #include "VelloraProduct/Recording/TranscriptCounts.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraSpeechIntegration/LocalSpeechError.h"
 #include "VelloraSpeechIntegration/LocalSpeechRuntime.h"
 
@@ -25,7 +28,6 @@ using namespace std::chrono;
 using recording::characterCount;
 using recording::freshKey;
 using recording::wordCount;
-using recording::productAuthored;
 
 namespace {
 
@@ -214,7 +216,7 @@ void VoiceCaptureModel::writePendingSessionIDs(const QStringList& ids) {
     try {
         m_pending.write(ids);
     } catch (const std::exception& error) {
-        m_log.error("Pending transcription list not saved: ", ErrorValue(error, productAuthored(error)));
+        m_log.error("Pending transcription list not saved: ", ErrorValue(error, isProductAuthored(error)));
     }
     m_pendingTranscriptions = static_cast<int>(ids.size());
     announce();

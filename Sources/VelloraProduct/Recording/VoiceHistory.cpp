@@ -4,7 +4,7 @@
 
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Recording/RecordingErrors.h"
+#include "VelloraSupport/Error.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QCoro/QCoroTimer>

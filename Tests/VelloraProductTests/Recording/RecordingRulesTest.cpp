@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "locally for free."},
         AvailabilityCase{"talkMode",
                          [](auto& f) { static_cast<RecordingAvailability&>(f).model().voice().setMode(VoiceSessionMode::talk); },
-                         false, "Ready to talk · Cloud · Uses Vellora Pro credits"},
+                         // Signed out: the cloud talk engine's own blocker.
+                         false, "Talk runs in the cloud with Pro. Sign in to Vellora Pro to talk to your notes."},
         AvailabilityCase{"libraryRequest", [](auto& f) { static_cast<RecordingAvailability&>(f).model().setBusy(true); },
                          false, "Wait for the current library request to finish."},
         AvailabilityCase{"accountRequest",
