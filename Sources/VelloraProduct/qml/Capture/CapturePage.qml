@@ -39,7 +39,11 @@ Rectangle {
                 live: pageView.chip.live === true
                 talk: pageView.chip.talk === true
                 TapHandler { onTapped: pageView.pressPrimary() }
-                ToolTip.text: "Show the running session"
+                HoverHandler { id: chipHover }
+                VLToolTip {
+                    text: "Show the running session"
+                    visible: chipHover.hovered
+                }
             }
             VLModeSwitch {
                 objectName: "modeSwitch"
@@ -60,9 +64,10 @@ Rectangle {
                 symbol: pageView.runsLocal ? "laptopcomputer" : "cloud"
                 text: pageView.runsLocal ? "On this computer" : "Cloud"
                 enabled: pageView.runsEnabled
-                ToolTip.text: "Choose where sessions run"
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
+                VLToolTip {
+                    text: "Choose where sessions run"
+                    visible: parent.hovered && text !== ""
+                }
                 onClicked: runsMenu.open()
                 Menu {
                     id: runsMenu
@@ -266,9 +271,10 @@ Rectangle {
                         symbol: pageView.primary.symbol || ""
                         kind: pageView.primary.kind === "secondary" ? VLButtonKind.Secondary : VLButtonKind.Primary
                         enabled: pageView.primary.enabled === true
-                        ToolTip.text: pageView.primary.help || ""
-                        ToolTip.visible: hovered && ToolTip.text !== ""
-                        ToolTip.delay: 600
+                        VLToolTip {
+                            text: pageView.primary.help || ""
+                            visible: parent.hovered && text !== ""
+                        }
                         onClicked: pageView.pressPrimary()
                     }
                 }

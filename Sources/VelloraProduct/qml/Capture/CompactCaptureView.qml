@@ -144,9 +144,10 @@ Item {
                 text: root.state.stopLabel || ""
                 symbol: "stop.fill"
                 kind: VLButtonKind.Destructive
-                ToolTip.text: root.state.stopHelp || ""
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
+                VLToolTip {
+                    text: root.state.stopHelp || ""
+                    visible: parent.hovered && text !== ""
+                }
                 onClicked: pageView.stopCompact()
             }
         }

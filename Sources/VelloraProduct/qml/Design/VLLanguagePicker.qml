@@ -28,9 +28,10 @@ ComboBox {
     flat: borderless
     implicitWidth: borderless ? contentItem.implicitWidth + 28 : 150
     Accessible.name: "Spoken language"
-    ToolTip.text: "Spoken language"
-    ToolTip.visible: hovered
-    ToolTip.delay: 600
+    VLToolTip {
+        text: "Spoken language"
+        visible: parent.hovered && text !== ""
+    }
     onActivated: index => root.chosen(languages[index].code)
 
     indicator: VLSymbol {
