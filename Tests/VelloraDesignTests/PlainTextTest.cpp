@@ -158,8 +158,12 @@ QString ownBody(const QString& source, qsizetype open) {
 // A control added later cannot slip back to Qt's automatic text format: every
 // Text and Label of the design module names its format, and tool tips go
 // through VLToolTip, whose text is plain (the attached ToolTip's is not).
-TEST(PlainTextSources, EveryTextOfTheDesignModuleNamesItsFormat) {
-    const QString folder = sourcePath(QStringLiteral("Sources/VelloraProduct/qml/Design"));
+// The design module's controls and the capture views, which show spoken
+// and typed words.
+class PlainTextSources : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PlainTextSources, EveryTextNamesItsFormat) {
+    const QString folder = sourcePath(QString::fromUtf8(GetParam()));
     QDirIterator files(folder, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
     const QRegularExpression textBlock(QStringLiteral(R"(\b(Text|Label)\s*\{)"));
     const QRegularExpression format(QStringLiteral(R"((^|[\s;])textFormat\s*:)"));
@@ -182,5 +186,9 @@ TEST(PlainTextSources, EveryTextOfTheDesignModuleNamesItsFormat) {
     }
     EXPECT_GT(checked, 0) << "no QML text found under " << folder.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, PlainTextSources,
+                         testing::Values("Sources/VelloraProduct/qml/Design", "Sources/VelloraProduct/qml/Capture"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Design" : "Capture"); });
 
 } // namespace

@@ -76,7 +76,10 @@ Item {
                         Layout.fillHeight: true
                         source: workspace.view !== null ? workspace.view.detailPage : ""
                         // Pages read the model through the window's view.
-                        onLoaded: if (item.hasOwnProperty("windowView")) item.windowView = workspace.view
+                        onLoaded: {
+                            if (item.hasOwnProperty("windowView")) item.windowView = workspace.view
+                            if (item.hasOwnProperty("window")) item.window = Qt.binding(() => workspace.view)
+                        }
                     }
                     Loader {
                         objectName: "talkPanel"

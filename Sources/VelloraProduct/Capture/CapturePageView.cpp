@@ -1,0 +1,440 @@
+#include "VelloraProduct/Capture/CapturePageView.h"
+
+#include "VelloraCaptureIntegration/NativeVoiceCapture.h"
+#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+
+#include <QGuiApplication>
+
+namespace vellora {
+
+using Phase = VoiceCaptureModel::Phase;
+
+namespace {
+
+const NotesWindowFixture emptyFixture{};
+
+struct Language {
+    const char* code;
+    const char* name;
+};
+constexpr Language languageList[] = {{"en", "English"}, {"ro", "Romanian"}, {"es", "Spanish"},   {"fr", "French"},
+                                     {"de", "German"},  {"it", "Italian"},  {"pt", "Portuguese"}, {"ar", "Arabic"},
+                                     {"zh", "Chinese"}, {"ja", "Japanese"}, {"ko", "Korean"},     {"hi", "Hindi"}};
+
+QVariantList levelsOf(const std::vector<double>& levels) {
+    QVariantList list;
+    for (double level : levels) list.append(level);
+    return list;
+}
+
+} // namespace
+
+CapturePageView::CapturePageView(QObject* parent)
+    : QObject(parent), m_readMicrophone([] { return NativeVoiceCapture::microphoneAccess(); }) {
+    m_microphone = m_readMicrophone();
+    // The permission may have changed in the desktop's settings meanwhile.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) checkMicrophone();
+        });
+}
+
+void CapturePageView::setWindow(NotesWindowView* window) {
+    if (m_window == window) return;
+    for (const auto& connection : m_connections) disconnect(connection);
+    m_connections.clear();
+    m_window = window;
+    if (NotesModel* model = notes()) {
+        const auto relay = [this] { Q_EMIT changed(); };
+        for (auto signal : {&NotesModel::messageChanged, &NotesModel::busyChanged, &NotesModel::isLocalChanged,
+                            &NotesModel::captureSurfaceChanged, &NotesModel::sessionChanged,
+                            &NotesModel::accountStateChanged, &NotesModel::billingChanged})
+            m_connections.push_back(connect(model, signal, this, relay));
+        m_connections.push_back(connect(&model->voice(), &VoiceCaptureModel::changed, this, relay));
+        m_connections.push_back(connect(&model->cloudRecord(), &CloudRecordModel::changed, this, relay));
+        m_connections.push_back(connect(&model->cloudTalk(), &CloudTalkModel::changed, this, relay));
+        m_connections.push_back(connect(&model->talk(), &LocalTalkCoordinator::changed, this, relay));
+    }
+    Q_EMIT changed();
+}
+
+void CapturePageView::setFixture(NotesWindowFixture fixture) {
+    m_fixture = std::move(fixture);
+    Q_EMIT changed();
+}
+
+void CapturePageView::setMicrophoneReader(std::function<MicrophoneAccess()> read) {
+    m_readMicrophone = std::move(read);
+    checkMicrophone();
+}
+
+NotesModel* CapturePageView::notes() const { return m_window ? &m_window->notesModel() : nullptr; }
+
+const NotesWindowFixture& CapturePageView::fixture() const {
+    if (m_fixture) return *m_fixture;
+    return m_window ? m_window->fixture() : emptyFixture;
+}
+
+MicrophoneAccess CapturePageView::microphoneAccess() const {
+    if (const auto& forced = fixture().microphone) {
+        switch (*forced) {
+        case NotesWindowFixture::Microphone::allowed: return MicrophoneAccess::allowed;
+        case NotesWindowFixture::Microphone::notRequested: return MicrophoneAccess::notRequested;
+        case NotesWindowFixture::Microphone::denied: return MicrophoneAccess::denied;
+        }
+    }
+    return m_microphone;
+}
+
+CaptureReadings CapturePageView::readings() const {
+    CaptureReadings r;
+    NotesModel* model = notes();
+    if (!model) return r;
+    const NotesWindowFixture& forced = fixture();
+    VoiceCaptureModel& voice = model->voice();
+    r.mode = voice.mode();
+    r.isLocal = model->isLocal() && !forced.cloudLibrary;
+    r.signedIn = model->hasSession();
+    r.notesBusy = model->busy();
+    r.surface = model->captureSurface();
+    r.session = CompactSession::summary(*model, forced);
+    r.talkAvailability = forced.talk ? TalkAvailability::State::ready : model->talkAvailability().state();
+    const auto talkPhase = model->cloudTalk().phase();
+    r.talkHasOutcome = forced.talk ? (forced.talk->phase == CloudTalkModel::Phase::finalizing ||
+                                      forced.talk->phase == CloudTalkModel::Phase::ended ||
+                                      forced.talk->phase == CloudTalkModel::Phase::failed)
+                                   : (talkPhase == CloudTalkModel::Phase::finalizing ||
+                                      talkPhase == CloudTalkModel::Phase::ended || talkPhase == CloudTalkModel::Phase::failed);
+    r.talkStartBlocker = model->cloudTalk().startBlocker();
+    r.phase = forced.record ? forced.record->phase : voice.phase();
+    r.voiceCanStart = forced.record ? !(r.phase == Phase::preparing || r.phase == Phase::capturing ||
+                                        r.phase == Phase::transcribing)
+                                    : voice.canStart();
+    r.voiceBusy = voice.isBusy();
+    r.modelReady = forced.record ? forced.record->modelReady : voice.modelReady();
+    r.downloading = voice.isDownloading();
+    r.awaitingSpeechModel = voice.awaitingSpeechModel();
+    r.hasRetryableSession = voice.selected() && voice.selected()->capture != VoiceCaptureState::cancelled;
+    r.cloudCanStart = false;  // the cloud recording model has no start yet
+    r.cloudActive = forced.cloudRecord ? forced.cloudRecord->phase != CloudRecordStage::Phase::idle
+                                       : model->cloudRecord().phase() != CloudRecordModel::Phase::ready;
+    if (forced.record && forced.cloudRecord) r.cloudActive = false;
+    if (forced.record) r.surface = CaptureSurface::record;
+    return r;
+}
+
+QString CapturePageView::stage() const {
+    const auto stage = CaptureRules::stage(readings());
+    if (!stage) return {};
+    switch (*stage) {
+    case CaptureRules::Stage::record: return QStringLiteral("record");
+    case CaptureRules::Stage::cloudRecord: return QStringLiteral("cloudRecord");
+    case CaptureRules::Stage::talk: return QStringLiteral("talk");
+    }
+    return {};
+}
+
+QString CapturePageView::mode() const {
+    NotesModel* model = notes();
+    return model && model->voice().mode() == VoiceSessionMode::talk ? QStringLiteral("talk") : QStringLiteral("record");
+}
+
+void CapturePageView::setMode(const QString& mode) {
+    NotesModel* model = notes();
+    if (!model) return;
+    const bool talk = mode == QLatin1String("talk");
+    model->voice().setMode(talk ? VoiceSessionMode::talk : VoiceSessionMode::record);
+    if (!talk && model->captureSurface() == CaptureSurface::talk) model->setCaptureSurface(CaptureSurface::hidden);
+    Q_EMIT changed();
+}
+
+bool CapturePageView::talkGated() const { return CaptureRules::talkGated(readings()); }
+
+bool CapturePageView::sessionShown() const {
+    const auto r = readings();
+    return r.session && r.session->canStop;
+}
+
+QVariantMap CapturePageView::chip() const {
+    const auto r = readings();
+    if (!r.session || !r.session->canStop) return {{QStringLiteral("visible"), false}};
+    const bool talk = r.session->kind == CompactSessionState::Kind::talk;
+    return {{QStringLiteral("visible"), true},
+            {QStringLiteral("title"), talk ? QStringLiteral("Talk") : QStringLiteral("Recording")},
+            {QStringLiteral("timer"), r.session->timer},
+            {QStringLiteral("live"), r.session->live},
+            {QStringLiteral("talk"), talk}};
+}
+
+QString CapturePageView::emptyMessage() const { return CaptureRules::emptyMessage(readings()); }
+
+bool CapturePageView::cloudSignedOut() const {
+    const auto r = readings();
+    return !r.isLocal && !r.signedIn;
+}
+
+QVariantList CapturePageView::notices() const {
+    NotesModel* model = notes();
+    if (!model) return {};
+    const auto r = readings();
+    QVariantList list;
+    for (const auto& notice : CaptureRules::notices(r, model->message(), CaptureRules::stage(r).has_value())) {
+        if (notice.key == QLatin1String("speechModel")) continue;  // its own banner, speechModel
+        list.append(QVariantMap{{QStringLiteral("key"), notice.key},
+                                {QStringLiteral("tone"), notice.tone},
+                                {QStringLiteral("symbol"), notice.symbol},
+                                {QStringLiteral("title"), notice.title},
+                                {QStringLiteral("message"), notice.message},
+                                {QStringLiteral("tryAgain"), notice.key == QLatin1String("message") &&
+                                                                 model->accountUnconfirmed()},
+                                {QStringLiteral("tryAgainEnabled"), !model->busy()}});
+    }
+    return list;
+}
+
+QVariantMap CapturePageView::microphone() const {
+    const auto r = readings();
+    const MicrophoneAccess access = microphoneAccess();
+    const bool onPage = r.mode == VoiceSessionMode::record && !CaptureRules::stage(r);
+    return {{QStringLiteral("banner"), onPage && CaptureRules::microphoneBannerShown(access)},
+            {QStringLiteral("panelBanner"), CaptureRules::microphoneBannerShown(access)},
+            {QStringLiteral("detail"), CaptureRules::microphoneDetail(access)},
+            {QStringLiteral("actions"), !r.session.has_value()}};
+}
+
+QVariantMap CapturePageView::speechModel() const {
+    NotesModel* model = notes();
+    if (!model) return {{QStringLiteral("visible"), false}};
+    const auto r = readings();
+    const auto shown = CaptureRules::notices(r, {}, CaptureRules::stage(r).has_value());
+    const bool onPage = std::any_of(shown.begin(), shown.end(),
+                                    [](const auto& notice) { return notice.key == QLatin1String("speechModel"); });
+    VoiceCaptureModel& voice = model->voice();
+    return {{QStringLiteral("visible"), onPage},
+            {QStringLiteral("inPanel"), !r.modelReady},
+            {QStringLiteral("message"), voice.modelStatus()},
+            {QStringLiteral("offer"), voice.downloadOffer()},
+            {QStringLiteral("downloading"), voice.isDownloading()}};
+}
+
+QVariantMap CapturePageView::primary() const {
+    const auto p = CaptureRules::primary(readings());
+    return {{QStringLiteral("label"), p.label}, {QStringLiteral("symbol"), p.symbol}, {QStringLiteral("kind"), p.kind},
+            {QStringLiteral("enabled"), p.enabled}, {QStringLiteral("help"), p.help}};
+}
+
+QVariantMap CapturePageView::panel() const {
+    NotesModel* model = notes();
+    if (!model) return {};
+    const NotesWindowFixture& forced = fixture();
+    VoiceCaptureModel& voice = model->voice();
+    const auto r = readings();
+    const auto& record = forced.record;
+    const QString timer = record ? record->timer : voice.timerText();
+    const auto panel = CaptureRules::recordPanel(r.phase, record ? record->status : voice.status(),
+                                                 record ? record->transcript : voice.transcript(),
+                                                 record ? record->preview : voice.preview(), r.modelReady,
+                                                 r.awaitingSpeechModel, r.hasRetryableSession);
+    QStringList buttons;
+    for (const auto& button : panel.buttons) buttons.append(button);
+    return {{QStringLiteral("timer"), timer},
+            {QStringLiteral("status"), panel.status},
+            {QStringLiteral("tone"), panel.tone},
+            {QStringLiteral("busy"), panel.busy},
+            {QStringLiteral("live"), panel.live},
+            {QStringLiteral("levels"), record ? levelsOf(record->levels) : levelsOf(voice.levels())},
+            {QStringLiteral("showsWords"), panel.showsWords},
+            {QStringLiteral("finalWords"), panel.finalWords},
+            {QStringLiteral("partialWords"), panel.partialWords},
+            {QStringLiteral("buttons"), buttons},
+            {QStringLiteral("retryEnabled"), panel.retryEnabled}};
+}
+
+QVariantMap CapturePageView::compact() const {
+    NotesModel* model = notes();
+    if (!model) return {};
+    const NotesWindowFixture& forced = fixture();
+    VoiceCaptureModel& voice = model->voice();
+    const auto session = CompactSession::summary(*model, forced);
+    const bool talkView = model->windowLayout().compact && model->windowLayout().kind == CaptureKind::talk;
+    const bool modelReady = forced.record ? forced.record->modelReady : voice.modelReady();
+    std::vector<double> levels = voice.levels();
+    QString finalWords = voice.transcript();
+    QString partialWords = voice.preview();
+    if (forced.record) {
+        levels = forced.record->levels;
+        finalWords = forced.record->transcript;
+        partialWords = forced.record->preview;
+    } else if (forced.cloudRecord) {
+        levels = forced.cloudRecord->levels;
+    } else if (session && session->kind == CompactSessionState::Kind::talk) {
+        levels = {session->muted ? 0.0 : session->level};
+    }
+    const bool live = session && session->live;
+    if (finalWords.isEmpty() && partialWords.isEmpty()) partialWords = live ? QStringLiteral("Listening…") : QString();
+    return {{QStringLiteral("exists"), session.has_value()},
+            {QStringLiteral("title"), CaptureRules::compactTitle(session, talkView)},
+            {QStringLiteral("timer"), session ? session->timer : QStringLiteral("00:00")},
+            {QStringLiteral("live"), live},
+            {QStringLiteral("muted"), session && session->muted},
+            {QStringLiteral("canStop"), session && session->canStop},
+            {QStringLiteral("talk"), talkView},
+            {QStringLiteral("status"), CaptureRules::compactStatus(session, modelReady, voice.isDownloading())},
+            {QStringLiteral("levels"), levelsOf(levels)},
+            {QStringLiteral("finalWords"), finalWords},
+            {QStringLiteral("partialWords"), partialWords},
+            {QStringLiteral("stopLabel"), talkView ? QStringLiteral("End") : QStringLiteral("Stop and Save")},
+            {QStringLiteral("stopHelp"),
+             talkView ? QStringLiteral("End the conversation") : QStringLiteral("Stop recording and save the note")}};
+}
+
+void CapturePageView::setDraft(const QString& draft) {
+    if (m_draft == draft) return;
+    m_draft = draft;
+    Q_EMIT changed();
+}
+
+bool CapturePageView::newNoteEnabled() const {
+    NotesModel* model = notes();
+    return model && !model->busy() && !cloudSignedOut();
+}
+
+bool CapturePageView::languageShown() const {
+    const auto r = readings();
+    return r.isLocal && r.mode != VoiceSessionMode::talk;
+}
+
+bool CapturePageView::languageEnabled() const { return !readings().voiceBusy; }
+
+QString CapturePageView::language() const {
+    NotesModel* model = notes();
+    return model ? model->voice().language() : QString();
+}
+
+void CapturePageView::setLanguage(const QString& code) {
+    if (NotesModel* model = notes()) model->voice().setLanguage(code);
+}
+
+QVariantList CapturePageView::languages() const {
+    QVariantList list;
+    for (const auto& language : languageList)
+        list.append(QVariantMap{{QStringLiteral("code"), QString::fromLatin1(language.code)},
+                                {QStringLiteral("name"), QString::fromLatin1(language.name)}});
+    return list;
+}
+
+bool CapturePageView::runsLocal() const { return readings().isLocal; }
+
+bool CapturePageView::runsEnabled() const {
+    const auto r = readings();
+    return !r.voiceBusy && !r.notesBusy;
+}
+
+// ---- Actions --------------------------------------------------------------
+
+void CapturePageView::post(const QString& command) {
+    if (m_window) m_window->commands()->post(command);
+}
+
+void CapturePageView::pressPrimary() {
+    NotesModel* model = notes();
+    if (!model) return;
+    const auto p = CaptureRules::primary(readings());
+    if (!p.enabled) return;
+    switch (p.action) {
+    case CaptureRules::Primary::Action::showSession: post(NotesWindowCommand::showCapture); return;
+    case CaptureRules::Primary::Action::seePro:
+        if (m_window) m_window->setShowingPlans(true);
+        return;
+    case CaptureRules::Primary::Action::record:
+        model->setCaptureSurface(CaptureSurface::record);
+        // The library is read when the start runs, not when the button was drawn.
+        if (model->isLocal()) model->voice().startRecording();
+        return;
+    case CaptureRules::Primary::Action::startTalking:
+        if (fixture().talk) return;
+        model->setCaptureSurface(CaptureSurface::talk);
+        post(NotesWindowCommand::startTalk);
+        return;
+    }
+}
+
+void CapturePageView::stopAndSave() {
+    if (NotesModel* model = notes()) model->voice().stopRecording();
+}
+
+void CapturePageView::closePanel() {
+    if (NotesModel* model = notes()) model->setCaptureSurface(CaptureSurface::hidden);
+}
+
+void CapturePageView::openNote() {
+    NotesModel* model = notes();
+    if (!model) return;
+    QPointer<CapturePageView> self(this);
+    [](QPointer<CapturePageView> page, VoiceCaptureModel* voice) -> QCoro::Task<> {
+        co_await voice->openSavedNote();
+        if (page) page->post(NotesWindowCommand::showMainWindow);
+    }(self, &model->voice());
+}
+
+void CapturePageView::retry() {
+    NotesModel* model = notes();
+    if (!model || !model->voice().selected()) return;
+    (void)model->voice().recover(*model->voice().selected());
+}
+
+void CapturePageView::saveDraft() {
+    NotesModel* model = notes();
+    if (!model) return;
+    const QString submitted = m_draft;
+    const auto text = CaptureRules::draftToSave(submitted, cloudSignedOut(), model->busy());
+    if (!text) return;
+    // The save outlives the page; the draft is cleared only while it still
+    // holds what was submitted, so words typed meanwhile stay.
+    [](QPointer<CapturePageView> page, NotesModel* notes, QString text, QString submitted) -> QCoro::Task<> {
+        const bool saved = co_await notes->createNote(text);
+        if (saved && page && page->m_draft == submitted) page->setDraft(QString());
+    }(QPointer<CapturePageView>(this), model, *text, submitted);
+}
+
+void CapturePageView::newNote() {
+    if (NotesModel* model = notes(); model && newNoteEnabled()) (void)model->createNote(QString());
+}
+
+void CapturePageView::signIn() { post(NotesWindowCommand::showSignIn); }
+
+void CapturePageView::recordOnThisComputer() {
+    if (NotesModel* model = notes()) (void)model->useLocalLibrary();
+}
+
+void CapturePageView::chooseRuns(bool local) {
+    NotesModel* model = notes();
+    if (!model || local == model->isLocal()) return;
+    if (local) (void)model->useLocalLibrary();
+    else (void)model->restoreCloudSession();
+}
+
+void CapturePageView::checkMicrophone() {
+    m_microphone = m_readMicrophone();
+    Q_EMIT changed();
+}
+
+void CapturePageView::stopCompact() {
+    NotesModel* model = notes();
+    if (!model) return;
+    const auto session = CompactSession::summary(*model, fixture());
+    if (!session || !session->canStop) return;
+    (void)CompactSession::stop(*model, session->kind);
+}
+
+void CapturePageView::downloadSpeechModel() {
+    if (NotesModel* model = notes()) model->voice().downloadSpeechModel();
+}
+
+void CapturePageView::showLibrary() { post(NotesWindowCommand::showMainWindow); }
+
+} // namespace vellora

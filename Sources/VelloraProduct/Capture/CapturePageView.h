@@ -1,0 +1,119 @@
+#pragma once
+
+#include "VelloraProduct/Capture/CaptureRules.h"
+#include "VelloraProduct/Window/NotesWindowFixture.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+
+namespace vellora {
+
+class NotesModel;
+
+// The capture home page's readings and actions for its QML: stage, notices,
+// primary action, record panel, composer and the compact capture window's
+// values. Everything is derived afresh from the models on each read; the
+// only view state is the composer's draft. Main thread only.
+class CapturePageView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(vellora::NotesWindowView* window READ window WRITE setWindow NOTIFY changed)
+    Q_PROPERTY(QString stage READ stage NOTIFY changed)
+    Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY changed)
+    Q_PROPERTY(bool talkGated READ talkGated NOTIFY changed)
+    Q_PROPERTY(bool sessionShown READ sessionShown NOTIFY changed)
+    Q_PROPERTY(QVariantMap chip READ chip NOTIFY changed)
+    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
+    Q_PROPERTY(bool cloudSignedOut READ cloudSignedOut NOTIFY changed)
+    Q_PROPERTY(QVariantList notices READ notices NOTIFY changed)
+    Q_PROPERTY(QVariantMap microphone READ microphone NOTIFY changed)
+    Q_PROPERTY(QVariantMap speechModel READ speechModel NOTIFY changed)
+    Q_PROPERTY(QVariantMap primary READ primary NOTIFY changed)
+    Q_PROPERTY(QVariantMap panel READ panel NOTIFY changed)
+    Q_PROPERTY(QVariantMap compact READ compact NOTIFY changed)
+    Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY changed)
+    Q_PROPERTY(QString hint READ hint NOTIFY changed)
+    Q_PROPERTY(bool newNoteEnabled READ newNoteEnabled NOTIFY changed)
+    Q_PROPERTY(bool languageShown READ languageShown NOTIFY changed)
+    Q_PROPERTY(bool languageEnabled READ languageEnabled NOTIFY changed)
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
+    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+    Q_PROPERTY(bool runsLocal READ runsLocal NOTIFY changed)
+    Q_PROPERTY(bool runsEnabled READ runsEnabled NOTIFY changed)
+
+public:
+    explicit CapturePageView(QObject* parent = nullptr);
+
+    NotesWindowView* window() const { return m_window; }
+    void setWindow(NotesWindowView* window);
+    // Rendering fixed screens: replaces the window's fixture.
+    void setFixture(NotesWindowFixture fixture);
+    // Reads the microphone permission; the live one by default.
+    void setMicrophoneReader(std::function<MicrophoneAccess()> read);
+
+    CaptureReadings readings() const;
+    QString stage() const;
+    QString mode() const;
+    void setMode(const QString& mode);
+    bool talkGated() const;
+    bool sessionShown() const;
+    QVariantMap chip() const;
+    QString emptyMessage() const;
+    bool cloudSignedOut() const;
+    QVariantList notices() const;
+    QVariantMap microphone() const;
+    QVariantMap speechModel() const;
+    QVariantMap primary() const;
+    QVariantMap panel() const;
+    QVariantMap compact() const;
+    const QString& draft() const noexcept { return m_draft; }
+    void setDraft(const QString& draft);
+    QString hint() const { return CaptureRules::composerHint(m_draft); }
+    bool newNoteEnabled() const;
+    bool languageShown() const;
+    bool languageEnabled() const;
+    QString language() const;
+    void setLanguage(const QString& code);
+    QVariantList languages() const;
+    bool runsLocal() const;
+    bool runsEnabled() const;
+
+    Q_INVOKABLE void pressPrimary();
+    Q_INVOKABLE void stopAndSave();
+    Q_INVOKABLE void closePanel();
+    Q_INVOKABLE void openNote();
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void saveDraft();
+    Q_INVOKABLE void newNote();
+    Q_INVOKABLE void signIn();
+    Q_INVOKABLE void recordOnThisComputer();
+    Q_INVOKABLE void chooseRuns(bool local);
+    Q_INVOKABLE void checkMicrophone();
+    Q_INVOKABLE void stopCompact();
+    Q_INVOKABLE void showLibrary();
+    Q_INVOKABLE void downloadSpeechModel();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    NotesModel* notes() const;
+    const NotesWindowFixture& fixture() const;
+    MicrophoneAccess microphoneAccess() const;
+    void post(const QString& command);
+
+    QPointer<NotesWindowView> m_window;
+    std::optional<NotesWindowFixture> m_fixture;
+    std::function<MicrophoneAccess()> m_readMicrophone;
+    MicrophoneAccess m_microphone = MicrophoneAccess::allowed;
+    QString m_draft;
+    std::vector<QMetaObject::Connection> m_connections;
+};
+
+} // namespace vellora

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "VelloraCaptureIntegration/MicrophoneSource.h"
+#include "VelloraProduct/Notes/CaptureSurface.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Talk/TalkAvailability.h"
+#include "VelloraProduct/Window/CompactSession.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace vellora {
+
+// Plain readings of the models the capture views decide from, taken in one
+// go on the main thread, so every rule below is a function of values.
+struct CaptureReadings {
+    VoiceSessionMode mode = VoiceSessionMode::record;
+    bool isLocal = true;
+    bool signedIn = false;
+    bool notesBusy = false;
+    CaptureSurface surface = CaptureSurface::hidden;
+    std::optional<CompactSessionState> session;
+    TalkAvailability::State talkAvailability = TalkAvailability::State::needsAccount;
+    bool talkHasOutcome = false;  // the conversation ended, failed, finalizes or has lines
+    std::optional<QString> talkStartBlocker;
+    // Local recording
+    VoiceCaptureModel::Phase phase = VoiceCaptureModel::Phase::ready;
+    bool voiceCanStart = false;
+    bool voiceBusy = false;
+    bool modelReady = false;
+    bool downloading = false;
+    bool awaitingSpeechModel = false;
+    bool hasRetryableSession = false;  // a selected session whose capture was not cancelled
+    // Cloud recording
+    bool cloudCanStart = false;
+    bool cloudActive = false;  // the cloud recording model is not ready
+};
+
+namespace CaptureRules {
+
+enum class Stage { record, cloudRecord, talk };
+std::optional<Stage> stage(const CaptureReadings& r);
+// The one gate of "Record".
+bool canRecord(const CaptureReadings& r);
+bool talkGated(const CaptureReadings& r);
+
+struct Primary {
+    enum class Action { showSession, seePro, record, startTalking };
+    Action action = Action::record;
+    QString label;
+    QString symbol;
+    QString kind;
+    bool enabled = true;
+    QString help;
+};
+Primary primary(const CaptureReadings& r);
+
+// The page's empty state while no stage is shown in Record mode.
+QString emptyMessage(const CaptureReadings& r);
+
+struct Notice {
+    QString key;  // "message", "finishing", "speechModel", "microphone"
+    QString tone;
+    QString symbol;
+    QString title;
+    QString message;
+};
+// The notices below the stage; the microphone banner is decided by
+// microphoneBanner(), the speech-model banner by the voice model.
+std::vector<Notice> notices(const CaptureReadings& r, const QString& message, bool stagePresent);
+
+// The record panel's values for one phase.
+struct RecordPanel {
+    QString status;
+    QString tone;  // "neutral", "success", "warning"
+    bool busy = false;
+    bool live = false;
+    QString finalWords;
+    QString partialWords;
+    bool showsWords = false;
+    std::vector<QString> buttons;  // "stop", "close", "open", "retry"
+    bool retryEnabled = false;
+};
+RecordPanel recordPanel(VoiceCaptureModel::Phase phase, const QString& modelStatus, const QString& transcript,
+                        const QString& preview, bool modelReady, bool awaitingSpeechModel, bool hasRetryableSession);
+
+// The compact capture window's footer sentence.
+QString compactStatus(const std::optional<CompactSessionState>& session, bool modelReady, bool downloading);
+// Its title under the view kind.
+QString compactTitle(const std::optional<CompactSessionState>& session, bool talkView);
+
+// The microphone view: detail text, and whether the banner shows.
+QString microphoneDetail(MicrophoneAccess access);
+bool microphoneBannerShown(MicrophoneAccess access);
+
+// The composer's hint on the untrimmed draft.
+QString composerHint(const QString& draft);
+// The text a Return saves, or none when it saves nothing.
+std::optional<QString> draftToSave(const QString& draft, bool cloudSignedOut, bool notesBusy);
+
+} // namespace CaptureRules
+} // namespace vellora

@@ -1,0 +1,292 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellora.Design
+import Vellora.Product
+
+// The capture home page, "New Session": the toolbar row with the running
+// session's chip or the mode switch and the runs menu, the stage card or
+// the empty state, the notices, and the composer with the primary action.
+Rectangle {
+    id: root
+
+    // Set by the window when it loads the page.
+    property NotesWindowView window: null
+    readonly property CapturePageView page: pageView
+
+    objectName: "capturePage"
+    color: VLColor.canvas
+
+    CapturePageView {
+        id: pageView
+        window: root.window
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Toolbar: centre the chip or the mode switch, trailing the runs menu.
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 44
+            VLSessionChip {
+                objectName: "captureChip"
+                anchors.centerIn: parent
+                visible: pageView.chip.visible === true
+                title: pageView.chip.title || ""
+                timer: pageView.chip.timer
+                live: pageView.chip.live === true
+                talk: pageView.chip.talk === true
+                TapHandler { onTapped: pageView.pressPrimary() }
+                HoverHandler { id: chipHover }
+                VLToolTip {
+                    text: "Show the running session"
+                    visible: chipHover.hovered
+                }
+            }
+            VLModeSwitch {
+                objectName: "modeSwitch"
+                anchors.centerIn: parent
+                visible: !pageView.sessionShown
+                mode: pageView.mode
+                showsPro: pageView.talkGated
+                onChosen: mode => pageView.mode = mode
+            }
+            VLButton {
+                id: runsButton
+                objectName: "runsMenu"
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                kind: VLButtonKind.Ghost
+                size: VLButtonSize.Small
+                symbol: pageView.runsLocal ? "laptopcomputer" : "cloud"
+                text: pageView.runsLocal ? "On this computer" : "Cloud"
+                enabled: pageView.runsEnabled
+                VLToolTip {
+                    text: "Choose where sessions run"
+                    visible: parent.hovered && text !== ""
+                }
+                onClicked: runsMenu.open()
+                Menu {
+                    id: runsMenu
+                    y: runsButton.height
+                    MenuItem {
+                        text: "On this computer · Free"
+                        checkable: true
+                        checked: pageView.runsLocal
+                        onTriggered: pageView.chooseRuns(true)
+                    }
+                    MenuItem {
+                        text: "Cloud · Vellora Pro"
+                        checkable: true
+                        checked: !pageView.runsLocal
+                        onTriggered: pageView.chooseRuns(false)
+                    }
+                }
+            }
+        }
+
+        ScrollView {
+            id: scroll
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+
+            ColumnLayout {
+                width: scroll.availableWidth
+                height: Math.max(implicitHeight, scroll.availableHeight)
+                spacing: 16
+
+                Item { Layout.fillHeight: true }
+
+                // The stage card: the failed recording's panel.
+                Rectangle {
+                    objectName: "stageCard"
+                    visible: pageView.stage === "record"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 24
+                    Layout.preferredWidth: Math.min(560, scroll.availableWidth - 48)
+                    Layout.preferredHeight: Math.max(300, panel.implicitHeight)
+                    radius: 12
+                    color: VLColor.surface
+                    border.width: 0.5
+                    border.color: VLColor.hairline
+                    RecordPanel {
+                        id: panel
+                        anchors.fill: parent
+                        page: pageView
+                        visible: parent.visible
+                    }
+                }
+
+                VLEmptyState {
+                    objectName: "captureEmpty"
+                    visible: pageView.stage === "" && pageView.mode === "record"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: 480
+                    symbol: "waveform"
+                    title: "What’s on your mind?"
+                    message: pageView.emptyMessage
+                    VLButton {
+                        objectName: "emptySignIn"
+                        visible: pageView.cloudSignedOut
+                        text: "Sign In…"
+                        kind: VLButtonKind.Primary
+                        onClicked: pageView.signIn()
+                    }
+                    VLButton {
+                        objectName: "emptyRecordLocally"
+                        visible: pageView.cloudSignedOut
+                        text: "Record on this computer"
+                        kind: VLButtonKind.Ghost
+                        onClicked: pageView.recordOnThisComputer()
+                    }
+                }
+                VLEmptyState {
+                    objectName: "talkIntro"
+                    visible: pageView.stage === "" && pageView.mode === "talk"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: 480
+                    symbol: "waveform"
+                    title: "Talk with your notes"
+                    message: "Ask about your notes, or think out loud."
+                }
+
+                ColumnLayout {
+                    objectName: "notices"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: Math.min(560, scroll.availableWidth - 48)
+                    Layout.maximumWidth: 560
+                    spacing: 8
+                    Repeater {
+                        model: pageView.notices
+                        delegate: VLBanner {
+                            id: notice
+                            required property var modelData
+                            objectName: "notice." + modelData.key
+                            Layout.fillWidth: true
+                            tone: modelData.tone === "warning" ? VLTone.Warning : VLTone.Neutral
+                            symbol: modelData.symbol
+                            title: modelData.title
+                            message: modelData.message
+                            VLButton {
+                                visible: notice.modelData.tryAgain === true
+                                enabled: notice.modelData.tryAgainEnabled === true
+                                text: "Try Again"
+                                size: VLButtonSize.Small
+                                onClicked: root.window.tryAgain()
+                            }
+                            BusyIndicator {
+                                visible: notice.modelData.key === "finishing"
+                                running: visible
+                                implicitWidth: 16
+                                implicitHeight: 16
+                                Accessible.name: "In progress"
+                            }
+                        }
+                    }
+                    SpeechModelBanner {
+                        Layout.fillWidth: true
+                        page: pageView
+                        visible: pageView.speechModel.visible === true
+                    }
+                    MicrophoneBanner {
+                        Layout.fillWidth: true
+                        page: pageView
+                        visible: pageView.microphone.banner === true
+                    }
+                }
+
+                Item { Layout.fillHeight: true }
+            }
+        }
+
+        // The composer: type a note instead, and the primary action.
+        Rectangle {
+            objectName: "composer"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: Math.min(640, root.width - 48)
+            Layout.preferredHeight: composerColumn.implicitHeight + 22
+            Layout.bottomMargin: 24
+            radius: 16
+            color: VLColor.surfaceRaised
+            border.width: 0.5
+            border.color: VLColor.hairline
+
+            ColumnLayout {
+                id: composerColumn
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 12
+                anchors.topMargin: 12
+                anchors.bottomMargin: 10
+                spacing: 8
+
+                VLTextArea {
+                    id: field
+                    objectName: "composerField"
+                    Layout.fillWidth: true
+                    placeholderText: "Or type a note…"
+                    Accessible.name: "Type a note"
+                    text: pageView.draft
+                    onTextChanged: if (text !== pageView.draft) pageView.draft = text
+                    onSubmitted: pageView.saveDraft()
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    VLIconButton {
+                        objectName: "newNote"
+                        symbol: "plus"
+                        help: "New Note"
+                        Accessible.name: "New Note"
+                        enabled: pageView.newNoteEnabled
+                        onClicked: pageView.newNote()
+                    }
+                    VLLanguagePicker {
+                        objectName: "languagePicker"
+                        visible: pageView.languageShown
+                        enabled: pageView.languageEnabled
+                        borderless: true
+                        languages: pageView.languages
+                        selection: pageView.language
+                        onChosen: code => pageView.language = code
+                    }
+                    Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
+                    Text {
+                        objectName: "composerHint"
+                        textFormat: Text.PlainText
+                        text: pageView.hint
+                        font: VLFont.meta
+                        color: VLColor.textMuted
+                        Accessible.ignored: true
+                    }
+                    VLButton {
+                        id: primaryButton
+                        objectName: "primaryAction"
+                        text: pageView.primary.label || ""
+                        symbol: pageView.primary.symbol || ""
+                        kind: pageView.primary.kind === "secondary" ? VLButtonKind.Secondary : VLButtonKind.Primary
+                        enabled: pageView.primary.enabled === true
+                        VLToolTip {
+                            text: pageView.primary.help || ""
+                            visible: parent.hovered && text !== ""
+                        }
+                        onClicked: pageView.pressPrimary()
+                    }
+                }
+            }
+        }
+    }
+
+    // The primary action's shortcut; the compact window's Stop has its own,
+    // and only one of them is enabled at a time.
+    Shortcut {
+        sequence: "Ctrl+Shift+R"
+        enabled: root.window !== null && !root.window.compact && primaryButton.enabled
+        onActivated: pageView.pressPrimary()
+    }
+}

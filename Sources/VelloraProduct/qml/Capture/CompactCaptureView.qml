@@ -1,0 +1,161 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellora.Design
+import Vellora.Product
+
+// The compact capture window's content: the chip, the large elapsed time
+// and Show Library; the meter and newest words; the status sentence and
+// Stop. Laid over the hidden full window while a session runs.
+Item {
+    id: root
+
+    // Set by the window when it loads the view.
+    property NotesWindowView window: null
+    readonly property CapturePageView page: pageView
+    readonly property var state: pageView.compact
+
+    objectName: "compactCaptureView"
+    Accessible.role: Accessible.Grouping
+    Accessible.name: state.talk === true ? "Talk in progress" : "Recording in progress"
+
+    CapturePageView {
+        id: pageView
+        window: root.window
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 12
+        anchors.bottomMargin: 16
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            VLSessionChip {
+                objectName: "compactTitle"
+                title: root.state.title || ""
+                live: root.state.live === true
+                talk: root.state.talk === true
+                onGlass: true
+            }
+            Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
+            Text {
+                objectName: "compactTimer"
+                textFormat: Text.PlainText
+                text: VLTimer.show(root.state.timer || "00:00")
+                font.family: VLFont.timer.family
+                font.pixelSize: 32
+                font.weight: Font.DemiBold
+                color: VLColor.text
+                Accessible.name: "Elapsed time " + (root.state.timer || "00:00")
+            }
+            VLIconButton {
+                objectName: "showLibrary"
+                symbol: "arrow.up.left.and.arrow.down.right"
+                size: 28
+                help: "Show Library"
+                Accessible.name: "Show Library"
+                onClicked: pageView.showLibrary()
+            }
+        }
+
+        ColumnLayout {
+            Layout.topMargin: 12
+            Layout.fillWidth: true
+            spacing: 8
+            visible: root.state.talk !== true
+            VLLevelMeter {
+                objectName: "compactMeter"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 22
+                levels: root.state.levels || []
+                count: 48
+                color: VLColor.accentFill
+                opacity: root.state.exists === true && root.state.live === true ? 1 : 0.35
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(words.implicitHeight, 44)
+                clip: true
+                LiveWords {
+                    id: words
+                    objectName: "compactWords"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    finalWords: root.state.finalWords || ""
+                    partialWords: root.state.partialWords || ""
+                }
+            }
+        }
+        Text {
+            objectName: "compactConversation"
+            textFormat: Text.PlainText
+            visible: root.state.talk === true
+            Layout.topMargin: 8
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            text: "Listening. Ask about your notes, or think out loud."
+            font: VLFont.callout
+            color: VLColor.textSecondary
+            wrapMode: Text.Wrap
+        }
+        Item { Layout.fillHeight: true; visible: root.state.talk !== true }
+
+        RowLayout {
+            Layout.topMargin: 12
+            Layout.fillWidth: true
+            spacing: 8
+            BusyIndicator {
+                objectName: "compactSpinner"
+                visible: root.state.talk !== true && root.state.exists === true && root.state.canStop !== true
+                running: visible
+                implicitWidth: 16
+                implicitHeight: 16
+            }
+            Rectangle {
+                visible: root.state.talk === true
+                width: 7
+                height: 7
+                radius: 3.5
+                color: root.state.muted === true ? VLColor.textMuted : VLColor.accentFill
+                opacity: root.state.live === true ? 1 : 0.35
+            }
+            Text {
+                objectName: "compactStatus"
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                text: root.state.status || ""
+                font: VLFont.callout
+                color: VLColor.textSecondary
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            VLButton {
+                id: stopButton
+                objectName: "compactStop"
+                visible: root.state.exists === true
+                enabled: root.state.canStop === true
+                text: root.state.stopLabel || ""
+                symbol: "stop.fill"
+                kind: VLButtonKind.Destructive
+                VLToolTip {
+                    text: root.state.stopHelp || ""
+                    visible: parent.hovered && text !== ""
+                }
+                onClicked: pageView.stopCompact()
+            }
+        }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+Shift+R"
+        enabled: root.visible && stopButton.visible && stopButton.enabled
+        onActivated: pageView.stopCompact()
+    }
+}

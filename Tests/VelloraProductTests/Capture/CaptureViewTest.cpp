@@ -1,0 +1,327 @@
+#include "WindowTestSupport.h"
+
+#include "Artefacts.h"
+#include "QmlTestSupport.h"
+#include "TestCases.h"
+
+#include "VelloraProduct/Capture/CapturePageView.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Collects warnings of QML files while it lives: a view that warns fails.
+class QmlWarnings {
+public:
+    QmlWarnings() {
+        messages().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            const bool fromQml = QString::fromUtf8(context.file ? context.file : "").endsWith(u".qml"_s) ||
+                                 text.contains(u".qml:"_s);
+            if (type != QtDebugMsg && type != QtInfoMsg && fromQml) messages() << text;
+        });
+    }
+    ~QmlWarnings() { qInstallMessageHandler(m_previous); }
+    static QStringList& messages() {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+NotesWindowFixture recordIn(VoiceCaptureModel::Phase phase, QString status, QString transcript = {},
+                            QString preview = {}, bool modelReady = true) {
+    NotesWindowFixture fixture;
+    fixture.record = NotesWindowFixture::Record{phase,      u"01:24"_s, std::move(status),
+                                                {0.1, 0.3, 0.6, 0.4, 0.8, 0.5, 0.2, 0.7, 0.3},
+                                                std::move(transcript), std::move(preview), modelReady};
+    return fixture;
+}
+
+// The main window offscreen on the capture page of a real notes model.
+class CaptureWindow : public WindowControllerFixture {
+protected:
+    void TearDown() override {
+        window = nullptr;
+        loader.reset();
+        view.reset();
+        EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(u'\n').toStdString();
+        WindowControllerFixture::TearDown();
+    }
+
+    QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 640}) {
+        notes.setSection(u"capture"_s);
+        view = std::make_unique<NotesWindowView>(notes, std::move(fixture));
+        loader = std::make_unique<QmlLoader>();
+        window = qobject_cast<QQuickWindow*>(
+            loader->create(u"Vellora.Product"_s, u"MainWindow"_s, {{u"view"_s, QVariant::fromValue(view.get())}}));
+        if (!window) return nullptr;
+        window->resize(size);
+        window->show();
+        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
+        window->requestActivate();
+        waitUntil([&] { return window->isActive(); });
+        waitUntil([&] { return !notes.loading() && !notes.busy(); });
+        settle();
+        return window;
+    }
+
+    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(window, name)); }
+    bool shown(const QString& name) const {
+        QQuickItem* found = item(name);
+        if (!found || !found->isVisible() || found->width() <= 0) return false;
+        for (QQuickItem* up = found; up; up = up->parentItem())
+            if (up->opacity() == 0) return false;
+        return true;
+    }
+    QString text(const QString& name) const { return item(name) ? item(name)->property("text").toString() : QString(); }
+    // The page's view object, through its meta-object as QML sees it.
+    QObject* pageView() const {
+        auto* pageItem = item(u"capturePage"_s);
+        return pageItem ? pageItem->property("page").value<QObject*>() : nullptr;
+    }
+    QString draft() const { return pageView()->property("draft").toString(); }
+    void setDraft(const QString& text) { pageView()->setProperty("draft", text); }
+    void saveDraft() { QMetaObject::invokeMethod(pageView(), "saveDraft"); }
+
+    void click(const QString& name) {
+        QQuickItem* target = item(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        ASSERT_TRUE(target->isVisible()) << name.toStdString();
+        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        settle();
+    }
+    void type(const QString& typed) {
+        for (const QChar c : typed) QTest::keyClick(window, c.toLatin1());
+        settle();
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window, key, modifiers);
+        settle();
+    }
+    void settle() {
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+    }
+
+    QmlWarnings warnings;
+    std::unique_ptr<NotesWindowView> view;
+    std::unique_ptr<QmlLoader> loader;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(CaptureWindow, LocalPageShowsTheEmptyStateAndRecord) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes), nullptr);
+    ASSERT_TRUE(shown(u"capturePage"_s));
+    EXPECT_TRUE(shown(u"captureEmpty"_s));
+    EXPECT_EQ(item(u"captureEmpty"_s)->property("message").toString(),
+              u"Record a thought and it becomes a note. Everything stays on this computer."_s);
+    EXPECT_EQ(text(u"primaryAction"_s), u"Record"_s);
+    EXPECT_TRUE(shown(u"modeSwitch"_s));
+    EXPECT_TRUE(shown(u"languagePicker"_s));
+    EXPECT_FALSE(shown(u"emptySignIn"_s));
+    EXPECT_EQ(text(u"composerHint"_s), u"Ctrl+Shift+R"_s);
+}
+
+TEST_F(CaptureWindow, ModeSwitchToTalkShowsSeeProAndBackHidesATalkSurface) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes), nullptr);
+    click(u"segment.talk"_s);
+    EXPECT_EQ(notes.voice().mode(), VoiceSessionMode::talk);
+    EXPECT_EQ(text(u"primaryAction"_s), u"See Pro"_s);
+    EXPECT_FALSE(shown(u"languagePicker"_s));
+    EXPECT_TRUE(shown(u"talkIntro"_s));
+    click(u"primaryAction"_s);
+    EXPECT_TRUE(view->showingPlans()) << "See Pro opens the plans sheet";
+    view->setShowingPlans(false);
+    settle();
+    notes.setCaptureSurface(CaptureSurface::talk);
+    click(u"segment.record"_s);
+    EXPECT_EQ(notes.voice().mode(), VoiceSessionMode::record);
+    EXPECT_EQ(notes.captureSurface(), CaptureSurface::hidden);
+}
+
+TEST_F(CaptureWindow, FailedRecordingShowsItsPanelAndCloseHidesIt) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes, recordIn(VoiceCaptureModel::Phase::failed, u"The microphone stopped."_s)), nullptr);
+    ASSERT_TRUE(shown(u"recordPanel"_s));
+    EXPECT_EQ(text(u"recordStatus"_s), u"The microphone stopped."_s);
+    EXPECT_EQ(text(u"recordTimer"_s), u"1:24"_s);
+    EXPECT_TRUE(shown(u"closePanel"_s));
+    EXPECT_FALSE(shown(u"retryRecording"_s)) << "no session was kept";
+    EXPECT_FALSE(shown(u"recordMeter"_s));
+}
+
+TEST_F(CaptureWindow, ComposerReturnSavesTheTrimmedTextAndBlankDoesNothing) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes), nullptr);
+    const auto before = notes.notes().size();
+    click(u"composerField"_s);
+    type(u"   "_s);
+    EXPECT_EQ(text(u"composerHint"_s), u"Return to save"_s);
+    key(Qt::Key_Return);
+    EXPECT_EQ(notes.notes().size(), before) << "blank text saves nothing";
+    EXPECT_EQ(draft(), u"   "_s);
+    type(u"Call Ana about the trip  "_s);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return notes.notes().size() == before + 1; }));
+    EXPECT_EQ(notes.notes().front().bodyMarkdown.trimmed(), u"Call Ana about the trip"_s);
+    // The new note is selected: the window shows it in place of the page.
+    EXPECT_EQ(notes.selection(), std::optional(notes.notes().front().id));
+}
+
+TEST_F(CaptureWindow, NewNoteCreatesAnEmptyNote) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes), nullptr);
+    const auto before = notes.notes().size();
+    click(u"newNote"_s);
+    ASSERT_TRUE(waitUntil([&] { return notes.notes().size() == before + 1; }));
+    EXPECT_TRUE(notes.notes().front().bodyMarkdown.trimmed().isEmpty());
+}
+
+// The page's own object, without its view: the save's continuation clears
+// only the text it submitted, and outlives a page that went away.
+TEST_F(CaptureWindow, TextTypedWhileTheNoteIsSavedStays) {
+    NotesModel& notes = localModel();
+    view = std::make_unique<NotesWindowView>(notes);
+    CapturePageView page;
+    page.setWindow(view.get());
+    page.setDraft(u"First thought"_s);
+    page.saveDraft();
+    page.setDraft(u"First thought, and more"_s);
+    ASSERT_TRUE(waitUntil([&] { return notes.notes().size() == 1; }));
+    settle();
+    EXPECT_EQ(page.draft(), u"First thought, and more"_s);
+    page.saveDraft();
+    ASSERT_TRUE(waitUntil([&] { return page.draft().isEmpty(); })) << "unchanged text is cleared once saved";
+    EXPECT_EQ(notes.notes().size(), 2u);
+    {
+        CapturePageView gone;
+        gone.setWindow(view.get());
+        gone.setDraft(u"Said and left"_s);
+        gone.saveDraft();
+    }
+    ASSERT_TRUE(waitUntil([&] { return notes.notes().size() == 3; }));
+}
+
+TEST_F(CaptureWindow, SignedOutCloudLibraryOffersSignInAndSavesNothing) {
+    NotesModel& notes = cloudModel(std::nullopt);
+    view = std::make_unique<NotesWindowView>(notes);
+    CapturePageView page;
+    page.setWindow(view.get());
+    EXPECT_TRUE(page.cloudSignedOut());
+    EXPECT_FALSE(page.newNoteEnabled());
+    EXPECT_FALSE(page.languageShown());
+    EXPECT_EQ(page.primary().value(u"enabled"_s).toBool(), false);
+    page.setDraft(u"A thought"_s);
+    page.saveDraft();
+    settle();
+    EXPECT_EQ(page.draft(), u"A thought"_s);
+    EXPECT_TRUE(notes.notes().empty());
+}
+
+TEST_F(CaptureWindow, CompactWindowShowsTheRecordingAndItsStatus) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes, recordIn(VoiceCaptureModel::Phase::capturing, u"Recording"_s, {}, u"buy milk and"_s)), nullptr);
+    notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+    settle();
+    ASSERT_TRUE(shown(u"compactCaptureView"_s));
+    EXPECT_FALSE(shown(u"capturePage"_s)) << "the full window is hidden while compact";
+    EXPECT_EQ(item(u"compactTitle"_s)->property("title").toString(), u"Recording"_s);
+    EXPECT_EQ(text(u"compactStatus"_s), u"Becomes a note when you stop."_s);
+    EXPECT_TRUE(shown(u"compactStop"_s));
+    EXPECT_TRUE(item(u"compactStop"_s)->isEnabled());
+    EXPECT_EQ(item(u"compactWords"_s)->property("partialWords").toString(), u"buy milk and"_s);
+}
+
+TEST_F(CaptureWindow, CompactWhileTranscribingCannotBeStopped) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes, recordIn(VoiceCaptureModel::Phase::transcribing, u"Transcribing the recording…"_s)), nullptr);
+    notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+    settle();
+    EXPECT_EQ(item(u"compactTitle"_s)->property("title").toString(), u"Finishing"_s);
+    EXPECT_TRUE(shown(u"compactSpinner"_s));
+    EXPECT_FALSE(item(u"compactStop"_s)->isEnabled());
+    EXPECT_EQ(text(u"compactStatus"_s), u"Transcribing the recording…"_s);
+}
+
+// ---- Artefacts ----------------------------------------------------------------
+
+struct Screen {
+    const char* name;
+    std::function<NotesWindowFixture()> fixture;
+    bool compact = false;
+    bool cloud = false;
+};
+
+class CaptureArtefacts : public CaptureWindow, public testing::WithParamInterface<ArtefactAppearance> {
+protected:
+    void render(const Screen& screen) {
+        NotesModel& notes = screen.cloud ? cloudModel(std::nullopt) : localModel();
+        const QSize size = screen.compact ? QSize(420, 196) : QSize(1000, 640);
+        ASSERT_NE(load(notes, screen.fixture(), size), nullptr);
+        if (screen.compact) notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+        if (!screen.cloud && std::string(screen.name) == "capture-notices") notes.setMessage(u"Could not save the note."_s);
+        settle();
+        QTest::qWait(300);
+        saveArtefact(window, u"capture"_s, QString::fromUtf8(screen.name), GetParam());
+        window = nullptr;
+        loader.reset();
+        view.reset();
+        model.reset();
+    }
+};
+
+TEST_P(CaptureArtefacts, RenderForAPerson) {
+    GetParam().apply();
+    using P = VoiceCaptureModel::Phase;
+    const Screen screens[] = {
+        {"capture-local", [] { return NotesWindowFixture{}; }},
+        {"capture-cloud-signed-out",
+         [] {
+             NotesWindowFixture f;
+             f.cloudLibrary = true;
+             return f;
+         }},
+        {"capture-notices",
+         [] {
+             NotesWindowFixture f;
+             f.microphone = NotesWindowFixture::Microphone::denied;
+             return f;
+         }},
+        {"record-failed", [] { return recordIn(P::failed, u"The microphone stopped before anything was said."_s); }},
+        {"record-failed-awaiting-model",
+         [] {
+             return recordIn(P::failed, u"Kept on this computer. It becomes a note once a speech model is ready."_s,
+                             {}, {}, false);
+         }},
+        {"compact-record-live", [] { return recordIn(P::capturing, u"Recording"_s, {}, u"remember to call Ana about"_s); },
+         true},
+        {"compact-record-finishing", [] { return recordIn(P::transcribing, u"Transcribing the recording…"_s); }, true},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        render(screen);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, CaptureArtefacts, testing::ValuesIn(artefactAppearances()),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace
