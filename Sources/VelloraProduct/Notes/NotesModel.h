@@ -391,6 +391,8 @@ private:
     // Sign-in
     std::optional<QString> accountChangeBlocker();
     void refuseAccountChange();
+    // Raises busy and switchingWorkspace around obtaining and adopting a session.
+    QCoro::Task<> signInWith(std::function<QCoro::Task<AccountSession>()> obtain);
     QCoro::Task<> adopt(AccountSession session);
     QString userMessage(const std::exception& error);
     QString googleHintKey() const;

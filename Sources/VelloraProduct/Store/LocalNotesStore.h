@@ -144,6 +144,13 @@ public:
                                  qint64 baseRevision, const VoiceSessionChange& change,
                                  const std::optional<QString>& reservedTalkTurnID);
 
+    // Removes a voice session's row and every row that hangs off it (events,
+    // items, talk turns, epochs and events, organization jobs) in one
+    // immediate transaction. Throws VoiceJournalError when the session is
+    // missing or one of its organization jobs is running.
+    void deleteVoiceSession(const QString& id);
+    void deleteVoiceSession(Db db, const QString& id);
+
     // ---- Export -------------------------------------------------------------
     // Writes every note to `destination` as {"format":"vellora-local-v1","notes":[…]}
     // through a hidden temporary file beside it; returns the number of notes.

@@ -1,0 +1,44 @@
+#include "VelloraProduct/Store/LocalNotesStore.h"
+
+#include "VelloraProduct/Store/StoreErrors.h"
+#include "VelloraSessionCore/VoiceJournalError.h"
+
+#include <sqlite3.h>
+
+namespace vellora {
+
+namespace {
+
+// Every table whose rows hang off a session, removed before the session row.
+// The organization batches and their undo records stay, so the change
+// history remains readable.
+constexpr const char* sessionRowDeletions[] = {
+    "DELETE FROM voice_events WHERE session_id=?",
+    "DELETE FROM voice_items WHERE session_id=?",
+    "DELETE FROM voice_talk_turns WHERE session_id=?",
+    "DELETE FROM voice_talk_epochs WHERE session_id=?",
+    "DELETE FROM voice_talk_events WHERE session_id=?",
+    "DELETE FROM voice_organization_jobs WHERE session_id=?",
+    "DELETE FROM voice_sessions WHERE id=?",
+};
+
+} // namespace
+
+void LocalNotesStore::deleteVoiceSession(const QString& id) {
+    transaction([&](Db db) { deleteVoiceSession(db, id); });
+}
+
+void LocalNotesStore::deleteVoiceSession(Db db, const QString& id) {
+    if (!voiceSession(db, id)) throw VoiceJournalError::missing();
+    auto running = statement(db, "SELECT 1 FROM voice_organization_jobs WHERE session_id=? AND status='running' LIMIT 1",
+                             {id});
+    if (running.step())
+        throw VoiceJournalError::invalid(
+            QStringLiteral("Vellora is still organizing this conversation. Delete it when that finishes."));
+    for (const char* sql : sessionRowDeletions) {
+        auto deletion = statement(db, sql, {id});
+        deletion.run();
+    }
+}
+
+} // namespace vellora
