@@ -67,31 +67,28 @@ void NotesModel::edit(const QString& field, const QString& value) {
 }
 
 void NotesModel::scheduleSave(const QString& id) {
-    if (const auto pending = m_saves.find(id); pending != m_saves.end()) {
-        *pending->second = true;
+    // A timer owned by the model, not a suspended task: cancelling or
+    // destroying it leaves nothing waiting, and it never fires into a model
+    // that is gone.
+    auto timer = std::make_unique<QTimer>();
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setSingleShot(true);
+    connect(timer.get(), &QTimer::timeout, this, [this, id] {
+        const auto pending = m_saves.find(id);
+        if (pending == m_saves.end()) return;
+        // The timer is deleted later: this slot runs inside its signal.
+        pending->second.release()->deleteLater();
         m_saves.erase(pending);
-    }
-    auto cancelled = std::make_shared<bool>(false);
-    m_saves[id] = cancelled;
-    // The frame holds the model weakly: a save that fires after the model is
-    // gone does nothing.
-    [](QPointer<NotesModel> model, QString id, std::shared_ptr<bool> cancelled) -> QCoro::Task<> {
-        QTimer timer;
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setSingleShot(true);
-        timer.start(saveDelayMilliseconds);
-        co_await timer;
-        if (*cancelled || !model) co_return;
-        model->m_saves.erase(id);
-        co_await model->save(id);
-    }(QPointer<NotesModel>(this), id, cancelled);
+        [](QPointer<NotesModel> model, QString id) -> QCoro::Task<> {
+            if (model) co_await model->save(id);
+        }(QPointer<NotesModel>(this), id);
+    });
+    timer->start(saveDelayMilliseconds);
+    m_saves[id] = std::move(timer);
 }
 
 QCoro::Task<> NotesModel::save(QString id) {
-    if (const auto pending = m_saves.find(id); pending != m_saves.end()) {
-        *pending->second = true;
-        m_saves.erase(pending);
-    }
+    m_saves.erase(id);
     if (m_isLocal) {
         saveLocalDraft(id);
         co_return;
@@ -276,31 +273,48 @@ QString NotesModel::title(const QString& text) {
 
 // ---- Confirmation before quit, close and sign-out --------------------------------
 
-std::optional<VoiceBusyNotice> NotesModel::voiceBusyNotice(const QString& action) {
-    if (!voice().isBusy()) return std::nullopt;
+std::optional<VoiceBusyNotice> VoiceBusyNotice::forWork(VoiceWork work, const QString& action) {
     const QString word = action.toLower();
-    CloudTalkModel& conversation = cloudTalk();
-    if (conversation.isBusy() && conversation.phase() != CloudTalkModel::Phase::finalizing)
+    switch (work) {
+    case VoiceWork::none: return std::nullopt;
+    case VoiceWork::conversation:
         return VoiceBusyNotice{QStringLiteral("A conversation is still running"),
                                QStringLiteral("End the conversation before you ") + word +
                                    QStringLiteral(". It keeps running and using Pro credits until you end it; your "
                                                   "notes are already saved."),
                                QStringLiteral("Return to conversation"), std::nullopt};
-    if (conversation.isBusy())
+    case VoiceWork::conversationEnding:
         return VoiceBusyNotice{QStringLiteral("The conversation is ending"),
                                QStringLiteral("Vellora is telling the service that the conversation ended so it stops "
                                               "billing. This takes a few seconds; ") +
                                    word + QStringLiteral(" once it has settled."),
                                QStringLiteral("OK"), std::nullopt};
-    if (cloudRecord().isBusy())
+    case VoiceWork::cloudRecording:
         return VoiceBusyNotice{QStringLiteral("A cloud recording is still running"),
                                QStringLiteral("Stop the recording and let its note save before you ") + word +
                                    QStringLiteral(". It uses Pro credits until you stop it."),
                                QStringLiteral("Return to recording"), std::nullopt};
-    return VoiceBusyNotice{QStringLiteral("A recording is still in progress"),
-                           QStringLiteral("Stop the recording and let its note finish saving before you ") + word +
-                               QStringLiteral(". Your saved audio can be recovered from Sessions after an interruption."),
-                           QStringLiteral("Return to recording"), std::nullopt};
+    case VoiceWork::recording:
+        return VoiceBusyNotice{QStringLiteral("A recording is still in progress"),
+                               QStringLiteral("Stop the recording and let its note finish saving before you ") + word +
+                                   QStringLiteral(". Your saved audio can be recovered from Sessions after an interruption."),
+                               QStringLiteral("Return to recording"), std::nullopt};
+    }
+    return std::nullopt;
+}
+
+std::optional<VoiceBusyNotice> NotesModel::voiceBusyNotice(const QString& action) {
+    return VoiceBusyNotice::forWork(voiceWork(), action);
+}
+
+VoiceWork NotesModel::voiceWork() {
+    if (!voice().isBusy()) return VoiceWork::none;
+    CloudTalkModel& conversation = cloudTalk();
+    if (conversation.isBusy())
+        return conversation.phase() == CloudTalkModel::Phase::finalizing ? VoiceWork::conversationEnding
+                                                                         : VoiceWork::conversation;
+    if (cloudRecord().isBusy()) return VoiceWork::cloudRecording;
+    return VoiceWork::recording;
 }
 
 int NotesModel::runAlert(const QString& message, const QString& text, const QStringList& buttons) {

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTimer>
 
 namespace vellora {
 
@@ -85,8 +86,6 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
 }
 
 NotesModel::~NotesModel() {
-    // Pending delayed saves hold the model weakly; mark them cancelled so that
-    // none fires into a model that is gone.
     cancelPendingSaves();
 }
 
@@ -227,7 +226,6 @@ void NotesModel::clearVoicePresentation(bool organizationToo) {
 }
 
 void NotesModel::cancelPendingSaves() {
-    for (auto& [id, cancelled] : m_saves) *cancelled = true;
     m_saves.clear();
 }
 

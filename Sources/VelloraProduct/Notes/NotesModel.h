@@ -35,6 +35,8 @@
 #include <optional>
 #include <vector>
 
+class QTimer;
+
 namespace vellora {
 
 class AlertPresenter;
@@ -224,6 +226,8 @@ public:
 
     // ---- Quit, close and sign-out confirmation ------------------------------
     std::optional<VoiceBusyNotice> voiceBusyNotice(const QString& action);
+    // Which voice work runs now, as the notices tell it apart.
+    VoiceWork voiceWork();
     // Runs the alerts modally; true when the action may go on.
     bool confirmDiscard(const QString& action);
 
@@ -458,7 +462,7 @@ private:
     // Internal
     std::optional<QString> m_billingRegion;
     std::unique_ptr<BrowserSignIn> m_browser;
-    std::map<QString, std::shared_ptr<bool>> m_saves;  // a pending delayed save: its cancelled flag
+    std::map<QString, std::unique_ptr<QTimer>> m_saves;  // the pending delayed save of each note
     QSet<QString> m_saving;
     QUuid m_accountGeneration = QUuid::createUuid();
     QUuid m_refreshGeneration = QUuid::createUuid();
