@@ -113,31 +113,29 @@ void NotesModel::refuseAccountChange() {
 
 QCoro::Task<EmailCodeRequest> NotesModel::requestEmailCode(QString email) {
     refuseAccountChange();
-    co_return co_await EmailCodeSignIn::requestCode(m_service, email);
+    // Kept in a local first: GCC 12 mishandles the temporary of a co_return co_await.
+    EmailCodeRequest request = co_await EmailCodeSignIn::requestCode(m_service, email);
+    co_return request;
 }
 
 QCoro::Task<> NotesModel::signIn(EmailCodeRequest emailCode, QString code) {
     refuseAccountChange();
-    co_await signInWith([service = m_service, emailCode, code]() {
-        return EmailCodeSignIn::verify(service, emailCode, code);
-    });
+    co_await signInWith(EmailCodeSignIn::verify(m_service, emailCode, code));
 }
 
 QCoro::Task<> NotesModel::browserSignIn(std::optional<BrowserSignIn::Provider> provider) {
     refuseAccountChange();
     if (!m_browser) throw CloudError(QStringLiteral("Sign-in is not available."), 0);
-    co_await signInWith([browser = m_browser.get(), service = m_service, provider]() {
-        return browser->signIn(service, provider);
-    });
+    co_await signInWith(m_browser->signIn(m_service, provider));
 }
 
-QCoro::Task<> NotesModel::signInWith(std::function<QCoro::Task<AccountSession>()> obtain) {
+QCoro::Task<> NotesModel::signInWith(QCoro::Task<AccountSession> obtaining) {
     setBusy(true);
     setSwitchingWorkspace(true);
     QPointer<NotesModel> self(this);
     std::exception_ptr failure;
     try {
-        const AccountSession session = co_await obtain();
+        const AccountSession session = co_await std::move(obtaining);
         if (self) co_await adopt(session);
     } catch (...) {
         failure = std::current_exception();

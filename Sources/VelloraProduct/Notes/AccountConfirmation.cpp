@@ -49,7 +49,8 @@ QCoro::Task<std::optional<AccountSession>> NotesModel::renewal(AccountSession se
     const QString key = session.token;
     if (const auto running = m_renewals.find(key); running != m_renewals.end()) {
         const auto task = running->second;
-        co_return co_await task.result();
+        std::optional<AccountSession> shared = co_await task.result();
+        co_return shared;
     }
     // The renewal holds the model strongly for its run: the model lives for
     // the whole process, so a raw pointer is the strong reference here.
@@ -58,7 +59,8 @@ QCoro::Task<std::optional<AccountSession>> NotesModel::renewal(AccountSession se
         [model, key]() -> QCoro::Task<std::optional<AccountSession>> {
             const AccountSession renewed = co_await model->m_service.request<AccountSession>(
                 QStringLiteral("POST"), QStringLiteral("auth/native/renew"), bearerOptions(key, true));
-            co_return co_await model->keep(renewed, key);
+            std::optional<AccountSession> kept = co_await model->keep(renewed, key);
+            co_return kept;
         });
     m_renewals[key] = task;
     std::exception_ptr failure;

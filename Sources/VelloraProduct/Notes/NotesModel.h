@@ -395,8 +395,8 @@ private:
     // Sign-in
     std::optional<QString> accountChangeBlocker();
     void refuseAccountChange();
-    // Raises busy and switchingWorkspace around obtaining and adopting a session.
-    QCoro::Task<> signInWith(std::function<QCoro::Task<AccountSession>()> obtain);
+    // Raises busy and switchingWorkspace while the session is obtained and adopted.
+    QCoro::Task<> signInWith(QCoro::Task<AccountSession> obtaining);
     QCoro::Task<> adopt(AccountSession session);
     QString userMessage(const std::exception& error);
     QString googleHintKey() const;

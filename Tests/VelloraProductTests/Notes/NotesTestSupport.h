@@ -64,7 +64,10 @@ public:
         std::atomic<int> delayMs{0};
     };
 
-    explicit FakeAccountCore(FakeService& service) : m_state(std::make_shared<State>()) {
+    explicit FakeAccountCore(FakeService& service) : m_state(std::make_shared<State>()) { install(service); }
+
+    // Adds the routes (again), so that they win over routes added since.
+    void install(FakeService& service) {
         auto state = m_state;
         service.on("GET", "/api/v1/auth/whoami", [state](const FakeService::Request&) {
             return state->answer(state->whoami, [&] {
