@@ -52,14 +52,21 @@ QCoro::Task<std::optional<AccountSession>> NotesModel::renewal(AccountSession se
         std::optional<AccountSession> shared = co_await task.result();
         co_return shared;
     }
-    // The renewal holds the model strongly for its run: the model lives for
-    // the whole process, so a raw pointer is the strong reference here.
-    NotesModel* model = this;
+    // The renewal runs to its end even when every caller went away; a model
+    // that is gone by the answer can keep nothing, so the renewed session is
+    // ended on the service instead.
+    QPointer<NotesModel> self(this);
     auto task = SharedTask<std::optional<AccountSession>>::start(
-        [model, key]() -> QCoro::Task<std::optional<AccountSession>> {
-            const AccountSession renewed = co_await model->m_service.request<AccountSession>(
+        [self, key, service = m_service]() -> QCoro::Task<std::optional<AccountSession>> {
+            const AccountSession renewed = co_await service.request<AccountSession>(
                 QStringLiteral("POST"), QStringLiteral("auth/native/renew"), bearerOptions(key, true));
-            std::optional<AccountSession> kept = co_await model->keep(renewed, key);
+            if (!self) {
+                [](QString token, ProductService copy) -> QCoro::Task<> {
+                    co_await endSession(std::move(token), std::move(copy));
+                }(renewed.token, service);
+                co_return std::nullopt;
+            }
+            std::optional<AccountSession> kept = co_await self->keep(renewed, key);
             co_return kept;
         });
     m_renewals[key] = task;
@@ -70,6 +77,7 @@ QCoro::Task<std::optional<AccountSession>> NotesModel::renewal(AccountSession se
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!self) co_return std::nullopt;
     if (const auto entry = m_renewals.find(key); entry != m_renewals.end() && entry->second.sameAs(task))
         m_renewals.erase(entry);
     if (failure) std::rethrow_exception(failure);

@@ -188,13 +188,9 @@ void NotesModel::saveLocalDraft(const QString& id) {
     }
     storeDraft(id, NoteDraft(saved));
     replaceListed(saved);
-    try {
-        setLabels(m_localStore->labels());
-    } catch (const std::exception& error) {
-        // The note is committed and reads "Saved"; the failed label re-read
-        // goes to the status line instead.
-        setMessage(safeMessage(error));
-    }
+    // The label list follows the list the user sees, which now holds the
+    // committed note; it is the store's list of those same notes.
+    setLabels(LocalNotesStore::labels(m_notes));
 }
 
 notes::NoteInput NotesModel::draftInput(const NoteDraft& draft) {

@@ -43,7 +43,9 @@ QCoro::Task<> NotesModel::refresh() {
     std::vector<notes::NoteLabel> labels;
     try {
         fresh = m_localStore->list();
-        labels = m_localStore->labels();
+        // The store's label list is a function of its notes: computed from
+        // the list just read instead of reading the library twice.
+        labels = LocalNotesStore::labels(fresh);
     } catch (const std::exception& error) {
         setMessage(safeMessage(error));
         co_return;

@@ -124,6 +124,9 @@ public:
     notes::Note update(const QString& id, const notes::NoteInput& input, std::optional<bool> deleted);
     notes::Note update(Transaction& tx, const QString& id, const notes::NoteInput& input, std::optional<bool> deleted);
     std::vector<notes::NoteLabel> labels();
+    // The label list of these notes: the labels of the notes outside the Trash
+    // with their counts, one entry per canonical name, sorted.
+    static std::vector<notes::NoteLabel> labels(const std::vector<notes::Note>& notes);
     void renameLabel(const QString& name, const std::optional<QString>& to);
     void renameLabel(Transaction& tx, const QString& name, const std::optional<QString>& to);
     [[noreturn]] static void conflict(const notes::Note& current);
