@@ -43,8 +43,8 @@ QString library(int size) {
     if (!folder) {
         folder = std::make_unique<QTemporaryDir>();
         LocalNotesStore store(folder->filePath(QStringLiteral("Local")));
-        store.transaction([&](LocalNotesStore::Db db) {
-            for (int i = 0; i < size; ++i) store.create(db, sampleInput(i), QStringLiteral("n%1").arg(i));
+        store.transaction([&](LocalNotesStore::Transaction& tx) {
+            for (int i = 0; i < size; ++i) store.create(tx, sampleInput(i), QStringLiteral("n%1").arg(i));
         });
     }
     return folder->filePath(QStringLiteral("Local"));

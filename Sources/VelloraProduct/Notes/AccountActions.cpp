@@ -1,7 +1,7 @@
 // The account-level actions: notes export and account deletion.
 #include "VelloraProduct/Notes/NotesModel.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 

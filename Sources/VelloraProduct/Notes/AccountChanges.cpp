@@ -1,7 +1,7 @@
 // Changes of account and library: sign-out, sign-in and library switching.
 #include "VelloraProduct/Notes/NotesModel.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraCloudIntegration/EmailCodeError.h"
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"

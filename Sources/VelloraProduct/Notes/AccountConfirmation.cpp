@@ -3,7 +3,7 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 
 #include "VelloraCloudIntegration/AccountIdentity.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"

@@ -2,8 +2,8 @@
 // and label changes across notes.
 #include "VelloraProduct/Notes/NotesModel.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
-#include "VelloraProduct/CloudVoice/CloudVoiceError.h"
+#include "VelloraSupport/CloudError.h"
+#include "VelloraCloudIntegration/CloudVoiceError.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSessionCore/VoiceOrganizationError.h"
 

@@ -2,7 +2,7 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 
 #include "VelloraCloudIntegration/BillingPriceDisplay.h"
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 
 #include <QDateTime>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // Library loading, the visible note list and the library sentence.
 #include "VelloraProduct/Notes/NotesModel.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 

@@ -152,7 +152,7 @@ public:
     // immediate transaction. Throws VoiceJournalError when the session is
     // missing or one of its organization jobs is running.
     void deleteVoiceSession(const QString& id);
-    void deleteVoiceSession(Db db, const QString& id);
+    void deleteVoiceSession(Transaction& tx, const QString& id);
 
     // ---- Export -------------------------------------------------------------
     // Writes every note to `destination` as {"format":"vellora-local-v1","notes":[…]}

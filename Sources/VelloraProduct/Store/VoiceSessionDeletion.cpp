@@ -1,5 +1,6 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraProduct/Store/StoreErrors.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 
@@ -25,18 +26,18 @@ constexpr const char* sessionRowDeletions[] = {
 } // namespace
 
 void LocalNotesStore::deleteVoiceSession(const QString& id) {
-    transaction([&](Db db) { deleteVoiceSession(db, id); });
+    transaction([&](Transaction& tx) { deleteVoiceSession(tx, id); });
 }
 
-void LocalNotesStore::deleteVoiceSession(Db db, const QString& id) {
-    if (!voiceSession(db, id)) throw VoiceJournalError::missing();
-    auto running = statement(db, "SELECT 1 FROM voice_organization_jobs WHERE session_id=? AND status='running' LIMIT 1",
+void LocalNotesStore::deleteVoiceSession(Transaction& tx, const QString& id) {
+    if (!voiceSession(tx, id)) throw VoiceJournalError::missing();
+    auto running = statement(tx, "SELECT 1 FROM voice_organization_jobs WHERE session_id=? AND status='running' LIMIT 1",
                              {id});
     if (running.step())
         throw VoiceJournalError::invalid(
             QStringLiteral("Vellora is still organizing this conversation. Delete it when that finishes."));
     for (const char* sql : sessionRowDeletions) {
-        auto deletion = statement(db, sql, {id});
+        auto deletion = statement(tx, sql, {id});
         deletion.run();
     }
 }

@@ -3,7 +3,7 @@
 // account deletion, on a real keyring against the fake service.
 #include "NotesTestSupport.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 

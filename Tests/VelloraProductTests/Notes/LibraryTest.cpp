@@ -2,7 +2,7 @@
 // actions and labels, in the local store and against the fake service.
 #include "NotesTestSupport.h"
 
-#include "VelloraCloudIntegration/CloudError.h"
+#include "VelloraSupport/CloudError.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include "NotesLib/NotesAPIError.h"

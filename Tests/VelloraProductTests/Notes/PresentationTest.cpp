@@ -4,7 +4,7 @@
 #include "NotesTestSupport.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
-#include "VelloraProduct/CloudVoice/CloudVoiceError.h"
+#include "VelloraCloudIntegration/CloudVoiceError.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Store/SessionRemoval.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
@@ -20,6 +20,13 @@
 #include <unistd.h>
 
 namespace vellora {
+
+// Reaches the store's connection, as the store's own tests do.
+class StoreProbe {
+public:
+    static sqlite3* connection(LocalNotesStore& store) { return store.connection(); }
+};
+
 namespace {
 
 using test::runTask;
@@ -405,7 +412,7 @@ TEST_F(SessionDeletion, ForeignLocksARunningJobAndTheCloudRefuse) {
     EXPECT_FALSE(refusal<VoiceCaptureError>(notes, talk).isEmpty());
     owner->release();
 
-    sqlite3_exec(notes.localStore().open(),
+    sqlite3_exec(StoreProbe::connection(notes.localStore()),
                  ("INSERT INTO voice_organization_jobs(job_id, session_id, request, status, payload) VALUES('j', '" +
                   talk.id.toStdString() + "', '{}', 'running', '{}')")
                      .c_str(),
