@@ -279,6 +279,7 @@ TEST_P(SignOut, TheLocalSignOutIsImmediateAndTheNoticeFollowsTheServiceAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, SignOut,
                          ::testing::Values(SignOutCase{"ended", 200, false, false},
+                                           SignOutCase{"offline", test::FakeAccountCore::dropConnection, false, true},
                                            SignOutCase{"serviceDown", 503, false, true},
                                            SignOutCase{"refused403", 403, false, true},
                                            SignOutCase{"unknownSession401", 401, false, false},

@@ -58,6 +58,9 @@ inline std::string sessionJsonOf(const AccountSession& session) {
 // status other than 200 answers with the service's error body.
 class FakeAccountCore {
 public:
+    // A route status that drops the connection instead of answering.
+    static constexpr int dropConnection = -1;
+
     struct Route {
         std::atomic<int> count{0};
         std::atomic<int> status{200};
@@ -156,7 +159,11 @@ private:
             FakeService::Response response;
             response.delay = std::chrono::milliseconds(route.delayMs.load());
             const int status = route.status.load();
-            if (status == 200) {
+            if (status == dropConnection) {
+                // Declares a body, sends half and closes: no answer with a status.
+                response.body = "{}";
+                response.truncate = true;
+            } else if (status == 200) {
                 response.status = 200;
                 response.body = body();
             } else {
