@@ -37,25 +37,12 @@ protected:
         account.install(service);
     }
 
-    // The sentence the keyring vault fails with now (a locked keyring).
-    template <typename Operation>
-    static QString vaultSentence(Operation operation) {
-        try {
-            operation();
-        } catch (const CloudError& error) {
-            return error.message();
-        }
-        ADD_FAILURE() << "the vault did not fail";
-        return QString();
-    }
-
     test::account::HandshakeRecord handshake;
 };
 
 // ---- Construction ----------------------------------------------------------------
 
-struct ModeCase {
-    const char* name;
+struct ModeCase : test::NamedCase {
     std::optional<QVariant> stored;
     bool local;
 };
@@ -80,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, StoredMode,
                                            ModeCase{"otherCase", QVariant(QStringLiteral("Cloud")), true},
                                            ModeCase{"local", QVariant(QStringLiteral("local")), true},
                                            ModeCase{"notAString", QVariant(true), true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST_F(Account, ALockedKeyringAtConstructionShowsNoAccountAndNoMessage) {
     vault->save(test::accountSession());
@@ -138,7 +125,7 @@ TEST_F(Account, APassingFailureRetriesAfterTheFivePausesThenStops) {
     EXPECT_FALSE(notes.message().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return account.whoami().count == 6; }));
     EXPECT_EQ(*retryPauses.seconds, (std::vector<double>{3, 10, 30, 60, 120}));
-    test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    test::expectNothingFor(std::chrono::milliseconds(100));
     EXPECT_EQ(account.whoami().count, 6);
     runTask(notes.restoreSession());
     ASSERT_TRUE(waitUntil([&] { return account.whoami().count == 12; }));
@@ -159,13 +146,12 @@ TEST_F(Account, TheServiceComingBackDuringTheRetriesConfirmsTheAccount) {
                                          AccountCheckRetry(retryDelays, keychainDelays, pause), platform);
     runTask(model->restoreSession());
     ASSERT_TRUE(waitUntil([&] { return model->sessionConfirmed(); }));
-    test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    test::expectNothingFor(std::chrono::milliseconds(100));
     EXPECT_EQ(account.whoami().count, 4);
     EXPECT_EQ(pauses, 3);
 }
 
-struct ExpiryCase {
-    const char* name;
+struct ExpiryCase : test::NamedCase {
     QString expiresAt;
     bool renews;
 };
@@ -199,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Expiry, Expiries,
                                            ExpiryCase{"withoutFraction",
                                                       QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate),
                                                       false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST_F(Account, ALockedKeyringAfterARenewalTriesFourTimesThenEndsTheRenewedSession) {
     account.renew().delayMs = 300;
@@ -213,7 +199,7 @@ TEST_F(Account, ALockedKeyringAfterARenewalTriesFourTimesThenEndsTheRenewedSessi
     ASSERT_GE(retryPauses.seconds->size(), 3u);
     EXPECT_EQ(std::vector<double>(retryPauses.seconds->begin(), retryPauses.seconds->begin() + 3),
               (std::vector<double>{1, 2, 4}));
-    EXPECT_EQ(notes.message(), vaultSentence([&] { vault->restore(); }));
+    EXPECT_EQ(notes.message(), test::errorOf<CloudError>([&] { vault->restore(); }));
     EXPECT_TRUE(notes.hasSession());
     ASSERT_TRUE(waitUntil([&] { return !account.logoutBearers().empty(); }));
     EXPECT_EQ(account.logoutBearers().front(), "Bearer renewed-token");
@@ -246,8 +232,7 @@ TEST_F(Account, SwitchingToLocalAndBackBringsTheSavedAccountBack) {
 
 // ---- Sign-out --------------------------------------------------------------------
 
-struct SignOutCase {
-    const char* name;
+struct SignOutCase : test::NamedCase {
     int logoutStatus;
     bool signInMeanwhile;
     bool notice;
@@ -284,14 +269,14 @@ INSTANTIATE_TEST_SUITE_P(Answers, SignOut,
                                            SignOutCase{"refused403", 403, false, true},
                                            SignOutCase{"unknownSession401", 401, false, false},
                                            SignOutCase{"signedInBeforeTheAnswer", 503, true, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST_F(Account, ALockedKeyringKeepsTheAccountSignedInWithItsSentence) {
     NotesModel& notes = confirmedModel();
     test::lockKeyring();
     runTask(notes.signOut());
     EXPECT_TRUE(notes.hasSession());
-    EXPECT_EQ(notes.message(), vaultSentence([&] { vault->clear(); }));
+    EXPECT_EQ(notes.message(), test::errorOf<CloudError>([&] { vault->clear(); }));
     EXPECT_EQ(account.logout().count, 0);
 }
 
@@ -310,7 +295,7 @@ TEST_F(Account, KeepingTheWindowOpenAtTheDraftsQuestionCancelsTheSignOut) {
     runTask(notes.signOut());
     EXPECT_FALSE(notes.hasSession());
     EXPECT_TRUE(notes.drafts().empty());
-    test::waitUntil([] { return false; }, std::chrono::milliseconds(900));
+    test::expectNothingFor(std::chrono::milliseconds(900));
     EXPECT_TRUE(requestsTo("PATCH", "notes/" + cloudNotes.notes().front().value(QStringLiteral("id")).toString().toStdString())
                     .empty())
         << "the pending delayed save was cancelled";
@@ -388,8 +373,7 @@ TEST_F(Account, ALoadOfTheFormerAccountPublishesNothingAfterASignIn) {
 
 // ---- Billing ---------------------------------------------------------------------
 
-struct FollowUpCase {
-    const char* name;
+struct FollowUpCase : test::NamedCase {
     bool upgrade;
     int reloads;
 };
@@ -404,7 +388,7 @@ TEST_P(BillingFollowUps, ComingBackFromThePaymentPageReloadsTheStatus) {
               QStringLiteral("Complete billing in your browser. Your plan updates here when you come back."));
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     ASSERT_TRUE(waitUntil([&] { return account.billing().count == GetParam().reloads; }));
-    test::waitUntil([] { return false; }, std::chrono::milliseconds(200));
+    test::expectNothingFor(std::chrono::milliseconds(200));
     EXPECT_EQ(account.billing().count, GetParam().reloads);
     EXPECT_EQ(*billingPauses.seconds, GetParam().upgrade ? followUpDelays : std::vector<double>{});
     ASSERT_TRUE(notes.billing());
@@ -416,7 +400,7 @@ TEST_P(BillingFollowUps, ComingBackFromThePaymentPageReloadsTheStatus) {
 INSTANTIATE_TEST_SUITE_P(Pages, BillingFollowUps,
                          ::testing::Values(FollowUpCase{"checkoutPollsSevenTimesWhileFree", true, 7},
                                            FollowUpCase{"portalReloadsOnce", false, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST_F(Account, ARegionChangeDuringARefreshShowsNoPlan) {
     NotesModel& notes = confirmedModel();
@@ -439,14 +423,13 @@ TEST_F(Account, ABrowserThatDoesNotOpenArmsNoFollowUp) {
     runTask(notes.openBilling(false));
     EXPECT_EQ(notes.message(), QStringLiteral("Could not open your browser. Try again."));
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
+    test::expectNothingFor(std::chrono::milliseconds(100));
     EXPECT_EQ(account.billing().count, 0);
 }
 
 // ---- Account deletion --------------------------------------------------------------
 
-struct DeletionCase {
-    const char* name;
+struct DeletionCase : test::NamedCase {
     QString typed;
     bool accepted;
 };
@@ -473,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(Confirmations, Deletion,
                          ::testing::Values(DeletionCase{"exact", QStringLiteral("ada@example.com"), true},
                                            DeletionCase{"otherCase", QStringLiteral("Ada@example.com"), false},
                                            DeletionCase{"trailingBlank", QStringLiteral("ada@example.com "), false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 TEST_F(Account, ADeletionNotScheduledOrWithALockedKeyringSaysSo) {
     NotesModel& notes = confirmedModel();

@@ -114,8 +114,7 @@ TEST_F(LocalLibrary, PinningADirtyOrUnselectedNoteIsRefused) {
     EXPECT_EQ(notes.message(), QStringLiteral("Save this draft before changing its pin."));
 }
 
-struct LabelNameCase {
-    const char* name;
+struct LabelNameCase : test::NamedCase {
     QString typed;
     std::optional<QString> sent;  // none: refused
 };
@@ -148,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 100 characters outside the basic plane are 200 UTF-16 units.
                       LabelNameCase{"astral200Units", QString::fromUcs4(std::u32string(100, U'\U0001F600').c_str()),
                                     QString::fromUcs4(std::u32string(100, U'\U0001F600').c_str())}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST_F(LocalLibrary, RemovingTheShownLabelReachesTrashedNotesAndShowsTheNotesPage) {
     addLocal(QStringLiteral("Live"), QString(), {QStringLiteral("work")});
@@ -213,8 +212,7 @@ notes::Note listed(QString id, QString title, QString body, QStringList labels, 
     return note;
 }
 
-struct VisibleCase {
-    const char* name;
+struct VisibleCase : test::NamedCase {
     QString section;
     QString search;
     QStringList ids;
@@ -250,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {QStringLiteral("b"), QStringLiteral("a")}},
                       VisibleCase{"blankSearchMatchesTextsWithABlank", QStringLiteral("notes"), QStringLiteral(" "),
                                   {QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("b")}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST_F(LocalLibrary, EmptyStatesFollowLoadingSearchAndSection) {
     using Kind = LibraryEmptyState::Kind;
@@ -266,8 +264,7 @@ TEST_F(LocalLibrary, EmptyStatesFollowLoadingSearchAndSection) {
     EXPECT_EQ(notes.libraryEmptyState().kind, Kind::loading);
 }
 
-struct TitleCase {
-    const char* name;
+struct TitleCase : test::NamedCase {
     QString text;
     QString title;
 };
@@ -286,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"over80", QString(78, QLatin1Char('a')) + QStringLiteral(" bc"),
                                 QString(78, QLatin1Char('a')) + QStringLiteral("\u2026")},
                       TitleCase{"lineSeparator", QStringLiteral("one\u2028two"), QStringLiteral("one")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 // ---- Cloud library -------------------------------------------------------------
 
@@ -387,8 +384,7 @@ TEST_F(CloudLibrary, ThreeQuickEditsSendOnePatchWithTheLastRetryKeyAndNoPin) {
     EXPECT_EQ(body.value(QStringLiteral("baseRevision")).toInteger(), 1);
 }
 
-struct LabelsTextCase {
-    const char* name;
+struct LabelsTextCase : test::NamedCase {
     QString typed;
     QStringList sent;
 };
@@ -416,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
                       LabelsTextCase{"caseKept", QStringLiteral("Work, work"), {QStringLiteral("Work"), QStringLiteral("work")}},
                       LabelsTextCase{"emptyClearsTheLabels", QString(), {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST_F(CloudLibrary, AConflictKeepsTheDraftAndIsResolvedEitherWay) {
     cloudNotes.addNote(QStringLiteral("Plan"));

@@ -13,6 +13,7 @@
 #include "FakeNotesRoutes.h"
 #include "FakeService.h"
 #include "RecordingLogSink.h"
+#include "TestCases.h"
 #include "TestSupport.h"
 
 #include <QDBusConnection>
@@ -235,7 +236,8 @@ inline void lockKeyring() {
 class NotesFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus: run through the keyring launcher";
+        if (!QDBusConnection::sessionBus().isConnected())
+            VELLORA_SKIP_MISSING("no session bus: run through the keyring launcher");
         QUrl base = service.baseUrl();
         base.setPath(QStringLiteral("/api/v1/"));
         configuration.emplace(base, ServiceConfiguration::developmentBundleID, true);
@@ -308,8 +310,3 @@ protected:
 };
 
 } // namespace vellora::test
-
-QT_BEGIN_NAMESPACE
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE

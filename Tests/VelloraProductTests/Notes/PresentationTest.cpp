@@ -34,8 +34,7 @@ using test::waitUntil;
 
 // ---- Quit, close and sign-out ---------------------------------------------------
 
-struct NoticeCase {
-    const char* name;
+struct NoticeCase : test::NamedCase {
     VoiceWork work;
     QString action;
     QString title;
@@ -77,10 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("Stop the recording and let its note save before you sign out. It uses Pro credits "
                                   "until you stop it."),
                    QStringLiteral("Return to recording")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
-struct DiscardCase {
-    const char* name;
+struct DiscardCase : test::NamedCase {
     QString action;
     int answer;
     bool proceeds;
@@ -116,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Actions, Discard,
                                            DiscardCase{"quitDiscarded", QStringLiteral("Quit"), 1, true},
                                            DiscardCase{"closeDiscarded", QStringLiteral("Close"), 1, true},
                                            DiscardCase{"signOutKept", QStringLiteral("Sign out"), 0, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::caseName);
 
 // ---- Talk navigation --------------------------------------------------------------
 
@@ -180,8 +178,7 @@ TEST_F(Navigation, ALabelRequestMatchesTheNameWithItsCase) {
     EXPECT_EQ(notes.section(), QStringLiteral("label:Work"));
 }
 
-struct RefusalCase {
-    const char* name;
+struct RefusalCase : test::NamedCase {
     std::function<void(NotesModel&)> arrange;
     VoiceCloudNavigation navigation;
     QString tenant;
@@ -215,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true, elsewhere},
         RefusalCase{"labelChangeRunning", [](NotesModel& notes) { notes.setLabelBusy(true); }, toNotes,
                     QStringLiteral("t1"), true, QStringLiteral("The library is busy. Try opening it again in a moment.")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST_F(Navigation, TheLocalLibraryRefusesEveryRequest) {
     NotesModel& notes = localModel();
@@ -263,8 +260,7 @@ TEST_F(Navigation, APageChangeDuringTheReloadWins) {
 
 // ---- Talk gate -----------------------------------------------------------------
 
-struct GateCase {
-    const char* name;
+struct GateCase : test::NamedCase {
     bool isLocal;
     bool signedIn;
     std::optional<QString> plan;
@@ -289,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{"otherCaseIsPaid", false, true, QStringLiteral("Free"), std::nullopt, QStringLiteral("checking")},
                       GateCase{"emptyIsPaid", false, true, QString(), false, QStringLiteral("not-in-this-app")},
                       GateCase{"ready", false, true, QStringLiteral("pro"), true, QStringLiteral("ready")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::caseName);
 
 TEST(GateNotice, ShownWhenNotSwitchedOnOrCheckingWithAProblem) {
     using State = TalkAvailability::State;
@@ -368,13 +364,7 @@ protected:
     }
     template <typename Error>
     static QString refusal(NotesModel& notes, const VoiceSession& session) {
-        try {
-            SessionRemoval::remove(session, notes);
-        } catch (const Error& error) {
-            return error.description();
-        }
-        ADD_FAILURE() << "not refused";
-        return QString();
+        return test::errorOf<Error>([&] { SessionRemoval::remove(session, notes); });
     }
 };
 
