@@ -186,11 +186,14 @@ void NotesModel::saveLocalDraft(const QString& id) {
         applySaveFailure(id, error);
         return;
     }
+    const auto listed = std::find_if(m_notes.begin(), m_notes.end(), [&](const notes::Note& n) { return n.id == id; });
+    const bool labelsMoved = listed == m_notes.end() || listed->labels != saved.labels;
     storeDraft(id, NoteDraft(saved));
     replaceListed(saved);
     // The label list follows the list the user sees, which now holds the
-    // committed note; it is the store's list of those same notes.
-    setLabels(LocalNotesStore::labels(m_notes));
+    // committed note; it is the store's list of those same notes, and only a
+    // change of this note's labels can change it.
+    if (labelsMoved) setLabels(LocalNotesStore::labels(m_notes));
 }
 
 notes::NoteInput NotesModel::draftInput(const NoteDraft& draft) {
