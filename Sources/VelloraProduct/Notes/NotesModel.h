@@ -16,7 +16,7 @@
 #include "VelloraProduct/Notes/VoiceBusyNotice.h"
 #include "VelloraProduct/Notes/WindowLayout.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
-#include "VelloraProduct/Talk/VoiceCloudNavigation.h"
+#include "VelloraCloudIntegration/VoiceCloudNavigation.h"
 
 #include "NotesLib/Note.h"
 #include "NotesLib/NoteLabel.h"

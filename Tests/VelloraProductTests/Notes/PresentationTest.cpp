@@ -178,9 +178,11 @@ TEST_F(Navigation, ALabelRequestMatchesTheNameWithItsCase) {
     EXPECT_EQ(notes.section(), QStringLiteral("label:Work"));
 }
 
+const VoiceCloudNavigation toNotes{VoiceCloudNavigation::Destination::notes, std::nullopt, std::nullopt};
+
 struct RefusalCase : test::NamedCase {
     std::function<void(NotesModel&)> arrange;
-    VoiceCloudNavigation navigation;
+    bool malformed;  // a notes request that names a note
     QString tenant;
     bool current;
     QString sentence;
@@ -193,24 +195,23 @@ TEST_P(NavigationRefusals, ARefusalLeavesThePageAsItWas) {
     GetParam().arrange(notes);
     const QString section = notes.section();
     const bool current = GetParam().current;
-    EXPECT_EQ(navigate(notes, GetParam().navigation, GetParam().tenant, [current] { return current; }), GetParam().sentence);
+    VoiceCloudNavigation navigation = toNotes;
+    if (GetParam().malformed) navigation.noteId = QStringLiteral("n1");
+    EXPECT_EQ(navigate(notes, navigation, GetParam().tenant, [current] { return current; }), GetParam().sentence);
     EXPECT_EQ(notes.section(), section);
     EXPECT_FALSE(notes.talkUsesWorkspace());
 }
 
-const VoiceCloudNavigation toNotes{VoiceCloudNavigation::Destination::notes, std::nullopt, std::nullopt};
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, NavigationRefusals,
     ::testing::Values(
-        RefusalCase{"malformed", [](NotesModel&) {},
-                    {VoiceCloudNavigation::Destination::note, QStringLiteral("not-a-uuid"), std::nullopt},
-                    QStringLiteral("t1"), true, elsewhere},
-        RefusalCase{"otherTenant", [](NotesModel&) {}, toNotes, QStringLiteral("t2"), true, elsewhere},
-        RefusalCase{"conversationOver", [](NotesModel&) {}, toNotes, QStringLiteral("t1"), false, elsewhere},
-        RefusalCase{"needsSignIn", [](NotesModel& notes) { notes.setNeedsSignIn(true); }, toNotes, QStringLiteral("t1"),
+        RefusalCase{"malformed", [](NotesModel&) {}, true, QStringLiteral("t1"), true, elsewhere},
+        RefusalCase{"otherTenant", [](NotesModel&) {}, false, QStringLiteral("t2"), true, elsewhere},
+        RefusalCase{"conversationOver", [](NotesModel&) {}, false, QStringLiteral("t1"), false, elsewhere},
+        RefusalCase{"needsSignIn", [](NotesModel& notes) { notes.setNeedsSignIn(true); }, false, QStringLiteral("t1"),
                     true, elsewhere},
-        RefusalCase{"labelChangeRunning", [](NotesModel& notes) { notes.setLabelBusy(true); }, toNotes,
+        RefusalCase{"labelChangeRunning", [](NotesModel& notes) { notes.setLabelBusy(true); }, false,
                     QStringLiteral("t1"), true, QStringLiteral("The library is busy. Try opening it again in a moment.")}),
     test::caseName);
 
