@@ -140,8 +140,9 @@ notes::Note LocalNotesStore::update(Transaction& tx, const QString& id, const no
     return note;
 }
 
-std::vector<notes::NoteLabel> LocalNotesStore::labels() {
-    const std::vector<notes::Note> notes = all(connection());
+std::vector<notes::NoteLabel> LocalNotesStore::labels() { return labels(all(connection())); }
+
+std::vector<notes::NoteLabel> LocalNotesStore::labels(const std::vector<notes::Note>& notes) {
     QMap<QString, qint64> counts;   // by canonical form
     QMap<QString, QString> names;   // canonical form → first spelling met
     for (const notes::Note& note : notes) {

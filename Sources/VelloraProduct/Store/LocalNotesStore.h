@@ -124,6 +124,9 @@ public:
     notes::Note update(const QString& id, const notes::NoteInput& input, std::optional<bool> deleted);
     notes::Note update(Transaction& tx, const QString& id, const notes::NoteInput& input, std::optional<bool> deleted);
     std::vector<notes::NoteLabel> labels();
+    // The label list of these notes: the labels of the notes outside the Trash
+    // with their counts, one entry per canonical name, sorted.
+    static std::vector<notes::NoteLabel> labels(const std::vector<notes::Note>& notes);
     void renameLabel(const QString& name, const std::optional<QString>& to);
     void renameLabel(Transaction& tx, const QString& name, const std::optional<QString>& to);
     [[noreturn]] static void conflict(const notes::Note& current);
@@ -143,6 +146,13 @@ public:
     VoiceSession applyVoiceEvent(Transaction& tx, const QString& sessionID, const QString& eventID,
                                  qint64 baseRevision, const VoiceSessionChange& change,
                                  const std::optional<QString>& reservedTalkTurnID);
+
+    // Removes a voice session's row and every row that hangs off it (events,
+    // items, talk turns, epochs and events, organization jobs) in one
+    // immediate transaction. Throws VoiceJournalError when the session is
+    // missing or one of its organization jobs is running.
+    void deleteVoiceSession(const QString& id);
+    void deleteVoiceSession(Transaction& tx, const QString& id);
 
     // ---- Export -------------------------------------------------------------
     // Writes every note to `destination` as {"format":"vellora-local-v1","notes":[…]}

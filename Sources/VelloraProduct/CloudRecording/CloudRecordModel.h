@@ -1,0 +1,46 @@
+#pragma once
+
+#include "VelloraProduct/Talk/LiveVoicePeerFactory.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace vellora {
+
+class NotesModel;
+
+// The cloud recording model, in its initial form: no recording runs, no peer
+// factory until the application sets one. Its folder "CloudRecordings" lies
+// beside the local library folder. Main thread only; holds the notes model
+// without owning it.
+class CloudRecordModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
+public:
+    explicit CloudRecordModel(NotesModel& notes);
+
+    // Preparing, capturing, uploading or working.
+    bool isBusy() const noexcept { return false; }
+    const QString& directory() const noexcept { return m_directory; }
+
+    const std::optional<LiveVoicePeerFactory>& peerFactory() const noexcept { return m_peerFactory; }
+    void setPeerFactory(LiveVoicePeerFactory factory) { m_peerFactory = std::move(factory); }
+
+    // Forgets what the cloud recording pages show.
+    void clearPresentation();
+    // Called once the saved account was confirmed and the library loaded.
+    QCoro::Task<> accountConfirmed();
+
+Q_SIGNALS:
+    void changed();
+    void recordingSaved();
+
+private:
+    NotesModel& m_notes;
+    QString m_directory;
+    std::optional<LiveVoicePeerFactory> m_peerFactory;
+};
+
+} // namespace vellora

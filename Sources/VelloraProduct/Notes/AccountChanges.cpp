@@ -1,0 +1,270 @@
+// Changes of account and library: sign-out, sign-in and library switching.
+#include "VelloraProduct/Notes/NotesModel.h"
+
+#include "VelloraSupport/CloudError.h"
+#include "VelloraCloudIntegration/EmailCodeError.h"
+#include "VelloraPlatform/UserDefaults.h"
+#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
+
+#include <QPointer>
+
+namespace vellora {
+
+namespace {
+
+bool sameAccount(const AccountSession& a, const AccountSession& b) {
+    return a.user.id == b.user.id && a.tenant.id == b.tenant.id;
+}
+
+} // namespace
+
+// ---- Sign-out --------------------------------------------------------------------
+
+QCoro::Task<> NotesModel::signOut() {
+    if (voice().isBusy()) {
+        setMessage(QStringLiteral("Finish the current voice session before signing out."));
+        co_return;
+    }
+    // Each refusal is checked again after the drafts alert: its modal loop
+    // lets other work start.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (m_isLocal || !m_session) co_return;
+        if (m_busy && m_restoringAccount) {
+            m_pendingSignOut = PendingSignOut{m_accountGeneration, m_session->user.id};
+            co_return;
+        }
+        if (m_busy || m_accountBusy || m_labelBusy || !m_saving.isEmpty() || !m_noteActions.isEmpty()) {
+            setMessage(QStringLiteral("Wait for the current note request to finish before signing out."));
+            co_return;
+        }
+        if (pass == 1) break;
+        if (!confirmDiscard(QStringLiteral("Sign out"))) co_return;
+        if (voice().isBusy()) {
+            setMessage(QStringLiteral("Finish the current voice session before signing out."));
+            co_return;
+        }
+    }
+    m_pendingSignOut.reset();
+    const std::optional<QString> credential = m_service.vault()->credential();
+    try {
+        m_service.vault()->clear();
+    } catch (const std::exception& error) {
+        setMessage(safeMessage(error));
+        co_return;
+    }
+    clearVoicePresentation(true);
+    cancelPendingSaves();
+    m_accountGeneration = QUuid::createUuid();
+    m_refreshGeneration = QUuid::createUuid();
+    m_accountRetryRun.reset();
+    setSession(std::nullopt);
+    setSessionConfirmed(false);
+    setAccountCheckFailed(false);
+    setNotes({});
+    setDrafts({});
+    setSelection(std::nullopt);
+    setLabels({});
+    setBilling(std::nullopt);
+    setMessage(QString());
+    setSection(QStringLiteral("notes"));
+    setNeedsSignIn(false);
+    setSignOutNotice(std::nullopt);
+    if (!credential) co_return;
+    const QUuid generation = m_accountGeneration;
+    QPointer<NotesModel> self(this);
+    const bool ended = co_await endSession(*credential, m_service);
+    if (!self || ended) co_return;
+    if (m_accountGeneration == generation && !m_session && !m_isLocal) setSignOutNotice(sessionNotEndedMessage);
+}
+
+void NotesModel::runPendingSignOut() {
+    if (!m_pendingSignOut) return;
+    const PendingSignOut pending = *m_pendingSignOut;
+    m_pendingSignOut.reset();
+    if (pending.generation != m_accountGeneration) return;
+    if (!m_session || m_session->user.id != pending.user) return;
+    QPointer<NotesModel> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self) return;
+            [](QPointer<NotesModel> model) -> QCoro::Task<> {
+                if (model) co_await model->signOut();
+            }(self);
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- Sign-in ---------------------------------------------------------------------
+
+std::optional<QString> NotesModel::accountChangeBlocker() {
+    if (voice().isBusy()) return QStringLiteral("Finish the current voice session before changing accounts.");
+    if (m_busy || m_accountBusy || m_labelBusy || !m_saving.isEmpty() || !m_noteActions.isEmpty())
+        return QStringLiteral("Wait for the current request to finish, then sign in.");
+    if (m_isLocal && hasUnsavedDrafts()) return QStringLiteral("Save your local drafts before opening a cloud account.");
+    return std::nullopt;
+}
+
+void NotesModel::refuseAccountChange() {
+    if (const auto sentence = accountChangeBlocker()) throw CloudError(*sentence, 0);
+}
+
+QCoro::Task<EmailCodeRequest> NotesModel::requestEmailCode(QString email) {
+    refuseAccountChange();
+    // Kept in a local first: GCC 12 mishandles the temporary of a co_return co_await.
+    EmailCodeRequest request = co_await EmailCodeSignIn::requestCode(m_service, email);
+    co_return request;
+}
+
+QCoro::Task<> NotesModel::signIn(EmailCodeRequest emailCode, QString code) {
+    refuseAccountChange();
+    co_await signInWith(EmailCodeSignIn::verify(m_service, emailCode, code));
+}
+
+QCoro::Task<> NotesModel::browserSignIn(std::optional<BrowserSignIn::Provider> provider) {
+    refuseAccountChange();
+    if (!m_browser) throw CloudError(QStringLiteral("Sign-in is not available."), 0);
+    co_await signInWith(m_browser->signIn(m_service, provider));
+}
+
+QCoro::Task<> NotesModel::signInWith(QCoro::Task<AccountSession> obtaining) {
+    setBusy(true);
+    setSwitchingWorkspace(true);
+    QPointer<NotesModel> self(this);
+    std::exception_ptr failure;
+    try {
+        const AccountSession session = co_await std::move(obtaining);
+        if (self) co_await adopt(session);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        setSwitchingWorkspace(false);
+        setBusy(false);
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<> NotesModel::signIn() {
+    QPointer<NotesModel> self(this);
+    try {
+        co_await browserSignIn(std::nullopt);
+    } catch (const std::exception& error) {
+        if (self) setMessage(userMessage(error));
+    }
+}
+
+void NotesModel::cancelBrowserSignIn() {
+    if (m_browser) m_browser->cancel();
+}
+
+QString NotesModel::userMessage(const std::exception& error) {
+    if (const auto* code = dynamic_cast<const EmailCodeError*>(&error)) return code->message();
+    if (const auto* cloud = dynamic_cast<const CloudError*>(&error)) return cloud->message();
+    return safeMessage(error);
+}
+
+QCoro::Task<> NotesModel::adopt(AccountSession session) {
+    if (hasUnsavedDrafts() && m_session && !sameAccount(*m_session, session))
+        throw CloudError(QStringLiteral("Your unsaved drafts belong to another account. Sign in to ") +
+                             m_session->user.email + QStringLiteral(" to save them first."),
+                         0);
+    const bool changed = !m_session || !sameAccount(*m_session, session);
+    m_service.vault()->save(session);
+    if (changed || m_isLocal) clearVoicePresentation(true);
+    if (changed) {
+        m_accountGeneration = QUuid::createUuid();
+        setNotes({});
+        setDrafts({});
+        setSelection(std::nullopt);
+        setLabels({});
+        m_createKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_createKeyBody.reset();
+        // What was shown for the other account is not this account's.
+        setBilling(std::nullopt);
+        setSessionDetailID(std::nullopt);
+        setConflictID(std::nullopt);
+    }
+    setIsLocal(false);
+    storeLibraryMode(QStringLiteral("cloud"));
+    setSection(QStringLiteral("notes"));
+    setSearch(QString());
+    m_pendingSignOut.reset();
+    m_accountRetryRun.reset();
+    setSignOutNotice(std::nullopt);
+    setSession(session);
+    setSessionConfirmed(true);
+    setAccountCheckFailed(false);
+    setNeedsSignIn(false);
+    setMessage(QString());
+    QPointer<NotesModel> self(this);
+    co_await refresh();
+    if (!self) co_return;
+    [](QPointer<NotesModel> model) -> QCoro::Task<> {
+        if (model) co_await model->cloudTalk().finishOpenSessions();
+    }(self);
+}
+
+QString NotesModel::googleHintKey() const {
+    return m_service.configuration().bundleID() + QStringLiteral(".signInOffersGoogle.") +
+           m_service.configuration().apiBase().toString();
+}
+
+QCoro::Task<SignInCapabilities> NotesModel::signInCapabilities() {
+    QPointer<NotesModel> self(this);
+    const SignInCapabilities capabilities = co_await SignInCapabilities::read(m_service);
+    if (!self) co_return capabilities;
+    m_signInGoogleHint = capabilities.offersGoogle();
+    if (m_modeDefaults) m_modeDefaults->setValue(googleHintKey(), capabilities.offersGoogle());
+    co_return capabilities;
+}
+
+bool NotesModel::signInGoogleHint() {
+    if (!m_signInGoogleHint) {
+        const QVariant stored = m_modeDefaults ? m_modeDefaults->value(googleHintKey()) : QVariant();
+        m_signInGoogleHint = stored.typeId() == QMetaType::Bool && stored.toBool();
+    }
+    return *m_signInGoogleHint;
+}
+
+// ---- Library mode ----------------------------------------------------------------
+
+QCoro::Task<> NotesModel::useLocalLibrary() {
+    if (voice().isBusy()) {
+        setMessage(QStringLiteral("Finish the current voice session before switching libraries."));
+        co_return;
+    }
+    if (m_busy || m_accountBusy || m_labelBusy || !m_saving.isEmpty() || !m_noteActions.isEmpty()) {
+        setMessage(QStringLiteral("Wait for the current request to finish before switching libraries."));
+        co_return;
+    }
+    if (hasUnsavedDrafts()) {
+        setMessage(QStringLiteral("Save or copy your drafts before switching libraries."));
+        co_return;
+    }
+    resetWorkspace();
+    setSession(std::nullopt);
+    setSessionConfirmed(false);
+    setIsLocal(true);
+    storeLibraryMode(QStringLiteral("local"));
+    co_await refresh();
+}
+
+QCoro::Task<> NotesModel::restoreCloudSession() {
+    if (voice().isBusy()) {
+        setMessage(QStringLiteral("Finish the current voice session before switching libraries."));
+        co_return;
+    }
+    if (!m_isLocal) co_return;
+    if (m_busy || m_accountBusy || m_labelBusy || hasUnsavedDrafts() || !m_saving.isEmpty() ||
+        !m_noteActions.isEmpty())
+        co_return;
+    resetWorkspace();
+    setIsLocal(false);
+    storeLibraryMode(QStringLiteral("cloud"));
+    co_await restoreSession();
+}
+
+} // namespace vellora

@@ -1,0 +1,215 @@
+// Note actions (pin, Trash, restore, create), the organization edit guards
+// and label changes across notes.
+#include "VelloraProduct/Notes/NotesModel.h"
+
+#include "VelloraSupport/CloudError.h"
+#include "VelloraCloudIntegration/CloudVoiceError.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraSessionCore/VoiceOrganizationError.h"
+
+#include <QPointer>
+#include <algorithm>
+
+namespace vellora {
+
+namespace {
+
+QString newKey() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+} // namespace
+
+QCoro::Task<> NotesModel::togglePin() {
+    const auto refuse = [this] { setMessage(QStringLiteral("Save this draft before changing its pin.")); };
+    if (m_labelBusy || m_accountBusy || !m_selection) co_return refuse();
+    const QString id = *m_selection;
+    const auto found = m_drafts.find(id);
+    if (found == m_drafts.end() || found->second.dirty() || m_saving.contains(id) || m_noteActions.contains(id))
+        co_return refuse();
+    const notes::Note base = found->second.base;
+    setNoteAction(id, true);
+    cutOffLoads();
+    notes::NoteInput input;
+    input.pinned = !base.pinned;
+    input.baseRevision = base.revision;
+    QPointer<NotesModel> self(this);
+    try {
+        notes::Note changed;
+        if (m_isLocal) {
+            changed = m_localStore->update(id, input, std::nullopt);
+        } else {
+            const notes::NotesClient client = m_service.notes();
+            changed = co_await client.update(id, input, newKey());
+            if (!self) co_return;
+        }
+        cutOffLoads();
+        storeDraft(id, NoteDraft(changed));
+        replaceListed(changed);
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        setMessage(safeMessage(error));
+    }
+    setNoteAction(id, false);
+}
+
+QCoro::Task<> NotesModel::trashOrRestore() {
+    if (m_labelBusy || m_accountBusy || !m_selection) co_return;
+    const QString id = *m_selection;
+    if (!m_drafts.count(id) || m_noteActions.contains(id) || m_saving.contains(id)) co_return;
+    QPointer<NotesModel> self(this);
+    if (m_drafts.at(id).dirty()) {
+        co_await save(id);
+        if (!self) co_return;
+        const auto after = m_drafts.find(id);
+        if (after == m_drafts.end() || after->second.dirty()) {
+            setMessage(QStringLiteral("Save or resolve this draft before moving it to Trash."));
+            co_return;
+        }
+    }
+    const auto found = m_drafts.find(id);
+    if (found == m_drafts.end()) co_return;
+    const qint64 revision = found->second.base.revision;
+    const bool toTrash = !found->second.base.deletedAt;
+    setNoteAction(id, true);
+    cutOffLoads();
+    try {
+        if (m_isLocal) {
+            notes::NoteInput input;
+            input.baseRevision = revision;
+            m_localStore->update(id, input, toTrash);
+        } else {
+            const notes::NotesClient client = m_service.notes();
+            if (toTrash) co_await client.deleteNote(id, revision, newKey());
+            else co_await client.restore(id, revision, newKey());
+            if (!self) co_return;
+        }
+        setSelection(std::nullopt);
+        eraseDraft(id);
+        co_await refresh();
+        if (!self) co_return;
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        setMessage(safeMessage(error));
+    }
+    setNoteAction(id, false);
+}
+
+QCoro::Task<bool> NotesModel::createNote(QString text) {
+    if (m_busy || m_accountBusy || m_labelBusy) co_return false;
+    setBusy(true);
+    const QString body = text.trimmed();
+    if (m_createKeyBody && *m_createKeyBody != body) m_createKey = newKey();
+    m_createKeyBody = body;
+    cutOffLoads();
+    notes::NoteInput input;
+    input.title = title(body);
+    input.bodyMarkdown = body;
+    const QString key = m_createKey;
+    QPointer<NotesModel> self(this);
+    try {
+        notes::Note created;
+        if (m_isLocal) {
+            created = m_localStore->create(input, key);
+        } else {
+            const notes::NotesClient client = m_service.notes();
+            created = co_await client.create(input, key);
+            if (!self) co_return false;
+        }
+        m_createKey = newKey();
+        m_createKeyBody.reset();
+        cutOffLoads();
+        // A note already listed (a replayed creation) is replaced, never listed twice.
+        std::vector<notes::Note> listed;
+        listed.reserve(m_notes.size() + 1);
+        listed.push_back(created);
+        std::copy_if(m_notes.begin(), m_notes.end(), std::back_inserter(listed),
+                     [&](const notes::Note& note) { return note.id != created.id; });
+        setNotes(std::move(listed));
+        setSection(QStringLiteral("notes"));
+        setSearch(QString());
+        select(created);
+        setMessage(QString());
+        setBusy(false);
+        co_return true;
+    } catch (const std::exception& error) {
+        if (!self) co_return false;
+        setMessage(safeMessage(error));
+    }
+    setBusy(false);
+    co_return false;
+}
+
+namespace {
+
+// The first failing guard step: 0 passes, 1 the library is busy, 2 a note is.
+int organizationGuardStep(bool otherLibrary, bool busy, const QSet<QString>& noteIDs, const QSet<QString>& saving,
+                          const QSet<QString>& noteActions, const NotesModel::Drafts& drafts) {
+    if (otherLibrary || busy) return 1;
+    for (const QString& id : noteIDs) {
+        if (saving.contains(id) || noteActions.contains(id)) return 2;
+    }
+    for (const QString& id : noteIDs) {
+        const auto draft = drafts.find(id);
+        if (draft != drafts.end() && draft->second.dirty()) return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+void NotesModel::guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const {
+    const bool busy = m_busy || m_accountBusy || m_labelBusy || m_deletionInFlight || m_switchingWorkspace;
+    switch (organizationGuardStep(m_isLocal, busy, noteIDs, m_saving, m_noteActions, m_drafts)) {
+    case 1: throw CloudVoiceError(QStringLiteral("Wait for the current library request to finish before undoing these changes."), 0);
+    case 2: throw CloudVoiceError(QStringLiteral("Save or copy your draft in the affected note before undoing these changes."), 0);
+    default: return;
+    }
+}
+
+void NotesModel::guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const {
+    const bool busy = m_busy || m_accountBusy || m_labelBusy || m_deletionInFlight || m_switchingWorkspace;
+    switch (organizationGuardStep(!m_isLocal, busy, noteIDs, m_saving, m_noteActions, m_drafts)) {
+    case 1: throw VoiceOrganizationError::conflict(QStringLiteral("Wait for the current library request to finish, then retry."));
+    case 2:
+        throw VoiceOrganizationError::conflict(
+            QStringLiteral("Save or copy your draft in the affected note before applying these changes."));
+    default: return;
+    }
+}
+
+QCoro::Task<> NotesModel::renameLabel(QString name, std::optional<QString> to) {
+    if (m_labelBusy || m_busy || m_accountBusy) co_return;
+    if (hasUnsavedDrafts() || !m_saving.isEmpty() || !m_noteActions.isEmpty()) {
+        setMessage(QStringLiteral("Save your drafts before changing a label across notes."));
+        co_return;
+    }
+    if (to) {
+        to = to->trimmed();
+        if (to->isEmpty() || to->size() > 200) {
+            setMessage(QStringLiteral("Enter a label name of 1\u2013200 characters."));
+            co_return;
+        }
+    }
+    setLabelBusy(true);
+    cutOffLoads();
+    QPointer<NotesModel> self(this);
+    try {
+        if (m_isLocal) {
+            m_localStore->renameLabel(name, to);
+        } else {
+            const notes::NotesClient client = m_service.notes();
+            if (to) co_await client.renameLabel(name, *to, newKey());
+            else co_await client.deleteLabel(name, newKey());
+            if (!self) co_return;
+        }
+        if (m_section == QStringLiteral("label:") + name)
+            setSection(to ? QStringLiteral("label:") + *to : QStringLiteral("notes"));
+        co_await refresh();
+        if (!self) co_return;
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        setMessage(safeMessage(error));
+    }
+    setLabelBusy(false);
+}
+
+} // namespace vellora

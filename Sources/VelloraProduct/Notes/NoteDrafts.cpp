@@ -1,0 +1,349 @@
+// Drafts, their saving and the confirmation before work is discarded.
+#include "VelloraProduct/Notes/NotesModel.h"
+
+#include "VelloraPlatform/AlertPresenter.h"
+#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/Organization/VoiceOrganizationModel.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
+
+#include "NotesLib/NotesAPIError.h"
+
+#include <QCoro/QCoroTimer>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <algorithm>
+
+namespace vellora {
+
+void NotesModel::storeDraft(const QString& id, NoteDraft draft) {
+    m_drafts[id] = std::move(draft);
+    Q_EMIT draftsChanged();
+}
+
+void NotesModel::eraseDraft(const QString& id) {
+    if (m_drafts.erase(id)) Q_EMIT draftsChanged();
+}
+
+void NotesModel::setSaving(const QString& id, bool running) {
+    if (running) m_saving.insert(id);
+    else m_saving.remove(id);
+}
+
+void NotesModel::setNoteAction(const QString& id, bool running) {
+    if (running == m_noteActions.contains(id)) return;
+    if (running) m_noteActions.insert(id);
+    else m_noteActions.remove(id);
+    Q_EMIT noteActionsChanged();
+}
+
+void NotesModel::edit(const QString& field, const QString& value) {
+    if (!m_selection) return;
+    const QString id = *m_selection;
+    const auto found = m_drafts.find(id);
+    if (found == m_drafts.end()) return;
+    if (found->second.base.deletedAt || m_noteActions.contains(id) || m_labelBusy || m_deletionInFlight) return;
+    NoteDraft draft = found->second;
+    if (field == QLatin1String("title")) {
+        if (draft.title == value) return;
+        draft.title = value;
+    } else if (field == QLatin1String("body")) {
+        if (draft.body == value) return;
+        draft.body = value;
+    } else {
+        if (draft.labelsText == value) return;
+        draft.labelsText = value;
+        draft.labelsEdited = true;
+    }
+    draft.generation += 1;
+    draft.retryKey = NoteDraft::newRetryKey();
+    draft.status = draft_status::unsaved;
+    storeDraft(id, std::move(draft));
+    if (m_isLocal) saveLocalDraft(id);
+    else scheduleSave(id);
+}
+
+void NotesModel::scheduleSave(const QString& id) {
+    // A timer owned by the model, not a suspended task: cancelling or
+    // destroying it leaves nothing waiting, and it never fires into a model
+    // that is gone.
+    auto timer = std::make_unique<QTimer>();
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setSingleShot(true);
+    connect(timer.get(), &QTimer::timeout, this, [this, id] {
+        const auto pending = m_saves.find(id);
+        if (pending == m_saves.end()) return;
+        // The timer is deleted later: this slot runs inside its signal.
+        pending->second.release()->deleteLater();
+        m_saves.erase(pending);
+        [](QPointer<NotesModel> model, QString id) -> QCoro::Task<> {
+            if (model) co_await model->save(id);
+        }(QPointer<NotesModel>(this), id);
+    });
+    timer->start(saveDelayMilliseconds);
+    m_saves[id] = std::move(timer);
+}
+
+QCoro::Task<> NotesModel::save(QString id) {
+    m_saves.erase(id);
+    if (m_isLocal) {
+        saveLocalDraft(id);
+        co_return;
+    }
+    co_await saveCloudDraft(id);
+}
+
+QCoro::Task<> NotesModel::saveCloudDraft(QString id) {
+    const auto found = m_drafts.find(id);
+    if (found == m_drafts.end() || !found->second.dirty() || found->second.conflict || m_saving.contains(id) ||
+        m_noteActions.contains(id) || m_needsSignIn)
+        co_return;
+    const qint64 generation = found->second.generation;
+    const QUuid account = m_accountGeneration;
+    setSaving(id, true);
+    found->second.status = draft_status::saving;
+    Q_EMIT draftsChanged();
+    cutOffLoads();
+    const notes::NoteInput input = draftInput(found->second);
+    const QString key = found->second.retryKey;
+    QPointer<NotesModel> self(this);
+    std::optional<notes::Note> saved;
+    std::exception_ptr failure;
+    try {
+        const notes::NotesClient client = m_service.notes();
+        saved = co_await client.update(id, input, key);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (m_accountGeneration != account) {
+        setSaving(id, false);
+        co_return;
+    }
+    const auto current = m_drafts.find(id);
+    if (current != m_drafts.end()) {
+        if (saved) {
+            cutOffLoads();
+            NoteDraft draft = current->second;
+            draft.base = *saved;
+            draft.savedGeneration = generation;
+            draft.conflict.reset();
+            if (draft.generation == generation) {
+                draft.status = draft_status::saved;
+                draft.labelsEdited = false;
+                draft.labelsText = saved->labels.join(QStringLiteral(", "));
+            } else {
+                draft.status = draft_status::unsaved;
+            }
+            const bool stillDirty = draft.dirty();
+            storeDraft(id, std::move(draft));
+            replaceListed(*saved);
+            if (stillDirty) scheduleSave(id);
+        } else {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                applySaveFailure(id, error);
+            } catch (...) {
+            }
+        }
+    }
+    setSaving(id, false);
+}
+
+void NotesModel::applySaveFailure(const QString& id, const std::exception& error) {
+    const auto found = m_drafts.find(id);
+    if (found == m_drafts.end()) return;
+    const auto* api = dynamic_cast<const notes::NotesAPIError*>(&error);
+    std::optional<notes::Note> current = api ? api->currentNote() : std::nullopt;
+    if (current) {
+        NoteDraft draft = found->second;
+        draft.conflict = std::move(current);
+        draft.status = draft_status::conflict;
+        storeDraft(id, std::move(draft));
+        setConflictID(id);
+        return;
+    }
+    const QString sentence = safeMessage(error);
+    const auto again = m_drafts.find(id);
+    if (again == m_drafts.end()) return;
+    NoteDraft draft = again->second;
+    draft.status = draft_status::notSavedPrefix + sentence;
+    storeDraft(id, std::move(draft));
+}
+
+void NotesModel::saveLocalDraft(const QString& id) {
+    const auto found = m_drafts.find(id);
+    if (found == m_drafts.end() || !found->second.dirty() || found->second.conflict) return;
+    const notes::NoteInput input = draftInput(found->second);
+    notes::Note saved;
+    try {
+        saved = m_localStore->update(id, input, std::nullopt);
+    } catch (const std::exception& error) {
+        applySaveFailure(id, error);
+        return;
+    }
+    const auto listed = std::find_if(m_notes.begin(), m_notes.end(), [&](const notes::Note& n) { return n.id == id; });
+    const bool labelsMoved = listed == m_notes.end() || listed->labels != saved.labels;
+    storeDraft(id, NoteDraft(saved));
+    replaceListed(saved);
+    // The label list follows the list the user sees, which now holds the
+    // committed note; it is the store's list of those same notes, and only a
+    // change of this note's labels can change it.
+    if (labelsMoved) setLabels(LocalNotesStore::labels(m_notes));
+}
+
+notes::NoteInput NotesModel::draftInput(const NoteDraft& draft) {
+    notes::NoteInput input;
+    input.title = draft.title;
+    input.bodyMarkdown = draft.body;
+    if (draft.labelsEdited) {
+        QStringList labels;
+        for (const QString& piece : draft.labelsText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString trimmed = piece.trimmed();
+            if (!trimmed.isEmpty() && !labels.contains(trimmed)) labels.append(trimmed);
+        }
+        std::sort(labels.begin(), labels.end());
+        input.labels = labels;
+    }
+    input.baseRevision = draft.base.revision;
+    return input;
+}
+
+void NotesModel::resolveConflict(const QString& id, bool keepDraft) {
+    const auto found = m_drafts.find(id);
+    if (found == m_drafts.end() || !found->second.conflict) return;
+    const notes::Note conflicting = *found->second.conflict;
+    replaceListed(conflicting);
+    setConflictID(std::nullopt);
+    if (!keepDraft) {
+        storeDraft(id, NoteDraft(conflicting));
+        return;
+    }
+    NoteDraft draft = found->second;
+    draft.base = conflicting;
+    draft.conflict.reset();
+    draft.retryKey = NoteDraft::newRetryKey();
+    draft.status = draft_status::unsaved;
+    storeDraft(id, std::move(draft));
+    if (m_isLocal) saveLocalDraft(id);
+    else scheduleSave(id);
+}
+
+bool NotesModel::hasUnsavedDrafts() {
+    if (std::any_of(m_drafts.begin(), m_drafts.end(), [](const auto& entry) { return entry.second.dirty(); }))
+        return true;
+    return organization().instructionsDirty();
+}
+
+std::optional<NoteDraft> NotesModel::currentDraft() const {
+    if (!m_selection) return std::nullopt;
+    const auto found = m_drafts.find(*m_selection);
+    if (found == m_drafts.end()) return std::nullopt;
+    return found->second;
+}
+
+QString NotesModel::title(const QString& text) {
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\n\\v\\f\\r\\x{0085}\\x{2028}\\x{2029}]"));
+    static const QRegularExpression marker(QStringLiteral("^\\s*(#{1,6}|>|[-*+]|\\d{1,3}[.)])\\s+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    const QStringList lines = text.split(lineBreaks, Qt::SkipEmptyParts);
+    if (lines.isEmpty()) return QStringLiteral("Untitled");
+    QString line = lines.first();
+    line.remove(marker);
+    auto trimBlanks = [](QString value) {
+        qsizetype start = 0, end = value.size();
+        while (start < end && (value[start] == QLatin1Char(' ') || value[start] == QLatin1Char('\t'))) ++start;
+        while (end > start && (value[end - 1] == QLatin1Char(' ') || value[end - 1] == QLatin1Char('\t'))) --end;
+        return value.mid(start, end - start);
+    };
+    line = trimBlanks(line);
+    if (line.isEmpty()) return QStringLiteral("Untitled");
+    // Characters are user-perceived: count grapheme clusters, not UTF-16 units.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
+    std::vector<qsizetype> boundaries;
+    for (qsizetype at = 0; at >= 0 && at < line.size(); at = finder.toNextBoundary()) boundaries.push_back(at);
+    if (boundaries.size() <= 80) return line;
+    return trimBlanks(line.left(boundaries[79])) + QStringLiteral("\u2026");
+}
+
+// ---- Confirmation before quit, close and sign-out --------------------------------
+
+std::optional<VoiceBusyNotice> VoiceBusyNotice::forWork(VoiceWork work, const QString& action) {
+    const QString word = action.toLower();
+    switch (work) {
+    case VoiceWork::none: return std::nullopt;
+    case VoiceWork::conversation:
+        return VoiceBusyNotice{QStringLiteral("A conversation is still running"),
+                               QStringLiteral("End the conversation before you ") + word +
+                                   QStringLiteral(". It keeps running and using Pro credits until you end it; your "
+                                                  "notes are already saved."),
+                               QStringLiteral("Return to conversation"), std::nullopt};
+    case VoiceWork::conversationEnding:
+        return VoiceBusyNotice{QStringLiteral("The conversation is ending"),
+                               QStringLiteral("Vellora is telling the service that the conversation ended so it stops "
+                                              "billing. This takes a few seconds; ") +
+                                   word + QStringLiteral(" once it has settled."),
+                               QStringLiteral("OK"), std::nullopt};
+    case VoiceWork::cloudRecording:
+        return VoiceBusyNotice{QStringLiteral("A cloud recording is still running"),
+                               QStringLiteral("Stop the recording and let its note save before you ") + word +
+                                   QStringLiteral(". It uses Pro credits until you stop it."),
+                               QStringLiteral("Return to recording"), std::nullopt};
+    case VoiceWork::recording:
+        return VoiceBusyNotice{QStringLiteral("A recording is still in progress"),
+                               QStringLiteral("Stop the recording and let its note finish saving before you ") + word +
+                                   QStringLiteral(". Your saved audio can be recovered from Sessions after an interruption."),
+                               QStringLiteral("Return to recording"), std::nullopt};
+    }
+    return std::nullopt;
+}
+
+std::optional<VoiceBusyNotice> NotesModel::voiceBusyNotice(const QString& action) {
+    return VoiceBusyNotice::forWork(voiceWork(), action);
+}
+
+VoiceWork NotesModel::voiceWork() {
+    if (!voice().isBusy()) return VoiceWork::none;
+    CloudTalkModel& conversation = cloudTalk();
+    if (conversation.isBusy())
+        return conversation.phase() == CloudTalkModel::Phase::finalizing ? VoiceWork::conversationEnding
+                                                                         : VoiceWork::conversation;
+    if (cloudRecord().isBusy()) return VoiceWork::cloudRecording;
+    return VoiceWork::recording;
+}
+
+int NotesModel::runAlert(const QString& message, const QString& text, const QStringList& buttons) {
+    if (!m_platform.alerts) return 0;
+    return m_platform.alerts->run(ModalAlert{message, text, buttons});
+}
+
+bool NotesModel::confirmDiscard(const QString& action) {
+    const QString word = action.toLower();
+    // An alert runs a modal loop in which voice work may start; every answer
+    // is checked against the state after the alert.
+    for (;;) {
+        if (const auto notice = voiceBusyNotice(action)) {
+            QStringList buttons{notice->stay};
+            if (notice->proceed) buttons.append(*notice->proceed);
+            const int chosen = runAlert(notice->title, notice->text, buttons);
+            if (!(notice->proceed && chosen == 1)) {
+                setSection(QStringLiteral("capture"));
+                return false;
+            }
+        }
+        if (!hasUnsavedDrafts()) return true;
+        const int chosen = runAlert(QStringLiteral("You have unsaved changes"),
+                                    QStringLiteral("Drafts are held in this window. Keep it open to save or copy them "
+                                                   "before ") + word + QStringLiteral("."),
+                                    {QStringLiteral("Keep window open"), QStringLiteral("Discard drafts and ") + word});
+        if (chosen != 1) return false;
+        // Voice work that began while the drafts alert was open still refuses.
+        if (!voiceBusyNotice(action)) return true;
+    }
+}
+
+} // namespace vellora

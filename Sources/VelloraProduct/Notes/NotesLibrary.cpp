@@ -1,0 +1,215 @@
+// Library loading, the visible note list and the library sentence.
+#include "VelloraProduct/Notes/NotesModel.h"
+
+#include "VelloraSupport/CloudError.h"
+#include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+
+#include "NotesLib/NotesAPIError.h"
+
+#include <QCollator>
+#include <QPointer>
+#include <algorithm>
+#include <set>
+
+namespace vellora {
+
+namespace {
+
+const QString paginationMessage = QStringLiteral("Notes pagination could not continue. Refresh to try again.");
+
+bool refusedStatus(qint64 status) { return status == 401 || status == 403; }
+
+// Text order of the list: code-point order of the canonically composed text.
+int compareText(const QString& a, const QString& b) {
+    if (a.isSimpleText() && b.isSimpleText()) return QString::compare(a, b, Qt::CaseSensitive);
+    const QString na = a.normalized(QString::NormalizationForm_C);
+    const QString nb = b.normalized(QString::NormalizationForm_C);
+    const auto ua = na.toUcs4();
+    const auto ub = nb.toUcs4();
+    return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end())   ? -1
+           : std::lexicographical_compare(ub.begin(), ub.end(), ua.begin(), ua.end()) ? 1
+                                                                                      : 0;
+}
+
+} // namespace
+
+QCoro::Task<> NotesModel::refresh() {
+    if (!m_isLocal) {
+        co_await refreshCloud();
+        co_return;
+    }
+    std::vector<notes::Note> fresh;
+    std::vector<notes::NoteLabel> labels;
+    try {
+        fresh = m_localStore->list();
+        // The store's label list is a function of its notes: computed from
+        // the list just read instead of reading the library twice.
+        labels = LocalNotesStore::labels(fresh);
+    } catch (const std::exception& error) {
+        setMessage(safeMessage(error));
+        co_return;
+    }
+    setLabels(std::move(labels));
+    setNotes(std::move(fresh));
+    mergeDrafts(m_notes, false);
+    setMessage(QString());
+}
+
+QCoro::Task<> NotesModel::refreshCloud() {
+    if (!m_session) co_return;
+    if (!m_sessionConfirmed) {
+        co_await restoreSession();
+        co_return;
+    }
+    const QUuid generation = QUuid::createUuid();
+    m_refreshGeneration = generation;
+    setLoading(true);
+    QPointer<NotesModel> self(this);
+    try {
+        const notes::NotesClient client = m_service.notes();
+        std::vector<notes::Note> accumulated;
+        std::set<QString> seen;
+        std::optional<QString> cursor;
+        std::optional<notes::LabelsPage> labels;
+        for (;;) {
+            notes::NotesPage page = co_await client.list(100, cursor, true, std::nullopt, std::nullopt);
+            if (!self || m_refreshGeneration != generation) co_return;
+            accumulated.insert(accumulated.end(), std::make_move_iterator(page.data.begin()),
+                               std::make_move_iterator(page.data.end()));
+            if (!page.hasMore) break;
+            if (!page.nextCursor || seen.count(*page.nextCursor)) throw CloudError(paginationMessage, 0);
+            seen.insert(*page.nextCursor);
+            cursor = page.nextCursor;
+        }
+        labels = co_await client.labels();
+        if (!self || m_refreshGeneration != generation) co_return;
+        setNotes(std::move(accumulated));
+        setLabels(std::move(labels->data));
+        mergeDrafts(m_notes, true);
+        if (m_selection) {
+            const QString id = *m_selection;
+            const bool listed = std::any_of(m_notes.begin(), m_notes.end(), [&](const notes::Note& n) { return n.id == id; });
+            const auto draft = m_drafts.find(id);
+            const bool dirtyDraft = draft != m_drafts.end() && draft->second.dirty();
+            if (!listed && !dirtyDraft) setSelection(std::nullopt);
+        }
+        setMessage(QString());
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        if (m_refreshGeneration == generation) setMessage(safeMessage(error));
+    }
+    if (self && m_refreshGeneration == generation) setLoading(false);
+}
+
+void NotesModel::mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNoteActions) {
+    bool changed = false;
+    for (const notes::Note& note : fresh) {
+        const auto existing = m_drafts.find(note.id);
+        if (existing != m_drafts.end() && existing->second.dirty()) continue;
+        if (m_saving.contains(note.id)) continue;
+        if (keepNoteActions && m_noteActions.contains(note.id)) continue;
+        if (existing != m_drafts.end()) existing->second = NoteDraft(note);
+        else m_drafts.emplace_hint(existing, note.id, NoteDraft(note));
+        changed = true;
+    }
+    if (changed) Q_EMIT draftsChanged();
+}
+
+std::vector<notes::Note> NotesModel::visibleNotes() const {
+    const bool trash = m_section == QLatin1String("trash");
+    const bool all = m_section == QLatin1String("notes");
+    const QString label = m_section.mid(6);
+    const QLocale locale;
+    std::vector<notes::Note> kept;
+    for (const notes::Note& note : m_notes) {
+        if (trash) {
+            if (!note.deletedAt) continue;
+        } else {
+            if (note.deletedAt) continue;
+            if (!all && !note.labels.contains(label)) continue;
+        }
+        if (!m_search.isEmpty() && !note.title.contains(m_search, Qt::CaseInsensitive) &&
+            !note.bodyMarkdown.contains(m_search, Qt::CaseInsensitive))
+            continue;
+        kept.push_back(note);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const notes::Note& a, const notes::Note& b) {
+        if (a.pinned != b.pinned) return a.pinned;
+        const int created = compareText(a.createdAt, b.createdAt);
+        if (created != 0) return created > 0;
+        return compareText(a.id, b.id) > 0;
+    });
+    return kept;
+}
+
+LibraryEmptyState NotesModel::libraryEmptyState() const {
+    using Kind = LibraryEmptyState::Kind;
+    if (m_loading) return {Kind::loading, {}};
+    if (accountUnconfirmed()) return {Kind::awaitingAccount, {}};
+    if (!m_search.isEmpty()) return {Kind::noResults, {}};
+    if (m_section == QLatin1String("trash")) return {Kind::emptyTrash, {}};
+    if (m_section.startsWith(QLatin1String("label:"))) return {Kind::emptyLabel, m_section.mid(6)};
+    return {Kind::noNotes, {}};
+}
+
+void NotesModel::select(const notes::Note& note) {
+    if (!m_drafts.count(note.id)) storeDraft(note.id, NoteDraft(note));
+    setSelection(note.id);
+}
+
+QString NotesModel::safeMessage(const std::exception& error) {
+    const auto* cloud = dynamic_cast<const CloudError*>(&error);
+    const auto* api = dynamic_cast<const notes::NotesAPIError*>(&error);
+    const qint64 status = cloud ? cloud->status() : api ? api->status() : 0;
+    const DiagnosticLog log(m_isLocal ? DiagnosticCategory::storage : DiagnosticCategory::cloud);
+    log.error("Library request failed: library=", Public(m_isLocal ? QStringLiteral("local") : QStringLiteral("cloud")),
+              " status=", Public(status), " ", ErrorValue(error, false));
+    if (cloud) {
+        if (refusedStatus(cloud->status())) setNeedsSignIn(true);
+        const QString code = cloud->code().value_or(QString());
+        if (code == QLatin1String("already_pro") || code == QLatin1String("subscription_past_due")) {
+            QPointer<NotesModel> self(this);
+            QMetaObject::invokeMethod(
+                this,
+                [self] {
+                    if (self) [](NotesModel* model) -> QCoro::Task<> { co_await model->reloadBilling(); }(self);
+                },
+                Qt::QueuedConnection);
+        }
+        return cloud->message();
+    }
+    if (api) {
+        if (refusedStatus(api->status())) {
+            setNeedsSignIn(true);
+            return QStringLiteral("Sign in again to continue. Your draft is still here.");
+        }
+        return api->message();
+    }
+    return QStringLiteral("Could not complete the request. Your draft is still here; please try again.");
+}
+
+bool NotesModel::isRefusal(const std::exception& error) {
+    const auto* cloud = dynamic_cast<const CloudError*>(&error);
+    return cloud && refusedStatus(cloud->status());
+}
+
+bool NotesModel::isRefusal(const std::exception_ptr& error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return isRefusal(e);
+    } catch (...) {
+        return false;
+    }
+}
+
+void NotesModel::replaceListed(const notes::Note& note) {
+    const auto it = std::find_if(m_notes.begin(), m_notes.end(), [&](const notes::Note& n) { return n.id == note.id; });
+    if (it == m_notes.end()) return;
+    *it = note;
+    Q_EMIT notesChanged();
+}
+
+} // namespace vellora

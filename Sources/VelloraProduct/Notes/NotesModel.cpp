@@ -1,0 +1,274 @@
+#include "VelloraProduct/Notes/NotesModel.h"
+
+#include "VelloraCloudIntegration/SessionVault.h"
+#include "VelloraPlatform/FileChooser.h"
+#include "VelloraPlatform/UserDefaults.h"
+#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Organization/VoiceOrganizationModel.h"
+#include "VelloraProduct/Recording/SavedRecording.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTimer>
+
+namespace vellora {
+
+namespace {
+
+QString modeKeyFor(const QString& bundleID) { return bundleID + QStringLiteral(".workspaceMode"); }
+
+bool storedCloudMode(const std::shared_ptr<UserDefaults>& defaults, const QString& bundleID) {
+    if (!defaults) return false;
+    const QVariant value = defaults->value(modeKeyFor(bundleID));
+    return value.typeId() == QMetaType::QString && value.toString() == QLatin1String("cloud");
+}
+
+std::optional<QString> localeRegion() {
+    const QLocale locale;
+    if (locale.territory() == QLocale::AnyTerritory) return std::nullopt;
+    const QString code = QLocale::territoryToCode(locale.territory());
+    if (code.isEmpty()) return std::nullopt;
+    return code;
+}
+
+std::optional<QString> chooseExportFile(const std::shared_ptr<FileChooser>& files) {
+    if (!files) return std::nullopt;
+    return files->chooseSaveFile(SavePanelRequest{QStringLiteral("Export notes"),
+                                                  QStringLiteral("Includes saved notes, metadata and recoverable Trash."),
+                                                  QStringLiteral("Vellora.json"),
+                                                  {QStringLiteral("JSON (*.json)")},
+                                                  true});
+}
+
+} // namespace
+
+NotesModel::NotesModel(const ServiceConfiguration& configuration, std::shared_ptr<UserDefaults> defaults,
+                       NotesPlatform platform, QObject* parent)
+    : NotesModel(Designated{}, ProductService(configuration, std::make_shared<SessionVault>(configuration, defaults)),
+                 std::make_unique<LocalNotesStore>(LocalNotesStore::directory(configuration.bundleID())),
+                 !storedCloudMode(defaults, configuration.bundleID()), defaults,
+                 BillingFollowUp::standard(platform.browser), AccountCheckRetry::standard(), platform, parent) {}
+
+NotesModel::NotesModel(ProductService service, std::optional<QString> localDirectory, bool cloud,
+                       BillingFollowUp billingFollowUp, AccountCheckRetry accountRetry, NotesPlatform platform,
+                       QObject* parent)
+    : NotesModel(Designated{}, service,
+                 std::make_unique<LocalNotesStore>(localDirectory ? *localDirectory
+                                                                  : LocalNotesStore::directory(
+                                                                        service.configuration().bundleID())),
+                 localDirectory.has_value() && !cloud, nullptr, std::move(billingFollowUp), std::move(accountRetry),
+                 std::move(platform), parent) {}
+
+NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<LocalNotesStore> localStore, bool isLocal,
+                       std::shared_ptr<UserDefaults> preferences, BillingFollowUp billingFollowUp,
+                       AccountCheckRetry accountRetry, NotesPlatform platform, QObject* parent)
+    : QObject(parent),
+      currentRegion(localeRegion),
+      m_service(std::move(service)),
+      m_localStore(std::move(localStore)),
+      m_modeDefaults(std::move(preferences)),
+      m_billingFollowUp(std::move(billingFollowUp)),
+      m_accountRetry(std::move(accountRetry)),
+      m_platform(std::move(platform)),
+      m_isLocal(isLocal) {
+    exportDestination = [files = m_platform.files] { return chooseExportFile(files); };
+    if (m_platform.browserSessions) m_browser = std::make_unique<BrowserSignIn>(*m_platform.browserSessions);
+    connect(this, &NotesModel::isLocalChanged, this, &NotesModel::accountStateChanged);
+    connect(this, &NotesModel::sessionChanged, this, &NotesModel::accountStateChanged);
+    connect(this, &NotesModel::sessionConfirmedChanged, this, &NotesModel::accountStateChanged);
+    showSavedAccount();
+}
+
+NotesModel::~NotesModel() {
+    cancelPendingSaves();
+}
+
+// ---- Published setters: each emits only on change ---------------------------
+
+#define VELLORA_NOTES_SETTER(Name, member, signal)                                                                   \
+    void NotesModel::Name(decltype(member) value) {                                                                  \
+        if (member == value) return;                                                                                 \
+        member = std::move(value);                                                                                   \
+        Q_EMIT signal();                                                                                             \
+    }
+
+VELLORA_NOTES_SETTER(setSession, m_session, sessionChanged)
+VELLORA_NOTES_SETTER(setSessionConfirmed, m_sessionConfirmed, sessionConfirmedChanged)
+VELLORA_NOTES_SETTER(setSelection, m_selection, selectionChanged)
+VELLORA_NOTES_SETTER(setBusy, m_busy, busyChanged)
+VELLORA_NOTES_SETTER(setLoading, m_loading, loadingChanged)
+VELLORA_NOTES_SETTER(setConflictID, m_conflictID, conflictIDChanged)
+VELLORA_NOTES_SETTER(setNeedsSignIn, m_needsSignIn, needsSignInChanged)
+VELLORA_NOTES_SETTER(setBilling, m_billing, billingChanged)
+VELLORA_NOTES_SETTER(setAccountBusy, m_accountBusy, accountBusyChanged)
+VELLORA_NOTES_SETTER(setLabelBusy, m_labelBusy, labelBusyChanged)
+VELLORA_NOTES_SETTER(setDeletionInFlight, m_deletionInFlight, deletionInFlightChanged)
+VELLORA_NOTES_SETTER(setIsLocal, m_isLocal, isLocalChanged)
+VELLORA_NOTES_SETTER(setSwitchingWorkspace, m_switchingWorkspace, switchingWorkspaceChanged)
+VELLORA_NOTES_SETTER(setSessionDetailID, m_sessionDetailID, sessionDetailIDChanged)
+VELLORA_NOTES_SETTER(setSettingsPane, m_settingsPane, settingsPaneChanged)
+VELLORA_NOTES_SETTER(setCaptureSurface, m_captureSurface, captureSurfaceChanged)
+VELLORA_NOTES_SETTER(setWindowLayout, m_windowLayout, windowLayoutChanged)
+VELLORA_NOTES_SETTER(setTalkUsesWorkspace, m_talkUsesWorkspace, talkUsesWorkspaceChanged)
+VELLORA_NOTES_SETTER(setTalkWorkspaceVisible, m_talkWorkspaceVisible, talkWorkspaceVisibleChanged)
+VELLORA_NOTES_SETTER(setSignOutNotice, m_signOutNotice, signOutNoticeChanged)
+VELLORA_NOTES_SETTER(setAccountCheckFailed, m_accountCheckFailed, accountCheckFailedChanged)
+
+#undef VELLORA_NOTES_SETTER
+
+// Lists are replaced whole by every load; comparing 100,000 notes would cost
+// more than telling the views, so these always notify.
+void NotesModel::setNotes(std::vector<notes::Note> value) {
+    m_notes = std::move(value);
+    Q_EMIT notesChanged();
+}
+
+void NotesModel::setLabels(std::vector<notes::NoteLabel> value) {
+    m_labels = std::move(value);
+    Q_EMIT labelsChanged();
+}
+
+void NotesModel::setDrafts(Drafts value) {
+    m_drafts = std::move(value);
+    Q_EMIT draftsChanged();
+}
+
+void NotesModel::setSection(const QString& value) {
+    if (m_section == value) return;
+    m_section = value;
+    Q_EMIT sectionChanged();
+}
+
+void NotesModel::setSearch(const QString& value) {
+    if (m_search == value) return;
+    m_search = value;
+    Q_EMIT searchChanged();
+}
+
+void NotesModel::setMessage(const QString& value) {
+    if (m_message == value) return;
+    m_message = value;
+    Q_EMIT messageChanged();
+}
+
+// ---- Sub-models -----------------------------------------------------------------
+
+VoiceCaptureModel& NotesModel::voice() {
+    if (!m_voice) m_voice = std::make_unique<VoiceCaptureModel>(*this);
+    return *m_voice;
+}
+
+LocalTalkCoordinator& NotesModel::talk() {
+    if (!m_talk) m_talk = std::make_unique<LocalTalkCoordinator>(*this);
+    return *m_talk;
+}
+
+CloudTalkModel& NotesModel::cloudTalk() {
+    if (!m_cloudTalk) m_cloudTalk = std::make_unique<CloudTalkModel>(*this);
+    return *m_cloudTalk;
+}
+
+CloudRecordModel& NotesModel::cloudRecord() {
+    if (!m_cloudRecord) m_cloudRecord = std::make_unique<CloudRecordModel>(*this);
+    return *m_cloudRecord;
+}
+
+VoiceOrganizationModel& NotesModel::organization() {
+    if (!m_organization) m_organization = std::make_unique<VoiceOrganizationModel>(*this);
+    return *m_organization;
+}
+
+CloudVoiceOpenSessions& NotesModel::openCloudVoice() {
+    if (!m_openCloudVoice) {
+        const QString parent = QFileInfo(m_localStore->directory()).dir().path();
+        m_openCloudVoice = std::make_unique<CloudVoiceOpenSessions>(QDir(parent).filePath(QStringLiteral("CloudVoice")));
+    }
+    return *m_openCloudVoice;
+}
+
+SavedRecordingEvents& NotesModel::recordingSaved() {
+    if (!m_recordingSaved) m_recordingSaved = SavedRecordingEvents::events(voice(), cloudRecord());
+    return *m_recordingSaved;
+}
+
+// ---- Construction steps and the workspace reset --------------------------------
+
+void NotesModel::showSavedAccount() {
+    if (m_isLocal || m_session) return;
+    try {
+        auto restored = m_service.vault()->restore();
+        if (!restored) return;
+        setSession(std::move(restored));
+        setSessionConfirmed(false);
+    } catch (const std::exception&) {
+        // An unreadable keychain shows no account; the confirmation at launch
+        // reads it again.
+    }
+}
+
+QString NotesModel::modeKey() const { return modeKeyFor(m_service.configuration().bundleID()); }
+
+void NotesModel::storeLibraryMode(const QString& mode) {
+    if (m_modeDefaults) m_modeDefaults->setValue(modeKey(), mode);
+}
+
+void NotesModel::clearVoicePresentation(bool organizationToo) {
+    voice().clearWorkspacePresentation();
+    if (!talk().hasActiveWork()) talk().newSession();
+    cloudTalk().clearWorkspacePresentation();
+    if (organizationToo) organization().clearWorkspacePresentation();
+}
+
+void NotesModel::cancelPendingSaves() {
+    m_saves.clear();
+}
+
+void NotesModel::cutOffLoads() {
+    m_refreshGeneration = QUuid::createUuid();
+    setLoading(false);
+}
+
+void NotesModel::resetWorkspace() {
+    clearVoicePresentation(true);
+    setTalkUsesWorkspace(false);
+    setTalkWorkspaceVisible(false);
+    cancelPendingSaves();
+    m_accountGeneration = QUuid::createUuid();
+    m_refreshGeneration = QUuid::createUuid();
+    setLoading(false);
+    m_pendingSignOut.reset();
+    setAccountCheckFailed(false);
+    m_accountRetryRun.reset();
+    setNotes({});
+    setDrafts({});
+    setLabels({});
+    setSelection(std::nullopt);
+    setSessionDetailID(std::nullopt);
+    setBilling(std::nullopt);
+    setSection(QStringLiteral("notes"));
+    setSearch(QString());
+    setConflictID(std::nullopt);
+    setNeedsSignIn(false);
+    setMessage(QString());
+    setSignOutNotice(std::nullopt);
+    m_createKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_createKeyBody.reset();
+}
+
+TalkAvailability NotesModel::talkAvailability() {
+    return TalkAvailability::current(m_isLocal, m_session.has_value(), billingPlan(), cloudTalk().cloudVoiceEnabled());
+}
+
+std::optional<QString> NotesModel::billingPlan() const {
+    if (m_billing) return m_billing->plan;
+    if (m_session) return m_session->tenant.plan;
+    return std::nullopt;
+}
+
+} // namespace vellora

@@ -1,0 +1,482 @@
+#pragma once
+
+#include "VelloraCloudIntegration/AccountSession.h"
+#include "VelloraCloudIntegration/BillingStatus.h"
+#include "VelloraCloudIntegration/BrowserSignIn.h"
+#include "VelloraCloudIntegration/EmailCodeSignIn.h"
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraCloudIntegration/SignInCapabilities.h"
+#include "VelloraProduct/Notes/AccountCheckRetry.h"
+#include "VelloraProduct/Notes/BillingFollowUp.h"
+#include "VelloraProduct/Notes/CaptureSurface.h"
+#include "VelloraProduct/Notes/LibraryEmptyState.h"
+#include "VelloraProduct/Notes/NoteDraft.h"
+#include "VelloraProduct/Notes/SettingsPane.h"
+#include "VelloraProduct/Notes/SharedTask.h"
+#include "VelloraProduct/Notes/VoiceBusyNotice.h"
+#include "VelloraProduct/Notes/WindowLayout.h"
+#include "VelloraProduct/Talk/TalkAvailability.h"
+#include "VelloraCloudIntegration/VoiceCloudNavigation.h"
+
+#include "NotesLib/Note.h"
+#include "NotesLib/NoteLabel.h"
+
+#include <QCoro/QCoroTask>
+#include <QMetaObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <QtQml/qqmlregistration.h>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace vellora {
+
+class AlertPresenter;
+class BrowserAuthenticationSessionFactory;
+class CloudRecordModel;
+class CloudTalkModel;
+class CloudVoiceOpenSessions;
+class FileChooser;
+class LocalNotesStore;
+class LocalTalkCoordinator;
+class SavedRecordingEvents;
+class UrlOpener;
+class UserDefaults;
+class VoiceCaptureModel;
+class VoiceOrganizationModel;
+
+// What the desktop gives the notes model: the browser sign-in sessions,
+// modal alerts, the export file chooser and the browser for payment pages.
+// An absent alert presenter answers every alert with its default (first)
+// button; an absent file chooser cancels every export; an absent browser
+// opens nothing.
+struct NotesPlatform {
+    std::shared_ptr<BrowserAuthenticationSessionFactory> browserSessions;  // required
+    std::shared_ptr<AlertPresenter> alerts;
+    std::shared_ptr<FileChooser> files;
+    std::shared_ptr<UrlOpener> browser;
+};
+
+// The one central model of the application: the library (local store or
+// cloud notes service), the note drafts and their saving, the account with
+// its confirmation, renewal, sign-in and sign-out, billing, the page and
+// window state several views share, and the voice sub-models it builds on
+// first use. Main thread only. Operations never throw unless their comment
+// says so: refusals and failures become `message` (or a draft's status).
+// Every asynchronous operation copies the account or library generation
+// before it suspends and publishes nothing when it changed meanwhile.
+class NotesModel final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the application")
+    Q_PROPERTY(bool hasSession READ hasSession NOTIFY sessionChanged)
+    Q_PROPERTY(bool sessionConfirmed READ sessionConfirmed NOTIFY sessionConfirmedChanged)
+    Q_PROPERTY(QString selection READ selectionText NOTIFY selectionChanged)
+    Q_PROPERTY(QString section READ section WRITE setSection NOTIFY sectionChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY messageChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool needsSignIn READ needsSignIn NOTIFY needsSignInChanged)
+    Q_PROPERTY(bool accountBusy READ accountBusy NOTIFY accountBusyChanged)
+    Q_PROPERTY(bool labelBusy READ labelBusy NOTIFY labelBusyChanged)
+    Q_PROPERTY(bool deletionInFlight READ deletionInFlight NOTIFY deletionInFlightChanged)
+    Q_PROPERTY(bool isLocal READ isLocal NOTIFY isLocalChanged)
+    Q_PROPERTY(bool switchingWorkspace READ switchingWorkspace NOTIFY switchingWorkspaceChanged)
+    Q_PROPERTY(QString sessionDetailID READ sessionDetailIDText NOTIFY sessionDetailIDChanged)
+    Q_PROPERTY(bool talkUsesWorkspace READ talkUsesWorkspace WRITE setTalkUsesWorkspace NOTIFY talkUsesWorkspaceChanged)
+    Q_PROPERTY(bool talkWorkspaceVisible READ talkWorkspaceVisible WRITE setTalkWorkspaceVisible NOTIFY talkWorkspaceVisibleChanged)
+    Q_PROPERTY(QString signOutNotice READ signOutNoticeText NOTIFY signOutNoticeChanged)
+    Q_PROPERTY(bool accountCheckFailed READ accountCheckFailed NOTIFY accountCheckFailedChanged)
+    Q_PROPERTY(bool accountUnconfirmed READ accountUnconfirmed NOTIFY accountStateChanged)
+    Q_PROPERTY(bool showsSignIn READ showsSignIn NOTIFY accountStateChanged)
+    Q_PROPERTY(bool hasUnsavedDrafts READ hasUnsavedDrafts NOTIFY draftsChanged)
+
+public:
+    using Drafts = std::map<QString, NoteDraft>;
+
+    // The application's model (launch): the keychain session vault, the
+    // library folder "Local" of the bundle identifier, the library mode
+    // stored under "<bundle id>.workspaceMode" in `defaults` ("cloud" exactly
+    // for the cloud library), the standard follow-up and retry values. The
+    // defaults also receive the library mode and the sign-in hint. Shows a
+    // saved cloud account at once, unconfirmed; sends no request and opens
+    // no database. Throws only when the platform names no data folder.
+    NotesModel(const ServiceConfiguration& configuration, std::shared_ptr<UserDefaults> defaults,
+               NotesPlatform platform, QObject* parent = nullptr);
+
+    // A model around a given service client and library folder, without user
+    // defaults (nothing is persisted): the library is local only when a
+    // folder is given and `cloud` is false. Tests and disposable libraries.
+    NotesModel(ProductService service, std::optional<QString> localDirectory, bool cloud,
+               BillingFollowUp billingFollowUp, AccountCheckRetry accountRetry, NotesPlatform platform,
+               QObject* parent = nullptr);
+
+    ~NotesModel() override;
+
+    // ---- Published state ---------------------------------------------------
+    const std::optional<AccountSession>& session() const noexcept { return m_session; }
+    bool hasSession() const noexcept { return m_session.has_value(); }
+    void setSession(std::optional<AccountSession> value);
+    bool sessionConfirmed() const noexcept { return m_sessionConfirmed; }
+    void setSessionConfirmed(bool value);
+    const std::vector<notes::Note>& notes() const noexcept { return m_notes; }
+    void setNotes(std::vector<notes::Note> value);
+    const std::vector<notes::NoteLabel>& labels() const noexcept { return m_labels; }
+    void setLabels(std::vector<notes::NoteLabel> value);
+    const Drafts& drafts() const noexcept { return m_drafts; }
+    void setDrafts(Drafts value);
+    const std::optional<QString>& selection() const noexcept { return m_selection; }
+    QString selectionText() const { return m_selection.value_or(QString()); }
+    void setSelection(std::optional<QString> value);
+    const QString& section() const noexcept { return m_section; }
+    void setSection(const QString& value);
+    const QString& search() const noexcept { return m_search; }
+    void setSearch(const QString& value);
+    const QString& message() const noexcept { return m_message; }
+    void setMessage(const QString& value);
+    bool busy() const noexcept { return m_busy; }
+    void setBusy(bool value);
+    bool loading() const noexcept { return m_loading; }
+    void setLoading(bool value);
+    const std::optional<QString>& conflictID() const noexcept { return m_conflictID; }
+    void setConflictID(std::optional<QString> value);
+    const QSet<QString>& noteActions() const noexcept { return m_noteActions; }
+    bool needsSignIn() const noexcept { return m_needsSignIn; }
+    void setNeedsSignIn(bool value);
+    const std::optional<BillingStatus>& billing() const noexcept { return m_billing; }
+    void setBilling(std::optional<BillingStatus> value);
+    bool accountBusy() const noexcept { return m_accountBusy; }
+    void setAccountBusy(bool value);
+    bool labelBusy() const noexcept { return m_labelBusy; }
+    void setLabelBusy(bool value);
+    bool deletionInFlight() const noexcept { return m_deletionInFlight; }
+    void setDeletionInFlight(bool value);
+    bool isLocal() const noexcept { return m_isLocal; }
+    void setIsLocal(bool value);
+    bool switchingWorkspace() const noexcept { return m_switchingWorkspace; }
+    void setSwitchingWorkspace(bool value);
+    const std::optional<QString>& sessionDetailID() const noexcept { return m_sessionDetailID; }
+    QString sessionDetailIDText() const { return m_sessionDetailID.value_or(QString()); }
+    void setSessionDetailID(std::optional<QString> value);
+    const std::optional<SettingsPane>& settingsPane() const noexcept { return m_settingsPane; }
+    void setSettingsPane(std::optional<SettingsPane> value);
+    CaptureSurface captureSurface() const noexcept { return m_captureSurface; }
+    void setCaptureSurface(CaptureSurface value);
+    WindowLayout windowLayout() const noexcept { return m_windowLayout; }
+    void setWindowLayout(WindowLayout value);
+    bool talkUsesWorkspace() const noexcept { return m_talkUsesWorkspace; }
+    void setTalkUsesWorkspace(bool value);
+    bool talkWorkspaceVisible() const noexcept { return m_talkWorkspaceVisible; }
+    void setTalkWorkspaceVisible(bool value);
+    const std::optional<QString>& signOutNotice() const noexcept { return m_signOutNotice; }
+    QString signOutNoticeText() const { return m_signOutNotice.value_or(QString()); }
+    void setSignOutNotice(std::optional<QString> value);
+    bool accountCheckFailed() const noexcept { return m_accountCheckFailed; }
+    void setAccountCheckFailed(bool value);
+
+    // ---- Fixed at construction ----------------------------------------------
+    const ProductService& service() const noexcept { return m_service; }
+    LocalNotesStore& localStore() const noexcept { return *m_localStore; }
+    // The user defaults of the model; none for a model built without them.
+    const std::shared_ptr<UserDefaults>& preferences() const noexcept { return m_modeDefaults; }
+    const BillingFollowUp& billingFollowUp() const noexcept { return m_billingFollowUp; }
+    const AccountCheckRetry& accountRetry() const noexcept { return m_accountRetry; }
+
+    // ---- Sub-models, each built on first reading and kept -------------------
+    VoiceCaptureModel& voice();
+    LocalTalkCoordinator& talk();
+    CloudTalkModel& cloudTalk();
+    CloudRecordModel& cloudRecord();
+    VoiceOrganizationModel& organization();
+    CloudVoiceOpenSessions& openCloudVoice();
+    SavedRecordingEvents& recordingSaved();
+
+    // ---- Library (loading, list, failures) ----------------------------------
+    // Loads the current library: the local store at once, the cloud in pages
+    // of 100 (or, while the account is unconfirmed, its confirmation).
+    QCoro::Task<> refresh();
+    std::vector<notes::Note> visibleNotes() const;
+    LibraryEmptyState libraryEmptyState() const;
+    void select(const notes::Note& note);
+    // The user sentence of a library or account failure; logs one line and
+    // may set needsSignIn or start a billing reload.
+    QString safeMessage(const std::exception& error);
+    static bool isRefusal(const std::exception& error);
+    static bool isRefusal(const std::exception_ptr& error);
+
+    // ---- Drafts and saving --------------------------------------------------
+    // `field` "title", "body", anything else the labels text.
+    void edit(const QString& field, const QString& value);
+    QCoro::Task<> save(QString id);
+    void resolveConflict(const QString& id, bool keepDraft);
+    bool hasUnsavedDrafts();
+    std::optional<NoteDraft> currentDraft() const;
+    static QString title(const QString& text);
+    // The delayed save's pause; 0.7 s.
+    static constexpr int saveDelayMilliseconds = 700;
+
+    // ---- Quit, close and sign-out confirmation ------------------------------
+    std::optional<VoiceBusyNotice> voiceBusyNotice(const QString& action);
+    // Which voice work runs now, as the notices tell it apart.
+    VoiceWork voiceWork();
+    // Runs the alerts modally; true when the action may go on.
+    bool confirmDiscard(const QString& action);
+
+    // ---- Account ------------------------------------------------------------
+    QCoro::Task<> signOut();
+    QCoro::Task<> restoreSession();
+    bool accountUnconfirmed() const noexcept { return !m_isLocal && m_session && !m_sessionConfirmed; }
+    static inline const QString unconfirmedAccountMessage =
+        QStringLiteral("Vellora has not confirmed your account yet. Check your connection, then choose Try Again.");
+    static inline const QString sessionNotEndedMessage = QStringLiteral(
+        "You are signed out on this computer, but Vellora could not end your session on its service. The session "
+        "still works there until it expires or is revoked.");
+    // Ends a service session from a detached task: true when the service
+    // ended it or no longer knew it (401).
+    static QCoro::Task<bool> endSession(QString token, ProductService service);
+
+    // ---- Sign-in (each throws CloudError or the account services' errors) ---
+    QCoro::Task<EmailCodeRequest> requestEmailCode(QString email);
+    QCoro::Task<> signIn(EmailCodeRequest emailCode, QString code);
+    QCoro::Task<> browserSignIn(std::optional<BrowserSignIn::Provider> provider);
+    // A browser sign-in whose failure goes to `message`; never throws.
+    QCoro::Task<> signIn();
+    void cancelBrowserSignIn();
+    QCoro::Task<SignInCapabilities> signInCapabilities();
+    bool signInGoogleHint();
+    bool showsSignIn() const noexcept { return !m_isLocal && !m_session; }
+
+    // ---- Library mode -------------------------------------------------------
+    QCoro::Task<> useLocalLibrary();
+    QCoro::Task<> restoreCloudSession();
+
+    // ---- Note actions and labels --------------------------------------------
+    QCoro::Task<> togglePin();
+    QCoro::Task<> trashOrRestore();
+    QCoro::Task<bool> createNote(QString text);
+    // Throw CloudVoiceError / VoiceOrganizationError (conflict) with the
+    // guard's sentence; change nothing.
+    void guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const;
+    void guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const;
+    QCoro::Task<> renameLabel(QString name, std::optional<QString> to);
+
+    // ---- Billing ------------------------------------------------------------
+    QCoro::Task<std::optional<BillingStatus>> reloadBilling();
+    QCoro::Task<std::optional<BillingStatus>> reloadBilling(AccountSession account);
+    QCoro::Task<> refreshBilling();
+    QCoro::Task<> openBilling(bool upgrade);
+    QCoro::Task<> returnedFromBilling();
+    bool billingPriceRegionMatches() const;
+    // The region the prices are asked for: the current locale's territory,
+    // none when it has none. Replaceable so that a region change can be shown.
+    std::function<std::optional<QString>()> currentRegion;
+
+    // ---- Talk navigation, network return, availability ----------------------
+    QCoro::Task<std::optional<QString>> navigateForTalk(VoiceCloudNavigation navigation, QString expectedTenantID,
+                                                        QString expectedUserID, std::function<bool()> isCurrent);
+    QCoro::Task<> networkReturned();
+    TalkAvailability talkAvailability();
+
+    // ---- Export and account deletion ----------------------------------------
+    QCoro::Task<> exportNotes();
+    QCoro::Task<> requestDeletion(QString confirmation);
+    // Where an export goes; none cancels. Defaults to the save panel.
+    std::function<std::optional<QString>()> exportDestination;
+
+Q_SIGNALS:
+    void sessionChanged();
+    void sessionConfirmedChanged();
+    void notesChanged();
+    void labelsChanged();
+    void draftsChanged();
+    void selectionChanged();
+    void sectionChanged();
+    void searchChanged();
+    void messageChanged();
+    void busyChanged();
+    void loadingChanged();
+    void conflictIDChanged();
+    void noteActionsChanged();
+    void needsSignInChanged();
+    void billingChanged();
+    void accountBusyChanged();
+    void labelBusyChanged();
+    void deletionInFlightChanged();
+    void isLocalChanged();
+    void switchingWorkspaceChanged();
+    void sessionDetailIDChanged();
+    void settingsPaneChanged();
+    void captureSurfaceChanged();
+    void windowLayoutChanged();
+    void talkUsesWorkspaceChanged();
+    void talkWorkspaceVisibleChanged();
+    void signOutNoticeChanged();
+    void accountCheckFailedChanged();
+    // Any of isLocal, session, sessionConfirmed changed.
+    void accountStateChanged();
+    // The window controller shows the full main window.
+    void showMainWindowRequested();
+
+private:
+    struct AccountCheckOutcome {
+        enum class Kind { failed, done, stale };
+        Kind kind = Kind::done;
+        std::exception_ptr error;
+    };
+    struct PendingSignOut {
+        QUuid generation;
+        QString user;
+    };
+    struct BillingInBrowser {
+        QUuid account;
+        bool upgrade = false;
+    };
+    struct AccountCheck {
+        QUuid generation;
+        SharedTask<AccountCheckOutcome> task;
+    };
+    struct Designated {};
+
+    NotesModel(Designated, ProductService service, std::unique_ptr<LocalNotesStore> localStore, bool isLocal,
+               std::shared_ptr<UserDefaults> preferences, BillingFollowUp billingFollowUp,
+               AccountCheckRetry accountRetry, NotesPlatform platform, QObject* parent);
+
+    void showSavedAccount();
+    void resetWorkspace();
+    void clearVoicePresentation(bool organizationToo);
+    void cancelPendingSaves();
+    void cutOffLoads();
+    QString modeKey() const;
+    void storeLibraryMode(const QString& mode);
+
+    // Library
+    QCoro::Task<> refreshCloud();
+    void mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNoteActions);
+    void replaceListed(const notes::Note& note);
+    std::optional<QString> billingPlan() const;
+
+    // Drafts
+    void scheduleSave(const QString& id);
+    void saveLocalDraft(const QString& id);
+    QCoro::Task<> saveCloudDraft(QString id);
+    void applySaveFailure(const QString& id, const std::exception& error);
+    static notes::NoteInput draftInput(const NoteDraft& draft);
+    void storeDraft(const QString& id, NoteDraft draft);
+    void eraseDraft(const QString& id);
+    void setNoteAction(const QString& id, bool running);
+    void setSaving(const QString& id, bool running);
+    int runAlert(const QString& message, const QString& text, const QStringList& buttons);
+
+    // Renewal and end
+    QCoro::Task<std::optional<AccountSession>> renewal(AccountSession session);
+    QCoro::Task<std::optional<AccountSession>> keep(AccountSession renewed, QString token);
+    QCoro::Task<bool> replaced(QString token);
+    void revoke(const AccountSession& session);
+
+    // Confirmation and retries
+    QCoro::Task<bool> quietAccountCheck();
+    QCoro::Task<AccountCheckOutcome> checkSavedAccount();
+    QCoro::Task<bool> confirmSavedAccount(QUuid generation);
+    void withdrawUnconfirmedAccount();
+    void retryAccountCheckLater();
+    QCoro::Task<> runAccountRetries(QUuid run);
+    void runPendingSignOut();
+    bool staleFor(const QUuid& generation) const { return m_accountGeneration != generation || m_isLocal; }
+
+    // Sign-in
+    std::optional<QString> accountChangeBlocker();
+    void refuseAccountChange();
+    // Raises busy and switchingWorkspace while the session is obtained and adopted.
+    QCoro::Task<> signInWith(QCoro::Task<AccountSession> obtaining);
+    QCoro::Task<> adopt(AccountSession session);
+    QString userMessage(const std::exception& error);
+    QString googleHintKey() const;
+
+    // Billing
+    void watchActivation();
+
+    // Note actions
+    template <typename Operation>
+    auto localTransaction(Operation&& operation) -> decltype(operation());
+
+    // Talk navigation
+    bool currentAccount(const QUuid& generation, const QString& tenant, const QString& user,
+                        const std::function<bool()>& isCurrent) const;
+
+    // Fixed at construction
+    ProductService m_service;
+    std::unique_ptr<LocalNotesStore> m_localStore;
+    std::shared_ptr<UserDefaults> m_modeDefaults;
+    BillingFollowUp m_billingFollowUp;
+    AccountCheckRetry m_accountRetry;
+    NotesPlatform m_platform;
+
+    // Published
+    std::optional<AccountSession> m_session;
+    bool m_sessionConfirmed = false;
+    std::vector<notes::Note> m_notes;
+    std::vector<notes::NoteLabel> m_labels;
+    Drafts m_drafts;
+    std::optional<QString> m_selection;
+    QString m_section = QStringLiteral("notes");
+    QString m_search;
+    QString m_message;
+    bool m_busy = false;
+    bool m_loading = false;
+    std::optional<QString> m_conflictID;
+    QSet<QString> m_noteActions;
+    bool m_needsSignIn = false;
+    std::optional<BillingStatus> m_billing;
+    bool m_accountBusy = false;
+    bool m_labelBusy = false;
+    bool m_deletionInFlight = false;
+    bool m_isLocal = true;
+    bool m_switchingWorkspace = false;
+    std::optional<QString> m_sessionDetailID;
+    std::optional<SettingsPane> m_settingsPane;
+    CaptureSurface m_captureSurface = CaptureSurface::hidden;
+    WindowLayout m_windowLayout = WindowLayout::full();
+    bool m_talkUsesWorkspace = false;
+    bool m_talkWorkspaceVisible = false;
+    std::optional<QString> m_signOutNotice;
+    bool m_accountCheckFailed = false;
+
+    // Sub-models
+    std::unique_ptr<VoiceCaptureModel> m_voice;
+    std::unique_ptr<LocalTalkCoordinator> m_talk;
+    std::unique_ptr<CloudTalkModel> m_cloudTalk;
+    std::unique_ptr<CloudRecordModel> m_cloudRecord;
+    std::unique_ptr<VoiceOrganizationModel> m_organization;
+    std::unique_ptr<CloudVoiceOpenSessions> m_openCloudVoice;
+    std::unique_ptr<SavedRecordingEvents> m_recordingSaved;
+
+    // Internal
+    std::optional<QString> m_billingRegion;
+    std::unique_ptr<BrowserSignIn> m_browser;
+    std::map<QString, std::unique_ptr<QTimer>> m_saves;  // the pending delayed save of each note
+    QSet<QString> m_saving;
+    QUuid m_accountGeneration = QUuid::createUuid();
+    QUuid m_refreshGeneration = QUuid::createUuid();
+    QString m_createKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::optional<QString> m_createKeyBody;
+    std::optional<QUuid> m_accountRetryRun;
+    std::optional<AccountCheck> m_accountCheck;
+    bool m_restoringAccount = false;
+    std::optional<PendingSignOut> m_pendingSignOut;
+    std::map<QString, SharedTask<std::optional<AccountSession>>> m_renewals;
+    std::optional<BillingInBrowser> m_billingInBrowser;
+    QUuid m_billingFollowUpRun = QUuid::createUuid();
+    QMetaObject::Connection m_appActivation;
+    std::optional<bool> m_signInGoogleHint;
+};
+
+} // namespace vellora

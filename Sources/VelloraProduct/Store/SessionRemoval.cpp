@@ -1,0 +1,91 @@
+#include "VelloraProduct/Store/SessionRemoval.h"
+
+#include "VelloraCaptureIntegration/CaptureAudioJournal.h"
+#include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
+#include "VelloraCaptureIntegration/PrivateVoiceFiles.h"
+#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraSessionCore/VoiceJournalError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+#include <cerrno>
+#include <ftw.h>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+namespace vellora {
+
+namespace {
+
+bool exists(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    // remove() unlinks a symbolic link itself, never what it points to.
+    return ::remove(path) == 0 ? 0 : errno;
+}
+
+// Removes the folder and everything in it without following links: FTW_PHYS
+// reports links as links, FTW_MOUNT keeps the walk on one file system.
+void removeTree(const QString& folder) {
+    const int failure = ::nftw(QFile::encodeName(folder).constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    if (failure != 0) {
+        const int error = failure > 0 ? failure : errno;
+        throw FileError(QStringLiteral("The session's audio folder could not be removed."), error);
+    }
+}
+
+} // namespace
+
+std::optional<QString> SessionRemoval::audioDirectory(const VoiceSession& session, NotesModel& notes) {
+    const QUuid parsed = QUuid::fromString(session.id);
+    if (parsed.isNull() || parsed.toString(QUuid::WithoutBraces).toLower() != session.id) return std::nullopt;
+    return QDir(notes.localStore().directory()).filePath(QStringLiteral("VoiceSessions/") + session.id);
+}
+
+bool SessionRemoval::isLive(const VoiceSession& session, NotesModel& notes) {
+    VoiceCaptureModel& voice = notes.voice();
+    if (voice.selected() && voice.selected()->id == session.id && voice.isRecordingBusy()) return true;
+    LocalTalkCoordinator& talk = notes.talk();
+    if (talk.session() && talk.session()->id == session.id) return talk.hasActiveWork();
+    return false;
+}
+
+void SessionRemoval::remove(const VoiceSession& session, NotesModel& notes) {
+    if (!notes.isLocal() || session.execution == VoiceExecution::cloud)
+        throw VoiceJournalError::invalid(QStringLiteral("Only sessions on this computer can be deleted here."));
+    if (isLive(session, notes)) throw VoiceJournalError::invalid(QStringLiteral("Stop this session before deleting it."));
+    const std::optional<QString> folder = audioDirectory(session, notes);
+    const bool hasFolder = folder && exists(*folder);
+    std::vector<std::shared_ptr<CaptureRecoveryLease>> leases;
+    // The leases are released on every way out, failures included.
+    struct Release {
+        std::vector<std::shared_ptr<CaptureRecoveryLease>>& leases;
+        ~Release() {
+            for (auto& lease : leases) lease->release();
+        }
+    } release{leases};
+    if (hasFolder) {
+        // Refuses a folder that is, or lies below, a symbolic link.
+        PrivateVoiceFiles::directory(*folder);
+        if (exists(QDir(*folder).filePath(QStringLiteral("source.pcm"))))
+            leases.push_back(CaptureAudioJournal::acquireRecovery(*folder));
+        if (session.mode == VoiceSessionMode::talk)
+            leases.push_back(CaptureAudioJournal::acquireSessionOwnership(*folder));
+    }
+    notes.localStore().deleteVoiceSession(session.id);
+    if (hasFolder && exists(*folder)) removeTree(*folder);
+    VoiceCaptureModel& voice = notes.voice();
+    if (voice.selected() && voice.selected()->id == session.id) voice.clearWorkspacePresentation();
+    LocalTalkCoordinator& talk = notes.talk();
+    if (talk.session() && talk.session()->id == session.id && !talk.hasActiveWork()) talk.newSession();
+}
+
+} // namespace vellora

@@ -1,0 +1,26 @@
+#include "VelloraProduct/Talk/CloudTalkModel.h"
+
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+
+namespace vellora {
+
+CloudTalkModel::CloudTalkModel(NotesModel& notes) : m_notes(notes) {}
+
+bool CloudTalkModel::isBusy() const noexcept {
+    return m_phase == Phase::connecting || m_phase == Phase::live || m_phase == Phase::finalizing;
+}
+
+bool CloudTalkModel::isRunning() const noexcept { return m_phase == Phase::connecting || m_phase == Phase::live; }
+
+QString CloudTalkModel::timerText() const { return elapsedTimerText(m_seconds); }
+
+void CloudTalkModel::clearWorkspacePresentation() {
+    if (isBusy()) return;
+    m_seconds = 0;
+    m_phase = Phase::idle;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> CloudTalkModel::finishOpenSessions() { co_return; }
+
+} // namespace vellora

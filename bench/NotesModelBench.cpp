@@ -1,0 +1,115 @@
+// Speed of the notes model over the local library, each beside its baseline
+// from the same run: loading a library of 100,000 notes into the model
+// against the store's own listing (goal: within 1.5×), and the save of one
+// local edit (transaction, fresh draft, list entry, label list) against one
+// store update (goal: within 1.5×).
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraCloudIntegration/ServiceConfiguration.h"
+#include "VelloraCloudIntegration/SessionStorage.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+
+namespace {
+
+using vellora::LocalNotesStore;
+using vellora::NotesModel;
+
+// The model reads no account in the local library.
+class NoSession final : public vellora::SessionStorage {
+public:
+    std::optional<QString> credential() const override { return std::nullopt; }
+    std::optional<vellora::AccountSession> restore() override { return std::nullopt; }
+    void save(const vellora::AccountSession&) override {}
+    void clear() override {}
+};
+
+notes::NoteInput sampleInput(int i) {
+    return notes::NoteInput(std::nullopt, QStringLiteral("Note %1").arg(i),
+                            QStringLiteral("A paragraph of a typical note body, written by hand. ").repeated(8),
+                            QStringList{QStringLiteral("work"), QStringLiteral("ideas")}, std::nullopt, std::nullopt);
+}
+
+// One filled library folder per size, kept for the whole run.
+QString library(int size) {
+    static std::map<int, std::unique_ptr<QTemporaryDir>> folders;
+    auto& folder = folders[size];
+    if (!folder) {
+        folder = std::make_unique<QTemporaryDir>();
+        LocalNotesStore store(folder->filePath(QStringLiteral("Local")));
+        store.transaction([&](LocalNotesStore::Transaction& tx) {
+            for (int i = 0; i < size; ++i) store.create(tx, sampleInput(i), QStringLiteral("n%1").arg(i));
+        });
+    }
+    return folder->filePath(QStringLiteral("Local"));
+}
+
+std::unique_ptr<NotesModel> localModel(const QString& folder) {
+    const vellora::ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1/")),
+                                                      vellora::ServiceConfiguration::developmentBundleID, true);
+    return std::make_unique<NotesModel>(vellora::ProductService(configuration, std::make_shared<NoSession>()), folder,
+                                        false, vellora::BillingFollowUp({}, nullptr), vellora::AccountCheckRetry({}, {}),
+                                        vellora::NotesPlatform{});
+}
+
+// The model's local load runs without suspending, so its task is done when
+// the call returns.
+void load(NotesModel& model) {
+    auto task = model.refresh();
+    benchmark::DoNotOptimize(model.notes().size());
+}
+
+void BM_StoreList(benchmark::State& state) {
+    LocalNotesStore store(library(int(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(store.list());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_StoreList)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ModelLoad(benchmark::State& state) {
+    auto model = localModel(library(int(state.range(0))));
+    for (auto _ : state) load(*model);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ModelLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_StoreUpdate(benchmark::State& state) {
+    LocalNotesStore store(library(int(state.range(0))));
+    notes::Note note = store.list().front();
+    int i = 0;
+    for (auto _ : state) {
+        notes::NoteInput input;
+        input.title = QStringLiteral("Title %1").arg(++i);
+        input.bodyMarkdown = note.bodyMarkdown;
+        input.baseRevision = note.revision;
+        note = store.update(note.id, input, std::nullopt);
+    }
+}
+BENCHMARK(BM_StoreUpdate)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_ModelLocalEdit(benchmark::State& state) {
+    auto model = localModel(library(int(state.range(0))));
+    load(*model);
+    model->select(model->notes().front());
+    int i = 0;
+    for (auto _ : state) model->edit(QStringLiteral("title"), QStringLiteral("Edited %1").arg(++i));
+    if (!model->currentDraft() || model->currentDraft()->status != QStringLiteral("Saved"))
+        state.SkipWithError("the edit was not saved");
+}
+BENCHMARK(BM_ModelLocalEdit)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
