@@ -104,17 +104,15 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
             const std::string operation = field(request.body, "operationId");
             const std::string offer = unescape(field(request.body, "sdp"));
             std::function<std::string(const std::string&)> answer;
-            bool replayed = false, clientSecret = false, cut = false;
+            bool replayed = false, clientSecret = false;
             {
                 std::lock_guard lock(state->mutex);
                 if (state->cutAnswers > 0) {
                     --state->cutAnswers;
-                    cut = true;
-                    if (!state->cutAfterOpening) {
-                        FakeService::Response lost = FakeService::Response::json(201, std::string(256, ' '));
-                        lost.truncate = true;
-                        return lost;
-                    }
+                    if (state->cutAfterOpening) state->openedOperations[operation] = true;
+                    FakeService::Response lost = FakeService::Response::json(201, std::string(256, ' '));
+                    lost.truncate = true;
+                    return lost;
                 }
                 replayed = state->openedOperations[operation];
                 state->openedOperations[operation] = true;
@@ -129,9 +127,7 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
             else if (clientSecret)
                 body += R"(,"connection":{"transport":"client_secret"})";
             body += std::string(R"(,"balance":39,"replayed":)") + (replayed ? "true" : "false") + "}";
-            FakeService::Response response = FakeService::Response::json(201, body);
-            response.truncate = cut;
-            return response;
+            return FakeService::Response::json(201, body);
         };
     };
     service.on("POST", base + "live-session", guarded(opening("live")));

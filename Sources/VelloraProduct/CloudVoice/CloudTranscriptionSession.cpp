@@ -333,9 +333,12 @@ QCoro::Task<VoiceCloudCloseReceipt> CloudTranscriptionSession::reportClose(QStri
                                           },
                                           m_config.continuousSleep};
     try {
-        shared->receipt = co_await CloudVoiceCloseRetry::send(options, [=]() {
+        // A named request: a temporary inside the awaited expression is
+        // destroyed twice by this compiler.
+        std::function<QCoro::Task<VoiceCloudCloseReceipt>()> request = [=]() {
             return client.close(sessionID, reportedSeconds, providerSeconds, reason);
-        });
+        };
+        shared->receipt = co_await CloudVoiceCloseRetry::send(std::move(options), std::move(request));
         if (ledger) ledger->finished(sessionID);
     } catch (...) {
         shared->error = std::current_exception();

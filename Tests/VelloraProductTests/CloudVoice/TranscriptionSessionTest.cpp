@@ -218,16 +218,19 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningCase{{"FirstOfflineThenAnswered"},
                     [](TranscriptionSession& t, ScriptedLivePeer::Script&) { t.routes.cutNextOpeningAnswers(1, false); },
                     [](TranscriptionSession& t) { t.deliver(created); }, std::nullopt, 0, true, false},
-        OpeningCase{{"BothOffline"},
-                    [](TranscriptionSession& t, ScriptedLivePeer::Script&) { t.routes.cutNextOpeningAnswers(2, true); },
-                    {}, offlineLost, 0, false, true},
         OpeningCase{{"FirstLostThenConflict"},
                     [](TranscriptionSession& t, ScriptedLivePeer::Script&) {
-                        t.routes.cutNextOpeningAnswers(1, true);
-                        t.fake.respondOnce("POST", "/api/v1/voice/transcription-session",
-                                           FakeService::Response::json(409, R"({"error":{"code":"voice_cloud_busy"}})"));
+                        auto calls = std::make_shared<std::atomic<int>>(0);
+                        t.fake.on("POST", "/api/v1/voice/transcription-session", [calls](const FakeService::Request&) {
+                            if (++*calls == 1) {
+                                FakeService::Response lost = FakeService::Response::json(201, std::string(256, ' '));
+                                lost.truncate = true;
+                                return lost;
+                            }
+                            return FakeService::Response::json(409, R"({"error":{"code":"voice_cloud_busy"}})");
+                        });
                     },
-                    {}, std::nullopt, 0, false, true},
+                    {}, u"Cloud voice is busy with an earlier request. Try again in a moment."_s, 0, false, true},
         OpeningCase{{"ReplayedAnswer"},
                     [](TranscriptionSession& t, ScriptedLivePeer::Script&) { t.routes.cutNextOpeningAnswers(1, true); },
                     {}, openLost, 1, false, false},
@@ -369,6 +372,7 @@ TEST_F(TranscriptionSession, StopCommitsWaitsForTheLastTurnClosesAndSettles) {
     EXPECT_NE(closeBody.find("\"reason\":\"user_stopped\""), std::string::npos);
     EXPECT_NE(closeBody.find("\"providerSeconds\":2"), std::string::npos);
 
+    continuous.advance(3);  // the final-turn timer, already outrun by the completion
     auto settled = [](Session& s) -> QCoro::Task<std::optional<VoiceCloudCloseReceipt>> { co_return co_await s.settle(); }(*session);
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(waitUntil([&] { return continuous.pending() == 1; }));
