@@ -1,31 +1,36 @@
-// The process entry: the application object, the QML engine and the main window.
+// The process entry: the application object, the delegate and the event
+// loop. Everything else is built by the delegate once the loop runs.
+#include "VelloraApp/AppDelegate.h"
+#include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraDiagnostics/QtMessageRouting.h"
 #include "VelloraPlatform/BuildInfo.h"
 #include "VelloraPlatform/CallbackUrlServer.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
-#include <QScreen>
+#include <QIcon>
+#include <QTimer>
 
 namespace {
 
 // The desktop starts a second instance with the sign-in callback address as
 // its only argument: hand it to the running instance and exit. Nothing else
 // is read from the command line.
-int handOverCallback(int argc, char** argv, const QString& address) {
+int handOverCallback(int argc, char** argv, const QString& bundleID, const QString& address) {
     QCoreApplication relay(argc, argv);
-    return vellora::CallbackUrlServer::handOver(QString::fromLatin1(vellora::build::bundleIdentifier), address) ? 0 : 1;
+    return vellora::CallbackUrlServer::handOver(bundleID, address) ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const QString bundleIdentifier = QString::fromLatin1(vellora::build::bundleIdentifier);
+    // The address's scheme names the instance it belongs to: the launch
+    // configuration's, or the development one's (which the acceptance run
+    // uses).
     if (argc == 2) {
         const QString argument = QString::fromLocal8Bit(argv[1]);
-        if (argument.startsWith(bundleIdentifier + QLatin1Char(':'))) return handOverCallback(argc, argv, argument);
+        for (const QString& bundleID : {vellora::ServiceConfiguration::productionBundleID,
+                                        vellora::ServiceConfiguration::developmentBundleID})
+            if (argument.startsWith(bundleID + QLatin1Char(':'))) return handOverCallback(argc, argv, bundleID, argument);
     }
 
     // From here on Qt's messages, and those of Support and Platform, go to the diagnostics log.
@@ -36,24 +41,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QString::fromLatin1(vellora::build::bundleIdentifier));
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(vellora::build::bundleIdentifier)));
 
-    vellora::CallbackUrlServer callbacks(bundleIdentifier);
-
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    const QString title = vellora::build::isDevelopment ? QStringLiteral("Vellora Dev") : QStringLiteral("Vellora");
-    engine.setInitialProperties({{QStringLiteral("windowTitle"), title}});
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-                     Qt::QueuedConnection);
-    engine.loadData("import Vellora.Product\nMainWindow {}\n", QUrl(QStringLiteral("qrc:/vellora/main.qml")));
-    if (engine.rootObjects().isEmpty()) return 1;
-
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    if (window) {
-        if (const QScreen* screen = window->screen()) {
-            const QRect available = screen->availableGeometry();
-            window->setPosition(available.center() - QPoint(window->width() / 2, window->height() / 2));
-        }
-        window->show();
-    }
+    vellora::AppDelegate delegate(vellora::AppPlatform::desktop());
+    QTimer::singleShot(0, &delegate, &vellora::AppDelegate::applicationDidFinishLaunching);
     return QApplication::exec();
 }

@@ -9,6 +9,8 @@
 namespace vellora {
 namespace {
 constexpr qint64 maximumAddressBytes = 8192;
+// Not an address of any scheme, so it never passes for a callback.
+constexpr char reopenLine[] = "reopen";
 
 bool isAnswered(const QString& path) {
     QLocalSocket probe;
@@ -65,7 +67,8 @@ void CallbackUrlServer::accept() {
             const QString address = QString::fromUtf8(line).trimmed();
             socket->write("ok\n");
             socket->disconnectFromServer();
-            if (address.startsWith(m_bundleIdentifier + QLatin1Char(':'))) Q_EMIT callbackReceived(address);
+            if (address == QLatin1String(reopenLine)) Q_EMIT reopenRequested();
+            else if (address.startsWith(m_bundleIdentifier + QLatin1Char(':'))) Q_EMIT callbackReceived(address);
         });
     }
 }
@@ -74,10 +77,18 @@ bool CallbackUrlServer::handOver(const QString& bundleIdentifier, const QString&
     // One address per line: a line break inside would hand over only its
     // first part.
     if (address.contains(QLatin1Char('\n')) || address.contains(QLatin1Char('\r'))) return false;
+    return sendLine(bundleIdentifier, address.toUtf8(), timeoutMs);
+}
+
+bool CallbackUrlServer::requestReopen(const QString& bundleIdentifier, int timeoutMs) {
+    return sendLine(bundleIdentifier, QByteArray(reopenLine), timeoutMs);
+}
+
+bool CallbackUrlServer::sendLine(const QString& bundleIdentifier, const QByteArray& line, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(socketPathFor(bundleIdentifier));
     if (!socket.waitForConnected(timeoutMs)) return false;
-    socket.write(address.toUtf8() + '\n');
+    socket.write(line + '\n');
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
     if (!socket.waitForReadyRead(timeoutMs)) return false;
     return socket.readLine(8).startsWith("ok");

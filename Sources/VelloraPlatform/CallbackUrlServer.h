@@ -32,13 +32,20 @@ public:
     // Called by the second process, which then exits.
     static bool handOver(const QString& bundleIdentifier, const QString& address, int timeoutMs = 3000);
 
+    // Asks the running instance to show its window (a bare second start);
+    // returns whether one took the request.
+    static bool requestReopen(const QString& bundleIdentifier, int timeoutMs = 3000);
+
 Q_SIGNALS:
     // A callback address arrived (only addresses of the bundle identifier's
     // scheme are passed on; anything else is dropped).
     void callbackReceived(const QString& address);
+    // A second start asked this instance to show its window.
+    void reopenRequested();
 
 private:
     void accept();
+    static bool sendLine(const QString& bundleIdentifier, const QByteArray& line, int timeoutMs);
     QString m_bundleIdentifier;
     std::unique_ptr<QLocalServer> m_server;
 };

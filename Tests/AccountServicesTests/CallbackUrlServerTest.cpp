@@ -1,7 +1,8 @@
 #include "VelloraPlatform/BrowserAuthenticationSession.h"
 #include "VelloraPlatform/CallbackUrlServer.h"
 #include "VelloraPlatform/UrlOpener.h"
-#include "VelloraPlatform/BuildInfo.h"
+#include "VelloraCloudIntegration/ServiceConfiguration.h"
+#include "ScriptedPlatform.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -22,18 +23,11 @@ namespace {
 
 const QString bundle = QStringLiteral("com.dunmere.vellora.test");
 
-class RecordingOpener final : public UrlOpener {
-public:
-    bool open(const QUrl& url) override {
-        opened.push_back(url);
-        return answer;
-    }
-    std::vector<QUrl> opened;
-    bool answer = true;
-};
+using RecordingOpener = vellora::test::RecordingUrlOpener;
 
 TEST(CallbackUrlServer, ASecondVelloraHandsTheCallbackToTheRunningInstance) {
-    const QString appBundle = QString::fromLatin1(vellora::build::bundleIdentifier);
+    // The application takes its socket from the launch configuration.
+    const QString appBundle = ServiceConfiguration::current().bundleID();
     CallbackUrlServer server(appBundle);
     ASSERT_TRUE(server.isListening());
     QSignalSpy received(&server, &CallbackUrlServer::callbackReceived);
@@ -45,6 +39,21 @@ TEST(CallbackUrlServer, ASecondVelloraHandsTheCallbackToTheRunningInstance) {
     ASSERT_TRUE(waitUntil([&] { return received.count() == 1 && second.state() == QProcess::NotRunning; }, std::chrono::seconds(10)));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(received.at(0).at(0).toString(), address);
+}
+
+TEST(CallbackUrlServer, AReopenRequestIsNoCallback) {
+    CallbackUrlServer server(bundle);
+    QSignalSpy callbacks(&server, &CallbackUrlServer::callbackReceived);
+    QSignalSpy reopens(&server, &CallbackUrlServer::reopenRequested);
+    bool taken = false;
+    QThread* thread = QThread::create([&] { taken = CallbackUrlServer::requestReopen(bundle); });
+    thread->start();
+    ASSERT_TRUE(waitUntil([&] { return thread->isFinished() && reopens.count() == 1; }));
+    delete thread;
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(callbacks.count(), 0);
+    EXPECT_FALSE(CallbackUrlServer::requestReopen(QStringLiteral("com.dunmere.vellora.nobody"), 500))
+        << "nobody listens for another identifier";
 }
 
 TEST(CallbackUrlServer, DropsAddressesOfOtherSchemes) {

@@ -19,8 +19,12 @@ class LocalTalkCoordinator : public QObject {
     Q_PROPERTY(QString timerText READ timerText NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
 public:
+    enum class Phase { ready, preparing, listening, stopping, paused, failed };
+    Q_ENUM(Phase)
+
     explicit LocalTalkCoordinator(NotesModel& notes);
 
+    Phase phase() const noexcept { return Phase::ready; }
     bool hasActiveWork() const noexcept { return false; }
     bool isBusy() const noexcept { return hasActiveWork(); }
     // The conversation shown, if any.

@@ -34,6 +34,10 @@ public:
     bool isRecordingBusy() const;
     bool canStart() const { return false; }
     Phase phase() const noexcept { return m_phase; }
+    // Whether the local speech model is ready for use.
+    bool modelReady() const noexcept { return false; }
+    // The recording language setting as stored.
+    const QString& language() const noexcept { return m_language; }
     VoiceSessionMode mode() const noexcept { return m_mode; }
     void setMode(VoiceSessionMode mode);
     // The session the record page shows, if any.
@@ -61,6 +65,7 @@ private:
     std::optional<VoiceSession> m_selected;
     qint64 m_seconds = 0;
     QString m_status = QStringLiteral("Ready to record");
+    QString m_language;
 };
 
 // "%02d:%02d" of whole minutes and remaining seconds.

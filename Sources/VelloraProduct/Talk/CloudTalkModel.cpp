@@ -1,6 +1,8 @@
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
+#include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Talk/TalkAvailability.h"
 
 namespace vellora {
 
@@ -22,5 +24,11 @@ void CloudTalkModel::clearWorkspacePresentation() {
 }
 
 QCoro::Task<> CloudTalkModel::finishOpenSessions() { co_return; }
+
+std::optional<QString> CloudTalkModel::startBlocker() const {
+    const TalkAvailability availability = m_notes.talkAvailability();
+    if (availability.canStart()) return std::nullopt;
+    return availability.message();
+}
 
 } // namespace vellora

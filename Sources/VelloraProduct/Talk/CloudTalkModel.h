@@ -34,6 +34,9 @@ public:
     // Whether the service switched cloud voice on for the account; none
     // while the availability check has not answered.
     std::optional<bool> cloudVoiceEnabled() const noexcept { return m_cloudVoiceEnabled; }
+    // Why a conversation cannot start now (the Talk gate's sentence), or
+    // none when it can.
+    std::optional<QString> startBlocker() const;
 
     const std::optional<LiveVoicePeerFactory>& peerFactory() const noexcept { return m_peerFactory; }
     void setPeerFactory(LiveVoicePeerFactory factory) { m_peerFactory = std::move(factory); }

@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellora.Design
+
+// The main menu bar over the AppMenu model: the menus and their items come
+// from `appMenu.menus`; each item asks the model whether it is enabled and
+// what it is called, and triggers through it. The shortcuts are window
+// shortcuts of their own, so they work while every menu is closed.
+MenuBar {
+    id: bar
+    objectName: "appMenuBar"
+
+    required property var appMenu
+
+    // The bar and its menus in the design tokens, so that they follow the
+    // appearance like the window.
+    palette.window: VLColor.surfaceRaised
+    palette.windowText: VLColor.text
+    palette.base: VLColor.glassMenuOpaque
+    palette.text: VLColor.text
+    palette.buttonText: VLColor.text
+    palette.button: VLColor.surfaceRaised
+    palette.light: VLColor.rowHover
+    palette.midlight: VLColor.rowHover
+    palette.mid: VLColor.separator
+    palette.dark: VLColor.borderStrong
+    palette.highlight: VLColor.accent
+    palette.highlightedText: VLColor.textOnAccent
+    background: Rectangle {
+        implicitHeight: 28
+        color: VLColor.surfaceRaised
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 1
+            color: VLColor.separator
+        }
+    }
+    // Bumped whenever the model revalidates: the bindings below read it.
+    property int revision: 0
+
+    Connections {
+        target: bar.appMenu
+        function onMenusChanged() { bar.revision++ }
+    }
+
+    Component {
+        id: menuComponent
+        Menu {
+            property int menuIndex
+            palette: bar.palette
+            onAboutToShow: bar.appMenu.revalidate()
+        }
+    }
+    Component {
+        id: separatorComponent
+        MenuSeparator {}
+    }
+    Component {
+        id: itemComponent
+        MenuItem {
+            id: entry
+            property int menuIndex
+            property int itemIndex
+            property string shortcutText
+            readonly property var state: (bar.revision, bar.appMenu.itemState(menuIndex, itemIndex))
+            text: state.title
+            enabled: state.enabled
+            Accessible.name: state.title
+            contentItem: RowLayout {
+                spacing: 24
+                Label {
+                    text: entry.text
+                    color: entry.highlighted ? VLColor.textOnAccent : entry.enabled ? VLColor.text : VLColor.textTertiary
+                    Layout.fillWidth: true
+                }
+                Label {
+                    visible: entry.shortcutText.length > 0
+                    text: entry.shortcutText
+                    color: entry.highlighted ? VLColor.textOnAccent : VLColor.textSecondary
+                }
+            }
+            onTriggered: bar.appMenu.trigger(menuIndex, itemIndex)
+        }
+    }
+    Component {
+        id: shortcutComponent
+        Shortcut {
+            property int menuIndex
+            property int itemIndex
+            context: Qt.WindowShortcut
+            enabled: (bar.revision, bar.appMenu.itemState(menuIndex, itemIndex).enabled)
+            onActivated: bar.appMenu.trigger(menuIndex, itemIndex)
+        }
+    }
+
+    property var shortcuts: []
+
+    function rebuild() {
+        while (bar.count > 0) bar.removeMenu(bar.menuAt(0))
+        for (const shortcut of shortcuts) shortcut.destroy()
+        const made = []
+        const menus = appMenu.menus
+        for (let m = 0; m < menus.length; ++m) {
+            const menu = menuComponent.createObject(bar, {title: menus[m].title, menuIndex: m, objectName: "menu-" + menus[m].title})
+            const items = menus[m].items
+            for (let i = 0; i < items.length; ++i) {
+                if (items[i].separator) {
+                    menu.addItem(separatorComponent.createObject(bar))
+                    continue
+                }
+                menu.addItem(itemComponent.createObject(bar, {menuIndex: m, itemIndex: i, shortcutText: items[i].shortcut}))
+                if (items[i].shortcut.length > 0)
+                    made.push(shortcutComponent.createObject(bar, {menuIndex: m, itemIndex: i, sequence: items[i].shortcut}))
+            }
+            bar.addMenu(menu)
+        }
+        shortcuts = made
+    }
+
+    Component.onCompleted: rebuild()
+}

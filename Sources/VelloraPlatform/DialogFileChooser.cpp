@@ -1,0 +1,30 @@
+#include "VelloraPlatform/DialogFileChooser.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+namespace vellora {
+
+std::optional<QString> DialogFileChooser::chooseSaveFile(const SavePanelRequest& request) {
+    QFileDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowTitle(request.title);
+    // The panel's message: Qt's dialog has no message line, so it goes to
+    // the tooltip of the whole panel and to its accessible description.
+    dialog.setToolTip(request.message);
+    dialog.setAccessibleDescription(request.message);
+    dialog.setOption(QFileDialog::ReadOnly, !request.canCreateFolders);
+    if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.setDirectory(documents.isEmpty() ? QDir::homePath() : documents);
+    dialog.selectFile(request.proposedName);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.constFirst().isEmpty()) return std::nullopt;
+    return files.constFirst();
+}
+
+} // namespace vellora

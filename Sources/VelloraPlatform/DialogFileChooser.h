@@ -1,0 +1,13 @@
+#pragma once
+
+#include "VelloraPlatform/FileChooser.h"
+
+namespace vellora {
+
+// QFileDialog, application-modal, opening in the user's documents folder.
+class DialogFileChooser final : public FileChooser {
+public:
+    std::optional<QString> chooseSaveFile(const SavePanelRequest& request) override;
+};
+
+} // namespace vellora

@@ -1,0 +1,119 @@
+#include "VelloraProduct/Diagnostics/AppDiagnostics.h"
+
+#include "VelloraCaptureIntegration/AudioRouteSnapshot.h"
+#include "VelloraCaptureIntegration/VoiceCaptureError.h"
+#include "VelloraDiagnostics/DiagnosticFileLog.h"
+#include "VelloraDiagnostics/DiagnosticMetrics.h"
+#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraSessionCore/VoiceJournalError.h"
+#include "VelloraSessionCore/VoiceTalkError.h"
+#include "VelloraSupport/Error.h"
+
+#include "NotesLib/CancelledError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaEnum>
+
+namespace vellora {
+namespace {
+
+template <typename Enum>
+QString caseName(Enum value) {
+    return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(int(value)));
+}
+
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+} // namespace
+
+const DiagnosticLog& AppDiagnostics::log() {
+    static const DiagnosticLog log{DiagnosticCategory::app};
+    return log;
+}
+
+QString AppDiagnostics::directory(const QString& bundleID) {
+    return QDir(QFileInfo(LocalNotesStore::directory(bundleID)).path()).filePath(QStringLiteral("Diagnostics"));
+}
+
+void AppDiagnostics::start(const QString& bundleID) {
+    const QDir folder(directory(bundleID));
+    try {
+        DiagnosticFileLog::shared().start(folder.filePath(QStringLiteral("Logs")));
+        DiagnosticMetrics::shared().start(folder.filePath(QStringLiteral("MetricKit")));
+    } catch (const std::exception& error) {
+        log().error("Local diagnostics could not start: ", ErrorValue(error, false));
+    }
+    log().notice(launchLine(DiagnosticExport::environment()));
+    AudioRouteSnapshot::current().log(log(), QStringLiteral("launch"));
+}
+
+DiagnosticMessage AppDiagnostics::launchLine(const DiagnosticExport::Section& environment) {
+    auto value = [&environment](const char* key) {
+        const auto found = environment.find(QString::fromLatin1(key));
+        return found == environment.end() ? QString() : found->second;
+    };
+    const QString version = value("version"), build = value("build"), commit = value("commit"),
+                  flavor = value("flavor"), os = value("operatingSystem"), model = value("hardwareModel"),
+                  memory = value("physicalMemoryGB");
+    return DiagnosticMessage::make("Launch: version=", Public(version), " build=", Public(build), " commit=",
+                                   Public(commit), " flavor=", Public(flavor), " os=", Public(os), " model=",
+                                   Public(model), " memoryGB=", Public(memory));
+}
+
+DiagnosticExport::Section AppDiagnostics::voiceSection(const VoiceState& state) {
+    DiagnosticExport::Section section{
+        {QStringLiteral("library"), state.isLocal ? QStringLiteral("local") : QStringLiteral("cloud")},
+        {QStringLiteral("speechModelReady"), boolText(state.speechModelReady)},
+        {QStringLiteral("recordPhase"), state.recordPhase},
+        {QStringLiteral("talkPhase"), state.talkPhase},
+        {QStringLiteral("cloudTalkPhase"), state.cloudTalkPhase},
+        {QStringLiteral("cloudVoiceEnabled"),
+         state.cloudVoiceEnabled ? boolText(*state.cloudVoiceEnabled) : QStringLiteral("unknown")},
+        {QStringLiteral("language"), state.language},
+        {QStringLiteral("talkAvailability"), state.talkAvailability},
+    };
+    if (state.talkStartBlocker) section.emplace(QStringLiteral("talkStartBlocker"), *state.talkStartBlocker);
+    return section;
+}
+
+AppDiagnostics::VoiceState AppDiagnostics::voiceState(NotesModel& model) {
+    VoiceState state;
+    state.isLocal = model.isLocal();
+    VoiceCaptureModel& voice = model.voice();
+    state.speechModelReady = voice.modelReady();
+    state.recordPhase = caseName(voice.phase());
+    state.talkPhase = caseName(model.talk().phase());
+    CloudTalkModel& cloudTalk = model.cloudTalk();
+    state.cloudTalkPhase = caseName(cloudTalk.phase());
+    state.cloudVoiceEnabled = cloudTalk.cloudVoiceEnabled();
+    state.language = voice.language();
+    state.talkAvailability = model.talkAvailability().name();
+    state.talkStartBlocker = cloudTalk.startBlocker();
+    return state;
+}
+
+DiagnosticExport::Sections AppDiagnostics::sections(NotesModel& model) {
+    DiagnosticExport::Sections sections;
+    sections.emplace(QStringLiteral("voice"), voiceSection(voiceState(model)));
+    DiagnosticExport::Section audio;
+    const QMap<QString, QString> route = AudioRouteSnapshot::current().exportSection();
+    for (auto it = route.cbegin(); it != route.cend(); ++it) audio.emplace(it.key(), it.value());
+    sections.emplace(QStringLiteral("audio"), std::move(audio));
+    return sections;
+}
+
+DiagnosticExport::Receipt AppDiagnostics::exportTo(NotesModel& model, const QString& destination) {
+    return DiagnosticExport::exportTo(destination, sections(model));
+}
+
+bool isProductAuthored(const std::exception& error) {
+    return dynamic_cast<const VoiceCaptureError*>(&error) || dynamic_cast<const VoiceTalkError*>(&error)
+           || dynamic_cast<const VoiceJournalError*>(&error) || dynamic_cast<const CancelledError*>(&error) || dynamic_cast<const notes::CancelledError*>(&error);
+}
+
+} // namespace vellora

@@ -1,0 +1,52 @@
+#include "Artefacts.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace vellora::test {
+
+void ArtefactAppearance::apply() const {
+    VLAppearance* appearance = VLAppearance::instance();
+    if (!appearance) {
+        ADD_FAILURE() << "no appearance (is there an application object?)";
+        return;
+    }
+    appearance->setColorScheme(scheme);
+    appearance->setContrast(contrast);
+}
+
+const std::array<ArtefactAppearance, 4>& artefactAppearances() {
+    static const std::array<ArtefactAppearance, 4> all{{
+        {"light", VLColorScheme::Light, VLPreference::Off},
+        {"dark", VLColorScheme::Dark, VLPreference::Off},
+        {"light-high-contrast", VLColorScheme::Light, VLPreference::On},
+        {"dark-high-contrast", VLColorScheme::Dark, VLPreference::On},
+    }};
+    return all;
+}
+
+QString artefactPath(const QString& area, const QString& view, const ArtefactAppearance& appearance) {
+    const QString folder = binaryPath(QStringLiteral("artefacts/") + area);
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + view + QLatin1Char('-') + QString::fromLatin1(appearance.name)
+           + QStringLiteral(".png");
+}
+
+bool saveArtefact(const QImage& image, const QString& area, const QString& view, const ArtefactAppearance& appearance) {
+    const QString path = artefactPath(area, view, appearance);
+    const bool saved = !image.isNull() && image.save(path, "PNG");
+    EXPECT_TRUE(saved) << path.toStdString();
+    return saved;
+}
+
+bool saveArtefact(QQuickWindow* window, const QString& area, const QString& view, const ArtefactAppearance& appearance) {
+    if (!window) {
+        ADD_FAILURE() << "no window to save";
+        return false;
+    }
+    return saveArtefact(window->grabWindow(), area, view, appearance);
+}
+
+} // namespace vellora::test

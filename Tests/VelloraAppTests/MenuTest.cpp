@@ -1,0 +1,312 @@
+#include "AppTestSupport.h"
+#include "Artefacts.h"
+#include "QmlTestSupport.h"
+
+#include "VelloraApp/AppMenu.h"
+#include "VelloraPlatform/NotificationCenter.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/qml/Window/GoMenu.h"
+#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vellora;
+using namespace vellora::test;
+
+namespace {
+
+AccountSession someSession() {
+    AccountSession session;
+    session.token = QStringLiteral("token");
+    session.expiresAt = QStringLiteral("2030-01-01T00:00:00.5Z");
+    session.user.id = QStringLiteral("u1");
+    session.user.email = QStringLiteral("a@example.com");
+    session.user.tenantId = QStringLiteral("t1");
+    session.tenant.id = QStringLiteral("t1");
+    session.tenant.name = QStringLiteral("Home");
+    session.tenant.plan = QStringLiteral("free");
+    return session;
+}
+
+// Every menu as "title|shortcut" lines, separators as "-".
+QStringList layout(const AppMenu::Menu& menu) {
+    QStringList lines;
+    for (const AppMenu::Item& item : menu.items)
+        lines.append(item.isSeparator() ? QStringLiteral("-") : item.title + QLatin1Char('|') + item.shortcut);
+    return lines;
+}
+
+TEST(MainMenu, HoldsTheMenusInOrderWithCtrlShortcuts) {
+    TestApplication app;
+    auto delegate = app.launch();
+    const std::vector<AppMenu::Menu>& menus = delegate->menu()->menuList();
+    QStringList titles;
+    for (const AppMenu::Menu& menu : menus) titles.append(menu.title);
+    EXPECT_EQ(titles, (QStringList{"Vellora", "File", "Edit", "View", "Go", "Window", "Help"}));
+
+    const std::vector<QStringList> expected{
+        {"Settings…|Ctrl+,", "Plans…|", "Sign In…|", "-", "Quit Vellora|Ctrl+Q"},
+        {"New Note|Ctrl+N", "New Session|Ctrl+Shift+N", "Start Talk|Ctrl+Shift+T", "-", "Close Window|Ctrl+W"},
+        {"Undo|Ctrl+Z", "Redo|Ctrl+Shift+Z", "-", "Cut|Ctrl+X", "Copy|Ctrl+C", "Paste|Ctrl+V", "Select All|Ctrl+A", "-",
+         "Find…|Ctrl+F", "Find Next|Ctrl+G", "Find Previous|Ctrl+Shift+G"},
+        {"Toggle Sidebar|F9", "Enter Full Screen|F11"},
+        {"New Session|Ctrl+1", "Notes|Ctrl+2", "Sessions|Ctrl+3", "Trash|Ctrl+4"},
+        {"Minimize|Ctrl+M", "Zoom|", "-", "Bring All to Front|"},
+        {"Welcome to Vellora|", "-", "Export Diagnostics…|", "-", "Vellora Website|"},
+    };
+    ASSERT_EQ(menus.size(), expected.size());
+    for (std::size_t i = 0; i < menus.size(); ++i) EXPECT_EQ(layout(menus[i]), expected[i]) << menus[i].title.toStdString();
+}
+
+TEST(MainMenu, WithoutHelpItemsOneSeparatorStandsBeforeTheWebsite) {
+    AppMenu menu(nullptr, QStringLiteral("Vellora"));
+    menu.install({}, {});
+    EXPECT_EQ(layout(menu.menuList().back()), (QStringList{"Welcome to Vellora|", "-", "Vellora Website|"}));
+}
+
+TEST(GoMenu, ListsThePagesInOrder) {
+    const std::vector<GoMenu::Item> expected{{"New Session", "capture", "1"},
+                                             {"Notes", "notes", "2"},
+                                             {"Sessions", "sessions", "3"},
+                                             {"Trash", "trash", "4"}};
+    EXPECT_EQ(GoMenu::items(), expected);
+    EXPECT_EQ(AppMenu::sections(), expected);
+}
+
+// The model states the menu is validated in.
+struct ValidationCase {
+    const char* name;
+    bool isLocal;
+    bool session;
+    bool deletionInFlight;
+    bool switching;
+    bool busy;
+    QString signInTitle;
+    bool signInEnabled;
+    bool guardPasses;  // Settings… and the Go items act
+};
+
+void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuValidation : public ::testing::TestWithParam<ValidationCase> {};
+
+std::pair<int, int> find(const AppMenu& menu, const QString& action, int tag = 0) {
+    const auto& menus = menu.menuList();
+    for (std::size_t m = 0; m < menus.size(); ++m)
+        for (std::size_t i = 0; i < menus[m].items.size(); ++i)
+            if (menus[m].items[i].action == action && menus[m].items[i].tag == tag) return {int(m), int(i)};
+    return {-1, -1};
+}
+
+TEST_P(MenuValidation, FollowsTheModel) {
+    const ValidationCase& c = GetParam();
+    TestApplication app;
+    auto delegate = app.launch();
+    NotesModel& model = *delegate->model();
+    model.setIsLocal(c.isLocal);
+    model.setSession(c.session ? std::optional(someSession()) : std::nullopt);
+    model.setDeletionInFlight(c.deletionInFlight);
+    model.setSwitchingWorkspace(c.switching);
+    model.setBusy(c.busy);
+    model.setSection(QStringLiteral("notes"));
+    AppMenu& menu = *delegate->menu();
+
+    const auto [signInMenu, signInIndex] = find(menu, QStringLiteral("signInOrOut"));
+    const QVariantMap signIn = menu.itemState(signInMenu, signInIndex);
+    EXPECT_EQ(signIn.value(QStringLiteral("title")).toString(), c.signInTitle);
+    EXPECT_EQ(signIn.value(QStringLiteral("enabled")).toBool(), c.signInEnabled);
+    // Every other item aimed at the menu object stays enabled; its action
+    // guard decides.
+    const auto [settingsMenu, settingsIndex] = find(menu, QStringLiteral("showSettings"));
+    EXPECT_TRUE(menu.itemState(settingsMenu, settingsIndex).value(QStringLiteral("enabled")).toBool());
+
+    menu.trigger(settingsMenu, settingsIndex);
+    EXPECT_EQ(model.section(), c.guardPasses ? QStringLiteral("settings") : QStringLiteral("notes"));
+    model.setSection(QStringLiteral("notes"));
+    const auto [goMenu, trashIndex] = find(menu, QStringLiteral("go:"), 3);
+    menu.trigger(goMenu, trashIndex);
+    EXPECT_EQ(model.section(), c.guardPasses ? QStringLiteral("trash") : QStringLiteral("notes"));
+
+    // About-like items need no account: the website always opens.
+    const auto [helpMenu, websiteIndex] = find(menu, QStringLiteral("openWebsite"));
+    menu.trigger(helpMenu, websiteIndex);
+    ASSERT_EQ(app.browser->opened.size(), 1u);
+    EXPECT_EQ(app.browser->opened[0].scheme(), QStringLiteral("https"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, MenuValidation,
+    ::testing::Values(
+        ValidationCase{"localLibrary", true, false, false, false, false, "Sign In…", true, true},
+        ValidationCase{"localLibraryWithAStoredSession", true, true, false, false, false, "Sign In…", true, true},
+        ValidationCase{"cloudWithoutSession", false, false, false, false, false, "Sign In…", false, false},
+        ValidationCase{"cloudSignedIn", false, true, false, false, false, "Sign Out", true, true},
+        ValidationCase{"deletionInFlight", false, true, true, false, false, "Sign Out", false, false},
+        ValidationCase{"switchingLibrary", true, false, false, true, false, "Sign In…", false, false},
+        ValidationCase{"busyDisablesOnlySignIn", false, true, false, false, true, "Sign Out", false, true}),
+    [](const ::testing::TestParamInfo<ValidationCase>& info) { return std::string(info.param.name); });
+
+TEST(MainMenu, SignInInTheLocalLibraryAsksTheWindowForTheSheet) {
+    TestApplication app;
+    auto delegate = app.launch();
+    QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    delegate->menu()->signInOrOut();
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(posted.at(0).at(0).toString(), NotesWindowCommand::showSignIn);
+}
+
+TEST(MainMenu, InTheCompactWindowActionsFirstBringBackTheFullWindow) {
+    TestApplication app;
+    auto delegate = app.launch();
+    delegate->model()->setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+    QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    delegate->menu()->startTalk();
+    ASSERT_EQ(posted.count(), 2);
+    EXPECT_EQ(posted.at(0).at(0).toString(), NotesWindowCommand::showMainWindow);
+    EXPECT_EQ(posted.at(1).at(0).toString(), NotesWindowCommand::startTalk);
+}
+
+TEST(MainMenu, AGoTagOutsideTheTableDoesNothing) {
+    TestApplication app;
+    auto delegate = app.launch();
+    delegate->model()->setSection(QStringLiteral("notes"));
+    delegate->menu()->go(4);
+    delegate->menu()->go(-1);
+    EXPECT_EQ(delegate->model()->section(), QStringLiteral("notes"));
+}
+
+struct ShortcutCase {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString section;
+};
+
+void PrintTo(const ShortcutCase& c, std::ostream* os) { *os << c.name; }
+
+class GoShortcuts : public ::testing::TestWithParam<ShortcutCase> {};
+
+TEST_P(GoShortcuts, OpenTheirPageAndClearTheSelection) {
+    TestApplication app;
+    auto delegate = app.launch();
+    NotesModel& model = *delegate->model();
+    model.setSection(QStringLiteral("settings"));
+    model.setSelection(QStringLiteral("local-a"));
+    model.setSessionDetailID(QStringLiteral("s1"));
+    QQuickWindow* window = delegate->window();
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    QTest::keyClick(window, GetParam().key, GetParam().modifiers);
+    EXPECT_EQ(model.section(), GetParam().section);
+    EXPECT_EQ(model.selection(), std::nullopt);
+    EXPECT_EQ(model.sessionDetailID(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GoShortcuts,
+    ::testing::Values(ShortcutCase{"ctrl1", Qt::Key_1, Qt::ControlModifier, "capture"},
+                      ShortcutCase{"ctrl2", Qt::Key_2, Qt::ControlModifier, "notes"},
+                      ShortcutCase{"ctrl3", Qt::Key_3, Qt::ControlModifier, "sessions"},
+                      ShortcutCase{"ctrl4", Qt::Key_4, Qt::ControlModifier, "trash"},
+                      ShortcutCase{"ctrlShiftN", Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, "capture"}),
+    [](const ::testing::TestParamInfo<ShortcutCase>& info) { return std::string(info.param.name); });
+
+struct FindCase {
+    const char* name;
+    QString section;
+    std::optional<QString> selection;
+    QString expectedSection;
+};
+
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
+class Find : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(Find, GoesToASearchableListUnlessOneIsShown) {
+    TestApplication app;
+    auto delegate = app.launch();
+    NotesModel& model = *delegate->model();
+    model.setSection(GetParam().section);
+    model.setSelection(GetParam().selection);
+    delegate->menu()->find();
+    EXPECT_EQ(model.section(), GetParam().expectedSection);
+    EXPECT_EQ(model.selection(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, Find,
+    ::testing::Values(FindCase{"noteSelected", "notes", QString("local-a"), "notes"},
+                      FindCase{"trashSelected", "trash", QString("local-a"), "notes"},
+                      FindCase{"trashList", "trash", std::nullopt, "trash"},
+                      FindCase{"labelList", "label:Work", std::nullopt, "label:Work"},
+                      FindCase{"settings", "settings", std::nullopt, "notes"},
+                      FindCase{"capture", "capture", std::nullopt, "notes"}),
+    [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
+
+// An editor in the window: the edit items follow its focus and selection.
+TEST(MainMenu, EditItemsActOnTheFocusedTextItemElseAreDisabled) {
+    TestApplication app;
+    auto delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    AppMenu& menu = *delegate->menu();
+    const auto [editMenu, copyIndex] = find(menu, QStringLiteral("copy:"));
+    const auto [pasteMenu, pasteIndex] = find(menu, QStringLiteral("selectAll:"));
+    const auto [viewMenu, sidebarIndex] = find(menu, QStringLiteral("toggleSidebar:"));
+    auto enabled = [&](int m, int i) { return menu.itemState(m, i).value(QStringLiteral("enabled")).toBool(); };
+    EXPECT_FALSE(enabled(editMenu, copyIndex)) << "nothing focused answers copy";
+    EXPECT_FALSE(enabled(pasteMenu, pasteIndex));
+    EXPECT_FALSE(enabled(viewMenu, sidebarIndex)) << "this window has no sidebar yet";
+    const auto [windowMenu, minimizeIndex] = find(menu, QStringLiteral("performMiniaturize:"));
+    EXPECT_TRUE(enabled(windowMenu, minimizeIndex)) << "the window answers for itself";
+
+    QQmlComponent component(qmlEngine(window->property("menuBar").value<QObject*>()));
+    component.setData("import QtQuick\nTextEdit { objectName: \"editor\"; width: 200; height: 40; text: \"hello world\" }",
+                      QUrl(QStringLiteral("qrc:/editor.qml")));
+    auto* editor = qobject_cast<QQuickItem*>(component.create());
+    ASSERT_NE(editor, nullptr) << component.errorString().toStdString();
+    editor->setParentItem(window->contentItem());
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    editor->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == editor; }));
+    EXPECT_FALSE(enabled(editMenu, copyIndex)) << "no selection to copy";
+    EXPECT_TRUE(enabled(pasteMenu, pasteIndex));
+    menu.trigger(pasteMenu, pasteIndex);
+    EXPECT_EQ(editor->property("selectedText").toString(), QStringLiteral("hello world"));
+    EXPECT_TRUE(enabled(editMenu, copyIndex));
+    delete editor;
+}
+
+// The menu bar with its Go menu open, in every appearance.
+class OpenMenu : public ::testing::TestWithParam<ArtefactAppearance> {};
+
+TEST_P(OpenMenu, RendersForAPerson) {
+    TestApplication app;
+    auto delegate = app.launch();
+    // The launch applies the stored appearance; the case's comes after.
+    GetParam().apply();
+    QQuickWindow* window = delegate->window();
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    QObject* bar = window->property("menuBar").value<QObject*>();
+    ASSERT_NE(bar, nullptr);
+    QObject* menu = bar->findChild<QObject*>(QStringLiteral("menu-Go"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->property("title").toString(), QStringLiteral("Go"));
+    QMetaObject::invokeMethod(menu, "open");
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    QTest::qWait(100);
+    saveArtefact(window, QStringLiteral("app"), QStringLiteral("menu-go-open"), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, OpenMenu, ::testing::ValuesIn(artefactAppearances()),
+                         [](const ::testing::TestParamInfo<ArtefactAppearance>& info) {
+                             std::string name(info.param.name);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace
