@@ -3,12 +3,11 @@
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/OneShotLatch.h"
 
-#include <QIODevice>
+#include "VelloraSupport/HttpAnswerParser.h"
+
 #include <QMetaObject>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkRequest>
+#include <QNetworkProxyFactory>
+#include <QSslSocket>
 
 #include <algorithm>
 #include <memory>
@@ -42,152 +41,181 @@ const char* ExchangeError::what() const noexcept {
 
 namespace {
 
-// Cookies are neither sent nor accepted.
-class NoCookies final : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-};
-
-// The request body, readable once. Qt's HTTP layer sends a request again when
-// its connection closes before any answer byte, and rewinds the body first;
-// this device refuses every rewind, which turns such a resend into a failure
-// of the exchange. Nothing else rewinds it here: redirects are not followed,
-// no credentials are supplied and no connection is reused. A body-less
-// request carries an empty one ("Content-Length: 0" on the wire), so that it
-// is held to the same rule.
-class OneShotBody final : public QIODevice {
-public:
-    explicit OneShotBody(QByteArray bytes, QObject* parent) : QIODevice(parent), m_bytes(std::move(bytes)) {
-        open(QIODevice::ReadOnly);
-    }
-
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return m_bytes.size(); }
-    bool atEnd() const override { return pos() >= m_bytes.size(); }
-    bool seek(qint64 position) override { return position == pos() && QIODevice::seek(position); }
-    bool reset() override { return false; }
-
-protected:
-    qint64 readData(char* data, qint64 maximum) override {
-        const qint64 start = pos();
-        const qint64 count = std::min<qint64>(maximum, m_bytes.size() - start);
-        if (count <= 0) return 0;
-        std::copy_n(m_bytes.constData() + start, count, data);
-        return count;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-};
-
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-// Errors of the connection, proxy and protocol layers; the content and
-// server ranges only mirror an HTTP status, which the head carries instead.
-bool isTransportError(QNetworkReply::NetworkError error) {
-    const int code = static_cast<int>(error);
-    return (code >= 1 && code < 200) || (code >= 300 && code < 400);
+// What the socket and proxy layers reported, as the network layer's codes
+// the logs name.
+QNetworkReply::NetworkError networkErrorOf(QAbstractSocket::SocketError error) {
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return QNetworkReply::ConnectionRefusedError;
+    case QAbstractSocket::RemoteHostClosedError: return QNetworkReply::RemoteHostClosedError;
+    case QAbstractSocket::HostNotFoundError: return QNetworkReply::HostNotFoundError;
+    case QAbstractSocket::SocketTimeoutError: return QNetworkReply::TimeoutError;
+    case QAbstractSocket::SslHandshakeFailedError: return QNetworkReply::SslHandshakeFailedError;
+    case QAbstractSocket::ProxyAuthenticationRequiredError: return QNetworkReply::ProxyAuthenticationRequiredError;
+    case QAbstractSocket::ProxyConnectionRefusedError: return QNetworkReply::ProxyConnectionRefusedError;
+    case QAbstractSocket::ProxyConnectionClosedError: return QNetworkReply::ProxyConnectionClosedError;
+    case QAbstractSocket::ProxyConnectionTimeoutError: return QNetworkReply::ProxyTimeoutError;
+    case QAbstractSocket::ProxyNotFoundError: return QNetworkReply::ProxyNotFoundError;
+    case QAbstractSocket::ProxyProtocolError: return QNetworkReply::UnknownProxyError;
+    default: return QNetworkReply::UnknownNetworkError;
+    }
 }
 
-QByteArray lowerCased(QByteArray name) {
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return name;
+ExchangeError connectFailed(QNetworkReply::NetworkError error) {
+    return ExchangeError(ExchangeError::Kind::connectFailed, error);
 }
 
-// What the network layer may buffer ahead of our reads.
+bool isToken(QByteArrayView text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+    });
+}
+
+bool isFieldValue(QByteArrayView text) {
+    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\0' || c == '\r' || c == '\n'; });
+}
+
+bool sameName(QByteArrayView name, QByteArrayView lowerCaseName) {
+    return name.size() == lowerCaseName.size() && QByteArray(name.data(), name.size()).toLower() == lowerCaseName;
+}
+
+// The proxy the request goes through: its own, else what the application's
+// proxy settings give for its address.
+QNetworkProxy proxyFor(const Request& request, const QUrl& url) {
+    if (request.proxy && request.proxy->type() != QNetworkProxy::DefaultProxy) return *request.proxy;
+    const auto proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    if (proxies.isEmpty() || proxies.front().type() == QNetworkProxy::DefaultProxy) return QNetworkProxy::NoProxy;
+    return proxies.front();
+}
+
+// The request as written: request line, headers, "Connection: close", body.
+// A plain-HTTP request through an HTTP proxy names its whole address.
+QByteArray requestBytes(const Request& request, const QUrl& url, bool absoluteTarget) {
+    if (!isToken(request.method)) throw connectFailed(QNetworkReply::ProtocolInvalidOperationError);
+    QByteArray target = absoluteTarget ? url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                                       QUrl::RemovePath)
+                                       : QByteArray();
+    const QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
+    target += path.isEmpty() ? QByteArray("/") : path;
+    if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+
+    QByteArray bytes = request.method + ' ' + target + " HTTP/1.1\r\n";
+    bool hostGiven = false;
+    QByteArray fields;
+    for (const auto& [name, value] : request.headers) {
+        if (!isToken(name) || !isFieldValue(value)) throw connectFailed(QNetworkReply::ProtocolInvalidOperationError);
+        // The framing and the connection are this exchange's own.
+        if (sameName(name, "connection") || sameName(name, "content-length") || sameName(name, "transfer-encoding"))
+            continue;
+        hostGiven = hostGiven || sameName(name, "host");
+        fields += name + ": " + value + "\r\n";
+    }
+    if (!hostGiven) bytes += "Host: " + url.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo).toLatin1() + "\r\n";
+    bytes += fields;
+    const bool bodyExpected = request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
+    if (request.body || bodyExpected)
+        bytes += "Content-Length: " + QByteArray::number(request.body ? request.body->size() : 0) + "\r\n";
+    bytes += "Connection: close\r\n\r\n";
+    if (request.body) bytes += *request.body;
+    return bytes;
+}
+
+// What the connection may buffer ahead of our reads, and the largest piece
+// handed on at once.
 constexpr qint64 readAhead = 64 * 1024;
 
-class Transfer {
+// One connection carrying one request: plain or TLS, direct, through an HTTP
+// CONNECT tunnel or a SOCKS proxy. The request is written once the
+// connection (and its TLS session) stands; it is never written again.
+class Connection {
 public:
-    Transfer(const Request& request, std::stop_token stop)
-        : m_stop(std::move(stop)), m_deadline(Clock::now() + request.timeout) {
-        m_manager->setCookieJar(new NoCookies(m_manager.get()));
-        m_manager->setCache(nullptr);
-        m_manager->setAutoDeleteReplies(false);
-        m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        m_manager->setStrictTransportSecurityEnabled(false);
-        if (request.proxy) m_manager->setProxy(*request.proxy);
+    Connection(const Request& request, const QUrl& url, std::stop_token stop)
+        : m_stop(std::move(stop)), m_deadline(Clock::now() + request.timeout), m_idle(request.idleTimeout),
+          m_lastActivity(Clock::now()) {
+        const bool tls = url.scheme() == QLatin1String("https");
+        if ((!tls && url.scheme() != QLatin1String("http")) || url.host().isEmpty())
+            throw connectFailed(QNetworkReply::ProtocolUnknownError);
+        const QNetworkProxy proxy = proxyFor(request, url);
+        // Plain HTTP goes to an HTTP proxy as an ordinary request; every
+        // other proxied request is tunnelled.
+        const bool viaHttpProxy = !tls && proxy.type() == QNetworkProxy::HttpProxy;
+        m_requestBytes = requestBytes(request, url, viaHttpProxy);
 
-        QNetworkRequest wire(QUrl(request.url, QUrl::TolerantMode));
-        wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        wire.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        wire.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-        wire.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-        wire.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        wire.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-        wire.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, false);
-        // HTTP/2 streams are retried by their own layer; one exchange is one
-        // HTTP/1.1 request on one connection.
-        wire.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        const auto transferTimeout = request.idleTimeout.value_or(request.timeout);
-        wire.setTransferTimeout(static_cast<int>(std::max<std::chrono::milliseconds>(transferTimeout, 1ms).count()));
-        if (request.tls) wire.setSslConfiguration(*request.tls);
-        for (const auto& [name, value] : request.headers) wire.setRawHeader(name, value);
-
-        auto* body = new OneShotBody(request.body.value_or(QByteArray()), m_manager.get());
-        m_reply.reset(m_manager->sendCustomRequest(wire, request.method, body));
-        m_reply->setReadBufferSize(readAhead);
-    }
-
-    Transfer(const Transfer&) = delete;
-    Transfer& operator=(const Transfer&) = delete;
-    ~Transfer() {
-        if (m_reply && !m_reply->isFinished()) m_reply->abort();
-    }
-
-    QNetworkReply& reply() { return *m_reply; }
-
-    bool headArrived() const { return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(); }
-
-    Head head() const {
-        Head head;
-        head.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        head.url = m_reply->url();
-        for (const auto& [name, value] : m_reply->rawHeaderPairs()) head.headers.append({lowerCased(name), value});
-        return head;
-    }
-
-    void abort() {
-        if (!m_reply->isFinished()) m_reply->abort();
-    }
-
-    // Throws for a stop, a passed deadline or a failed connection.
-    void failIfEnded() {
-        if (m_stop.stop_requested()) {
-            abort();
-            throw CancelledError();
+        m_socket->setReadBufferSize(readAhead);
+        m_socket->setProxy(viaHttpProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
+        QSslSocket* socket = m_socket.get();
+        const auto send = [this] { m_socket->write(m_requestBytes); };
+        if (tls) QObject::connect(socket, &QSslSocket::encrypted, socket, send);
+        else QObject::connect(socket, &QAbstractSocket::connected, socket, send);
+        QObject::connect(socket, &QIODevice::bytesWritten, socket, [this] { m_lastActivity = Clock::now(); });
+        QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [this](QAbstractSocket::SocketError error) {
+            if (!m_error) m_error = error;
+        });
+        QObject::connect(socket, &QAbstractSocket::disconnected, socket, [this] { m_closed = true; });
+        const QString host = viaHttpProxy ? proxy.hostName() : url.host();
+        const quint16 port = viaHttpProxy ? proxy.port() : static_cast<quint16>(url.port(tls ? 443 : 80));
+        if (tls) {
+            QSslConfiguration configuration = request.tls.value_or(QSslConfiguration::defaultConfiguration());
+            configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+            m_socket->setSslConfiguration(configuration);
+            m_socket->connectToHostEncrypted(host, port);
+        } else {
+            m_socket->connectToHost(host, port);
         }
-        if (Clock::now() >= m_deadline) {
-            abort();
-            throw ExchangeError(ExchangeError::Kind::timedOut, QNetworkReply::TimeoutError);
-        }
-        if (m_reply->isFinished() && m_reply->bytesAvailable() == 0) {
-            const auto error = m_reply->error();
-            if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+    }
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
+        m_socket->disconnect();
+        m_socket->abort();
+    }
+
+    // Appends what has arrived to `buffer`, waiting for it if need be.
+    // Returns false when the peer closed the connection and nothing is left.
+    // Throws CancelledError for a stop, ExchangeError for a passed deadline,
+    // a silence too long or a failed connection.
+    QCoro::Task<bool> receive(QByteArray& buffer) {
+        for (;;) {
+            if (m_stop.stop_requested()) {
+                m_socket->abort();
+                throw CancelledError();
+            }
+            const auto now = Clock::now();
+            if (now >= m_deadline || (m_idle && now - m_lastActivity >= *m_idle)) {
+                m_socket->abort();
                 throw ExchangeError(ExchangeError::Kind::timedOut, QNetworkReply::TimeoutError);
-            // Qt reports an answer of status 400 as ProtocolInvalidOperationError;
-            // once the head is here that is the status, not a failed transfer.
-            const bool statusMirror = error == QNetworkReply::ProtocolInvalidOperationError && headArrived();
-            if (isTransportError(error) && !statusMirror) throw ExchangeError(ExchangeError::Kind::connectFailed, error);
+            }
+            if (m_socket->bytesAvailable() > 0) {
+                buffer += m_socket->read(readAhead);
+                m_lastActivity = now;
+                co_return true;
+            }
+            if (m_error && *m_error != QAbstractSocket::RemoteHostClosedError) throw connectFailed(networkErrorOf(*m_error));
+            if (m_closed || m_error || m_socket->state() == QAbstractSocket::UnconnectedState) co_return false;
+            co_await activity();
         }
     }
 
-    // Suspends until the reply has news (head, data, end), the stop is
-    // requested or the deadline passes.
+private:
+    // Suspends until the socket has news, the stop is requested or a time
+    // limit passes.
     QCoro::Task<> activity() {
-        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
+        auto until = m_deadline;
+        if (m_idle) until = std::min(until, m_lastActivity + std::chrono::duration_cast<Clock::duration>(*m_idle));
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
         if (remaining <= 0ms) co_return;
         OneShotLatch latch;
-        // Queued: the reply is never handled inside its own signal.
-        QObject::connect(m_reply.get(), &QNetworkReply::metaDataChanged, &latch, &OneShotLatch::open, Qt::QueuedConnection);
-        QObject::connect(m_reply.get(), &QIODevice::readyRead, &latch, &OneShotLatch::open, Qt::QueuedConnection);
-        QObject::connect(m_reply.get(), &QNetworkReply::finished, &latch, &OneShotLatch::open, Qt::QueuedConnection);
+        QSslSocket* socket = m_socket.get();
+        // Queued: the socket is never handled inside its own signal.
+        QObject::connect(socket, &QIODevice::readyRead, &latch, &OneShotLatch::open, Qt::QueuedConnection);
+        QObject::connect(socket, &QIODevice::bytesWritten, &latch, &OneShotLatch::open, Qt::QueuedConnection);
+        QObject::connect(socket, &QAbstractSocket::disconnected, &latch, &OneShotLatch::open, Qt::QueuedConnection);
+        QObject::connect(socket, &QAbstractSocket::errorOccurred, &latch, &OneShotLatch::open, Qt::QueuedConnection);
         OneShotLatch* target = &latch;
         std::stop_callback onStop(m_stop, [target] {
             QMetaObject::invokeMethod(target, [target] { target->open(); }, Qt::QueuedConnection);
@@ -195,54 +223,51 @@ public:
         co_await latch.wait(remaining);
     }
 
-private:
     std::stop_token m_stop;
     Clock::time_point m_deadline;
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> m_manager{new QNetworkAccessManager};
-    std::unique_ptr<QNetworkReply, DeleteLater> m_reply;
+    std::optional<std::chrono::milliseconds> m_idle;
+    Clock::time_point m_lastActivity;
+    QByteArray m_requestBytes;
+    std::optional<QAbstractSocket::SocketError> m_error;
+    bool m_closed = false;
+    std::unique_ptr<QSslSocket, DeleteLater> m_socket{new QSslSocket};
 };
 
 } // namespace
 
 QCoro::Task<Head> exchange(Request request, Reader reader, std::stop_token stop) {
     if (stop.stop_requested()) throw CancelledError();
-    Transfer transfer(request, stop);
-    QNetworkReply& reply = transfer.reply();
-
-    while (!transfer.headArrived()) {
-        transfer.failIfEnded();
-        if (reply.isFinished()) throw ExchangeError(ExchangeError::Kind::connectFailed, reply.error());
-        co_await transfer.activity();
-    }
-    const Head head = transfer.head();
-    const std::optional<qint64> cap = reader.head(head);
-    if (!cap) {
-        transfer.abort();
-        co_return head;
-    }
-    if (const auto declared = head.contentLength(); declared && *declared > *cap) {
-        transfer.abort();
-        throw ExchangeError(ExchangeError::Kind::tooLarge);
-    }
-    qint64 received = 0;
-    for (;;) {
-        if (stop.stop_requested()) transfer.failIfEnded();
-        if (reply.bytesAvailable() > 0) {
-            const QByteArray piece = reply.read(readAhead);
-            received += piece.size();
-            if (received > *cap) {
-                transfer.abort();
-                throw ExchangeError(ExchangeError::Kind::tooLarge);
+    const QUrl url(request.url, QUrl::TolerantMode);
+    if (!url.isValid()) throw connectFailed(QNetworkReply::ProtocolUnknownError);
+    Connection connection(request, url, stop);
+    try {
+        QByteArray buffer;
+        std::optional<Head> head;
+        while (!(head = wire::takeHead(buffer)))
+            if (!co_await connection.receive(buffer)) throw connectFailed(QNetworkReply::RemoteHostClosedError);
+        head->url = url;
+        const std::optional<qint64> cap = reader.head(*head);
+        if (!cap) co_return *head;
+        if (const auto declared = head->contentLength(); declared && *declared > *cap)
+            throw ExchangeError(ExchangeError::Kind::tooLarge);
+        wire::BodyDecoder decoder(*head, request.method == "HEAD");
+        qint64 received = 0;
+        for (;;) {
+            QByteArray piece;
+            decoder.take(buffer, piece);
+            if (!piece.isEmpty()) {
+                received += piece.size();
+                if (received > *cap) throw ExchangeError(ExchangeError::Kind::tooLarge);
+                if (!reader.data(piece)) co_return *head;
             }
-            if (!reader.data(piece)) {
-                transfer.abort();
-                co_return head;
+            if (decoder.isComplete()) co_return *head;
+            if (!co_await connection.receive(buffer)) {
+                if (decoder.endsAtClose()) co_return *head;
+                throw connectFailed(QNetworkReply::RemoteHostClosedError);
             }
-            continue;
         }
-        transfer.failIfEnded();
-        if (reply.isFinished()) co_return head;
-        co_await transfer.activity();
+    } catch (const wire::ProtocolError&) {
+        throw connectFailed(QNetworkReply::ProtocolFailure);
     }
 }
 

@@ -20,8 +20,10 @@
 // One isolated HTTP exchange: one request, one answer, nothing shared with any
 // other exchange.
 //
-// - A network access manager of its own per exchange: no cookies sent or
-//   kept, no cache, no stored or reused credentials, no connection reused.
+// - An HTTP/1.1 connection of its own per exchange, closed after it: no
+//   cookies, cache or stored credentials, no connection reused. The status
+//   and headers are judged as soon as they arrive, whatever the status (a
+//   401 or 407 included), under strict limits on their size.
 // - Redirects are never followed: a 3xx is the answer, its target never
 //   requested.
 // - Exactly one request reaches the wire: when the connection drops before
@@ -35,7 +37,8 @@
 // - A stop aborts the transfer and throws vellora::CancelledError; a stop
 //   requested before the start sends nothing.
 // - Proxy and TLS are Qt's defaults (the application proxy factory, the
-//   default QSslConfiguration) unless the request names its own. No
+//   default QSslConfiguration) unless the request names its own; HTTPS and
+//   SOCKS go through a tunnel, plain HTTP to an HTTP proxy as a request. No
 //   credential or client certificate is ever supplied: a password challenge
 //   comes back as its status; a server demanding a certificate fails the
 //   handshake (connectFailed).

@@ -318,6 +318,29 @@ TEST(NotesDroppedConnection, everyCallIsOneRequestEndingAsTheNetworkError) {
     }
 }
 
+// A refusal of the session is judged at its head: a body that stalls is not
+// waited for (a 401's head is not held back until its body is complete).
+TEST(NotesRefusedSession, endsAtTheHeadWhileTheBodyStalls) {
+    const struct {
+        int status;
+        const char* code;
+    } cases[]{{401, "unauthorized"}, {403, "forbidden"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        vellora::test::DroppingServer server("HTTP/1.1 " + std::to_string(c.status) +
+                                             " X\r\nContent-Type: application/json\r\nContent-Length: 5000\r\n\r\n{\"e\":");
+        const NotesClient client(server.baseUrl().toString(), true, 30, 8388608, fixedToken());
+        QElapsedTimer clock;
+        clock.start();
+        const auto error = errorOf(client.labels());
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), QString::fromLatin1(c.code));
+        EXPECT_EQ(error->status(), c.status);
+        // Well before the exchange's own time-out.
+        EXPECT_LT(clock.elapsed(), 10'000);
+    }
+}
+
 TEST(NotesTransferCancellation, stopsTheExchangeAtOnce) {
     FakeService service;
     Response slow = respond(200, R"({"data":[]})");

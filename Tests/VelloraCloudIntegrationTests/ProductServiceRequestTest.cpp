@@ -7,6 +7,7 @@
 #include "VelloraSupport/CloudError.h"
 #include "VelloraSupport/Error.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -477,6 +478,43 @@ TEST_F(PipelineTest, StoppingWhileTheBodyArrivesIsACancellationNotAFailure) {
 // A connection that closes after the service read the request, before any
 // answer byte: Qt's HTTP layer would send the request again on a new
 // connection; the call is one request and ends as the connect failure.
+// A refusal of the credential is judged at its head: a body that stalls or
+// never ends is not waited for.
+TEST(PipelineRefusedCredential, EndsAtTheHeadWhateverTheBody) {
+    for (const int status : {401, 403}) {
+        SCOPED_TRACE(status);
+        test::DroppingServer server("HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: 5000\r\n\r\n{\"e\":");
+        QUrl base = server.baseUrl();
+        base.setPath(QStringLiteral("/api/v1/"));
+        const ProductService service(ServiceConfiguration(base, ServiceConfiguration::developmentBundleID, true),
+                                     std::make_shared<test::MemoryStorage>(QStringLiteral("stored-token")));
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            test::runTask(service.billingStatus());
+            ADD_FAILURE() << "the call did not fail";
+        } catch (const CloudError& error) {
+            EXPECT_EQ(error.message(), signInAgain);
+            EXPECT_EQ(error.status(), status);
+        }
+        // Well before the exchange's own deadline.
+        EXPECT_LT(clock.elapsed(), 10'000);
+    }
+    FakeService fake;
+    FakeService::Response huge;
+    huge.status = 401;
+    huge.oversizeBytes = 400'000'000;
+    fake.respondOnce("GET", "/api/v1/billing/status", huge);
+    const ProductService service(test::fakeServiceConfiguration(fake),
+                                 std::make_shared<test::MemoryStorage>(QStringLiteral("stored-token")));
+    try {
+        test::runTask(service.billingStatus());
+        ADD_FAILURE() << "the call did not fail";
+    } catch (const CloudError& error) {
+        EXPECT_EQ(error.message(), signInAgain);
+    }
+}
+
 TEST(PipelineDroppedConnection, EveryCallIsOneRequestOnTheWire) {
     struct Call {
         const char* name;

@@ -148,6 +148,76 @@ TEST(HttpExchange, TheHeadJudgeCanEndTheExchangeWithTheBodyUnread) {
     EXPECT_EQ(read, 0);
 }
 
+class HttpExchangeStalledBody : public ::testing::TestWithParam<int> {};
+
+// The head is judged when it arrives, whatever the status: a password
+// challenge (401, 407) is not held back until its body is complete.
+TEST_P(HttpExchangeStalledBody, TheHeadIsJudgedBeforeAStalledBody) {
+    const int status = GetParam();
+    DroppingServer server("HTTP/1.1 " + std::to_string(status) +
+                          " X\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: 100000\r\n\r\n{\"e\":");
+    auto request = get(server.baseUrl(), QStringLiteral("stalled"));
+    request.timeout = 30s;
+    std::optional<int> judged;
+    QElapsedTimer clock;
+    clock.start();
+    const auto head = runTask(vellora::http::exchange(
+        request, vellora::http::Reader{[&judged](const vellora::http::Head& head) {
+                                           judged = head.status;
+                                           return std::optional<qint64>();
+                                       },
+                                       [](QByteArrayView) { return true; }}));
+    EXPECT_EQ(head.status, status);
+    EXPECT_EQ(judged, status);
+    EXPECT_EQ(head.header("www-authenticate"), QByteArray("Basic realm=\"x\""));
+    EXPECT_LT(clock.elapsed(), 10'000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, HttpExchangeStalledBody, ::testing::Values(200, 401, 403, 407));
+
+struct MalformedCase {
+    const char* name;
+    std::string answer;
+};
+
+class HttpExchangeMalformed : public ::testing::TestWithParam<MalformedCase> {};
+
+// An answer that breaks HTTP/1.1 or the head's limits ends the exchange as a
+// failed connection, never as a status or a body.
+TEST_P(HttpExchangeMalformed, IsAConnectFailure) {
+    DroppingServer server(GetParam().answer);
+    auto request = get(server.baseUrl(), QStringLiteral("bad"));
+    request.timeout = 30s;
+    EXPECT_EQ(failureOf(request, 1'000'000), ExchangeError::Kind::connectFailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HttpExchangeMalformed,
+    ::testing::Values(MalformedCase{"NotHttp", "SSH-2.0-x\r\n\r\n"},
+                      MalformedCase{"FourDigitStatus", "HTTP/1.1 2000 OK\r\n\r\n"},
+                      MalformedCase{"FoldedHeader", "HTTP/1.1 200 OK\r\nX-A: 1\r\n  2\r\nContent-Length: 0\r\n\r\n"},
+                      MalformedCase{"HeaderWithoutName", "HTTP/1.1 200 OK\r\n: 1\r\nContent-Length: 0\r\n\r\n"},
+                      MalformedCase{"TwoLengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab"},
+                      MalformedCase{"LengthNotANumber", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n"},
+                      MalformedCase{"ChunkSizeNotHex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"},
+                      MalformedCase{"HeadTooLong", "HTTP/1.1 200 OK\r\nX-Long: " + std::string(70'000, 'a')},
+                      MalformedCase{"TooManyHeaders", [] {
+                                        std::string answer = "HTTP/1.1 200 OK\r\n";
+                                        for (int i = 0; i < 101; ++i) answer += "X-" + std::to_string(i) + ": 1\r\n";
+                                        return answer + "\r\n";
+                                    }()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HttpExchange, InterimAnswersAreSkippedAndChunkedTrailersReadPast) {
+    DroppingServer server("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
+                          "3;x=1\r\nabc\r\n2\r\nde\r\n0\r\nX-Trailer: 1\r\n\r\n");
+    auto request = get(server.baseUrl(), QStringLiteral("chunks"));
+    request.timeout = 30s;
+    const auto response = runTask(vellora::http::exchange(request, 1024));
+    EXPECT_EQ(response.head.status, 200);
+    EXPECT_EQ(response.body, QByteArray("abcde"));
+}
+
 TEST(HttpExchange, TheDeadlineEndsASlowAnswer) {
     FakeService service;
     FakeService::Response slow = FakeService::Response::json(200, "{}");

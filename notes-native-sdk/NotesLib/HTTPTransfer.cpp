@@ -2,10 +2,10 @@
 
 #include "NotesLib/NotesAPIError.h"
 #include "NotesLib/detail/Errors.h"
-#include "NotesLib/detail/OneShotBody.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QNetworkProxyFactory>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 #include <algorithm>
 
@@ -13,13 +13,52 @@ namespace notes {
 
 namespace {
 
-// A failure reported after a response head arrived is either Qt's mapping
-// of the HTTP status (content, protocol and server classes) or a transport
-// failure while the body streamed in (connection classes).
-bool isTransportFailure(QNetworkReply::NetworkError error) {
-    return (error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)
-        || error == QNetworkReply::ProtocolFailure;
+bool isToken(QByteArrayView text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+    });
 }
+
+bool isFieldValue(QByteArrayView text) {
+    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\0' || c == '\r' || c == '\n'; });
+}
+
+// The request as written: request line, headers, its length (0 without a
+// body: some servers wait for a body until the connection closes when no
+// length is declared), "Connection: close", body.
+QByteArray requestBytes(const QNetworkRequest& request, const QByteArray& method, const std::optional<QByteArray>& body,
+                        bool absoluteTarget) {
+    const QUrl url = request.url();
+    if (!isToken(method)) throw detail::errors::networkError();
+    QByteArray target = absoluteTarget ? url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                                       QUrl::RemovePath)
+                                       : QByteArray();
+    const QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
+    target += path.isEmpty() ? QByteArray("/") : path;
+    if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray bytes = method + ' ' + target + " HTTP/1.1\r\nHost: " +
+                       url.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo).toLatin1() + "\r\n";
+    for (const QByteArray& name : request.rawHeaderList()) {
+        const QByteArray lower = name.toLower();
+        if (lower == "host" || lower == "connection" || lower == "content-length" || lower == "transfer-encoding") continue;
+        const QByteArray value = request.rawHeader(name);
+        if (!isToken(name) || !isFieldValue(value)) throw detail::errors::networkError();
+        bytes += name + ": " + value + "\r\n";
+    }
+    bytes += "Content-Length: " + QByteArray::number(body ? body->size() : 0) + "\r\nConnection: close\r\n\r\n";
+    if (body) bytes += *body;
+    return bytes;
+}
+
+// The application's proxy for `url`; none for a type that cannot carry it.
+QNetworkProxy proxyFor(const QUrl& url) {
+    const auto proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    if (proxies.isEmpty() || proxies.front().type() == QNetworkProxy::DefaultProxy) return QNetworkProxy::NoProxy;
+    return proxies.front();
+}
+
+constexpr qint64 readAhead = 64 * 1024;
 
 } // namespace
 
@@ -34,39 +73,46 @@ HTTPTransfer::HTTPTransfer(qint64 maximum) : m_maximum(maximum) {}
 
 HTTPTransfer::~HTTPTransfer() {
     *m_alive = false;
-    if (m_reply) QObject::disconnect(m_reply, nullptr, this, nullptr);
-    m_network.reset();  // deletes the reply with it
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
 }
 
 QCoro::Task<HTTPTransfer::Response> HTTPTransfer::run(QNetworkRequest request, QByteArray method,
                                                       std::optional<QByteArray> body, std::stop_token stop) {
     if (stop.stop_requested()) throw CancelledError();
 
-    // Nothing of one exchange may reach another: a fresh manager, no cookie
-    // sent or stored, no cache, no credential reuse. Redirects are never
-    // followed: a 3xx answer arrives as a head and is refused there.
-    m_network = std::make_unique<QNetworkAccessManager>();
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_network->setAutoDeleteReplies(false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    const QUrl url = request.url();
+    const bool tls = url.scheme() == QLatin1String("https");
+    if ((!tls && url.scheme() != QLatin1String("http")) || url.host().isEmpty()) throw detail::errors::networkError();
+    const QNetworkProxy proxy = proxyFor(url);
+    // Plain HTTP goes to an HTTP proxy as an ordinary request; every other
+    // proxied request is tunnelled.
+    const bool viaHttpProxy = !tls && proxy.type() == QNetworkProxy::HttpProxy;
+    m_headRequest = method == "HEAD";
+    const QByteArray bytes = requestBytes(request, method, body, viaHttpProxy);
 
-    // HTTP/2 streams are retried by their own layer; one exchange is one
-    // HTTP/1.1 request on one connection.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, false);
-
-    // Every request declares its length, 0 without a body: some servers wait
-    // for a body until the connection closes when no length is declared.
-    auto* once = new detail::OneShotBody(body.value_or(QByteArray()), m_network.get());
-    m_reply = m_network->sendCustomRequest(request, method, once);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HTTPTransfer::onMetaData);
-    connect(m_reply, &QNetworkReply::readyRead, this, &HTTPTransfer::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &HTTPTransfer::onFinished);
+    m_socket = new QSslSocket(this);
+    m_socket->setReadBufferSize(readAhead);
+    m_socket->setProxy(viaHttpProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
+    // Written once, when the connection (and its TLS session) stands.
+    const auto send = [this, bytes] { m_socket->write(bytes); };
+    if (tls) connect(m_socket, &QSslSocket::encrypted, this, send);
+    else connect(m_socket, &QAbstractSocket::connected, this, send);
+    connect(m_socket, &QIODevice::readyRead, this, &HTTPTransfer::onReadyRead);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &HTTPTransfer::onClosed);
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, &HTTPTransfer::onSocketError);
+    const QString host = viaHttpProxy ? proxy.hostName() : url.host();
+    const quint16 port = viaHttpProxy ? proxy.port() : static_cast<quint16>(url.port(tls ? 443 : 80));
+    if (tls) {
+        QSslConfiguration configuration = request.sslConfiguration();
+        configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+        m_socket->setSslConfiguration(configuration);
+        m_socket->connectToHostEncrypted(host, port);
+    } else {
+        m_socket->connectToHost(host, port);
+    }
 
     // The request's transfer time-out is Qt's idle limit; the same interval
     // bounds the whole exchange here.
@@ -89,13 +135,8 @@ QCoro::Task<HTTPTransfer::Response> HTTPTransfer::run(QNetworkRequest request, Q
     co_return std::get<Response>(std::move(outcome));
 }
 
-void HTTPTransfer::onMetaData() {
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        finish(std::make_exception_ptr(detail::errors::invalidResponse()));
-        return;
-    }
-    m_status = status.toLongLong();
+bool HTTPTransfer::onHead(const detail::wire::Head& head) {
+    m_status = head.status;
     if (m_status < 200 || m_status > 299) m_maximum = std::min(m_maximum, errorBodyLimit);
 
     if (m_status == 403) {
@@ -104,43 +145,48 @@ void HTTPTransfer::onMetaData() {
         finish(std::make_exception_ptr(detail::errors::unauthorized()));
     } else if (m_status >= 300 && m_status <= 399) {
         finish(std::make_exception_ptr(detail::errors::redirectRejected(m_status)));
-    } else {
-        const QVariant declared = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        if (declared.isValid() && declared.toLongLong() > m_maximum) {
-            finish(std::make_exception_ptr(detail::errors::tooLarge(m_status)));
-        }
+    } else if (const auto declared = head.contentLength(); declared && *declared > m_maximum) {
+        finish(std::make_exception_ptr(detail::errors::tooLarge(m_status)));
     }
+    return !m_finished;
 }
 
 void HTTPTransfer::onReadyRead() {
-    const QByteArray chunk = m_reply->readAll();
-    if (chunk.size() > m_maximum - m_data.size()) {
-        finish(std::make_exception_ptr(detail::errors::tooLarge(m_status)));
-        return;
+    if (m_finished) return;
+    m_received += m_socket->readAll();
+    try {
+        if (!m_decoder) {
+            const auto head = detail::wire::takeHead(m_received);
+            if (!head || !onHead(*head)) return;
+            m_decoder.emplace(*head, m_headRequest);
+        }
+        QByteArray piece;
+        m_decoder->take(m_received, piece);
+        if (piece.size() > m_maximum - m_data.size()) {
+            finish(std::make_exception_ptr(detail::errors::tooLarge(m_status)));
+            return;
+        }
+        m_data += piece;
+        // Any status, 4xx and 5xx included: the pipeline reads the body.
+        if (m_decoder->isComplete()) finish(Response{m_data, m_status});
+    } catch (const detail::wire::ProtocolError&) {
+        finish(std::make_exception_ptr(detail::errors::invalidResponse()));
     }
-    m_data += chunk;
 }
 
-void HTTPTransfer::onFinished() {
-    if (m_reply->bytesAvailable() > 0) {
+void HTTPTransfer::onClosed() {
+    if (m_finished) return;
+    if (m_socket->bytesAvailable() > 0) {
         onReadyRead();
         if (m_finished) return;
     }
-    const QNetworkReply::NetworkError error = m_reply->error();
-    const bool hasStatus = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
-        // Only Qt's idle time-out cancels a reply that this object did not
-        // abort itself (its own aborts come after finish, disconnected).
-        finish(std::make_exception_ptr(detail::errors::timedOut()));
-    } else if (isTransportFailure(error)) {
-        finish(std::make_exception_ptr(detail::errors::networkError()));
-    } else if (!hasStatus) {
-        finish(std::make_exception_ptr(error == QNetworkReply::NoError ? detail::errors::invalidResponse()
-                                                                       : detail::errors::networkError()));
-    } else {
-        // Any status, 4xx and 5xx included: the pipeline reads the body.
-        finish(Response{m_data, m_status});
-    }
+    if (m_decoder && m_decoder->endsAtClose()) finish(Response{m_data, m_status});
+    else finish(std::make_exception_ptr(detail::errors::networkError()));
+}
+
+void HTTPTransfer::onSocketError(QAbstractSocket::SocketError error) {
+    if (error == QAbstractSocket::RemoteHostClosedError) onClosed();
+    else finish(std::make_exception_ptr(detail::errors::networkError()));
 }
 
 void HTTPTransfer::finish(Outcome outcome) {
@@ -148,15 +194,15 @@ void HTTPTransfer::finish(Outcome outcome) {
     m_finished = true;
     m_outcome = std::move(outcome);
     if (m_deadline) m_deadline->stop();
-    if (m_reply) {
-        // Aborting a reply from inside its own signal upsets Qt's bookkeeping,
-        // so the abort is queued; nothing of the reply is read any more.
-        QObject::disconnect(m_reply, nullptr, this, nullptr);
-        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    if (m_socket) {
+        // Not closed from inside its own signal: the abort is queued, and
+        // nothing of the socket is read any more.
+        m_socket->disconnect(this);
+        QMetaObject::invokeMethod(m_socket, &QAbstractSocket::abort, Qt::QueuedConnection);
     }
     if (m_waiter) {
-        // Resume from the event loop, never from inside a reply's signal:
-        // the caller drops this object (and the reply) as soon as it runs.
+        // Resume from the event loop, never from inside a socket's signal:
+        // the caller drops this object (and the socket) as soon as it runs.
         const std::coroutine_handle<> waiter = std::exchange(m_waiter, {});
         QTimer::singleShot(0, [waiter, alive = m_alive] {
             if (*alive) waiter.resume();

@@ -11,15 +11,21 @@
 #include <utility>
 #include <variant>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include "NotesLib/detail/AnswerParser.h"
+
+#include <QAbstractSocket>
+
+class QSslSocket;
 class QTimer;
 
 namespace notes {
 
-// One HTTP exchange of the notes client, on a network access manager of its
-// own (no cookies kept or sent, no cache, no stored credentials, redirects
-// never followed). Use an instance once, on one thread with an event loop.
+// One HTTP exchange of the notes client, on an HTTP/1.1 connection of its
+// own that carries this one request and closes (no cookies kept or sent, no
+// cache, no stored credentials, redirects never followed, the request never
+// sent twice). The head is judged as it arrives, whatever the status. TLS
+// is the request's configuration, the proxy the application's. Use an
+// instance once, on one thread with an event loop.
 //
 // run() returns the body and the HTTP status of any answer outside 300–399,
 // 401 and 403, and throws NotesAPIError for those refusals, for a body
@@ -50,15 +56,19 @@ private:
     using Outcome = std::variant<Response, std::exception_ptr>;
     struct Awaiter;
 
-    void onMetaData();
+    // False when the head ended the exchange.
+    bool onHead(const detail::wire::Head& head);
     void onReadyRead();
-    void onFinished();
+    void onClosed();
+    void onSocketError(QAbstractSocket::SocketError error);
     void finish(Outcome outcome);
 
     qint64 m_maximum;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    QNetworkReply* m_reply = nullptr;
+    bool m_headRequest = false;
+    QSslSocket* m_socket = nullptr;
     QTimer* m_deadline = nullptr;
+    QByteArray m_received;
+    std::optional<detail::wire::BodyDecoder> m_decoder;
     QByteArray m_data;
     qint64 m_status = 0;
     bool m_finished = false;
