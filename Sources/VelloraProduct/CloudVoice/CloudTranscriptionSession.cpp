@@ -451,33 +451,19 @@ void CloudTranscriptionSession::handle(const TranscriptionServerEvent& event) {
     case C::committed:
     case C::sessionUpdated:
         break;
-    case C::delta: {
+    case C::delta:
         if (!growing) break;
-        const QString item = event.itemID.value_or(QString());
-        auto it = std::find_if(m_turns.begin(), m_turns.end(), [&](const Turn& t) { return t.itemID == item; });
-        if (it != m_turns.end()) {
-            if (!it->completed && utf8::graphemeCount(it->text) < growingTextLimit) it->text.append(event.text);
-        } else if (qsizetype(m_turns.size()) < maximumTurns) {
-            m_turns.push_back({item, event.text, false, std::nullopt});
-        }
+        m_turns.delta(event.itemID.value_or(QString()), event.text);
         changed();
         break;
-    }
-    case C::completed: {
+    case C::completed:
         if (!growing) break;
-        const QString item = event.itemID.value_or(QString());
-        Turn turn{item, event.text, true, event.usageSeconds};
-        auto it = std::find_if(m_turns.begin(), m_turns.end(), [&](const Turn& t) { return t.itemID == item; });
-        if (it != m_turns.end()) *it = std::move(turn);
-        else if (qsizetype(m_turns.size()) < maximumTurns) m_turns.push_back(std::move(turn));
+        m_turns.complete(event.itemID.value_or(QString()), event.text, event.usageSeconds);
         m_log.info("Cloud transcription turn completed: characters=", Public(qint64(utf8::graphemeCount(event.text))),
                    " providerSeconds=", Public(event.usageSeconds.value_or(-1.0)));
-        if (m_phase == Phase::stopping
-            && std::all_of(m_turns.begin(), m_turns.end(), [](const Turn& t) { return t.completed; }))
-            resumeCompletion();
+        if (m_phase == Phase::stopping && m_turns.allCompleted()) resumeCompletion();
         changed();
         break;
-    }
     case C::sessionClosed:
         m_log.notice("Cloud transcription session.closed reason=", Public(event.reason.value_or(QString())),
                      " phase=", Public(phaseName(m_phase)));
@@ -564,7 +550,7 @@ QCoro::Task<CloudTranscriptionSession::StopOutcome> CloudTranscriptionSession::s
                         ErrorValue(error, dynamic_cast<const LiveVoicePeerError*>(&error) != nullptr));
         }
         if (!self) co_return {};
-        if (m_turns.empty() || std::any_of(m_turns.begin(), m_turns.end(), [](const Turn& t) { return !t.completed; }))
+        if (m_turns.turns().empty() || !m_turns.allCompleted())
             co_await waitForCompletion();
         if (!self) co_return {};
     }
@@ -597,7 +583,7 @@ QCoro::Task<CloudTranscriptionSession::StopOutcome> CloudTranscriptionSession::s
                      " billedSeconds=", Public(receipt.session.billedSeconds.value_or(-1)),
                      " billedCredits=", Public(receipt.session.billedCredits.value_or(-1)),
                      " settlement=", Public(receipt.session.settlement.value_or(QString())),
-                     " turns=", Public(qint64(m_turns.size())));
+                     " turns=", Public(qint64(m_turns.turns().size())));
         changed();
         co_return StopOutcome{receipt, std::nullopt};
     } catch (const std::exception& error) {
@@ -659,21 +645,22 @@ std::optional<QDateTime> CloudTranscriptionSession::expiry() const {
 
 std::vector<CloudTranscriptionSession::Turn> CloudTranscriptionSession::completedTurns() const {
     std::vector<Turn> result;
-    for (const Turn& t : m_turns)
+    for (const Turn& t : m_turns.turns())
         if (t.completed && !t.text.trimmed().isEmpty()) result.push_back(t);
     return result;
 }
 
 std::optional<double> CloudTranscriptionSession::providerSeconds() const {
     std::optional<double> sum;
-    for (const Turn& t : m_turns)
+    for (const Turn& t : m_turns.turns())
         if (t.usageSeconds) sum = sum.value_or(0) + *t.usageSeconds;
     return sum;
 }
 
 QString CloudTranscriptionSession::liveText() const {
-    if (m_turns.empty() || m_turns.back().completed) return {};
-    return m_turns.back().text;
+    const std::vector<Turn>& turns = m_turns.turns();
+    if (turns.empty() || turns.back().completed) return {};
+    return turns.back().text;
 }
 
 } // namespace vellora

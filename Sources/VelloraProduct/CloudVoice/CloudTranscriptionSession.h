@@ -5,6 +5,7 @@
 #include "VelloraCloudIntegration/VoiceCloudClient.h"
 #include "VelloraCloudIntegration/VoiceCloudSession.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraProduct/CloudVoice/CloudTranscriptTurns.h"
 #include "VelloraSupport/ContinuousSleep.h"
 
 #include <QDateTime>
@@ -38,13 +39,7 @@ class CloudTranscriptionSession : public QObject {
 public:
     enum class Phase { connecting, live, stopping, closed, lost };
 
-    struct Turn {
-        QString itemID;
-        QString text;
-        bool completed = false;
-        std::optional<double> usageSeconds;
-        friend bool operator==(const Turn&, const Turn&) = default;
-    };
+    using Turn = CloudTranscriptTurns::Turn;
 
     struct Account {
         QString tenantID;
@@ -80,8 +75,6 @@ public:
         std::optional<QString> failure;
     };
 
-    static constexpr qsizetype maximumTurns = 10'000;
-    static constexpr qsizetype growingTextLimit = 20'000;
 
     explicit CloudTranscriptionSession(Configuration configuration, QObject* parent = nullptr);
     ~CloudTranscriptionSession() override;
@@ -89,7 +82,7 @@ public:
     Phase phase() const noexcept { return m_phase; }
     const std::optional<VoiceCloudSession>& session() const noexcept { return m_session; }
     std::optional<qint64> balance() const noexcept { return m_balance; }
-    const std::vector<Turn>& turns() const noexcept { return m_turns; }
+    const std::vector<Turn>& turns() const noexcept { return m_turns.turns(); }
     double level() const noexcept { return m_level; }
     const std::optional<QDateTime>& startedAt() const noexcept { return m_startedAt; }
     const std::optional<QString>& lostReason() const noexcept { return m_lostReason; }
@@ -147,7 +140,7 @@ private:
     Phase m_phase = Phase::connecting;
     std::optional<VoiceCloudSession> m_session;
     std::optional<qint64> m_balance;
-    std::vector<Turn> m_turns;
+    CloudTranscriptTurns m_turns;
     double m_level = 0;
     std::optional<QDateTime> m_startedAt;
     std::optional<QString> m_lostReason;
