@@ -6,6 +6,7 @@
 #include "VelloraCloudIntegrationTests/CloudTestSupport.h"
 
 #include "CloudVoiceTestSupport.h"
+#include "DroppingServer.h"
 #include "FakeRealtimeRoutes.h"
 #include "FakeService.h"
 #include "RecordingLogSink.h"
@@ -270,6 +271,29 @@ TEST_F(TranscriptionSession, AFactoryThatThrowsFailsTheOpeningWithItsErrorAndWri
     EXPECT_EQ(opening->error, u"No audio device."_s);
     EXPECT_EQ(fake.requestCount(), 0u);
     EXPECT_FALSE(QFileInfo::exists(ledger.directory()));
+}
+
+TEST_F(TranscriptionSession, TwoUnansweredOpeningsFailAsOpenLostAndKeepTheOpeningForTheSweep) {
+    DroppingServer dropping;
+    QUrl base = dropping.baseUrl();
+    base.setPath(u"/api/v1/"_s);
+    Session::Configuration config{
+        ProductService(ServiceConfiguration(base, ServiceConfiguration::developmentBundleID, true), storage)
+            .voiceCloud(account(), std::make_shared<NativeCloudVoiceTransport>()),
+        ScriptedLivePeer::factory(peer, {}), [] { return QDateTime::currentDateTimeUtc(); }};
+    config.ledger = &ledger;
+    config.account = Session::Account{tenant, user};
+    Session session(std::move(config));
+    auto opening = startOpening(session);
+    ASSERT_TRUE(waitUntil([&] { return opening->done; }, std::chrono::seconds(20)));
+    EXPECT_EQ(opening->error, u"Could not reach Vellora, so cloud transcription did not start. If the service opened it before the connection dropped, Vellora closes it the next time it reaches the service. Record on this Mac instead; it stays free and works offline."_s);
+    EXPECT_EQ(opening->errorCode, "voice_cloud_open_lost");
+    EXPECT_EQ(dropping.requestCount(), 2u) << "one replay, never a third request";
+    const auto kept = ledger.pendingOpenings(tenant, user);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE((*peer)->isClosed());
+    const QString sent = QString::fromStdString(dropping.requests()[0]);
+    EXPECT_TRUE(sent.startsWith(u"POST /api/v1/voice/transcription-session"_s));
 }
 
 TEST_F(TranscriptionSession, AStopDuringTheOpeningSendsOneCloseReport) {
