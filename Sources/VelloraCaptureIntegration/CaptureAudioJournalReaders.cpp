@@ -216,7 +216,11 @@ QString CaptureAudioJournal::savedRangeSHA256(const QString& directory, const QU
 }
 
 QString CaptureAudioJournal::wave(const QString& directory, const QUuid& sessionID, std::optional<qint64> lastSeconds) {
-    const CaptureAudioCheckpoint checkpoint = readCheckpoint(directory, sessionID, true);
+    return wave(directory, readCheckpoint(directory, sessionID, true), lastSeconds);
+}
+
+QString CaptureAudioJournal::wave(const QString& directory, const CaptureAudioCheckpoint& checkpoint,
+                                  std::optional<qint64> lastSeconds) {
     if (checkpoint.bytes < 1) refuse("No audio was saved for this session.");
     qint64 window = maximumBytes;
     if (lastSeconds) window = *lastSeconds < 1 ? 48'000 : std::min<qint64>(*lastSeconds, 1'800) * 48'000;

@@ -189,6 +189,23 @@ INSTANTIATE_TEST_SUITE_P(JournalReaders, JournalReadersLastSeconds,
                                            LastSecondsCase{"absent", std::nullopt, 1'440'000}),
                          test::caseName);
 
+// The export from a checkpoint already read copies its committed audio as
+// it stands: it neither reads "capture.json" nor hashes the audio again.
+TEST(JournalReaders, exportFromAReadCheckpointCopiesWithoutVerifyingAgain) {
+    Recording r(3 * 48'000);
+    const CaptureAudioCheckpoint cp = CaptureAudioJournal::readCheckpoint(r.folder, r.session, true);
+    QFile::remove(r.file(QStringLiteral("capture.json")));
+    const QString path = CaptureAudioJournal::wave(r.folder, cp, 1);
+    const QByteArray wav = test::readAll(path);
+    QFile::remove(path);
+    ASSERT_EQ(wav.size(), 44 + 48'000);
+    EXPECT_TRUE(wav.sliced(44) == r.audio.right(48'000));
+    CaptureAudioCheckpoint empty = cp;
+    empty.bytes = 0;
+    expectSentence([&] { CaptureAudioJournal::wave(r.folder, empty, std::nullopt); },
+                   QStringLiteral("No audio was saved for this session."));
+}
+
 TEST(JournalReaders, anEmptyRecordingHasNothingToExport) {
     Recording r(0);
     expectSentence([&] { CaptureAudioJournal::wave(r.folder, r.session, std::nullopt); },

@@ -12,7 +12,10 @@ CloudRecordModel::CloudRecordModel(NotesModel& notes)
     : m_notes(notes),
       m_directory(QFileInfo(notes.localStore().directory()).dir().filePath(QStringLiteral("CloudRecordings"))) {}
 
-void CloudRecordModel::clearPresentation() { Q_EMIT changed(); }
+void CloudRecordModel::clearPresentation() {
+    m_phase = Phase::ready;
+    Q_EMIT changed();
+}
 
 QCoro::Task<> CloudRecordModel::accountConfirmed() { co_return; }
 

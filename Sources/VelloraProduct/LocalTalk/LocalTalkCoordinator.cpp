@@ -1,5 +1,6 @@
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 
+#include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
 namespace vellora {
@@ -13,6 +14,14 @@ void LocalTalkCoordinator::newSession() {
     m_session.reset();
     m_seconds = 0;
     m_status = QStringLiteral("Ready to talk");
+    Q_EMIT changed();
+}
+
+void LocalTalkCoordinator::select(const VoiceSession& session) {
+    if (hasActiveWork() || !m_notes.isLocal() || session.mode != VoiceSessionMode::talk ||
+        session.execution != VoiceExecution::local)
+        return;
+    m_session = session;
     Q_EMIT changed();
 }
 

@@ -34,6 +34,9 @@ public:
 
     // Without active work: clears the shown conversation, status "Ready to talk".
     void newSession();
+    // Shows a saved local conversation; only without active work, in the
+    // local library, for a talk session held on this computer.
+    void select(const VoiceSession& session);
 
 Q_SIGNALS:
     void changed();

@@ -53,21 +53,22 @@ NotesModel::NotesModel(const ServiceConfiguration& configuration, std::shared_pt
     : NotesModel(Designated{}, ProductService(configuration, std::make_shared<SessionVault>(configuration, defaults)),
                  std::make_unique<LocalNotesStore>(LocalNotesStore::directory(configuration.bundleID())),
                  !storedCloudMode(defaults, configuration.bundleID()), defaults,
-                 BillingFollowUp::standard(platform.browser), AccountCheckRetry::standard(), platform, parent) {}
+                 BillingFollowUp::standard(platform.browser), AccountCheckRetry::standard(), platform, SpeechSetup{},
+                 parent) {}
 
 NotesModel::NotesModel(ProductService service, std::optional<QString> localDirectory, bool cloud,
                        BillingFollowUp billingFollowUp, AccountCheckRetry accountRetry, NotesPlatform platform,
-                       QObject* parent)
+                       SpeechSetup speech, QObject* parent)
     : NotesModel(Designated{}, service,
                  std::make_unique<LocalNotesStore>(localDirectory ? *localDirectory
                                                                   : LocalNotesStore::directory(
                                                                         service.configuration().bundleID())),
                  localDirectory.has_value() && !cloud, nullptr, std::move(billingFollowUp), std::move(accountRetry),
-                 std::move(platform), parent) {}
+                 std::move(platform), std::move(speech), parent) {}
 
 NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<LocalNotesStore> localStore, bool isLocal,
                        std::shared_ptr<UserDefaults> preferences, BillingFollowUp billingFollowUp,
-                       AccountCheckRetry accountRetry, NotesPlatform platform, QObject* parent)
+                       AccountCheckRetry accountRetry, NotesPlatform platform, SpeechSetup speech, QObject* parent)
     : QObject(parent),
       currentRegion(localeRegion),
       m_service(std::move(service)),
@@ -76,6 +77,7 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
       m_billingFollowUp(std::move(billingFollowUp)),
       m_accountRetry(std::move(accountRetry)),
       m_platform(std::move(platform)),
+      m_speechSetup(std::move(speech)),
       m_isLocal(isLocal) {
     exportDestination = [files = m_platform.files] { return chooseExportFile(files); };
     if (m_platform.browserSessions) m_browser = std::make_unique<BrowserSignIn>(*m_platform.browserSessions);

@@ -15,6 +15,7 @@
 #include "VelloraProduct/Notes/SharedTask.h"
 #include "VelloraProduct/Notes/VoiceBusyNotice.h"
 #include "VelloraProduct/Notes/WindowLayout.h"
+#include "VelloraProduct/Recording/SpeechSetup.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 #include "VelloraCloudIntegration/VoiceCloudNavigation.h"
 
@@ -116,9 +117,10 @@ public:
     // A model around a given service client and library folder, without user
     // defaults (nothing is persisted): the library is local only when a
     // folder is given and `cloud` is false. Tests and disposable libraries.
+    // `speech` is what the recording model records and transcribes with.
     NotesModel(ProductService service, std::optional<QString> localDirectory, bool cloud,
                BillingFollowUp billingFollowUp, AccountCheckRetry accountRetry, NotesPlatform platform,
-               QObject* parent = nullptr);
+               SpeechSetup speech = {}, QObject* parent = nullptr);
 
     ~NotesModel() override;
 
@@ -190,6 +192,9 @@ public:
     const std::shared_ptr<UserDefaults>& preferences() const noexcept { return m_modeDefaults; }
     const BillingFollowUp& billingFollowUp() const noexcept { return m_billingFollowUp; }
     const AccountCheckRetry& accountRetry() const noexcept { return m_accountRetry; }
+    // The speech catalog, model transport, helper and microphone the
+    // recording model uses: the application's defaults unless a test gave its own.
+    const SpeechSetup& speechSetup() const noexcept { return m_speechSetup; }
 
     // ---- Sub-models, each built on first reading and kept -------------------
     VoiceCaptureModel& voice();
@@ -348,7 +353,7 @@ private:
 
     NotesModel(Designated, ProductService service, std::unique_ptr<LocalNotesStore> localStore, bool isLocal,
                std::shared_ptr<UserDefaults> preferences, BillingFollowUp billingFollowUp,
-               AccountCheckRetry accountRetry, NotesPlatform platform, QObject* parent);
+               AccountCheckRetry accountRetry, NotesPlatform platform, SpeechSetup speech, QObject* parent);
 
     void showSavedAccount();
     void resetWorkspace();
@@ -419,6 +424,7 @@ private:
     BillingFollowUp m_billingFollowUp;
     AccountCheckRetry m_accountRetry;
     NotesPlatform m_platform;
+    SpeechSetup m_speechSetup;
 
     // Published
     std::optional<AccountSession> m_session;

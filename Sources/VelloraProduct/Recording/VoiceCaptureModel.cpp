@@ -1,20 +1,194 @@
+// The recording model's state and readings, the start of a recording, its
+// level reports and live preview, and its stop, failure and interruption.
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
+#include "VelloraCaptureIntegration/AudioRouteSnapshot.h"
+#include "VelloraCaptureIntegration/CaptureAudioJournal.h"
+#include "VelloraCaptureIntegration/VoiceCaptureError.h"
+#include "VelloraSessionCore/VoiceJournalError.h"
+#include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Diagnostics/AppDiagnostics.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Recording/DetachedWork.h"
+#include "VelloraProduct/Recording/IdempotencyKey.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraSessionCore/VoiceJournalError.h"
+#include "VelloraSpeechIntegration/LocalSpeechModels.h"
+#include "VelloraSpeechIntegration/LocalSpeechRuntime.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
 
 namespace vellora {
+
+using namespace std::chrono;
+using recording::freshKey;
 
 QString elapsedTimerText(qint64 seconds) {
     if (seconds < 0) seconds = 0;
     return QString::asprintf("%02lld:%02lld", seconds / 60, seconds % 60);
 }
 
-VoiceCaptureModel::VoiceCaptureModel(NotesModel& notes) : m_notes(notes) {}
+namespace {
 
-bool VoiceCaptureModel::isRecordingBusy() const {
+const QString kReadyToRecord = QStringLiteral("Ready to record");
+const QString kCancelledBeforeMicrophone = QStringLiteral("Recording cancelled before the microphone started.");
+
+} // namespace
+
+// ---- Creation ---------------------------------------------------------------------
+
+VoiceCaptureModel::VoiceCaptureModel(NotesModel& notes)
+    : m_notes(notes), m_setup(notes.speechSetup()), m_pending(notes.localStore().directory()) {
+    m_speechModel = m_setup.catalog.isEmpty() ? LocalSpeechModelCatalog::defaultModel() : m_setup.catalog.first();
+    if (const auto& defaults = m_notes.preferences()) {
+        const QVariant language = defaults->value(bundleKey(".voiceLanguage"));
+        try {
+            m_language = LocalSpeechRuntime::normalizedLanguage(
+                language.typeId() == QMetaType::QString ? language.toString() : QStringLiteral("en"));
+        } catch (const std::exception&) {
+            m_language = QStringLiteral("en");
+        }
+        const QVariant chosen = defaults->value(bundleKey(".speechModel"));
+        const QString id = chosen.typeId() == QMetaType::QString ? chosen.toString() : QString();
+        for (const LocalSpeechModel& model : m_setup.catalog) {
+            if (model.id == id) {
+                m_speechModel = model;
+                break;
+            }
+        }
+    }
+}
+
+VoiceCaptureModel::~VoiceCaptureModel() {
+    *m_alive = false;
+    // The capture's destructor drains its queues, so no callback of it runs
+    // after this point.
+    m_capture.reset();
+}
+
+QString VoiceCaptureModel::bundleKey(const char* suffix) const {
+    return m_notes.service().configuration().bundleID() + QString::fromLatin1(suffix);
+}
+
+void VoiceCaptureModel::storeDefault(const char* suffix, const QString& value) const {
+    if (const auto& defaults = m_notes.preferences()) defaults->setValue(bundleKey(suffix), value);
+}
+
+QString VoiceCaptureModel::modelFolder() const {
+    return QFileInfo(m_notes.localStore().directory()).dir().filePath(QStringLiteral("Models/Speech"));
+}
+
+std::function<void(VoiceCaptureModel::MainThreadWork)> VoiceCaptureModel::mainThreadPoster() {
+    std::weak_ptr<bool> alive = m_alive;
+    return [alive, self = this](MainThreadWork work) {
+        // The application object lives for the process, so posting to it is
+        // safe from any thread; the model is looked at only on the main thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, self, work = std::move(work)] {
+                const auto flag = alive.lock();
+                if (flag && *flag) work(*self);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+// ---- Published setters ------------------------------------------------------------
+
+void VoiceCaptureModel::setPhase(Phase phase) {
+    if (m_phase == phase) return;
+    m_phase = phase;
+    announce();
+    if (!isRecordingBusy() && m_deferredModel) {
+        LocalSpeechModel model = std::move(*m_deferredModel);
+        m_deferredModel.reset();
+        mainThreadPoster()([model](VoiceCaptureModel& self) { (void)self.useModel(model); });
+    }
+}
+
+void VoiceCaptureModel::setStatus(const QString& status) {
+    if (m_status == status) return;
+    m_status = status;
+    announce();
+}
+
+void VoiceCaptureModel::setSeconds(double seconds) {
+    if (m_seconds == seconds) return;
+    m_seconds = seconds;
+    announce();
+}
+
+void VoiceCaptureModel::setSelected(std::optional<VoiceSession> session) {
+    m_selected = std::move(session);
+    announce();
+}
+
+void VoiceCaptureModel::setTranscript(const QString& text) {
+    if (m_transcript == text) return;
+    m_transcript = text;
+    announce();
+}
+
+void VoiceCaptureModel::setPreview(const QString& text) {
+    if (m_preview == text) return;
+    m_preview = text;
+    announce();
+}
+
+void VoiceCaptureModel::setAwaitingSpeechModel(bool value) {
+    if (m_awaitingSpeechModel == value) return;
+    m_awaitingSpeechModel = value;
+    announce();
+}
+
+void VoiceCaptureModel::setModel(SpeechModelState state, bool ready, const QString& status) {
+    m_modelState = std::move(state);
+    m_modelReady = ready;
+    m_modelStatus = status;
+    announce();
+}
+
+void VoiceCaptureModel::setModelStatus(const QString& status) {
+    if (m_modelStatus == status) return;
+    m_modelStatus = status;
+    announce();
+}
+
+void VoiceCaptureModel::setMode(VoiceSessionMode mode) {
+    if (m_mode == mode) return;
+    m_mode = mode;
+    announce();
+}
+
+void VoiceCaptureModel::setLanguage(const QString& language) {
+    if (m_language == language) return;
+    m_language = language;
+    announce();
+}
+
+void VoiceCaptureModel::setLegacyModelRemoval(std::optional<QString> sentence) {
+    if (m_legacyModelRemoval == sentence) return;
+    m_legacyModelRemoval = std::move(sentence);
+    announce();
+}
+
+QVariantList VoiceCaptureModel::levelList() const {
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(m_levels.size()));
+    for (double level : m_levels) list.append(level);
+    return list;
+}
+
+// ---- Readings -----------------------------------------------------------------------
+
+bool VoiceCaptureModel::isRecordingBusy() const noexcept {
     return m_phase == Phase::preparing || m_phase == Phase::capturing || m_phase == Phase::transcribing;
 }
 
@@ -23,25 +197,378 @@ bool VoiceCaptureModel::isBusy() const {
            m_notes.cloudRecord().isBusy();
 }
 
-void VoiceCaptureModel::setMode(VoiceSessionMode mode) {
-    if (m_mode == mode) return;
-    m_mode = mode;
-    Q_EMIT changed();
+QString VoiceCaptureModel::timerText() const { return elapsedTimerText(static_cast<qint64>(m_seconds)); }
+
+bool VoiceCaptureModel::canStart() const {
+    return !isRecordingBusy() && !m_notes.talk().hasActiveWork() && !m_notes.cloudTalk().isBusy() &&
+           !m_notes.cloudRecord().isBusy() && m_notes.isLocal() && m_mode == VoiceSessionMode::record &&
+           !m_notes.busy() && !m_notes.accountBusy() && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
 }
 
-QString VoiceCaptureModel::timerText() const { return elapsedTimerText(m_seconds); }
+MicrophoneAccess VoiceCaptureModel::microphoneAccess() const {
+    if (m_setup.microphone) {
+        if (const auto source = m_setup.microphone()) return source->access();
+        return MicrophoneAccess::denied;
+    }
+    return NativeVoiceCapture::microphoneAccess();
+}
 
-QCoro::Task<> VoiceCaptureModel::start() { co_return; }
-QCoro::Task<> VoiceCaptureModel::stop() { co_return; }
+QString VoiceCaptureModel::availabilityMessage() const {
+    if (!m_notes.isLocal())
+        return QStringLiteral("This library records in the cloud with Vellora Pro. Choose On this computer to record "
+                              "locally for free.");
+    if (m_mode == VoiceSessionMode::talk) {
+        if (auto blocker = m_notes.cloudTalk().startBlocker()) return *blocker;
+        return QStringLiteral("Ready to talk · Cloud · Uses Vellora Pro credits");
+    }
+    if (isRecordingBusy()) return QStringLiteral("Finish the current recording before starting another.");
+    if (m_notes.talk().hasActiveWork() || m_notes.cloudTalk().isBusy())
+        return QStringLiteral("Finish the current conversation before recording.");
+    if (m_notes.cloudRecord().isBusy())
+        return QStringLiteral("Finish the current cloud recording before recording on this computer.");
+    if (m_notes.busy() || m_notes.accountBusy() || m_notes.switchingWorkspace() || m_notes.deletionInFlight())
+        return QStringLiteral("Wait for the current library request to finish.");
+    switch (microphoneAccess()) {
+    case MicrophoneAccess::denied:
+        return QStringLiteral("Microphone access is off for Vellora. Allow it in Settings › Privacy › Microphone.");
+    case MicrophoneAccess::restricted:
+        return QStringLiteral("This computer's settings do not allow microphone access for Vellora.");
+    case MicrophoneAccess::notRequested:
+        return QStringLiteral("Local transcription · Free forever · Record listens through your computer's microphone");
+    case MicrophoneAccess::allowed:
+        return QStringLiteral("Local transcription · Free forever · No account needed");
+    }
+    return {};
+}
+
+LocalSpeechModelAvailability VoiceCaptureModel::availability(const LocalSpeechModel& model) const {
+    return m_speechModelStates.value(model.id, LocalSpeechModelAvailability::notInstalled());
+}
+
+QString VoiceCaptureModel::directory(const VoiceSession& session) const {
+    const QUuid id = QUuid::fromString(session.id);
+    if (id.isNull() || id.toString(QUuid::WithoutBraces).toLower() != session.id) throw VoiceJournalError::missing();
+    return QDir(m_notes.localStore().directory()).filePath(QStringLiteral("VoiceSessions/") + session.id);
+}
 
 void VoiceCaptureModel::clearWorkspacePresentation() {
-    if (isBusy()) return;
-    m_notes.cloudRecord().clearPresentation();
+    if (isRecordingBusy() || m_notes.talk().hasActiveWork() || m_notes.cloudTalk().isBusy() ||
+        m_notes.cloudRecord().isBusy())
+        return;
+    m_notes.cloudRecord().clearWorkspacePresentation();
+    m_operation = QUuid::createUuid();
+    m_historyGeneration = QUuid::createUuid();
+    cancelPreview();
     m_selected.reset();
+    m_sessions.clear();
+    m_transcript.clear();
+    m_preview.clear();
     m_seconds = 0;
+    m_levels.clear();
     m_phase = Phase::ready;
-    m_status = QStringLiteral("Ready to record");
-    Q_EMIT changed();
+    m_status = kReadyToRecord;
+    m_awaitingSpeechModel = false;
+    announce();
+}
+
+// ---- Start --------------------------------------------------------------------------
+
+QCoro::Task<> VoiceCaptureModel::start() {
+    if (!canStart()) {
+        const QString sentence = availabilityMessage();
+        setStatus(sentence);
+        m_log.error("Record start blocked: ", Public(sentence));
+        co_return;
+    }
+    setPhase(Phase::preparing);
+    setStatus(QStringLiteral("Waiting for microphone access…"));
+    m_stopRequested = false;
+    setAwaitingSpeechModel(false);
+    const auto began = steady_clock::now();
+    m_log.notice("Record start requested: microphonePermission=", Public(AudioRouteSnapshot::permissionStatus()),
+                 " language=", Public(m_language));
+    m_operation = QUuid::createUuid();
+    const QUuid generation = m_operation;
+    m_selected.reset();
+    m_transcript.clear();
+    m_preview.clear();
+    m_seconds = 0;
+    m_levels.clear();
+    m_previewBoundary = 0;
+    announce();
+
+    const auto alive = m_alive;
+    std::optional<QString> failure;
+    try {
+        co_await runStart(generation, began);
+    } catch (const std::exception& error) {
+        if (*alive) {
+            m_log.error("Record start failed: ", ErrorValue(error, isProductAuthored(error)));
+            failure = sentenceOf(error);
+        }
+    }
+    if (failure && *alive) stopAfterFailure(*failure, generation);
+}
+
+QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_point began) {
+    const auto alive = m_alive;
+    const bool allowed = microphoneAccess() == MicrophoneAccess::allowed;
+    m_log.info("Record microphone access: allowed=", Public(allowed), " status=",
+               Public(AudioRouteSnapshot::permissionStatus()), " after ", Public(DiagnosticLog::milliseconds(began)),
+               " ms");
+    if (!allowed) throw VoiceCaptureError(QStringLiteral("Allow Vellora microphone access in Settings to record a note."));
+    if (m_stopRequested) {
+        setPhase(Phase::ready);
+        setStatus(kCancelledBeforeMicrophone);
+        co_return;
+    }
+    const QString language = LocalSpeechRuntime::normalizedLanguage(m_language);
+    storeDefault(".voiceLanguage", language);
+
+    LocalNotesStore& store = m_notes.localStore();
+    const QUuid sessionID = QUuid::createUuid();
+    VoiceSession session = store.createVoiceSession(sessionID, VoiceSessionMode::record,
+                                                    QStringLiteral("verbatim-record-v1"));
+    setSelected(session);
+    const QString folder = directory(session);
+
+    // Work given to co_await is a named local, never a temporary of the
+    // co_await expression: GCC 12 destroys such temporaries a second time
+    // with the coroutine frame.
+    auto create = [folder, sessionID, language] {
+        return std::make_shared<CaptureAudioJournal>(folder, sessionID, language);
+    };
+    std::shared_ptr<CaptureAudioJournal> journal = co_await detachedWork(userInitiated, std::move(create));
+    if (!*alive) co_return;
+    if (m_stopRequested) {
+        auto finish = [journal] { journal->finish(); };
+        co_await detachedWork(userInitiated, std::move(finish));
+        if (!*alive) co_return;
+        setSelected(change(session, VoiceSessionChange::capture(VoiceCaptureState::cancelled), freshKey()));
+        setPhase(Phase::ready);
+        setStatus(kCancelledBeforeMicrophone);
+        co_await refreshHistory();
+        co_return;
+    }
+
+    auto post = mainThreadPoster();
+    auto capture = std::make_shared<NativeVoiceCapture>(
+        journal,
+        [post, generation](NativeVoiceCapture::Meter meter) {
+            post([meter, generation](VoiceCaptureModel& self) { self.receive(meter, generation); });
+        },
+        [post, generation](QString sentence) {
+            post([sentence, generation](VoiceCaptureModel& self) {
+                if (self.m_operation == generation && self.m_phase != Phase::transcribing)
+                    self.stopAfterFailure(sentence, generation);
+            });
+        },
+        m_setup.microphone);
+    journal.reset();
+    m_capture = capture;
+    setStatus(QStringLiteral("Starting microphone…"));
+    co_await capture->start();
+    if (!*alive) co_return;
+    m_log.notice("Record capturing: session=", Hashed(session.id), " after ",
+                 Public(DiagnosticLog::milliseconds(began)), " ms");
+    warmSpeechRuntime();
+}
+
+// ---- Level reports and preview --------------------------------------------------------
+
+void VoiceCaptureModel::receive(NativeVoiceCapture::Meter meter, QUuid generation) {
+    if (generation != m_operation) return;
+    if (m_phase != Phase::preparing && m_phase != Phase::capturing) return;
+    if (m_selected && m_selected->capture == VoiceCaptureState::preparing) {
+        try {
+            VoiceSession updated =
+                change(*m_selected, VoiceSessionChange::capture(VoiceCaptureState::capturing), freshKey());
+            m_selected = std::move(updated);
+            m_phase = Phase::capturing;
+            m_status = QStringLiteral("Recording");
+        } catch (const std::exception& error) {
+            stopAfterFailure(sentenceOf(error), generation);
+            return;
+        }
+    }
+    m_seconds = meter.seconds;
+    m_levels.push_back(meter.level);
+    if (m_levels.size() > static_cast<std::size_t>(levelsKept))
+        m_levels.erase(m_levels.begin(), m_levels.end() - levelsKept);
+    announce();
+
+    if (m_seconds >= automaticStopSeconds) {
+        mainThreadPoster()([](VoiceCaptureModel& self) { (void)self.stop(); });
+        return;
+    }
+    if (m_seconds >= firstPreviewSeconds && m_seconds - m_previewBoundary >= previewSpacingSeconds && !m_previewTask) {
+        m_previewBoundary = m_seconds;
+        startPreview(generation);
+    }
+}
+
+void VoiceCaptureModel::startPreview(QUuid generation) {
+    if (!m_modelReady || !m_selected || !m_runtime) return;
+    const QUuid session = QUuid::fromString(m_selected->id);
+    if (session.isNull()) return;
+    QString folder;
+    try {
+        folder = directory(*m_selected);
+    } catch (const std::exception&) {
+        return;
+    }
+    m_previewTask = TaskHandle::start([this, folder, session, runtime = m_runtime, language = m_language,
+                                       generation](std::stop_token stop) -> QCoro::Task<> {
+        co_await runPreview(folder, session, runtime, language, generation, stop);
+    });
+}
+
+QCoro::Task<> VoiceCaptureModel::runPreview(QString folder, QUuid session, std::shared_ptr<LocalSpeechRuntime> runtime,
+                                            QString language, QUuid generation, std::stop_token stop) {
+    const auto alive = m_alive;
+    // Whatever happens, the preview's export is removed and the task forgotten.
+    QString wav;
+    auto end = [&] {
+        if (!wav.isEmpty()) QFile::remove(wav);
+        if (*alive) m_previewTask.reset();
+    };
+    try {
+        // The last 20 s from an unverified read: the preview is never stored,
+        // and hashing the whole recording for it would grow with its length.
+        auto exportTail = [folder, session] {
+            const CaptureAudioCheckpoint checkpoint = CaptureAudioJournal::readCheckpoint(folder, session, false);
+            return CaptureAudioJournal::wave(folder, checkpoint, previewWindowSeconds);
+        };
+        wav = co_await detachedWork(utility, std::move(exportTail));
+    } catch (const std::exception&) {
+        end();
+        co_return;
+    }
+    if (stop.stop_requested() || !*alive) {
+        end();
+        co_return;
+    }
+    QString text;
+    try {
+        text = co_await runtime->transcribe(wav, language, stop);
+    } catch (const std::exception&) {
+        end();
+        co_return;
+    }
+    if (!stop.stop_requested() && *alive && m_operation == generation && m_phase == Phase::capturing) setPreview(text);
+    end();
+}
+
+void VoiceCaptureModel::cancelPreview() {
+    if (m_previewTask) m_previewTask->cancel();
+}
+
+// ---- Stop, failure and interruption -----------------------------------------------------
+
+QCoro::Task<> VoiceCaptureModel::stop() {
+    if (m_phase == Phase::preparing && !m_capture) {
+        m_stopRequested = true;
+        setStatus(QStringLiteral("Cancelling…"));
+        co_return;
+    }
+    if (m_phase != Phase::capturing && m_phase != Phase::preparing) co_return;
+    setPhase(Phase::transcribing);
+    setStatus(QStringLiteral("Finishing audio…"));
+    m_operation = QUuid::createUuid();
+    const auto alive = m_alive;
+    const auto stopTime = steady_clock::now();
+    const bool loaded = co_await speechRuntimeIsLoaded();
+    if (!*alive) co_return;
+    m_log.notice("Record stop requested at ", Public(m_seconds), " s: modelLoaded=", Public(loaded),
+                 " modelReady=", Public(m_modelReady));
+    if (!m_modelReady) setStatus(QStringLiteral("Saving audio…"));
+    std::optional<TaskHandle> preview = std::move(m_previewTask);
+    m_previewTask.reset();
+    if (preview) preview->cancel();
+
+    std::optional<QString> failure;
+    try {
+        if (std::shared_ptr<NativeVoiceCapture> capture = m_capture) {
+            co_await capture->stop();
+            m_capture.reset();
+        }
+        if (preview) co_await preview->finished();
+        const auto finalizeStart = steady_clock::now();
+        if (!m_selected) throw VoiceJournalError::missing();
+        co_await finalize(*m_selected);
+        if (*alive && m_phase == Phase::saved) {
+            const auto total = DiagnosticLog::milliseconds(stopTime);
+            m_log.notice("Record stop to note: ms=", Public(total), " audioAndPreviewMs=",
+                         Public(total - DiagnosticLog::milliseconds(finalizeStart)), " modelLoadedAtStop=",
+                         Public(loaded));
+        }
+    } catch (const std::exception& error) {
+        if (*alive) {
+            m_log.error("Record finalization failed: ", ErrorValue(error, isProductAuthored(error)));
+            failure = sentenceOf(error);
+        }
+    }
+    if (!failure || !*alive) co_return;
+    if (preview) co_await preview->finished();
+    if (!*alive) co_return;
+    m_previewTask.reset();
+    m_capture.reset();
+    interrupted(*failure, true);
+}
+
+void VoiceCaptureModel::stopAfterFailure(const QString& message, QUuid generation) {
+    if (generation != m_operation) return;
+    if (m_phase != Phase::preparing && m_phase != Phase::capturing) return;
+    setPhase(Phase::transcribing);
+    setStatus(QStringLiteral("Preserving saved audio…"));
+    m_operation = QUuid::createUuid();
+    const QUuid failureGeneration = m_operation;
+    std::shared_ptr<NativeVoiceCapture> capture = std::move(m_capture);
+    m_capture.reset();
+    std::optional<TaskHandle> preview = std::move(m_previewTask);
+    m_previewTask.reset();
+    if (preview) preview->cancel();
+    (void)preserveAfterFailure(std::move(capture), std::move(preview), message, failureGeneration);
+}
+
+QCoro::Task<> VoiceCaptureModel::preserveAfterFailure(std::shared_ptr<NativeVoiceCapture> capture,
+                                                      std::optional<TaskHandle> preview, QString message,
+                                                      QUuid generation) {
+    const auto alive = m_alive;
+    if (capture) {
+        try {
+            co_await capture->stop();
+        } catch (const std::exception&) {
+            // The first failure is the one shown; the journal keeps its last checkpoint.
+        }
+        capture.reset();
+    }
+    if (preview) co_await preview->finished();
+    if (!*alive || m_operation != generation) co_return;
+    m_previewTask.reset();
+    interrupted(message, true);
+}
+
+void VoiceCaptureModel::interrupted(const QString& message, bool markCapture) {
+    m_log.error("Record session interrupted; source kept for recovery");
+    setPhase(Phase::failed);
+    setStatus(message);
+    cancelPreview();
+    if (markCapture && m_selected) {
+        std::optional<VoiceSession> stored;
+        try {
+            stored = m_notes.localStore().voiceSession(m_selected->id);
+        } catch (const std::exception&) {
+        }
+        if (stored && stored->needsCaptureRecovery()) {
+            try {
+                setSelected(change(*stored, VoiceSessionChange::capture(VoiceCaptureState::interrupted), freshKey()));
+            } catch (const std::exception&) {
+                setSelected(std::nullopt);
+            }
+        }
+    }
+    mainThreadPoster()([](VoiceCaptureModel& self) { (void)self.refreshHistory(); });
 }
 
 } // namespace vellora

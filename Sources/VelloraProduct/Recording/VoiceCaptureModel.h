@@ -1,71 +1,308 @@
 #pragma once
 
+#include "VelloraCaptureIntegration/MicrophoneSource.h"
+#include "VelloraCaptureIntegration/NativeVoiceCapture.h"
+#include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraProduct/Recording/PendingTranscriptions.h"
+#include "VelloraProduct/Recording/SpeechModelState.h"
+#include "VelloraProduct/Recording/SpeechSetup.h"
 #include "VelloraSessionCore/VoiceSession.h"
+#include "VelloraSessionCore/VoiceSessionChange.h"
+#include "VelloraSpeechIntegration/LocalSpeechModel.h"
+#include "VelloraSupport/TaskHandle.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace vellora {
 
+class LocalSpeechModels;
+class LocalSpeechRuntime;
 class NotesModel;
 
-// The local recording model, in its initial form: nothing records yet, so
-// nothing is ever busy, the phase stays ready and no recording may start.
-// Main thread only; holds the notes model without owning it.
+// The one model of local recording: Record and stop, the timer, levels and
+// live preview, finalising a recording into a note, the recordings that wait
+// for a speech model, recovery, the voice session history and the speech
+// model's check, download, choice and removal. Main thread only; long work
+// runs in tasks that come back to the main thread, where the `operation`,
+// history and download generations drop results of superseded work. Holds
+// the notes model without owning it. Operations never throw unless their
+// comment says so: outcomes are published (`phase`, `status`, `modelStatus`).
 class VoiceCaptureModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by NotesModel")
+    Q_PROPERTY(Phase phase READ phase NOTIFY changed)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
     Q_PROPERTY(bool isRecordingBusy READ isRecordingBusy NOTIFY changed)
     Q_PROPERTY(bool canStart READ canStart NOTIFY changed)
+    Q_PROPERTY(QString availabilityMessage READ availabilityMessage NOTIFY changed)
     Q_PROPERTY(QString timerText READ timerText NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
+    Q_PROPERTY(double seconds READ seconds NOTIFY changed)
+    Q_PROPERTY(QVariantList levels READ levelList NOTIFY changed)
+    Q_PROPERTY(QString transcript READ transcript NOTIFY changed)
+    Q_PROPERTY(QString preview READ preview NOTIFY changed)
+    Q_PROPERTY(bool modelReady READ modelReady NOTIFY changed)
+    Q_PROPERTY(QString modelStatus READ modelStatus NOTIFY changed)
+    Q_PROPERTY(bool checkingModel READ checkingModel NOTIFY changed)
+    Q_PROPERTY(bool isDownloading READ isDownloading NOTIFY changed)
+    Q_PROPERTY(double modelProgress READ modelProgressValue NOTIFY changed)
+    Q_PROPERTY(qint64 downloadedBytes READ downloadedBytes NOTIFY changed)
+    Q_PROPERTY(int pendingTranscriptions READ pendingTranscriptions NOTIFY changed)
+    Q_PROPERTY(bool awaitingSpeechModel READ awaitingSpeechModel NOTIFY changed)
+    Q_PROPERTY(QString downloadOffer READ downloadOffer NOTIFY changed)
+    Q_PROPERTY(QString legacyModelRemoval READ legacyModelRemovalText NOTIFY changed)
+
 public:
     enum class Phase { ready, preparing, capturing, transcribing, saved, failed };
     Q_ENUM(Phase)
 
-    explicit VoiceCaptureModel(NotesModel& notes);
+    // Level values kept for the meter, the automatic stop and the preview rule.
+    static constexpr int levelsKept = 36;
+    static constexpr double automaticStopSeconds = 1'799.0;
+    static constexpr double firstPreviewSeconds = 3.0;
+    static constexpr double previewSpacingSeconds = 4.0;
+    static constexpr qint64 previewWindowSeconds = 20;
 
+    // Reads the stored language and speech-model choice; starts no work.
+    explicit VoiceCaptureModel(NotesModel& notes);
+    ~VoiceCaptureModel() override;
+
+    // ---- Published state ------------------------------------------------------
+    Phase phase() const noexcept { return m_phase; }
+    VoiceSessionMode mode() const noexcept { return m_mode; }
+    void setMode(VoiceSessionMode mode);
+    const QString& language() const noexcept { return m_language; }
+    void setLanguage(const QString& language);
+    const QString& status() const noexcept { return m_status; }
+    double seconds() const noexcept { return m_seconds; }
+    const std::vector<double>& levels() const noexcept { return m_levels; }
+    const QString& transcript() const noexcept { return m_transcript; }
+    const QString& preview() const noexcept { return m_preview; }
+    const std::vector<VoiceSession>& sessions() const noexcept { return m_sessions; }
+    // The session being recorded, or the one chosen in the history.
+    const std::optional<VoiceSession>& selected() const noexcept { return m_selected; }
+    bool modelReady() const noexcept { return m_modelReady; }
+    const QString& modelStatus() const noexcept { return m_modelStatus; }
+    const SpeechModelState& modelState() const noexcept { return m_modelState; }
+    const std::optional<double>& modelProgress() const noexcept { return m_modelProgress; }
+    bool checkingModel() const noexcept { return m_checkingModel; }
+    const LocalSpeechModel& speechModel() const noexcept { return m_speechModel; }
+    const QHash<QString, LocalSpeechModelAvailability>& speechModelStates() const noexcept { return m_speechModelStates; }
+    const std::optional<LocalSpeechModel>& downloadingModel() const noexcept { return m_downloadingModel; }
+    qint64 downloadedBytes() const noexcept { return m_downloadedBytes; }
+    int pendingTranscriptions() const noexcept { return m_pendingTranscriptions; }
+    bool awaitingSpeechModel() const noexcept { return m_awaitingSpeechModel; }
+    const std::optional<QString>& legacyModelRemoval() const noexcept { return m_legacyModelRemoval; }
+    // The settings views dismiss the sentence by setting it absent.
+    void setLegacyModelRemoval(std::optional<QString> sentence);
+    // Advances before every write of the waiting list.
+    int pendingRevision() const noexcept { return m_pendingRevision; }
+
+    // ---- Readings -------------------------------------------------------------
+    // Preparing, capturing or transcribing.
+    bool isRecordingBusy() const noexcept;
     // Any voice work: a local recording, local talk work, a cloud
     // conversation or a cloud recording.
     bool isBusy() const;
-    // Preparing, capturing or transcribing.
-    bool isRecordingBusy() const;
-    bool canStart() const { return false; }
-    Phase phase() const noexcept { return m_phase; }
-    // Whether the local speech model is ready for use.
-    bool modelReady() const noexcept { return false; }
-    // The recording language setting as stored.
-    const QString& language() const noexcept { return m_language; }
-    VoiceSessionMode mode() const noexcept { return m_mode; }
-    void setMode(VoiceSessionMode mode);
-    // The session the record page shows, if any.
-    const std::optional<VoiceSession>& selected() const noexcept { return m_selected; }
     QString timerText() const;
-    const QString& status() const noexcept { return m_status; }
+    // Whether start() would go past its first check.
+    bool canStart() const;
+    // What the record panel shows when nothing runs; start()'s refusal.
+    QString availabilityMessage() const;
+    LocalSpeechModelAvailability availability(const LocalSpeechModel& model) const;
+    QString downloadOffer() const;
+    const QList<LocalSpeechModel>& speechModelCatalog() const noexcept { return m_setup.catalog; }
+    bool isDownloading() const noexcept { return m_downloadTask.has_value(); }
+    // The waiting list as it is on disk now.
+    QSet<QString> sessionsAwaitingModel() const;
+    bool isAwaitingModel(const VoiceSession& session) const;
+    // The recording's folder: <library>/VoiceSessions/<id>. Throws
+    // VoiceJournalError(missing) for an id that is not a lower-case UUID.
+    QString directory(const VoiceSession& session) const;
 
+    // ---- Recording --------------------------------------------------------------
+    // Start and stop never throw; they publish their outcome.
     QCoro::Task<> start();
     QCoro::Task<> stop();
+    // Finalises a saved recording that has no note yet; does nothing while
+    // voice work runs or for a session that is not a local recording.
+    QCoro::Task<> recover(VoiceSession session);
+    // One utterance of a local conversation; throws VoiceCaptureError while a
+    // recording runs or no model is ready, and the runtime's errors.
+    QCoro::Task<QString> transcribeTalk(QString audioFile, QString language);
+
+    // ---- Speech model -----------------------------------------------------------
+    QCoro::Task<> checkModel();
+    QCoro::Task<bool> speechRuntimeIsLoaded();
+    // Ignored while a download runs or the store cannot be made.
+    void downloadModel(std::optional<LocalSpeechModel> model = std::nullopt);
+    void cancelDownload();
+    void repairSpeechModel(const LocalSpeechModel& model) { downloadModel(model); }
+    QCoro::Task<> selectSpeechModel(LocalSpeechModel model);
+    QCoro::Task<> removeSpeechModel(LocalSpeechModel model);
+
+    // ---- History ----------------------------------------------------------------
+    QCoro::Task<> refreshHistory();
+    void selectSession(const VoiceSession& session);
+    QCoro::Task<> openSavedNote();
 
     // Forgets what the recording pages show for the previous account or
     // library, unless voice work runs.
     void clearWorkspacePresentation();
 
+    // ---- For the views: the operations above, started without waiting -------------
+    Q_INVOKABLE void startRecording() { (void)start(); }
+    Q_INVOKABLE void stopRecording() { (void)stop(); }
+    Q_INVOKABLE void checkSpeechModel() { (void)checkModel(); }
+    Q_INVOKABLE void downloadSpeechModel() { downloadModel(); }
+    Q_INVOKABLE void cancelSpeechModelDownload() { cancelDownload(); }
+    Q_INVOKABLE void reloadHistory() { (void)refreshHistory(); }
+    Q_INVOKABLE void openNote() { (void)openSavedNote(); }
+
 Q_SIGNALS:
     // Sent just after any published reading changed.
     void changed();
-    // Sent when a recording's note was saved.
+    // Sent once for each note a recording run saved (not when a stored one
+    // is shown).
     void recordingSaved();
 
 private:
+    using MainThreadWork = std::function<void(VoiceCaptureModel&)>;
+
+    // Setters that announce the change.
+    void setPhase(Phase phase);
+    void setStatus(const QString& status);
+    void setSeconds(double seconds);
+    void setSelected(std::optional<VoiceSession> session);
+    void setTranscript(const QString& text);
+    void setPreview(const QString& text);
+    void setAwaitingSpeechModel(bool value);
+    void setModel(SpeechModelState state, bool ready, const QString& status);
+    void setModelStatus(const QString& status);
+    void announce() { Q_EMIT changed(); }
+
+    QVariantList levelList() const;
+    double modelProgressValue() const noexcept { return m_modelProgress.value_or(0.0); }
+    QString legacyModelRemovalText() const { return m_legacyModelRemoval.value_or(QString()); }
+    MicrophoneAccess microphoneAccess() const;
+    QString bundleKey(const char* suffix) const;
+    void storeDefault(const char* suffix, const QString& value) const;
+    QString modelFolder() const;
+    // Runs `work` on the main thread later, unless the model is gone by then.
+    // Callable from any thread.
+    std::function<void(MainThreadWork)> mainThreadPoster();
+
+    // Recording (start, level reports, preview, stop and failures)
+    QCoro::Task<> runStart(QUuid generation, std::chrono::steady_clock::time_point began);
+    void receive(NativeVoiceCapture::Meter meter, QUuid generation);
+    void startPreview(QUuid generation);
+    QCoro::Task<> runPreview(QString folder, QUuid session, std::shared_ptr<LocalSpeechRuntime> runtime,
+                             QString language, QUuid generation, std::stop_token stop);
+    void stopAfterFailure(const QString& message, QUuid generation);
+    QCoro::Task<> preserveAfterFailure(std::shared_ptr<NativeVoiceCapture> capture, std::optional<TaskHandle> preview,
+                                       QString message, QUuid generation);
+    void interrupted(const QString& message, bool markCapture);
+    void cancelPreview();
+
+    // Finalising and waiting recordings
+    QCoro::Task<> finalize(VoiceSession session);
+    // recover() with its failure handed back (after it was shown).
+    struct RecoveryOutcome {
+        std::exception_ptr failure;
+    };
+    QCoro::Task<RecoveryOutcome> recoverReporting(VoiceSession session);
+    VoiceSession change(const VoiceSession& session, const VoiceSessionChange& change, const QString& key);
+    void showSaved(const VoiceSession& session);
+    QString storedTranscript(const QString& sessionID);
+    QCoro::Task<> awaitModel(VoiceSession session);
+    QStringList pendingSessionIDs() const;
+    void writePendingSessionIDs(const QStringList& ids);
+    void addPendingSession(const QString& id);
+    void removePendingSession(const QString& id);
+    void resumePendingTranscriptions();
+    QCoro::Task<> runPendingPass();
+    bool passMayContinue();
+
+    // Speech model
+    void prepareModels();
+    QCoro::Task<> coalescedCheck();
+    QCoro::Task<> performModelCheck(std::shared_ptr<LocalSpeechModels> models);
+    void warmSpeechRuntime();
+    QCoro::Task<> refreshModelStates();
+    QCoro::Task<> removeLegacyModel();
+    QCoro::Task<> runDownload(std::shared_ptr<LocalSpeechModels> models, LocalSpeechModel target, QUuid generation,
+                              std::stop_token stop);
+    void reportProgress(LocalSpeechDownloadProgress progress, QUuid generation);
+    void finishDownload(const QUuid& generation);
+    QCoro::Task<> useModel(LocalSpeechModel model);
+    QString modelSentence(const LocalSpeechModelAvailability& availability) const;
+
+    // Fixed at construction
     NotesModel& m_notes;
+    SpeechSetup m_setup;
+    PendingTranscriptions m_pending;
+    const DiagnosticLog m_log{DiagnosticCategory::capture};
+
+    // Published
     Phase m_phase = Phase::ready;
     VoiceSessionMode m_mode = VoiceSessionMode::record;
-    std::optional<VoiceSession> m_selected;
-    qint64 m_seconds = 0;
+    QString m_language = QStringLiteral("en");
     QString m_status = QStringLiteral("Ready to record");
-    QString m_language;
+    double m_seconds = 0;
+    std::vector<double> m_levels;
+    QString m_transcript;
+    QString m_preview;
+    std::vector<VoiceSession> m_sessions;
+    std::optional<VoiceSession> m_selected;
+    bool m_modelReady = false;
+    QString m_modelStatus = QStringLiteral("Checking local speech model…");
+    SpeechModelState m_modelState;
+    std::optional<double> m_modelProgress;
+    bool m_checkingModel = false;
+    LocalSpeechModel m_speechModel;
+    QHash<QString, LocalSpeechModelAvailability> m_speechModelStates;
+    std::optional<LocalSpeechModel> m_downloadingModel;
+    qint64 m_downloadedBytes = 0;
+    int m_pendingTranscriptions = 0;
+    bool m_awaitingSpeechModel = false;
+    std::optional<QString> m_legacyModelRemoval;
+
+    // Private
+    std::shared_ptr<LocalSpeechModels> m_models;
+    std::shared_ptr<LocalSpeechRuntime> m_runtime;
+    std::shared_ptr<NativeVoiceCapture> m_capture;
+    std::optional<TaskHandle> m_previewTask;
+    std::optional<TaskHandle> m_warmTask;
+    std::optional<TaskHandle> m_downloadTask;
+    std::optional<TaskHandle> m_pendingTask;
+    bool m_recheckModel = false;
+    QUuid m_downloadGeneration = QUuid::createUuid();
+    double m_previewBoundary = 0;
+    bool m_stopRequested = false;
+    // A model whose download ended during a recording; chosen once it ends.
+    std::optional<LocalSpeechModel> m_deferredModel;
+    QUuid m_operation = QUuid::createUuid();
+    QUuid m_historyGeneration = QUuid::createUuid();
+    int m_pendingRevision = 0;
+    // Cleared by the destructor, so that tasks still running end quietly.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // "%02d:%02d" of whole minutes and remaining seconds.

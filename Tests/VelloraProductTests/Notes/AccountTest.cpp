@@ -312,6 +312,7 @@ TEST_F(Account, ASignOutDuringTheConfirmationRunsWhenItEnds) {
     ASSERT_TRUE(waitUntil([&] { return done; }));
     ASSERT_TRUE(waitUntil([&] { return !notes.hasSession(); }));
     EXPECT_FALSE(vault->restore());
+    ASSERT_TRUE(waitUntil([&] { return !account.logoutBearers().empty(); }));
 }
 
 // ---- Sign-in ---------------------------------------------------------------------

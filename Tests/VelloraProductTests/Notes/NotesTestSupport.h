@@ -247,7 +247,14 @@ protected:
         platform.alerts = alerts;
     }
 
-    void TearDown() override { model.reset(); }
+    // Requests a test leaves running (a deferred end of session, the last
+    // retry of a schedule) get their answers before the model and the
+    // service go, so that no coroutine is left suspended at exit.
+    void TearDown() override {
+        test::runEventsFor(std::chrono::milliseconds(400));
+        model.reset();
+        test::runEventsFor(std::chrono::milliseconds(50));
+    }
 
     QString libraryFolder() const { return folder.file(QStringLiteral("Data/Local")); }
 

@@ -1,0 +1,341 @@
+// Finalising a stopped recording into a note, the recordings that wait for a
+// speech model, recovery and the transcription of talk utterances.
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+
+#include "VelloraCaptureIntegration/CaptureAudioJournal.h"
+#include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
+#include "VelloraCaptureIntegration/VoiceCaptureError.h"
+#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Diagnostics/AppDiagnostics.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Recording/DetachedWork.h"
+#include "VelloraProduct/Recording/IdempotencyKey.h"
+#include "VelloraProduct/Recording/RecordingTitle.h"
+#include "VelloraProduct/Recording/TranscriptCounts.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraSessionCore/VoiceJournalError.h"
+#include "VelloraSpeechIntegration/LocalSpeechError.h"
+#include "VelloraSpeechIntegration/LocalSpeechRuntime.h"
+
+#include <QCoro/QCoroTimer>
+#include <QFile>
+
+namespace vellora {
+
+using namespace std::chrono;
+using recording::characterCount;
+using recording::freshKey;
+using recording::wordCount;
+
+namespace {
+
+const QString kFinalItemKey = QStringLiteral("record-final-v1");
+const QString kSaveKey = QStringLiteral("record-save-v1");
+const QString kHeldElsewhere = QStringLiteral(
+    "This session is still recording or processing in another window. Finish it there before recovering it.");
+
+QString joinedTexts(const std::vector<VoiceTranscriptItem>& items) {
+    QStringList texts;
+    for (const VoiceTranscriptItem& item : items) texts.append(item.text);
+    return texts.join(QStringLiteral("\n\n"));
+}
+
+// Which failed recoveries keep their place in the waiting list: the work was
+// refused only for the moment.
+bool refusedForNow(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const LocalSpeechError& error) {
+        return error.kind() == LocalSpeechError::Kind::busy;
+    } catch (const VoiceCaptureError& error) {
+        return error.description() == kHeldElsewhere;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+// ---- One change of the stored session ------------------------------------------------
+
+VoiceSession VoiceCaptureModel::change(const VoiceSession& session, const VoiceSessionChange& change,
+                                       const QString& key) {
+    LocalNotesStore& store = m_notes.localStore();
+    store.open();
+    return store.transaction([&](LocalNotesStore::Transaction& tx) {
+        return store.applyVoiceEvent(tx, session.id, key, session.revision, change, std::nullopt);
+    });
+}
+
+QString VoiceCaptureModel::storedTranscript(const QString& sessionID) {
+    return joinedTexts(m_notes.localStore().voiceItems(sessionID, -1, 100));
+}
+
+void VoiceCaptureModel::showSaved(const VoiceSession& session) {
+    m_selected = session;
+    m_transcript = storedTranscript(session.id);
+    announce();
+    setPhase(Phase::saved);
+    setStatus(QStringLiteral("Note saved"));
+}
+
+// ---- Finalising ------------------------------------------------------------------------
+
+QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
+    const auto alive = m_alive;
+    LocalNotesStore& store = m_notes.localStore();
+    store.open();
+    VoiceSession session = store.voiceSession(given.id);
+    if (session.mode != VoiceSessionMode::record)
+        throw VoiceJournalError::invalid(QStringLiteral("Choose a Record session to recover its transcription."));
+    if (session.noteReceipt) {
+        showSaved(session);
+        co_return;
+    }
+    const QString folder = directory(session);
+    const QUuid sessionID = QUuid::fromString(session.id);
+    // Held to the end of the run, released on every way out with the frame.
+    const std::shared_ptr<CaptureRecoveryLease> lease = CaptureAudioJournal::acquireRecovery(folder);
+
+    session = store.voiceSession(session.id);
+    if (session.noteReceipt) {
+        showSaved(session);
+        lease->release();
+        co_return;
+    }
+    if (session.needsCaptureRecovery())
+        session = change(session, VoiceSessionChange::capture(VoiceCaptureState::interrupted), freshKey());
+    const VoiceCaptureState captured = session.capture;
+
+    // Hashed once: with the lease held no writer can change the audio, so
+    // the export below copies what this read verified.
+    auto verify = [folder, sessionID] { return CaptureAudioJournal::readCheckpoint(folder, sessionID, true); };
+    const CaptureAudioCheckpoint checkpoint = co_await detachedWork(userInitiated, std::move(verify));
+    if (!*alive) co_return;
+    setSeconds(static_cast<double>(checkpoint.bytes) / 48'000.0);
+    if (checkpoint.bytes < 1)
+        throw VoiceCaptureError(QStringLiteral("No audio was captured. Start a new recording when you are ready."));
+    if (captured != VoiceCaptureState::inputClosed)
+        session = change(session, VoiceSessionChange::capture(VoiceCaptureState::inputClosed), freshKey());
+
+    setSelected(session);
+    const std::vector<VoiceTranscriptItem> items = store.voiceItems(session.id, -1, 100);
+    qint64 finalItemCount = static_cast<qint64>(items.size());
+    if (!items.empty()) {
+        setTranscript(joinedTexts(items));
+        setStatus(QStringLiteral("Saving note…"));
+    } else {
+        if (!m_modelReady && m_modelState.kind == SpeechModelState::Kind::checking) {
+            co_await coalescedCheck();
+            if (!*alive) co_return;
+        }
+        if (!m_modelReady || !m_runtime) {
+            co_await awaitModel(session);
+            lease->release();
+            co_return;
+        }
+        setStatus(QStringLiteral("Transcribing on this computer…"));
+        auto exportAll = [folder, checkpoint] { return CaptureAudioJournal::wave(folder, checkpoint, std::nullopt); };
+        const QString wav = co_await detachedWork(userInitiated, std::move(exportAll));
+        if (!*alive) {
+            QFile::remove(wav);
+            co_return;
+        }
+        const auto began = steady_clock::now();
+        const std::shared_ptr<LocalSpeechRuntime> runtime = m_runtime;
+        QString text;
+        bool modelMissing = false;
+        std::exception_ptr failure;
+        try {
+            text = co_await runtime->transcribe(wav, checkpoint.language);
+        } catch (const LocalSpeechError& error) {
+            modelMissing = error.kind() == LocalSpeechError::Kind::verificationFailed ||
+                           error.kind() == LocalSpeechError::Kind::modelNotInstalled;
+            if (!modelMissing) failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QFile::remove(wav);
+        if (!*alive) co_return;
+        if (modelMissing) {
+            co_await coalescedCheck();
+            if (!*alive) co_return;
+            co_await awaitModel(session);
+            lease->release();
+            co_return;
+        }
+        if (failure) std::rethrow_exception(failure);
+        m_log.notice("Record transcribed: audioSeconds=", Public(checkpoint.duration()), " ms=",
+                     Public(DiagnosticLog::milliseconds(began)), " characters=", Public(characterCount(text)),
+                     " words=", Public(wordCount(text)));
+        if (text.trimmed().isEmpty())
+            throw VoiceCaptureError(
+                QStringLiteral("No speech was detected. Your audio was kept; no empty note was created."));
+        session = change(session,
+                         VoiceSessionChange::finalTranscript(
+                             VoiceTranscriptItem{kFinalItemKey, 0, VoiceTranscriptSpeaker::user, text}),
+                         kFinalItemKey);
+        setTranscript(text);
+        setStatus(QStringLiteral("Saving note…"));
+        finalItemCount = 1;
+    }
+
+    session = change(session, VoiceSessionChange::saveRecording(recordingTitle(m_transcript), finalItemCount), kSaveKey);
+    setSelected(session);
+    setPhase(Phase::saved);
+    setStatus(QStringLiteral("Note saved"));
+    Q_EMIT recordingSaved();
+    m_log.notice("Record saved a note: session=", Hashed(session.id), " note=",
+                 Hashed(session.noteReceipt ? session.noteReceipt->noteID : QString()));
+    removePendingSession(session.id);
+    co_await m_notes.refresh();
+    if (!*alive) co_return;
+    co_await refreshHistory();
+    if (!*alive) co_return;
+    resumePendingTranscriptions();
+    lease->release();
+}
+
+// ---- The waiting list ---------------------------------------------------------------------
+
+QStringList VoiceCaptureModel::pendingSessionIDs() const { return m_pending.read(); }
+
+QSet<QString> VoiceCaptureModel::sessionsAwaitingModel() const {
+    const QStringList ids = pendingSessionIDs();
+    return QSet<QString>(ids.cbegin(), ids.cend());
+}
+
+bool VoiceCaptureModel::isAwaitingModel(const VoiceSession& session) const {
+    return !session.noteReceipt && pendingSessionIDs().contains(session.id);
+}
+
+void VoiceCaptureModel::writePendingSessionIDs(const QStringList& ids) {
+    ++m_pendingRevision;
+    try {
+        m_pending.write(ids);
+    } catch (const std::exception& error) {
+        m_log.error("Pending transcription list not saved: ", ErrorValue(error, isProductAuthored(error)));
+    }
+    m_pendingTranscriptions = static_cast<int>(ids.size());
+    announce();
+}
+
+void VoiceCaptureModel::addPendingSession(const QString& id) {
+    QStringList ids = pendingSessionIDs();
+    if (!ids.contains(id)) ids.append(id);
+    writePendingSessionIDs(ids);
+}
+
+void VoiceCaptureModel::removePendingSession(const QString& id) {
+    QStringList ids = pendingSessionIDs();
+    if (!ids.contains(id)) return;
+    ids.removeAll(id);
+    writePendingSessionIDs(ids);
+}
+
+QCoro::Task<> VoiceCaptureModel::awaitModel(VoiceSession session) {
+    addPendingSession(session.id);
+    setSelected(session);
+    setPhase(Phase::failed);
+    setAwaitingSpeechModel(true);
+    setStatus(m_downloadTask
+                  ? QStringLiteral("Recording saved. It will be transcribed as soon as the speech model finishes downloading.")
+                  : QStringLiteral("Recording saved on this computer. Download the speech model to turn it into a note."));
+    m_log.notice("Record waits for the speech model: session=", Hashed(session.id), " pending=",
+                 Public(m_pendingTranscriptions));
+    co_await refreshHistory();
+}
+
+void VoiceCaptureModel::resumePendingTranscriptions() {
+    const QStringList ids = pendingSessionIDs();
+    if (m_pendingTranscriptions != ids.size()) {
+        m_pendingTranscriptions = static_cast<int>(ids.size());
+        announce();
+    }
+    if (m_pendingTask || ids.isEmpty() || !m_modelReady || !m_notes.isLocal()) return;
+    m_pendingTask = TaskHandle::start([this, alive = m_alive](std::stop_token) -> QCoro::Task<> {
+        // Let the caller finish before any work starts.
+        co_await QCoro::sleepFor(milliseconds(0));
+        if (!*alive) co_return;
+        co_await runPendingPass();
+    });
+}
+
+bool VoiceCaptureModel::passMayContinue() {
+    const CloudTalkModel::Phase talk = m_notes.cloudTalk().phase();
+    return m_modelReady && m_notes.isLocal() && !isRecordingBusy() && !m_notes.talk().hasActiveWork() &&
+           talk != CloudTalkModel::Phase::connecting && talk != CloudTalkModel::Phase::live &&
+           talk != CloudTalkModel::Phase::finalizing && !m_notes.cloudRecord().isBusy() && !m_notes.busy() &&
+           !m_notes.accountBusy() && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
+}
+
+QCoro::Task<> VoiceCaptureModel::runPendingPass() {
+    const auto alive = m_alive;
+    for (const QString& id : pendingSessionIDs()) {
+        if (!passMayContinue()) break;
+        std::optional<VoiceSession> session;
+        try {
+            session = m_notes.localStore().voiceSession(id);
+        } catch (const std::exception&) {
+        }
+        removePendingSession(id);
+        if (!session) continue;
+        if (session->mode != VoiceSessionMode::record || session->execution != VoiceExecution::local ||
+            session->noteReceipt || session->capture == VoiceCaptureState::cancelled)
+            continue;
+        m_log.notice("Transcribing a recording that waited for the speech model: session=", Hashed(id));
+        const std::exception_ptr failure = (co_await recoverReporting(*session)).failure;
+        if (!*alive) co_return;
+        if (failure && refusedForNow(failure)) addPendingSession(id);
+    }
+    m_pendingTask.reset();
+    m_pendingTranscriptions = static_cast<int>(pendingSessionIDs().size());
+    announce();
+}
+
+// ---- Recovery and talk transcription -----------------------------------------------------
+
+QCoro::Task<> VoiceCaptureModel::recover(VoiceSession session) { co_await recoverReporting(std::move(session)); }
+
+QCoro::Task<VoiceCaptureModel::RecoveryOutcome> VoiceCaptureModel::recoverReporting(VoiceSession session) {
+    if (isBusy() || !m_notes.isLocal() || m_notes.busy() || m_notes.accountBusy() || m_notes.switchingWorkspace() ||
+        m_notes.deletionInFlight() || session.execution != VoiceExecution::local ||
+        session.mode != VoiceSessionMode::record || session.capture == VoiceCaptureState::cancelled)
+        co_return RecoveryOutcome{};
+    const auto alive = m_alive;
+    m_selected = session;
+    m_transcript.clear();
+    m_preview.clear();
+    announce();
+    setPhase(Phase::transcribing);
+    setStatus(QStringLiteral("Checking saved audio…"));
+    setAwaitingSpeechModel(false);
+    if (std::optional<TaskHandle> preview = std::move(m_previewTask)) {
+        m_previewTask.reset();
+        preview->cancel();
+        co_await preview->finished();
+        if (!*alive) co_return RecoveryOutcome{};
+    }
+    std::exception_ptr failure;
+    std::optional<QString> sentence;
+    try {
+        co_await finalize(session);
+    } catch (const std::exception& error) {
+        failure = std::current_exception();
+        sentence = sentenceOf(error);
+    }
+    if (sentence && *alive) interrupted(*sentence, false);
+    co_return RecoveryOutcome{failure};
+}
+
+QCoro::Task<QString> VoiceCaptureModel::transcribeTalk(QString audioFile, QString language) {
+    if (isRecordingBusy() || !m_modelReady || !m_runtime)
+        throw VoiceCaptureError(
+            QStringLiteral("Set up local speech before transcribing this conversation. Saved audio is kept."));
+    const std::shared_ptr<LocalSpeechRuntime> runtime = m_runtime;
+    co_return co_await runtime->transcribe(audioFile, language);
+}
+
+} // namespace vellora
