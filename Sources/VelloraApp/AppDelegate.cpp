@@ -11,7 +11,12 @@
 #include "VelloraPlatform/DialogFileChooser.h"
 #include "VelloraPlatform/FileRevealer.h"
 #include "VelloraPlatform/MessageBoxAlertPresenter.h"
-#include "VelloraPlatform/NetworkReturnMonitor.h"
+#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/CloudVoice/CloudVoiceSystemEvents.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
+#ifdef VELLORA_HAS_LIVE_PEER
+#include "VelloraLiveIntegration/WebRTCLivePeer.h"
+#endif
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraPlatform/UrlOpener.h"
 #include "VelloraPlatform/UserDefaults.h"
@@ -121,16 +126,18 @@ void AppDelegate::applicationDidFinishLaunching() {
         *configuration, m_defaults,
         NotesPlatform{m_browserSessions, m_platform.alerts, m_platform.files, m_platform.browser});
 
-    // No peer factory in this build; reading the sub-models creates them.
+    // Both cloud models make their realtime peers with the WebRTC peer.
+#ifdef VELLORA_HAS_LIVE_PEER
+    m_model->cloudTalk().setPeerFactory(&WebRTCLivePeer::make);
+    m_model->cloudRecord().setPeerFactory(&WebRTCLivePeer::make);
+#else
     m_model->cloudTalk();
     m_model->cloudRecord();
+#endif
 
-    // The network monitor follows reachability from the first frame on:
-    // loading its backend is not worth holding the window back for.
-    m_cloudVoiceEvents = std::make_unique<NetworkReturnMonitor>();
-    connect(m_cloudVoiceEvents.get(), &NetworkReturnMonitor::networkReturned, this, [this] {
-        if (m_model) m_model->networkReturned();
-    });
+    // Sleep, wake and the network's return, kept until the process exits.
+    m_cloudVoiceTarget = CloudVoiceSystemEvents::targetFor(*m_model);
+    m_cloudVoiceEvents = std::make_unique<CloudVoiceSystemEvents>(m_model.get(), m_cloudVoiceTarget.get(), true);
 
     // A relaunch into an update quits the normal way: unsaved drafts are
     // asked about, and a refused quit keeps the update for the next start.
@@ -263,7 +270,6 @@ void AppDelegate::finishAfterFirstFrame() {
     if (m_afterFirstFrameDone || !m_window) return;
     m_afterFirstFrameDone = true;
     disconnect(m_window, &QQuickWindow::frameSwapped, this, &AppDelegate::finishAfterFirstFrame);
-    if (m_cloudVoiceEvents) m_cloudVoiceEvents->start();
     if (m_menu) showMenuBar();
 }
 

@@ -20,6 +20,9 @@ struct FakeRealtimeRoutes::State {
     bool clientSecret = false;
     int settlePoll = 1;
     int polls = 0;
+    int cutAnswers = 0;
+    bool cutAfterOpening = false;
+    int acceptedCloses = 0;
 };
 
 namespace {
@@ -104,6 +107,13 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
             bool replayed = false, clientSecret = false;
             {
                 std::lock_guard lock(state->mutex);
+                if (state->cutAnswers > 0) {
+                    --state->cutAnswers;
+                    if (state->cutAfterOpening) state->openedOperations[operation] = true;
+                    FakeService::Response lost = FakeService::Response::json(201, std::string(256, ' '));
+                    lost.truncate = true;
+                    return lost;
+                }
                 replayed = state->openedOperations[operation];
                 state->openedOperations[operation] = true;
                 answer = state->answerOffer;
@@ -127,8 +137,12 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
                    return FakeService::Response::json(
                        200, R"({"session":)" + sessionJson(id, "live", "open", extra) + R"(,"renewed":true,"balance":38})");
                }));
-    auto close = [](bool byOperation) {
-        return [byOperation](const FakeService::Request& request) {
+    auto close = [state](bool byOperation) {
+        return [state, byOperation](const FakeService::Request& request) {
+            {
+                std::lock_guard lock(state->mutex);
+                ++state->acceptedCloses;
+            }
             std::smatch match;
             const std::regex pattern("/(session|operation)/([^/]+)/close$");
             std::regex_search(request.path, match, pattern);
@@ -185,6 +199,26 @@ void FakeRealtimeRoutes::settleAtPoll(int poll) {
     std::lock_guard lock(m_state->mutex);
     m_state->settlePoll = poll;
     m_state->polls = 0;
+}
+
+} // namespace vellora::test
+
+namespace vellora::test {
+
+void FakeRealtimeRoutes::cutNextOpeningAnswers(int count, bool afterOpening) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->cutAnswers = count;
+    m_state->cutAfterOpening = afterOpening;
+}
+
+int FakeRealtimeRoutes::openedOperationCount() const {
+    std::lock_guard lock(m_state->mutex);
+    return int(m_state->openedOperations.size());
+}
+
+int FakeRealtimeRoutes::acceptedCloses() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->acceptedCloses;
 }
 
 } // namespace vellora::test

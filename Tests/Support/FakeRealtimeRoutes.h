@@ -32,6 +32,15 @@ public:
                     std::optional<std::string> retryAfter = std::nullopt);
     void offerClientSecret(bool enabled);
     void settleAtPoll(int poll);
+    // The next `count` openings get no answer: the connection is cut after
+    // the headers. With `afterOpening` the session is opened first (a later
+    // request with its operationId is answered as a replay); without it the
+    // request counts as never received.
+    void cutNextOpeningAnswers(int count, bool afterOpening);
+    // The operations the routes opened a session for and the sessions whose
+    // close they accepted.
+    int openedOperationCount() const;
+    int acceptedCloses() const;
     // The session record the routes answer with.
     static std::string sessionJson(const std::string& id, const std::string& kind, const std::string& state,
                                    const std::string& extra = {});

@@ -44,6 +44,9 @@ public:
     // Called once the saved account was confirmed and the library loaded.
     QCoro::Task<> accountConfirmed();
 
+    // Before a system sleep: ends what this model runs (nothing in this form).
+    QCoro::Task<> systemWillSleep() { co_return; }
+
 Q_SIGNALS:
     void changed();
     void recordingSaved();

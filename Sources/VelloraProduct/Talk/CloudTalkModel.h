@@ -46,6 +46,9 @@ public:
     // Closes cloud voice sessions an earlier run left open; returns when done.
     QCoro::Task<> finishOpenSessions();
 
+    // Before a system sleep: ends what this model runs (nothing in this form).
+    QCoro::Task<> systemWillSleep() { co_return; }
+
 Q_SIGNALS:
     void changed();
 
