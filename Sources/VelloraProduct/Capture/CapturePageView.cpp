@@ -72,7 +72,7 @@ void CapturePageView::setMicrophoneReader(std::function<MicrophoneAccess()> read
     checkMicrophone();
 }
 
-NotesModel* CapturePageView::notes() const { return m_window ? &m_window->notesModel() : nullptr; }
+NotesModel* CapturePageView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
 
 const NotesWindowFixture& CapturePageView::fixture() const {
     if (m_fixture) return *m_fixture;

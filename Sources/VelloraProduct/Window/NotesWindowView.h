@@ -124,7 +124,6 @@ public:
     void setDetailWidth(double width);
     NotesWindowCommand* commands() { return &m_commands; }
     // What the pages the window loads build on.
-    NotesModel& notesModel() const noexcept { return m_model; }
     const NotesWindowFixture& fixture() const noexcept { return m_fixture; }
     bool onboarding() const noexcept { return m_onboarding; }
     NotesModel* notesModel() const noexcept { return &m_model; }
