@@ -19,7 +19,7 @@ namespace {
 QString lowerUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
 
 const QString connectionLost = u"The transcription connection was lost."_s;
-const QString notStarted = u"The transcription service did not start the session. Try again, or record on this Mac."_s;
+const QString notStarted = u"The transcription service did not start the session. Try again, or record on this computer."_s;
 
 qint64 millisecondsSince(std::chrono::steady_clock::time_point start) {
     return static_cast<qint64>(DiagnosticLog::milliseconds(start));
@@ -220,7 +220,7 @@ QCoro::Task<VoiceCloudTranscriptionOpening> CloudTranscriptionSession::openRepla
                     VoiceCloudFailure::Kind::of(VoiceCloudFailure::Case::offline), 0, VoiceCloudFailure::openLost,
                     u"Could not reach Vellora, so cloud transcription did not start. If the service opened it before "
                     u"the connection dropped, Vellora closes it the next time it reaches the service. Record on this "
-                    u"Mac instead; it stays free and works offline."_s));
+                    u"computer instead; it stays free and works offline."_s));
             else
                 error = std::current_exception();
         } catch (...) {

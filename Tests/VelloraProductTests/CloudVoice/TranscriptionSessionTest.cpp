@@ -33,7 +33,7 @@ const QString user = u"7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d"_s;
 const QString sessionID = QString::fromLatin1(FakeRealtimeRoutes::sessionID);
 const QStringList keywords{u"Vellora"_s};
 const QString prompt = u"Meeting notes"_s;
-const QString notStarted = u"The transcription service did not start the session. Try again, or record on this Mac."_s;
+const QString notStarted = u"The transcription service did not start the session. Try again, or record on this computer."_s;
 
 AccountSession account() {
     AccountSession s;
@@ -207,7 +207,7 @@ TEST_P(TranscriptionOpenings, FailOrSucceedWithTheLedgerCoveringWhatMayBeOpen) {
     }
 }
 
-const QString offlineLost = u"Could not reach Vellora, so cloud transcription did not start. If the service opened it before the connection dropped, Vellora closes it the next time it reaches the service. Record on this Mac instead; it stays free and works offline."_s;
+const QString offlineLost = u"Could not reach Vellora, so cloud transcription did not start. If the service opened it before the connection dropped, Vellora closes it the next time it reaches the service. Record on this computer instead; it stays free and works offline."_s;
 const QString openLost = u"The connection dropped while cloud transcription was opening, so nothing was recorded. The service bills its short minimum for the session it opened."_s;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -286,7 +286,7 @@ TEST_F(TranscriptionSession, TwoUnansweredOpeningsFailAsOpenLostAndKeepTheOpenin
     Session session(std::move(config));
     auto opening = startOpening(session);
     ASSERT_TRUE(waitUntil([&] { return opening->done; }, std::chrono::seconds(20)));
-    EXPECT_EQ(opening->error, u"Could not reach Vellora, so cloud transcription did not start. If the service opened it before the connection dropped, Vellora closes it the next time it reaches the service. Record on this Mac instead; it stays free and works offline."_s);
+    EXPECT_EQ(opening->error, u"Could not reach Vellora, so cloud transcription did not start. If the service opened it before the connection dropped, Vellora closes it the next time it reaches the service. Record on this computer instead; it stays free and works offline."_s);
     EXPECT_EQ(opening->errorCode, "voice_cloud_open_lost");
     EXPECT_EQ(dropping.requestCount(), 2u) << "one replay, never a third request";
     const auto kept = ledger.pendingOpenings(tenant, user);
