@@ -158,14 +158,14 @@ QString ownBody(const QString& source, qsizetype open) {
 // A control added later cannot slip back to Qt's automatic text format: every
 // Text and Label of the design module names its format, and tool tips go
 // through VLToolTip, whose text is plain (the attached ToolTip's is not).
-// The design module's controls and the capture views, which show spoken
-// and typed words.
+// Every folder of views: they show notes, spoken and typed words and the
+// service's texts.
 class PlainTextSources : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PlainTextSources, EveryTextNamesItsFormat) {
     const QString folder = sourcePath(QString::fromUtf8(GetParam()));
     QDirIterator files(folder, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
-    const QRegularExpression textBlock(QStringLiteral(R"(\b(Text|Label)\s*\{)"));
+    const QRegularExpression textBlock(QStringLiteral(R"(\b(Text|Label|TextEdit)\s*\{)"));
     const QRegularExpression format(QStringLiteral(R"((^|[\s;])textFormat\s*:)"));
     int checked = 0;
     while (files.hasNext()) {
@@ -181,6 +181,8 @@ TEST_P(PlainTextSources, EveryTextNamesItsFormat) {
                 << " without textFormat";
             ++checked;
         }
+        EXPECT_FALSE(source.contains(QStringLiteral("RichText")) || source.contains(QStringLiteral("StyledText")))
+            << QFileInfo(path).fileName().toStdString() << " reads markup";
         EXPECT_FALSE(source.contains(QStringLiteral("ToolTip.text")))
             << QFileInfo(path).fileName().toStdString() << " uses the attached ToolTip; use VLToolTip";
     }
@@ -188,7 +190,12 @@ TEST_P(PlainTextSources, EveryTextNamesItsFormat) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, PlainTextSources,
-                         testing::Values("Sources/VelloraProduct/qml/Design", "Sources/VelloraProduct/qml/Capture"),
-                         [](const auto& info) { return std::string(info.index == 0 ? "Design" : "Capture"); });
+                         testing::Values("Sources/VelloraProduct/qml/Design", "Sources/VelloraProduct/qml/Capture",
+                                         "Sources/VelloraProduct/qml/Window", "Sources/VelloraProduct/qml/Library",
+                                         "Sources/VelloraProduct/qml/About", "Sources/VelloraApp/qml"),
+                         [](const auto& info) {
+                             const std::string folder = info.param;
+                             return folder.substr(folder.find_last_of('/') + 1) + std::to_string(info.index);
+                         });
 
 } // namespace

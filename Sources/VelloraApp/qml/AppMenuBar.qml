@@ -71,12 +71,14 @@ MenuBar {
                 spacing: 24
                 Label {
                     text: entry.text
+                    textFormat: Text.PlainText
                     color: entry.highlighted ? VLColor.textOnAccent : entry.enabled ? VLColor.text : VLColor.textTertiary
                     Layout.fillWidth: true
                 }
                 Label {
                     visible: entry.shortcutText.length > 0
                     text: entry.shortcutText
+                    textFormat: Text.PlainText
                     color: entry.highlighted ? VLColor.textOnAccent : VLColor.textSecondary
                 }
             }

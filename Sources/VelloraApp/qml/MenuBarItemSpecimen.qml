@@ -41,6 +41,7 @@ Row {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: sample.title.length > 0
                     text: sample.title
+                    textFormat: Text.PlainText
                     font.pixelSize: 13
                     color: VLColor.text
                 }
@@ -48,6 +49,7 @@ Row {
         }
         Label {
             text: sample.caption
+            textFormat: Text.PlainText
             font: VLFont.meta
             color: VLColor.textSecondary
             Accessible.role: Accessible.StaticText

@@ -2,26 +2,36 @@ import QtQuick
 import Vellora.Design
 
 // The words already transcribed, then the words still being transcribed in
-// the secondary colour, as one selectable text.
-TextEdit {
+// the secondary colour. Both are plain text: spoken words are drawn exactly
+// as they were heard, never read as markup.
+Column {
     id: root
 
     property string finalWords: ""
     property string partialWords: ""
 
-    readOnly: true
-    selectByMouse: true
-    wrapMode: TextEdit.Wrap
-    textFormat: TextEdit.RichText
-    font: VLFont.reading
-    color: VLColor.text
-    // Both parts are escaped: markup in spoken words reads as typed.
-    text: escaped(finalWords) + (finalWords !== "" && partialWords !== "" ? " " : "")
-          + (partialWords !== "" ? "<span style=\"color:" + VLColor.textSecondary + "\">" + escaped(partialWords) + "</span>" : "")
+    spacing: 0
     Accessible.role: Accessible.StaticText
     Accessible.name: partialWords === "" ? finalWords : finalWords + " Being transcribed: " + partialWords
 
-    function escaped(words) {
-        return words.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/\n/g, "<br>")
+    TextEdit {
+        width: root.width
+        visible: root.finalWords !== ""
+        readOnly: true
+        selectByMouse: true
+        wrapMode: TextEdit.Wrap
+        textFormat: TextEdit.PlainText
+        font: VLFont.reading
+        color: VLColor.text
+        text: root.finalWords
+    }
+    Text {
+        width: root.width
+        visible: root.partialWords !== ""
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        font: VLFont.reading
+        color: VLColor.textSecondary
+        text: root.partialWords
     }
 }

@@ -2,13 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import Vellora.Design
 
-// A plain toolbar button: the symbol as its face, the title as its help text
-// and accessible name. Disabling it from outside greys it.
+// A plain toolbar button: the symbol as its face, the title as its
+// accessible name and, unless `help` says otherwise, its help text.
+// Disabling it from outside greys it.
 AbstractButton {
     id: root
 
     property string title: ""
     property string symbol: ""
+    property string help: title
 
     hoverEnabled: true
     implicitWidth: 30
@@ -20,8 +22,8 @@ AbstractButton {
 
     VLToolTip {
         objectName: "toolTip"
-        visible: root.hovered && root.title !== ""
-        text: root.title
+        visible: root.hovered && root.help !== ""
+        text: root.help
     }
 
     contentItem: Item {

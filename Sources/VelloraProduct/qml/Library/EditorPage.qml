@@ -54,8 +54,6 @@ Rectangle {
                 title: pageState.assistantTitle
                 symbol: "sparkle"
                 enabled: pageState.assistantAvailable
-                ToolTip.text: title
-                ToolTip.visible: hovered
             }
             VLToolbarButton {
                 objectName: "pinButton"

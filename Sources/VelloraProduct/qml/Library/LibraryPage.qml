@@ -66,8 +66,7 @@ Rectangle {
                 title: "Filter"
                 symbol: pageState.inTrash ? "line.3.horizontal.decrease.circle.fill" : "line.3.horizontal.decrease.circle"
                 palette.buttonText: pageState.inTrash ? VLColor.accent : VLColor.text
-                ToolTip.text: "Show all notes or Trash"
-                ToolTip.visible: hovered
+                help: "Show all notes or Trash"
                 onClicked: filterMenu.open()
 
                 Menu {
