@@ -18,27 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Collects Qt warnings of QML files while it lives: a view that warns fails.
-class QmlWarnings {
-public:
-    QmlWarnings() {
-        messages().clear();
-        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            const bool fromQml = QString::fromUtf8(context.file ? context.file : "").endsWith(u".qml"_s) ||
-                                 text.contains(u".qml:"_s);
-            if (type != QtDebugMsg && type != QtInfoMsg && fromQml) messages() << text;
-        });
-    }
-    ~QmlWarnings() { qInstallMessageHandler(m_previous); }
-    static QStringList& messages() {
-        static QStringList list;
-        return list;
-    }
-
-private:
-    QtMessageHandler m_previous = nullptr;
-};
-
 // A scheduler whose clock the test moves by hand.
 struct ManualClock {
     struct Entry {

@@ -5,9 +5,32 @@
 #include "VelloraProduct/Window/MainWindowSurface.h"
 #include "VelloraProduct/qml/Window/NotesWindowController.h"
 
+#include <QStringList>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
 namespace vellora::test {
+
+// Collects Qt warnings of QML files while it lives: a view that warns fails.
+class QmlWarnings {
+public:
+    QmlWarnings() {
+        messages().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            const bool fromQml = QString::fromUtf8(context.file ? context.file : "").endsWith(QStringLiteral(".qml")) ||
+                                 text.contains(QStringLiteral(".qml:"));
+            if (type != QtDebugMsg && type != QtInfoMsg && fromQml) messages() << text;
+        });
+    }
+    ~QmlWarnings() { qInstallMessageHandler(m_previous); }
+    static QStringList& messages() {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
 
 // A window that only records what the controller does to it: its frame,
 // chrome and state, with one 1920 × 1080 screen whose top 32 points are a
