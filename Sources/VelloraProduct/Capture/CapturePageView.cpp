@@ -17,14 +17,6 @@ namespace {
 
 const NotesWindowFixture emptyFixture{};
 
-struct Language {
-    const char* code;
-    const char* name;
-};
-constexpr Language languageList[] = {{"en", "English"}, {"ro", "Romanian"}, {"es", "Spanish"},   {"fr", "French"},
-                                     {"de", "German"},  {"it", "Italian"},  {"pt", "Portuguese"}, {"ar", "Arabic"},
-                                     {"zh", "Chinese"}, {"ja", "Japanese"}, {"ko", "Korean"},     {"hi", "Hindi"}};
-
 QVariantList levelsOf(const std::vector<double>& levels) {
     QVariantList list;
     for (double level : levels) list.append(level);
@@ -319,13 +311,7 @@ void CapturePageView::setLanguage(const QString& code) {
     if (NotesModel* model = notes()) model->voice().setLanguage(code);
 }
 
-QVariantList CapturePageView::languages() const {
-    QVariantList list;
-    for (const auto& language : languageList)
-        list.append(QVariantMap{{QStringLiteral("code"), QString::fromLatin1(language.code)},
-                                {QStringLiteral("name"), QString::fromLatin1(language.name)}});
-    return list;
-}
+QVariantList CapturePageView::languages() const { return CaptureRules::spokenLanguageItems(); }
 
 bool CapturePageView::runsLocal() const { return readings().isLocal; }
 
