@@ -17,6 +17,16 @@ namespace {
 
 const NotesWindowFixture emptyFixture{};
 
+QString fixtureName(const std::optional<NotesWindowFixture::Microphone>& forced) {
+    if (!forced) return {};
+    switch (*forced) {
+    case NotesWindowFixture::Microphone::allowed: return QStringLiteral("allowed");
+    case NotesWindowFixture::Microphone::notRequested: return QStringLiteral("notRequested");
+    case NotesWindowFixture::Microphone::denied: return QStringLiteral("denied");
+    }
+    return {};
+}
+
 QVariantList levelsOf(const std::vector<double>& levels) {
     QVariantList list;
     for (double level : levels) list.append(level);
@@ -195,7 +205,8 @@ QVariantMap CapturePageView::microphone() const {
     return {{QStringLiteral("banner"), onPage && CaptureRules::microphoneBannerShown(access)},
             {QStringLiteral("panelBanner"), CaptureRules::microphoneBannerShown(access)},
             {QStringLiteral("detail"), CaptureRules::microphoneDetail(access)},
-            {QStringLiteral("actions"), !r.session.has_value()}};
+            {QStringLiteral("actions"), !r.session.has_value()},
+            {QStringLiteral("fixture"), fixtureName(fixture().microphone)}};
 }
 
 QVariantMap CapturePageView::speechModel() const {

@@ -196,7 +196,7 @@ Rectangle {
                     MicrophoneBanner {
                         Layout.fillWidth: true
                         page: pageView
-                        visible: pageView.microphone.banner === true
+                        visible: pageView.microphone.banner === true && permission.shown
                     }
                 }
 
