@@ -16,6 +16,10 @@ struct CloudRecordStage {
     QString timer;
     QString status;
     std::vector<double> levels;
+    QString transcript;
+    QString provisional;
+    bool notesSaved = false;
+    bool canStart = false;
 };
 
 // What is known of a kept session's audio, for the session detail page.

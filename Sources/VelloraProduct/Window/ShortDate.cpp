@@ -54,15 +54,19 @@ QString dayAndMonth(const QDateTime& instant, const QLocale& locale, const QTime
     return format(formatter.get(), instant);
 }
 
-QString numericDate(const QDateTime& instant, const QLocale& locale, const QTimeZone& zone) {
+QString styled(UDateFormatStyle time, UDateFormatStyle date, const QDateTime& instant, const QLocale& locale,
+              const QTimeZone& zone) {
     const QByteArray localeName = locale.name().toLatin1();
     const QString zoneID = QString::fromLatin1(zone.id());
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UDateFormat, DateFormatCloser> formatter(udat_open(
-        UDAT_NONE, UDAT_SHORT, localeName.constData(), utf16(zoneID), static_cast<int32_t>(zoneID.size()), nullptr, 0,
-        &status));
+        time, date, localeName.constData(), utf16(zoneID), static_cast<int32_t>(zoneID.size()), nullptr, 0, &status));
     if (U_FAILURE(status)) return {};
     return format(formatter.get(), instant);
+}
+
+QString numericDate(const QDateTime& instant, const QLocale& locale, const QTimeZone& zone) {
+    return styled(UDAT_NONE, UDAT_SHORT, instant, locale, zone);
 }
 
 } // namespace
@@ -76,6 +80,10 @@ QString shortDate(const QString& iso, const QDateTime& now, const QLocale& local
     if (local.date() == today.addDays(-1)) return QStringLiteral("Yesterday");
     if (local.date().year() == today.year()) return dayAndMonth(*parsed, locale, zone);
     return numericDate(*parsed, locale, zone);
+}
+
+QString dateAndTime(const QDateTime& instant, const QLocale& locale, const QTimeZone& zone) {
+    return styled(UDAT_SHORT, UDAT_MEDIUM, instant, locale, zone);
 }
 
 } // namespace vellora::VLDate

@@ -14,6 +14,10 @@ namespace vellora {
 namespace VLDate {
 QString shortDate(const QString& iso, const QDateTime& now, const QLocale& locale = QLocale(),
                   const QTimeZone& zone = QTimeZone::systemTimeZone());
+// The abbreviated date and the short time of `instant` ("Dec 26, 2026,
+// 10:15 PM"), in `zone` and `locale`.
+QString dateAndTime(const QDateTime& instant, const QLocale& locale = QLocale(),
+                    const QTimeZone& zone = QTimeZone::systemTimeZone());
 } // namespace VLDate
 
 } // namespace vellora

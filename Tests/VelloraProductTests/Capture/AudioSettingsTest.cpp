@@ -1,4 +1,4 @@
-#include "WindowTestSupport.h"
+#include "CaptureViewHost.h"
 
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
@@ -54,62 +54,10 @@ public:
     QTemporaryDir folder;
 };
 
-// A view of the settings page's kind, hosted alone in a window of the page
-// colour, as the settings page loads it: by its URL, given the notes model.
-class AudioPane : public NotesFixture {
+// The Audio pane and the microphone view, loaded as the settings page
+// loads them: by their URL, given the notes model.
+class AudioPane : public CaptureViewHost {
 protected:
-    void TearDown() override {
-        loader.reset();
-        EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(u'\n').toStdString();
-        NotesFixture::TearDown();
-    }
-
-    QQuickItem* load(const QUrl& url, QVariantMap properties, QSize size = {560, 360}) {
-        loader = std::make_unique<QmlLoader>();
-        QQmlComponent host(&loader->engine());
-        host.setData("import QtQuick\nimport Vellora.Design\nWindow { color: VLColor.canvas }\n",
-                     QUrl(u"qrc:/vellora-test/Host.qml"_s));
-        window = qobject_cast<QQuickWindow*>(host.create());
-        if (!window) {
-            ADD_FAILURE() << host.errorString().toStdString();
-            return nullptr;
-        }
-        ownedWindow.reset(window);
-        auto* root = qobject_cast<QQuickItem*>(loader->createFromUrl(url, properties));
-        if (!root) return nullptr;
-        root->setParentItem(window->contentItem());
-        root->setX(20);
-        root->setY(20);
-        root->setWidth(size.width() - 40);
-        window->resize(size);
-        window->show();
-        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
-        pane = root;
-        settle();
-        return root;
-    }
-
-    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(pane, name)); }
-    bool shown(const QString& name) const {
-        QQuickItem* found = item(name);
-        return found && found->isVisible() && found->width() > 0;
-    }
-    QString text(const QString& name) const { return item(name) ? item(name)->property("text").toString() : QString(); }
-    void click(const QString& name) {
-        QQuickItem* target = item(name);
-        ASSERT_NE(target, nullptr) << name.toStdString();
-        // Clicks land only on an item that is laid out.
-        ASSERT_TRUE(waitUntil([&] { return target->isVisible() && target->width() > 0 && target->height() > 0; }))
-            << name.toStdString();
-        QQuickTest::qWaitForPolish(window);
-        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
-        settle();
-    }
-    void settle() {
-        QCoreApplication::processEvents();
-        QQuickTest::qWaitForPolish(window);
-    }
     AudioSettingsView* audio() const { return qobject_cast<AudioSettingsView*>(pane->property("audio").value<QObject*>()); }
     MicrophonePermission* permission() const {
         auto* view = item(u"microphonePermission"_s);
@@ -125,11 +73,6 @@ protected:
                             });
     }
 
-    QmlWarnings warnings;
-    std::unique_ptr<QmlLoader> loader;
-    std::unique_ptr<QQuickWindow> ownedWindow;
-    QQuickWindow* window = nullptr;
-    QQuickItem* pane = nullptr;
     MicrophoneAccess access = MicrophoneAccess::allowed;
     QPromise<void> answer;
 };
@@ -287,8 +230,7 @@ TEST_P(AudioArtefacts, RenderForAPerson) {
         settle();
         QTest::qWait(200);
         saveArtefact(window, u"capture"_s, QString::fromUtf8(screen.name), GetParam());
-        ownedWindow.reset();
-        loader.reset();
+        unload();
         model.reset();
     }
 }
