@@ -324,6 +324,12 @@ void CapturePageView::setLanguage(const QString& code) {
 
 QVariantList CapturePageView::languages() const { return CaptureRules::spokenLanguageItems(); }
 
+void CapturePageView::setOptionsShown(bool shown) {
+    if (m_optionsShown == shown) return;
+    m_optionsShown = shown;
+    Q_EMIT changed();
+}
+
 bool CapturePageView::runsLocal() const { return readings().isLocal; }
 
 bool CapturePageView::runsEnabled() const {

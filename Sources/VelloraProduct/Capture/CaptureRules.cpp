@@ -27,6 +27,13 @@ bool talkGated(const CaptureReadings& r) {
     return r.talkAvailability == Availability::needsAccount || r.talkAvailability == Availability::needsPro;
 }
 
+std::optional<QString> optionsEntry(const CaptureReadings& r) {
+    if (r.isLocal || !r.signedIn) return std::nullopt;
+    if (r.mode == VoiceSessionMode::talk)
+        return talkGated(r) ? std::nullopt : std::optional(QStringLiteral("Talk Options…"));
+    return QStringLiteral("Recording Options…");
+}
+
 Primary primary(const CaptureReadings& r) {
     if (r.session && r.session->canStop)
         return {Primary::Action::showSession, QStringLiteral("Show Session"), {}, QStringLiteral("secondary"), true, {}};

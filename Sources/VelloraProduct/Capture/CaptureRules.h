@@ -57,6 +57,11 @@ struct Primary {
 };
 Primary primary(const CaptureReadings& r);
 
+// The runs menu's options entry ("Recording Options…", "Talk Options…"),
+// or none: the local library, the signed-out cloud library and gated Talk
+// have none.
+std::optional<QString> optionsEntry(const CaptureReadings& r);
+
 // The page's empty state while no stage is shown in Record mode.
 QString emptyMessage(const CaptureReadings& r);
 

@@ -21,7 +21,11 @@ CloudRecordingsPageView::CloudRecordingsPageView(QObject* parent) : CloudRecordP
     });
 }
 
-void CloudRecordingsPageView::sourceReplaced() { m_confirmed.reset(); }
+// A new source while the page is on screen is read at once.
+void CloudRecordingsPageView::sourceReplaced() {
+    m_confirmed.reset();
+    if (m_shown) shown();
+}
 
 QString CloudRecordingsPageView::content() const {
     switch (CloudRecordRules::pageContent(readings())) {

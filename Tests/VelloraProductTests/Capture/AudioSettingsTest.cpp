@@ -236,10 +236,6 @@ TEST_P(AudioArtefacts, RenderForAPerson) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, AudioArtefacts, testing::ValuesIn(artefactAppearances()),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+                         appearanceName);
 
 } // namespace

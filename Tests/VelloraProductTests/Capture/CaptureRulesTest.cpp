@@ -174,6 +174,20 @@ QStringList keys(const std::vector<CaptureRules::Notice>& notices) {
     return list;
 }
 
+TEST(RunsMenu, OptionsEntryOnlyInTheSignedInCloudLibraryAndUngatedTalk) {
+    CaptureReadings r;
+    EXPECT_EQ(CaptureRules::optionsEntry(r), std::nullopt) << "local library";
+    r.isLocal = false;
+    EXPECT_EQ(CaptureRules::optionsEntry(r), std::nullopt) << "signed out";
+    r.signedIn = true;
+    EXPECT_EQ(CaptureRules::optionsEntry(r), std::optional(u"Recording Options…"_s));
+    r.mode = VoiceSessionMode::talk;
+    r.talkAvailability = Availability::needsPro;
+    EXPECT_EQ(CaptureRules::optionsEntry(r), std::nullopt) << "Talk without the paid plan";
+    r.talkAvailability = Availability::ready;
+    EXPECT_EQ(CaptureRules::optionsEntry(r), std::optional(u"Talk Options…"_s));
+}
+
 TEST(CaptureNotices, FinishingSessionNamesItsKindAndStatus) {
     CaptureReadings r = localRecord();
     r.session = running(false);

@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace vellora::test {
 
 // One view alone in a window of the page colour, loaded by its URL with
@@ -92,6 +95,13 @@ protected:
     std::unique_ptr<QQuickWindow> ownedWindow;
     QQuickWindow* window = nullptr;
     QQuickItem* pane = nullptr;
+};
+
+// The name generator of the appearance-parameterised artefact tests.
+inline constexpr auto appearanceName = [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
 };
 
 } // namespace vellora::test

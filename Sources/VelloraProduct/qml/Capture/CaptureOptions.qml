@@ -46,21 +46,13 @@ ColumnLayout {
                 color: VLColor.text
             }
             Item { Layout.fillWidth: true }
-            ComboBox {
-                id: languagePicker
+            VLLanguagePicker {
                 objectName: "optionsLanguage"
-                model: optionsView.languages
-                textRole: "name"
-                valueRole: "code"
+                languages: optionsView.languages
+                selection: optionsView.language
                 enabled: optionsView.editable
-                currentIndex: {
-                    for (let i = 0; i < optionsView.languages.length; ++i)
-                        if (optionsView.languages[i].code === optionsView.language) return i
-                    return -1
-                }
-                font: VLFont.body
                 Accessible.name: "Language for new recordings"
-                onActivated: index => optionsView.language = optionsView.languages[index].code
+                onChosen: code => optionsView.language = code
             }
         }
 

@@ -92,32 +92,37 @@ Item {
             color: root.active ? VLColor.text : VLColor.textSecondary
             Accessible.name: "Elapsed time " + (root.panel.timer || "00:00")
         }
-        RowLayout {
+        // The status line: spinner or symbol, then the sentence beside it.
+        Item {
             Layout.topMargin: 8
             Layout.fillWidth: true
-            spacing: 6
+            implicitHeight: Math.max(statusText.implicitHeight, 16)
             BusyIndicator {
+                id: spinner
                 objectName: "cloudRecordSpinner"
                 visible: root.panel.busy === true
                 running: visible
-                Layout.preferredWidth: 16
-                Layout.preferredHeight: 16
-                Layout.alignment: Qt.AlignTop
+                width: 16
+                height: 16
                 Accessible.name: "In progress"
             }
             VLSymbol {
+                id: statusSymbol
                 visible: root.panel.busy !== true && (root.panel.tone === "warning" || root.panel.tone === "success")
+                y: 3
+                width: 14
+                height: 14
                 name: root.panel.tone === "success" ? "checkmark.circle" : "exclamationmark.triangle"
                 size: 14
                 color: root.panel.tone === "success" ? VLColor.tones[VLTone.Success].foreground
                                                     : VLColor.tones[VLTone.Warning].foreground
-                Layout.alignment: Qt.AlignTop
-                Layout.topMargin: 2
             }
             Text {
+                id: statusText
                 objectName: "cloudRecordStatus"
                 textFormat: Text.PlainText
-                Layout.fillWidth: true
+                x: spinner.visible ? 22 : statusSymbol.visible ? 20 : 0
+                width: parent.width - x
                 text: root.panel.status || ""
                 font.family: VLFont.body.family
                 font.pixelSize: 14
