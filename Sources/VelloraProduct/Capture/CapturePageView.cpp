@@ -273,7 +273,10 @@ QVariantMap CapturePageView::compact() const {
         finalWords = forced.record->transcript;
         partialWords = forced.record->preview;
     } else if (forced.cloudRecord) {
+        // The turn in progress is one reading, shared with the cloud record panel.
         levels = forced.cloudRecord->levels;
+        finalWords = forced.cloudRecord->transcript;
+        partialWords = forced.cloudRecord->provisional;
     } else if (session && session->kind == CompactSessionState::Kind::talk) {
         levels = {session->muted ? 0.0 : session->level};
     }
