@@ -85,8 +85,9 @@ QCoro::Task<int> run(QString base, QString folder) {
     while (!opened) co_await pause(std::chrono::milliseconds(5));
     if (session.phase() != CloudTranscriptionSession::Phase::live) co_return 2;
     say("live");
-    for (int i = 0; i < 10; ++i) {
-        co_await pause(std::chrono::milliseconds(20));
+    // Live for a second, touching the entry as the recording model does.
+    for (int i = 0; i < 40; ++i) {
+        co_await pause(std::chrono::milliseconds(25));
         session.touch(QDateTime::currentDateTimeUtc());
     }
     say("stopping");

@@ -76,6 +76,10 @@ TEST_P(CloudVoiceCrash, AKilledSessionStaysRecordedAndTheRelaunchClosesItOnce) {
         const Ledger next(directory);
         const auto entries = next.entries();
         const auto openings = next.openings();
+        if (GetParam().moment != Moment::early) {
+            EXPECT_EQ(entries.size() + openings.size(), 1u) << "the session or its opening";
+            EXPECT_EQ(routes.openOperations().size(), GetParam().moment == Moment::holdingTheClose ? 0u : 1u);
+        }
         for (const std::string& operation : routes.openOperations()) {
             const auto entry = next.entry(sessionID);
             const bool recent = entry && entry->lastSeenAt.secsTo(QDateTime::currentDateTimeUtc()) <= 15;
