@@ -335,6 +335,25 @@ TEST_F(CloudViews, ReturnIsDoneAndTalkShowsTheTalkTitle) {
     ASSERT_TRUE(waitUntil([&] { return done.size() == 1; }));
 }
 
+TEST_F(CloudViews, ReturnInTheContextStartsANewLine) {
+    source->r = signedIn(Phase::ready);
+    source->r.instructions = u"Names"_s;
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(optionsUrl, {{u"notes"_s, QVariant::fromValue(&notes)}}), nullptr);
+    presenter<CaptureOptionsView>("options")->setSource(source);
+    QSignalSpy done(pane, SIGNAL(done()));
+    window->requestActivate();
+    waitUntil([&] { return window->isActive(); });
+    auto* field = item(u"optionsInstructions"_s)->property("textArea").value<QQuickItem*>();
+    ASSERT_NE(field, nullptr);
+    field->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
+    field->setProperty("cursorPosition", 5);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return source->r.instructions == u"Names\n"_s; }));
+    EXPECT_EQ(done.size(), 0) << "Return in the field is a new line, not Done";
+}
+
 // ---- Cloud recordings page ---------------------------------------------------------
 
 TEST_F(CloudViews, RecordingsPageStates) {
