@@ -411,6 +411,23 @@ TEST_F(CloudViews, RecordingsPageListsOpensAndRetries) {
     EXPECT_FALSE(item(u"cloudHistoryTryAgain"_s)->isEnabled());
 }
 
+// Over the running models, as far as the cloud recording model publishes.
+TEST_F(CloudViews, RecordingsPageOverTheRunningModels) {
+    NotesModel& signedOut = cloudModel(std::nullopt);
+    view = std::make_unique<NotesWindowView>(signedOut);
+    ASSERT_NE(load(pageUrl, {{u"window"_s, QVariant::fromValue(view.get())}}, {800, 500}, true), nullptr);
+    EXPECT_TRUE(shown(u"cloudSessionsSignedOut"_s));
+    unload();
+    view.reset();
+
+    NotesModel& notes = confirmedModel();
+    view = std::make_unique<NotesWindowView>(notes);
+    ASSERT_NE(load(pageUrl, {{u"window"_s, QVariant::fromValue(view.get())}}, {800, 500}, true), nullptr);
+    EXPECT_TRUE(shown(u"cloudSessionsEmpty"_s));
+    click(u"cloudSessionsNew"_s);
+    EXPECT_EQ(notes.section(), u"capture"_s);
+}
+
 // ---- Artefacts ----------------------------------------------------------------
 
 class CloudArtefacts : public CloudViews, public testing::WithParamInterface<ArtefactAppearance> {
