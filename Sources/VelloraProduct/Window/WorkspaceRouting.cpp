@@ -63,6 +63,8 @@ static const std::map<QString, QUrl>& table() {
         {QStringLiteral("page.library"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))},
         {QStringLiteral("page.editor"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/EditorPage.qml"))},
         {QStringLiteral("page.capture"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CapturePage.qml"))},
+        {QStringLiteral("sheet.signIn"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/SignInSheet.qml"))},
+        {QStringLiteral("card.signIn"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/SignInSheet.qml"))},
         {QStringLiteral("view.compactCapture"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CompactCaptureView.qml"))},
     };
