@@ -63,6 +63,10 @@ static const std::map<QString, QUrl>& table() {
         {QStringLiteral("page.library"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))},
         {QStringLiteral("page.editor"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/EditorPage.qml"))},
         {QStringLiteral("page.capture"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CapturePage.qml"))},
+        {QStringLiteral("sheet.assistant"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Organization/LocalAssistantView.qml"))},
+        {QStringLiteral("pane.instructions"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Organization/VoiceInstructionSettings.qml"))},
         {QStringLiteral("view.compactCapture"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CompactCaptureView.qml"))},
     };

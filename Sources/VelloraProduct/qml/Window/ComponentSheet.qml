@@ -3,13 +3,15 @@ import QtQuick.Controls
 import Vellora.Design
 
 // A modal sheet whose content another part of the application provides
-// (by its component table row); without one nothing is shown. Escape
-// closes it.
+// (by its component table row); without one nothing is shown. The content
+// is made each time the sheet shows, given `properties`, and gone when it
+// closes. Escape, or the content's own `dismiss` signal, closes it.
 Popup {
     id: sheet
 
     property url source
     property bool shown: false
+    property var properties: ({})
 
     signal dismissed()
 
@@ -29,6 +31,17 @@ Popup {
         color: VLColor.surfaceRaised
     }
     contentItem: Loader {
+        id: loader
+        active: sheet.shown
         source: sheet.source
+        onLoaded: {
+            for (const key in sheet.properties)
+                if (item.hasOwnProperty(key)) item[key] = sheet.properties[key]
+        }
+    }
+    Connections {
+        target: loader.item
+        ignoreUnknownSignals: true
+        function onDismiss() { sheet.close() }
     }
 }

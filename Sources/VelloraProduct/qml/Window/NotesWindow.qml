@@ -62,6 +62,15 @@ Item {
         onDismissed: root.view.showingSignIn = false
     }
     ComponentSheet {
+        objectName: "assistantSheetHost"
+        readonly property var request: root.view !== null ? root.view.assistantRequest : ({})
+        source: root.view !== null ? root.view.componentUrl("sheet.assistant") : ""
+        shown: request.id !== undefined
+        properties: ({notes: root.view !== null ? root.view.notes : null, noteID: request.id || "",
+                      sourceBody: request.body || "", sourceGeneration: request.generation || 0})
+        onDismissed: root.view.dismissAssistant()
+    }
+    ComponentSheet {
         objectName: "creditsSheet"
         source: root.view !== null ? root.view.componentUrl("sheet.credits") : ""
         shown: root.view !== null && root.view.showingAddCredits
