@@ -37,7 +37,9 @@ public:
             co_await tick;
         }
         if (failure) throw Error(*failure);
-        co_return answer;
+        // A copy: the task's return would move from the member.
+        const QString reply = answer;
+        co_return reply;
     }
 
     // Lets every response started so far answer.

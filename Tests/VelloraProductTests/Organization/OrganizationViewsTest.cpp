@@ -186,6 +186,11 @@ protected:
         QObject* row = findByName(root, u"changeRow:%1"_s.arg(sequence));
         return row ? qobject_cast<QQuickItem*>(findByName(row, name)) : nullptr;
     }
+    QString helpInRow(qint64 sequence, const QString& name) const {
+        QObject* row = findByName(root, u"changeRow:%1"_s.arg(sequence));
+        QObject* help = row ? findByName(row, name) : nullptr;
+        return help ? help->property("text").toString() : QString();
+    }
     bool rowShows(qint64 sequence, const QString& name) const {
         QQuickItem* found = inRow(sequence, name);
         return found && found->isVisible();
@@ -225,8 +230,8 @@ TEST_F(NoteHistoryTest, RowsNameTheirChangesAndUndoShowsUndoneAtOnce) {
 
     EXPECT_EQ(inRow(single, u"noteLink:0"_s)->property("text").toString(), u"Updated Trip"_s);
     EXPECT_EQ(inRow(creation, u"noteLink:0"_s)->property("text").toString(), u"Created Trip"_s);
-    EXPECT_EQ(inRow(single, u"undoHelp"_s)->property("text").toString(), u"Restores the note to what it was before"_s);
-    EXPECT_EQ(inRow(pair, u"undoHelp"_s)->property("text").toString(),
+    EXPECT_EQ(helpInRow(single, u"undoHelp"_s), u"Restores the note to what it was before"_s);
+    EXPECT_EQ(helpInRow(pair, u"undoHelp"_s),
               u"Restores every note in this change to what it was before"_s);
     EXPECT_TRUE(rowShows(pair, u"openConversation"_s));
     artefacts(u"note-history"_s);

@@ -54,7 +54,8 @@ public:
         return [this, reply](QString, QString input, std::stop_token) -> QCoro::Task<QString> {
             ++generated;
             lastInput = input;
-            co_return reply;
+            const QString copy = reply;  // returning the capture would move from it
+            co_return copy;
         };
     }
     // Waits until release() (or never), ignoring its stop unless `honourStop`.
@@ -69,7 +70,8 @@ public:
                 co_await tick;
             }
             if (duringGeneration) duringGeneration();
-            co_return reply;
+            const QString copy = reply;  // returning the capture would move from it
+            co_return copy;
         };
     }
 

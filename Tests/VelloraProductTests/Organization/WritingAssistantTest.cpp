@@ -105,9 +105,11 @@ TEST_F(WritingAssistantTest, ASecondRunSupersedesTheFirst) {
     model->answer = u"second"_s;
     assistant.generate(u"note"_s, u"Proofread"_s);
     ASSERT_TRUE(waitUntil([&] { return model->started == 2; }));
+    EXPECT_TRUE(assistant.running());
     model->release();
     finish();
     runEventsFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(model->requests.size(), 2u);
     EXPECT_EQ(assistant.result(), u"second"_s);
     EXPECT_TRUE(assistant.error().isEmpty());
 }
