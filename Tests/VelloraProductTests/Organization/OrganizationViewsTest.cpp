@@ -7,6 +7,7 @@
 #include "VelloraProduct/Organization/NoteTalkHistoryModel.h"
 #include "VelloraProduct/Organization/VoiceOrganizationSourceModel.h"
 
+#include <QQmlComponent>
 #include <QSignalSpy>
 
 using namespace vellora;
@@ -18,17 +19,31 @@ namespace {
 class OrganizationViewsTest : public OrganizationFixture {
 protected:
     void TearDown() override {
+        background.reset();
         window.reset();
         loader.reset();
         EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(u'\n').toStdString();
         OrganizationFixture::TearDown();
     }
 
-    // Loads qml/Organization/<view>.qml offscreen in a window of its own.
+    // Loads qml/Organization/<view>.qml offscreen in a window of its own, on
+    // the surface its host draws under it (the canvas of a page, the raised
+    // surface of a sheet).
     QQuickItem* show(const QString& view, const QVariantMap& properties, QSize size) {
         loader = std::make_unique<QmlLoader>();
         window = std::make_unique<QQuickWindow>();
         window->resize(size);
+        QQmlComponent surface(&loader->engine());
+        const bool sheet = view.endsWith(u"View"_s);
+        surface.setData(u"import QtQuick\nimport Vellora.Design\nRectangle { color: VLColor.%1 }"_s
+                            .arg(sheet ? u"surfaceRaised"_s : u"canvas"_s)
+                            .toUtf8(),
+                        QUrl());
+        background.reset(qobject_cast<QQuickItem*>(surface.create()));
+        if (background) {
+            background->setParentItem(window->contentItem());
+            background->setSize(size);
+        }
         auto* made = qobject_cast<QQuickItem*>(loader->createFromUrl(
             QUrl(u"qrc:/qt/qml/Vellora/Product/qml/Organization/%1.qml"_s.arg(view)), properties));
         if (!made) return nullptr;
@@ -55,6 +70,7 @@ protected:
     }
 
     QmlWarnings warnings;
+    std::unique_ptr<QQuickItem> background;
 };
 
 // ---- Agent instructions pane ---------------------------------------------------
@@ -299,6 +315,7 @@ protected:
                   nullptr);
     }
     void TearDown() override {
+        background.reset();
         window.reset();
         loader.reset();
         source.reset();

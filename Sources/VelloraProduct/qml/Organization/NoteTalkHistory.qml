@@ -64,6 +64,7 @@ Item {
         }
 
         ScrollView {
+            id: scroll
             objectName: "historyList"
             visible: root.expanded
             Layout.fillWidth: true
@@ -72,7 +73,7 @@ Item {
             contentWidth: availableWidth
             ColumnLayout {
                 id: rows
-                width: parent.width - 8
+                width: scroll.availableWidth - 16
                 spacing: 12
                 Item { Layout.preferredHeight: 0 }
                 Repeater {

@@ -21,6 +21,8 @@ RowLayout {
 
     ColumnLayout {
         Layout.fillWidth: true
+        // Its links are only as wide as their labels; the column still takes the row.
+        Layout.maximumWidth: Number.POSITIVE_INFINITY
         Layout.alignment: Qt.AlignVCenter
         spacing: 2
         Text {

@@ -79,6 +79,7 @@ Item {
                         font: VLFont.body
                         color: VLColor.text
                     }
+                    Item { Layout.fillWidth: true }
                 }
             }
             TextEdit {
