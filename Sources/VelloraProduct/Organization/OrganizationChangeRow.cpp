@@ -20,16 +20,35 @@ QString undoHelp(qsizetype changes) {
                         : QStringLiteral("Restores every note in this change to what it was before");
 }
 
+namespace {
+
+// The medium-date, short-time format of a locale and zone. Making one costs
+// more than formatting a hundred rows, so the last one made is kept (the
+// rows are made on the main thread only).
+icu::DateFormat* formatFor(const QLocale& locale, const QTimeZone& zone) {
+    static std::unique_ptr<icu::DateFormat> kept;
+    static QString keptLocale;
+    static QByteArray keptZone;
+    const QString name = locale.name();
+    const QByteArray zoneID = zone.id();
+    if (kept && keptLocale == name && keptZone == zoneID) return kept.get();
+    kept.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
+                                                       icu::Locale(name.toUtf8().constData())));
+    keptLocale = name;
+    keptZone = zoneID;
+    if (kept)
+        kept->adoptTimeZone(
+            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(zoneID.constData()))));
+    return kept.get();
+}
+
+} // namespace
+
 QString batchTime(const QString& createdAt, const QLocale& locale, const QTimeZone& zone) {
     const auto parsed = InternetDateTime::parseServiceTimestamp(createdAt);
     if (!parsed) return createdAt;
-    const icu::Locale icuLocale(locale.name().toUtf8().constData());
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, icuLocale));
+    icu::DateFormat* format = formatFor(locale, zone);
     if (!format) return createdAt;
-    const QByteArray zoneID = zone.id();
-    format->adoptTimeZone(
-        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(zoneID.constData()))));
     icu::UnicodeString text;
     format->format(UDate(parsed->toMSecsSinceEpoch()), text);
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());

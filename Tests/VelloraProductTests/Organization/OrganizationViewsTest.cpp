@@ -5,6 +5,7 @@
 #include "VelloraProduct/Organization/LocalAssistantSheet.h"
 #include "VelloraProduct/Organization/LocalWritingAssistant.h"
 #include "VelloraProduct/Organization/NoteTalkHistoryModel.h"
+#include "VelloraProduct/Organization/OrganizationChangeRow.h"
 #include "VelloraProduct/Organization/VoiceOrganizationSourceModel.h"
 
 #include <QQmlComponent>
@@ -515,6 +516,41 @@ TEST_F(AssistantSheetTest, TheWindowOffersTheSheetOnlyForALocalNoteOutsideTheTra
     EXPECT_TRUE(windowView.assistantRequestMap().isEmpty());
     EXPECT_EQ(windowView.componentUrl(u"sheet.assistant"_s).fileName(), u"LocalAssistantView.qml"_s);
     EXPECT_EQ(windowView.componentUrl(u"pane.instructions"_s).fileName(), u"VoiceInstructionSettings.qml"_s);
+}
+
+} // namespace
+
+namespace {
+
+TEST(OrganizationChangeRowText, BatchTimesReadWithAndWithoutFractionsElseVerbatim) {
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    const QTimeZone utc = QTimeZone::utc();
+    const QString withFraction = OrganizationChangeRow::batchTime(u"2026-01-31T09:15:00.250Z"_s, locale, utc);
+    const QString without = OrganizationChangeRow::batchTime(u"2026-01-31T09:15:00Z"_s, locale, utc);
+    EXPECT_EQ(withFraction, without);
+    EXPECT_TRUE(withFraction.startsWith(u"Jan 31, 2026"_s)) << withFraction.toStdString();
+    EXPECT_TRUE(withFraction.contains(u"9:15"_s));
+    EXPECT_EQ(OrganizationChangeRow::batchTime(u"2026-01-31 09:15:00"_s, locale, utc), u"2026-01-31 09:15:00"_s);
+    EXPECT_EQ(OrganizationChangeRow::batchTime(u"yesterday"_s, locale, utc), u"yesterday"_s);
+}
+
+TEST(OrganizationChangeRowText, LabelsAndHelpFollowTheReceipt) {
+    VoiceOrganizationHistoryEntry entry;
+    entry.sequence = 7;
+    entry.receipt.sessionID = u"s"_s;
+    QVariantMap row = OrganizationChangeRow::row(entry, std::nullopt);
+    EXPECT_EQ(row[u"empty"_s].toString(), u"No note changes needed"_s);
+    EXPECT_FALSE(row[u"showsUndo"_s].toBool());
+    EXPECT_EQ(row[u"conversation"_s].toString(), u"unknown"_s);
+    entry.receipt.changes.push_back(VoiceChangedNote{u"n1"_s, u"Trip"_s, std::nullopt, 1, {}});
+    row = OrganizationChangeRow::row(entry, false);
+    EXPECT_EQ(row[u"notes"_s].toList()[0].toMap()[u"label"_s].toString(), u"Created Trip"_s);
+    EXPECT_TRUE(row[u"showsUndo"_s].toBool());
+    EXPECT_EQ(row[u"conversation"_s].toString(), u"deleted"_s);
+    entry.undo = VoiceOrganizationUndoReceipt{};
+    row = OrganizationChangeRow::row(entry, true);
+    EXPECT_TRUE(row[u"undone"_s].toBool());
+    EXPECT_FALSE(row[u"showsUndo"_s].toBool());
 }
 
 } // namespace
