@@ -500,6 +500,36 @@ TEST_F(AssistantSheetTest, ALabelChangeInFlightRefusesTheEditAndKeepsTheSheet) {
     EXPECT_EQ(model->currentDraft()->body, u"# Plan\nmilk"_s);
 }
 
+TEST_F(AssistantSheetTest, TheMainWindowPresentsTheSheetForTheOpenNoteAndEscapeClosesIt) {
+    note = store(u"Plan"_s, u"# Plan"_s);
+    reload();
+    NotesWindowView windowView(*model);
+    loader = std::make_unique<QmlLoader>();
+    auto* mainWindow = qobject_cast<QQuickWindow*>(
+        loader->create(u"Vellora.Product"_s, u"MainWindow"_s, {{u"view"_s, QVariant::fromValue(&windowView)}}));
+    ASSERT_NE(mainWindow, nullptr);
+    mainWindow->resize(1000, 640);
+    mainWindow->show();
+    ASSERT_TRUE(waitUntil([&] { return mainWindow->isExposed(); }));
+    mainWindow->requestActivate();
+    waitUntil([&] { return mainWindow->isActive(); });
+    model->setSection(u"notes"_s);
+    model->select(note);
+    settle();
+    windowView.showAssistant();
+    ASSERT_TRUE(waitUntil([&] { return findByName(mainWindow, u"assistantSheet"_s) != nullptr; }));
+    QObject* sheet = findByName(mainWindow, u"assistantSheet"_s);
+    EXPECT_EQ(sheet->property("noteID").toString(), note.id);
+    EXPECT_EQ(sheet->property("sourceBody").toString(), u"# Plan"_s);
+    QQuickItem* generate = qobject_cast<QQuickItem*>(findByName(sheet, u"generate"_s));
+    ASSERT_NE(generate, nullptr);
+    EXPECT_FALSE(generate->isEnabled());  // this system has no on-device model
+    QTest::keyClick(mainWindow, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return windowView.assistantRequestMap().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return findByName(mainWindow, u"assistantSheet"_s) == nullptr; }));
+    mainWindow->close();
+}
+
 TEST_F(AssistantSheetTest, TheWindowOffersTheSheetOnlyForALocalNoteOutsideTheTrash) {
     note = store(u"Plan"_s, u"text"_s);
     const notes::Note trashed = store(u"Old"_s, u"gone"_s, {}, false, true);

@@ -15,6 +15,13 @@ Popup {
 
     signal dismissed()
 
+    function applyProperties() {
+        if (loader.item === null) return
+        for (const key in sheet.properties)
+            if (loader.item.hasOwnProperty(key)) loader.item[key] = sheet.properties[key]
+    }
+    onPropertiesChanged: applyProperties()
+
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
@@ -34,10 +41,7 @@ Popup {
         id: loader
         active: sheet.shown
         source: sheet.source
-        onLoaded: {
-            for (const key in sheet.properties)
-                if (item.hasOwnProperty(key)) item[key] = sheet.properties[key]
-        }
+        onLoaded: sheet.applyProperties()
     }
     Connections {
         target: loader.item
