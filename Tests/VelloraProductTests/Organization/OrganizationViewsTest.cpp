@@ -53,7 +53,8 @@ protected:
         window->show();
         if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
         window->requestActivate();
-        waitUntil([&] { return window->isActive(); });
+        // Escape reaches the sheets' shortcuts only in the active window.
+        if (!waitUntil([&] { return window->isActive(); })) return nullptr;
         root = made;
         settle();
         return made;
@@ -512,7 +513,7 @@ TEST_F(AssistantSheetTest, TheMainWindowPresentsTheSheetForTheOpenNoteAndEscapeC
     mainWindow->show();
     ASSERT_TRUE(waitUntil([&] { return mainWindow->isExposed(); }));
     mainWindow->requestActivate();
-    waitUntil([&] { return mainWindow->isActive(); });
+    ASSERT_TRUE(waitUntil([&] { return mainWindow->isActive(); }));
     model->setSection(u"notes"_s);
     model->select(note);
     settle();
