@@ -143,6 +143,8 @@ Item {
                 TextEdit {
                     objectName: "settingsStatus"
                     Layout.fillWidth: true
+                    // Wraps in the room left beside the buttons, whatever its length.
+                    Layout.preferredWidth: 120
                     readOnly: true
                     selectByMouse: true
                     textFormat: TextEdit.PlainText
