@@ -223,6 +223,19 @@ TEST_F(OrganizerWorkerTest, InterruptReturnsOnceTheJobHasEnded) {
     EXPECT_THROW(runTask(std::move(running)), CancelledError);
 }
 
+TEST_F(OrganizerWorkerTest, ReleasingTheWorkerCancelsNothing) {
+    enqueue();
+    auto worker = std::make_unique<LocalOrganizationWorker>(library(), blocking(appendReply()), recordingGuard());
+    auto running = worker->run(u"job-1"_s);
+    ASSERT_TRUE(waitUntil([&] { return generated == 1; }));
+    worker.reset();
+    released = true;
+    const auto done = runTask(std::move(running));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->status, Status::committed);
+    EXPECT_EQ(stored(target.id).revision, target.revision + 1);
+}
+
 TEST_F(OrganizerWorkerTest, AGenerationThatOutlastsTheLeaseIsStale) {
     enqueue();
     duringGeneration = [this] { ageLease(u"job-1"_s, 130); };
