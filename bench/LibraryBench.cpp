@@ -5,7 +5,9 @@
 //   a fifth of it each); a change of one note's draft (one row).
 //   Styling: one keystroke's styler work at 1,000, 390,000 and 1,000,000
 //   UTF-16 units (aim: within twice the 1,000 cost; above the cap nothing is
-//   restyled) beside the same keystroke in an unstyled document.
+//   restyled) beside the same keystroke in an unstyled document; the whole
+//   keystroke in a window (key events and a rendered frame) in the editor's
+//   text view against a plain TextEdit on the same text (aim: within 1.5×).
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraCloudIntegration/SessionStorage.h"
@@ -15,6 +17,11 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -116,21 +123,21 @@ void BM_SectionSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_SectionSwitch)->Unit(benchmark::kMillisecond);
 
+// An edit of the open note's title, saved in the store as the editor saves
+// it: the list shows it as that one row's change.
 void BM_NoteChange(benchmark::State& state) {
     auto model = loadedModel();
     LibraryListModel list(*model);
-    model->select(model->notes().at(500));
-    const QString id = model->notes().at(500).id;
+    model->select(model->visibleNotes().at(500));
     int changedRows = 0;
-    QObject::connect(&list, &QAbstractItemModel::dataChanged, [&] { ++changedRows; });
+    int resets = 0;
+    QObject::connect(&list, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) { changedRows += to.row() - from.row() + 1; });
+    QObject::connect(&list, &QAbstractItemModel::modelReset, [&] { ++resets; });
     int i = 0;
-    for (auto _ : state) {
-        auto drafts = model->drafts();
-        drafts[id].title = QStringLiteral("Draft %1").arg(++i);
-        drafts[id].generation += 1;
-        model->setDrafts(std::move(drafts));
-    }
-    if (changedRows != i) state.SkipWithError("a draft change was not exactly one row's change");
+    for (auto _ : state) model->edit(QStringLiteral("title"), QStringLiteral("Edited %1").arg(++i));
+    if (resets != 0 || changedRows < i) state.SkipWithError("an edit was not shown as its row's change");
+    state.counters["rowsChangedPerEdit"] = double(changedRows) / i;
 }
 BENCHMARK(BM_NoteChange)->Unit(benchmark::kMicrosecond);
 
@@ -169,10 +176,75 @@ BENCHMARK(BM_KeystrokeStyled)->Arg(1'000)->Arg(390'000)->Arg(1'000'000)->Unit(be
 void BM_KeystrokePlain(benchmark::State& state) { keystrokes(state, false); }
 BENCHMARK(BM_KeystrokePlain)->Arg(1'000)->Arg(390'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
+// The whole keystroke in a window: a typed character and its deletion sent
+// as key events to the editor's Markdown text view or to a plain TextEdit
+// on the same text, each followed by a rendered frame.
+constexpr const char* styledEditor = R"(
+import QtQuick
+import Vellora.Product
+MarkdownTextView { width: 760; height: 560 }
+)";
+constexpr const char* plainEditor = R"(
+import QtQuick
+Flickable {
+    property alias textEdit: edit
+    width: 760; height: 560
+    contentHeight: edit.height
+    TextEdit { id: edit; x: 40; width: 680; textFormat: TextEdit.PlainText; wrapMode: TextEdit.Wrap; font.pixelSize: 15 }
+}
+)";
+
+void keystrokesInWindow(benchmark::State& state, const char* source) {
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(source, QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    auto* root = qobject_cast<QQuickItem*>(object.get());
+    if (!root) {
+        state.SkipWithError(qPrintable(component.errorString()));
+        return;
+    }
+    QQuickWindow window;
+    window.resize(760, 560);
+    root->setParentItem(window.contentItem());
+    auto* edit = root->property("textEdit").value<QQuickItem*>();
+    const QString text = markdown(int(state.range(0)));
+    if (root->metaObject()->indexOfProperty("noteID") >= 0) {
+        root->setProperty("noteID", QStringLiteral("bench"));
+        root->setProperty("text", text);
+    } else {
+        edit->setProperty("text", text);
+    }
+    window.show();
+    edit->forceActiveFocus();
+    edit->setProperty("cursorPosition", text.size() / 2);
+    window.grabWindow();
+    const auto key = [&](int code, const QString& typed) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(&window, &press);
+        QCoreApplication::sendEvent(&window, &release);
+        window.grabWindow();
+    };
+    for (auto _ : state) {
+        key(Qt::Key_X, QStringLiteral("x"));
+        key(Qt::Key_Backspace, QString());
+    }
+    if (edit->property("length").toInt() != text.size()) state.SkipWithError("the keys did not reach the editor");
+}
+
+void BM_EditorKeystrokeStyled(benchmark::State& state) { keystrokesInWindow(state, styledEditor); }
+BENCHMARK(BM_EditorKeystrokeStyled)->Arg(1'000)->Arg(390'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_EditorKeystrokePlain(benchmark::State& state) { keystrokesInWindow(state, plainEditor); }
+BENCHMARK(BM_EditorKeystrokePlain)->Arg(1'000)->Arg(390'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication application(argc, argv);  // fonts for the styled document
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -127,6 +127,19 @@ TEST_F(SessionPagesTest, RowsOpenTheirDetailIdentifierFirst) {
     ASSERT_NE(statusBadge, nullptr);
     EXPECT_TRUE(statusBadge->property("visible").toBool());
 
+    // The arrow keys move between rows, past the day headings.
+    auto* state = root->property("state").value<SessionsPageState*>();
+    auto* list = item(u"sessionList"_s);
+    list->forceActiveFocus();
+    ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    const QString firstRow = state->list()->data(state->list()->index(1), SessionListModel::RowIdRole).toString();
+    EXPECT_EQ(state->list()->focusedId(), firstRow);
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    QTest::keyClick(window.get(), Qt::Key_Down);  // the last row stays
+    EXPECT_NE(state->list()->focusedId(), firstRow);
+    EXPECT_EQ(state->list()->indexOf(state->list()->focusedId()), state->list()->rowCount() - 1);
+
     QStringList order;
     QObject::connect(model.get(), &NotesModel::sessionDetailIDChanged, [&] { order << u"detail"_s; });
     QObject::connect(model.get(), &NotesModel::sectionChanged, [&] { order << u"section"_s; });
