@@ -46,6 +46,8 @@ void SessionDetailState::setWindowView(NotesWindowView* view) {
             connect(&model->voice(), &VoiceCaptureModel::changed, this, &SessionDetailState::phaseMayHaveChanged));
     }
     restart();
+    // The page is on screen once it has its window.
+    if (m_view) reload();
 }
 
 // Another session is another page: its state starts again.

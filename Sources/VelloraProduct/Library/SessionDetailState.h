@@ -20,8 +20,8 @@ class NotesWindowView;
 // `sessionDetailID`: the record, its kept audio, transcript and change
 // history read from the local store on the main thread, and the page's
 // actions (back, retry, delete). A new identifier starts the page's state
-// again. Failures of the page go to `message`, which only a later failure
-// replaces.
+// again; the page loads when it is given its window. Failures of the page
+// go to `message`, which only a later failure replaces.
 class SessionDetailState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -90,8 +90,6 @@ public:
     Q_INVOKABLE void reload();
     Q_INVOKABLE void loadItems();
     Q_INVOKABLE void loadEarlierHistory();
-    // The page came on screen.
-    Q_INVOKABLE void appeared() { reload(); }
     Q_INVOKABLE void back();
     Q_INVOKABLE void bannerAction();
     Q_INVOKABLE void retry();

@@ -24,7 +24,6 @@ SessionsPageState::SessionsPageState(QObject* parent) : QObject(parent) {
 }
 
 SessionsPageState::~SessionsPageState() {
-    *m_alive = false;
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
 }
 
@@ -42,6 +41,9 @@ void SessionsPageState::setWindowView(NotesWindowView* view) {
         m_connections.push_back(connect(&model->talk(), &LocalTalkCoordinator::changed, this, &SessionsPageState::update));
     }
     update();
+    // The page is on screen once it has its window; the history is read
+    // once the view that set it is complete.
+    if (m_view) QTimer::singleShot(0, this, &SessionsPageState::appeared);
 }
 
 void SessionsPageState::setClock(Clock clock) {

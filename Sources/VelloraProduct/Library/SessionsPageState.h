@@ -74,7 +74,6 @@ private:
     ZoneReader m_zoneReader = [] { return QTimeZone::systemTimeZoneId(); };
     QByteArray m_zoneID = QTimeZone::systemTimeZoneId();
     QTimer m_dayTimer;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<QMetaObject::Connection> m_connections;
 };
 

@@ -7,6 +7,7 @@
 #include "VelloraProduct/Library/SessionDetailState.h"
 #include "VelloraProduct/Library/SessionsPageState.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Window/WorkspaceRouting.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 
@@ -189,6 +190,30 @@ TEST_F(SessionPagesTest, GroupsAreRebuiltOnceAtMidnightAndOnALocaleChange) {
         EXPECT_NE(title(), englishTitle);
     }
     QLocale::setDefault(before);
+}
+
+// The window's table names both pages; the workspace gives a page its
+// window after loading it, and the page reads its state then.
+TEST_F(SessionPagesTest, TheWindowsTableLoadsBothPages) {
+    localModel();
+    const VoiceSession saved = makeSession(VoiceSessionMode::record, 1, VoiceCaptureState::inputClosed, true);
+    reload();
+    model->setSection(u"sessions"_s);
+    ASSERT_NE(load(u"LibraryPage"_s), nullptr);  // a window and a view
+    for (const QString& key : {u"page.sessions"_s, u"page.sessionDetail"_s}) {
+        model->setSessionDetailID(key == u"page.sessionDetail"_s ? std::optional(saved.id) : std::nullopt);
+        EXPECT_EQ(view->detailPage(), WorkspaceComponents::url(key));
+        QObject* page = loader->createFromUrl(view->componentUrl(key));  // the loader keeps it
+        ASSERT_NE(page, nullptr) << key.toStdString();
+        page->setProperty("windowView", QVariant::fromValue(view.get()));
+        QObject* state = page->property("state").value<QObject*>();
+        ASSERT_NE(state, nullptr);
+        if (key == u"page.sessions"_s) {
+            EXPECT_TRUE(waitUntil([&] { return state->property("shows").toString() == u"list"_s; }));
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return state->property("hasSession").toBool(); }));
+        }
+    }
 }
 
 // ---- Session detail ------------------------------------------------------------------

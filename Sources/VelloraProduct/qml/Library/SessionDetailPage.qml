@@ -22,8 +22,6 @@ Rectangle {
         id: pageState
         windowView: page.windowView
     }
-    onWindowViewChanged: if (windowView !== null) pageState.appeared()
-    Component.onCompleted: if (windowView !== null) pageState.appeared()
 
     Shortcut {
         sequence: "Ctrl+["

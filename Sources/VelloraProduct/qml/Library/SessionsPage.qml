@@ -20,8 +20,6 @@ Rectangle {
         id: pageState
         windowView: page.windowView
     }
-    Component.onCompleted: pageState.appeared()
-    onWindowViewChanged: pageState.appeared()
 
     ColumnLayout {
         anchors.fill: parent
