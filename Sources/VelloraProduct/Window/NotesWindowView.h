@@ -164,6 +164,8 @@ public:
     // none) moved by `offset`, wrapping.
     Q_INVOKABLE QString accountMove(const QString& highlighted, int offset) const;
     Q_INVOKABLE void closeAccountMenu();
+    // Whether the service offered Google when its methods were last read.
+    Q_INVOKABLE bool signInGoogleHint() const { return m_model.signInGoogleHint(); }
     AccountPresentation accountPresentation() const;
     // The account menu's entries: "usage", "settings", "upgrade",
     // "managePlan", "signOut".

@@ -57,6 +57,8 @@ Item {
     }
     ComponentSheet {
         objectName: "signInSheet"
+        view: root.view
+        closesOnEscape: false
         source: root.view !== null ? root.view.componentUrl("sheet.signIn") : ""
         shown: root.view !== null && root.view.showingSignIn
         onDismissed: root.view.showingSignIn = false
