@@ -132,7 +132,7 @@ ChangePresentation change(const QStringList& titles, const QString& createdAt, b
         return presentation;
     }
     const auto made = InternetDateTime::parseServiceTimestamp(createdAt);
-    presentation.detail = made ? VLDate::dateAndTime(*made, locale, zone) : createdAt;
+    presentation.detail = made ? VLDate::mediumDateShortTime(*made, locale, zone) : createdAt;
     presentation.canUndo = disposition == QLatin1String("saved");
     return presentation;
 }

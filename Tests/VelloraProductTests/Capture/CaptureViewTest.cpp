@@ -282,6 +282,14 @@ TEST_F(CaptureWindow, SignedInCloudLibraryOpensTheRecordingOptionsFromTheRunsMen
     ASSERT_TRUE(waitUntil([&] { return !pageView()->property("optionsShown").toBool(); }));
 }
 
+TEST_F(CaptureWindow, SessionsInTheCloudLibraryShowTheCloudRecordings) {
+    NotesModel& notes = confirmedModel();
+    ASSERT_NE(load(notes), nullptr);
+    notes.setSection(u"sessions"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"cloudRecordingsPage"_s); }));
+    EXPECT_TRUE(waitUntil([&] { return shown(u"cloudSessionsEmpty"_s); }));
+}
+
 // ---- Artefacts ----------------------------------------------------------------
 
 struct Screen {

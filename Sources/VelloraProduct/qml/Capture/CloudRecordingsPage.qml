@@ -11,7 +11,9 @@ import Vellora.Product
 Rectangle {
     id: root
 
-    property NotesWindowView window: null
+    // The Sessions page gives `windowView`; a host may give `window` instead.
+    property NotesWindowView windowView: null
+    property NotesWindowView window: windowView
     readonly property CloudRecordingsPageView page: pageView
 
     objectName: "cloudRecordingsPage"
