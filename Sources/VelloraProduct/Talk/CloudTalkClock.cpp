@@ -20,7 +20,7 @@ void CloudTalkModel::startClock(QUuid run) {
     m_clockTask = TaskHandle::start([self = QPointer(this), run, sleep = m_options.sleep](std::stop_token stop) -> QCoro::Task<> {
         while (!stop.stop_requested()) {
             co_await sleep(1, stop);
-            if (!self || !self->tick(run)) co_return;
+            if (stop.stop_requested() || !self || !self->tick(run)) co_return;
         }
     });
 }

@@ -330,10 +330,10 @@ QCoro::Task<bool> CloudTalkModel::waitForMute(QUuid run) {
     m_muteWait = wait;
     auto waiter = TalkSingleResume<bool>::make();
     m_muteWaiter = waiter;
-    [](QPointer<CloudTalkModel> self, QUuid run, QUuid wait, Sleeper sleep) -> QCoro::Task<> {
-        co_await sleep(5, {});
-        if (self && self->m_runID == run && self->m_muteWait == wait) self->resumeMute(false);
-    }(QPointer(this), run, wait, m_options.sleep);
+    [](QPointer<CloudTalkModel> self, QUuid run, QUuid wait, Sleeper sleep, std::stop_token lifetime) -> QCoro::Task<> {
+        co_await sleep(5, lifetime);
+        if (!lifetime.stop_requested() && self && self->m_runID == run && self->m_muteWait == wait) self->resumeMute(false);
+    }(QPointer(this), run, wait, m_options.sleep, m_lifetime.get_token());
     const bool acknowledged = co_await TalkSingleResume<bool>::wait(waiter);
     co_return acknowledged;
 }
@@ -480,9 +480,10 @@ QCoro::Task<std::optional<VoiceCloudCloseReceipt>> CloudTalkModel::pollUntilSett
     const int attempts = m_options.settleAttempts;
     const double interval = m_options.settleInterval;
     const Sleeper sleeper = m_options.sleep;
+    const std::stop_token lifetime = m_lifetime.get_token();
     for (int attempt = 1; attempt <= attempts; ++attempt) {
-        co_await sleeper(interval, {});
-        if (!self || m_runID != run) co_return std::nullopt;
+        co_await sleeper(interval, lifetime);
+        if (lifetime.stop_requested() || !self || m_runID != run) co_return std::nullopt;
         std::optional<VoiceCloudSession> snapshot;
         try {
             const VoiceCloudClient voice = client();

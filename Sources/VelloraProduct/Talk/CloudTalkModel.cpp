@@ -35,6 +35,13 @@ CloudTalkModel::CloudTalkModel(NotesModel& notes, Options options) : m_notes(not
 }
 
 CloudTalkModel::~CloudTalkModel() {
+    // Everything that waits is stopped while the fields it may read still exist.
+    m_lifetime.request_stop();
+    m_clockTask.cancel();
+    m_renewalTask.cancel();
+    m_interruptionTask.cancel();
+    m_continuationTask.cancel();
+    m_closeTimer.cancel();
     // Waits still suspended end with "no answer", so that no frame is left behind.
     if (m_startWaiter) std::exchange(m_startWaiter, {})->resume(false);
     if (m_muteWaiter) std::exchange(m_muteWaiter, {})->resume(false);
@@ -190,7 +197,9 @@ CloudTalkModel::Outcome CloudTalkModel::outcome(const std::optional<QString>& re
 }
 
 QString CloudTalkModel::qualifiedCallID(const QString& transportID, const QString& providerCallID) {
-    return transportID.toLower() + u'-' + Sha256::hexOf(providerCallID.toUtf8());
+    Sha256 digest;
+    digest.add(providerCallID.toUtf8());
+    return transportID.toLower() + u'-' + digest.peekHex();
 }
 
 CloudTalkModel::Outcome CloudTalkModel::remoteCloseOutcome(const std::optional<QString>& reason) const {
@@ -331,7 +340,7 @@ std::optional<QString> CloudTalkModel::pendingReceipt() const {
 void CloudTalkModel::loadPreferences() {
     if (isBusy()) return;
     const auto& account = m_notes.session();
-    const auto& defaults = m_notes.preferences();
+    const std::shared_ptr<UserDefaults> defaults = m_options.preferences ? m_options.preferences : m_notes.preferences();
     if (!account || !defaults) return;
     const QString prefix = m_notes.service().configuration().bundleID() + u".cloudTalk." + account->tenant.id + u'.' +
                            account->user.id;
@@ -351,7 +360,7 @@ void CloudTalkModel::loadPreferences() {
 
 void CloudTalkModel::savePreferences() {
     if (isBusy() || !m_preferencesKey) return;
-    const auto& defaults = m_notes.preferences();
+    const std::shared_ptr<UserDefaults> defaults = m_options.preferences ? m_options.preferences : m_notes.preferences();
     if (!defaults) return;
     if (m_instructions.toUtf8().size() > maximumInstructionBytes) return;
     defaults->setValue(*m_preferencesKey + u".language", m_language);

@@ -31,6 +31,7 @@
 namespace vellora {
 
 class NotesModel;
+class UserDefaults;
 
 // The cloud conversation engine: one spoken conversation at a time with the
 // service's notes assistant over a billed realtime voice session. It keeps
@@ -104,6 +105,8 @@ public:
         double interruptionGrace = 6;
         double peerCloseBound = 5;
         QString identifierField = LiveClientEvent::defaultIdentifierField;
+        // Where the Talk preferences are kept; none: the notes model's defaults.
+        std::shared_ptr<UserDefaults> preferences;
         // The relay of accepted tool calls; none: an answer that the
         // application cannot run the tool.
         std::shared_ptr<TalkToolRelay> relay;
@@ -311,6 +314,8 @@ private:
 
     NotesModel& m_notes;
     Options m_options;
+    // Stopped when the engine goes: the timers that outlive their waits end with it.
+    std::stop_source m_lifetime;
     std::function<QDateTime()> m_now;
     DiagnosticLog m_log{DiagnosticCategory::cloudTalk};
 

@@ -271,14 +271,15 @@ QCoro::Task<bool> CloudTalkModel::waitForStart(QUuid run) {
     auto waiter = TalkSingleResume<bool>::make();
     m_startWaiter = waiter;
     // The time limit of this wait; it is never cancelled and acts only on its own wait.
-    [](QPointer<CloudTalkModel> self, QUuid run, QUuid wait, double timeout, Sleeper sleep) -> QCoro::Task<> {
-        co_await sleep(timeout, {});
-        if (!self || self->m_runID != run || self->m_startWait != wait || !self->m_startWaiter ||
+    [](QPointer<CloudTalkModel> self, QUuid run, QUuid wait, double timeout, Sleeper sleep,
+       std::stop_token lifetime) -> QCoro::Task<> {
+        co_await sleep(timeout, lifetime);
+        if (lifetime.stop_requested() || !self || self->m_runID != run || self->m_startWait != wait || !self->m_startWaiter ||
             self->m_phase != Phase::connecting)
             co_return;
         self->m_log.error("Cloud Talk session.started did not arrive within ", Public(timeout), " s");
         self->resumeStart(false);
-    }(QPointer(this), run, wait, m_options.connectTimeout, m_options.sleep);
+    }(QPointer(this), run, wait, m_options.connectTimeout, m_options.sleep, m_lifetime.get_token());
     const bool started = co_await TalkSingleResume<bool>::wait(waiter);
     co_return started;
 }
