@@ -2,6 +2,8 @@
 // the assistant's tool calls.
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
+#include "VelloraProduct/Talk/CloudTalkLog.h"
+
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Talk/TalkGraphemes.h"
 #include "VelloraProduct/Talk/TalkTranscriptText.h"
@@ -23,16 +25,6 @@ const QString droppedSentence =
 
 QString phaseName(CloudTalkModel::Phase phase) {
     return QString::fromLatin1(QMetaEnum::fromType<CloudTalkModel::Phase>().valueToKey(int(phase)));
-}
-
-QString caseName(LiveServerEvent::Case kind) {
-    switch (kind) {
-    case LiveServerEvent::Case::sessionUpdated: return QStringLiteral("sessionUpdated");
-    case LiveServerEvent::Case::delegationCreated: return QStringLiteral("delegationCreated");
-    case LiveServerEvent::Case::responseEvent: return QStringLiteral("responseEvent");
-    case LiveServerEvent::Case::unknown: return QStringLiteral("unknown");
-    default: return QStringLiteral("event");
-    }
 }
 
 const QRegularExpression& callIDPattern() {
@@ -130,7 +122,7 @@ QCoro::Task<> CloudTalkModel::connectionLost() {
         resumeClose(std::nullopt);
         co_return;
     }
-    m_log.error("Cloud Talk connection lost while ", Public(phaseName(m_phase)));
+    CloudTalkLog::connectionLost(m_log, phaseName(m_phase));
     switch (m_phase) {
     case Phase::finalizing:
         resumeClose(std::nullopt);
@@ -150,7 +142,7 @@ QCoro::Task<> CloudTalkModel::handle(LiveServerEvent event, QUuid run) {
     using C = LiveServerEvent::Case;
     switch (event.kind) {
     case C::sessionStarted:
-        m_log.notice("Cloud Talk session.started provider=", Hashed(event.sessionID.value_or(QString())));
+        CloudTalkLog::sessionStarted(m_log, event.sessionID);
         resumeStart(true);
         break;
     case C::sessionClosed:
@@ -184,8 +176,7 @@ QCoro::Task<> CloudTalkModel::handle(LiveServerEvent event, QUuid run) {
     case C::delegationCreated:
     case C::responseEvent:
     case C::unknown:
-        // The case name only: payloads may carry identifiers.
-        m_log.debug("Cloud Talk event ignored: ", Public(caseName(event.kind).left(48)));
+        CloudTalkLog::eventIgnored(m_log, event.kind);
         break;
     }
 }
@@ -200,8 +191,7 @@ QCoro::Task<> CloudTalkModel::sessionClosed(LiveServerEvent event, QUuid run) {
         resumeClose(close);
         co_return;
     }
-    m_log.notice("Cloud Talk session.closed reason=", Public(event.reason.value_or(QString())), " providerSeconds=",
-                 Public(event.seconds.value_or(-1)));
+    CloudTalkLog::sessionClosed(m_log, event.reason, event.seconds);
     switch (m_phase) {
     case Phase::connecting:
         resumeStart(false);

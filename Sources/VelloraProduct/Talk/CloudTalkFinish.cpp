@@ -2,6 +2,8 @@
 // close of the voice connection, the close report and the settlement.
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
+#include "VelloraProduct/Talk/CloudTalkLog.h"
+
 #include "VelloraProduct/CloudVoice/CloudVoiceCloseRetry.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 
@@ -55,8 +57,7 @@ QCoro::Task<> CloudTalkModel::end(QString reason, Outcome outcome) {
     m_status = finalizingStatus(outcome);
     m_closeLatch.reset();
     publish();
-    m_log.notice("Cloud Talk stop requested: reason=", Public(reason), " measuredSeconds=", Public(m_seconds), " lines=",
-                 Public(qint64(m_lines.size())), " changes=", Public(qint64(m_changes.size())));
+    CloudTalkLog::stopRequested(m_log, reason, m_seconds, qint64(m_lines.size()), qint64(m_changes.size()));
     co_await finish(run, reason, m_providerSeconds, outcome, true);
 }
 
@@ -125,10 +126,10 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
     m_level = 0;
     m_changingMute = false;
     publish();
-    CloudVoiceOpenSessions& ledger = m_notes.openCloudVoice();
+    CloudVoiceOpenSessions* ledger = &m_notes.openCloudVoice();
     if (m_session) {
         const QDateTime seen = now();
-        ledger.update(m_session->id, [&](CloudVoiceOpenSessions::Entry& entry) {
+        ledger->update(m_session->id, [&](CloudVoiceOpenSessions::Entry& entry) {
             entry.measuredSeconds = measured;
             entry.providerSeconds = providerSeconds;
             entry.reason = reason;
@@ -163,21 +164,11 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
         }
         if (!current()) co_return;
         if (receipt) {
-            ledger.finished(*sessionID);
-            const VoiceCloudSession& s = receipt->session;
-            m_log.notice("Cloud Talk closed: session=", Hashed(*sessionID), " reason=", Public(reason), " state=",
-                         Public(s.state), " reported=", Public(measured), " provider=", Public(providerSeconds.value_or(-1)),
-                         " billedSeconds=", Public(s.billedSeconds.value_or(-1)), " billedCredits=",
-                         Public(s.billedCredits.value_or(-1)), " settlement=", Public(s.settlement.value_or(QString())));
+            ledger->finished(*sessionID);
+            CloudTalkLog::closed(m_log, *sessionID, reason, receipt->session, measured, providerSeconds);
         } else {
-            ledger.update(*sessionID, [](CloudVoiceOpenSessions::Entry& entry) { ++entry.failedCloses; });
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& caught) {
-                const bool described = dynamic_cast<const VoiceCloudFailure*>(&caught) != nullptr;
-                m_log.error("Cloud Talk close report failed: session=", Hashed(*sessionID), " ", ErrorValue(caught, described));
-            } catch (...) {
-            }
+            ledger->update(*sessionID, [](CloudVoiceOpenSessions::Entry& entry) { ++entry.failedCloses; });
+            CloudTalkLog::closeReportFailed(m_log, *sessionID, error);
             const qint64 minutes = (heldSeconds(closing) + 59) / 60;
             const qint64 credits = std::max(m_holdCredits.value_or(0), closing.reservedCredits);
             settleFailure = closeFailureSentence(minutes, credits);
@@ -404,7 +395,7 @@ QCoro::Task<> CloudTalkModel::closePeer(std::shared_ptr<LiveVoicePeer> peer, QUu
     const double bound = self ? m_options.peerCloseBound : 5.0;
     const bool closed = co_await LiveVoicePeer::close(peer, bound);
     if (!self) co_return;
-    if (!closed) m_log.fault("Cloud Talk peer close did not return within ", Public(QString::number(bound, 'f', 1)), " s");
+    if (!closed) CloudTalkLog::peerCloseSlow(m_log, bound);
     if (m_runID == run) resumeClose(std::nullopt);
 }
 
@@ -422,8 +413,7 @@ QCoro::Task<std::optional<CloudTalkModel::CloseEvent>> CloudTalkModel::waitForCl
     m_closeTimer = TaskHandle::start([self = QPointer(this), run, timeout, sleep = m_options.sleep](std::stop_token stop) -> QCoro::Task<> {
         co_await sleep(timeout, stop);
         if (stop.stop_requested() || !self || self->m_runID != run || !self->m_closeWaiter) co_return;
-        self->m_log.error("Cloud Talk session.closed did not arrive within ", Public(QString::number(timeout, 'f', 1)),
-                          " s; closing with what was measured");
+        CloudTalkLog::closeDidNotArrive(self->m_log, timeout);
         self->resumeClose(std::nullopt);
     });
     const std::optional<CloseEvent> event = co_await TalkSingleResume<std::optional<CloseEvent>>::wait(waiter);
@@ -453,7 +443,7 @@ QCoro::Task<VoiceCloudCloseReceipt> CloudTalkModel::closeReporting(QString sessi
         [self, run, account, voice, token, sessionID, reportedSeconds, providerSeconds, reason,
          attemptFailed]() -> QCoro::Task<VoiceCloudCloseReceipt> {
         if (!self || self->m_runID != run) throw CancelledError();
-        const std::optional<AccountSession>& now = self->m_notes.session();
+        const std::optional<AccountSession> now = self->m_notes.session();
         const bool sameAccount = (!now && !account) || (now && account && now->tenant.id == account->tenant.id &&
                                                          now->user.id == account->user.id);
         if (!sameAccount) throw CancelledError();
@@ -492,14 +482,11 @@ QCoro::Task<std::optional<VoiceCloudCloseReceipt>> CloudTalkModel::pollUntilSett
         }
         if (!self || m_runID != run) co_return std::nullopt;
         if (snapshot && snapshot->isSettled()) {
-            m_log.notice("Cloud Talk settled after ", Public(attempt), " poll(s): billedSeconds=",
-                         Public(snapshot->billedSeconds.value_or(-1)), " billedCredits=",
-                         Public(snapshot->billedCredits.value_or(-1)), " settlement=",
-                         Public(snapshot->settlement.value_or(QString())), " hangup=", Public(snapshot->hangup.value_or(QString())));
+            CloudTalkLog::settled(m_log, attempt, *snapshot);
             co_return VoiceCloudCloseReceipt{*snapshot, std::nullopt, true};
         }
     }
-    m_log.error("Cloud Talk bill still settling after ", Public(attempts), " polls; the sweep finalizes it");
+    CloudTalkLog::stillSettling(m_log, attempts);
     co_return std::nullopt;
 }
 
@@ -529,8 +516,7 @@ QCoro::Task<> CloudTalkModel::refreshReceipt() {
     if (m_phase == Phase::ended && m_status == u"Conversation ended \u00b7 The service is still settling it")
         m_status = QStringLiteral("Conversation ended");
     publish();
-    m_log.notice("Cloud Talk settled on reopen: billedSeconds=", Public(snapshot->billedSeconds.value_or(-1)),
-                 " settlement=", Public(snapshot->settlement.value_or(QString())));
+    CloudTalkLog::settledOnReopen(m_log, *snapshot);
 }
 
 } // namespace vellora

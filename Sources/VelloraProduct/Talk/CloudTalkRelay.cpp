@@ -52,7 +52,8 @@ QCoro::Task<> run(NotesModel& model, QString tenantID, QString userID) {
     } catch (...) {
         co_return;
     }
-    for (const CloudVoiceOpenSessions::Entry& entry : notes->openCloudVoice().pending(tenantID, userID)) {
+    const std::vector<CloudVoiceOpenSessions::Entry> entries = notes->openCloudVoice().pending(tenantID, userID);
+    for (const CloudVoiceOpenSessions::Entry entry : entries) {
         if (shown && shown->id == entry.sessionID) continue;
         try {
             const VoiceCloudClient voice = *client;
@@ -65,7 +66,8 @@ QCoro::Task<> run(NotesModel& model, QString tenantID, QString userID) {
             notes->openCloudVoice().update(entry.sessionID, [](CloudVoiceOpenSessions::Entry& e) { ++e.failedCloses; });
         }
     }
-    for (const CloudVoiceOpenSessions::Opening& opening : notes->openCloudVoice().pendingOpenings(tenantID, userID)) {
+    const std::vector<CloudVoiceOpenSessions::Opening> openings = notes->openCloudVoice().pendingOpenings(tenantID, userID);
+    for (const CloudVoiceOpenSessions::Opening opening : openings) {
         try {
             const VoiceCloudClient voice = *client;
             co_await voice.closeOperation(opening.operationID, 0, std::nullopt, QStringLiteral("open_lost"));
