@@ -25,12 +25,6 @@ public:
 
 class CloudTalkConversationTest : public CloudTalkFixture {
 protected:
-    void SetUp() override {
-        CloudTalkFixture::SetUp();
-        realtime.allowLiveClientEvents(
-            {"session.close", "session.input_audio.mute", "session.input_audio.unmute", "response.create",
-             "response.item.create"});
-    }
 
     std::vector<CloudVoiceOpenSessions::Entry> ledgerEntries() { return model->openCloudVoice().entries(); }
 

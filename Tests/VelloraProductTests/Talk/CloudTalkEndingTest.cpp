@@ -11,12 +11,6 @@ using Phase = CloudTalkModel::Phase;
 
 class CloudTalkEndingTest : public CloudTalkFixture {
 protected:
-    void SetUp() override {
-        CloudTalkFixture::SetUp();
-        realtime.allowLiveClientEvents(
-            {"session.close", "session.input_audio.mute", "session.input_audio.unmute", "response.create",
-             "response.item.create"});
-    }
     std::vector<FakeService::Request> closes() {
         return requestsTo("POST", std::string("voice/session/") + FakeRealtimeRoutes::sessionID + "/close");
     }
