@@ -355,26 +355,34 @@ QCoro::Task<VoiceCloudCloseReceipt> CloudTalkModel::closeKeepingPeerAvailable(st
         }));
     };
     const std::function<void()> attemptFailed = [startPeerClose] { startPeerClose(true); };
-    const SharedTask<VoiceCloudCloseReceipt> report = SharedTask<VoiceCloudCloseReceipt>::start(
-        [self, sessionID, reportedSeconds, providerSeconds, reason, run, attemptFailed]() -> QCoro::Task<VoiceCloudCloseReceipt> {
-            if (!self) throw CancelledError();
-            VoiceCloudCloseReceipt receipt =
-                co_await self->closeReporting(sessionID, reportedSeconds, providerSeconds, reason, run, attemptFailed);
-            co_return receipt;
+    // The report's outcome is kept beside the task: a large value carried
+    // through a co_await temporary does not survive GCC 12.
+    struct Report {
+        std::optional<VoiceCloudCloseReceipt> receipt;
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Report>();
+    const SharedTask<bool> report = SharedTask<bool>::start(
+        [self, sessionID, reportedSeconds, providerSeconds, reason, run, attemptFailed, outcome]() -> QCoro::Task<bool> {
+            try {
+                if (!self) throw CancelledError();
+                VoiceCloudCloseReceipt receipt =
+                    co_await self->closeReporting(sessionID, reportedSeconds, providerSeconds, reason, run, attemptFailed);
+                outcome->receipt = receipt;
+            } catch (...) {
+                outcome->error = std::current_exception();
+            }
+            co_return true;
         });
     const double reportWait = std::min(m_options.closeTimeout, 5.0);
-    const std::function<QCoro::Task<>()> awaitReport = [report]() -> QCoro::Task<> {
-        try {
-            co_await report.result();
-        } catch (...) {
-        }
-    };
+    const std::function<QCoro::Task<>()> awaitReport = [report]() -> QCoro::Task<> { co_await report.result(); };
     const bool reported = co_await LiveVoiceDeadline::wait(reportWait, awaitReport);
     startPeerClose(!reported);
     const SharedTask<bool> closing = **holder;
     co_await closing.result();
-    VoiceCloudCloseReceipt receipt = co_await report.result();
-    co_return receipt;
+    co_await report.result();
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    co_return *outcome->receipt;
 }
 
 QCoro::Task<> CloudTalkModel::closePeer(std::shared_ptr<LiveVoicePeer> peer, QUuid run, QUuid generation, bool gracefully) {

@@ -135,6 +135,29 @@ TEST_F(CloudTalkEndingTest, TheClockRefreshesTheLedgerEntryEvery15Seconds) {
     stopAdvancing(engine);
 }
 
+TEST_F(CloudTalkEndingTest, TheLastMinuteAsksOnceForTheNextWindowAndAdoptsItsHold) {
+    CloudTalkModel& engine = manualTalk();
+    goLive(engine);
+    // A conversation without a stop time that one connection may carry for an hour.
+    CloudTalkModelTestAccess{engine}.setSession(liveSession(
+        "open",
+        R"(,"talkPolicy":{"version":1,"logicalOperationId":"11111111-2222-4333-8444-555555555555","startedAt":"2026-01-01T10:00:00Z","autoStopSeconds":0,"transportSafetySeconds":3600,"renewalWindowSeconds":900},"holdVersion":1)"));
+    const std::string renew = std::string("voice/session/") + FakeRealtimeRoutes::sessionID + "/renew";
+    *now = at("2026-01-01T10:28:59.000Z");  // 61 s before the end
+    manual->advance(1);
+    ASSERT_TRUE(waitUntil([&] { return engine.seconds() > 1700; }));
+    EXPECT_TRUE(requestsTo("POST", renew).empty());
+    *now = at("2026-01-01T10:29:10.000Z");  // 50 s before the end: elapsed 1,750 s, target 2,650 s
+    manual->advance(1);
+    ASSERT_TRUE(waitUntil([&] { return engine.balance() == 38; }));
+    const auto requests = requestsTo("POST", renew);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests.front().body.find("2650"), std::string::npos);
+    EXPECT_EQ(engine.holdCredits(), 30);
+    EXPECT_EQ(engine.renewalProblem(), std::nullopt);
+    stopAdvancing(engine);
+}
+
 TEST_F(CloudTalkEndingTest, AStartThatNeverHearsBackFailsAfterItsTimeLimit) {
     CloudTalkModel& engine = manualTalk();
     engine.start();
