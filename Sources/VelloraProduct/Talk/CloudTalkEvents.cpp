@@ -109,9 +109,10 @@ void CloudTalkModel::startInterruption(QUuid run) {
         self->m_log.error("Cloud Talk media did not recover within ", Public(grace), " s");
         // The finishing outlives this timer: it cancels the timer itself.
         const auto finishing = [](QPointer<CloudTalkModel> model, QUuid run) -> QCoro::Task<> {
-            if (model)
-                co_await model->finish(run, QStringLiteral("connection_lost"), model->m_providerSeconds,
-                                       Outcome::failed(droppedSentence), false);
+            const QString reason = QStringLiteral("connection_lost");
+            const Outcome dropped = Outcome::failed(droppedSentence);
+            const std::optional<double> provider = model ? model->m_providerSeconds : std::nullopt;
+            if (model) co_await model->finish(run, reason, provider, dropped, false);
         };
         finishing(self, run);
     });
@@ -127,9 +128,14 @@ QCoro::Task<> CloudTalkModel::connectionLost() {
     case Phase::finalizing:
         resumeClose(std::nullopt);
         break;
-    case Phase::live:
-        co_await finish(m_runID, QStringLiteral("connection_lost"), m_providerSeconds, Outcome::failed(droppedSentence), false);
+    case Phase::live: {
+        const QUuid run = m_runID;
+        const QString reason = QStringLiteral("connection_lost");
+        const Outcome dropped = Outcome::failed(droppedSentence);
+        const std::optional<double> provider = m_providerSeconds;
+        co_await finish(run, reason, provider, dropped, false);
         break;
+    }
     case Phase::connecting:
         resumeStart(false);
         break;
@@ -206,8 +212,10 @@ QCoro::Task<> CloudTalkModel::sessionClosed(LiveServerEvent event, QUuid run) {
                           heldSeconds(*m_session) >= m_session->talkPolicy->transportSafetySeconds;
         if (event.reason == u"expired" && canContinueTransport() && (early || held) && beginContinuation(run, true))
             co_return;
-        co_await finish(run, event.reason.value_or(QStringLiteral("remote_closed")), event.seconds,
-                        remoteCloseOutcome(event.reason), false);
+        const QString reason = event.reason.value_or(QStringLiteral("remote_closed"));
+        const Outcome closed = remoteCloseOutcome(event.reason);
+        const std::optional<double> provider = event.seconds;
+        co_await finish(run, reason, provider, closed, false);
         break;
     }
     default:

@@ -18,7 +18,9 @@ using namespace Qt::StringLiterals;
 
 QCoro::Task<> CloudTalkModel::stop() {
     if (m_phase == Phase::live) {
-        co_await end(QStringLiteral("user_stopped"), Outcome::ended());
+        const QString reason = QStringLiteral("user_stopped");
+        const Outcome ended = Outcome::ended();
+        co_await end(reason, ended);
         co_return;
     }
     if (m_phase == Phase::connecting) {
@@ -29,11 +31,14 @@ QCoro::Task<> CloudTalkModel::stop() {
 }
 
 QCoro::Task<> CloudTalkModel::systemWillSleep() {
-    if (m_phase == Phase::live)
-        co_await end(QStringLiteral("system_sleep"),
-                     Outcome::ended(QStringLiteral("The computer went to sleep, so the conversation ended. Your notes were kept.")));
-    else if (m_phase == Phase::connecting)
+    if (m_phase == Phase::live) {
+        const QString reason = QStringLiteral("system_sleep");
+        const Outcome slept =
+            Outcome::ended(QStringLiteral("The computer went to sleep, so the conversation ended. Your notes were kept."));
+        co_await end(reason, slept);
+    } else if (m_phase == Phase::connecting) {
         co_await stop();
+    }
 }
 
 QString CloudTalkModel::finalizingStatus(const Outcome& outcome) {
@@ -265,7 +270,8 @@ QCoro::Task<> CloudTalkModel::setMuted(bool muted) {
             m_level = 0;
             setStatus(QStringLiteral("Muted \u00b7 The conversation keeps running and using credits"));
             try {
-                co_await send(LiveClientEvent::of(LiveClientEvent::Case::mute), peer);
+                const LiveClientEvent command = LiveClientEvent::of(LiveClientEvent::Case::mute);
+                co_await send(command, peer);
             } catch (const Error& error) {
                 sendFailure = u"Muted on this computer \u00b7 "_s + error.description();
             }
@@ -281,7 +287,8 @@ QCoro::Task<> CloudTalkModel::setMuted(bool muted) {
         }
     } else {
         try {
-            co_await send(LiveClientEvent::of(LiveClientEvent::Case::unmute), peer);
+            const LiveClientEvent command = LiveClientEvent::of(LiveClientEvent::Case::unmute);
+            co_await send(command, peer);
         } catch (const Error& error) {
             sendFailure = error.description();
         }
@@ -391,7 +398,8 @@ QCoro::Task<> CloudTalkModel::closePeer(std::shared_ptr<LiveVoicePeer> peer, QUu
         const std::function<QCoro::Task<>()> inBand = [self, peer, run, generation]() -> QCoro::Task<> {
             if (!self || self->m_runID != run) co_return;
             try {
-                co_await self->send(LiveClientEvent::of(LiveClientEvent::Case::close), peer);
+                const LiveClientEvent command = LiveClientEvent::of(LiveClientEvent::Case::close);
+                co_await self->send(command, peer);
             } catch (...) {
                 co_return;
             }

@@ -140,15 +140,17 @@ QCoro::Task<> CloudTalkModel::start() {
                             {QStringLiteral("replayed"), opening.replayed}});
 
         if (!opening.sdp || opening.replayed) {
-            co_await finish(run, QStringLiteral("open_lost"), std::nullopt,
-                            Outcome::failed(QStringLiteral(
-                                "The connection dropped while the conversation was opening, so it could not start. It was "
-                                "closed; the receipt below is what the service billed.")),
-                            false);
+            const QString reason = QStringLiteral("open_lost");
+            const Outcome lost = Outcome::failed(QStringLiteral(
+                "The connection dropped while the conversation was opening, so it could not start. It was closed; the "
+                "receipt below is what the service billed."));
+            co_await finish(run, reason, std::nullopt, lost, false);
             co_return;
         }
         if (m_stopRequested) {
-            co_await finish(run, QStringLiteral("cancelled"), std::nullopt, Outcome::cancelled(), false);
+            const QString reason = QStringLiteral("cancelled");
+            const Outcome cancelledRun = Outcome::cancelled();
+            co_await finish(run, reason, std::nullopt, cancelledRun, false);
             co_return;
         }
         co_await peer->accept(*opening.sdp);
@@ -161,7 +163,9 @@ QCoro::Task<> CloudTalkModel::start() {
     }
     if (!self) co_return;
     if (cancelled) {
-        if (m_runID == run) co_await finish(run, QStringLiteral("cancelled"), std::nullopt, Outcome::cancelled(), false);
+        const QString reason = QStringLiteral("cancelled");
+        const Outcome cancelledRun = Outcome::cancelled();
+        if (m_runID == run) co_await finish(run, reason, std::nullopt, cancelledRun, false);
         co_return;
     }
     if (failure) {
@@ -174,11 +178,12 @@ QCoro::Task<> CloudTalkModel::start() {
     const bool started = co_await waitForStart(run);
     if (!self || m_runID != run) co_return;
     if (!started) {
-        if (m_stopRequested)
-            co_await finish(run, QStringLiteral("cancelled"), std::nullopt, Outcome::cancelled(), false);
-        else
-            co_await finish(run, QStringLiteral("connect_failed"), m_providerSeconds,
-                            Outcome::failed(QStringLiteral("The conversation did not start. Try again in a moment.")), false);
+        const QString reason = m_stopRequested ? QStringLiteral("cancelled") : QStringLiteral("connect_failed");
+        const Outcome ending = m_stopRequested
+                                   ? Outcome::cancelled()
+                                   : Outcome::failed(QStringLiteral("The conversation did not start. Try again in a moment."));
+        const std::optional<double> provider = m_stopRequested ? std::nullopt : m_providerSeconds;
+        co_await finish(run, reason, provider, ending, false);
         co_return;
     }
 
@@ -254,7 +259,8 @@ QCoro::Task<> CloudTalkModel::failStart(std::exception_ptr error, QUuid run) {
         co_await m_notes.refreshBilling();
         if (!self) co_return;
     }
-    co_await finish(run, QStringLiteral("failed"), std::nullopt, result, false);
+    const QString reason = QStringLiteral("failed");
+    co_await finish(run, reason, std::nullopt, result, false);
 }
 
 QCoro::Task<bool> CloudTalkModel::waitForStart(QUuid run) {
