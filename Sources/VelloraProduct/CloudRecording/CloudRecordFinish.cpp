@@ -22,6 +22,31 @@ QVariant nullable(const std::optional<T>& value) {
     return value ? QVariant::fromValue(*value) : QVariant();
 }
 
+using Change = std::function<void(CloudLiveRecordManifest&)>;
+
+// The one manifest update of a finishing: the completed turns, the length,
+// the interruption and, with a close receipt, the first bill.
+Change finishingChange(std::vector<CloudLiveRecordManifest::Turn> turns, double measured,
+                       std::optional<QString> interruption, std::optional<double> providerSeconds, QString reason,
+                       std::optional<VoiceCloudCloseReceipt> closed) {
+    return [turns, measured, interruption, providerSeconds, reason, closed](CloudLiveRecordManifest& m) {
+        m.turns = turns;
+        m.audioSeconds = measured;
+        m.finished = true;
+        m.interruption = interruption;
+        if (!closed) return;
+        CloudLiveRecordManifest::Receipt written;
+        written.reportedSeconds = measured;
+        written.providerSeconds = providerSeconds;
+        written.billedSeconds = closed->session.billedSeconds;
+        written.billedCredits = closed->session.billedCredits;
+        written.settlement = closed->session.isClosed() ? closed->session.settlement : std::optional(u"closing"_s);
+        written.balanceAfter = closed->balanceAfter;
+        written.closeReason = reason;
+        m.receipt = written;
+    };
+}
+
 } // namespace
 
 QString CloudRecordModel::savedSentence(const QStringList& notices) const {
@@ -54,29 +79,10 @@ QCoro::Task<> CloudRecordModel::finishLive(Operation operation, QString reason, 
     for (const Turn& turn : session->completedTurns()) turns.push_back({turn.itemID, turn.text, turn.usageSeconds});
     const std::optional<QString> interruption = session->lostReason() ? session->lostReason() : failure;
     const std::optional<double> providerSeconds = session->providerSeconds();
-    auto writeManifest = [record, turns, measured, interruption, providerSeconds, reason](
-                             std::optional<VoiceCloudCloseReceipt> closed) -> QCoro::Task<CloudLiveRecordManifest> {
-        co_return co_await record->update([&](CloudLiveRecordManifest& m) {
-            m.turns = turns;
-            m.audioSeconds = measured;
-            m.finished = true;
-            m.interruption = interruption;
-            if (closed) {
-                CloudLiveRecordManifest::Receipt written;
-                written.reportedSeconds = measured;
-                written.providerSeconds = providerSeconds;
-                written.billedSeconds = closed->session.billedSeconds;
-                written.billedCredits = closed->session.billedCredits;
-                written.settlement = closed->session.isClosed() ? closed->session.settlement : std::optional(u"closing"_s);
-                written.balanceAfter = closed->balanceAfter;
-                written.closeReason = reason;
-                m.receipt = written;
-            }
-        });
-    };
     auto finishStale = [&]() -> QCoro::Task<> {
         try {
-            co_await writeManifest(receipt);
+            Change change = finishingChange(turns, measured, interruption, providerSeconds, reason, receipt);
+            co_await record->update(std::move(change));
         } catch (const std::exception& error) {
             if (self) m_log.error("Cloud Record could not save its manifest: ", ErrorValue(error, false));
         }
@@ -104,7 +110,8 @@ QCoro::Task<> CloudRecordModel::finishLive(Operation operation, QString reason, 
 
     bool manifestWritten = false;
     try {
-        const CloudLiveRecordManifest written = co_await writeManifest(receipt);
+        Change change = finishingChange(turns, measured, interruption, providerSeconds, reason, receipt);
+        const CloudLiveRecordManifest written = co_await record->update(std::move(change));
         manifestWritten = true;
         if (self) m_live = written;
     } catch (const std::exception& error) {
@@ -189,10 +196,11 @@ QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> re
         try {
             const QString id = note->id;
             const QString stored = note->title;
-            linked = co_await record->update([id, stored](CloudLiveRecordManifest& m) {
+            Change link = [id, stored](CloudLiveRecordManifest& m) {
                 m.noteID = id;
                 m.noteTitle = stored;
-            });
+            };
+            linked = co_await record->update(std::move(link));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -242,7 +250,7 @@ QCoro::Task<> CloudRecordModel::settleLive(std::shared_ptr<CloudTranscriptionSes
         const VoiceCloudSession closed = settled->session;
         const std::optional<double> providerSeconds = session->providerSeconds();
         try {
-            manifest = co_await record->update([closed, balanceAfter, providerSeconds](CloudLiveRecordManifest& m) {
+            Change settle = [closed, balanceAfter, providerSeconds](CloudLiveRecordManifest& m) {
                 CloudLiveRecordManifest::Receipt receipt;
                 receipt.reportedSeconds = m.receipt ? m.receipt->reportedSeconds : m.audioSeconds;
                 receipt.providerSeconds = providerSeconds;
@@ -252,7 +260,8 @@ QCoro::Task<> CloudRecordModel::settleLive(std::shared_ptr<CloudTranscriptionSes
                 receipt.balanceAfter = balanceAfter;
                 receipt.closeReason = m.receipt ? m.receipt->closeReason : closed.closeReason.value_or(u"user_stopped"_s);
                 m.receipt = receipt;
-            });
+            };
+            manifest = co_await record->update(std::move(settle));
         } catch (const std::exception&) {
             manifest.reset();
         }

@@ -29,63 +29,76 @@ QCoro::Task<> CloudRecordModel::refreshHistory() {
     m_historyGeneration = run;
     m_loadingHistory = true;
     publish();
-    auto owns = [&] { return self && self->m_historyGeneration == run; };
-    std::exception_ptr failure;
-    try {
-        const CloudVoiceClient voice = client();
-        const QString root = m_root;
-        const CloudVoiceIdentity identity = voice.identity();
-        std::vector<CloudRecordListing> journals =
-            co_await detachedWork(QThread::InheritPriority, [root, identity] { return CloudRecordJournal::list(root, identity); });
-        std::vector<CloudLiveRecordListing> records =
-            co_await detachedWork(QThread::InheritPriority, [root, identity] { return CloudLiveRecord::list(root, identity); });
-        if (!owns()) co_return;
-        if (m_notes.isLocal()) {
-            m_loadingHistory = false;
-            publish();
-            co_return;
-        }
-        m_localSessions = std::move(journals);
-        m_liveRecords = std::move(records);
-        publish();
-        if (!m_notes.sessionConfirmed()) {
-            m_remoteSessions.clear();
-            m_historyMessage.clear();
-            m_loadingHistory = false;
-            publish();
-            co_return;
-        }
-        std::vector<CloudVoiceSession> gathered;
-        QSet<QString> followed;
-        std::optional<QString> cursor;
-        for (;;) {
-            CloudVoiceSessionPage page = co_await voice.sessions(cursor);
-            if (!owns()) co_return;
-            if (m_notes.isLocal()) {
-                m_loadingHistory = false;
-                publish();
-                co_return;
-            }
-            for (CloudVoiceSession& session : page.sessions) gathered.push_back(std::move(session));
-            if (qsizetype(gathered.size()) > maximumRemoteSessions)
-                throw CloudVoiceError(u"Cloud history exceeds its expected limit."_s);
-            if (page.hasMore && page.cursor) {
-                if (followed.contains(*page.cursor)) throw CloudVoiceError(u"Cloud history repeated a page."_s);
-                followed.insert(*page.cursor);
-                cursor = page.cursor;
-                continue;
-            }
-            break;
-        }
-        m_remoteSessions = std::move(gathered);
-        m_historyMessage.clear();
+    auto owns = [self, run] { return self && self->m_historyGeneration == run; };
+    auto fail = [this, owns](std::exception_ptr error) {
+        if (!owns()) return;
+        m_historyMessage = sentence(error);
         m_loadingHistory = false;
         publish();
+    };
+    auto stopLocal = [this] {
+        m_loadingHistory = false;
+        publish();
+    };
+
+    std::optional<CloudVoiceClient> voice;
+    std::exception_ptr failure;
+    try {
+        voice.emplace(client());
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure || !owns()) co_return;
-    m_historyMessage = sentence(failure);
+    if (failure) co_return fail(failure);
+    const QString root = m_root;
+    const CloudVoiceIdentity identity = voice->identity();
+    std::optional<std::vector<CloudRecordListing>> journals;
+    std::optional<std::vector<CloudLiveRecordListing>> records;
+    try {
+        auto listJournals = [root, identity] { return CloudRecordJournal::list(root, identity); };
+        journals = co_await detachedWork(QThread::InheritPriority, std::move(listJournals));
+        auto listRecords = [root, identity] { return CloudLiveRecord::list(root, identity); };
+        records = co_await detachedWork(QThread::InheritPriority, std::move(listRecords));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!owns()) co_return;
+    if (failure) co_return fail(failure);
+    if (m_notes.isLocal()) co_return stopLocal();
+    m_localSessions = std::move(*journals);
+    m_liveRecords = std::move(*records);
+    publish();
+    if (!m_notes.sessionConfirmed()) {
+        m_remoteSessions.clear();
+        m_historyMessage.clear();
+        m_loadingHistory = false;
+        publish();
+        co_return;
+    }
+
+    std::vector<CloudVoiceSession> gathered;
+    QSet<QString> followed;
+    std::optional<QString> cursor;
+    for (;;) {
+        std::optional<CloudVoiceSessionPage> page;
+        try {
+            page = co_await voice->sessions(cursor);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!owns()) co_return;
+        if (failure) co_return fail(failure);
+        if (m_notes.isLocal()) co_return stopLocal();
+        for (CloudVoiceSession& session : page->sessions) gathered.push_back(std::move(session));
+        if (qsizetype(gathered.size()) > maximumRemoteSessions)
+            co_return fail(std::make_exception_ptr(CloudVoiceError(u"Cloud history exceeds its expected limit."_s)));
+        if (!page->hasMore || !page->cursor) break;
+        if (followed.contains(*page->cursor))
+            co_return fail(std::make_exception_ptr(CloudVoiceError(u"Cloud history repeated a page."_s)));
+        followed.insert(*page->cursor);
+        cursor = page->cursor;
+    }
+    m_remoteSessions = std::move(gathered);
+    m_historyMessage.clear();
     m_loadingHistory = false;
     publish();
 }

@@ -40,9 +40,10 @@ QCoro::Task<> CloudRecordModel::select(CloudLiveRecordListing listing) {
         const QString root = m_root;
         const CloudVoiceIdentity identity = voice->identity();
         const QString localID = listing.id;
-        record = co_await detachedWork(QThread::InheritPriority, [root, identity, localID] {
+        auto open = [root, identity, localID] {
             return std::shared_ptr<CloudLiveRecord>(CloudLiveRecord::open(root, identity, localID));
-        });
+        };
+        record = co_await detachedWork(QThread::InheritPriority, std::move(open));
     } catch (const std::exception& error) {
         if (self) showSelectionFailure(token, error);
         co_return;
@@ -55,7 +56,7 @@ QCoro::Task<> CloudRecordModel::select(CloudLiveRecordListing listing) {
         try {
             const VoiceCloudSession service = co_await voice->snapshot(*listed.sessionID);
             if (service.isClosed()) {
-                shown = co_await record->update([service](CloudLiveRecordManifest& m) {
+                std::function<void(CloudLiveRecordManifest&)> settle = [service](CloudLiveRecordManifest& m) {
                     CloudLiveRecordManifest::Receipt receipt;
                     receipt.reportedSeconds = m.receipt ? m.receipt->reportedSeconds : m.audioSeconds;
                     receipt.providerSeconds = m.receipt ? m.receipt->providerSeconds : std::nullopt;
@@ -65,7 +66,8 @@ QCoro::Task<> CloudRecordModel::select(CloudLiveRecordListing listing) {
                     receipt.balanceAfter = std::nullopt;
                     receipt.closeReason = m.receipt ? m.receipt->closeReason : service.closeReason.value_or(u"user_stopped"_s);
                     m.receipt = receipt;
-                });
+                };
+                shown = co_await record->update(std::move(settle));
             }
         } catch (const std::exception&) {
             // The bill stays as stored; the next selection asks again.
@@ -124,8 +126,8 @@ QCoro::Task<> CloudRecordModel::select(CloudRecordListing listing) {
         const QString root = m_root;
         const CloudVoiceIdentity identity = voice->identity();
         const QString localID = listed.localID;
-        journal = co_await detachedWork(QThread::InheritPriority,
-                                        [root, identity, localID] { return CloudRecordJournal::open(root, identity, localID); });
+        auto open = [root, identity, localID] { return CloudRecordJournal::open(root, identity, localID); };
+        journal = co_await detachedWork(QThread::InheritPriority, std::move(open));
         if (!self) co_return;
         if (!current(operation)) co_return abandon(operation);
         m_journal = journal;
@@ -193,8 +195,8 @@ QCoro::Task<> CloudRecordModel::select(CloudVoiceSession remote) {
         try {
             const QString root = m_root;
             const CloudVoiceIdentity identity = client().identity();
-            const std::vector<CloudRecordListing> onDisk =
-                co_await detachedWork(QThread::InheritPriority, [root, identity] { return CloudRecordJournal::list(root, identity); });
+            auto list = [root, identity] { return CloudRecordJournal::list(root, identity); };
+            const std::vector<CloudRecordListing> onDisk = co_await detachedWork(QThread::InheritPriority, std::move(list));
             for (const CloudRecordListing& listing : onDisk)
                 if (listing.manifest && listing.manifest->sessionID == remote.id) {
                     bound = listing;
@@ -223,8 +225,8 @@ QCoro::Task<> CloudRecordModel::select(CloudVoiceSession remote) {
         const QString root = m_root;
         const CloudVoiceIdentity identity = voice.identity();
         const CloudVoiceSession session = snapshot->session;
-        journal = co_await detachedWork(QThread::InheritPriority,
-                                        [root, identity, session] { return CloudRecordJournal::attach(root, identity, session); });
+        auto attach = [root, identity, session] { return CloudRecordJournal::attach(root, identity, session); };
+        journal = co_await detachedWork(QThread::InheritPriority, std::move(attach));
         if (!self) co_return;
         if (!current(operation)) co_return abandon(operation);
         m_journal = journal;

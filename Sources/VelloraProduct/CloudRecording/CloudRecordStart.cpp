@@ -133,9 +133,10 @@ QCoro::Task<> CloudRecordModel::start() {
     std::exception_ptr creationError;
     try {
         const CloudVoiceIdentity identity = client.identity();
-        record = co_await detachedWork(QThread::HighPriority, [root, identity, language, recordingDate] {
+        auto create = [root, identity, language, recordingDate] {
             return std::shared_ptr<CloudLiveRecord>(CloudLiveRecord::create(root, identity, language, recordingDate));
-        });
+        };
+        record = co_await detachedWork(QThread::HighPriority, std::move(create));
     } catch (...) {
         creationError = std::current_exception();
     }
@@ -186,11 +187,12 @@ QCoro::Task<> CloudRecordModel::start() {
     std::optional<CloudLiveRecordManifest> manifest;
     std::exception_ptr updateError;
     try {
-        manifest = co_await record->update([service](CloudLiveRecordManifest& m) {
+        std::function<void(CloudLiveRecordManifest&)> change = [service](CloudLiveRecordManifest& m) {
             m.sessionID = service ? std::optional<QString>(service->id) : std::nullopt;
             m.expiresAt = service ? std::optional<QString>(service->expiresAt) : std::nullopt;
             m.creditsPerMinute = service ? std::optional<qint64>(service->creditsPerMinute) : std::nullopt;
-        });
+        };
+        manifest = co_await record->update(std::move(change));
     } catch (...) {
         updateError = std::current_exception();
     }
