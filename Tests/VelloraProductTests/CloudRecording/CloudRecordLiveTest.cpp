@@ -264,9 +264,10 @@ TEST_F(CloudRecordLive, TheClockStopsAtTheRecordingLimitAndTouchesTheLedgerEvery
     tickAt(14.9);
     const QDateTime before = lastSeen();
     tickAt(15.2);
-    EXPECT_EQ(lastSeen(), startTime.addMSecs(15200));
+    // The ledger keeps whole seconds.
+    EXPECT_EQ(lastSeen().toSecsSinceEpoch(), startTime.addSecs(15).toSecsSinceEpoch());
     tickAt(31);
-    EXPECT_EQ(lastSeen(), startTime.addMSecs(15200)) << "a round late past 30 s touches nothing";
+    EXPECT_EQ(lastSeen().toSecsSinceEpoch(), startTime.addSecs(15).toSecsSinceEpoch()) << "a round late past 30 s touches nothing";
     EXPECT_NE(before, lastSeen());
 
     tickAt(1798.9);
