@@ -322,6 +322,93 @@ TEST_F(CloudRecordRemote, ARepeatedResumeSendsTheSameOperationAndGenerationThirt
     EXPECT_EQ(resumeOperations().size(), 2u) << "nothing was sent";
 }
 
+// A session whose note was saved in one batch, with its change history.
+class CloudRecordUndo : public CloudRecordRemote {
+protected:
+    void SetUp() override {
+        CloudRecordRemote::SetUp();
+        const std::string id = session.id.toStdString();
+        fake.on("GET", "/api/v1/voice/sessions/" + id, [this](const FakeService::Request&) {
+            QJsonObject s = sessionRecord(session.id, u"transcribed"_s, undone ? 4 : 3);
+            s.insert(u"operationId"_s, session.operationId);
+            QJsonObject result{{u"disposition"_s, u"saved"_s}, {u"batchID"_s, u"batch-1"_s},
+                               {u"noteIDs"_s, QJsonArray{noteID}}, {u"undone"_s, bool(undone)}};
+            return FakeService::Response::json(
+                200, json(QJsonObject{{u"session"_s, s}, {u"sources"_s, QJsonArray()}, {u"recordResult"_s, result}}));
+        });
+        fake.on("GET", "/api/v1/voice/sessions/" + id + "/changes", [this](const FakeService::Request&) {
+            QJsonObject receipt{{u"schemaVersion"_s, 1}, {u"batchID"_s, u"batch-1"_s}, {u"sessionID"_s, session.id},
+                                {u"kind"_s, u"record"_s}, {u"disposition"_s, u"saved"_s}, {u"sequence"_s, u"7"_s},
+                                {u"createdAt"_s, u"2026-01-01T10:00:00Z"_s},
+                                {u"changes"_s, QJsonArray{QJsonObject{{u"noteID"_s, noteID}, {u"title"_s, u"Saved"_s},
+                                                                      {u"revision"_s, 1}, {u"operationIDs"_s, QJsonArray()}}}}};
+            return FakeService::Response::json(
+                200, json(QJsonObject{{u"data"_s, QJsonArray{QJsonObject{{u"receipt"_s, receipt}}}}, {u"hasMore"_s, false}}));
+        });
+        fake.on("POST", "/api/v1/voice/sessions/" + id + "/changes/batch-1/undo", [this](const FakeService::Request& request) {
+            const QString operation =
+                QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object().value(u"operationId"_s).toString();
+            {
+                std::lock_guard lock(mutex);
+                undoOperations.push_back(operation);
+                if (failNextUndo.exchange(false))
+                    return FakeService::Response::json(503, R"({"error":{"code":"unavailable","message":"Later."}})");
+            }
+            undone = true;
+            return FakeService::Response::json(
+                200, json(QJsonObject{{u"schemaVersion"_s, 1}, {u"batchID"_s, u"batch-1"_s}, {u"sessionID"_s, session.id},
+                                      {u"operationId"_s, operation}, {u"createdAt"_s, u"2026-01-01T10:01:00Z"_s},
+                                      {u"changes"_s, QJsonArray()}}));
+        });
+    }
+
+    const QString noteID = uuidOf("0b000000", 1);
+    std::atomic<bool> undone{false};
+    std::atomic<bool> failNextUndo{false};
+    std::mutex mutex;
+    std::vector<QString> undoOperations;
+};
+
+TEST_F(CloudRecordUndo, AnUndoIsRefusedBeforeAnythingIsLoggedAndARepeatSendsTheSameOperation) {
+    runTask(model().select(session));
+    ASSERT_EQ(model().phase(), Phase::saved) << model().status().toStdString();
+    ASSERT_EQ(model().history().size(), 1u);
+    const CloudVoiceHistory::Entry entry = model().history().front();
+
+    notes->setLabelBusy(true);
+    runTask(model().undo(entry));
+    EXPECT_EQ(model().phase(), Phase::attention);
+    EXPECT_EQ(model().status(), u"Wait for the current library request to finish before undoing these changes."_s);
+    EXPECT_TRUE(CloudRecordJournal::list(root(), identity()).front().manifest->actions.empty());
+    notes->setLabelBusy(false);
+
+    failNextUndo = true;
+    runTask(model().undo(entry));
+    EXPECT_EQ(model().phase(), Phase::attention);
+    runTask(model().undo(entry));
+    ASSERT_EQ(undoOperations.size(), 2u);
+    EXPECT_EQ(undoOperations[0], undoOperations[1]);
+    EXPECT_EQ(model().phase(), Phase::attention);
+    EXPECT_EQ(model().status(), u"The saved note was undone. The original transcript is kept."_s);
+    const auto actions = CloudRecordJournal::list(root(), identity()).front().manifest->actions;
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_TRUE(actions.front().completed);
+    EXPECT_EQ(actions.front().kind, u"undo"_s);
+
+    CloudVoiceHistory::Entry already = entry;
+    already.undo = CloudVoiceUndoReceipt{};
+    runTask(model().undo(already));
+    EXPECT_EQ(undoOperations.size(), 2u) << "an undone batch is not sent again";
+}
+
+TEST_F(CloudRecordUndo, OpeningTheSavedNoteShowsItOrSaysItIsGone) {
+    runTask(model().select(session));
+    ASSERT_EQ(model().phase(), Phase::saved);
+    runTask(model().openSavedNote());
+    EXPECT_EQ(model().status(), u"The note is no longer in this library. Its original transcript is kept in this session."_s);
+    EXPECT_EQ(model().phase(), Phase::saved);
+}
+
 TEST_F(CloudRecordRemote, PollingStopsAfterOneHundredEightyPassesWithTheContinuingSentence) {
     const QString id = session.id;
     fake.on("GET", "/api/v1/voice/sessions/" + id.toStdString(), [this](const FakeService::Request&) {
