@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 namespace vellora {
@@ -23,7 +24,10 @@ namespace {
 const QString signInSentence = u"Sign in to use cloud voice. Recording on this computer stays free."_s;
 const QString separator = u" · "_s;
 
-bool blank(const QString& text) { return text.trimmed().isEmpty(); }
+// Only white space and line breaks; read without making a trimmed copy.
+bool blank(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
 
 } // namespace
 
@@ -174,11 +178,20 @@ QString CloudRecordModel::transcript() const {
         if (m_snapshot && m_snapshot->transcript) return m_snapshot->transcript->text;
         return {};
     }
+    return transcriptOf(m_liveTurns);
+}
+
+QString CloudRecordModel::transcriptOf(const std::vector<Turn>& turns) {
+    qsizetype length = 0;
+    for (const Turn& turn : turns) length += turn.text.size() + 2;
     QString text;
-    for (const Turn& turn : m_liveTurns) {
+    text.reserve(length);
+    bool first = true;
+    for (const Turn& turn : turns) {
         if (!turn.completed || blank(turn.text)) continue;
-        if (!text.isEmpty()) text += u"\n\n"_s;
+        if (!first) text += u"\n\n"_s;
         text += turn.text;
+        first = false;
     }
     return text;
 }

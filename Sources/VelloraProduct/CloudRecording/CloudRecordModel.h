@@ -193,6 +193,8 @@ public:
     static std::optional<QString> holdText(qint64 reservedSeconds, qint64 reservedCredits);
     // The minutes left after a recording, none from 10 minutes up.
     static std::optional<QString> creditsWarningFor(qint64 balance, qint64 creditsPerMinute);
+    // The completed turns that hold words, untrimmed, joined by a blank line.
+    static QString transcriptOf(const std::vector<Turn>& turns);
     // The label names sent as transcription keywords.
     static QStringList keywords(const QStringList& labelNames);
     // The phase and status that a snapshot of a journaled recording shows.
