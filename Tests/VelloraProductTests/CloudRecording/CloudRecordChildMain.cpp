@@ -5,6 +5,9 @@
 //   cloud_record_child <service base> <data folder> <token>
 //       records one turn ("Crash-safe words"), prints "capturing <local id>",
 //       stops and waits, through the note's saving, to be killed.
+//   cloud_record_child <service base> <data folder> <token> resume <session>
+//       selects the service's session and asks for its paid continuation,
+//       waiting for the answer until it is killed.
 #include "CloudRecordingTestSupport.h"
 
 #include <QCoreApplication>
@@ -16,7 +19,7 @@ int main(int argc, char** argv) {
     using namespace vellora;
     using namespace vellora::test;
     QCoreApplication app(argc, argv);
-    if (argc != 4) return 2;
+    if (argc != 4 && argc != 6) return 2;
     const ServiceConfiguration configuration(QUrl(QString::fromLocal8Bit(argv[1])), ServiceConfiguration::developmentBundleID,
                                              true);
     const QString data = QString::fromLocal8Bit(argv[2]);
@@ -37,6 +40,14 @@ int main(int argc, char** argv) {
     config.talkEngine = std::make_shared<StubTalkEngine>();
     CloudRecordModel model(notes, config);
 
+    if (argc == 6) {
+        const CloudVoiceClient voice = notes.service().voice(recordAccount(), std::make_shared<NativeCloudVoiceTransport>());
+        const CloudVoiceSnapshot snapshot = runTask(voice.snapshot(QString::fromLocal8Bit(argv[5])));
+        runTask(model.select(snapshot.session));
+        if (!model.snapshot() || !model.snapshot()->job || !model.snapshot()->job->resumable) return 7;
+        launch(model.resume());
+        return app.exec();
+    }
     auto started = launch(model.start());
     if (!waitUntil([&] { return *peer && !(*peer)->answers().empty(); })) return 3;
     (*peer)->deliver(LiveVoicePeerEvent::message(transcriptionCreated()));

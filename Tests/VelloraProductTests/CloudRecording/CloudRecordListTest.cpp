@@ -4,6 +4,8 @@
 #include "VelloraCloudRecordIntegration/CloudRecordJournal.h"
 
 #include <QJsonArray>
+#include <QProcess>
+#include <thread>
 #include <mutex>
 
 namespace vellora::test {
@@ -407,6 +409,49 @@ TEST_F(CloudRecordUndo, OpeningTheSavedNoteShowsItOrSaysItIsGone) {
     runTask(model().openSavedNote());
     EXPECT_EQ(model().status(), u"The note is no longer in this library. Its original transcript is kept in this session."_s);
     EXPECT_EQ(model().phase(), Phase::saved);
+}
+
+class CloudRecordResumeCrash : public CloudRecordRemote {};
+
+// The child dies between the journal's prepared continuation and its
+// completion: the relaunched model sends the same operation, and the
+// journal keeps the action open until the service has answered.
+TEST_F(CloudRecordResumeCrash, AContinuationCutOffIsRepeatedWithTheSameOperation) {
+    serveResumable(4);
+    // Shared with the service's thread, which may outlive a failed assertion.
+    auto arrived = std::make_shared<std::atomic<bool>>(false);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    recordRoutes.beforeAnswer([arrived, release](const FakeService::Request& request) {
+        if (request.method != "POST" || !request.path.ends_with("/resume") || *release) return;
+        *arrived = true;
+        while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    QUrl base = fake.baseUrl();
+    base.setPath(u"/api/v1/"_s);
+    QProcess child;
+    child.start(QStringLiteral(CLOUD_RECORD_CHILD), {base.toString(), folder.path(), recordToken, u"resume"_s, session.id});
+    ASSERT_TRUE(child.waitForStarted(10'000));
+    const bool reached = waitUntil([&] { return bool(*arrived); }, std::chrono::seconds(30));
+    child.kill();
+    child.waitForFinished(10'000);
+    *release = true;
+    ASSERT_TRUE(reached) << "exit " << child.exitCode();
+    const auto journals = CloudRecordJournal::list(root(), identity());
+    ASSERT_EQ(journals.size(), 1u);
+    ASSERT_EQ(journals.front().manifest->actions.size(), 1u);
+    EXPECT_FALSE(journals.front().manifest->actions.front().completed);
+
+    runTask(model().select(session));
+    resumed = true;
+    runTask(model().resume());
+    const auto sent = resumeOperations();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], sent[1]);
+    EXPECT_EQ(sent[0], journals.front().manifest->actions.front().operationID);
+    const auto after = CloudRecordJournal::list(root(), identity()).front().manifest->actions;
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_TRUE(after.front().completed);
+    recordRoutes.beforeAnswer({});
 }
 
 TEST_F(CloudRecordRemote, PollingStopsAfterOneHundredEightyPassesWithTheContinuingSentence) {
