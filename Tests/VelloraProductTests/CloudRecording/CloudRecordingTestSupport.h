@@ -188,11 +188,14 @@ protected:
 
     void deliver(const QByteArray& message) { (*peer)->deliver(LiveVoicePeerEvent::message(message)); }
 
-    // One round of the recording clock at `elapsed` seconds after the start.
+    // One round of the recording clock at `elapsed` seconds after the start:
+    // waits for the clock's tick to be pending, then until the round has run
+    // (the next tick is pending, or the recording left capturing).
     void tickAt(double elapsed) {
+        EXPECT_TRUE(waitUntil([&] { return ticks.pending() == 1; })) << "no tick pending at " << elapsed;
         clockNow = startTime.addMSecs(qint64(elapsed * 1000));
         ticks.advance(1);
-        runEventsFor(std::chrono::milliseconds(1));
+        EXPECT_TRUE(waitUntil([&] { return ticks.pending() == 1 || model().phase() != CloudRecordModel::Phase::capturing; }));
     }
 
     std::vector<FakeService::Request> requests(const std::string& method, const std::string& suffix) const {
