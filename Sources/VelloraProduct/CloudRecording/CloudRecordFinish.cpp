@@ -3,6 +3,7 @@
 #include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Recording/RecordingTitle.h"
+#include "VelloraSupport/Utf8.h"
 
 #include "NotesLib/NoteInput.h"
 #include "NotesLib/NotesClient.h"
@@ -220,7 +221,7 @@ QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> re
     }
     m_live = linked;
     setPhase(Phase::saved, savedSentence(notices));
-    m_log.notice("Cloud Record saved a note: note=", Hashed(note->id), " characters=", Public(qint64(body.size())),
+    m_log.notice("Cloud Record saved a note: note=", Hashed(note->id), " characters=", Public(qint64(utf8::graphemeCount(body))),
                  " turns=", Public(qint64(manifest->turns.size())));
     Q_EMIT recordingSaved();
     QPointer<NotesModel> notesModel(&m_notes);

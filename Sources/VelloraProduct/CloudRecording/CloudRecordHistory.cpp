@@ -182,7 +182,6 @@ QCoro::Task<> CloudRecordModel::present(CloudVoiceSnapshot snapshot, Operation o
     m_snapshot = std::move(snapshot);
     setPhase(phase, status);
     if (newlySaved) {
-        Q_EMIT recordingSaved();
         co_await m_notes.refresh();
         if (!self) co_return;
     }

@@ -239,6 +239,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A live recording's note was created and linked.
     void recordingSaved();
 
 private:
