@@ -192,7 +192,8 @@ TEST_P(PlainTextSources, EveryTextNamesItsFormat) {
 INSTANTIATE_TEST_SUITE_P(Folders, PlainTextSources,
                          testing::Values("Sources/VelloraProduct/qml/Design", "Sources/VelloraProduct/qml/Capture",
                                          "Sources/VelloraProduct/qml/Window", "Sources/VelloraProduct/qml/Library",
-                                         "Sources/VelloraProduct/qml/About", "Sources/VelloraApp/qml"),
+                                         "Sources/VelloraProduct/qml/About", "Sources/VelloraProduct/qml/Onboarding",
+                                         "Sources/VelloraProduct/qml/Settings", "Sources/VelloraApp/qml"),
                          [](const auto& info) {
                              const std::string folder = info.param;
                              return folder.substr(folder.find_last_of('/') + 1) + std::to_string(info.index);

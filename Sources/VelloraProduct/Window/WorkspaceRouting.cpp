@@ -57,12 +57,16 @@ namespace WorkspaceComponents {
 // Keys: page.settings, page.capture, page.sessionDetail, page.sessions,
 // page.editor, page.library, screen.onboarding, card.signIn, sheet.signIn,
 // sheet.plans, sheet.credits, sheet.assistant, panel.talk, panel.talkDivider,
-// view.compactCapture.
+// view.compactCapture; inside the settings page pane.instructions (the
+// agent instructions pane) and meter.credits (the account's credits meter).
 static const std::map<QString, QUrl>& table() {
     static const std::map<QString, QUrl> rows{
         {QStringLiteral("page.library"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))},
         {QStringLiteral("page.editor"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/EditorPage.qml"))},
         {QStringLiteral("page.capture"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CapturePage.qml"))},
+        {QStringLiteral("page.settings"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Settings/SettingsPage.qml"))},
+        {QStringLiteral("screen.onboarding"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Onboarding/OnboardingScreen.qml"))},
         {QStringLiteral("view.compactCapture"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CompactCaptureView.qml"))},
     };
