@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTimer>
 
 namespace vellora {
 
@@ -66,7 +67,11 @@ void OnboardingView::appeared() {
     m_access = readAccess();
     if (forced()) return;
     measure();
-    if (notes()->isLocal()) (void)notes()->voice().checkModel();
+    // After the guide is on screen: the check publishes as it starts, and the
+    // window is still switching to the guide now.
+    QTimer::singleShot(0, this, [this] {
+        if (notes() && notes()->isLocal()) (void)notes()->voice().checkModel();
+    });
 }
 
 bool OnboardingView::forced() const { return m_window && m_window->fixture().onboarding.has_value(); }

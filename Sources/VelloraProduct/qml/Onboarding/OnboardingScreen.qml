@@ -215,52 +215,58 @@ Rectangle {
             color: VLColor.separator
         }
 
-        RowLayout {
+        Item {
             objectName: "onboardingFooter"
             Layout.fillWidth: true
-            Layout.leftMargin: 24
-            Layout.rightMargin: 24
-            Layout.topMargin: 12
-            Layout.bottomMargin: 12
-            spacing: 8
+            implicitHeight: Math.max(leading.implicitHeight, trailing.implicitHeight) + 24
 
-            VLButton {
-                objectName: "onboarding:back"
-                visible: guideView.showsBack
-                text: "Back"
-                kind: VLButtonKind.Ghost
-                onClicked: guideView.press("back")
-            }
             Row {
-                objectName: "stepDots"
-                Layout.leftMargin: guideView.showsBack ? 8 : 0
-                spacing: 5
-                Accessible.role: Accessible.StaticText
-                Accessible.name: guideView.dotsLabel
-                Repeater {
-                    model: 4
-                    Rectangle {
-                        required property int index
-                        width: index === guideView.step ? 16 : 6
-                        height: 6
-                        radius: 3
-                        color: index === guideView.step ? VLColor.accentFill : VLColor.borderStrong
+                id: leading
+                anchors.left: parent.left
+                anchors.leftMargin: 24
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                VLButton {
+                    objectName: "onboarding:back"
+                    visible: guideView.showsBack
+                    text: "Back"
+                    kind: VLButtonKind.Ghost
+                    onClicked: guideView.press("back")
+                }
+                Row {
+                    objectName: "stepDots"
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 5
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: guideView.dotsLabel
+                    Repeater {
+                        model: 4
+                        Rectangle {
+                            required property int index
+                            width: index === guideView.step ? 16 : 6
+                            height: 6
+                            radius: 3
+                            color: index === guideView.step ? VLColor.accentFill : VLColor.borderStrong
+                        }
                     }
                 }
             }
-            Item {
-                Layout.fillWidth: true
-                Layout.minimumWidth: 8
-            }
-            Repeater {
-                model: guideView.footer
-                VLButton {
-                    required property var modelData
-                    objectName: "onboarding:" + modelData.key
-                    text: modelData.title
-                    kind: root.buttonKind(modelData.kind)
-                    enabled: modelData.enabled
-                    onClicked: guideView.press(modelData.key)
+            Row {
+                id: trailing
+                anchors.right: parent.right
+                anchors.rightMargin: 24
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                Repeater {
+                    model: guideView.footer
+                    VLButton {
+                        required property var modelData
+                        objectName: "onboarding:" + modelData.key
+                        text: modelData.title
+                        kind: root.buttonKind(modelData.kind)
+                        enabled: modelData.enabled
+                        onClicked: guideView.press(modelData.key)
+                    }
                 }
             }
         }
@@ -454,22 +460,15 @@ Rectangle {
                                 color: VLColor.textSecondary
                             }
                         }
-                        Button {
+                        VLButton {
                             id: cardButton
                             objectName: "modelCard:" + (parent.control.key || "")
                             visible: parent.control.kind === "plain"
                             text: parent.control.title || ""
+                            size: VLButtonSize.Small
                             enabled: parent.control.enabled === true
                             onClicked: parent.control.key === "cancel" ? guideView.cancelDownload()
                                      : parent.control.key === "download" ? guideView.downloadModel() : undefined
-                            contentItem: Text {
-                                textFormat: Text.PlainText
-                                text: cardButton.text
-                                font: VLFont.body
-                                color: cardButton.enabled ? VLColor.text : VLColor.textTertiary
-                                horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
-                            }
                         }
                     }
                 }
@@ -479,10 +478,8 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.leftMargin: 42
                     spacing: 4
-                    ProgressBar {
+                    ModelProgressBar {
                         Layout.fillWidth: true
-                        from: 0
-                        to: 1
                         value: card.progressValue || 0
                     }
                     Text {

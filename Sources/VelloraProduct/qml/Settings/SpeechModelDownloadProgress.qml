@@ -15,7 +15,7 @@ ColumnLayout {
     objectName: "downloadProgress"
     spacing: 4
 
-    ProgressBar {
+    ModelProgressBar {
         objectName: "downloadProgressBar"
         Layout.fillWidth: true
         from: 0

@@ -25,7 +25,7 @@ VLBanner {
         notes: root.notes
     }
 
-    ProgressBar {
+    ModelProgressBar {
         objectName: "setupBannerProgress"
         visible: bannerView.state === "downloading"
         implicitWidth: 80
