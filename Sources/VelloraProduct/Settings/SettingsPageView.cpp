@@ -18,6 +18,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
+#include <QFile>
+#include <QTimer>
 #include <QUrl>
 
 namespace vellora {
@@ -80,7 +82,16 @@ void SettingsPageView::load() {
         m_editorTextSize = EditorTextSize::stored(bundleID(), defaults.get());
     }
     Q_EMIT settingsChanged();
-    (void)model.refreshBilling();
+    // Once the page is on screen: the refresh publishes as it starts.
+    QTimer::singleShot(0, this, [this] {
+        if (notes()) (void)notes()->refreshBilling();
+    });
+}
+
+QUrl SettingsPageView::audioSettings() const {
+    // The recording views' pane, once the application has it.
+    const QString file = QStringLiteral(":/qt/qml/Vellora/Product/qml/Capture/AudioSettings.qml");
+    return QFile::exists(file) ? QUrl(QStringLiteral("qrc") + file) : QUrl();
 }
 
 NotesModel* SettingsPageView::notes() const { return m_window ? m_window->notesModel() : nullptr; }

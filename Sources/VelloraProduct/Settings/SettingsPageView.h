@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
@@ -40,6 +41,8 @@ class SettingsPageView : public QObject {
     Q_PROPERTY(QString libraryFooter READ libraryFooter NOTIFY changed)
     Q_PROPERTY(QString editorFooter READ editorFooter CONSTANT)
     Q_PROPERTY(QString menuBarFooter READ menuBarFooter CONSTANT)
+    // The Audio pane of the recording views; empty while the application has none.
+    Q_PROPERTY(QUrl audioSettings READ audioSettings CONSTANT)
     // Models and Account of the local library
     Q_PROPERTY(bool assistantSupported READ assistantSupported CONSTANT)
     Q_PROPERTY(QString assistantFooter READ assistantFooter CONSTANT)
@@ -76,6 +79,7 @@ public:
     QString libraryFooter() const;
     QString editorFooter() const;
     QString menuBarFooter() const;
+    QUrl audioSettings() const;
 
     bool assistantSupported() const;
     QString assistantFooter() const;

@@ -6,6 +6,7 @@
 #include "VelloraProduct/Settings/SettingsRules.h"
 #include "VelloraSpeechIntegration/LocalSpeechModelCatalog.h"
 
+#include <QTimer>
 #include <QUrl>
 
 namespace vellora {
@@ -19,7 +20,10 @@ void SpeechModelPaneView::setNotes(NotesModel* notes) {
     m_notes = notes;
     if (voice()) {
         connect(voice(), &VoiceCaptureModel::changed, this, &SpeechModelPaneView::changed);
-        (void)voice()->checkModel();
+        // Once the pane is on screen: the check publishes as it starts.
+        QTimer::singleShot(0, this, [this] {
+            if (voice()) (void)voice()->checkModel();
+        });
     }
     Q_EMIT notesChanged();
     Q_EMIT changed();

@@ -186,12 +186,34 @@ Rectangle {
                             color: VLColor.text
                             verticalAlignment: Text.AlignVCenter
                         }
+                        indicator: VLSymbol {
+                            x: sizePicker.width - width - 6
+                            y: (sizePicker.height - height) / 2
+                            name: "chevron.up.chevron.down"
+                            size: 10
+                            color: VLColor.textSecondary
+                        }
+                        background: Rectangle {
+                            radius: VLRadius.sm
+                            color: VLColor.surfaceRaised
+                            border.width: 1
+                            border.color: VLColor.hairline
+                        }
+                        popup.background: Rectangle {
+                            radius: VLRadius.sm
+                            color: VLColor.surfaceRaised
+                            border.width: 1
+                            border.color: VLColor.hairline
+                        }
                         delegate: ItemDelegate {
                             required property string modelData
                             required property int index
                             objectName: "textSize:" + index
                             width: sizePicker.width
                             highlighted: sizePicker.highlightedIndex === index
+                            background: Rectangle {
+                                color: parent.highlighted ? VLColor.fillSelected : "transparent"
+                            }
                             contentItem: Text {
                                 textFormat: Text.PlainText
                                 text: modelData
@@ -209,8 +231,27 @@ Rectangle {
                 VLFormRow {
                     title: "Show Vellora in the menu bar"
                     Switch {
+                        id: menuBarSwitch
                         objectName: "menuBarSwitch"
                         checked: pageView.menuBarItem
+                        indicator: Rectangle {
+                            implicitWidth: 34
+                            implicitHeight: 20
+                            x: menuBarSwitch.leftPadding
+                            y: (menuBarSwitch.height - height) / 2
+                            radius: 10
+                            color: menuBarSwitch.checked ? VLColor.accentFill : VLColor.fillSecondary
+                            border.width: 1
+                            border.color: VLColor.hairline
+                            Rectangle {
+                                x: menuBarSwitch.checked ? parent.width - width - 2 : 2
+                                y: 2
+                                width: 16
+                                height: 16
+                                radius: 8
+                                color: VLColor.surfaceRaised
+                            }
+                        }
                         Accessible.name: "Show Vellora in the menu bar"
                         onToggled: pageView.menuBarItem = checked
                     }
@@ -226,7 +267,7 @@ Rectangle {
             Loader {
                 objectName: "audioSettings"
                 Layout.fillWidth: true
-                source: "qrc:/qt/qml/Vellora/Product/qml/Capture/AudioSettings.qml"
+                source: pageView.audioSettings
                 onLoaded: item.notes = Qt.binding(() => root.notes)
             }
         }
