@@ -129,6 +129,14 @@ bool ready(const OnboardingModelState& speech, MicrophoneAccess access) {
     return speech.kind == Kind::ready && access == MicrophoneAccess::allowed;
 }
 
+bool cardDownloadRuns(bool taskExists, const std::optional<LocalSpeechModel>& downloading, const LocalSpeechModel& chosen) {
+    return taskExists && downloading == chosen;
+}
+
+bool cardDownloadAllowed(bool voiceBusy, bool taskExists, const SystemRequirements::Evaluation& evaluation) {
+    return !voiceBusy && !taskExists && evaluation.canDownload();
+}
+
 OnboardingButton cardControl(const OnboardingModelState& state, const QString& sizeText, bool downloadAllowed) {
     switch (state.kind) {
     case Kind::ready: return {QStringLiteral("installed"), QStringLiteral("Installed"), QStringLiteral("badge")};

@@ -3,6 +3,7 @@
 #include "VelloraCaptureIntegration/MicrophoneSource.h"
 #include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Recording/SpeechModelState.h"
+#include "VelloraSpeechIntegration/LocalSpeechModel.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -92,6 +93,11 @@ QString microphoneBelow(MicrophoneAccess access);
 OnboardingHeading modelsHeading();
 OnboardingHeading doneHeading(bool ready);
 bool ready(const OnboardingModelState& speech, MicrophoneAccess access);
+
+// The card follows a download only of its own model; another model's
+// download leaves the card in its own state with downloading held back.
+bool cardDownloadRuns(bool taskExists, const std::optional<LocalSpeechModel>& downloading, const LocalSpeechModel& chosen);
+bool cardDownloadAllowed(bool voiceBusy, bool taskExists, const SystemRequirements::Evaluation& evaluation);
 
 // The model card.
 OnboardingButton cardControl(const OnboardingModelState& state, const QString& sizeText, bool downloadAllowed);

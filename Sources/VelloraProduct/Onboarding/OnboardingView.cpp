@@ -102,8 +102,10 @@ OnboardingModelState OnboardingView::speech() const {
     if (forced()) return m_window->fixture().onboarding->speech;
     if (!notes()) return OnboardingModelState::of(OnboardingModelState::Kind::checking);
     const VoiceCaptureModel& voice = notes()->voice();
-    return OnboardingModelState::speech(voice.modelState(), voice.modelStatus(), voice.checkingModel(),
-                                        voice.isDownloading(), voice.modelProgress());
+    const bool ownDownload =
+        OnboardingRules::cardDownloadRuns(voice.isDownloading(), voice.downloadingModel(), voice.speechModel());
+    return OnboardingModelState::speech(voice.modelState(), voice.modelStatus(), voice.checkingModel(), ownDownload,
+                                        ownDownload ? voice.modelProgress() : std::nullopt);
 }
 
 SystemRequirements::Evaluation OnboardingView::evaluation() const {
@@ -112,7 +114,9 @@ SystemRequirements::Evaluation OnboardingView::evaluation() const {
 }
 
 bool OnboardingView::downloadAllowed() const {
-    return notes() && !notes()->voice().isBusy() && evaluation().canDownload();
+    if (!notes()) return false;
+    const VoiceCaptureModel& voice = notes()->voice();
+    return OnboardingRules::cardDownloadAllowed(voice.isBusy(), voice.isDownloading(), evaluation());
 }
 
 bool OnboardingView::isLocal() const { return notes() && notes()->isLocal(); }

@@ -281,3 +281,19 @@ TEST(FinishPage, IsReadyOnlyWithTheModelAndTheMicrophone) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ModelCard, FollowsOnlyItsOwnModelsDownload) {
+    const LocalSpeechModel chosen{u"tiny"_s, u"Fast"_s, {}, u"ggml-tiny.bin"_s, 77'691'713, {}};
+    const LocalSpeechModel other{u"base"_s, u"Balanced"_s, {}, u"ggml-base.bin"_s, 147'951'465, {}};
+    EXPECT_TRUE(OnboardingRules::cardDownloadRuns(true, chosen, chosen));
+    EXPECT_FALSE(OnboardingRules::cardDownloadRuns(true, other, chosen));
+    EXPECT_FALSE(OnboardingRules::cardDownloadRuns(false, std::nullopt, chosen));
+    const auto roomy = SystemRequirements::evaluate(chosen.bytes, {8ull << 30, true, 500'000'000'000, 6});
+    EXPECT_TRUE(OnboardingRules::cardDownloadAllowed(false, false, roomy));
+    EXPECT_FALSE(OnboardingRules::cardDownloadAllowed(false, true, roomy)) << "another model downloads";
+    EXPECT_FALSE(OnboardingRules::cardDownloadAllowed(true, false, roomy)) << "voice work runs";
+}
+
+} // namespace
