@@ -58,7 +58,8 @@ namespace WorkspaceComponents {
 // page.editor, page.library, screen.onboarding, card.signIn, sheet.signIn,
 // sheet.plans, sheet.credits, sheet.assistant, panel.talk, panel.talkDivider,
 // view.compactCapture; inside the settings page pane.instructions (the
-// agent instructions pane) and meter.credits (the account's credits meter).
+// agent instructions pane), pane.talk and pane.usage (the cloud library's
+// Talk and Usage panes).
 static const std::map<QString, QUrl>& table() {
     static const std::map<QString, QUrl> rows{
         {QStringLiteral("page.library"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))},
