@@ -59,7 +59,7 @@ namespace WorkspaceComponents {
 // sheet.plans, sheet.credits, sheet.assistant, panel.talk, panel.talkDivider,
 // view.compactCapture; inside the settings page pane.instructions (the
 // agent instructions pane), pane.talk and pane.usage (the cloud library's
-// Talk and Usage panes).
+// Talk and Usage panes) and meter.credits (the account's credits meter).
 static const std::map<QString, QUrl>& table() {
     static const std::map<QString, QUrl> rows{
         {QStringLiteral("page.library"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))},

@@ -392,13 +392,16 @@ Rectangle {
                         pro: account.planPro === true
                     }
                 }
-                VLCreditsMeter {
+                Loader {
                     objectName: "creditsMeter"
                     Layout.fillWidth: true
                     Layout.margins: 12
-                    visible: account.billingKnown === true
-                    balance: account.balance || 0
-                    monthlyGrant: account.monthlyGrant || 0
+                    active: account.billingKnown === true
+                    source: root.window !== null ? root.window.componentUrl("meter.credits") : ""
+                    onLoaded: {
+                        item.balance = Qt.binding(() => account.balance || 0)
+                        item.monthlyGrant = Qt.binding(() => account.monthlyGrant || 0)
+                    }
                 }
                 VLFormRow {
                     objectName: "accountSubscription"
