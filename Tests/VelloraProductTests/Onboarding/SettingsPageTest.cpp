@@ -145,6 +145,29 @@ TEST_P(AccountDeletion, TheFormNeedsTheEmailAsTheAccountHasIt) {
 INSTANTIATE_TEST_SUITE_P(Answers, AccountDeletion, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "scheduled" : "notScheduled"; });
 
+TEST_F(SettingsPage, TheNoticeBannerOffersTryAgainOnlyWhileTheAccountIsUnconfirmed) {
+    NotesModel& local = makeModel();
+    ASSERT_NE(open(local, SettingsPane::general), nullptr);
+    EXPECT_FALSE(shown(u"settingsBanner"_s));
+    local.setMessage(u"Exported 3 notes."_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"settingsBanner"_s); }));
+    EXPECT_FALSE(shown(u"settingsTryAgain"_s));
+
+    window = nullptr;
+    loader.reset();
+    view.reset();
+    account.whoami().status = 503;
+    NotesModel& cloud = signedIn();
+    ASSERT_NE(open(cloud, SettingsPane::account), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cloud.accountUnconfirmed() && !cloud.message().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"settingsTryAgain"_s); }));
+    saveAppearances(u"settings"_s, u"account-cloud-unconfirmed"_s);
+    account.whoami().status = 200;
+    click(u"settingsTryAgain"_s);
+    ASSERT_TRUE(waitUntil([&] { return cloud.sessionConfirmed(); }));
+    EXPECT_FALSE(shown(u"settingsTryAgain"_s));
+}
+
 TEST_F(SettingsPage, EveryPaneOfTheLocalLibrary) {
     NotesModel& notes = makeModel();
     ASSERT_NE(open(notes, SettingsPane::general), nullptr);
