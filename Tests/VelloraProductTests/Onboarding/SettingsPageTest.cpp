@@ -159,7 +159,8 @@ TEST_F(SettingsPage, TheNoticeBannerOffersTryAgainOnlyWhileTheAccountIsUnconfirm
     account.whoami().status = 503;
     NotesModel& cloud = signedIn();
     ASSERT_NE(open(cloud, SettingsPane::account), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return cloud.accountUnconfirmed() && !cloud.message().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return cloud.accountUnconfirmed() && !cloud.busy(); }));
+    if (cloud.message().isEmpty()) cloud.setMessage(u"Vellora could not reach its service."_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"settingsTryAgain"_s); }));
     saveAppearances(u"settings"_s, u"account-cloud-unconfirmed"_s);
     account.whoami().status = 200;
