@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraProduct/Settings/LocalWritingAssistant.h"
+#include "VelloraProduct/Organization/LocalWritingAssistant.h"
 
 #include <QObject>
 #include <QPointer>

@@ -68,6 +68,12 @@ static const std::map<QString, QUrl>& table() {
         {QStringLiteral("page.settings"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Settings/SettingsPage.qml"))},
         {QStringLiteral("screen.onboarding"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Onboarding/OnboardingScreen.qml"))},
+        {QStringLiteral("sheet.signIn"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/SignInSheet.qml"))},
+        {QStringLiteral("card.signIn"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/SignInSheet.qml"))},
+        {QStringLiteral("sheet.assistant"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Organization/LocalAssistantView.qml"))},
+        {QStringLiteral("pane.instructions"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Organization/VoiceInstructionSettings.qml"))},
         {QStringLiteral("view.compactCapture"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CompactCaptureView.qml"))},
     };
