@@ -397,6 +397,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.margins: 12
                     active: account.billingKnown === true
+                    visible: status === Loader.Ready
                     source: root.window !== null ? root.window.componentUrl("meter.credits") : ""
                     onLoaded: {
                         item.balance = Qt.binding(() => account.balance || 0)
