@@ -5,6 +5,8 @@
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -77,6 +79,8 @@ struct NotesWindowFixture {
     std::optional<Microphone> microphone;
     std::optional<Onboarding> onboarding;
     std::optional<SessionAudioDisplay> sessionAudio;
+    // Creation dates of the sessions page's rows by session identifier.
+    std::optional<QHash<QString, QDateTime>> sessionDates;
 };
 
 } // namespace vellora

@@ -64,6 +64,9 @@ static const std::map<QString, QUrl>& table() {
     static const std::map<QString, QUrl> rows{
         {QStringLiteral("page.library"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))},
         {QStringLiteral("page.editor"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/EditorPage.qml"))},
+        {QStringLiteral("page.sessions"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/SessionsPage.qml"))},
+        {QStringLiteral("page.sessionDetail"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/SessionDetailPage.qml"))},
         {QStringLiteral("page.capture"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CapturePage.qml"))},
         {QStringLiteral("page.settings"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Settings/SettingsPage.qml"))},
         {QStringLiteral("screen.onboarding"),
