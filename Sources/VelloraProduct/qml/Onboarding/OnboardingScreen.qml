@@ -59,20 +59,14 @@ Rectangle {
         Layout.alignment: Qt.AlignHCenter
         Layout.maximumWidth: 460
         spacing: 0
-        Rectangle {
+        VLAppMark {
             objectName: "appMark"
             visible: heading.appMark
             Layout.alignment: Qt.AlignHCenter
+            size: 64
             implicitWidth: 64
             implicitHeight: 64
-            radius: 16
-            color: VLColor.accentFill
-            VLSymbol {
-                anchors.centerIn: parent
-                name: "waveform"
-                size: 32
-                color: VLColor.textOnAccent
-            }
+            Accessible.ignored: true
         }
         Rectangle {
             visible: !heading.appMark && !heading.compact
