@@ -179,6 +179,8 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
 
 FakeRealtimeRoutes::~FakeRealtimeRoutes() = default;
 
+std::string FakeRealtimeRoutes::talkPolicyJson() { return policy; }
+
 void FakeRealtimeRoutes::answerOffers(std::function<std::string(const std::string&)> answerOffer) {
     std::lock_guard lock(m_state->mutex);
     m_state->answerOffer = std::move(answerOffer);
