@@ -64,7 +64,7 @@ public:
         std::lock_guard lock(m_state->mutex);
         for (auto& f : failures) m_state->failures.push_back(std::move(f));
     }
-    // The next writing call is carried out and then answered as cut off.
+    // The next call is carried out and then answered as cut off.
     void interruptNext() {
         std::lock_guard lock(m_state->mutex);
         m_state->interruptNext = true;
@@ -227,7 +227,7 @@ private:
         }
         const QJsonObject output = run(state, call, object(call.arguments));
         QJsonObject shown = output;
-        if (state.interruptNext && call.state == "applied" && call.revert) {
+        if (state.interruptNext && call.state == "applied") {
             state.interruptNext = false;
             call.state = "failed";
             shown = errorOutput("tool_call_interrupted", "The call was cut off.");

@@ -28,7 +28,12 @@ class TalkRelayCall {
 public:
     using Options = TalkRelayRetries;
 
+    // Built through its constructor: GCC 12 destroys a brace-initialised
+    // aggregate temporary twice when it is an argument of a coroutine.
     struct Request {
+        Request(QString sessionID, QString callID, QString name, QString arguments)
+            : sessionID(std::move(sessionID)), callID(std::move(callID)), name(std::move(name)),
+              arguments(std::move(arguments)) {}
         QString sessionID;
         QString callID;
         QString name;

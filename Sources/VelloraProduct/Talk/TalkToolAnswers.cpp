@@ -6,6 +6,8 @@
 #include "VelloraCloudIntegration/VoiceCloudNavigation.h"
 #include "VelloraCloudIntegration/VoiceCloudTalkHistory.h"
 
+#include <functional>
+
 namespace vellora::TalkToolAnswers {
 
 namespace {
@@ -29,9 +31,11 @@ QCoro::Task<TalkToolAnswer> navigate(TalkRelayHost& host, TalkToolCall call, Voi
     if (!navigation || !account || account->tenant.id.isEmpty()) co_return failure(navigationFailed, noDestination);
     TalkRelayHost* target = &host;
     const QUuid run = call.run;
-    const std::optional<QString> refusal = co_await host.notes().navigateForTalk(
-        *navigation, account->tenant.id, account->user.id,
-        [target, run] { return target->isRunCurrent(run) && target->isLive(); });
+    // Named, not a temporary argument: GCC 12 destroys a closure passed
+    // straight into a coroutine twice.
+    std::function<bool()> stillCurrent = [target, run] { return target->isRunCurrent(run) && target->isLive(); };
+    const std::optional<QString> refusal =
+        co_await host.notes().navigateForTalk(*navigation, account->tenant.id, account->user.id, std::move(stillCurrent));
     if (refusal) co_return failure(navigationFailed, *refusal);
     try {
         co_return TalkToolAnswer{navigation->acknowledgedOutput(), true, std::nullopt};
@@ -48,9 +52,10 @@ QCoro::Task<std::optional<TalkToolAnswer>> talkHistory(TalkRelayHost& host, Talk
         co_return failure(historyUnavailable, historyFailed);
     const QString logicalOperationID = shown->talkPolicy->logicalOperationId;
     TalkRelayHost* target = &host;
+    std::function<VoiceCloudClient()> client = [target] { return target->client(); };
+    std::function<bool()> stillCurrent = [target, call] { return target->isCurrent(call); };
     const VoiceCloudTalkHistory::ChangeContext context = co_await TalkSessionHold::priorChangeContext(
-        host.notes(), [target] { return target->client(); }, call.sourceSession,
-        [target, call] { return target->isCurrent(call); });
+        host.notes(), std::move(client), call.sourceSession, std::move(stillCurrent));
     if (!host.isCurrent(call) || !host.isLive() || !sameAccount(account, host.notes().session())) co_return std::nullopt;
     try {
         co_return TalkToolAnswer{

@@ -150,7 +150,9 @@ protected:
         if (IsSkipped()) return;
         tools.emplace(service, cloudNotes, sessionToken);
     }
+    // Background hold refreshes see their answers while the stub still exists.
     void TearDown() override {
+        runEventsFor(std::chrono::milliseconds(200));
         stub.reset();
         NotesFixture::TearDown();
     }

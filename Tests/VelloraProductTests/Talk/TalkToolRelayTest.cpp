@@ -164,7 +164,8 @@ TEST_F(ToolRelay, ARunRenewedDuringTheServiceCallLeavesTheChangeRunningAndSendsN
     ConversationStub& talk = withPlan();
     tools->holdAnswers(true);
     auto done = std::make_shared<bool>(false);
-    chain(&relay, {talk.intake(QStringLiteral("call_r"), QStringLiteral("create_note"), QStringLiteral("{}"))}, &talk, done);
+    std::vector<TalkToolCall> calls{talk.intake(QStringLiteral("call_r"), QStringLiteral("create_note"), QStringLiteral("{}"))};
+    chain(&relay, calls, &talk, done);
     ASSERT_TRUE(waitUntil([&] { return tools->waiting() == 1; }));
     talk.run = QUuid::createUuid();
     tools->holdAnswers(false);
@@ -177,7 +178,8 @@ TEST_F(ToolRelay, AReplacedConnectionRecordsTheOutcomeButSendsNothing) {
     ConversationStub& talk = withPlan();
     tools->holdAnswers(true);
     auto done = std::make_shared<bool>(false);
-    chain(&relay, {talk.intake(QStringLiteral("call_g"), QStringLiteral("create_note"), QStringLiteral("{}"))}, &talk, done);
+    std::vector<TalkToolCall> calls{talk.intake(QStringLiteral("call_g"), QStringLiteral("create_note"), QStringLiteral("{}"))};
+    chain(&relay, calls, &talk, done);
     ASSERT_TRUE(waitUntil([&] { return tools->waiting() == 1; }));
     talk.generation = QUuid::createUuid();
     tools->holdAnswers(false);
@@ -255,7 +257,8 @@ TEST_F(ToolRelay, HistoryPagesTheFrozenTranscriptWithTheServicesChanges) {
                      TalkLine(2, VoiceTranscriptSpeaker::assistant, QStringLiteral("Done")),
                      TalkLine(3, VoiceTranscriptSpeaker::user, QStringLiteral("still talking"))};
     relayAll({talk.intake(QStringLiteral("call_1"), QStringLiteral("create_note"), QStringLiteral(R"({"title":"Draft"})")),
-              talk.intake(QStringLiteral("call_2"), QStringLiteral("inspect_talk_history"), QStringLiteral("{}"))});
+              talk.intake(QStringLiteral("call_2"), QStringLiteral("inspect_talk_history"),
+                          QStringLiteral(R"({"startTurn":1,"startOffset":0})"))});
     const TalkChange& change = talk.changeList[1];
     EXPECT_EQ(change.state, State::applied);
     const QString output = talk.sent[1].event.output;
@@ -268,7 +271,8 @@ TEST_F(ToolRelay, HistoryWhoseListingHasAnotherPolicyStillAnswersWithoutChanges)
     ConversationStub& talk = withPlan();
     tools->listWithPolicy(std::nullopt);
     relayAll({talk.intake(QStringLiteral("call_1"), QStringLiteral("create_note"), QStringLiteral(R"({"title":"Draft"})")),
-              talk.intake(QStringLiteral("call_2"), QStringLiteral("inspect_talk_history"), QStringLiteral("{}"))});
+              talk.intake(QStringLiteral("call_2"), QStringLiteral("inspect_talk_history"),
+                          QStringLiteral(R"({"startTurn":1,"startOffset":0})"))});
     EXPECT_EQ(talk.changeList[1].state, State::applied);
     EXPECT_FALSE(talk.sent[1].event.output.contains(QStringLiteral("c1-call_1")));
 }
