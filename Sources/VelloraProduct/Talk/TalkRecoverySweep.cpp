@@ -74,7 +74,7 @@ QCoro::Task<> TalkRecoverySweep::sweep(TalkSweepHost& host, QString tenantID, QS
 
     QSet<QString> inUse;
     if (host.isBusy())
-        if (const auto session = host.session()) inUse.insert(session->id);
+        if (const auto session = host.shownSession()) inUse.insert(session->id);
     if (const auto recording = host.recordingSessionID()) inUse.insert(*recording);
 
     int finished = 0;
@@ -184,7 +184,7 @@ bool TalkRecoverySweep::adoptRecoveredContinuation(TalkSweepHost& host, const Vo
     if (host.currentRun() != run) return false;
     const auto continuation = host.currentPendingContinuation(tenantID, userID);
     if (!continuation || continuation->opening.operationID != operationID) return false;
-    const auto shown = host.session();
+    const auto shown = host.shownSession();
     if (!shown || shown->id != continuation->predecessorID) return false;
     if (next.kind != u"live" || next.id == continuation->predecessorID) return false;
     const auto& policy = next.talkPolicy;

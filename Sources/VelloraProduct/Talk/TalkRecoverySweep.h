@@ -41,7 +41,7 @@ public:
     virtual VoiceCloudClient client() const = 0;
     virtual QUuid currentRun() const = 0;
     virtual bool isBusy() const = 0;
-    virtual std::optional<VoiceCloudSession> session() const = 0;
+    virtual std::optional<VoiceCloudSession> shownSession() const = 0;
     // The live transcription session of the cloud recording, while it runs.
     virtual std::optional<QString> recordingSessionID() const = 0;
     virtual std::optional<TalkPendingContinuation> pendingContinuation() const = 0;

@@ -78,7 +78,8 @@ public:
     virtual void setPendingOutputs(int count) = 0;
 
     virtual void setStatus(const QString& status) = 0;
-    virtual std::optional<VoiceCloudSession> session() const = 0;
+    // The session the conversation shows now.
+    virtual std::optional<VoiceCloudSession> shownSession() const = 0;
     virtual QDateTime now() const = 0;
 
     // The service's hold of the conversation's session, taken over when it

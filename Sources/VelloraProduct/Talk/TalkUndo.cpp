@@ -58,7 +58,7 @@ QCoro::Task<> TalkUndo::undo(TalkChange change, TalkUndoHost& host) const {
     std::optional<TalkChange> stored = host.change(id);
     if (!stored || stored->state != State::applied || !canUndo(stored->tool) || stored->notes.empty() || stored->undoing)
         co_return;
-    const std::optional<VoiceCloudSession> session = host.session();
+    const std::optional<VoiceCloudSession> session = host.shownSession();
     if (!host.isLive() || !session) {
         stored->state = State::undoUnavailable;
         stored->detail = ended;

@@ -69,7 +69,7 @@ public:
     int pendingOutputs() const override { return owed; }
     void setPendingOutputs(int count) override { owed = count; }
     void setStatus(const QString& s) override { status = s; }
-    std::optional<VoiceCloudSession> session() const override { return shown; }
+    std::optional<VoiceCloudSession> shownSession() const override { return shown; }
     QDateTime now() const override { return clock; }
     void adoptHold(const std::optional<QDateTime>& end, qint64 holdCredits, std::optional<qint64> billedNow,
                    std::optional<qint64> version, const QString& sessionID, const QUuid& r) override {
