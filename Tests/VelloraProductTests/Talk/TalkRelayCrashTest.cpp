@@ -39,13 +39,13 @@ protected:
         ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished(10'000));
     }
-    // The application launched again: a fresh model of the same account and folder.
+    // The application launched again: a fresh model of the same account and
+    // folder, whose confirmation runs the recovery sweep; then a second one.
     ConversationStub& relaunch() {
         stub.reset();
         model.reset();
-        ConversationStub& talk = conversation();
-        talk.busy = false;
-        talk.live = false;
+        ConversationStub& talk = conversation(false);
+        runTask(model->cloudTalk().finishOpenSessions());
         return talk;
     }
     std::vector<QJsonObject> closeBodies(const std::string& suffix) const {
@@ -56,7 +56,6 @@ protected:
     }
 
     QProcess child;
-    TalkRecoverySweep sweeper;
 };
 
 TEST_F(TalkRelayCrash, AKilledConversationIsClosedOnceAndKeepsItsChangesUndoable) {
@@ -65,10 +64,8 @@ TEST_F(TalkRelayCrash, AKilledConversationIsClosedOnceAndKeepsItsChangesUndoable
     kill();
     ASSERT_EQ(tools->calls().size(), 2u);
 
-    ConversationStub& talk = relaunch();
     const int reloadsBefore = int(requestsTo("GET", "billing/status").size());
-    runTask(sweeper.finishOpenSessions(talk));
-    runTask(sweeper.finishOpenSessions(talk));
+    relaunch();
 
     const auto closes = closeBodies("session/" + std::string(FakeRealtimeRoutes::sessionID) + "/close");
     ASSERT_EQ(closes.size(), 1u);
@@ -100,8 +97,7 @@ TEST_F(TalkRelayCrash, AWritingCallCutOffByTheKillIsAppliedAtMostOnce) {
     tools->holdAnswers(false);
     ASSERT_TRUE(waitUntil([&] { return tools->waiting() == 0; }));
 
-    ConversationStub& talk = relaunch();
-    runTask(sweeper.finishOpenSessions(talk));
+    relaunch();
     EXPECT_EQ(tools->calls().size(), 1u);
     EXPECT_EQ(cloudNotes.notes().size(), 1u);
     EXPECT_EQ(closeBodies("/close").size(), 1u);
@@ -111,8 +107,7 @@ TEST_F(TalkRelayCrash, AContinuationOpeningLeftByTheKillIsClosedByItsOperation) 
     startChild(u"continuation"_s);
     waitForReady();
     kill();
-    ConversationStub& talk = relaunch();
-    runTask(sweeper.finishOpenSessions(talk));
+    relaunch();
     const auto closes = closeBodies("operation/22222222-bbbb-4bbb-8bbb-000000000009/close");
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_EQ(closes[0].value(u"reason"_s).toString(), u"open_lost"_s);

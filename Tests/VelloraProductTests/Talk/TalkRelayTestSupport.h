@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Talk/TalkRecoverySweep.h"
 #include "VelloraProduct/Talk/TalkUndo.h"
 
@@ -45,20 +46,29 @@ protected:
         return ProductService(*configuration, vault).voiceCloud(*session, std::make_shared<NativeCloudVoiceTransport>());
     }
 
-    // A confirmed account in a live conversation on the routes' session.
-    ConversationStub& conversation() {
+    // A confirmed account in a conversation on the routes' session, live or
+    // over. The engine's recovery sweep, which the confirmation starts, is
+    // the sweep under test over this stub.
+    ConversationStub& conversation(bool live = true) {
         AccountSession saved = accountSession();
         saved.user.id = talkUser;
         saved.user.tenantId = talkTenant;
         saved.tenant.id = talkTenant;
         account.setIdentity(FakeAccountCore::identityOf(talkUser.toStdString(), talkTenant.toStdString(), "pro"));
         NotesModel& notes = cloudModel(saved);
-        runTask(notes.restoreSession());
-        EXPECT_TRUE(notes.sessionConfirmed());
         stub = std::make_unique<ConversationStub>(notes, [this] { return voiceClient(); });
         stub->shown = VoiceCloudSession::fromJson(QJsonDocument::fromJson(QByteArray::fromStdString(
             FakeRealtimeRoutes::sessionJson(FakeRealtimeRoutes::sessionID, "live", "open",
                                             R"(,"talkPolicy":)" + FakeRealtimeRoutes::talkPolicyJson()))).object());
+        stub->busy = stub->live = live;
+        CloudTalkModel::Options options;
+        ConversationStub* host = stub.get();
+        options.sweep = [host](NotesModel&, QString tenantID, QString userID) {
+            return TalkRecoverySweep::sweep(*host, std::move(tenantID), std::move(userID));
+        };
+        notes.cloudTalk().configure(std::move(options));
+        runTask(notes.restoreSession());
+        EXPECT_TRUE(notes.sessionConfirmed());
         return *stub;
     }
 
