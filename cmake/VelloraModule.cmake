@@ -31,7 +31,7 @@ function(vellora_add_module name)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# vellora_add_test(<Name> SOURCES ... [DEPS ...] [LAUNCHER keyring|pulse|keyring-pulse|system-bus] [TIMEOUT s])
+# vellora_add_test(<Name> SOURCES ... [DEPS ...] [LAUNCHER keyring|pulse|keyring-pulse|system-bus|system-bus-pulse] [TIMEOUT s])
 # A GoogleTest program with the Qt test main of Tests/Support; every test case
 # becomes a CTest test that runs offscreen with a private runtime folder, with
 # leak checks on (what the libraries below us keep is in lsan.supp).
@@ -50,6 +50,8 @@ function(vellora_add_test name)
         set(launcher "${PROJECT_SOURCE_DIR}/Tests/Support/with_pulse.sh")
     elseif(ARG_LAUNCHER STREQUAL "system-bus")
         set(launcher "${PROJECT_SOURCE_DIR}/Tests/Support/with_system_bus.sh")
+    elseif(ARG_LAUNCHER STREQUAL "system-bus-pulse")
+        set(launcher "${PROJECT_SOURCE_DIR}/Tests/Support/with_system_bus.sh;${PROJECT_SOURCE_DIR}/Tests/Support/with_pulse.sh")
     elseif(ARG_LAUNCHER STREQUAL "keyring-pulse")
         set(launcher "${PROJECT_SOURCE_DIR}/Tests/Support/with_keyring.sh;${PROJECT_SOURCE_DIR}/Tests/Support/with_pulse.sh")
     endif()

@@ -109,7 +109,6 @@ struct WebRTCLivePeer::Core {
     const EventHandler onEvent;
     const WebRTCLivePeerConfiguration configuration;
     const DiagnosticLog log{DiagnosticCategory::cloudTalk};
-    SerialQueue queue;
 
     // Guards only `closed`, set once by close() or the release.
     std::mutex closedLock;
@@ -125,6 +124,23 @@ struct WebRTCLivePeer::Core {
     GstWebRTCDataChannel* channel = nullptr;
     bool gatheringDone = false;
     std::shared_ptr<QFutureInterface<void>> gatheringWaiter;
+
+    // Last, so that it is destroyed first: the work it still drains finds
+    // every other member alive.
+    SerialQueue queue;
+
+    // How the peer makes its core. Its queue joins its thread when destroyed,
+    // which that thread cannot do itself: a last reference dropped by work on
+    // the queue (a finished block, a timer) hands the destruction to a thread
+    // of its own.
+    static std::shared_ptr<Core> make(EventHandler handler, WebRTCLivePeerConfiguration config) {
+        return std::shared_ptr<Core>(new Core(std::move(handler), std::move(config)), [](Core* core) {
+            if (core->queue.isCurrent())
+                std::thread([core] { delete core; }).detach();
+            else
+                delete core;
+        });
+    }
 
     bool isClosed() {
         std::lock_guard guard(closedLock);
@@ -349,7 +365,7 @@ void WebRTCLivePeer::Core::build() {
 }
 
 WebRTCLivePeer::WebRTCLivePeer(EventHandler onEvent, WebRTCLivePeerConfiguration configuration)
-    : m_core(std::make_shared<Core>(std::move(onEvent), std::move(configuration))) {}
+    : m_core(Core::make(std::move(onEvent), std::move(configuration))) {}
 
 WebRTCLivePeer::~WebRTCLivePeer() {
     if (!m_core->markClosed()) return;
@@ -422,8 +438,12 @@ QCoro::Task<QString> WebRTCLivePeer::createOffer() {
             return done.future();
         }
         core->gatheringWaiter = std::make_shared<QFutureInterface<void>>(done);
-        QTimer::singleShot(std::chrono::milliseconds(static_cast<int>(gatheringLimitSeconds * 1000)), Qt::PreciseTimer, core->queue.context(), [core] {
-            if (!core->gatheringWaiter) return;
+        // The limit's timer holds the core weakly: a peer released meanwhile
+        // is gone when it fires.
+        QTimer::singleShot(std::chrono::milliseconds(static_cast<int>(gatheringLimitSeconds * 1000)), Qt::PreciseTimer, core->queue.context(),
+                           [weak = std::weak_ptr<Core>(core)] {
+            const auto core = weak.lock();
+            if (!core || !core->gatheringWaiter) return;
             core->log.info("ICE gathering still running after ", Public(QString::number(gatheringLimitSeconds, 'f', 1)),
                            " s; the offer is sent as gathered");
             core->endGatheringWait();

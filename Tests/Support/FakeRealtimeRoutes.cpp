@@ -1,6 +1,8 @@
 #include "FakeRealtimeRoutes.h"
 
+#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <regex>
 
 namespace vellora::test {
@@ -24,9 +26,18 @@ struct FakeRealtimeRoutes::State {
     bool cutAfterOpening = false;
     int acceptedCloses = 0;
     std::vector<std::string> liveClientEvents{"session.close"};
+    std::set<std::string> openOperations;
+    std::map<std::string, bool> holds;  // by path suffix
+    std::map<std::string, int> heldRequests;
+    bool ending = false;
+    std::condition_variable holdLifted;
 };
 
 namespace {
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
 std::string field(const std::string& body, const std::string& key) {
     const std::regex pattern("\"" + key + "\":\"((?:[^\"\\\\]|\\\\.)*)\"");
@@ -80,9 +91,7 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
             {
                 std::lock_guard lock(state->mutex);
                 for (auto it = state->refusals.begin(); it != state->refusals.end(); ++it) {
-                    const std::string& suffix = it->first;
-                    if (request.path.size() >= suffix.size()
-                        && request.path.compare(request.path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                    if (endsWith(request.path, it->first)) {
                         FakeService::Response refusal = FakeService::Response::json(
                             it->second.status, it->second.code ? R"({"error":{"code":")" + *it->second.code + R"("}})" : "");
                         if (it->second.retryAfter) refusal.headers.emplace("Retry-After", *it->second.retryAfter);
@@ -91,7 +100,15 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
                     }
                 }
             }
-            return handler(request);
+            FakeService::Response response = handler(request);
+            std::unique_lock lock(state->mutex);
+            for (const auto& [suffix, held] : state->holds) {
+                if (!held || !endsWith(request.path, suffix)) continue;
+                ++state->heldRequests[suffix];
+                state->holdLifted.wait(lock, [&] { return state->ending || !state->holds[suffix]; });
+                break;
+            }
+            return response;
         };
     };
     const std::string base = "/api/v1/voice/";
@@ -111,13 +128,17 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
                 std::lock_guard lock(state->mutex);
                 if (state->cutAnswers > 0) {
                     --state->cutAnswers;
-                    if (state->cutAfterOpening) state->openedOperations[operation] = true;
+                    if (state->cutAfterOpening) {
+                        state->openedOperations[operation] = true;
+                        state->openOperations.insert(operation);
+                    }
                     FakeService::Response lost = FakeService::Response::json(201, std::string(256, ' '));
                     lost.truncate = true;
                     return lost;
                 }
                 replayed = state->openedOperations[operation];
                 state->openedOperations[operation] = true;
+                state->openOperations.insert(operation);
                 answer = state->answerOffer;
                 clientSecret = state->clientSecret;
                 for (const std::string& type : state->liveClientEvents) allowed += (allowed.empty() ? "\"" : ",\"") + type + "\"";
@@ -142,13 +163,18 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
                }));
     auto close = [state](bool byOperation) {
         return [state, byOperation](const FakeService::Request& request) {
-            {
-                std::lock_guard lock(state->mutex);
-                ++state->acceptedCloses;
-            }
             std::smatch match;
             const std::regex pattern("/(session|operation)/([^/]+)/close$");
             std::regex_search(request.path, match, pattern);
+            {
+                std::lock_guard lock(state->mutex);
+                ++state->acceptedCloses;
+                // Every opening answers with the one session id.
+                if (byOperation)
+                    state->openOperations.erase(match[2].str());
+                else
+                    state->openOperations.clear();
+            }
             const std::string closed = byOperation ? std::string(sessionID) : match[2].str();
             return FakeService::Response::json(200, R"({"session":)" + sessionJson(closed, "live", "closing")
                                                         + R"(,"balanceAfter":38,"replayed":false})");
@@ -180,7 +206,11 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
                }));
 }
 
-FakeRealtimeRoutes::~FakeRealtimeRoutes() = default;
+FakeRealtimeRoutes::~FakeRealtimeRoutes() {
+    std::lock_guard lock(m_state->mutex);
+    m_state->ending = true;
+    m_state->holdLifted.notify_all();
+}
 
 std::string FakeRealtimeRoutes::talkPolicyJson() { return policy; }
 
@@ -229,6 +259,27 @@ int FakeRealtimeRoutes::openedOperationCount() const {
 int FakeRealtimeRoutes::acceptedCloses() const {
     std::lock_guard lock(m_state->mutex);
     return m_state->acceptedCloses;
+}
+
+} // namespace vellora::test
+
+namespace vellora::test {
+
+std::vector<std::string> FakeRealtimeRoutes::openOperations() const {
+    std::lock_guard lock(m_state->mutex);
+    return {m_state->openOperations.begin(), m_state->openOperations.end()};
+}
+
+void FakeRealtimeRoutes::hold(const std::string& pathSuffix, bool held) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->holds[pathSuffix] = held;
+    m_state->holdLifted.notify_all();
+}
+
+int FakeRealtimeRoutes::heldRequests(const std::string& pathSuffix) const {
+    std::lock_guard lock(m_state->mutex);
+    const auto it = m_state->heldRequests.find(pathSuffix);
+    return it == m_state->heldRequests.end() ? 0 : it->second;
 }
 
 } // namespace vellora::test

@@ -44,6 +44,14 @@ public:
     // close they accepted.
     int openedOperationCount() const;
     int acceptedCloses() const;
+    // The operations whose session is open: opened and no close accepted
+    // since (a close by session id covers every operation of it).
+    std::vector<std::string> openOperations() const;
+    // While held, a request whose path ends in `pathSuffix` is handled (a
+    // session opened, a close accepted) but its answer waits until the hold
+    // is lifted or the routes go. `heldRequests` counts those that waited.
+    void hold(const std::string& pathSuffix, bool held);
+    int heldRequests(const std::string& pathSuffix) const;
     // The session record the routes answer with.
     static std::string sessionJson(const std::string& id, const std::string& kind, const std::string& state,
                                    const std::string& extra = {});

@@ -2,6 +2,8 @@
 
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
 namespace vellora::test {
@@ -57,6 +59,20 @@ QObject* findByName(QObject* root, const QString& name) {
     };
     if (auto* window = qobject_cast<QQuickWindow*>(root)) return searchItems(searchItems, window->contentItem());
     return searchItems(searchItems, qobject_cast<QQuickItem*>(root));
+}
+
+void settleLayout(QQuickWindow* window) {
+    if (!window) return;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QQuickTest::qWaitForPolish(window, 10000)) << "the window's layout did not settle";
+}
+
+void clickCentre(QQuickWindow* window, QQuickItem* item, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    ASSERT_NE(item, nullptr);
+    settleLayout(window);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, button, modifiers, centre.toPoint());
+    QCoreApplication::processEvents();
 }
 
 bool saveWindow(QQuickWindow* window, const QString& pngPath) {

@@ -31,6 +31,16 @@ private:
 // is `name`, or nullptr.
 QObject* findByName(QObject* root, const QString& name);
 
+// Waits until the window has laid out what last changed. Items a model change
+// creates sit at their origin until the next polish, which a loaded machine
+// may not have run yet, so a position read before it is not where a user sees
+// the item. Fails the current test when the layout does not settle.
+void settleLayout(QQuickWindow* window);
+
+// Clicks the centre of `item` as a user would: once the layout has settled.
+void clickCentre(QQuickWindow* window, QQuickItem* item, Qt::MouseButton button = Qt::LeftButton,
+                 Qt::KeyboardModifiers modifiers = {});
+
 // Renders the window and saves it as PNG (for a person to look at).
 bool saveWindow(QQuickWindow* window, const QString& pngPath);
 

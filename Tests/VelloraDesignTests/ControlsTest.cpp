@@ -37,8 +37,7 @@ protected:
     }
 
     void click(QQuickItem* target) {
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_controls.window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        clickCentre(m_controls.window(), target);
     }
 
     static QColor token(const char* alias) {

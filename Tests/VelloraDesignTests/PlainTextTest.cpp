@@ -15,9 +15,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -162,6 +164,11 @@ QString ownBody(const QString& source, qsizetype open) {
 // service's texts.
 class PlainTextSources : public ::testing::TestWithParam<const char*> {};
 
+const std::vector<const char*> checkedFolders{
+    "Sources/VelloraProduct/qml/Design", "Sources/VelloraProduct/qml/Capture", "Sources/VelloraProduct/qml/Window",
+    "Sources/VelloraProduct/qml/Library", "Sources/VelloraProduct/qml/About",   "Sources/VelloraProduct/qml/Account",
+    "Sources/VelloraApp/qml"};
+
 TEST_P(PlainTextSources, EveryTextNamesItsFormat) {
     const QString folder = sourcePath(QString::fromUtf8(GetParam()));
     QDirIterator files(folder, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
@@ -189,10 +196,21 @@ TEST_P(PlainTextSources, EveryTextNamesItsFormat) {
     EXPECT_GT(checked, 0) << "no QML text found under " << folder.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, PlainTextSources,
-                         testing::Values("Sources/VelloraProduct/qml/Design", "Sources/VelloraProduct/qml/Capture",
-                                         "Sources/VelloraProduct/qml/Window", "Sources/VelloraProduct/qml/Library",
-                                         "Sources/VelloraProduct/qml/About", "Sources/VelloraApp/qml"),
+// A folder of views added later is checked too.
+TEST(PlainTextSourceFolders, EveryFolderOfViewsIsChecked) {
+    QStringList checked;
+    for (const char* folder : checkedFolders) checked << sourcePath(QString::fromUtf8(folder));
+    QDirIterator files(sourcePath(QStringLiteral("Sources")), {QStringLiteral("*.qml")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString folder = QFileInfo(files.next()).absolutePath();
+        EXPECT_TRUE(std::any_of(checked.begin(), checked.end(),
+                                [&](const QString& root) { return QDir(folder).absolutePath().startsWith(QDir(root).absolutePath()); }))
+            << folder.toStdString() << " holds views that no plain-text check reads";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, PlainTextSources, testing::ValuesIn(checkedFolders),
                          [](const auto& info) {
                              const std::string folder = info.param;
                              return folder.substr(folder.find_last_of('/') + 1) + std::to_string(info.index);

@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QThread>
+#include <QTimer>
 #include <QUdpSocket>
 #include "TestCases.h"
 
@@ -284,6 +286,123 @@ TEST_F(ConnectedPeers, TranscriptionOpensWithThePeersOffer) {
     EXPECT_TRUE(waitUntil([&] { return log.count(E::channelOpen) == 1; }, std::chrono::seconds(15)));
 }
 
+quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+void put16(QByteArray& out, quint16 v) { out.append(char(v >> 8)).append(char(v & 0xFF)); }
+void put32(QByteArray& out, quint32 v) { put16(out, quint16(v >> 16)), put16(out, quint16(v & 0xFFFF)); }
+
+// A STUN response of `type` to `request` with its attributes and a fingerprint.
+QByteArray stunResponse(quint16 type, const QByteArray& request, const QByteArray& attributes) {
+    QByteArray response;
+    put16(response, type);
+    put16(response, quint16(attributes.size() + 8));
+    response.append(request.mid(4, 16));  // magic cookie and transaction
+    response.append(attributes);
+    const quint32 fingerprint = crc32(response) ^ 0x5354554Eu;
+    put16(response, 0x8028);
+    put16(response, 4);
+    put32(response, fingerprint);
+    return response;
+}
+
+// A STUN server on loopback that answers the first binding request after
+// `delay`, so that gathering ends after the offer's wait began and well
+// before its limit.
+class SlowStunServer {
+public:
+    explicit SlowStunServer(std::chrono::milliseconds delay) : m_delay(delay) {
+        m_socket.bind(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_socket, &QUdpSocket::readyRead, [this] { receive(); });
+    }
+    quint16 port() const { return m_socket.localPort(); }
+
+private:
+    void receive() {
+        while (m_socket.hasPendingDatagrams()) {
+            QHostAddress from;
+            quint16 fromPort = 0;
+            QByteArray request(int(m_socket.pendingDatagramSize()), '\0');
+            m_socket.readDatagram(request.data(), request.size(), &from, &fromPort);
+            if (request.size() < 20 || m_answered) continue;
+            m_answered = true;
+            QByteArray attributes;
+            put16(attributes, 0x0020);  // XOR-MAPPED-ADDRESS
+            put16(attributes, 8);
+            put16(attributes, 0x0001);
+            put16(attributes, fromPort ^ 0x2112);
+            put32(attributes, from.toIPv4Address() ^ 0x2112A442u);
+            QTimer::singleShot(m_delay, &m_socket, [this, response = stunResponse(0x0101, request, attributes), from, fromPort] {
+                m_socket.writeDatagram(response, from, fromPort);
+            });
+        }
+    }
+
+    std::chrono::milliseconds m_delay;
+    QUdpSocket m_socket;
+    bool m_answered = false;
+};
+
+// Notes the thread that destroys the peer's event handler, which the peer's
+// core owns to its end.
+class DestructionProbe {
+public:
+    struct Token {
+        explicit Token(std::shared_ptr<DestructionProbe> of) : probe(std::move(of)) {}
+        Token(const Token&) = delete;
+        Token& operator=(const Token&) = delete;
+        std::shared_ptr<DestructionProbe> probe;
+        ~Token() {
+            std::lock_guard lock(probe->m_mutex);
+            probe->m_thread = QThread::currentThread()->objectName();
+            probe->m_done = true;
+        }
+    };
+    LiveVoicePeer::EventHandler handler(std::shared_ptr<DestructionProbe> self) {
+        return [token = std::make_shared<Token>(std::move(self))](const LiveVoicePeerEvent&) {};
+    }
+    std::optional<QString> destroyedOn() const {
+        std::lock_guard lock(m_mutex);
+        return m_done ? std::optional(m_thread) : std::nullopt;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_done = false;
+    QString m_thread;
+};
+
+struct ReleaseCase {
+    const char* name;
+    bool closeFirst;
+};
+
+class PeerLifetime : public ::testing::TestWithParam<ReleaseCase> {};
+
+// Gathering ends after the offer's wait began and long before its 3 s limit,
+// whose timer is still pending when the peer goes: the core must not wait
+// for it, nor be destroyed on its own queue's thread (its queue cannot join
+// itself there).
+TEST_P(PeerLifetime, AReleasedPeerIsFreedAtOnceAndNeverOnItsOwnQueue) {
+    SlowStunServer stun(std::chrono::milliseconds(600));
+    auto probe = std::make_shared<DestructionProbe>();
+    auto peer = std::make_unique<WebRTCLivePeer>(probe->handler(probe), WebRTCLivePeerConfiguration{
+        {u"127.0.0.1"_s}, {u"stun://127.0.0.1:"_s + QString::number(stun.port())}});
+    ASSERT_TRUE(runTask(peer->createOffer(), std::chrono::seconds(15)).startsWith(u"v=0"_s));
+    if (GetParam().closeFirst) runTask(peer->close());
+    peer.reset();
+    ASSERT_TRUE(waitUntil([&] { return probe->destroyedOn().has_value(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(probe->destroyedOn()->endsWith(u".live-peer"_s)) << probe->destroyedOn()->toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, PeerLifetime,
+                         ::testing::Values(ReleaseCase{"afterClose", true}, ReleaseCase{"withoutClose", false}), caseName);
+
 // A STUN server on loopback that stalls gathering past the offer's limit:
 // it answers the third retransmission of a binding request by sending the
 // agent to an alternate server, which stays silent.
@@ -297,17 +416,6 @@ public:
     quint16 port() const { return m_first.localPort(); }
 
 private:
-    static quint32 crc32(const QByteArray& bytes) {
-        quint32 crc = 0xFFFFFFFF;
-        for (const char byte : bytes) {
-            crc ^= quint8(byte);
-            for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-        return ~crc;
-    }
-    static void put16(QByteArray& out, quint16 v) { out.append(char(v >> 8)).append(char(v & 0xFF)); }
-    static void put32(QByteArray& out, quint32 v) { put16(out, quint16(v >> 16)), put16(out, quint16(v & 0xFFFF)); }
-
     void answer() {
         while (m_first.hasPendingDatagrams()) {
             QHostAddress from;
@@ -324,16 +432,7 @@ private:
             put16(attributes, 0x0001);
             put16(attributes, m_silent.localPort());
             put32(attributes, QHostAddress(QHostAddress::LocalHost).toIPv4Address());
-            QByteArray response;
-            put16(response, 0x0111);
-            put16(response, quint16(attributes.size() + 8));
-            response.append(request.mid(4, 16));  // magic cookie and transaction
-            response.append(attributes);
-            const quint32 fingerprint = crc32(response) ^ 0x5354554Eu;
-            put16(response, 0x8028);
-            put16(response, 4);
-            put32(response, fingerprint);
-            m_first.writeDatagram(response, from, fromPort);
+            m_first.writeDatagram(stunResponse(0x0111, request, attributes), from, fromPort);
         }
     }
 

@@ -6,6 +6,7 @@
 #include "VelloraCloudIntegration/EmailCodeSignIn.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/SignInCapabilities.h"
+#include "VelloraProduct/Account/AccountPresentation.h"
 #include "VelloraProduct/Notes/AccountCheckRetry.h"
 #include "VelloraProduct/Notes/BillingFollowUp.h"
 #include "VelloraProduct/Notes/CaptureSurface.h"
@@ -155,6 +156,9 @@ public:
     bool needsSignIn() const noexcept { return m_needsSignIn; }
     void setNeedsSignIn(bool value);
     const std::optional<BillingStatus>& billing() const noexcept { return m_billing; }
+    // The account row's and menu's value: the session's user, the plan and
+    // credits of the loaded billing status (else the tenant's plan).
+    AccountPresentation accountPresentation() const;
     void setBilling(std::optional<BillingStatus> value);
     bool accountBusy() const noexcept { return m_accountBusy; }
     void setAccountBusy(bool value);

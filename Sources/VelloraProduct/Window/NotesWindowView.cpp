@@ -9,6 +9,7 @@
 #include "VelloraProduct/Window/WorkspaceRouting.h"
 
 #include <QAccessible>
+#include <QKeySequence>
 #include <QMetaMethod>
 #include <QTimer>
 
@@ -185,23 +186,55 @@ QVariantList NotesWindowView::settingsRows() const {
 
 bool NotesWindowView::labelBusy() const { return m_model.labelBusy(); }
 
-QVariantMap NotesWindowView::account() const {
+AccountPresentation NotesWindowView::accountPresentation() const {
     if (m_fixture.account) {
         const auto& a = *m_fixture.account;
-        return row({{QStringLiteral("signedIn"), a.signedIn},
-                    {QStringLiteral("name"), a.name},
-                    {QStringLiteral("detail"), a.usage.isEmpty() ? a.email.value_or(QString()) : a.usage}});
+        AccountPresentation p;
+        p.signedIn = a.signedIn;
+        p.name = a.name;
+        p.email = a.email;
+        p.isPro = a.isPro;
+        p.usage = a.usage;
+        return p;
     }
-    if (const auto& session = m_model.session()) {
-        const QString name = session->user.name.value_or(session->user.email);
-        return row({{QStringLiteral("signedIn"), true},
-                    {QStringLiteral("name"), name},
-                    {QStringLiteral("detail"), session->user.email}});
+    return m_model.accountPresentation();
+}
+
+QVariantMap NotesWindowView::account() const {
+    const AccountPresentation p = accountPresentation();
+    QVariantList items;
+    for (const auto item : p.items()) {
+        QString trailing;
+        if (item == AccountPresentation::Item::usage) trailing = p.usage;
+        if (item == AccountPresentation::Item::settings)
+            trailing = QKeySequence(Qt::CTRL | Qt::Key_Comma).toString(QKeySequence::NativeText);
+        items.append(row({{QStringLiteral("key"), AccountPresentation::rawValue(item)},
+                          {QStringLiteral("title"), AccountPresentation::title(item)},
+                          {QStringLiteral("symbol"), AccountPresentation::symbol(item)},
+                          {QStringLiteral("trailing"), trailing},
+                          {QStringLiteral("accent"), item == AccountPresentation::Item::upgrade},
+                          {QStringLiteral("accessibilityLabel"), p.accessibilityLabel(item)}}));
     }
-    return row({{QStringLiteral("signedIn"), false},
-                {QStringLiteral("name"), QStringLiteral("Sign In")},
-                {QStringLiteral("detail"), m_model.isLocal() ? QStringLiteral("Notes on this computer")
-                                                               : QStringLiteral("Cloud library")}});
+    return row({{QStringLiteral("signedIn"), p.signedIn},
+                {QStringLiteral("name"), p.name},
+                {QStringLiteral("isPro"), p.isPro},
+                {QStringLiteral("usage"), p.usage},
+                {QStringLiteral("items"), items},
+                {QStringLiteral("accessibilityLabel"), p.rowAccessibilityLabel()},
+                {QStringLiteral("accessibilityHint"), p.rowAccessibilityHint()},
+                {QStringLiteral("help"), p.rowHelp()}});
+}
+
+QString NotesWindowView::accountMove(const QString& highlighted, int offset) const {
+    const auto next = AccountPresentation::move(accountPresentation().items(), AccountPresentation::item(highlighted),
+                                                offset);
+    return next ? AccountPresentation::rawValue(*next) : QString();
+}
+
+void NotesWindowView::closeAccountMenu() {
+    if (!m_accountMenuOpen) return;
+    m_accountMenuOpen = false;
+    Q_EMIT changed();
 }
 
 void NotesWindowView::open(const QString& section) {
@@ -267,7 +300,7 @@ void NotesWindowView::goTo(int position) {
 }
 
 void NotesWindowView::accountClicked() {
-    if (account().value(QStringLiteral("signedIn")).toBool()) {
+    if (accountPresentation().signedIn) {
         m_accountMenuOpen = !m_accountMenuOpen;
         if (m_accountMenuOpen && !m_fixture.account) m_model.reloadBilling();
         Q_EMIT changed();

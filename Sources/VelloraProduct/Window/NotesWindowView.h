@@ -160,6 +160,11 @@ public:
     // Chip, account row, landing.
     Q_INVOKABLE void chipClicked();
     Q_INVOKABLE void accountClicked();
+    // The account menu's arrow keys: the entry after `highlighted` ("" for
+    // none) moved by `offset`, wrapping.
+    Q_INVOKABLE QString accountMove(const QString& highlighted, int offset) const;
+    Q_INVOKABLE void closeAccountMenu();
+    AccountPresentation accountPresentation() const;
     // The account menu's entries: "usage", "settings", "upgrade",
     // "managePlan", "signOut".
     Q_INVOKABLE void perform(const QString& item);

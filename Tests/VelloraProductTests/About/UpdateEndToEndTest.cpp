@@ -122,8 +122,7 @@ public:
         auto* item = qobject_cast<QQuickItem*>(test::findByName(window, QString::fromLatin1(name)));
         ASSERT_NE(item, nullptr) << name;
         ASSERT_TRUE(test::waitUntil([&] { return item->isVisible() && item->width() > 0; })) << name;
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        test::clickCentre(window, item);
     }
 
     int archiveRequests() const {

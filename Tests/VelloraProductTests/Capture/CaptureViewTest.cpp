@@ -77,8 +77,7 @@ protected:
         QQuickItem* target = item(name);
         ASSERT_NE(target, nullptr) << name.toStdString();
         ASSERT_TRUE(target->isVisible()) << name.toStdString();
-        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        clickCentre(window, target);
         settle();
     }
     void type(const QString& typed) {
@@ -92,6 +91,7 @@ protected:
     void settle() {
         QCoreApplication::processEvents();
         QTest::qWait(50);
+        settleLayout(window);
     }
 
     QmlWarnings warnings;

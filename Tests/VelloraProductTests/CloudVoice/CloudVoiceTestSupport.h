@@ -1,10 +1,14 @@
 #pragma once
 
+#include "VelloraCloudIntegration/VoiceCloudFailure.h"
+#include "VelloraProduct/CloudVoice/CloudTranscriptionSession.h"
 #include "VelloraSupport/ContinuousSleep.h"
 #include "VelloraSupport/Wakeup.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace vellora::test {
@@ -63,6 +67,34 @@ private:
     std::vector<Sleep> m_sleeps;
     double m_now = 0;
 };
+
+// An opening run in the background: `done`, the error's sentence and its
+// code fill in when it ends.
+struct OpeningOutcome {
+    bool done = false;
+    std::optional<QString> error;
+    std::optional<std::string> errorCode;
+};
+
+inline QCoro::Task<> runOpening(CloudTranscriptionSession* session, QStringList keywords, QString prompt,
+                                std::shared_ptr<OpeningOutcome> outcome) {
+    try {
+        co_await session->open({}, std::move(keywords), std::move(prompt));
+    } catch (const VoiceCloudFailure& failure) {
+        outcome->error = failure.message();
+        outcome->errorCode = failure.code().value_or(QString()).toStdString();
+    } catch (const std::exception& error) {
+        outcome->error = QString::fromUtf8(error.what());
+    }
+    outcome->done = true;
+}
+
+inline std::shared_ptr<OpeningOutcome> startOpening(CloudTranscriptionSession& session, QStringList keywords = {},
+                                                    QString prompt = {}) {
+    auto outcome = std::make_shared<OpeningOutcome>();
+    runOpening(&session, std::move(keywords), std::move(prompt), outcome);
+    return outcome;
+}
 
 // A clock whose sleeps all end at once, recording what was asked.
 inline Sleeper instantSleeper(std::shared_ptr<std::vector<double>> waits) {

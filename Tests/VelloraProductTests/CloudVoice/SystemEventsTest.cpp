@@ -8,9 +8,12 @@
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
+#include <QThread>
+#include <QVariantMap>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
+#include <atomic>
 
 namespace vellora::test {
 
@@ -60,6 +63,52 @@ public:
 private:
     QDBusConnection m_bus;
     std::vector<int> m_held;
+};
+
+// NetworkManager on the private system bus: its State property and the
+// change signal. It answers from a thread of its own, since the
+// reachability backend reads the properties with a blocking call from the
+// main thread.
+class StandInNetworkManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager")
+    Q_PROPERTY(uint State READ state)
+    Q_PROPERTY(uint Connectivity READ connectivity)
+public:
+    static constexpr uint disconnected = 20, connectedLocal = 50, connectedSite = 60, connectedGlobal = 70, unknown = 0;
+
+    StandInNetworkManager(QDBusConnection bus, uint initial) : m_bus(bus), m_state(initial) {
+        m_thread.start();
+        moveToThread(&m_thread);
+    }
+    ~StandInNetworkManager() override {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    bool publish() {
+        return m_bus.registerObject(u"/org/freedesktop/NetworkManager"_s, this,
+                                    QDBusConnection::ExportAllProperties)
+            && m_bus.registerService(u"org.freedesktop.NetworkManager"_s);
+    }
+    void withdraw() {
+        m_bus.unregisterService(u"org.freedesktop.NetworkManager"_s);
+        m_bus.unregisterObject(u"/org/freedesktop/NetworkManager"_s);
+    }
+    uint state() const { return m_state; }
+    uint connectivity() const { return m_state == connectedGlobal ? 4 : 1; }
+
+    void change(uint state) {
+        m_state = state;
+        QDBusMessage signal = QDBusMessage::createSignal(u"/org/freedesktop/NetworkManager"_s,
+                                                         u"org.freedesktop.DBus.Properties"_s, u"PropertiesChanged"_s);
+        signal << u"org.freedesktop.NetworkManager"_s << QVariantMap{{u"State"_s, QVariant::fromValue(state)}} << QStringList();
+        m_bus.send(signal);
+    }
+
+private:
+    QDBusConnection m_bus;
+    std::atomic<uint> m_state;
+    QThread m_thread;
 };
 
 namespace {
@@ -196,6 +245,48 @@ INSTANTIATE_TEST_SUITE_P(
         NetworkCase{{"OnlineTwice"}, {Reach::Online, Reach::Online}, true, 0, nullptr},
         NetworkCase{{"UnknownIsNoReport"}, {Reach::Unknown, Reach::Online}, true, 0, nullptr},
         NetworkCase{{"Unconfirmed"}, {Reach::Site, Reach::Online}, false, 1, "confirming the saved account"}),
+    caseName);
+
+// The same through the reachability backend, following the NetworkManager
+// stand-in's State from its first value on.
+struct StateCase : NamedCase {
+    uint initial;
+    std::vector<uint> changes;
+    int returns;
+};
+
+class NetworkManagerStates : public SystemEvents, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(NetworkManagerStates, ReachTheObserverThroughTheBackend) {
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, u"stand-in-network-manager"_s);
+    StandInNetworkManager manager(bus, GetParam().initial);
+    ASSERT_TRUE(manager.publish());
+    auto events = observe(true);
+    QNetworkInformation* information = QNetworkInformation::instance();
+    ASSERT_TRUE(information);
+    ASSERT_EQ(information->backendName(), u"networkmanager"_s);
+    for (uint state : GetParam().changes) {
+        manager.change(state);
+        ASSERT_TRUE(waitUntil([&] { return information->reachability() == (state == StandInNetworkManager::connectedGlobal ? Reach::Online
+                                                                         : state == StandInNetworkManager::connectedSite   ? Reach::Site
+                                                                         : state == StandInNetworkManager::connectedLocal  ? Reach::Local
+                                                                                                                           : Reach::Disconnected); },
+                              std::chrono::seconds(10)));
+    }
+    runEventsFor(std::chrono::milliseconds(20));
+    EXPECT_EQ(target.calls.count(u"network returned"_s), GetParam().returns);
+    events.reset();
+    manager.withdraw();
+    QDBusConnection::disconnectFromBus(u"stand-in-network-manager"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, NetworkManagerStates,
+    ::testing::Values(StateCase{{"OnlineFromTheStart"}, StandInNetworkManager::connectedGlobal, {}, 0},
+                      StateCase{{"DisconnectedThenGlobal"}, StandInNetworkManager::disconnected, {StandInNetworkManager::connectedGlobal}, 1},
+                      StateCase{{"GlobalLocalGlobal"}, StandInNetworkManager::connectedGlobal,
+                                {StandInNetworkManager::connectedLocal, StandInNetworkManager::connectedGlobal}, 1},
+                      StateCase{{"UnknownThenGlobal"}, StandInNetworkManager::unknown, {StandInNetworkManager::connectedGlobal}, 0}),
     caseName);
 
 TEST_F(SystemEvents, WithoutNetworkMonitoringNoBackendIsLoaded) {

@@ -80,28 +80,7 @@ public:
         return session;
     }
 
-    // Starts the opening; the returned flag and error fill in when it ends.
-    struct Opening {
-        bool done = false;
-        std::optional<QString> error;
-        std::optional<std::string> errorCode;
-    };
-    static QCoro::Task<> runOpening(Session* s, std::shared_ptr<Opening> outcome) {
-        try {
-            co_await s->open({}, keywords, prompt);
-        } catch (const VoiceCloudFailure& failure) {
-            outcome->error = failure.message();
-            outcome->errorCode = failure.code().value_or(QString()).toStdString();
-        } catch (const std::exception& error) {
-            outcome->error = QString::fromUtf8(error.what());
-        }
-        outcome->done = true;
-    }
-    std::shared_ptr<Opening> startOpening(Session& session) {
-        auto outcome = std::make_shared<Opening>();
-        runOpening(&session, outcome);
-        return outcome;
-    }
+    static std::shared_ptr<OpeningOutcome> startOpening(Session& session) { return test::startOpening(session, keywords, prompt); }
 
     bool answered() { return waitUntil([&] { return *peer && !(*peer)->answers().empty(); }); }
     void deliver(const QByteArray& message) { (*peer)->deliver(LiveVoicePeerEvent::message(message)); }
@@ -181,7 +160,18 @@ struct OpeningCase : NamedCase {
     int closes;                    // close requests sent
     bool entryKept;
     bool openingKept;
+    const char* closeReason = nullptr;  // of the one close request, when checked
 };
+
+// Openings answered by the fake with the given session state, with or
+// without an SDP answer, as a replay or not.
+void answerOpenings(TranscriptionSession& t, const std::string& state, bool sdp, bool replayed = false) {
+    const std::string session = FakeRealtimeRoutes::sessionJson(sessionID.toStdString(), "transcription", state);
+    const std::string body = R"({"session":)" + session + (sdp ? R"(,"sdp":"v=0\r\n")" : "") + R"(,"balance":39,"replayed":)"
+        + (replayed ? "true" : "false") + "}";
+    t.fake.on("POST", "/api/v1/voice/transcription-session",
+              [body](const FakeService::Request&) { return FakeService::Response::json(201, body); });
+}
 
 class TranscriptionOpenings : public TranscriptionSession, public ::testing::WithParamInterface<OpeningCase> {};
 
@@ -202,6 +192,11 @@ TEST_P(TranscriptionOpenings, FailOrSucceedWithTheLedgerCoveringWhatMayBeOpen) {
     EXPECT_EQ(ledger.entry(sessionID).has_value(), GetParam().entryKept);
     EXPECT_EQ(ledger.openings().size(), GetParam().openingKept ? 1u : 0u);
     EXPECT_EQ(ledger.pendingOpenings(tenant, user).size(), GetParam().openingKept ? 1u : 0u) << "not left in flight";
+    if (GetParam().closeReason) {
+        const auto body = QJsonDocument::fromJson(QByteArray::fromStdString(fake.requests().back().body)).object();
+        EXPECT_EQ(body.value(u"reason"_s).toString(), QString::fromLatin1(GetParam().closeReason));
+        EXPECT_EQ(body.value(u"reportedSeconds"_s).toDouble(-1), 0);
+    }
     if (GetParam().error) {
         EXPECT_EQ(session->phase(), Phase::connecting);
     }
@@ -234,10 +229,24 @@ INSTANTIATE_TEST_SUITE_P(
                     {}, u"Cloud voice is busy with an earlier request. Try again in a moment."_s, 0, false, true},
         OpeningCase{{"ReplayedAnswer"},
                     [](TranscriptionSession& t, ScriptedLivePeer::Script&) { t.routes.cutNextOpeningAnswers(1, true); },
-                    {}, openLost, 1, false, false},
+                    {}, openLost, 1, false, false, "open_lost"},
+        OpeningCase{{"ReplayWithoutSdp"},
+                    [](TranscriptionSession& t, ScriptedLivePeer::Script&) { answerOpenings(t, "open", false, true); },
+                    {}, openLost, 1, false, false, "open_lost"},
+        // Only a replay is handed over as it came: a first answer without
+        // SDP is unreadable, and what it may have opened stays as its opening.
+        OpeningCase{{"FirstAnswerWithoutSdp"},
+                    [](TranscriptionSession& t, ScriptedLivePeer::Script&) { answerOpenings(t, "open", false); },
+                    {}, u"Cloud voice returned an unreadable response."_s, 0, false, true},
+        OpeningCase{{"AnswerNotOpenIsNotClosed"},
+                    [](TranscriptionSession& t, ScriptedLivePeer::Script& s) {
+                        answerOpenings(t, "closing", true);
+                        s.acceptFailure = LiveVoicePeerError(u"Bad answer."_s);
+                    },
+                    {}, u"Bad answer."_s, 0, true, false},
         OpeningCase{{"AcceptFails"},
                     [](TranscriptionSession&, ScriptedLivePeer::Script& s) { s.acceptFailure = LiveVoicePeerError(u"Bad answer."_s); },
-                    {}, u"Bad answer."_s, 1, false, false},
+                    {}, u"Bad answer."_s, 1, false, false, "connect_failed"},
         OpeningCase{{"NoFirstEventIn20s"}, {},
                     [](TranscriptionSession& t) {
                         ASSERT_TRUE(waitUntil([&] { return t.monotonic.pending() == 1; }));

@@ -129,8 +129,7 @@ TEST_F(LibraryPageTest, PageClicksFilterMenuAndBanner) {
     ASSERT_TRUE(waitUntil([&] { return findByName(root, u"filterMenu"_s)->property("opened").toBool(); }));
     auto* trash = qobject_cast<QQuickItem*>(findByName(root, u"filterTrash"_s));
     ASSERT_NE(trash, nullptr);
-    QTest::mouseClick(window.get(), Qt::LeftButton, {},
-                      trash->mapToScene(QPointF(trash->width() / 2, trash->height() / 2)).toPoint());
+    clickCentre(window.get(), trash);
     ASSERT_TRUE(waitUntil([&] { return model->section() == u"trash"_s; }));
     EXPECT_FALSE(model->selection().has_value());
     EXPECT_FALSE(item(u"newNoteButton"_s)->isEnabled());

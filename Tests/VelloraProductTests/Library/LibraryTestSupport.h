@@ -73,9 +73,7 @@ protected:
         QQuickItem* target = item(name);
         ASSERT_NE(target, nullptr) << name.toStdString();
         ASSERT_TRUE(shown(name)) << name.toStdString();
-        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre);
-        QCoreApplication::processEvents();
+        clickCentre(window.get(), target);
     }
 
     // Real key presses, one per character (ASCII).

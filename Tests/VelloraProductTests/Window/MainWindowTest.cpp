@@ -118,9 +118,7 @@ protected:
         QQuickItem* target = item(name);
         ASSERT_NE(target, nullptr) << name.toStdString();
         ASSERT_TRUE(target->isVisible()) << name.toStdString();
-        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(window, button, {}, centre);
-        QCoreApplication::processEvents();
+        clickCentre(window, target, button);
     }
 
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
@@ -138,6 +136,7 @@ protected:
     void settle() {
         QCoreApplication::processEvents();
         QTest::qWait(50);
+        settleLayout(window);
     }
 
     QmlWarnings warnings;

@@ -2,10 +2,15 @@
 
 #include "../Notes/NotesTestSupport.h"
 
+#include "QmlTestSupport.h"
+
 #include "VelloraProduct/Window/MainWindowSurface.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/qml/Window/NotesWindowController.h"
 
+#include <QQuickWindow>
 #include <QStringList>
+#include <QTest>
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
@@ -114,6 +119,58 @@ protected:
     std::optional<RunningSession> session;
     StandInSurface* surface = nullptr;
     std::unique_ptr<NotesWindowController> controller;
+};
+
+// The real main window loaded offscreen around a notes model and a window
+// view; a QML warning fails the test.
+class LoadedWindowFixture : public WindowControllerFixture {
+protected:
+    void TearDown() override {
+        closeWindow();
+        EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(u'\n').toStdString();
+        WindowControllerFixture::TearDown();
+    }
+
+    QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 640}) {
+        view = std::make_unique<NotesWindowView>(notes, std::move(fixture));
+        loader = std::make_unique<QmlLoader>();
+        window = qobject_cast<QQuickWindow*>(loader->create(QStringLiteral("Vellora.Product"), QStringLiteral("MainWindow"),
+                                                            {{QStringLiteral("view"), QVariant::fromValue(view.get())}}));
+        if (!window) return nullptr;
+        window->resize(size);
+        window->show();
+        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
+        window->requestActivate();
+        waitUntil([&] { return window->isActive(); });
+        // The first appearance loads the library (or confirms the account).
+        waitUntil([&] { return !notes.loading() && !notes.busy(); });
+        settleLayout(window);
+        return window;
+    }
+
+    void closeWindow() {
+        window = nullptr;
+        loader.reset();
+        view.reset();
+    }
+
+    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(window, name)); }
+
+    void click(const QString& name) {
+        QQuickItem* target = item(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        clickCentre(window, target);
+    }
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(window, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    QmlWarnings warnings;
+    std::unique_ptr<NotesWindowView> view;
+    std::unique_ptr<QmlLoader> loader;
+    QQuickWindow* window = nullptr;
 };
 
 } // namespace vellora::test

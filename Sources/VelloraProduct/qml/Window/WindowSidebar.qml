@@ -177,8 +177,33 @@ Rectangle {
             Layout.bottomMargin: 8
             account: sidebar.view !== null ? sidebar.view.account : ({})
             open: sidebar.view !== null && sidebar.view.accountMenuOpen
+            handle: accountRowHandle
             onClicked: sidebar.view.accountClicked()
         }
+    }
+
+    VLViewHandle { id: accountRowHandle }
+
+    // The account menu, above the row: 8 points in from each side, 52 up
+    // from the bottom, faded and moved by 6 points as it shows and hides.
+    AccountMenu {
+        id: accountMenu
+        shown: sidebar.view !== null && sidebar.view.accountMenuOpen && sidebar.view.account.signedIn === true
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 52 + (shown ? 0 : -6)
+        z: 10
+        account: sidebar.view !== null ? sidebar.view.account : ({})
+        rowHandle: accountRowHandle
+        move: (key, offset) => sidebar.view.accountMove(key, offset)
+        onClose: sidebar.view.closeAccountMenu()
+        onPerform: item => sidebar.view.perform(item)
+        // The keyboard goes back to the sidebar's rows.
+        onShownChanged: if (!shown) scroller.forceActiveFocus()
+        Behavior on anchors.bottomMargin { NumberAnimation { duration: VLMotion.fast } }
     }
 
     function choose(action) {

@@ -1,0 +1,34 @@
+#include "VLCreditsMeterRules.h"
+
+#include "VLPrice.h"
+
+#include <algorithm>
+
+namespace vellora {
+
+CreditsMeterState CreditsMeterState::of(qint64 balance, qint64 monthlyGrant) {
+    CreditsMeterState state;
+    state.available = VLPrice::count(balance) + QStringLiteral(" available");
+    state.showsNoCredits = balance <= 0;
+    if (monthlyGrant >= 1) {
+        state.monthly = QStringLiteral("of ") + VLPrice::count(monthlyGrant) + QStringLiteral(" monthly");
+        state.showsBar = true;
+        state.barValue = std::clamp<qint64>(balance, 0, monthlyGrant);
+        state.warning = balance <= monthlyGrant / 10;
+        state.accessibilityValue = QString::number(balance) + QStringLiteral(" of ") + QString::number(monthlyGrant);
+    }
+    return state;
+}
+
+QVariantMap VLCreditsMeterRules::state(double balance, double monthlyGrant) const {
+    const auto s = CreditsMeterState::of(qint64(balance), qint64(monthlyGrant));
+    return {{QStringLiteral("available"), s.available},
+            {QStringLiteral("monthly"), s.monthly},
+            {QStringLiteral("showsBar"), s.showsBar},
+            {QStringLiteral("barValue"), double(s.barValue)},
+            {QStringLiteral("warning"), s.warning},
+            {QStringLiteral("accessibilityValue"), s.accessibilityValue},
+            {QStringLiteral("showsNoCredits"), s.showsNoCredits}};
+}
+
+} // namespace vellora
