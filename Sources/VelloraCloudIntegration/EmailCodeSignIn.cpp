@@ -94,12 +94,13 @@ RequestOptions approvalOptions(const QString& requestId, const QString& browserT
 
 } // namespace
 
-QCoro::Task<EmailCodeRequest> EmailCodeSignIn::requestCode(ProductService service, QString email) {
+QCoro::Task<EmailCodeRequest> EmailCodeSignIn::requestCode(ProductService service, QString email, std::stop_token stop) {
     const QString address = email.trimmed();
     if (!EmailCodeText::isPlausibleEmail(address))
         throw EmailCodeError(EmailCodeError::Kind::invalidEmail, EmailCodeText::invalidAddress);
     Sent sent;
-    const RequestOptions options = loginOptions(address);
+    RequestOptions options = loginOptions(address);
+    options.stop = stop;
     try {
         sent = co_await service.request<Sent>(QString::fromLatin1("POST"), QString::fromLatin1("auth/login"), options);
     } catch (const CloudError& error) {
@@ -112,11 +113,13 @@ QCoro::Task<EmailCodeRequest> EmailCodeSignIn::requestCode(ProductService servic
     co_return request;
 }
 
-QCoro::Task<AccountSession> EmailCodeSignIn::verify(ProductService service, EmailCodeRequest request, QString code) {
+QCoro::Task<AccountSession> EmailCodeSignIn::verify(ProductService service, EmailCodeRequest request, QString code,
+                                                   std::stop_token stop) {
     const QString digits = EmailCodeText::sanitizedCode(code);
     if (digits.size() < 6) throw EmailCodeError(EmailCodeError::Kind::mismatch, EmailCodeText::shortCode);
     Verified verified;
-    const RequestOptions options = verifyOptions(request, digits);
+    RequestOptions options = verifyOptions(request, digits);
+    options.stop = stop;
     try {
         verified = co_await service.request<Verified>(QString::fromLatin1("POST"), QString::fromLatin1("auth/verify"), options);
     } catch (const CloudError& error) {

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <stop_token>
 #include <optional>
 
 namespace vellora {
@@ -29,8 +30,12 @@ public:
     static bool isPlausibleEmail(const QString& text) { return EmailCodeText::isPlausibleEmail(text); }
     static QString sanitizedCode(const QString& text) { return EmailCodeText::sanitizedCode(text); }
 
-    static QCoro::Task<EmailCodeRequest> requestCode(ProductService service, QString email);
-    static QCoro::Task<AccountSession> verify(ProductService service, EmailCodeRequest request, QString code);
+    // A stop aborts the request and throws CancelledError.
+    static QCoro::Task<EmailCodeRequest> requestCode(ProductService service, QString email, std::stop_token stop = {});
+    // A stop aborts the code check (not the revocation of a token it
+    // obtained) and throws CancelledError.
+    static QCoro::Task<AccountSession> verify(ProductService service, EmailCodeRequest request, QString code,
+                                              std::stop_token stop = {});
 
 private:
     static QCoro::Task<AccountSession> connect(ProductService service, QString browserToken);

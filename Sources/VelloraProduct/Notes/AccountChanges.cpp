@@ -111,16 +111,16 @@ void NotesModel::refuseAccountChange() {
     if (const auto sentence = accountChangeBlocker()) throw CloudError(*sentence, 0);
 }
 
-QCoro::Task<EmailCodeRequest> NotesModel::requestEmailCode(QString email) {
+QCoro::Task<EmailCodeRequest> NotesModel::requestEmailCode(QString email, std::stop_token stop) {
     refuseAccountChange();
     // Kept in a local first: GCC 12 mishandles the temporary of a co_return co_await.
-    EmailCodeRequest request = co_await EmailCodeSignIn::requestCode(m_service, email);
+    EmailCodeRequest request = co_await EmailCodeSignIn::requestCode(m_service, email, stop);
     co_return request;
 }
 
-QCoro::Task<> NotesModel::signIn(EmailCodeRequest emailCode, QString code) {
+QCoro::Task<> NotesModel::signIn(EmailCodeRequest emailCode, QString code, std::stop_token stop) {
     refuseAccountChange();
-    co_await signInWith(EmailCodeSignIn::verify(m_service, emailCode, code));
+    co_await signInWith(EmailCodeSignIn::verify(m_service, emailCode, code, stop));
 }
 
 QCoro::Task<> NotesModel::browserSignIn(std::optional<BrowserSignIn::Provider> provider) {

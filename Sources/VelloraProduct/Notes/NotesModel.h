@@ -156,6 +156,7 @@ public:
     bool needsSignIn() const noexcept { return m_needsSignIn; }
     void setNeedsSignIn(bool value);
     const std::optional<BillingStatus>& billing() const noexcept { return m_billing; }
+    const NotesPlatform& platform() const noexcept { return m_platform; }
     // The account row's and menu's value: the session's user, the plan and
     // credits of the loaded billing status (else the tenant's plan).
     AccountPresentation accountPresentation() const;
@@ -223,8 +224,10 @@ public:
     static bool isRefusal(const std::exception_ptr& error);
 
     // ---- Drafts and saving --------------------------------------------------
-    // `field` "title", "body", anything else the labels text.
-    void edit(const QString& field, const QString& value);
+    // `field` "title", "body", anything else the labels text. False when the
+    // edit was refused (no selected draft, a note in Trash, a note action, a
+    // label change or an account deletion running).
+    bool edit(const QString& field, const QString& value);
     QCoro::Task<> save(QString id);
     void resolveConflict(const QString& id, bool keepDraft);
     bool hasUnsavedDrafts();
@@ -254,8 +257,9 @@ public:
     static QCoro::Task<bool> endSession(QString token, ProductService service);
 
     // ---- Sign-in (each throws CloudError or the account services' errors) ---
-    QCoro::Task<EmailCodeRequest> requestEmailCode(QString email);
-    QCoro::Task<> signIn(EmailCodeRequest emailCode, QString code);
+    // A stop ends the request or the check with CancelledError.
+    QCoro::Task<EmailCodeRequest> requestEmailCode(QString email, std::stop_token stop = {});
+    QCoro::Task<> signIn(EmailCodeRequest emailCode, QString code, std::stop_token stop = {});
     QCoro::Task<> browserSignIn(std::optional<BrowserSignIn::Provider> provider);
     // A browser sign-in whose failure goes to `message`; never throws.
     QCoro::Task<> signIn();

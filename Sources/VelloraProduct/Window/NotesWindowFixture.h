@@ -3,6 +3,8 @@
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -67,6 +69,8 @@ struct NotesWindowFixture {
     std::optional<Talk> talk;
     std::optional<Microphone> microphone;
     std::optional<SessionAudioDisplay> sessionAudio;
+    // Creation dates of the sessions page's rows by session identifier.
+    std::optional<QHash<QString, QDateTime>> sessionDates;
 };
 
 } // namespace vellora

@@ -62,7 +62,16 @@ static const std::map<QString, QUrl>& table() {
     static const std::map<QString, QUrl> rows{
         {QStringLiteral("page.library"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))},
         {QStringLiteral("page.editor"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/EditorPage.qml"))},
+        {QStringLiteral("page.sessions"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/SessionsPage.qml"))},
+        {QStringLiteral("page.sessionDetail"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/SessionDetailPage.qml"))},
         {QStringLiteral("page.capture"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CapturePage.qml"))},
+        {QStringLiteral("sheet.signIn"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/SignInSheet.qml"))},
+        {QStringLiteral("card.signIn"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/SignInSheet.qml"))},
+        {QStringLiteral("sheet.assistant"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Organization/LocalAssistantView.qml"))},
+        {QStringLiteral("pane.instructions"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Organization/VoiceInstructionSettings.qml"))},
         {QStringLiteral("view.compactCapture"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CompactCaptureView.qml"))},
     };

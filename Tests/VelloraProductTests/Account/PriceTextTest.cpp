@@ -100,3 +100,25 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 } // namespace
+
+#include "VelloraProduct/qml/Design/VLDrawnAppMark.h"
+
+namespace {
+
+TEST(DrawnAppMark, ShapesSitAtTheCanvasCoordinatesScaledByTheWidth) {
+    const std::vector<QRectF> full = VLDrawnAppMark::shapeFrames(1024);
+    ASSERT_EQ(full.size(), 8u);
+    EXPECT_EQ(full[0], QRectF(100, 100, 824, 824)) << "the ground";
+    EXPECT_EQ(full[1], QRectF(296, 232, 432, 560)) << "the card";
+    EXPECT_EQ(full[2], QRectF(464, 300, 96, 164)) << "the microphone";
+    EXPECT_EQ(full[6], QRectF(460, 636, 212, 28)) << "the last capsule of the first line";
+    EXPECT_EQ(full[7], QRectF(352, 700, 232, 28)) << "the second line";
+    const std::vector<QRectF> small = VLDrawnAppMark::shapeFrames(64);
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        EXPECT_DOUBLE_EQ(small[i].x() * 16, full[i].x());
+        EXPECT_DOUBLE_EQ(small[i].width() * 16, full[i].width());
+        EXPECT_DOUBLE_EQ(small[i].height() * 16, full[i].height());
+    }
+}
+
+} // namespace

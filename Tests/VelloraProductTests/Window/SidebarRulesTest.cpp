@@ -187,7 +187,7 @@ TEST(WorkspaceChip, HiddenOnCaptureAndForCloudSelection) {
 TEST(WorkspaceComponentTable, KeysWithoutARowGiveNoComponent) {
     EXPECT_EQ(WorkspaceComponents::url(u"page.library"_s),
               QUrl(u"qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"_s));
-    EXPECT_TRUE(WorkspaceComponents::url(u"card.signIn"_s).isEmpty());
+    EXPECT_TRUE(WorkspaceComponents::url(u"page.unknown"_s).isEmpty());
 }
 
 } // namespace

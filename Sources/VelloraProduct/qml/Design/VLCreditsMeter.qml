@@ -31,7 +31,6 @@ ColumnLayout {
             text: root.meter.available
             font.family: VLFont.body.family
             font.pixelSize: VLFont.body.pixelSize
-            font.features: { "tnum": 1 }
             color: VLColor.text
         }
         Text {

@@ -53,7 +53,7 @@ Rectangle {
         Item {
             objectName: "signInCard"
             Layout.fillWidth: true
-            implicitHeight: Math.max(card.item ? card.item.implicitHeight + 48 : 0, 280)
+            implicitHeight: Math.max(card.item ? card.item.implicitHeight : 0, 280)
             VLShadow {
                 anchors.fill: parent
                 shadow: DesignTokens.Shadow.lg
@@ -69,8 +69,16 @@ Rectangle {
             Loader {
                 id: card
                 anchors.fill: parent
-                anchors.margins: 24
+                // Made while the landing shows: the card reads the sign-in
+                // methods when it is made.
+                active: landing.visible
                 source: landing.state.card || ""
+                onLoaded: {
+                    if ("view" in item)
+                        item.view = landing.view
+                    if ("offerLocalLibrary" in item)
+                        item.offerLocalLibrary = true
+                }
             }
         }
     }

@@ -1,0 +1,233 @@
+#include "../Window/WindowTestSupport.h"
+
+#include "Artefacts.h"
+#include "FakeAccountRoutes.h"
+#include "QmlTestSupport.h"
+
+#include "VelloraProduct/Account/SignInFlow.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+using Step = SignInFlow::Step;
+
+namespace {
+
+// A browser page that stays open until the user cancels it in the app.
+class WaitingBrowserSessions final : public BrowserAuthenticationSessionFactory {
+public:
+    class Session final : public BrowserAuthenticationSession {
+    public:
+        explicit Session(Completion completion) : m_completion(std::move(completion)) {}
+        bool start() override { return true; }
+        void cancel() override {
+            if (auto completion = std::exchange(m_completion, nullptr)) completion({std::nullopt, true, {}});
+        }
+
+    private:
+        Completion m_completion;
+    };
+
+    std::unique_ptr<BrowserAuthenticationSession> make(const QUrl&, const QString&,
+                                                       BrowserAuthenticationSession::Completion completion) override {
+        ++made;
+        return std::make_unique<Session>(std::move(completion));
+    }
+    int made = 0;
+};
+
+// The sign-in sheet of the real window, typed into with real keys.
+class SignInSheetFixture : public LoadedWindowFixture {
+protected:
+    void SetUp() override {
+        LoadedWindowFixture::SetUp();
+        browsers = std::make_shared<WaitingBrowserSessions>();
+        platform.browserSessions = browsers;
+    }
+
+    void install() {
+        QUrl page = service.baseUrl();
+        page.setPath(QStringLiteral("/native/login"));
+        account::installSignInRoutes(service, handshake,
+                                     R"({"methods":["email","google"],"native":{"codeChallengeMethods":["S256"]}})",
+                                     page.toString().toStdString());
+    }
+
+    QQuickWindow* openSheet(NotesModel& notes) {
+        if (!load(notes)) return nullptr;
+        view->setShowingSignIn(true);
+        if (!waitUntil([&] { return flow() != nullptr && sheetItem()->isVisible(); })) return nullptr;
+        settleLayout(window);
+        return window;
+    }
+
+    QQuickItem* sheetItem() const { return item(u"signInSheetContent"_s); }
+    SignInFlow* flow() const {
+        QQuickItem* sheet = sheetItem();
+        return sheet ? sheet->property("current").value<SignInFlow*>() : nullptr;
+    }
+    bool shown(const QString& name) const {
+        QQuickItem* found = item(name);
+        if (!found || !found->isVisible()) return false;
+        for (QQuickItem* up = found; up; up = up->parentItem())
+            if (!up->isVisible()) return false;
+        return true;
+    }
+    void type(const QString& text) {
+        for (QChar c : text) QTest::keyClick(window, char(c.toLatin1()));
+        QCoreApplication::processEvents();
+    }
+
+    account::HandshakeRecord handshake;
+    std::shared_ptr<WaitingBrowserSessions> browsers;
+};
+
+TEST_F(SignInSheetFixture, TheEmailCodeRoadStoresASessionAndCloses) {
+    install();
+    NotesModel& notes = localModel();
+    ASSERT_NE(openSheet(notes), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return item(u"emailField"_s)->hasActiveFocus(); }));
+    type(u"ada"_s);
+    key(Qt::Key_Return);
+    EXPECT_EQ(flow()->error(), std::optional(u"Enter a valid email address."_s));
+    EXPECT_TRUE(shown(u"emailError"_s));
+    type(u"@example.com"_s);
+    EXPECT_EQ(flow()->email(), u"ada@example.com"_s);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return flow()->step() == Step::code; }));
+    settleLayout(window);
+    EXPECT_EQ(findByName(window, u"codeAddress"_s)->property("text").toString(), u"ada@example.com."_s);
+    ASSERT_TRUE(waitUntil([&] { return item(u"codeInput"_s)->hasActiveFocus(); }));
+    type(u"12a3-4567"_s);
+    EXPECT_EQ(flow()->code(), u"123456"_s) << "letters are dropped, a seventh digit too";
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !view->showingSignIn(); }));
+    EXPECT_TRUE(notes.hasSession());
+}
+
+TEST_F(SignInSheetFixture, AWrongCodeStaysWithItsErrorAndCancelDuringACheckClosesQuietly) {
+    install();
+    NotesModel& notes = localModel();
+    ASSERT_NE(openSheet(notes), nullptr);
+    flow()->setEmail(u"ada@example.com"_s);
+    click(u"continueWithEmail"_s);
+    ASSERT_TRUE(waitUntil([&] { return flow()->step() == Step::code; }));
+    service.respondOnce("POST", "/api/v1/auth/verify",
+                        FakeService::Response::json(400, R"({"error":"invalid_code","message":"Invalid code"})"));
+    ASSERT_TRUE(waitUntil([&] { return item(u"codeInput"_s)->hasActiveFocus(); }));
+    type(u"000000"_s);
+    click(u"verify"_s);
+    ASSERT_TRUE(waitUntil([&] { return flow()->error().has_value() && !flow()->busy(); }));
+    EXPECT_EQ(flow()->code(), u"000000"_s);
+    EXPECT_TRUE(shown(u"codeError"_s));
+    EXPECT_TRUE(view->showingSignIn());
+
+    service.respondOnce("POST", "/api/v1/auth/verify",
+                        {200, R"({"token":"browser-token"})", "application/json", {}, std::chrono::milliseconds(2000)});
+    click(u"verify"_s);
+    ASSERT_TRUE(waitUntil([&] { return flow()->busy(); }));
+    click(u"cancelCode"_s);
+    ASSERT_TRUE(waitUntil([&] { return !view->showingSignIn(); }));
+    expectNothingFor(std::chrono::milliseconds(300));
+    EXPECT_FALSE(notes.hasSession()) << "the stopped check signs nobody in";
+}
+
+TEST_F(SignInSheetFixture, GoogleCancelledInTheBrowserReturnsToTheStart) {
+    install();
+    NotesModel& notes = localModel();
+    ASSERT_NE(openSheet(notes), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return flow()->offersGoogle(); }));
+    // The block fades in and opens its place; click once it stands still.
+    QQuickItem* block = item(u"googleBlock"_s);
+    ASSERT_TRUE(waitUntil([&] { return block->opacity() == 1 && block->height() >= block->implicitHeight(); }));
+    settleLayout(window);
+    click(u"continueWithGoogle"_s);
+    ASSERT_TRUE(waitUntil([&] { return flow()->step() == Step::browser; }));
+    settleLayout(window);
+    EXPECT_TRUE(shown(u"cancelBrowser"_s));
+    ASSERT_TRUE(waitUntil([&] { return browsers->made == 1; })) << "the login page is open in the browser";
+    click(u"cancelBrowser"_s);
+    ASSERT_TRUE(waitUntil([&] { return flow()->step() == Step::start; }));
+    EXPECT_EQ(flow()->error(), std::nullopt);
+    EXPECT_TRUE(view->showingSignIn()) << "the sheet stays open";
+}
+
+TEST_F(SignInSheetFixture, TheRememberedGooglePlaceIsKeptUntilTheMethodsAreRead) {
+    install();
+    NotesModel& notes = localModel();
+    runTask(notes.signInCapabilities());
+    ASSERT_TRUE(notes.signInGoogleHint()) << "an earlier reading offered Google";
+    // The service no longer offers it, and answers slowly.
+    service.respondOnce("GET", "/api/v1/auth/capabilities",
+                        {200, R"({"methods":["email"],"native":{"codeChallengeMethods":["S256"]}})", "application/json", {},
+                         std::chrono::milliseconds(1500)});
+    ASSERT_NE(openSheet(notes), nullptr);
+    EXPECT_TRUE(flow()->keepsGooglePlace());
+    EXPECT_FALSE(flow()->offersGoogle());
+    EXPECT_FALSE(item(u"continueWithGoogle"_s)->isEnabled());
+    EXPECT_GT(item(u"googleBlock"_s)->height(), 0) << "the place is kept";
+    ASSERT_TRUE(waitUntil([&] { return !flow()->keepsGooglePlace(); }, std::chrono::seconds(8)));
+    ASSERT_TRUE(waitUntil([&] { return !item(u"googleBlock"_s)->isVisible(); }, std::chrono::seconds(5)));
+}
+
+TEST_F(SignInSheetFixture, NotNowAndEscapeCloseTheModalSheet) {
+    install();
+    NotesModel& notes = localModel();
+    ASSERT_NE(openSheet(notes), nullptr);
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !view->showingSignIn(); }));
+    view->setShowingSignIn(true);
+    ASSERT_TRUE(waitUntil([&] { return sheetItem() && sheetItem()->isVisible(); }));
+    settleLayout(window);
+    click(u"notNow"_s);
+    ASSERT_TRUE(waitUntil([&] { return !view->showingSignIn(); }));
+}
+
+class SignInArtefacts : public SignInSheetFixture, public testing::WithParamInterface<ArtefactAppearance> {
+protected:
+    void save(const QString& name) {
+        settleLayout(window);
+        QTest::qWait(300);
+        saveArtefact(window, u"account"_s, name, GetParam());
+    }
+};
+
+TEST_P(SignInArtefacts, EachStepWithAnErrorRendersForAPerson) {
+    GetParam().apply();
+    install();
+    NotesModel& notes = localModel();
+    ASSERT_NE(openSheet(notes), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return flow()->offersGoogle(); }));
+    flow()->setEmail(u"ada"_s);
+    flow()->submitEmail(&notes);
+    save(u"sign-in-start-error"_s);
+    flow()->setEmail(u"ada@example.com"_s);
+    flow()->submitEmail(&notes);
+    ASSERT_TRUE(waitUntil([&] { return flow()->step() == Step::code; }));
+    service.respondOnce("POST", "/api/v1/auth/verify",
+                        FakeService::Response::json(400, R"({"error":"invalid_code","message":"Invalid code"})"));
+    flow()->setCode(u"000000"_s);
+    flow()->submitCode(&notes);
+    ASSERT_TRUE(waitUntil([&] { return flow()->error().has_value() && !flow()->busy(); }));
+    save(u"sign-in-code-error"_s);
+    closeWindow();
+
+    NotesModel& cloud = cloudModel(std::nullopt);
+    ASSERT_NE(load(cloud), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return item(u"signInSheetContent"_s) != nullptr; }));
+    save(u"sign-in-landing"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, SignInArtefacts, testing::ValuesIn(artefactAppearances()),
+                         [](const testing::TestParamInfo<ArtefactAppearance>& info) {
+                             std::string name(info.param.name);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace
