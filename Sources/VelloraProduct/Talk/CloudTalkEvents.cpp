@@ -2,6 +2,8 @@
 // the assistant's tool calls.
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
+#include "VelloraProduct/Talk/CloudTalkLog.h"
+
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Talk/TalkGraphemes.h"
 #include "VelloraProduct/Talk/TalkTranscriptText.h"
@@ -23,16 +25,6 @@ const QString droppedSentence =
 
 QString phaseName(CloudTalkModel::Phase phase) {
     return QString::fromLatin1(QMetaEnum::fromType<CloudTalkModel::Phase>().valueToKey(int(phase)));
-}
-
-QString caseName(LiveServerEvent::Case kind) {
-    switch (kind) {
-    case LiveServerEvent::Case::sessionUpdated: return QStringLiteral("sessionUpdated");
-    case LiveServerEvent::Case::delegationCreated: return QStringLiteral("delegationCreated");
-    case LiveServerEvent::Case::responseEvent: return QStringLiteral("responseEvent");
-    case LiveServerEvent::Case::unknown: return QStringLiteral("unknown");
-    default: return QStringLiteral("event");
-    }
 }
 
 const QRegularExpression& callIDPattern() {
@@ -117,9 +109,10 @@ void CloudTalkModel::startInterruption(QUuid run) {
         self->m_log.error("Cloud Talk media did not recover within ", Public(grace), " s");
         // The finishing outlives this timer: it cancels the timer itself.
         const auto finishing = [](QPointer<CloudTalkModel> model, QUuid run) -> QCoro::Task<> {
-            if (model)
-                co_await model->finish(run, QStringLiteral("connection_lost"), model->m_providerSeconds,
-                                       Outcome::failed(droppedSentence), false);
+            const QString reason = QStringLiteral("connection_lost");
+            const Outcome dropped = Outcome::failed(droppedSentence);
+            const std::optional<double> provider = model ? model->m_providerSeconds : std::nullopt;
+            if (model) co_await model->finish(run, reason, provider, dropped, false);
         };
         finishing(self, run);
     });
@@ -130,14 +123,19 @@ QCoro::Task<> CloudTalkModel::connectionLost() {
         resumeClose(std::nullopt);
         co_return;
     }
-    m_log.error("Cloud Talk connection lost while ", Public(phaseName(m_phase)));
+    CloudTalkLog::connectionLost(m_log, phaseName(m_phase));
     switch (m_phase) {
     case Phase::finalizing:
         resumeClose(std::nullopt);
         break;
-    case Phase::live:
-        co_await finish(m_runID, QStringLiteral("connection_lost"), m_providerSeconds, Outcome::failed(droppedSentence), false);
+    case Phase::live: {
+        const QUuid run = m_runID;
+        const QString reason = QStringLiteral("connection_lost");
+        const Outcome dropped = Outcome::failed(droppedSentence);
+        const std::optional<double> provider = m_providerSeconds;
+        co_await finish(run, reason, provider, dropped, false);
         break;
+    }
     case Phase::connecting:
         resumeStart(false);
         break;
@@ -150,7 +148,7 @@ QCoro::Task<> CloudTalkModel::handle(LiveServerEvent event, QUuid run) {
     using C = LiveServerEvent::Case;
     switch (event.kind) {
     case C::sessionStarted:
-        m_log.notice("Cloud Talk session.started provider=", Hashed(event.sessionID.value_or(QString())));
+        CloudTalkLog::sessionStarted(m_log, event.sessionID);
         resumeStart(true);
         break;
     case C::sessionClosed:
@@ -184,8 +182,7 @@ QCoro::Task<> CloudTalkModel::handle(LiveServerEvent event, QUuid run) {
     case C::delegationCreated:
     case C::responseEvent:
     case C::unknown:
-        // The case name only: payloads may carry identifiers.
-        m_log.debug("Cloud Talk event ignored: ", Public(caseName(event.kind).left(48)));
+        CloudTalkLog::eventIgnored(m_log, event.kind);
         break;
     }
 }
@@ -200,8 +197,7 @@ QCoro::Task<> CloudTalkModel::sessionClosed(LiveServerEvent event, QUuid run) {
         resumeClose(close);
         co_return;
     }
-    m_log.notice("Cloud Talk session.closed reason=", Public(event.reason.value_or(QString())), " providerSeconds=",
-                 Public(event.seconds.value_or(-1)));
+    CloudTalkLog::sessionClosed(m_log, event.reason, event.seconds);
     switch (m_phase) {
     case Phase::connecting:
         resumeStart(false);
@@ -216,8 +212,10 @@ QCoro::Task<> CloudTalkModel::sessionClosed(LiveServerEvent event, QUuid run) {
                           heldSeconds(*m_session) >= m_session->talkPolicy->transportSafetySeconds;
         if (event.reason == u"expired" && canContinueTransport() && (early || held) && beginContinuation(run, true))
             co_return;
-        co_await finish(run, event.reason.value_or(QStringLiteral("remote_closed")), event.seconds,
-                        remoteCloseOutcome(event.reason), false);
+        const QString reason = event.reason.value_or(QStringLiteral("remote_closed"));
+        const Outcome closed = remoteCloseOutcome(event.reason);
+        const std::optional<double> provider = event.seconds;
+        co_await finish(run, reason, provider, closed, false);
         break;
     }
     default:

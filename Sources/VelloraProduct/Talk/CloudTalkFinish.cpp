@@ -2,6 +2,8 @@
 // close of the voice connection, the close report and the settlement.
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
+#include "VelloraProduct/Talk/CloudTalkLog.h"
+
 #include "VelloraProduct/CloudVoice/CloudVoiceCloseRetry.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 
@@ -16,7 +18,9 @@ using namespace Qt::StringLiterals;
 
 QCoro::Task<> CloudTalkModel::stop() {
     if (m_phase == Phase::live) {
-        co_await end(QStringLiteral("user_stopped"), Outcome::ended());
+        const QString reason = QStringLiteral("user_stopped");
+        const Outcome ended = Outcome::ended();
+        co_await end(reason, ended);
         co_return;
     }
     if (m_phase == Phase::connecting) {
@@ -27,11 +31,14 @@ QCoro::Task<> CloudTalkModel::stop() {
 }
 
 QCoro::Task<> CloudTalkModel::systemWillSleep() {
-    if (m_phase == Phase::live)
-        co_await end(QStringLiteral("system_sleep"),
-                     Outcome::ended(QStringLiteral("The computer went to sleep, so the conversation ended. Your notes were kept.")));
-    else if (m_phase == Phase::connecting)
+    if (m_phase == Phase::live) {
+        const QString reason = QStringLiteral("system_sleep");
+        const Outcome slept =
+            Outcome::ended(QStringLiteral("The computer went to sleep, so the conversation ended. Your notes were kept."));
+        co_await end(reason, slept);
+    } else if (m_phase == Phase::connecting) {
         co_await stop();
+    }
 }
 
 QString CloudTalkModel::finalizingStatus(const Outcome& outcome) {
@@ -55,8 +62,7 @@ QCoro::Task<> CloudTalkModel::end(QString reason, Outcome outcome) {
     m_status = finalizingStatus(outcome);
     m_closeLatch.reset();
     publish();
-    m_log.notice("Cloud Talk stop requested: reason=", Public(reason), " measuredSeconds=", Public(m_seconds), " lines=",
-                 Public(qint64(m_lines.size())), " changes=", Public(qint64(m_changes.size())));
+    CloudTalkLog::stopRequested(m_log, reason, m_seconds, qint64(m_lines.size()), qint64(m_changes.size()));
     co_await finish(run, reason, m_providerSeconds, outcome, true);
 }
 
@@ -125,10 +131,10 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
     m_level = 0;
     m_changingMute = false;
     publish();
-    CloudVoiceOpenSessions& ledger = m_notes.openCloudVoice();
+    CloudVoiceOpenSessions* ledger = &m_notes.openCloudVoice();
     if (m_session) {
         const QDateTime seen = now();
-        ledger.update(m_session->id, [&](CloudVoiceOpenSessions::Entry& entry) {
+        ledger->update(m_session->id, [&](CloudVoiceOpenSessions::Entry& entry) {
             entry.measuredSeconds = measured;
             entry.providerSeconds = providerSeconds;
             entry.reason = reason;
@@ -163,21 +169,11 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
         }
         if (!current()) co_return;
         if (receipt) {
-            ledger.finished(*sessionID);
-            const VoiceCloudSession& s = receipt->session;
-            m_log.notice("Cloud Talk closed: session=", Hashed(*sessionID), " reason=", Public(reason), " state=",
-                         Public(s.state), " reported=", Public(measured), " provider=", Public(providerSeconds.value_or(-1)),
-                         " billedSeconds=", Public(s.billedSeconds.value_or(-1)), " billedCredits=",
-                         Public(s.billedCredits.value_or(-1)), " settlement=", Public(s.settlement.value_or(QString())));
+            ledger->finished(*sessionID);
+            CloudTalkLog::closed(m_log, *sessionID, reason, receipt->session, measured, providerSeconds);
         } else {
-            ledger.update(*sessionID, [](CloudVoiceOpenSessions::Entry& entry) { ++entry.failedCloses; });
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& caught) {
-                const bool described = dynamic_cast<const VoiceCloudFailure*>(&caught) != nullptr;
-                m_log.error("Cloud Talk close report failed: session=", Hashed(*sessionID), " ", ErrorValue(caught, described));
-            } catch (...) {
-            }
+            ledger->update(*sessionID, [](CloudVoiceOpenSessions::Entry& entry) { ++entry.failedCloses; });
+            CloudTalkLog::closeReportFailed(m_log, *sessionID, error);
             const qint64 minutes = (heldSeconds(closing) + 59) / 60;
             const qint64 credits = std::max(m_holdCredits.value_or(0), closing.reservedCredits);
             settleFailure = closeFailureSentence(minutes, credits);
@@ -274,7 +270,8 @@ QCoro::Task<> CloudTalkModel::setMuted(bool muted) {
             m_level = 0;
             setStatus(QStringLiteral("Muted \u00b7 The conversation keeps running and using credits"));
             try {
-                co_await send(LiveClientEvent::of(LiveClientEvent::Case::mute), peer);
+                const LiveClientEvent command = LiveClientEvent::of(LiveClientEvent::Case::mute);
+                co_await send(command, peer);
             } catch (const Error& error) {
                 sendFailure = u"Muted on this computer \u00b7 "_s + error.description();
             }
@@ -290,7 +287,8 @@ QCoro::Task<> CloudTalkModel::setMuted(bool muted) {
         }
     } else {
         try {
-            co_await send(LiveClientEvent::of(LiveClientEvent::Case::unmute), peer);
+            const LiveClientEvent command = LiveClientEvent::of(LiveClientEvent::Case::unmute);
+            co_await send(command, peer);
         } catch (const Error& error) {
             sendFailure = error.description();
         }
@@ -364,26 +362,34 @@ QCoro::Task<VoiceCloudCloseReceipt> CloudTalkModel::closeKeepingPeerAvailable(st
         }));
     };
     const std::function<void()> attemptFailed = [startPeerClose] { startPeerClose(true); };
-    const SharedTask<VoiceCloudCloseReceipt> report = SharedTask<VoiceCloudCloseReceipt>::start(
-        [self, sessionID, reportedSeconds, providerSeconds, reason, run, attemptFailed]() -> QCoro::Task<VoiceCloudCloseReceipt> {
-            if (!self) throw CancelledError();
-            VoiceCloudCloseReceipt receipt =
-                co_await self->closeReporting(sessionID, reportedSeconds, providerSeconds, reason, run, attemptFailed);
-            co_return receipt;
+    // The report's outcome is kept beside the task: a large value carried
+    // through a co_await temporary does not survive GCC 12.
+    struct Report {
+        std::optional<VoiceCloudCloseReceipt> receipt;
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Report>();
+    const SharedTask<bool> report = SharedTask<bool>::start(
+        [self, sessionID, reportedSeconds, providerSeconds, reason, run, attemptFailed, outcome]() -> QCoro::Task<bool> {
+            try {
+                if (!self) throw CancelledError();
+                VoiceCloudCloseReceipt receipt =
+                    co_await self->closeReporting(sessionID, reportedSeconds, providerSeconds, reason, run, attemptFailed);
+                outcome->receipt = receipt;
+            } catch (...) {
+                outcome->error = std::current_exception();
+            }
+            co_return true;
         });
     const double reportWait = std::min(m_options.closeTimeout, 5.0);
-    const std::function<QCoro::Task<>()> awaitReport = [report]() -> QCoro::Task<> {
-        try {
-            co_await report.result();
-        } catch (...) {
-        }
-    };
+    const std::function<QCoro::Task<>()> awaitReport = [report]() -> QCoro::Task<> { co_await report.result(); };
     const bool reported = co_await LiveVoiceDeadline::wait(reportWait, awaitReport);
     startPeerClose(!reported);
     const SharedTask<bool> closing = **holder;
     co_await closing.result();
-    VoiceCloudCloseReceipt receipt = co_await report.result();
-    co_return receipt;
+    co_await report.result();
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    co_return *outcome->receipt;
 }
 
 QCoro::Task<> CloudTalkModel::closePeer(std::shared_ptr<LiveVoicePeer> peer, QUuid run, QUuid generation, bool gracefully) {
@@ -392,7 +398,8 @@ QCoro::Task<> CloudTalkModel::closePeer(std::shared_ptr<LiveVoicePeer> peer, QUu
         const std::function<QCoro::Task<>()> inBand = [self, peer, run, generation]() -> QCoro::Task<> {
             if (!self || self->m_runID != run) co_return;
             try {
-                co_await self->send(LiveClientEvent::of(LiveClientEvent::Case::close), peer);
+                const LiveClientEvent command = LiveClientEvent::of(LiveClientEvent::Case::close);
+                co_await self->send(command, peer);
             } catch (...) {
                 co_return;
             }
@@ -404,7 +411,7 @@ QCoro::Task<> CloudTalkModel::closePeer(std::shared_ptr<LiveVoicePeer> peer, QUu
     const double bound = self ? m_options.peerCloseBound : 5.0;
     const bool closed = co_await LiveVoicePeer::close(peer, bound);
     if (!self) co_return;
-    if (!closed) m_log.fault("Cloud Talk peer close did not return within ", Public(QString::number(bound, 'f', 1)), " s");
+    if (!closed) CloudTalkLog::peerCloseSlow(m_log, bound);
     if (m_runID == run) resumeClose(std::nullopt);
 }
 
@@ -422,8 +429,7 @@ QCoro::Task<std::optional<CloudTalkModel::CloseEvent>> CloudTalkModel::waitForCl
     m_closeTimer = TaskHandle::start([self = QPointer(this), run, timeout, sleep = m_options.sleep](std::stop_token stop) -> QCoro::Task<> {
         co_await sleep(timeout, stop);
         if (stop.stop_requested() || !self || self->m_runID != run || !self->m_closeWaiter) co_return;
-        self->m_log.error("Cloud Talk session.closed did not arrive within ", Public(QString::number(timeout, 'f', 1)),
-                          " s; closing with what was measured");
+        CloudTalkLog::closeDidNotArrive(self->m_log, timeout);
         self->resumeClose(std::nullopt);
     });
     const std::optional<CloseEvent> event = co_await TalkSingleResume<std::optional<CloseEvent>>::wait(waiter);
@@ -453,7 +459,7 @@ QCoro::Task<VoiceCloudCloseReceipt> CloudTalkModel::closeReporting(QString sessi
         [self, run, account, voice, token, sessionID, reportedSeconds, providerSeconds, reason,
          attemptFailed]() -> QCoro::Task<VoiceCloudCloseReceipt> {
         if (!self || self->m_runID != run) throw CancelledError();
-        const std::optional<AccountSession>& now = self->m_notes.session();
+        const std::optional<AccountSession> now = self->m_notes.session();
         const bool sameAccount = (!now && !account) || (now && account && now->tenant.id == account->tenant.id &&
                                                          now->user.id == account->user.id);
         if (!sameAccount) throw CancelledError();
@@ -492,14 +498,11 @@ QCoro::Task<std::optional<VoiceCloudCloseReceipt>> CloudTalkModel::pollUntilSett
         }
         if (!self || m_runID != run) co_return std::nullopt;
         if (snapshot && snapshot->isSettled()) {
-            m_log.notice("Cloud Talk settled after ", Public(attempt), " poll(s): billedSeconds=",
-                         Public(snapshot->billedSeconds.value_or(-1)), " billedCredits=",
-                         Public(snapshot->billedCredits.value_or(-1)), " settlement=",
-                         Public(snapshot->settlement.value_or(QString())), " hangup=", Public(snapshot->hangup.value_or(QString())));
+            CloudTalkLog::settled(m_log, attempt, *snapshot);
             co_return VoiceCloudCloseReceipt{*snapshot, std::nullopt, true};
         }
     }
-    m_log.error("Cloud Talk bill still settling after ", Public(attempts), " polls; the sweep finalizes it");
+    CloudTalkLog::stillSettling(m_log, attempts);
     co_return std::nullopt;
 }
 
@@ -529,8 +532,7 @@ QCoro::Task<> CloudTalkModel::refreshReceipt() {
     if (m_phase == Phase::ended && m_status == u"Conversation ended \u00b7 The service is still settling it")
         m_status = QStringLiteral("Conversation ended");
     publish();
-    m_log.notice("Cloud Talk settled on reopen: billedSeconds=", Public(snapshot->billedSeconds.value_or(-1)),
-                 " settlement=", Public(snapshot->settlement.value_or(QString())));
+    CloudTalkLog::settledOnReopen(m_log, *snapshot);
 }
 
 } // namespace vellora

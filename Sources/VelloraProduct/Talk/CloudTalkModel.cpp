@@ -1,8 +1,11 @@
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
+#include "VelloraProduct/Talk/CloudTalkLog.h"
+
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Talk/CloudTalkLog.h"
 #include "VelloraProduct/Talk/CloudTalkRelay.h"
 #include "VelloraProduct/Talk/CloudTalkToolRelay.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
@@ -506,13 +509,7 @@ QCoro::Task<> CloudTalkModel::checkAvailability() {
             m_cloudVoiceEnabled = document.has_value();
             m_serviceAvailability = document;
             m_availabilityProblem.reset();
-            const auto reason = [&](VoiceCloudAvailability::Kind kind) {
-                return document && document->reasons ? (*document->reasons)[kind].value_or(QString()) : QString();
-            };
-            m_log.notice("Cloud voice availability: enabled=", Public(document.has_value()), " live=",
-                         Public(document && document->live), " transcription=", Public(document && document->transcription),
-                         " liveReason=", Public(reason(VoiceCloudAvailability::Kind::live)), " transcriptionReason=",
-                         Public(reason(VoiceCloudAvailability::Kind::transcription)));
+            CloudTalkLog::availability(m_log, document);
         } else {
             try {
                 std::rethrow_exception(failure);
@@ -522,8 +519,7 @@ QCoro::Task<> CloudTalkModel::checkAvailability() {
                 m_serviceAvailability.reset();
                 m_availabilityProblem = availabilitySentence(error);
                 publish();
-                m_log.error("Cloud voice availability check failed: status=", Public(voiceFailure ? voiceFailure->status() : 0),
-                            " ", ErrorValue(error, voiceFailure != nullptr));
+                CloudTalkLog::availabilityFailed(m_log, error);
                 refreshBilling = voiceFailure && voiceFailure->kind().kind == VoiceCloudFailure::Case::notEntitled;
             }
         }

@@ -52,12 +52,14 @@ QCoro::Task<> run(NotesModel& model, QString tenantID, QString userID) {
     } catch (...) {
         co_return;
     }
-    for (const CloudVoiceOpenSessions::Entry& entry : notes->openCloudVoice().pending(tenantID, userID)) {
+    const std::vector<CloudVoiceOpenSessions::Entry> entries = notes->openCloudVoice().pending(tenantID, userID);
+    for (const CloudVoiceOpenSessions::Entry entry : entries) {
         if (shown && shown->id == entry.sessionID) continue;
         try {
             const VoiceCloudClient voice = *client;
-            co_await voice.close(entry.sessionID, entry.reportedSeconds(), entry.providerSeconds,
-                                 entry.reason.value_or(QStringLiteral("app_interrupted")));
+            const double reported = entry.reportedSeconds();
+            const QString reason = entry.reason.value_or(QStringLiteral("app_interrupted"));
+            co_await voice.close(entry.sessionID, reported, entry.providerSeconds, reason);
             if (!sameAccount(notes, tenantID, userID)) co_return;
             notes->openCloudVoice().finished(entry.sessionID);
         } catch (...) {
@@ -65,10 +67,12 @@ QCoro::Task<> run(NotesModel& model, QString tenantID, QString userID) {
             notes->openCloudVoice().update(entry.sessionID, [](CloudVoiceOpenSessions::Entry& e) { ++e.failedCloses; });
         }
     }
-    for (const CloudVoiceOpenSessions::Opening& opening : notes->openCloudVoice().pendingOpenings(tenantID, userID)) {
+    const std::vector<CloudVoiceOpenSessions::Opening> openings = notes->openCloudVoice().pendingOpenings(tenantID, userID);
+    for (const CloudVoiceOpenSessions::Opening opening : openings) {
         try {
             const VoiceCloudClient voice = *client;
-            co_await voice.closeOperation(opening.operationID, 0, std::nullopt, QStringLiteral("open_lost"));
+            const QString reason = QStringLiteral("open_lost");
+            co_await voice.closeOperation(opening.operationID, 0, std::nullopt, reason);
             if (!sameAccount(notes, tenantID, userID)) co_return;
             notes->openCloudVoice().openingAnswered(opening.operationID);
         } catch (const VoiceCloudFailure& failure) {

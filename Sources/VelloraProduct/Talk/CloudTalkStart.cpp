@@ -2,6 +2,8 @@
 // events.
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
+#include "VelloraProduct/Talk/CloudTalkLog.h"
+
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 
@@ -41,7 +43,7 @@ QCoro::Task<> CloudTalkModel::start() {
             refusal = localBlocker();
         if (refusal) {
             setStatus(*refusal);
-            m_log.error("Cloud Talk start blocked: ", Public(*refusal));
+            CloudTalkLog::startBlocked(m_log, *refusal);
             co_return;
         }
     }
@@ -51,7 +53,7 @@ QCoro::Task<> CloudTalkModel::start() {
     if (!self) co_return;
     if (const auto refusal = startBlocker()) {
         setStatus(*refusal);
-        m_log.error("Cloud Talk start blocked: ", Public(*refusal));
+        CloudTalkLog::startBlocked(m_log, *refusal);
         co_return;
     }
     loadPreferences();
@@ -68,7 +70,7 @@ QCoro::Task<> CloudTalkModel::start() {
 
     if (m_serviceAvailability) {
         if (auto refusal = m_serviceAvailability->refusal(VoiceCloudAvailability::Kind::live)) {
-            m_log.error("Cloud Talk start refused by availability: code=", Public(refusal->code().value_or(QString())));
+            CloudTalkLog::refusedByAvailability(m_log, *refusal);
             co_await failStart(std::make_exception_ptr(*refusal), run);
             co_return;
         }
@@ -76,8 +78,7 @@ QCoro::Task<> CloudTalkModel::start() {
 
     setStatus(QStringLiteral("Waiting for microphone access\u2026"));
     const auto mark = std::chrono::steady_clock::now();
-    m_log.notice("Cloud Talk start requested: language=", Public(m_language), " microphonePermission=",
-                 Public(AudioRouteSnapshot::permissionStatus()));
+    CloudTalkLog::startRequested(m_log, m_language);
 
     std::exception_ptr failure;
     bool cancelled = false;
@@ -90,7 +91,7 @@ QCoro::Task<> CloudTalkModel::start() {
         const auto permission = m_options.microphonePermission;
         const bool allowed = co_await permission();
         if (!self || m_runID != run) co_return;
-        m_log.info("Cloud Talk microphone access: allowed=", Public(allowed), " after ", Public(millisecondsSince(mark)), " ms");
+        CloudTalkLog::microphoneAccess(m_log, allowed, millisecondsSince(mark));
         if (!allowed)
             throw VoiceCloudFailure::invalidRequest(
                 QStringLiteral("Allow Vellora microphone access in Settings to talk to your notes."));
@@ -127,10 +128,7 @@ QCoro::Task<> CloudTalkModel::start() {
             m_allowedClientEvents = narrowed;
         }
         publish();
-        m_log.notice("Cloud Talk session opened: session=", Hashed(opening.session.id), " reservedSeconds=",
-                     Public(opening.session.reservedSeconds), " creditsPerMinute=", Public(opening.session.creditsPerMinute),
-                     " balance=", Public(opening.balance.value_or(-1)), " replayed=", Public(opening.replayed), " after ",
-                     Public(millisecondsSince(mark)), " ms");
+        CloudTalkLog::sessionOpened(m_log, opening, millisecondsSince(mark));
         if (m_evidenceSink)
             m_evidenceSink(QStringLiteral("live-session-opened"),
                            {{QStringLiteral("sessionId"), opening.session.id},
@@ -142,15 +140,17 @@ QCoro::Task<> CloudTalkModel::start() {
                             {QStringLiteral("replayed"), opening.replayed}});
 
         if (!opening.sdp || opening.replayed) {
-            co_await finish(run, QStringLiteral("open_lost"), std::nullopt,
-                            Outcome::failed(QStringLiteral(
-                                "The connection dropped while the conversation was opening, so it could not start. It was "
-                                "closed; the receipt below is what the service billed.")),
-                            false);
+            const QString reason = QStringLiteral("open_lost");
+            const Outcome lost = Outcome::failed(QStringLiteral(
+                "The connection dropped while the conversation was opening, so it could not start. It was closed; the "
+                "receipt below is what the service billed."));
+            co_await finish(run, reason, std::nullopt, lost, false);
             co_return;
         }
         if (m_stopRequested) {
-            co_await finish(run, QStringLiteral("cancelled"), std::nullopt, Outcome::cancelled(), false);
+            const QString reason = QStringLiteral("cancelled");
+            const Outcome cancelledRun = Outcome::cancelled();
+            co_await finish(run, reason, std::nullopt, cancelledRun, false);
             co_return;
         }
         co_await peer->accept(*opening.sdp);
@@ -163,7 +163,9 @@ QCoro::Task<> CloudTalkModel::start() {
     }
     if (!self) co_return;
     if (cancelled) {
-        if (m_runID == run) co_await finish(run, QStringLiteral("cancelled"), std::nullopt, Outcome::cancelled(), false);
+        const QString reason = QStringLiteral("cancelled");
+        const Outcome cancelledRun = Outcome::cancelled();
+        if (m_runID == run) co_await finish(run, reason, std::nullopt, cancelledRun, false);
         co_return;
     }
     if (failure) {
@@ -176,11 +178,12 @@ QCoro::Task<> CloudTalkModel::start() {
     const bool started = co_await waitForStart(run);
     if (!self || m_runID != run) co_return;
     if (!started) {
-        if (m_stopRequested)
-            co_await finish(run, QStringLiteral("cancelled"), std::nullopt, Outcome::cancelled(), false);
-        else
-            co_await finish(run, QStringLiteral("connect_failed"), m_providerSeconds,
-                            Outcome::failed(QStringLiteral("The conversation did not start. Try again in a moment.")), false);
+        const QString reason = m_stopRequested ? QStringLiteral("cancelled") : QStringLiteral("connect_failed");
+        const Outcome ending = m_stopRequested
+                                   ? Outcome::cancelled()
+                                   : Outcome::failed(QStringLiteral("The conversation did not start. Try again in a moment."));
+        const std::optional<double> provider = m_stopRequested ? std::nullopt : m_providerSeconds;
+        co_await finish(run, reason, provider, ending, false);
         co_return;
     }
 
@@ -196,7 +199,7 @@ QCoro::Task<> CloudTalkModel::start() {
             entry.startedAt = live;
             entry.lastSeenAt = live;
         });
-    m_log.notice("Cloud Talk live after ", Public(millisecondsSince(mark)), " ms");
+    CloudTalkLog::live(m_log, millisecondsSince(mark));
     startClock(run);
 }
 
@@ -208,16 +211,14 @@ QCoro::Task<> CloudTalkModel::failStart(std::exception_ptr error, QUuid run) {
         std::rethrow_exception(error);
     } catch (const std::exception& caught) {
         const auto* failure = dynamic_cast<const VoiceCloudFailure*>(&caught);
-        m_log.error("Cloud Talk start failed: status=", Public(failure ? failure->status() : 0), " code=",
-                    Public(failure ? failure->code().value_or(QString()) : QString()), " ",
-                    ErrorValue(caught, failure != nullptr));
+        CloudTalkLog::startFailed(m_log, caught);
         QString sentence;
         if (const auto* product = dynamic_cast<const Error*>(&caught)) sentence = product->description();
         else sentence = QString::fromUtf8(caught.what());
         result = Outcome::failed(sentence);
         if (failure) {
             using C = VoiceCloudFailure::Case;
-            const auto& kind = failure->kind();
+            const VoiceCloudFailure::Kind kind = failure->kind();
             switch (kind.kind) {
             case C::notEntitled:
                 m_cloudVoiceEnabled = true;
@@ -258,7 +259,8 @@ QCoro::Task<> CloudTalkModel::failStart(std::exception_ptr error, QUuid run) {
         co_await m_notes.refreshBilling();
         if (!self) co_return;
     }
-    co_await finish(run, QStringLiteral("failed"), std::nullopt, result, false);
+    const QString reason = QStringLiteral("failed");
+    co_await finish(run, reason, std::nullopt, result, false);
 }
 
 QCoro::Task<bool> CloudTalkModel::waitForStart(QUuid run) {
@@ -292,11 +294,11 @@ QCoro::Task<VoiceCloudLiveOpening> CloudTalkModel::open(
     std::optional<VoiceCloudTalkPolicy> inheritedPolicy) {
     QPointer self(this);
     const QString operationID = lowerUuid();
-    CloudVoiceOpenSessions& ledger = m_notes.openCloudVoice();
-    if (const auto& account = m_notes.session()) {
+    CloudVoiceOpenSessions* ledger = &m_notes.openCloudVoice();
+    if (const std::optional<AccountSession> account = m_notes.session()) {
         CloudVoiceOpenSessions::Opening opening{operationID, QStringLiteral("live"), account->tenant.id, account->user.id,
                                                now(), 0};
-        ledger.openingSent(opening);
+        ledger->openingSent(opening);
         if (continuationOf && inheritedPolicy)
             m_pendingContinuation = PendingContinuation{opening, run, *continuationOf, *inheritedPolicy};
     }
@@ -313,20 +315,20 @@ QCoro::Task<VoiceCloudLiveOpening> CloudTalkModel::open(
     }
     if (!failure) {
         remember(answer.session);
-        ledger.openingAnswered(operationID);
+        ledger->openingAnswered(operationID);
         if (m_pendingContinuation && m_pendingContinuation->opening.operationID == operationID) m_pendingContinuation.reset();
         co_return answer;
     }
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        ledger.openingFailed(operationID, error);
+        ledger->openingFailed(operationID, error);
         const auto* voiceFailure = dynamic_cast<const VoiceCloudFailure*>(&error);
         if (voiceFailure && voiceFailure->openedNothing() && m_pendingContinuation &&
             m_pendingContinuation->opening.operationID == operationID)
             m_pendingContinuation.reset();
     } catch (...) {
-        ledger.openingUnanswered(operationID);
+        ledger->openingUnanswered(operationID);
     }
     std::rethrow_exception(failure);
 }

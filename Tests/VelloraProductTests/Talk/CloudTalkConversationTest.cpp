@@ -25,12 +25,6 @@ public:
 
 class CloudTalkConversationTest : public CloudTalkFixture {
 protected:
-    void SetUp() override {
-        CloudTalkFixture::SetUp();
-        realtime.allowLiveClientEvents(
-            {"session.close", "session.input_audio.mute", "session.input_audio.unmute", "response.create",
-             "response.item.create"});
-    }
 
     std::vector<CloudVoiceOpenSessions::Entry> ledgerEntries() { return model->openCloudVoice().entries(); }
 
@@ -99,6 +93,7 @@ TEST_F(CloudTalkConversationTest, AWholeConversationIsOpenedReportedAndSettled) 
     EXPECT_NE(closes.front().body.find("user_stopped"), std::string::npos);
     EXPECT_TRUE(log.sink->contains(DiagnosticCategory::cloudTalk, u"Cloud Talk settled after 3 poll(s)"_s));
     EXPECT_TRUE(log.sink->contains(DiagnosticCategory::cloudTalk, u"Cloud Talk closed: session=<hash:"_s));
+    EXPECT_EQ(log.sink->texts(DiagnosticCategory::cloudTalk).filter(u"reason=user_stopped state=closing"_s).size(), 1);
     EXPECT_EQ(engine.settlementSummary(), u"00:00 billed \u00b7 0 credits \u00b7 10 left"_s);
 }
 
@@ -131,6 +126,7 @@ TEST_F(CloudTalkConversationTest, AnAwaitedFinishHoldsLaterEventsBack) {
     ASSERT_EQ(closes.size(), 1u);
     EXPECT_NE(closes.front().body.find("connection_lost"), std::string::npos);
     EXPECT_TRUE(log.sink->contains(DiagnosticCategory::cloudTalk, u"Cloud Talk connection lost while live"_s));
+    EXPECT_EQ(log.sink->texts(DiagnosticCategory::cloudTalk).filter(u"reason=connection_lost state=closing"_s).size(), 1);
 }
 
 TEST_F(CloudTalkConversationTest, TwoFinishesOfARunShareOneTaskAndAStaleRunChangesNothing) {

@@ -63,6 +63,10 @@ protected:
         NotesFixture::SetUp();
         account.setPlan("pro");
         account.setIdentity(FakeAccountCore::identityOf(user.toStdString(), tenant.toStdString(), "pro"));
+        // Sessions here accept every client event unless a test narrows them.
+        realtime.allowLiveClientEvents(
+            {"session.close", "session.input_audio.mute", "session.input_audio.unmute", "response.create",
+             "response.item.create"});
     }
 
     // The voice API takes accounts with UUID identifiers only.
