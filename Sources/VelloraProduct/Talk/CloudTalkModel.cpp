@@ -7,7 +7,6 @@
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 #include "VelloraProduct/Talk/CloudTalkRelay.h"
-#include "VelloraProduct/Talk/CloudTalkToolRelay.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 #include "VelloraProduct/Talk/TalkGraphemes.h"
 #include "VelloraProduct/Talk/TalkTranscriptText.h"
@@ -58,9 +57,7 @@ void CloudTalkModel::configure(Options options) {
     if (!options.microphonePermission) options.microphonePermission = &NativeVoiceCapture::requestMicrophoneAccess;
     if (!options.now) options.now = [] { return QDateTime::currentDateTimeUtc(); };
     if (!options.sleep) options.sleep = continuousSleeper();
-    if (!options.relay)
-        options.relay = std::make_shared<CloudTalkToolRelay>(
-            TalkRelayRetries{options.relayRetryDelays, options.relayInProgressRetries, options.sleep});
+    if (!options.relay) options.relay = std::make_shared<CloudTalkUnsupportedRelay>();
     if (!options.sweep) options.sweep = &CloudTalkLedgerSweep::run;
     m_now = options.now;
     m_options = std::move(options);
