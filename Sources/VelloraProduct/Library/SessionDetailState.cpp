@@ -3,12 +3,16 @@
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Library/SessionAudio.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Organization/OrganizationChangeRow.h"
+#include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Store/SessionRemoval.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 #include "VelloraSupport/Error.h"
 
+#include <QPointer>
+#include <algorithm>
 #include <QStringList>
 #include <limits>
 
@@ -22,6 +26,8 @@ QVariantMap variant(const SessionDetailRules::Badge& badge) {
             {QStringLiteral("tone"), badge.tone}};
 }
 } // namespace
+
+SessionDetailState::~SessionDetailState() = default;
 
 SessionDetailState::SessionDetailState(QObject* parent) : QObject(parent) {}
 
@@ -318,6 +324,42 @@ void SessionDetailState::openNote(const QString& noteID) {
     }
     m_message = QStringLiteral("This note is no longer in the local library. Its change receipt is kept here.");
     Q_EMIT changed();
+}
+
+QVariantList SessionDetailState::changeRows() const {
+    QVariantList rows;
+    // The page is the conversation's own: the rows offer no way to it.
+    for (const auto& entry : m_history) rows << OrganizationChangeRow::row(entry, std::nullopt);
+    return rows;
+}
+
+void SessionDetailState::undoChange(qint64 sequence) {
+    NotesModel* model = notes();
+    const auto found = std::find_if(m_history.begin(), m_history.end(),
+                                    [&](const VoiceOrganizationHistoryEntry& entry) { return entry.sequence == sequence; });
+    if (!model || found == m_history.end()) return;
+    [](QPointer<SessionDetailState> self, QPointer<NotesModel> notes, VoiceOrganizationHistoryEntry held) -> QCoro::Task<> {
+        QCoro::Task<> undoing = notes->organization().undo(std::move(held));
+        co_await std::move(undoing);
+        // Whatever the outcome, the rows show the batches as they are now.
+        if (self) self->reload();
+    }(this, model, *found);
+}
+
+void SessionDetailState::showSource(qint64 sequence) {
+    NotesModel* model = notes();
+    const auto found = std::find_if(m_history.begin(), m_history.end(),
+                                    [&](const VoiceOrganizationHistoryEntry& entry) { return entry.sequence == sequence; });
+    if (!model || found == m_history.end()) return;
+    m_source = std::make_unique<VoiceOrganizationSourceModel>(*model, found->receipt);
+    Q_EMIT sourceChanged();
+}
+
+void SessionDetailState::closeSource() {
+    if (!m_source) return;
+    // The sheet's items may still read it during this event.
+    m_source.release()->deleteLater();
+    Q_EMIT sourceChanged();
 }
 
 } // namespace vellora

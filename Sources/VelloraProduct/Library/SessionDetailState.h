@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Library/SessionDetailRules.h"
+#include "VelloraProduct/Organization/VoiceOrganizationSourceModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
 #include "VelloraSessionCore/VoiceTranscriptItem.h"
@@ -10,6 +11,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 
 namespace vellora {
 
@@ -40,6 +42,10 @@ class SessionDetailState : public QObject {
     Q_PROPERTY(QString producedEmpty READ producedEmpty NOTIFY changed)
     Q_PROPERTY(QVariantList produced READ produced NOTIFY changed)
     Q_PROPERTY(QVariantList history READ history NOTIFY changed)
+    // The change rows of the history (OrganizationChangeRow::row) and the
+    // source sheet of one of them while it shows.
+    Q_PROPERTY(QVariantList changeRows READ changeRows NOTIFY changed)
+    Q_PROPERTY(vellora::VoiceOrganizationSourceModel* source READ source NOTIFY sourceChanged)
     Q_PROPERTY(QString activityFooter READ activityFooter NOTIFY changed)
     Q_PROPERTY(bool moreHistory READ moreHistory NOTIFY changed)
     Q_PROPERTY(QString transcriptEmpty READ transcriptEmpty NOTIFY changed)
@@ -53,6 +59,7 @@ public:
     static constexpr qint64 pageSize = 100;
 
     explicit SessionDetailState(QObject* parent = nullptr);
+    ~SessionDetailState() override;
 
     NotesWindowView* windowView() const { return m_view; }
     void setWindowView(NotesWindowView* view);
@@ -75,6 +82,8 @@ public:
     QString producedEmpty() const;
     QVariantList produced() const;
     QVariantList history() const;
+    QVariantList changeRows() const;
+    VoiceOrganizationSourceModel* source() const { return m_source.get(); }
     QString activityFooter() const;
     bool moreHistory() const noexcept { return m_moreHistory; }
     QString transcriptEmpty() const;
@@ -95,9 +104,14 @@ public:
     Q_INVOKABLE void retry();
     Q_INVOKABLE void deleteSession();
     Q_INVOKABLE void openNote(const QString& noteID);
+    // Undoes the batch `sequence`, then reads the page again.
+    Q_INVOKABLE void undoChange(qint64 sequence);
+    Q_INVOKABLE void showSource(qint64 sequence);
+    Q_INVOKABLE void closeSource();
 
 Q_SIGNALS:
     void changed();
+    void sourceChanged();
 
 private:
     NotesModel* notes() const;
@@ -118,6 +132,7 @@ private:
     std::vector<VoiceTranscriptItem> m_items;
     bool m_moreItems = false;
     std::vector<VoiceOrganizationHistoryEntry> m_history;
+    std::unique_ptr<VoiceOrganizationSourceModel> m_source;
     bool m_moreHistory = false;
     std::optional<SessionAudioDisplay> m_audio;
     QString m_message;

@@ -7,6 +7,7 @@
 #include "VelloraProduct/Organization/NoteTalkHistoryModel.h"
 #include "VelloraProduct/Organization/OrganizationChangeRow.h"
 #include "VelloraProduct/Organization/VoiceOrganizationSourceModel.h"
+#include "VelloraProduct/Library/SessionDetailState.h"
 
 #include <QQmlComponent>
 #include <QSignalSpy>
@@ -265,6 +266,36 @@ TEST_F(NoteHistoryTest, RowsNameTheirChangesAndUndoShowsUndoneAtOnce) {
     EXPECT_TRUE(rowShows(pair, u"conversationDeleted"_s));
     EXPECT_FALSE(rowShows(pair, u"openConversation"_s));
     EXPECT_TRUE(rowShows(pair, u"sourceButton"_s));
+}
+
+// The conversation's own page lists its batches with the same rows.
+TEST_F(NoteHistoryTest, TheSessionPageShowsItsBatchesWithSourceAndUndo) {
+    const VoiceSession session = conversation();
+    const VoiceOrganizationReceipt created = batch(session, {}, u"Trip"_s);
+    const qint64 sequence = newestSequence();
+    reload();
+    model->setSection(u"sessions"_s);
+    model->setSessionDetailID(session.id);
+    ASSERT_NE(load(u"SessionDetailPage"_s, {760, 900}), nullptr);
+    auto* state = root->property("state").value<SessionDetailState*>();
+    ASSERT_TRUE(waitUntil([&] { return state->loaded(); }));
+    settle();
+    ASSERT_NE(inRow(sequence, u"noteLink:0"_s), nullptr);
+    EXPECT_EQ(inRow(sequence, u"noteLink:0"_s)->property("text").toString(), u"Created Trip"_s);
+    EXPECT_FALSE(rowShows(sequence, u"openConversation"_s)) << "the page is the conversation's own";
+
+    state->showSource(sequence);
+    ASSERT_NE(state->source(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return findByName(root, u"sessionSourceSheet"_s)->property("opened").toBool(); }));
+    state->closeSource();
+    EXPECT_EQ(state->source(), nullptr);
+
+    state->undoChange(sequence);
+    ASSERT_TRUE(waitUntil([&] {
+        const QVariantList rows = state->changeRows();
+        return !rows.isEmpty() && rows.front().toMap().value(u"undone"_s).toBool();
+    }));
+    EXPECT_TRUE(stored(created.changes.front().noteID).deletedAt.has_value()) << "the created note went to Trash";
 }
 
 TEST_F(NoteHistoryTest, AFullPageSaysOneHundredPlusUntilTheNextPageComesBackEmpty) {

@@ -204,18 +204,15 @@ Rectangle {
                     Layout.fillWidth: true
                     title: "Activity"
                     footer: pageState.activityFooter
-                    // The change rows, where the application provides them.
+                    // The change rows: Undo and Source act on this page.
                     Repeater {
-                        model: page.windowView !== null && page.windowView.componentUrl("row.organizationChange") != ""
-                               ? pageState.history : []
-                        Loader {
-                            required property var modelData
+                        model: pageState.changeRows
+                        delegate: OrganizationChangeRow {
                             Layout.fillWidth: true
-                            source: page.windowView.componentUrl("row.organizationChange")
-                            onLoaded: {
-                                if (item.hasOwnProperty("windowView")) item.windowView = page.windowView
-                                if (item.hasOwnProperty("entryId")) item.entryId = modelData
-                            }
+                            Layout.margins: 12
+                            onOpenNote: function(noteID) { pageState.openNote(noteID) }
+                            onShowSource: pageState.showSource(modelData.sequence)
+                            onUndo: pageState.undoChange(modelData.sequence)
                         }
                     }
                     VLLinkButton {
@@ -357,6 +354,33 @@ Rectangle {
                     kind: VLButtonKind.Destructive
                     onClicked: pageState.deleteSession()
                 }
+            }
+        }
+    }
+
+    // The transcript a change was made from.
+    Popup {
+        id: sourceSheet
+        objectName: "sessionSourceSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        visible: pageState.source !== null
+        closePolicy: Popup.CloseOnEscape
+        onClosed: pageState.closeSource()
+        Overlay.modal: Rectangle {
+            color: VLColor.scrim
+        }
+        background: Rectangle {
+            radius: VLRadius.lg
+            color: VLColor.surfaceRaised
+        }
+        contentItem: Loader {
+            active: pageState.source !== null
+            sourceComponent: VoiceOrganizationSourceView {
+                source: pageState.source
+                onDismiss: sourceSheet.close()
             }
         }
     }
