@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -35,12 +36,19 @@ public:
     }
 
     // Adds a note as if it had been created earlier; returns its JSON form.
+    // With `id` the note gets that identifier in place of a generated one.
     QJsonObject addNote(const QString& title, const QString& body = QString(), const QStringList& labels = {},
-                        bool deleted = false) {
+                        bool deleted = false, const QString& id = QString()) {
         std::lock_guard lock(m_state->mutex);
         QJsonObject input{{QStringLiteral("title"), title}, {QStringLiteral("bodyMarkdown"), body},
                           {QStringLiteral("labels"), QJsonArray::fromStringList(labels)}};
         QJsonObject note = m_state->create(input);
+        if (!id.isEmpty()) {
+            m_state->notes.back().insert(QStringLiteral("id"), id);
+            note = m_state->notes.back();
+            m_state->changes.back().insert(QStringLiteral("noteId"), id);
+            m_state->changes.back().insert(QStringLiteral("note"), note);
+        }
         if (deleted) {
             note.insert(QStringLiteral("deletedAt"), m_state->now());
             m_state->store(note);
@@ -51,6 +59,27 @@ public:
     std::vector<QJsonObject> notes() const {
         std::lock_guard lock(m_state->mutex);
         return m_state->notes;
+    }
+
+    // Changes a stored note as a service-side writer would: its revision and
+    // updatedAt move on and the change feed records `action` ("updated",
+    // "deleted", "restored"). False when there is no such note.
+    bool changeStored(const QString& id, const QString& action, const std::function<void(QJsonObject&)>& change) {
+        std::lock_guard lock(m_state->mutex);
+        const auto it = m_state->find(id);
+        if (it == m_state->notes.end()) return false;
+        change(*it);
+        m_state->touch(*it);
+        m_state->record(action, *it);
+        return true;
+    }
+    // Marks a stored note deleted (the trash) or takes it out again.
+    bool trashStored(const QString& id, bool trashed) {
+        const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        return changeStored(id, trashed ? QStringLiteral("deleted") : QStringLiteral("restored"), [&](QJsonObject& note) {
+            if (trashed) note.insert(QStringLiteral("deletedAt"), stamp);
+            else note.remove(QStringLiteral("deletedAt"));
+        });
     }
 
     // Answers each later note creation only after `delay`, the note already

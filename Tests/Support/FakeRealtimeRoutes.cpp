@@ -212,6 +212,8 @@ FakeRealtimeRoutes::~FakeRealtimeRoutes() {
     m_state->holdLifted.notify_all();
 }
 
+std::string FakeRealtimeRoutes::talkPolicyJson() { return policy; }
+
 void FakeRealtimeRoutes::answerOffers(std::function<std::string(const std::string&)> answerOffer) {
     std::lock_guard lock(m_state->mutex);
     m_state->answerOffer = std::move(answerOffer);

@@ -55,6 +55,8 @@ public:
     // The session record the routes answer with.
     static std::string sessionJson(const std::string& id, const std::string& kind, const std::string& state,
                                    const std::string& extra = {});
+    // The talk policy of the live sessions the routes open.
+    static std::string talkPolicyJson();
 
 private:
     struct State;

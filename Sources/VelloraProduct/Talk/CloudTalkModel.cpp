@@ -599,17 +599,34 @@ void CloudTalkModel::setPendingOutputs(int count) {
 
 void CloudTalkModel::adoptHold(const std::optional<QDateTime>& end, qint64 holdCredits, std::optional<qint64> billedNow,
                                std::optional<qint64> version, const QString& sessionID, const QUuid& run) {
-    // The relay issue's adoption replaces this plain form: a hold of the
-    // current run and session that is not older than the one shown.
-    if (m_runID != run || !m_session || m_session->id != sessionID) return;
-    if (version && m_holdVersion && *version < *m_holdVersion) return;
-    if (version) m_holdVersion = version;
-    if (end) m_endsAt = end;
-    m_holdCredits = holdCredits;
-    if (billedNow) m_billedCreditsIfClosedNow = billedNow;
-    m_pendingRenewalTarget.reset();
-    m_renewalProblem.reset();
+    TalkSessionHold::adopt(*this, {end, holdCredits, billedNow, version}, sessionID, run);
+}
+
+bool CloudTalkModel::acceptsHold(const QString& sessionID, const QUuid& run) const {
+    return m_runID == run && isBusy() && m_session && m_session->id == sessionID && !m_receipt;
+}
+
+TalkShownHold CloudTalkModel::shownHold() const {
+    return {m_holdVersion, m_holdCredits, m_balance, m_endsAt, m_billedCreditsIfClosedNow, m_pendingRenewalTarget,
+            m_renewalProblem};
+}
+
+void CloudTalkModel::showHold(const TalkShownHold& hold) {
+    m_holdVersion = hold.version;
+    m_holdCredits = hold.holdCredits;
+    m_balance = hold.balance;
+    m_endsAt = hold.endsAt;
+    m_billedCreditsIfClosedNow = hold.billedCreditsIfClosedNow;
+    m_pendingRenewalTarget = hold.pendingRenewalTarget;
+    m_renewalProblem = hold.renewalProblem;
     publish();
 }
+
+qint64 CloudTalkModel::secondsUntilEnd() const {
+    const std::optional<QDateTime> end = conversationEnd();
+    return end ? m_now().msecsTo(*end) / 1000 : 0;
+}
+
+CloudVoiceOpenSessions* CloudTalkModel::ledger() const { return m_notes.isLocal() ? nullptr : &m_notes.openCloudVoice(); }
 
 } // namespace vellora

@@ -5,6 +5,7 @@
 #include "VelloraProduct/Talk/LiveVoicePeerFactory.h"
 #include "VelloraProduct/Talk/TalkConversationRecords.h"
 #include "VelloraProduct/Talk/TalkWaits.h"
+#include "VelloraProduct/Talk/TalkSessionHold.h"
 #include "VelloraProduct/Talk/TalkToolRelaySeam.h"
 
 #include "VelloraCloudIntegration/CloudVoiceTransport.h"
@@ -42,7 +43,7 @@ class UserDefaults;
 // Main thread only; holds the notes model without owning it. Every task
 // holds the model by QPointer and drops its result once the run (or the
 // availability generation) it started under is no longer current.
-class CloudTalkModel : public QObject, private TalkRelayHost {
+class CloudTalkModel : public QObject, private TalkRelayHost, private TalkHoldHost {
     Q_OBJECT
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY changed)
@@ -311,6 +312,15 @@ private:
     void adoptHold(const std::optional<QDateTime>& end, qint64 holdCredits, std::optional<qint64> billedNow,
                    std::optional<qint64> version, const QString& sessionID, const QUuid& run) override;
     std::optional<VoiceCloudSession> shownSession() const override { return m_session; }
+
+    // TalkHoldHost.
+    bool acceptsHold(const QString& sessionID, const QUuid& run) const override;
+    TalkShownHold shownHold() const override;
+    void showHold(const TalkShownHold& hold) override;
+    qint64 sessionReservedCredits() const override { return m_session ? m_session->reservedCredits : 0; }
+    qint64 heldSeconds() const override { return m_session ? heldSeconds(*m_session) : 0; }
+    qint64 secondsUntilEnd() const override;
+    CloudVoiceOpenSessions* ledger() const override;
 
     NotesModel& m_notes;
     Options m_options;

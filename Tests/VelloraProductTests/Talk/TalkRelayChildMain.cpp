@@ -1,0 +1,115 @@
+// A separate process holding a live conversation against the fake service
+// of its parent, so that the crash trials can SIGKILL it at any moment.
+// Arguments: folder apiBase mode sessionJson. The folder holds the user
+// defaults and the library; the keyring holds the account. Modes: "applied"
+// (the session in the ledger, two notes made by the assistant), "midRelay"
+// (the session in the ledger, one writing call sent), "continuation" (a
+// continuation opening sent). Prints "ready" once there, then waits to be
+// killed; prints "error: <sentence>" and exits on a failure.
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Talk/CloudTalkToolRelay.h"
+
+#include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraCloudIntegration/ServiceConfiguration.h"
+#include "VelloraCloudIntegration/SessionVault.h"
+#include "VelloraPlatform/BrowserAuthenticationSession.h"
+#include "VelloraPlatform/UserDefaults.h"
+
+#include "TalkConversationStub.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonDocument>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+using namespace vellora;
+
+class NoBrowser final : public BrowserAuthenticationSessionFactory {
+public:
+    std::unique_ptr<BrowserAuthenticationSession> make(const QUrl&, const QString&,
+                                                       BrowserAuthenticationSession::Completion) override {
+        return nullptr;
+    }
+};
+
+NotesPause instantly() {
+    return [](double) -> QCoro::Task<> { co_return; };
+}
+
+void ready() {
+    std::puts("ready");
+    std::fflush(stdout);
+}
+
+QCoro::Task<> hold(QStringList args) {
+    try {
+        const QDir folder(args[0]);
+        const ServiceConfiguration configuration(QUrl(args[1]), ServiceConfiguration::developmentBundleID, true);
+        auto defaults = std::shared_ptr<UserDefaults>(UserDefaults::atPath(folder.filePath(QStringLiteral("defaults.json"))));
+        auto vault = std::make_shared<SessionVault>(configuration, defaults);
+        NotesPlatform platform;
+        platform.browserSessions = std::make_shared<NoBrowser>();
+        // Leaked on purpose: the process only ends by being killed.
+        auto* notes = new NotesModel(ProductService(configuration, vault), folder.filePath(QStringLiteral("Data/Local")), true,
+                                     BillingFollowUp({}, [](const QUrl&) { return false; }, instantly()),
+                                     AccountCheckRetry({}, {}, instantly()), platform);
+        co_await notes->restoreSession();
+        if (!notes->sessionConfirmed() || !notes->session()) throw Error(QStringLiteral("the account was not confirmed"));
+        const AccountSession account = *notes->session();
+        auto* talk = new test::ConversationStub(*notes, [notes, configuration, vault] {
+            return ProductService(configuration, vault).voiceCloud(*notes->session(), std::make_shared<NativeCloudVoiceTransport>());
+        });
+        talk->shown = VoiceCloudSession::fromJson(QJsonDocument::fromJson(args[3].toUtf8()).object());
+
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        CloudVoiceOpenSessions& ledger = notes->openCloudVoice();
+        if (args[2] == u"continuation") {
+            ledger.openingSent({QStringLiteral("22222222-bbbb-4bbb-8bbb-000000000009"), QStringLiteral("live"), account.tenant.id,
+                                account.user.id, now, 0});
+            ready();
+            co_return;
+        }
+        CloudVoiceOpenSessions::Entry entry;
+        entry.sessionID = talk->shown->id;
+        entry.kind = QStringLiteral("live");
+        entry.tenantID = account.tenant.id;
+        entry.userID = account.user.id;
+        entry.openedAt = now.addSecs(-60);
+        entry.startedAt = now.addSecs(-60);
+        entry.lastSeenAt = now.addSecs(-15);
+        ledger.opened(entry);
+
+        auto* relay = new CloudTalkToolRelay();
+        if (args[2] == u"midRelay") {
+            ready();
+            co_await relay->perform(talk->intake(QStringLiteral("call_m"), QStringLiteral("create_note"),
+                                                 QStringLiteral(R"({"title":"Half made"})")),
+                                    *talk);
+            co_return;
+        }
+        for (const QString& title : {QStringLiteral("First"), QStringLiteral("Second")})
+            co_await relay->perform(talk->intake(QStringLiteral("call_") + title, QStringLiteral("create_note"),
+                                                 QStringLiteral(R"({"title":")") + title + QStringLiteral("\"}")),
+                                    *talk);
+        ready();
+    } catch (const std::exception& error) {
+        std::printf("error: %s\n", error.what());
+        std::fflush(stdout);
+        QCoreApplication::exit(1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 4) return 2;
+    QTimer::singleShot(0, [args] { hold(args); });
+    return app.exec();
+}
