@@ -64,6 +64,8 @@ static const std::map<QString, QUrl>& table() {
         {QStringLiteral("page.editor"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/EditorPage.qml"))},
         {QStringLiteral("page.capture"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CapturePage.qml"))},
         {QStringLiteral("sheet.signIn"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/SignInSheet.qml"))},
+        {QStringLiteral("sheet.plans"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/PlanSheet.qml"))},
+        {QStringLiteral("sheet.credits"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/CreditTopUpSheet.qml"))},
         {QStringLiteral("card.signIn"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/SignInSheet.qml"))},
         {QStringLiteral("view.compactCapture"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CompactCaptureView.qml"))},
