@@ -118,7 +118,11 @@ TEST_F(BillingSheets, TheCreditSheetGoesToCheckoutRetriesAndStartsANewPurchase) 
     answerBilling(offerStatus);
     NotesModel& notes = confirmedModel();
     ASSERT_TRUE(openCredits(notes));
-    ASSERT_TRUE(waitUntil([&] { return shown(u"catalogueBlock"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"catalogueBlock"_s); }))
+        << purchase() << " " << (purchase() ? purchase()->problemText().toStdString() : "") << " "
+        << (purchase() && purchase()->catalog().has_value()) << " current " << (purchase() && purchase()->catalogIsCurrent())
+        << " requests " << credits.catalogueRequests() << " notes " << (purchase() ? purchase()->notesModel() : nullptr)
+        << " confirmed " << notes.sessionConfirmed() << " billing " << notes.billing().has_value() << " region " << notes.billingPriceRegionMatches();
     EXPECT_EQ(text(u"amountField"_s), u"5000"_s);
     EXPECT_EQ(text(u"customPrice"_s), u"$50"_s);
     EXPECT_FALSE(item(u"amountField"_s)->hasActiveFocus());
@@ -156,6 +160,8 @@ TEST_F(BillingSheets, TheCreditSheetGoesToCheckoutRetriesAndStartsANewPurchase) 
 
 TEST_F(BillingSheets, TheAmountFieldFiltersStepsAndRounds) {
     NotesModel& notes = confirmedModel();
+    runTask(notes.refreshBilling());
+    ASSERT_TRUE(notes.billing().has_value());
     ASSERT_TRUE(openCredits(notes));
     ASSERT_TRUE(waitUntil([&] { return shown(u"catalogueBlock"_s); }));
     QQuickItem* field = item(u"amountField"_s);

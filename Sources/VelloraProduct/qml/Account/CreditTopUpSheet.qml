@@ -23,8 +23,6 @@ FocusScope {
 
     CreditTopUpModel {
         id: purchase
-        notes: sheet.view !== null ? sheet.view.notes : null
-        onNotesChanged: if (notes !== null) sheet.appear()
     }
 
     CreditTopUpSheetState {
@@ -34,11 +32,14 @@ FocusScope {
     }
 
     // The appear load, then the pending purchase or the first pack.
+    // Attached after the sheet is made, never while the window evaluates
+    // whether it shows.
     property bool appeared: false
     function appear() {
-        if (appeared)
+        if (appeared || view === null)
             return
         appeared = true
+        purchase.notes = view.notes
         purchase.loaded.connect(adoptOnce)
         purchase.startLoad()
         if (!purchase.busy)
@@ -48,6 +49,9 @@ FocusScope {
         purchase.loaded.disconnect(adoptOnce)
         sheetState.adoptLoaded()
     }
+
+    onViewChanged: Qt.callLater(appear)
+    Component.onCompleted: Qt.callLater(appear)
 
     Timer {
         interval: 1000

@@ -23,9 +23,19 @@ FocusScope {
 
     PlanSheetState {
         id: plans
-        notes: sheet.view !== null ? sheet.view.notes : null
-        onNotesChanged: if (notes !== null) plans.refreshBilling()
     }
+
+    // Attached after the sheet is made, never while the window evaluates
+    // whether it shows: reading the model may build its sub-models, and the
+    // first refresh changes what the window watches.
+    function attach() {
+        if (view === null || plans.notes !== null)
+            return
+        plans.notes = view.notes
+        plans.refreshBilling()
+    }
+    onViewChanged: Qt.callLater(attach)
+    Component.onCompleted: Qt.callLater(attach)
 
     Timer {
         interval: 1000
@@ -309,7 +319,7 @@ FocusScope {
             }
             Item { Layout.fillHeight: true; Layout.minimumHeight: 8 }
             VLButton {
-                objectName: "proAction"
+                objectName: card.highlighted ? "proAction" : "freeAction"
                 visible: card.actionTitle !== ""
                 Layout.fillWidth: true
                 fullWidth: true
