@@ -118,11 +118,7 @@ TEST_F(BillingSheets, TheCreditSheetGoesToCheckoutRetriesAndStartsANewPurchase) 
     answerBilling(offerStatus);
     NotesModel& notes = confirmedModel();
     ASSERT_TRUE(openCredits(notes));
-    ASSERT_TRUE(waitUntil([&] { return shown(u"catalogueBlock"_s); }))
-        << purchase() << " " << (purchase() ? purchase()->problemText().toStdString() : "") << " "
-        << (purchase() && purchase()->catalog().has_value()) << " current " << (purchase() && purchase()->catalogIsCurrent())
-        << " requests " << credits.catalogueRequests() << " notes " << (purchase() ? purchase()->notesModel() : nullptr)
-        << " confirmed " << notes.sessionConfirmed() << " billing " << notes.billing().has_value() << " region " << notes.billingPriceRegionMatches();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"catalogueBlock"_s); }));
     EXPECT_EQ(text(u"amountField"_s), u"5000"_s);
     EXPECT_EQ(text(u"customPrice"_s), u"$50"_s);
     EXPECT_FALSE(item(u"amountField"_s)->hasActiveFocus());
@@ -147,7 +143,8 @@ TEST_F(BillingSheets, TheCreditSheetGoesToCheckoutRetriesAndStartsANewPurchase) 
 
     credits.setStatuses({"fulfilled"});
     press(u"checkPaymentButton"_s);
-    ASSERT_TRUE(waitUntil([&] { return shown(u"newPurchaseButton"_s); }));
+    // The billing reload after a final status holds the model busy a moment.
+    ASSERT_TRUE(waitUntil([&] { return shown(u"newPurchaseButton"_s) && !purchase()->busy(); }));
     EXPECT_EQ(text(u"statusLine"_s), u"Payment completed."_s);
     EXPECT_FALSE(shown(u"checkoutButton"_s));
     press(u"newPurchaseButton"_s);
@@ -213,7 +210,7 @@ TEST_P(BillingArtefacts, PlanAndCreditSheetsRenderForAPerson) {
     save(u"credit-sheet-pending"_s);
     credits.setStatuses({"fulfilled"});
     purchase()->startRefresh();
-    ASSERT_TRUE(waitUntil([&] { return shown(u"newPurchaseButton"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"newPurchaseButton"_s) && !purchase()->busy(); }));
     save(u"credit-sheet-final"_s);
 }
 

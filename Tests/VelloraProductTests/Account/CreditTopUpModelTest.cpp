@@ -5,6 +5,7 @@
 #include "TestCases.h"
 
 #include "VelloraProduct/Account/CreditTopUpModel.h"
+#include "VelloraProduct/Account/CreditTopUpPresenter.h"
 
 #include <QFile>
 #include <QTimeZone>
@@ -284,6 +285,19 @@ TEST_F(CreditPurchase, AnExpiredPriceDisplayHidesTheCatalogueAndRefusesPurchases
     EXPECT_EQ(purchase->priceExpiry(), until);
     EXPECT_TRUE(purchase->catalogIsCurrent(until.addSecs(-1)));
     EXPECT_FALSE(purchase->catalogIsCurrent(until));
+
+    // The sheet's next redraw after the expiry shows no catalogue and offers a refresh.
+    CreditTopUpSheetState sheet;
+    sheet.setPurchase(purchase.get());
+    sheet.setNow(until.addSecs(-1));
+    EXPECT_TRUE(sheet.showsCatalog());
+    EXPECT_EQ(sheet.packRows().size(), 1);
+    EXPECT_FALSE(sheet.showsRefreshPrices());
+    sheet.setNow(until.addSecs(1));
+    EXPECT_FALSE(sheet.showsCatalog());
+    EXPECT_TRUE(sheet.packRows().isEmpty());
+    EXPECT_TRUE(sheet.showsRefreshPrices());
+    EXPECT_FALSE(sheet.canCheckout());
 
     credits.setCatalogue(R"({"packs":[],"requiresPro":false,"available":false,"reason":"unavailable_in_country"})");
     runTask(purchase->load());

@@ -241,7 +241,7 @@ FocusScope {
                     font: VLFont.headline
                     color: VLColor.text
                     Layout.fillWidth: true
-                    elide: Text.ElideRight
+                    wrapMode: Text.WordWrap
                 }
                 VLBadge {
                     visible: card.current
