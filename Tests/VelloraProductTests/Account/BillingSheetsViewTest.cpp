@@ -106,8 +106,9 @@ TEST_F(BillingSheets, SignedInOnFreeUpgradeOpensCheckoutAndDoneCloses) {
     ASSERT_TRUE(openPlans(notes));
     ASSERT_TRUE(waitUntil([&] { return text(u"proAction"_s) == u"Upgrade to Pro\u2026"_s && enabled(u"proAction"_s); }));
     EXPECT_TRUE(shown(u"creditsMeter"_s));
-    press(u"proAction"_s);
-    ASSERT_TRUE(waitUntil([&] { return !requestsTo("POST", "billing/checkout").empty(); }));
+    EXPECT_EQ(text(u"priceText"_s), u"Free"_s);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo("POST", "billing/checkout").empty(); })) << "Return is the Pro action";
     ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(opened.front().host(), u"checkout.pay.vellora.app"_s);
     press(u"doneButton"_s);
