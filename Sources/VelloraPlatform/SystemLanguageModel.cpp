@@ -1,11 +1,17 @@
 #include "VelloraPlatform/SystemLanguageModel.h"
 
+#include "VelloraSupport/Error.h"
+
 namespace vellora {
 namespace {
 
 class NoSystemLanguageModel final : public SystemLanguageModel {
 public:
     Availability availability() const override { return Availability::unsupportedSystem; }
+    QCoro::Task<QString> respond(QString, QString, std::stop_token) override {
+        throw Error(unsupportedSystemSentence());
+        co_return QString();
+    }
 };
 
 } // namespace
@@ -15,7 +21,7 @@ std::unique_ptr<SystemLanguageModel> SystemLanguageModel::platformDefault() {
 }
 
 QString SystemLanguageModel::unsupportedSystemSentence() {
-    return QStringLiteral("The built-in local model is not available on this system. Local notes work on this system.");
+    return QStringLiteral("Writing Assistant is not available on this system.");
 }
 
 } // namespace vellora

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <memory>
+#include <stop_token>
 
 namespace vellora {
 
@@ -17,11 +19,18 @@ public:
         deviceNotEligible,
         intelligenceNotEnabled,
         modelNotReady,
+        // Unavailable for a reason the application does not know.
         unavailable,
     };
 
     virtual ~SystemLanguageModel() = default;
     virtual Availability availability() const = 0;
+
+    // One response of a session with no tools and these instructions to
+    // `prompt`, with the model's default sampling, temperature and length.
+    // Throws the model's own error, or CancelledError once `stop` is
+    // requested.
+    virtual QCoro::Task<QString> respond(QString instructions, QString prompt, std::stop_token stop) = 0;
 
     // The model of this platform.
     static std::unique_ptr<SystemLanguageModel> platformDefault();

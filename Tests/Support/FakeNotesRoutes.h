@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,13 @@ public:
         return m_state->notes;
     }
 
+    // Answers each later note creation only after `delay`, the note already
+    // stored: a client that dies meanwhile never hears of it.
+    void holdCreatedAnswers(std::chrono::milliseconds delay) {
+        std::lock_guard lock(m_state->mutex);
+        m_state->createdAnswerDelay = delay;
+    }
+
     std::optional<QJsonObject> note(const QString& id) const {
         std::lock_guard lock(m_state->mutex);
         const auto it = m_state->find(id);
@@ -92,6 +100,7 @@ private:
         int nextChange = 1;
         int nextExport = 1;
         qint64 clock = 0;
+        std::chrono::milliseconds createdAnswerDelay{0};
 
         QString now() {
             // A clock that moves forward on every change, so updatedAt always differs.
@@ -263,11 +272,13 @@ private:
         });
 
         route("POST", prefix + "notes", [](State& s, const Request& request, const QString&) -> Response {
-            return idempotent(s, request, [&]() -> Response {
+            Response answer = idempotent(s, request, [&]() -> Response {
                 const auto body = bodyObject(request);
                 if (!body) return error(400, "invalid_json", "The body is not a JSON object.");
                 return json(201, s.create(*body));
             });
+            answer.delay = s.createdAnswerDelay;
+            return answer;
         });
 
         route("PATCH", prefix + "notes/(.+)", [](State& s, const Request& request, const QString& id) -> Response {

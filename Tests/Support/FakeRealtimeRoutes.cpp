@@ -25,6 +25,7 @@ struct FakeRealtimeRoutes::State {
     int cutAnswers = 0;
     bool cutAfterOpening = false;
     int acceptedCloses = 0;
+    std::vector<std::string> liveClientEvents{"session.close"};
     std::set<std::string> openOperations;
     std::map<std::string, bool> holds;  // by path suffix
     std::map<std::string, int> heldRequests;
@@ -122,6 +123,7 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
             const std::string offer = unescape(field(request.body, "sdp"));
             std::function<std::string(const std::string&)> answer;
             bool replayed = false, clientSecret = false;
+            std::string allowed;
             {
                 std::lock_guard lock(state->mutex);
                 if (state->cutAnswers > 0) {
@@ -139,12 +141,13 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
                 state->openOperations.insert(operation);
                 answer = state->answerOffer;
                 clientSecret = state->clientSecret;
+                for (const std::string& type : state->liveClientEvents) allowed += (allowed.empty() ? "\"" : ",\"") + type + "\"";
             }
             const std::string sdp = answer(offer);
             const std::string extra = kind == "live" ? std::string(R"(,"talkPolicy":)") + policy + R"(,"holdVersion":1)" : "";
             std::string body = R"({"session":)" + sessionJson(id, kind, "open", extra) + R"(,"sdp":)" + quoted(sdp);
             if (kind == "live")
-                body += R"(,"connection":{"transport":"webrtc","dataChannel":"oai-events","allowedClientEvents":["session.close"],"serverEvents":[],"toolCall":{"envelope":"e","item":"i","itemType":"t","relay":"r","submit":"s","continue":"c"}},"tools":["navigate_app"])";
+                body += R"(,"connection":{"transport":"webrtc","dataChannel":"oai-events","allowedClientEvents":[)" + allowed + R"(],"serverEvents":[],"toolCall":{"envelope":"e","item":"i","itemType":"t","relay":"r","submit":"s","continue":"c"}},"tools":["navigate_app"])";
             else if (clientSecret)
                 body += R"(,"connection":{"transport":"client_secret"})";
             body += std::string(R"(,"balance":39,"replayed":)") + (replayed ? "true" : "false") + "}";
@@ -223,6 +226,11 @@ void FakeRealtimeRoutes::refuseNext(const std::string& pathSuffix, int status, s
 void FakeRealtimeRoutes::offerClientSecret(bool enabled) {
     std::lock_guard lock(m_state->mutex);
     m_state->clientSecret = enabled;
+}
+
+void FakeRealtimeRoutes::allowLiveClientEvents(std::vector<std::string> types) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->liveClientEvents = std::move(types);
 }
 
 void FakeRealtimeRoutes::settleAtPoll(int poll) {

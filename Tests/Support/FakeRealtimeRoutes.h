@@ -33,6 +33,8 @@ public:
                     std::optional<std::string> retryAfter = std::nullopt);
     void offerClientSecret(bool enabled);
     void settleAtPoll(int poll);
+    // The client events a live opening lists; by default "session.close" only.
+    void allowLiveClientEvents(std::vector<std::string> types);
     // The next `count` openings get no answer: the connection is cut after
     // the headers. With `afterOpening` the session is opened first (a later
     // request with its operationId is answered as a replay); without it the

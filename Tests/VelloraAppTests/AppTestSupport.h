@@ -31,6 +31,11 @@ struct TestApplication {
     bool trayAvailable = false;
     std::vector<int> exits;
 
+    // Requests the window's views started (the sign-in card reads the
+    // sign-in methods) end against the closed port once the delegate has
+    // gone, so that no coroutine is left suspended at exit.
+    ~TestApplication() { runEventsFor(std::chrono::milliseconds(300)); }
+
     AppPlatform platform() {
         AppPlatform p;
         p.configuration = configuration;

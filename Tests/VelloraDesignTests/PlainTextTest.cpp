@@ -167,6 +167,7 @@ class PlainTextSources : public ::testing::TestWithParam<const char*> {};
 const std::vector<const char*> checkedFolders{
     "Sources/VelloraProduct/qml/Design", "Sources/VelloraProduct/qml/Capture", "Sources/VelloraProduct/qml/Window",
     "Sources/VelloraProduct/qml/Library", "Sources/VelloraProduct/qml/About",   "Sources/VelloraProduct/qml/Account",
+    "Sources/VelloraProduct/qml/Organization",
     "Sources/VelloraApp/qml"};
 
 TEST_P(PlainTextSources, EveryTextNamesItsFormat) {

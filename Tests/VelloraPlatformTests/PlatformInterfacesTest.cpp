@@ -51,7 +51,7 @@ TEST(SystemLanguageModel, ThisSystemHasNoModelAndSaysSo) {
     const auto model = SystemLanguageModel::platformDefault();
     EXPECT_EQ(model->availability(), SystemLanguageModel::Availability::unsupportedSystem);
     EXPECT_EQ(SystemLanguageModel::unsupportedSystemSentence(),
-              QStringLiteral("The built-in local model is not available on this system. Local notes work on this system."));
+              QStringLiteral("Writing Assistant is not available on this system."));
 }
 
 // Takes the folder the desktop was asked to open.

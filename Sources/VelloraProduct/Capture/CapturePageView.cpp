@@ -17,13 +17,15 @@ namespace {
 
 const NotesWindowFixture emptyFixture{};
 
-struct Language {
-    const char* code;
-    const char* name;
-};
-constexpr Language languageList[] = {{"en", "English"}, {"ro", "Romanian"}, {"es", "Spanish"},   {"fr", "French"},
-                                     {"de", "German"},  {"it", "Italian"},  {"pt", "Portuguese"}, {"ar", "Arabic"},
-                                     {"zh", "Chinese"}, {"ja", "Japanese"}, {"ko", "Korean"},     {"hi", "Hindi"}};
+QString fixtureName(const std::optional<NotesWindowFixture::Microphone>& forced) {
+    if (!forced) return {};
+    switch (*forced) {
+    case NotesWindowFixture::Microphone::allowed: return QStringLiteral("allowed");
+    case NotesWindowFixture::Microphone::notRequested: return QStringLiteral("notRequested");
+    case NotesWindowFixture::Microphone::denied: return QStringLiteral("denied");
+    }
+    return {};
+}
 
 QVariantList levelsOf(const std::vector<double>& levels) {
     QVariantList list;
@@ -203,7 +205,8 @@ QVariantMap CapturePageView::microphone() const {
     return {{QStringLiteral("banner"), onPage && CaptureRules::microphoneBannerShown(access)},
             {QStringLiteral("panelBanner"), CaptureRules::microphoneBannerShown(access)},
             {QStringLiteral("detail"), CaptureRules::microphoneDetail(access)},
-            {QStringLiteral("actions"), !r.session.has_value()}};
+            {QStringLiteral("actions"), !r.session.has_value()},
+            {QStringLiteral("fixture"), fixtureName(fixture().microphone)}};
 }
 
 QVariantMap CapturePageView::speechModel() const {
@@ -270,7 +273,10 @@ QVariantMap CapturePageView::compact() const {
         finalWords = forced.record->transcript;
         partialWords = forced.record->preview;
     } else if (forced.cloudRecord) {
+        // The turn in progress is one reading, shared with the cloud record panel.
         levels = forced.cloudRecord->levels;
+        finalWords = forced.cloudRecord->transcript;
+        partialWords = forced.cloudRecord->provisional;
     } else if (session && session->kind == CompactSessionState::Kind::talk) {
         levels = {session->muted ? 0.0 : session->level};
     }
@@ -319,12 +325,12 @@ void CapturePageView::setLanguage(const QString& code) {
     if (NotesModel* model = notes()) model->voice().setLanguage(code);
 }
 
-QVariantList CapturePageView::languages() const {
-    QVariantList list;
-    for (const auto& language : languageList)
-        list.append(QVariantMap{{QStringLiteral("code"), QString::fromLatin1(language.code)},
-                                {QStringLiteral("name"), QString::fromLatin1(language.name)}});
-    return list;
+QVariantList CapturePageView::languages() const { return CaptureRules::spokenLanguageItems(); }
+
+void CapturePageView::setOptionsShown(bool shown) {
+    if (m_optionsShown == shown) return;
+    m_optionsShown = shown;
+    Q_EMIT changed();
 }
 
 bool CapturePageView::runsLocal() const { return readings().isLocal; }

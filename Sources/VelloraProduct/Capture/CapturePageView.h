@@ -46,6 +46,8 @@ class CapturePageView : public QObject {
     Q_PROPERTY(QVariantList languages READ languages CONSTANT)
     Q_PROPERTY(bool runsLocal READ runsLocal NOTIFY changed)
     Q_PROPERTY(bool runsEnabled READ runsEnabled NOTIFY changed)
+    Q_PROPERTY(QString optionsEntry READ optionsEntry NOTIFY changed)
+    Q_PROPERTY(bool optionsShown READ optionsShown WRITE setOptionsShown NOTIFY changed)
 
 public:
     explicit CapturePageView(QObject* parent = nullptr);
@@ -83,6 +85,9 @@ public:
     QVariantList languages() const;
     bool runsLocal() const;
     bool runsEnabled() const;
+    QString optionsEntry() const { return CaptureRules::optionsEntry(readings()).value_or(QString()); }
+    bool optionsShown() const noexcept { return m_optionsShown; }
+    void setOptionsShown(bool shown);
 
     Q_INVOKABLE void pressPrimary();
     Q_INVOKABLE void stopAndSave();
@@ -113,6 +118,7 @@ private:
     std::function<MicrophoneAccess()> m_readMicrophone;
     MicrophoneAccess m_microphone = MicrophoneAccess::allowed;
     QString m_draft;
+    bool m_optionsShown = false;
     std::vector<QMetaObject::Connection> m_connections;
 };
 

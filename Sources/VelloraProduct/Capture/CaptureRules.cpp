@@ -1,5 +1,7 @@
 #include "VelloraProduct/Capture/CaptureRules.h"
 
+#include <QVariantMap>
+
 namespace vellora::CaptureRules {
 
 using Phase = VoiceCaptureModel::Phase;
@@ -23,6 +25,13 @@ bool canRecord(const CaptureReadings& r) {
 
 bool talkGated(const CaptureReadings& r) {
     return r.talkAvailability == Availability::needsAccount || r.talkAvailability == Availability::needsPro;
+}
+
+std::optional<QString> optionsEntry(const CaptureReadings& r) {
+    if (r.isLocal || !r.signedIn) return std::nullopt;
+    if (r.mode == VoiceSessionMode::talk)
+        return talkGated(r) ? std::nullopt : std::optional(QStringLiteral("Talk Options…"));
+    return QStringLiteral("Recording Options…");
 }
 
 Primary primary(const CaptureReadings& r) {
@@ -144,6 +153,38 @@ QString microphoneDetail(MicrophoneAccess access) {
 
 bool microphoneBannerShown(MicrophoneAccess access) {
     return access == MicrophoneAccess::denied || access == MicrophoneAccess::restricted;
+}
+
+MicrophoneView microphoneView(MicrophoneStyle style, MicrophoneAccess access, bool isCapturing, bool requesting,
+                              bool settingsAvailable) {
+    MicrophoneView view;
+    view.shown = style == MicrophoneStyle::row || microphoneBannerShown(access);
+    if (!view.shown) return view;
+    view.detail = microphoneDetail(access);
+    view.allowedBadge = style == MicrophoneStyle::row && access == MicrophoneAccess::allowed;
+    if (isCapturing || access == MicrophoneAccess::allowed) return view;
+    if (access == MicrophoneAccess::notRequested)
+        view.buttons.push_back({QStringLiteral("allow"), QStringLiteral("Allow…"), !requesting});
+    else if (settingsAvailable)
+        view.buttons.push_back({QStringLiteral("openSettings"), QStringLiteral("Open Settings"), true});
+    view.buttons.push_back({QStringLiteral("checkAgain"), QStringLiteral("Check Again"), !requesting});
+    return view;
+}
+
+const std::vector<SpokenLanguage>& spokenLanguages() {
+    static const std::vector<SpokenLanguage> list{
+        {"en", "English"}, {"ro", "Romanian"}, {"es", "Spanish"},   {"fr", "French"},
+        {"de", "German"},  {"it", "Italian"},  {"pt", "Portuguese"}, {"ar", "Arabic"},
+        {"zh", "Chinese"}, {"ja", "Japanese"}, {"ko", "Korean"},     {"hi", "Hindi"}};
+    return list;
+}
+
+QVariantList spokenLanguageItems() {
+    QVariantList list;
+    for (const auto& language : spokenLanguages())
+        list.append(QVariantMap{{QStringLiteral("code"), QString::fromLatin1(language.code)},
+                                {QStringLiteral("name"), QString::fromLatin1(language.name)}});
+    return list;
 }
 
 QString composerHint(const QString& draft) {

@@ -7,6 +7,7 @@
 #include "VelloraProduct/Window/CompactSession.h"
 
 #include <QString>
+#include <QVariantList>
 #include <optional>
 #include <vector>
 
@@ -56,6 +57,11 @@ struct Primary {
 };
 Primary primary(const CaptureReadings& r);
 
+// The runs menu's options entry ("Recording Options…", "Talk Options…"),
+// or none: the local library, the signed-out cloud library and gated Talk
+// have none.
+std::optional<QString> optionsEntry(const CaptureReadings& r);
+
 // The page's empty state while no stage is shown in Record mode.
 QString emptyMessage(const CaptureReadings& r);
 
@@ -93,6 +99,33 @@ QString compactTitle(const std::optional<CompactSessionState>& session, bool tal
 // The microphone view: detail text, and whether the banner shows.
 QString microphoneDetail(MicrophoneAccess access);
 bool microphoneBannerShown(MicrophoneAccess access);
+
+// The microphone view in its two styles: the banner over a page or panel,
+// shown only while access is off, and the always shown settings row.
+enum class MicrophoneStyle { banner, row };
+struct MicrophoneButton {
+    QString key;  // "allow", "openSettings", "checkAgain"
+    QString label;
+    bool enabled = true;
+};
+struct MicrophoneView {
+    bool shown = false;
+    QString detail;
+    bool allowedBadge = false;
+    std::vector<MicrophoneButton> buttons;
+};
+// `settingsAvailable`: the desktop has sound settings to open.
+MicrophoneView microphoneView(MicrophoneStyle style, MicrophoneAccess access, bool isCapturing, bool requesting,
+                              bool settingsAvailable);
+
+// The spoken languages, in their fixed order: code, and the name shown.
+struct SpokenLanguage {
+    const char* code;
+    const char* name;
+};
+const std::vector<SpokenLanguage>& spokenLanguages();
+// The same as {code, name} maps, for a language picker.
+QVariantList spokenLanguageItems();
 
 // The composer's hint on the untrimmed draft.
 QString composerHint(const QString& draft);

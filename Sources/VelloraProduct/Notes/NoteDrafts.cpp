@@ -40,21 +40,21 @@ void NotesModel::setNoteAction(const QString& id, bool running) {
     Q_EMIT noteActionsChanged();
 }
 
-void NotesModel::edit(const QString& field, const QString& value) {
-    if (!m_selection) return;
+bool NotesModel::edit(const QString& field, const QString& value) {
+    if (!m_selection) return false;
     const QString id = *m_selection;
     const auto found = m_drafts.find(id);
-    if (found == m_drafts.end()) return;
-    if (found->second.base.deletedAt || m_noteActions.contains(id) || m_labelBusy || m_deletionInFlight) return;
+    if (found == m_drafts.end()) return false;
+    if (found->second.base.deletedAt || m_noteActions.contains(id) || m_labelBusy || m_deletionInFlight) return false;
     NoteDraft draft = found->second;
     if (field == QLatin1String("title")) {
-        if (draft.title == value) return;
+        if (draft.title == value) return true;
         draft.title = value;
     } else if (field == QLatin1String("body")) {
-        if (draft.body == value) return;
+        if (draft.body == value) return true;
         draft.body = value;
     } else {
-        if (draft.labelsText == value) return;
+        if (draft.labelsText == value) return true;
         draft.labelsText = value;
         draft.labelsEdited = true;
     }
@@ -64,6 +64,7 @@ void NotesModel::edit(const QString& field, const QString& value) {
     storeDraft(id, std::move(draft));
     if (m_isLocal) saveLocalDraft(id);
     else scheduleSave(id);
+    return true;
 }
 
 void NotesModel::scheduleSave(const QString& id) {

@@ -2,6 +2,7 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 
 #include "VelloraSupport/CloudError.h"
+#include "VelloraSupport/InternetDateTime.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
@@ -120,8 +121,13 @@ std::vector<notes::Note> NotesModel::visibleNotes() const {
     const bool trash = m_section == QLatin1String("trash");
     const bool all = m_section == QLatin1String("notes");
     const QString label = m_section.mid(6);
-    const QLocale locale;
-    std::vector<notes::Note> kept;
+    // The kept notes with their creation instants, parsed once each: as text
+    // "…:30Z" would sort after "…:30.250Z".
+    struct Kept {
+        const notes::Note* note;
+        std::optional<qint64> created;
+    };
+    std::vector<Kept> kept;
     for (const notes::Note& note : m_notes) {
         if (trash) {
             if (!note.deletedAt) continue;
@@ -132,15 +138,25 @@ std::vector<notes::Note> NotesModel::visibleNotes() const {
         if (!m_search.isEmpty() && !note.title.contains(m_search, Qt::CaseInsensitive) &&
             !note.bodyMarkdown.contains(m_search, Qt::CaseInsensitive))
             continue;
-        kept.push_back(note);
+        const auto created = InternetDateTime::parseServiceTimestamp(note.createdAt);
+        kept.push_back({&note, created ? std::optional(created->toMSecsSinceEpoch()) : std::nullopt});
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const notes::Note& a, const notes::Note& b) {
-        if (a.pinned != b.pinned) return a.pinned;
-        const int created = compareText(a.createdAt, b.createdAt);
-        if (created != 0) return created > 0;
-        return compareText(a.id, b.id) > 0;
+    // Pinned first; then newest first (a time stamp that does not parse after
+    // those that do, in text order); ties by identifier, descending.
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+        if (a.note->pinned != b.note->pinned) return a.note->pinned;
+        if (a.created.has_value() != b.created.has_value()) return a.created.has_value();
+        if (a.created && *a.created != *b.created) return *a.created > *b.created;
+        if (!a.created) {
+            const int created = compareText(a.note->createdAt, b.note->createdAt);
+            if (created != 0) return created > 0;
+        }
+        return compareText(a.note->id, b.note->id) > 0;
     });
-    return kept;
+    std::vector<notes::Note> shown;
+    shown.reserve(kept.size());
+    for (const Kept& entry : kept) shown.push_back(*entry.note);
+    return shown;
 }
 
 LibraryEmptyState NotesModel::libraryEmptyState() const {

@@ -224,8 +224,10 @@ public:
     static bool isRefusal(const std::exception_ptr& error);
 
     // ---- Drafts and saving --------------------------------------------------
-    // `field` "title", "body", anything else the labels text.
-    void edit(const QString& field, const QString& value);
+    // `field` "title", "body", anything else the labels text. False when the
+    // edit was refused (no selected draft, a note in Trash, a note action, a
+    // label change or an account deletion running).
+    bool edit(const QString& field, const QString& value);
     QCoro::Task<> save(QString id);
     void resolveConflict(const QString& id, bool keepDraft);
     bool hasUnsavedDrafts();

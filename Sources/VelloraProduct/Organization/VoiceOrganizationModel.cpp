@@ -1,12 +1,313 @@
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraSessionCore/VoiceOrganizationProposal.h"
+#include "VelloraSessionCore/VoiceText.h"
+#include "VelloraSupport/Error.h"
+#include "VelloraSupport/Utf8.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <limits>
+
 namespace vellora {
 
-VoiceOrganizationModel::VoiceOrganizationModel(NotesModel& notes) : m_notes(notes) {}
+namespace {
+constexpr qint64 newest = std::numeric_limits<qint64>::max();
+} // namespace
+
+VoiceOrganizationModel::VoiceOrganizationModel(NotesModel& notes) : m_notes(notes) {
+    // Save depends on these flags of the notes model.
+    for (auto signal : {&NotesModel::busyChanged, &NotesModel::accountBusyChanged, &NotesModel::deletionInFlightChanged,
+                        &NotesModel::switchingWorkspaceChanged, &NotesModel::isLocalChanged})
+        connect(&m_notes, signal, this, &VoiceOrganizationModel::settingsChanged);
+}
+
+QString VoiceOrganizationModel::newEventID() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+bool VoiceOrganizationModel::isLocal() const { return m_notes.isLocal(); }
+
+std::optional<QString> VoiceOrganizationModel::undoEventID(qint64 sequence) const {
+    const auto found = m_undoEvents.find(sequence);
+    if (found == m_undoEvents.end()) return std::nullopt;
+    return found->second;
+}
+
+// ---- Draft ---------------------------------------------------------------------
+
+void VoiceOrganizationModel::setBody(const QString& value) {
+    // QString equality compares UTF-16 units, which differ exactly when the
+    // UTF-8 bytes do: two normalisations of one text count as different.
+    if (value != m_body) m_saveEventID = newEventID();
+    m_body = value;
+    Q_EMIT settingsChanged();
+}
+
+void VoiceOrganizationModel::setAutomation(VoiceAutomationPolicy value) {
+    if (value != m_automation) m_saveEventID = newEventID();
+    m_automation = value;
+    Q_EMIT settingsChanged();
+}
+
+QString VoiceOrganizationModel::automationName() const { return rawValue(m_automation); }
+
+void VoiceOrganizationModel::setAutomationName(const QString& value) {
+    setAutomation(value == QLatin1String("review") ? VoiceAutomationPolicy::review : VoiceAutomationPolicy::automatic);
+}
+
+bool VoiceOrganizationModel::instructionsDirty() const {
+    if (m_instructions) return m_body != m_instructions->body || m_automation != m_instructions->automation;
+    return !m_body.isEmpty() || m_automation == VoiceAutomationPolicy::review;
+}
+
+bool VoiceOrganizationModel::bodyTooLong() const { return utf8::byteLength(m_body) > maximumBodyBytes; }
+
+bool VoiceOrganizationModel::canSaveInstructions() const {
+    return isLocal() && m_instructions && instructionsDirty() && !m_conflicting && !voicetext::isBlank(m_body) &&
+           !bodyTooLong() && !m_notes.busy() && !m_notes.accountBusy() && !m_notes.deletionInFlight() &&
+           !m_notes.switchingWorkspace();
+}
+
+QString VoiceOrganizationModel::conflictTitle() const {
+    if (!m_conflicting) return {};
+    return QStringLiteral("Saved in another window \u00B7 Revision ") + QString::number(m_conflicting->revision);
+}
+
+QString VoiceOrganizationModel::conflictMessage() const {
+    if (!m_conflicting) return {};
+    return m_conflicting->body + QLatin1Char('\n') +
+           (m_conflicting->automation == VoiceAutomationPolicy::review
+                ? QStringLiteral("Requires review before changes.")
+                : QStringLiteral("Applies changes automatically."));
+}
+
+void VoiceOrganizationModel::setSettingsStatus(const QString& value) {
+    m_settingsStatus = value;
+    Q_EMIT settingsChanged();
+}
+
+void VoiceOrganizationModel::present(const VoiceInstructionRevision& revision) {
+    m_instructions = revision;
+    setBody(revision.body);
+    setAutomation(revision.automation);
+    m_conflicting.reset();
+    m_saveEventID = newEventID();
+    setSettingsStatus(QStringLiteral("Saved \u00B7 Revision ") + QString::number(revision.revision));
+}
+
+std::optional<VoiceInstructionRevision> VoiceOrganizationModel::readCurrent() {
+    try {
+        return m_notes.localStore().currentVoiceInstructions();
+    } catch (const std::exception& error) {
+        setSettingsStatus(sentenceOf(error));
+        return std::nullopt;
+    }
+}
+
+// ---- Instruction operations --------------------------------------------------
+
+void VoiceOrganizationModel::loadInstructions() {
+    if (!isLocal()) return;
+    const auto current = readCurrent();
+    if (!current) return;
+    if (!instructionsDirty()) {
+        present(*current);
+        return;
+    }
+    if (m_instructions && m_instructions->id == current->id) return;
+    m_conflicting = *current;
+    setSettingsStatus(QStringLiteral("Instructions changed in another window. Your draft is kept."));
+}
+
+void VoiceOrganizationModel::saveInstructions() {
+    if (!canSaveInstructions() || !m_instructions) return;
+    const QString baseID = m_instructions->id;
+    try {
+        present(m_notes.localStore().saveVoiceInstructions(baseID, m_saveEventID, m_body, m_automation));
+        return;
+    } catch (const std::exception& error) {
+        setSettingsStatus(sentenceOf(error));
+    }
+    // A revision saved meanwhile becomes the conflict; the save's sentence stays.
+    std::optional<VoiceInstructionRevision> current;
+    try {
+        current = m_notes.localStore().currentVoiceInstructions();
+    } catch (const std::exception&) {
+        return;
+    }
+    if (current->id != baseID) {
+        m_conflicting = *current;
+        Q_EMIT settingsChanged();
+    }
+}
+
+void VoiceOrganizationModel::useDefaults() {
+    if (!isLocal() || !m_instructions) return;
+    setBody(VoiceInstructionRevision::defaultBody());
+    setAutomation(VoiceAutomationPolicy::automatic);
+}
+
+void VoiceOrganizationModel::discardInstructionDraft() {
+    if (!isLocal()) return;
+    if (const auto current = readCurrent()) present(*current);
+}
+
+void VoiceOrganizationModel::keepInstructionDraft() {
+    if (!m_conflicting || !isLocal()) return;
+    m_instructions = m_conflicting;
+    m_conflicting.reset();
+    m_saveEventID = newEventID();
+    setSettingsStatus(QStringLiteral("Draft kept against revision ") + QString::number(m_instructions->revision) +
+                      QStringLiteral(". Save when ready."));
+}
+
+// ---- History -------------------------------------------------------------------
+
+void VoiceOrganizationModel::setHistoryStatus(const QString& value) {
+    m_historyStatus = value;
+    Q_EMIT historyChanged();
+}
+
+void VoiceOrganizationModel::refreshHistory(bool loadMore) {
+    if (!isLocal()) {
+        m_history.clear();
+        m_hasMoreHistory = false;
+        if (!m_changedNotes.isEmpty()) m_changedNotes.clear();
+        Q_EMIT historyChanged();
+        return;
+    }
+    const qint64 bound = loadMore && !m_history.empty() ? m_history.back().sequence : newest;
+    try {
+        History page = m_notes.localStore().organizationHistory(std::nullopt, std::nullopt, bound, historyPage);
+        m_hasMoreHistory = qint64(page.size()) == historyPage;
+        if (loadMore) m_history.insert(m_history.end(), page.begin(), page.end());
+        else m_history = std::move(page);
+        m_historyStatus.clear();
+        Q_EMIT historyChanged();
+    } catch (const std::exception& error) {
+        setHistoryStatus(sentenceOf(error));
+    }
+    if (!loadMore) refreshChangedNotes();
+}
+
+void VoiceOrganizationModel::refreshChangedNotes() {
+    if (!isLocal()) {
+        if (!m_changedNotes.isEmpty()) {
+            m_changedNotes.clear();
+            Q_EMIT historyChanged();
+        }
+        return;
+    }
+    try {
+        QMap<QString, qint64> counts = m_notes.localStore().organizationChangedNoteCounts();
+        if (counts == m_changedNotes) return;
+        m_changedNotes = std::move(counts);
+        Q_EMIT historyChanged();
+    } catch (const std::exception& error) {
+        setHistoryStatus(sentenceOf(error));
+    }
+}
+
+VoiceOrganizationModel::History VoiceOrganizationModel::historyPageOf(const std::optional<QString>& sessionID,
+                                                                       const std::optional<QString>& noteID,
+                                                                       std::optional<qint64> before) const {
+    if (!isLocal()) return {};
+    return m_notes.localStore().organizationHistory(sessionID, noteID, before.value_or(newest), historyPage);
+}
+
+VoiceOrganizationModel::History VoiceOrganizationModel::sessionHistory(const QString& sessionID,
+                                                                        std::optional<qint64> before) const {
+    return historyPageOf(sessionID, std::nullopt, before);
+}
+
+VoiceOrganizationModel::History VoiceOrganizationModel::noteHistory(const QString& noteID,
+                                                                     std::optional<qint64> before) const {
+    return historyPageOf(std::nullopt, noteID, before);
+}
+
+QCoro::Task<> VoiceOrganizationModel::openNote(QString noteID) {
+    if (!isLocal()) co_return;
+    QPointer<NotesModel> notes(&m_notes);
+    QPointer<VoiceOrganizationModel> self(this);
+    co_await m_notes.refresh();
+    if (!notes || !self) co_return;
+    const auto& listed = m_notes.notes();
+    const auto found = std::find_if(listed.begin(), listed.end(), [&](const notes::Note& n) { return n.id == noteID; });
+    if (found == listed.end()) {
+        setHistoryStatus(noteGoneMessage);
+        co_return;
+    }
+    const notes::Note note = *found;
+    m_notes.setSection(note.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
+    m_notes.setSearch(QString());
+    m_notes.select(note);
+}
+
+bool VoiceOrganizationModel::sessionExists(const QString& sessionID) const {
+    if (!isLocal()) return false;
+    try {
+        // A session that is not stored throws VoiceJournalError.missing.
+        m_notes.localStore().voiceSession(sessionID);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void VoiceOrganizationModel::openSession(const QString& sessionID) {
+    if (isLocal() && sessionExists(sessionID)) {
+        m_notes.setSelection(std::nullopt);
+        m_notes.setSection(QStringLiteral("sessions"));
+        m_notes.setSessionDetailID(sessionID);
+        return;
+    }
+    setHistoryStatus(conversationGoneMessage);
+}
+
+QCoro::Task<> VoiceOrganizationModel::undo(VoiceOrganizationHistoryEntry entry) {
+    if (!isLocal() || entry.undo) co_return;
+    QSet<QString> noteIDs;
+    for (const VoiceChangedNote& change : entry.receipt.changes) noteIDs.insert(change.noteID);
+    try {
+        m_notes.guardLocalOrganizationEdits(noteIDs);
+    } catch (const std::exception& error) {
+        setHistoryStatus(sentenceOf(error));
+        co_return;
+    }
+    auto kept = m_undoEvents.find(entry.sequence);
+    if (kept == m_undoEvents.end()) kept = m_undoEvents.emplace(entry.sequence, newEventID()).first;
+    const QString eventID = kept->second;
+    try {
+        VoiceOrganizationProposal::identifier(eventID);
+        m_notes.localStore().undoOrganizationBatch(entry.receipt.sessionID, entry.receipt.batchID, eventID);
+    } catch (const std::exception& error) {
+        setHistoryStatus(sentenceOf(error));
+        co_return;
+    }
+    QPointer<NotesModel> notes(&m_notes);
+    QPointer<VoiceOrganizationModel> self(this);
+    co_await m_notes.refresh();
+    if (!notes || !self) co_return;
+    refreshHistory(false);
+    setHistoryStatus(undoneMessage);
+}
 
 void VoiceOrganizationModel::clearWorkspacePresentation() {
-    m_instructionsDirty = false;
-    Q_EMIT changed();
+    m_instructions.reset();
+    setBody(QString());
+    setAutomation(VoiceAutomationPolicy::automatic);
+    m_conflicting.reset();
+    m_settingsStatus.clear();
+    m_history.clear();
+    m_hasMoreHistory = false;
+    m_historyStatus.clear();
+    m_changedNotes.clear();
+    m_saveEventID = newEventID();
+    m_undoEvents.clear();
+    Q_EMIT settingsChanged();
+    Q_EMIT historyChanged();
 }
 
 } // namespace vellora

@@ -1,12 +1,67 @@
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
+#include "VelloraProduct/Talk/CloudTalkLog.h"
+
+#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Talk/CloudTalkLog.h"
+#include "VelloraProduct/Talk/CloudTalkRelay.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
+#include "VelloraProduct/Talk/TalkGraphemes.h"
+#include "VelloraProduct/Talk/TalkTranscriptText.h"
+
+#include "VelloraCaptureIntegration/NativeVoiceCapture.h"
+#include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
+#include "VelloraPlatform/UserDefaults.h"
+#include "VelloraSupport/Sha256.h"
+
+#include <QPointer>
+#include <unicode/uchar.h>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace vellora {
 
-CloudTalkModel::CloudTalkModel(NotesModel& notes) : m_notes(notes) {}
+using namespace Qt::StringLiterals;
+
+namespace {
+QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC); }
+} // namespace
+
+CloudTalkModel::CloudTalkModel(NotesModel& notes) : CloudTalkModel(notes, Options()) {}
+
+CloudTalkModel::CloudTalkModel(NotesModel& notes, Options options) : m_notes(notes) {
+    configure(std::move(options));
+    m_nextRenewalAttempt = distantPast();
+}
+
+CloudTalkModel::~CloudTalkModel() {
+    // Everything that waits is stopped while the fields it may read still exist.
+    m_lifetime.request_stop();
+    m_clockTask.cancel();
+    m_renewalTask.cancel();
+    m_interruptionTask.cancel();
+    m_continuationTask.cancel();
+    m_closeTimer.cancel();
+    // Waits still suspended end with "no answer", so that no frame is left behind.
+    if (m_startWaiter) std::exchange(m_startWaiter, {})->resume(false);
+    if (m_muteWaiter) std::exchange(m_muteWaiter, {})->resume(false);
+    if (m_closeWaiter) std::exchange(m_closeWaiter, {})->resume(std::nullopt);
+    if (m_events) m_events->finish();
+}
+
+void CloudTalkModel::configure(Options options) {
+    if (isBusy()) return;
+    if (!options.microphonePermission) options.microphonePermission = &NativeVoiceCapture::requestMicrophoneAccess;
+    if (!options.now) options.now = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!options.sleep) options.sleep = continuousSleeper();
+    if (!options.relay) options.relay = std::make_shared<CloudTalkUnsupportedRelay>();
+    if (!options.sweep) options.sweep = &CloudTalkLedgerSweep::run;
+    m_now = options.now;
+    m_options = std::move(options);
+}
 
 bool CloudTalkModel::isBusy() const noexcept {
     return m_phase == Phase::connecting || m_phase == Phase::live || m_phase == Phase::finalizing;
@@ -14,21 +69,547 @@ bool CloudTalkModel::isBusy() const noexcept {
 
 bool CloudTalkModel::isRunning() const noexcept { return m_phase == Phase::connecting || m_phase == Phase::live; }
 
-QString CloudTalkModel::timerText() const { return elapsedTimerText(m_seconds); }
-
-void CloudTalkModel::clearWorkspacePresentation() {
-    if (isBusy()) return;
-    m_seconds = 0;
-    m_phase = Phase::idle;
-    Q_EMIT changed();
+void CloudTalkModel::setStatus(const QString& status) {
+    m_status = status;
+    publish();
 }
 
-QCoro::Task<> CloudTalkModel::finishOpenSessions() { co_return; }
+QCoro::Task<> CloudTalkModel::sleep(double seconds, std::stop_token stop) const {
+    Sleeper sleeper = m_options.sleep;
+    co_await sleeper(seconds, std::move(stop));
+}
+
+void CloudTalkModel::setLanguage(const QString& language) {
+    m_language = language;
+    publish();
+}
+
+void CloudTalkModel::setInstructions(const QString& instructions) {
+    m_instructions = instructions;
+    publish();
+}
+
+void CloudTalkModel::setAutoStopSeconds(qint64 seconds) {
+    m_autoStopSeconds = seconds;
+    publish();
+}
+
+// --- Gates -----------------------------------------------------------------
 
 std::optional<QString> CloudTalkModel::startBlocker() const {
     const TalkAvailability availability = m_notes.talkAvailability();
-    if (availability.canStart()) return std::nullopt;
-    return availability.message();
+    switch (availability.state()) {
+    case TalkAvailability::State::checking:
+        if (m_availabilityProblem) return m_availabilityProblem;
+        return availability.message();
+    case TalkAvailability::State::ready:
+        return localBlocker();
+    default:
+        return availability.message();
+    }
+}
+
+namespace {
+bool isAutoStopChoice(qint64 seconds) {
+    const auto& choices = VoiceCloudSessionPolicy::choices();
+    return std::find(choices.begin(), choices.end(), seconds) != choices.end();
+}
+const QString preferencesTooLong = QStringLiteral("Shorten your agent preferences to 4,000 characters before starting.");
+constexpr qsizetype maximumInstructionBytes = 4000;
+} // namespace
+
+std::optional<QString> CloudTalkModel::localBlocker() const {
+    if (isBusy()) return QStringLiteral("Finish the current conversation before starting another.");
+    if (m_notes.voice().isRecordingBusy() || m_notes.cloudRecord().isBusy())
+        return QStringLiteral("Finish the current recording before starting Talk.");
+    if (m_notes.busy() || m_notes.accountBusy() || m_notes.switchingWorkspace() || m_notes.deletionInFlight())
+        return QStringLiteral("Wait for the current library request to finish.");
+    if (m_notes.accountUnconfirmed())
+        return QStringLiteral("Vellora has not confirmed your account yet. Check your connection, then choose Try Again.");
+    if (m_instructions.toUtf8().size() > maximumInstructionBytes || m_instructions.contains(QChar(0)))
+        return preferencesTooLong;
+    if (!isAutoStopChoice(m_autoStopSeconds)) return QStringLiteral("Choose a valid Talk auto-stop setting before starting.");
+    if (!m_peerFactory) return QStringLiteral("This build of Vellora cannot run Talk: the cloud voice engine is missing.");
+    return std::nullopt;
+}
+
+// --- Helpers -----------------------------------------------------------------
+
+QString CloudTalkModel::clock(double seconds) {
+    const qint64 whole = std::isfinite(seconds) ? qint64(std::trunc(seconds)) : 0;
+    return QStringLiteral("%1:%2").arg(whole / 60, 2, 10, QChar(u'0')).arg(whole % 60, 2, 10, QChar(u'0'));
+}
+
+std::vector<CloudTalkModel::Entry> CloudTalkModel::timeline(const std::vector<Line>& lines,
+                                                           const std::vector<Change>& changes) {
+    struct Keyed {
+        qint64 first;
+        int second;
+        size_t position;
+        Entry entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(lines.size() + changes.size());
+    for (size_t i = 0; i < lines.size(); ++i) keyed.push_back({lines[i].id, 0, i, Entry{lines[i]}});
+    for (size_t i = 0; i < changes.size(); ++i)
+        keyed.push_back({changes[i].after ? qint64(*changes[i].after) : std::numeric_limits<qint64>::max(), 1, i,
+                         Entry{changes[i]}});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.first, a.second, a.position) < std::tie(b.first, b.second, b.position);
+    });
+    std::vector<Entry> entries;
+    entries.reserve(keyed.size());
+    for (Keyed& k : keyed) entries.push_back(std::move(k.entry));
+    return entries;
+}
+
+namespace {
+// Neither a break nor made only of White_Space scalars.
+bool isBreakOrSpace(QStringView character) {
+    if (TalkTranscriptText::isBreak(character)) return true;
+    for (const char32_t scalar : character.toUcs4())
+        if (!u_hasBinaryProperty(UChar32(scalar), UCHAR_WHITE_SPACE)) return false;
+    return !character.isEmpty();
+}
+} // namespace
+
+bool CloudTalkModel::startsBelowActivity(const Line& last, const QString& text, const std::vector<Change>& changes) {
+    std::vector<const Change*> shown;
+    for (const Change& change : changes)
+        if (change.after == last.id) shown.push_back(&change);
+    if (shown.empty() || text.isEmpty()) return false;
+    const std::vector<QStringView> characters = TalkGraphemes::all(last.text);
+    const auto lastVisible = std::find_if(characters.rbegin(), characters.rend(),
+                                          [](QStringView c) { return !isBreakOrSpace(c); });
+    static const QString sentenceMarks = QStringLiteral(".!?\u2026:;\u3002\uff01\uff1f\uff0e");
+    if (lastVisible != characters.rend() && lastVisible->size() == 1 && sentenceMarks.contains(lastVisible->front()) &&
+        TalkTranscriptText::startsAfresh(text))
+        return true;
+    TalkGraphemes first(text);
+    if (!isBreakOrSpace(first.next())) return false;
+    return std::none_of(shown.begin(), shown.end(), [](const Change* c) { return c->state == Change::State::running; });
+}
+
+CloudTalkModel::Outcome CloudTalkModel::outcome(const std::optional<QString>& reason) {
+    if (reason == u"expired") return Outcome::ended(QStringLiteral("This conversation reached its time limit. Start a new one to continue."));
+    if (reason == u"close_requested") return Outcome::ended();
+    if (reason == u"content") return Outcome::failed(QStringLiteral("The voice service ended this conversation."));
+    if (reason == u"remote_hangup") return Outcome::failed(QStringLiteral("The voice service ended the conversation."));
+    return Outcome::failed(
+        QStringLiteral("The connection to the voice service dropped, so the conversation ended. Your notes were kept."));
+}
+
+QString CloudTalkModel::qualifiedCallID(const QString& transportID, const QString& providerCallID) {
+    Sha256 digest;
+    digest.add(providerCallID.toUtf8());
+    return transportID.toLower() + u'-' + digest.peekHex();
+}
+
+CloudTalkModel::Outcome CloudTalkModel::remoteCloseOutcome(const std::optional<QString>& reason) const {
+    if (reason == u"close_requested" || reason == u"expired" || reason == u"remote_hangup") {
+        if (const auto end = conversationEnd(); end && now() >= end->addSecs(-5)) return timeLimitOutcome();
+    }
+    return outcome(reason);
+}
+
+CloudTalkModel::Outcome CloudTalkModel::timeLimitOutcome() const {
+    if (m_session && m_session->talkPolicy) {
+        if (const auto stop = m_session->talkPolicy->stop(); stop && now() >= stop->addSecs(-5))
+            return Outcome::ended(QStringLiteral("This conversation reached your selected Talk limit."));
+        return Outcome::ended(QStringLiteral("This conversation used its funded time. Add credits to talk longer."));
+    }
+    if (endMoved())
+        return Outcome::ended(QStringLiteral("This conversation used all the time its credits cover. Add credits to talk longer."));
+    return Outcome::ended(QStringLiteral("This conversation reached its time limit. Start a new one to continue."));
+}
+
+bool CloudTalkModel::canContinueTransport() const {
+    if (m_stopRequested || !m_session || !m_session->talkPolicy) return false;
+    const VoiceCloudTalkPolicy& policy = *m_session->talkPolicy;
+    if (!policy.isValid()) return false;
+    const auto stop = policy.stop();
+    if (!stop) return true;
+    return now().msecsTo(*stop) >= 60'000;
+}
+
+// --- Presentation --------------------------------------------------------------
+
+namespace {
+qint64 roundedSeconds(qint64 milliseconds) { return qint64(std::llround(double(milliseconds) / 1000.0)); }
+QString plural(qint64 count, const char* word) {
+    return QString::number(count) + u' ' + QLatin1String(word) + (count == 1 ? QString() : QStringLiteral("s"));
+}
+} // namespace
+
+std::optional<qint64> CloudTalkModel::minutesLeft() const {
+    std::optional<qint64> balance = m_balance;
+    if (!balance && m_notes.billing()) balance = m_notes.billing()->credits.balance;
+    if (!balance || !m_creditsPerMinute || *m_creditsPerMinute < 1) return std::nullopt;
+    return std::max<qint64>(*balance, 0) / *m_creditsPerMinute;
+}
+
+std::optional<QDateTime> CloudTalkModel::conversationEnd() const {
+    std::optional<QDateTime> hold = m_endsAt;
+    if (!hold && m_session) hold = m_session->expiry();
+    std::optional<QDateTime> stop;
+    if (m_session && m_session->talkPolicy) stop = m_session->talkPolicy->stop();
+    if (hold && stop) return std::min(*hold, *stop);
+    return hold ? hold : stop;
+}
+
+qint64 CloudTalkModel::heldSeconds(const VoiceCloudSession& session) const {
+    const auto minted = session.minted();
+    const auto end = conversationEnd();
+    if (m_holdVersion && minted && end) return std::max<qint64>(roundedSeconds(minted->msecsTo(*end)), 0);
+    const auto expiry = session.expiry();
+    if (m_endsAt && expiry && *m_endsAt < *expiry)
+        return std::max<qint64>(session.reservedSeconds - roundedSeconds(m_endsAt->msecsTo(*expiry)), 0);
+    return session.reservedSeconds;
+}
+
+bool CloudTalkModel::endMoved() const {
+    if (!m_endsAt || !m_session) return false;
+    const auto expiry = m_session->expiry();
+    return expiry && *m_endsAt < expiry->addMSecs(-1000);
+}
+
+std::optional<QString> CloudTalkModel::holdSummary() const {
+    if (!isRunning() || !m_session || m_session->reservedCredits < 1) return std::nullopt;
+    const qint64 minutes = (heldSeconds(*m_session) + 59) / 60;
+    const qint64 credits = std::max(m_holdCredits.value_or(0), m_session->reservedCredits);
+    return u"This conversation holds up to "_s + plural(minutes, "minute") + u" (" + plural(credits, "credit") +
+           u") until it ends; what it does not use is returned.";
+}
+
+std::optional<QString> CloudTalkModel::creditsWarning() const {
+    const auto minutes = minutesLeft();
+    if (!minutes || *minutes > 9) return std::nullopt;
+    if (isBusy() && m_session) {
+        if (*minutes == 0)
+            return QStringLiteral("No credits available beyond the time already held. Add credits to keep talking after that time.");
+        return u"About "_s + plural(*minutes, "minute") + u" of cloud voice left after this conversation";
+    }
+    if (*minutes == 0) return QStringLiteral("No cloud voice minutes left. Add credits to talk again.");
+    return u"About "_s + plural(*minutes, "minute") + u" of cloud voice left";
+}
+
+std::optional<QString> CloudTalkModel::settlementSummary() const {
+    if (!m_receipt || (m_phase != Phase::ended && m_phase != Phase::failed)) return std::nullopt;
+    const VoiceCloudSession& s = m_receipt->session;
+    qint64 billedSeconds = s.billedSeconds.value_or(0);
+    qint64 billedCredits = s.billedCredits.value_or(0);
+    for (const VoiceCloudCloseReceipt& earlier : m_completedReceipts) {
+        if (earlier.session.id == s.id) continue;
+        billedSeconds += earlier.session.billedSeconds.value_or(0);
+        billedCredits += earlier.session.billedCredits.value_or(0);
+    }
+    const QString time = clock(double(billedSeconds)) + u" billed";
+    const QString credits = plural(billedCredits, "credit");
+    const QString dot = QStringLiteral(" \u00b7 ");
+    if (m_pendingContinuation)
+        return time + dot + credits + u" so far" + dot + u"Checking whether the next connection opened and what it used.";
+    if (!s.isSettled()) {
+        if (m_awaitingFinalBill) return u"At least "_s + time + dot + credits + dot + u"Settling the final bill\u2026";
+        return u"At least "_s + time + dot + credits + dot +
+               u"The service is still settling this conversation; its final bill appears here when you reopen Talk or check again.";
+    }
+    const QString settlement = s.settlement.value_or(QString());
+    if (settlement == u"unpaid") return u"Credits ran out during this conversation; your balance is 0. "_s + time + u"; your notes were kept.";
+    if (settlement == u"free" && billedCredits == 0) return time + dot + u"No credits charged";
+    if (settlement == u"no_usage" && billedSeconds == 0) return QStringLiteral("No usage was billed");
+    if (settlement == u"pending") return time + dot + credits + u" are being settled";
+    if (settlement == u"failed")
+        return time + dot + credits + dot + u"The bill needs Dunmere's attention; nothing more is charged now.";
+    QString text = time + dot + credits;
+    if (m_balance) text += dot + QString::number(std::max<qint64>(*m_balance, 0)) + u" left";
+    return text;
+}
+
+bool CloudTalkModel::receiptIsSettling() const {
+    if (m_awaitingFinalBill) return false;
+    if (m_pendingContinuation) return true;
+    if (!m_receipt) return false;
+    return !m_receipt->session.isSettled();
+}
+
+std::optional<QString> CloudTalkModel::pendingReceipt() const {
+    if (m_phase == Phase::finalizing && m_session)
+        return QStringLiteral("Billed time and credits appear here when the service answers.");
+    return std::nullopt;
+}
+
+// --- Preferences and reset ----------------------------------------------------
+
+void CloudTalkModel::loadPreferences() {
+    if (isBusy()) return;
+    const auto& account = m_notes.session();
+    const std::shared_ptr<UserDefaults> defaults = m_options.preferences ? m_options.preferences : m_notes.preferences();
+    if (!account || !defaults) return;
+    const QString prefix = m_notes.service().configuration().bundleID() + u".cloudTalk." + account->tenant.id + u'.' +
+                           account->user.id;
+    if (prefix == m_preferencesKey) return;
+    m_preferencesKey = prefix;
+    const QVariant language = defaults->value(prefix + u".language");
+    m_language = language.typeId() == QMetaType::QString ? language.toString() : QStringLiteral("auto");
+    if (m_language != u"auto" && m_language != u"en" && m_language != u"ro") m_language = QStringLiteral("auto");
+    const QVariant instructions = defaults->value(prefix + u".instructions");
+    m_instructions = instructions.typeId() == QMetaType::QString ? instructions.toString() : QString();
+    const QVariant autoStop = defaults->value(prefix + u".autoStopSeconds");
+    const bool integer = autoStop.typeId() == QMetaType::LongLong || autoStop.typeId() == QMetaType::Int;
+    m_autoStopSeconds = integer ? autoStop.toLongLong() : 1800;
+    if (!isAutoStopChoice(m_autoStopSeconds)) m_autoStopSeconds = 1800;
+    publish();
+}
+
+void CloudTalkModel::savePreferences() {
+    if (isBusy() || !m_preferencesKey) return;
+    const std::shared_ptr<UserDefaults> defaults = m_options.preferences ? m_options.preferences : m_notes.preferences();
+    if (!defaults) return;
+    if (m_instructions.toUtf8().size() > maximumInstructionBytes) return;
+    defaults->setValue(*m_preferencesKey + u".language", m_language);
+    defaults->setValue(*m_preferencesKey + u".instructions", m_instructions);
+    if (!isAutoStopChoice(m_autoStopSeconds)) return;
+    defaults->setValue(*m_preferencesKey + u".autoStopSeconds", QVariant::fromValue<qlonglong>(m_autoStopSeconds));
+}
+
+void CloudTalkModel::clearWorkspacePresentation() {
+    if (isBusy()) return;
+    m_runID = QUuid::createUuid();
+    m_relayChain.reset();
+    m_availabilityGeneration = QUuid::createUuid();
+    m_availabilityCheck.reset();
+    resetPresentation();
+    m_cloudVoiceEnabled.reset();
+    m_serviceAvailability.reset();
+    m_availabilityProblem.reset();
+    m_checkingAvailability = false;
+    m_balance.reset();
+    m_creditsPerMinute.reset();
+    m_preferencesKey.reset();
+    m_language = QStringLiteral("auto");
+    m_instructions.clear();
+    m_autoStopSeconds = 1800;
+    publish();
+}
+
+void CloudTalkModel::newConversation() {
+    if (isBusy()) return;
+    m_runID = QUuid::createUuid();
+    resetPresentation();
+}
+
+void CloudTalkModel::resetPresentation() {
+    m_continuationTask.cancel();
+    m_continuationTask = {};
+    m_pendingContinuation.reset();
+    m_logicalStartedAt.reset();
+    m_completedReceipts.clear();
+    m_continuationNotice.reset();
+    m_closingForContinuation = false;
+    m_pendingRenewalTarget.reset();
+    m_startLatch.reset();
+    m_lines.clear();
+    m_changes.clear();
+    m_receipt.reset();
+    m_session.reset();
+    m_seconds = 0;
+    m_providerSeconds.reset();
+    m_level = 0;
+    m_awaitingFinalBill = false;
+    m_holdCredits.reset();
+    m_endsAt.reset();
+    m_billedCreditsIfClosedNow.reset();
+    m_holdVersion.reset();
+    m_renewalProblem.reset();
+    m_nextRenewalAttempt = distantPast();
+    m_renewalTask.cancel();
+    m_renewalTask = {};
+    m_muted = false;
+    m_changingMute = false;
+    m_muteChange.reset();
+    m_muteLatch.reset();
+    m_expiryWarning.reset();
+    m_startedAt.reset();
+    m_lineSequence = 0;
+    m_pendingOutputs = 0;
+    m_reconnecting = false;
+    m_closeLatch.reset();
+    m_frozenHistoryThrough = 0;
+    m_phase = Phase::idle;
+    m_status = readyStatus;
+    publish();
+}
+
+VoiceCloudClient CloudTalkModel::client() const {
+    if (m_notes.isLocal() || !m_notes.session())
+        throw VoiceCloudFailure(VoiceCloudFailure::Kind::of(VoiceCloudFailure::Case::signedOut), 401);
+    std::shared_ptr<const CloudVoiceTransport> transport = m_options.transport;
+    if (!transport) transport = std::make_shared<NativeCloudVoiceTransport>();
+    return m_notes.service().voiceCloud(*m_notes.session(), transport);
+}
+
+// --- Availability ----------------------------------------------------------------
+
+QCoro::Task<> CloudTalkModel::refreshAvailability(bool force) {
+    if (m_notes.isLocal() || !m_notes.session()) co_return;
+    if (m_availabilityCheck) {
+        const SharedTask<bool> running = *m_availabilityCheck;
+        co_await running.result();
+        co_return;
+    }
+    if (!force && m_cloudVoiceEnabled) co_return;
+    const SharedTask<bool> check = SharedTask<bool>::start([self = QPointer(this)]() -> QCoro::Task<bool> {
+        if (self) co_await self->checkAvailability();
+        co_return true;
+    });
+    m_availabilityCheck = check;
+    co_await check.result();
+    if (m_availabilityCheck && m_availabilityCheck->sameAs(check)) m_availabilityCheck.reset();
+}
+
+namespace {
+QString availabilitySentence(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const VoiceCloudFailure*>(&error)) {
+        switch (failure->kind().kind) {
+        case VoiceCloudFailure::Case::notEntitled:
+            return QStringLiteral("Cloud voice needs an active Vellora Pro subscription.");
+        case VoiceCloudFailure::Case::unavailable:
+            return QStringLiteral("Cloud voice is unavailable right now. Record still works on this computer.");
+        case VoiceCloudFailure::Case::signedOut:
+            return QStringLiteral("Sign in again to use cloud voice.");
+        default:
+            break;
+        }
+    }
+    return QStringLiteral(
+        "Could not reach Vellora to check cloud voice for your account. Check your connection and try again.");
+}
+} // namespace
+
+QCoro::Task<> CloudTalkModel::checkAvailability() {
+    QPointer self(this);
+    const QUuid generation = m_availabilityGeneration;
+    m_checkingAvailability = true;
+    publish();
+    std::exception_ptr failure;
+    bool refreshBilling = false;
+    std::optional<VoiceCloudAvailability> document;
+    try {
+        const VoiceCloudClient voice = client();
+        document = co_await voice.availability(true);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (m_availabilityGeneration == generation) {
+        if (!failure) {
+            m_cloudVoiceEnabled = document.has_value();
+            m_serviceAvailability = document;
+            m_availabilityProblem.reset();
+            CloudTalkLog::availability(m_log, document);
+        } else {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                const auto* voiceFailure = dynamic_cast<const VoiceCloudFailure*>(&error);
+                m_cloudVoiceEnabled.reset();
+                m_serviceAvailability.reset();
+                m_availabilityProblem = availabilitySentence(error);
+                publish();
+                CloudTalkLog::availabilityFailed(m_log, error);
+                refreshBilling = voiceFailure && voiceFailure->kind().kind == VoiceCloudFailure::Case::notEntitled;
+            }
+        }
+    }
+    if (refreshBilling) {
+        co_await m_notes.refreshBilling();
+        if (!self) co_return;
+    }
+    if (m_availabilityGeneration == generation) m_checkingAvailability = false;
+    publish();
+}
+
+bool CloudTalkModel::instantTranscriptionAvailable() const {
+    if (m_cloudVoiceEnabled != true) return false;
+    if (!m_serviceAvailability) return true;
+    if (m_serviceAvailability->transcription) return true;
+    if (!m_serviceAvailability->reasons || !m_serviceAvailability->reasons->transcription) return false;
+    return *m_serviceAvailability->reasons->transcription != u"voice_cloud_transcription_off";
+}
+
+// --- Sweep entry -------------------------------------------------------------------
+
+QCoro::Task<> CloudTalkModel::finishOpenSessions() {
+    if (m_finishingOpenSessions) {
+        const SharedTask<bool> running = *m_finishingOpenSessions;
+        co_await running.result();
+        co_return;
+    }
+    if (m_notes.isLocal() || !m_notes.sessionConfirmed() || !m_notes.session()) co_return;
+    const AccountSession account = *m_notes.session();
+    CloudVoiceOpenSessions& ledger = m_notes.openCloudVoice();
+    if (ledger.pending(account.tenant.id, account.user.id).empty() &&
+        ledger.pendingOpenings(account.tenant.id, account.user.id).empty() &&
+        !currentPendingContinuation(account.tenant.id, account.user.id))
+        co_return;
+    const SharedTask<bool> sweep = SharedTask<bool>::start(
+        [self = QPointer(this), account, run = m_options.sweep]() -> QCoro::Task<bool> {
+            if (self) co_await run(self->m_notes, account.tenant.id, account.user.id);
+            co_return true;
+        });
+    m_finishingOpenSessions = sweep;
+    co_await sweep.result();
+    m_finishingOpenSessions.reset();
+}
+
+std::optional<CloudTalkModel::PendingContinuation> CloudTalkModel::currentPendingContinuation(const QString& tenantID,
+                                                                                             const QString& userID) const {
+    if (isBusy() || !m_pendingContinuation || m_pendingContinuation->run != m_runID) return std::nullopt;
+    if (m_pendingContinuation->opening.tenantID != tenantID || m_pendingContinuation->opening.userID != userID)
+        return std::nullopt;
+    return m_pendingContinuation;
+}
+
+// --- Relay host ---------------------------------------------------------------------
+
+bool CloudTalkModel::isCurrent(const TalkToolCall& call) const {
+    return m_runID == call.run && m_transportGeneration == call.sourceGeneration && m_session &&
+           m_session->id == call.sourceSession.id;
+}
+
+std::optional<TalkChange> CloudTalkModel::change(const QString& id) const {
+    for (const Change& c : m_changes)
+        if (c.id == id) return c;
+    return std::nullopt;
+}
+
+void CloudTalkModel::updateChange(const TalkChange& change) {
+    for (Change& c : m_changes)
+        if (c.id == change.id) {
+            c = change;
+            publish();
+            return;
+        }
+}
+
+void CloudTalkModel::setPendingOutputs(int count) {
+    m_pendingOutputs = std::max(count, 0);
+    publish();
+}
+
+void CloudTalkModel::adoptHold(const std::optional<QDateTime>& end, qint64 holdCredits, std::optional<qint64> billedNow,
+                               std::optional<qint64> version, const QString& sessionID, const QUuid& run) {
+    // The relay issue's adoption replaces this plain form: a hold of the
+    // current run and session that is not older than the one shown.
+    if (m_runID != run || !m_session || m_session->id != sessionID) return;
+    if (version && m_holdVersion && *version < *m_holdVersion) return;
+    if (version) m_holdVersion = version;
+    if (end) m_endsAt = end;
+    m_holdCredits = holdCredits;
+    if (billedNow) m_billedCreditsIfClosedNow = billedNow;
+    m_pendingRenewalTarget.reset();
+    m_renewalProblem.reset();
+    publish();
 }
 
 } // namespace vellora

@@ -1,63 +1,393 @@
 #pragma once
 
+#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Notes/SharedTask.h"
 #include "VelloraProduct/Talk/LiveVoicePeerFactory.h"
+#include "VelloraProduct/Talk/TalkConversationRecords.h"
+#include "VelloraProduct/Talk/TalkWaits.h"
+#include "VelloraProduct/Talk/TalkToolRelaySeam.h"
 
-#include <QCoro/QCoroTask>
+#include "VelloraCloudIntegration/CloudVoiceTransport.h"
+#include "VelloraCloudIntegration/LiveServerEvent.h"
+#include "VelloraCloudIntegration/VoiceCloudAvailability.h"
+#include "VelloraCloudIntegration/VoiceCloudClient.h"
+#include "VelloraCloudIntegration/VoiceCloudSession.h"
+#include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraSupport/ContinuousSleep.h"
+#include "VelloraSupport/TaskHandle.h"
+
+#include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QUuid>
+#include <QCoro/QCoroTask>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace vellora {
 
 class NotesModel;
+class UserDefaults;
 
-// The cloud conversation engine, in its initial form: idle, never busy, no
-// peer factory until the application sets one, cloud voice not switched on.
-// Main thread only; holds the notes model without owning it.
-class CloudTalkModel : public QObject {
+// The cloud conversation engine: one spoken conversation at a time with the
+// service's notes assistant over a billed realtime voice session. It keeps
+// the conversation's state and timeline, knows whether the account may use
+// cloud voice, opens the session, takes the peer's and the service's
+// events in arrival order, takes in the assistant's tool calls for the
+// relay, and ends every run once: closed, reported, settled, shown.
+// Main thread only; holds the notes model without owning it. Every task
+// holds the model by QPointer and drops its result once the run (or the
+// availability generation) it started under is no longer current.
+class CloudTalkModel : public QObject, private TalkRelayHost {
     Q_OBJECT
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY changed)
     Q_PROPERTY(QString timerText READ timerText NOTIFY changed)
+    Q_PROPERTY(QString status READ status NOTIFY changed)
 public:
     enum class Phase { idle, connecting, live, finalizing, ended, failed };
     Q_ENUM(Phase)
 
-    explicit CloudTalkModel(NotesModel& notes);
+    using Line = TalkLine;
+    using Change = TalkChange;
+    using Entry = TalkEntry;
 
+    // How a run ends, handed to its finishing.
+    struct Outcome {
+        enum class Case { ended, failed, idle, cancelled };
+        Case kind = Case::idle;
+        std::optional<QString> text;
+
+        static Outcome ended(std::optional<QString> text = std::nullopt) { return {Case::ended, std::move(text)}; }
+        static Outcome failed(QString text) { return {Case::failed, std::move(text)}; }
+        static Outcome idle() { return {Case::idle, std::nullopt}; }
+        static Outcome cancelled() { return {Case::cancelled, std::nullopt}; }
+        friend bool operator==(const Outcome&, const Outcome&) = default;
+    };
+
+    // What a "session.closed" carried; none when the connection went away without one.
+    struct CloseEvent {
+        std::optional<QString> reason;
+        std::optional<double> seconds;
+        friend bool operator==(const CloseEvent&, const CloseEvent&) = default;
+    };
+
+    // A continuation opening still waiting for its answer.
+    struct PendingContinuation {
+        CloudVoiceOpenSessions::Opening opening;
+        QUuid run;
+        QString predecessorID;
+        VoiceCloudTalkPolicy policy;
+    };
+
+    // What the engine is built with; the defaults are the application's.
+    struct Options {
+        // None: the native transport.
+        std::shared_ptr<const CloudVoiceTransport> transport;
+        // None: the native capture's request.
+        std::function<QCoro::Task<bool>()> microphonePermission;
+        // None: the current date.
+        std::function<QDateTime()> now;
+        // Every timer of the engine; none: the boot-clock sleep.
+        Sleeper sleep;
+        double connectTimeout = 20;
+        double closeTimeout = 10;
+        double settleInterval = 2;
+        int settleAttempts = 30;
+        std::vector<double> closeRetryDelays{1, 2, 4, 8};
+        std::vector<double> conflictRetryDelays{1, 2, 4, 8, 10, 10, 10, 10};
+        std::vector<double> relayRetryDelays{0.5, 1, 2};
+        int relayInProgressRetries = 10;
+        double interruptionGrace = 6;
+        double peerCloseBound = 5;
+        QString identifierField = LiveClientEvent::defaultIdentifierField;
+        // Where the Talk preferences are kept; none: the notes model's defaults.
+        std::shared_ptr<UserDefaults> preferences;
+        // The relay of accepted tool calls; none: an answer that the
+        // application cannot run the tool.
+        std::shared_ptr<TalkToolRelay> relay;
+        // The recovery sweep of one account; none: closes what the ledger
+        // holds for the account with its recorded reason.
+        TalkOpenSessionSweep sweep;
+    };
+
+    static inline const QString readyStatus = QStringLiteral("Ready to talk \u00b7 Cloud \u00b7 Uses Vellora Pro credits");
+
+    explicit CloudTalkModel(NotesModel& notes);
+    CloudTalkModel(NotesModel& notes, Options options);
+    ~CloudTalkModel() override;
+
+    // Replaces the options; only while nothing is busy (tests, the launch).
+    void configure(Options options);
+
+    // --- State (16.101) ---------------------------------------------------
     Phase phase() const noexcept { return m_phase; }
+    const QString& status() const noexcept { return m_status; }
+    const std::vector<Line>& lines() const noexcept override { return m_lines; }
+    const std::vector<Change>& changes() const noexcept override { return m_changes; }
+    bool muted() const noexcept { return m_muted; }
+    bool changingMute() const noexcept { return m_changingMute; }
+    double seconds() const noexcept { return m_seconds; }
+    std::optional<double> providerSeconds() const noexcept { return m_providerSeconds; }
+    double level() const noexcept { return m_level; }
+    const std::optional<VoiceCloudSession>& session() const noexcept { return m_session; }
+    std::optional<qint64> balance() const noexcept { return m_balance; }
+    std::optional<qint64> creditsPerMinute() const noexcept { return m_creditsPerMinute; }
+    std::optional<qint64> holdCredits() const noexcept { return m_holdCredits; }
+    const std::optional<QDateTime>& endsAt() const noexcept { return m_endsAt; }
+    std::optional<qint64> billedCreditsIfClosedNow() const noexcept { return m_billedCreditsIfClosedNow; }
+    const std::optional<VoiceCloudCloseReceipt>& receipt() const noexcept { return m_receipt; }
+    bool awaitingFinalBill() const noexcept { return m_awaitingFinalBill; }
+    const std::optional<QString>& expiryWarning() const noexcept { return m_expiryWarning; }
+    bool reconnecting() const noexcept { return m_reconnecting; }
+    std::optional<bool> cloudVoiceEnabled() const noexcept { return m_cloudVoiceEnabled; }
+    const std::optional<VoiceCloudAvailability>& serviceAvailability() const noexcept { return m_serviceAvailability; }
+    bool checkingAvailability() const noexcept { return m_checkingAvailability; }
+    const std::optional<QString>& availabilityProblem() const noexcept { return m_availabilityProblem; }
+    const QString& language() const noexcept { return m_language; }
+    const QString& instructions() const noexcept { return m_instructions; }
+    qint64 autoStopSeconds() const noexcept { return m_autoStopSeconds; }
+    void setLanguage(const QString& language);
+    void setInstructions(const QString& instructions);
+    void setAutoStopSeconds(qint64 seconds);
+    const std::optional<QString>& renewalProblem() const noexcept { return m_renewalProblem; }
+    const std::optional<QString>& continuationNotice() const noexcept { return m_continuationNotice; }
+    const std::optional<PendingContinuation>& pendingContinuation() const noexcept { return m_pendingContinuation; }
+    int pendingOutputs() const noexcept override { return m_pendingOutputs; }
+    const QSet<QString>& allowedClientEvents() const noexcept { return m_allowedClientEvents; }
+
     // Connecting, live or finalizing.
     bool isBusy() const noexcept;
     // Connecting or live.
     bool isRunning() const noexcept;
-    QString timerText() const;
-    // Whether the service switched cloud voice on for the account; none
-    // while the availability check has not answered.
-    std::optional<bool> cloudVoiceEnabled() const noexcept { return m_cloudVoiceEnabled; }
-    // Why a conversation cannot start now (the Talk gate's sentence), or
-    // none when it can.
+    bool canStart() const { return !startBlocker(); }
+    // Why a conversation cannot start now (the Talk gate's sentence).
     std::optional<QString> startBlocker() const;
+    // The part of the gate this computer decides.
+    std::optional<QString> localBlocker() const;
+    std::vector<Entry> timeline() const { return timeline(m_lines, m_changes); }
 
     const std::optional<LiveVoicePeerFactory>& peerFactory() const noexcept { return m_peerFactory; }
     void setPeerFactory(LiveVoicePeerFactory factory) { m_peerFactory = std::move(factory); }
+    using EvidenceSink = std::function<void(const QString& name, const QVariantMap& values)>;
+    void setEvidenceSink(EvidenceSink sink) { m_evidenceSink = std::move(sink); }
 
-    // Unless a conversation is under way, resets what the talk panel shows.
+    // --- Presentation (16.102) --------------------------------------------
+    QString timerText() const { return clock(m_seconds); }
+    std::optional<qint64> minutesLeft() const;
+    std::optional<QString> holdSummary() const;
+    std::optional<QString> creditsWarning() const;
+    std::optional<QString> settlementSummary() const;
+    bool receiptIsSettling() const;
+    std::optional<QString> pendingReceipt() const;
+
+    // --- Preferences and reset (16.103) -----------------------------------
+    void loadPreferences();
+    void savePreferences();
     void clearWorkspacePresentation();
-    // Closes cloud voice sessions an earlier run left open; returns when done.
-    QCoro::Task<> finishOpenSessions();
+    void newConversation();
 
-    // Before a system sleep: ends what this model runs (nothing in this form).
-    QCoro::Task<> systemWillSleep() { co_return; }
+    // --- Availability (16.104) --------------------------------------------
+    QCoro::Task<> refreshAvailability(bool force);
+    bool instantTranscriptionAvailable() const;
+
+    // --- Conversation -------------------------------------------------------
+    QCoro::Task<> start();
+    QCoro::Task<> stop();
+    QCoro::Task<> systemWillSleep();
+    QCoro::Task<> setMuted(bool muted);
+    QCoro::Task<> refreshReceipt();
+    // The one entry to the recovery sweep of open cloud voice sessions.
+    QCoro::Task<> finishOpenSessions();
+    std::optional<PendingContinuation> currentPendingContinuation(const QString& tenantID, const QString& userID) const;
+
+    // --- Helpers (16.209) --------------------------------------------------
+    static QString clock(double seconds);
+    static std::vector<Entry> timeline(const std::vector<Line>& lines, const std::vector<Change>& changes);
+    static bool startsBelowActivity(const Line& last, const QString& text, const std::vector<Change>& changes);
+    static Outcome outcome(const std::optional<QString>& remoteCloseReason);
+    static QString qualifiedCallID(const QString& transportID, const QString& providerCallID);
+
+    // Decisions around the end of a run (16.111).
+    Outcome remoteCloseOutcome(const std::optional<QString>& reason) const;
+    Outcome timeLimitOutcome() const;
+    bool canContinueTransport() const;
 
 Q_SIGNALS:
     void changed();
 
 private:
+    friend struct CloudTalkModelTestAccess;
+    class DefaultRelay;
+
+    // Presentation readings private to the engine (16.102).
+    std::optional<QDateTime> conversationEnd() const;
+    qint64 heldSeconds(const VoiceCloudSession& session) const;
+    bool endMoved() const;
+
+    void resetPresentation();
+    VoiceCloudClient client() const override;
+    QDateTime now() const override { return m_now(); }
+    QCoro::Task<> sleep(double seconds, std::stop_token stop = {}) const;
+    void setStatus(const QString& status) override;
+    void publish() { Q_EMIT changed(); }
+
+    QCoro::Task<> checkAvailability();
+    QCoro::Task<> failStart(std::exception_ptr error, QUuid run);
+    QCoro::Task<bool> waitForStart(QUuid run);
+    void startClock(QUuid run);
+    QCoro::Task<VoiceCloudLiveOpening> open(QString offer, QUuid run, std::optional<QString> continuationOf,
+                                            std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>> resumeHistory,
+                                            std::optional<VoiceCloudTalkPolicy> inheritedPolicy);
+    QCoro::Task<VoiceCloudLiveOpening> openTwice(QString operationID, QString offer, QUuid run,
+                                                 std::optional<QString> continuationOf,
+                                                 std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>> resumeHistory,
+                                                 std::optional<VoiceCloudTalkPolicy> inheritedPolicy);
+    void remember(const VoiceCloudSession& session);
+    QCoro::Task<> send(LiveClientEvent event, std::shared_ptr<LiveVoicePeer> peer) override;
+
+    // Events (16.109) and intake (16.110).
+    void runEventLoop(std::shared_ptr<TalkEventFeed> feed, QUuid run, QUuid generation);
+    QCoro::Task<> receive(LiveVoicePeerEvent event, QUuid run);
+    QCoro::Task<> handle(LiveServerEvent event, QUuid run);
+    QCoro::Task<> connectionLost();
+    QCoro::Task<> sessionClosed(LiveServerEvent event, QUuid run);
+    void providerError(const LiveServerEvent& event);
+    void startInterruption(QUuid run);
+    void append(VoiceTranscriptSpeaker speaker, const QString& text);
+    void relay(const QString& callID, const QString& name, const QString& arguments, QUuid run);
+    void resumeStart(bool started);
+    void resumeClose(std::optional<CloseEvent> event);
+    void answerMute(bool muted);
+
+    // Finishing (16.111, 16.202, 16.203).
+    QCoro::Task<> finish(QUuid run, QString reason, std::optional<double> providerSeconds, Outcome outcome,
+                         bool serverFirst);
+    QCoro::Task<> performFinish(QUuid run, QString reason, std::optional<double> providerSeconds, Outcome outcome,
+                                bool serverFirst);
+    void conclude(const Outcome& outcome, const std::optional<VoiceCloudCloseReceipt>& settled,
+                  const std::optional<QString>& settleFailure);
+    QCoro::Task<> end(QString reason, Outcome outcome);
+    // Whether the conversation moved on to a new voice connection.
+    bool beginContinuation(QUuid run, bool providerAlreadyClosed);
+    static QString finalizingStatus(const Outcome& outcome);
+    double measuredSeconds() const;
+
+    // Mute (16.204).
+    QCoro::Task<bool> waitForMute(QUuid run);
+    void resumeMute(bool value);
+
+    // Close (16.205, 16.206).
+    QCoro::Task<VoiceCloudCloseReceipt> closeKeepingPeerAvailable(std::shared_ptr<LiveVoicePeer> peer, QString sessionID,
+                                                                  double reportedSeconds,
+                                                                  std::optional<double> providerSeconds, QString reason,
+                                                                  QUuid run);
+    QCoro::Task<> closePeer(std::shared_ptr<LiveVoicePeer> peer, QUuid run, QUuid generation, bool gracefully);
+    QCoro::Task<std::optional<CloseEvent>> waitForClose(QUuid run);
+    QCoro::Task<VoiceCloudCloseReceipt> closeReporting(QString sessionID, double reportedSeconds,
+                                                       std::optional<double> providerSeconds, QString reason, QUuid run,
+                                                       std::function<void()> attemptFailed);
+    QCoro::Task<std::optional<VoiceCloudCloseReceipt>> pollUntilSettled(QString sessionID, QUuid run);
+
+    // Clock and renewal (16.207).
+    bool tick(QUuid run);
+    void renewIfNeeded(QUuid run, const QDateTime& current);
+    QCoro::Task<> renew(QUuid run, VoiceCloudSession session, qint64 target, std::stop_token stop);
+    void updateExpiryWarning(const QDateTime& tick, double remaining);
+
+    // TalkRelayHost.
+    bool isRunCurrent(const QUuid& run) const override { return m_runID == run; }
+    bool isCurrent(const TalkToolCall& call) const override;
+    bool isLive() const override { return m_phase == Phase::live; }
+    NotesModel& notes() const override { return m_notes; }
+    std::optional<TalkChange> change(const QString& id) const override;
+    void updateChange(const TalkChange& change) override;
+    int frozenHistoryThrough() const override { return m_frozenHistoryThrough; }
+    void setPendingOutputs(int count) override;
+    void adoptHold(const std::optional<QDateTime>& end, qint64 holdCredits, std::optional<qint64> billedNow,
+                   std::optional<qint64> version, const QString& sessionID, const QUuid& run) override;
+    std::optional<VoiceCloudSession> shownSession() const override { return m_session; }
+
     NotesModel& m_notes;
+    Options m_options;
+    // Stopped when the engine goes: the timers that outlive their waits end with it.
+    std::stop_source m_lifetime;
+    std::function<QDateTime()> m_now;
+    DiagnosticLog m_log{DiagnosticCategory::cloudTalk};
+
     Phase m_phase = Phase::idle;
-    qint64 m_seconds = 0;
-    std::optional<bool> m_cloudVoiceEnabled = false;
+    QString m_status = readyStatus;
+    std::vector<Line> m_lines;
+    std::vector<Change> m_changes;
+    bool m_muted = false;
+    bool m_changingMute = false;
+    double m_seconds = 0;
+    std::optional<double> m_providerSeconds;
+    double m_level = 0;
+    std::optional<VoiceCloudSession> m_session;
+    std::optional<qint64> m_balance;
+    std::optional<qint64> m_creditsPerMinute;
+    std::optional<qint64> m_holdCredits;
+    std::optional<QDateTime> m_endsAt;
+    std::optional<qint64> m_billedCreditsIfClosedNow;
+    std::optional<VoiceCloudCloseReceipt> m_receipt;
+    bool m_awaitingFinalBill = false;
+    std::optional<QString> m_expiryWarning;
+    bool m_reconnecting = false;
+    std::optional<bool> m_cloudVoiceEnabled;
+    std::optional<VoiceCloudAvailability> m_serviceAvailability;
+    bool m_checkingAvailability = false;
+    std::optional<QString> m_availabilityProblem;
+    QString m_language = QStringLiteral("auto");
+    QString m_instructions;
+    qint64 m_autoStopSeconds = 1800;
+    std::optional<QString> m_renewalProblem;
+    std::optional<QString> m_continuationNotice;
+    std::optional<PendingContinuation> m_pendingContinuation;
     std::optional<LiveVoicePeerFactory> m_peerFactory;
+    EvidenceSink m_evidenceSink;
+
+    QSet<QString> m_allowedClientEvents = LiveClientEvent::allowed();
+    std::shared_ptr<LiveVoicePeer> m_peer;
+    std::shared_ptr<TalkEventFeed> m_events;
+    TaskHandle m_clockTask;
+    TaskHandle m_renewalTask;
+    TaskHandle m_interruptionTask;
+    TaskHandle m_continuationTask;
+    QDateTime m_nextRenewalAttempt;
+    std::optional<qint64> m_holdVersion;
+    std::optional<qint64> m_pendingRenewalTarget;
+    QUuid m_transportGeneration = QUuid::createUuid();
+    std::optional<QDateTime> m_logicalStartedAt;
+    bool m_closingForContinuation = false;
+    std::vector<VoiceCloudCloseReceipt> m_completedReceipts;
+    std::optional<bool> m_startLatch;
+    QUuid m_startWait = QUuid::createUuid();
+    std::optional<SharedTask<bool>> m_relayChain;
+    std::optional<std::pair<QUuid, SharedTask<bool>>> m_finishing;
+    QUuid m_runID = QUuid::createUuid();
+    QUuid m_availabilityGeneration = QUuid::createUuid();
+    std::optional<SharedTask<bool>> m_availabilityCheck;
+    std::optional<QDateTime> m_startedAt;
+    std::optional<QDateTime> m_lastPersisted;
+    bool m_stopRequested = false;
+    std::optional<SharedTask<bool>> m_finishingOpenSessions;
+    std::shared_ptr<TalkSingleResume<bool>> m_startWaiter;
+    std::shared_ptr<TalkSingleResume<bool>> m_muteWaiter;
+    QUuid m_muteWait = QUuid::createUuid();
+    std::optional<bool> m_muteLatch;
+    std::optional<bool> m_muteChange;
+    std::shared_ptr<TalkSingleResume<std::optional<CloseEvent>>> m_closeWaiter;
+    TaskHandle m_closeTimer;
+    std::optional<std::optional<CloseEvent>> m_closeLatch;
+    int m_pendingOutputs = 0;
+    int m_lineSequence = 0;
+    int m_frozenHistoryThrough = 0;
+    std::optional<QString> m_preferencesKey;
 };
 
 } // namespace vellora

@@ -3,6 +3,8 @@
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -16,6 +18,10 @@ struct CloudRecordStage {
     QString timer;
     QString status;
     std::vector<double> levels;
+    QString transcript;
+    QString provisional;
+    bool notesSaved = false;
+    bool canStart = false;
 };
 
 // What is known of a kept session's audio, for the session detail page.
@@ -67,6 +73,8 @@ struct NotesWindowFixture {
     std::optional<Talk> talk;
     std::optional<Microphone> microphone;
     std::optional<SessionAudioDisplay> sessionAudio;
+    // Creation dates of the sessions page's rows by session identifier.
+    std::optional<QHash<QString, QDateTime>> sessionDates;
 };
 
 } // namespace vellora

@@ -389,8 +389,28 @@ void NotesWindowView::setShowingAddCredits(bool shown) {
     Q_EMIT changed();
 }
 
+QVariantMap NotesWindowView::assistantRequestMap() const {
+    if (!m_assistantRequest) return {};
+    return {{QStringLiteral("id"), m_assistantRequest->id},
+            {QStringLiteral("body"), m_assistantRequest->body},
+            {QStringLiteral("generation"), m_assistantRequest->generation}};
+}
+
+void NotesWindowView::showAssistant() {
+    const auto draft = m_model.currentDraft();
+    if (!m_model.isLocal() || !draft || draft->base.isDeleted()) return;
+    m_assistantRequest = AssistantRequest{draft->base.id, draft->body, draft->generation};
+    Q_EMIT changed();
+}
+
+void NotesWindowView::dismissAssistant() {
+    if (!m_assistantRequest) return;
+    m_assistantRequest.reset();
+    Q_EMIT changed();
+}
+
 bool NotesWindowView::presentsSheet() const {
-    return m_editingLabel || m_deletingLabel || m_model.conflictID() ||
+    return m_editingLabel || m_deletingLabel || m_model.conflictID() || m_assistantRequest ||
            ((m_showingPlans || m_showingSignIn || m_showingAddCredits) && screen() == QLatin1String("workspace"));
 }
 

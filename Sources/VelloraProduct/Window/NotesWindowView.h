@@ -57,6 +57,9 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(bool showingPlans READ showingPlans WRITE setShowingPlans NOTIFY changed)
     Q_PROPERTY(bool showingSignIn READ showingSignIn WRITE setShowingSignIn NOTIFY changed)
     Q_PROPERTY(bool showingAddCredits READ showingAddCredits WRITE setShowingAddCredits NOTIFY changed)
+    // The writing-assistant sheet's request: {id, body, generation}, empty
+    // while the sheet is not shown.
+    Q_PROPERTY(QVariantMap assistantRequest READ assistantRequestMap NOTIFY changed)
     Q_PROPERTY(bool presentsSheet READ presentsSheet NOTIFY changed)
     Q_PROPERTY(QVariantMap landing READ landing NOTIFY changed)
     Q_PROPERTY(QUrl detailPage READ detailPage NOTIFY changed)
@@ -71,6 +74,14 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(vellora::NotesModel* notes READ notesModel CONSTANT)
 
 public:
+    // What the writing-assistant sheet is opened for: the note and its
+    // draft's body and generation when the editor asked.
+    struct AssistantRequest {
+        QString id;
+        QString body;
+        qint64 generation = 0;
+    };
+
     // Schedules `run` after `milliseconds` while `context` lives; the
     // application's runs on Qt timers, tests advance a clock by hand.
     using Scheduler = std::function<void(int milliseconds, QObject* context, std::function<void()> run)>;
@@ -114,6 +125,8 @@ public:
     void setShowingSignIn(bool shown);
     bool showingAddCredits() const noexcept { return m_showingAddCredits; }
     void setShowingAddCredits(bool shown);
+    const std::optional<AssistantRequest>& assistantRequest() const noexcept { return m_assistantRequest; }
+    QVariantMap assistantRequestMap() const;
     bool presentsSheet() const;
     QVariantMap landing() const;
     QUrl detailPage() const;
@@ -154,6 +167,10 @@ public:
     Q_INVOKABLE void cancelRename();
     Q_INVOKABLE void removeLabel();
     Q_INVOKABLE void cancelRemove();
+    // The writing-assistant sheet, for the selected note of the library on
+    // this computer outside the Trash.
+    Q_INVOKABLE void showAssistant();
+    Q_INVOKABLE void dismissAssistant();
     // The conflict sheet.
     Q_INVOKABLE void decideLater();
     Q_INVOKABLE void resolveConflict(bool keepDraft);
@@ -210,6 +227,7 @@ private:
     bool m_showingPlans = false;
     bool m_showingSignIn = false;
     bool m_showingAddCredits = false;
+    std::optional<AssistantRequest> m_assistantRequest;
     bool m_accountMenuOpen = false;
     bool m_labelsExpanded = false;
     bool m_onboarding = false;

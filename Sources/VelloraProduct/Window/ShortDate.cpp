@@ -32,16 +32,27 @@ QString format(UDateFormat* format, const QDateTime& instant) {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.data()), length);
 }
 
-// Day and abbreviated month in the locale's order and punctuation; QLocale
-// has no skeletons, so ICU's pattern generator picks the pattern.
-QString dayAndMonth(const QDateTime& instant, const QLocale& locale, const QTimeZone& zone) {
+QString styled(UDateFormatStyle time, UDateFormatStyle date, const QDateTime& instant, const QLocale& locale,
+              const QTimeZone& zone) {
+    const QByteArray localeName = locale.name().toLatin1();
+    const QString zoneID = QString::fromLatin1(zone.id());
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UDateFormat, DateFormatCloser> formatter(udat_open(
+        time, date, localeName.constData(), utf16(zoneID), static_cast<int32_t>(zoneID.size()), nullptr, 0, &status));
+    if (U_FAILURE(status)) return {};
+    return format(formatter.get(), instant);
+}
+
+} // namespace
+
+// QLocale has no skeletons, so ICU's pattern generator picks the pattern.
+QString withSkeleton(const QDateTime& instant, const QString& skeleton, const QLocale& locale, const QTimeZone& zone) {
     const QByteArray localeName = locale.name().toLatin1();
     const QString zoneID = QString::fromLatin1(zone.id());
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UDateTimePatternGenerator, PatternGeneratorCloser> generator(
         udatpg_open(localeName.constData(), &status));
     if (U_FAILURE(status)) return {};
-    const QString skeleton = QStringLiteral("dMMM");
     std::array<UChar, 64> pattern{};
     const int32_t patternLength =
         udatpg_getBestPattern(generator.get(), utf16(skeleton), static_cast<int32_t>(skeleton.size()), pattern.data(),
@@ -54,18 +65,9 @@ QString dayAndMonth(const QDateTime& instant, const QLocale& locale, const QTime
     return format(formatter.get(), instant);
 }
 
-QString numericDate(const QDateTime& instant, const QLocale& locale, const QTimeZone& zone) {
-    const QByteArray localeName = locale.name().toLatin1();
-    const QString zoneID = QString::fromLatin1(zone.id());
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UDateFormat, DateFormatCloser> formatter(udat_open(
-        UDAT_NONE, UDAT_SHORT, localeName.constData(), utf16(zoneID), static_cast<int32_t>(zoneID.size()), nullptr, 0,
-        &status));
-    if (U_FAILURE(status)) return {};
-    return format(formatter.get(), instant);
+QString mediumDateShortTime(const QDateTime& instant, const QLocale& locale, const QTimeZone& zone) {
+    return styled(UDAT_SHORT, UDAT_MEDIUM, instant, locale, zone);
 }
-
-} // namespace
 
 QString shortDate(const QString& iso, const QDateTime& now, const QLocale& locale, const QTimeZone& zone) {
     const std::optional<QDateTime> parsed = InternetDateTime::parseServiceTimestamp(iso);
@@ -74,8 +76,8 @@ QString shortDate(const QString& iso, const QDateTime& now, const QLocale& local
     const QDate today = now.toTimeZone(zone).date();
     if (local.date() == today) return locale.toString(local.time(), QLocale::ShortFormat);
     if (local.date() == today.addDays(-1)) return QStringLiteral("Yesterday");
-    if (local.date().year() == today.year()) return dayAndMonth(*parsed, locale, zone);
-    return numericDate(*parsed, locale, zone);
+    if (local.date().year() == today.year()) return withSkeleton(*parsed, QStringLiteral("dMMM"), locale, zone);
+    return styled(UDAT_NONE, UDAT_SHORT, *parsed, locale, zone);
 }
 
 } // namespace vellora::VLDate

@@ -14,6 +14,11 @@ namespace vellora {
 namespace VLDate {
 QString shortDate(const QString& iso, const QDateTime& now, const QLocale& locale = QLocale(),
                   const QTimeZone& zone = QTimeZone::systemTimeZone());
+// The instant in `zone` through an ICU skeleton ("EEEEdMMMM"), in the
+// locale's order and punctuation; empty when ICU refuses.
+QString withSkeleton(const QDateTime& instant, const QString& skeleton, const QLocale& locale, const QTimeZone& zone);
+// ICU's medium date and short time of the locale.
+QString mediumDateShortTime(const QDateTime& instant, const QLocale& locale, const QTimeZone& zone);
 } // namespace VLDate
 
 } // namespace vellora

@@ -54,7 +54,7 @@ namespace WorkspaceComponents {
 
 // One row per component another part of the application provides:
 // {"page.library", QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))}.
-// Keys: page.settings, page.capture, page.sessionDetail, page.sessions,
+// Keys: page.settings, page.capture, page.cloudRecordings, page.sessionDetail, page.sessions,
 // page.editor, page.library, screen.onboarding, card.signIn, sheet.signIn,
 // sheet.plans, sheet.credits, sheet.assistant, panel.talk, panel.talkDivider,
 // view.compactCapture.
@@ -62,11 +62,20 @@ static const std::map<QString, QUrl>& table() {
     static const std::map<QString, QUrl> rows{
         {QStringLiteral("page.library"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))},
         {QStringLiteral("page.editor"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/EditorPage.qml"))},
+        {QStringLiteral("page.sessions"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/SessionsPage.qml"))},
+        {QStringLiteral("page.sessionDetail"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/SessionDetailPage.qml"))},
         {QStringLiteral("page.capture"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CapturePage.qml"))},
+        {QStringLiteral("page.cloudRecordings"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CloudRecordingsPage.qml"))},
         {QStringLiteral("sheet.signIn"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/SignInSheet.qml"))},
         {QStringLiteral("sheet.plans"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/PlanSheet.qml"))},
         {QStringLiteral("sheet.credits"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/CreditTopUpSheet.qml"))},
         {QStringLiteral("card.signIn"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/SignInSheet.qml"))},
+        {QStringLiteral("sheet.assistant"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Organization/LocalAssistantView.qml"))},
+        {QStringLiteral("pane.instructions"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Organization/VoiceInstructionSettings.qml"))},
         {QStringLiteral("view.compactCapture"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CompactCaptureView.qml"))},
     };

@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Capture/CaptureRules.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 using namespace vellora;
@@ -173,6 +174,20 @@ QStringList keys(const std::vector<CaptureRules::Notice>& notices) {
     return list;
 }
 
+TEST(RunsMenu, OptionsEntryOnlyInTheSignedInCloudLibraryAndUngatedTalk) {
+    CaptureReadings r;
+    EXPECT_EQ(CaptureRules::optionsEntry(r), std::nullopt) << "local library";
+    r.isLocal = false;
+    EXPECT_EQ(CaptureRules::optionsEntry(r), std::nullopt) << "signed out";
+    r.signedIn = true;
+    EXPECT_EQ(CaptureRules::optionsEntry(r), std::optional(u"Recording Options…"_s));
+    r.mode = VoiceSessionMode::talk;
+    r.talkAvailability = Availability::needsPro;
+    EXPECT_EQ(CaptureRules::optionsEntry(r), std::nullopt) << "Talk without the paid plan";
+    r.talkAvailability = Availability::ready;
+    EXPECT_EQ(CaptureRules::optionsEntry(r), std::optional(u"Talk Options…"_s));
+}
+
 TEST(CaptureNotices, FinishingSessionNamesItsKindAndStatus) {
     CaptureReadings r = localRecord();
     r.session = running(false);
@@ -322,6 +337,60 @@ TEST(MicrophoneView, BannerOnlyWhileAccessIsOff) {
               u"This system is blocking the microphone for Vellora. Allow it in Settings → Privacy → Microphone."_s);
     EXPECT_EQ(CaptureRules::microphoneDetail(MicrophoneAccess::allowed), u"Allowed"_s);
 }
+
+struct MicrophoneCase : NamedCase {
+    CaptureRules::MicrophoneStyle style;
+    MicrophoneAccess access;
+    bool capturing;
+    bool requesting;
+    bool settingsAvailable;
+    bool shown;
+    bool badge;
+    const char* buttons;  // keys, "!" before a disabled one
+};
+
+class MicrophoneViewRule : public testing::TestWithParam<MicrophoneCase> {};
+
+TEST_P(MicrophoneViewRule, ShownBadgeAndButtons) {
+    const auto& c = GetParam();
+    const auto view = CaptureRules::microphoneView(c.style, c.access, c.capturing, c.requesting, c.settingsAvailable);
+    EXPECT_EQ(view.shown, c.shown);
+    EXPECT_EQ(view.allowedBadge, c.badge);
+    QStringList buttons;
+    for (const auto& button : view.buttons) buttons << (button.enabled ? u""_s : u"!"_s) + button.key;
+    EXPECT_EQ(buttons.join(u' '), QString::fromLatin1(c.buttons));
+    if (c.shown) EXPECT_EQ(view.detail, CaptureRules::microphoneDetail(c.access));
+}
+
+constexpr auto banner = CaptureRules::MicrophoneStyle::banner;
+constexpr auto row = CaptureRules::MicrophoneStyle::row;
+using Access = MicrophoneAccess;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MicrophoneViewRule,
+    testing::Values(
+        MicrophoneCase{{"BannerAllowedShowsNothing"}, banner, Access::allowed, false, false, true, false, false, ""},
+        MicrophoneCase{{"BannerNotRequestedShowsNothing"}, banner, Access::notRequested, false, false, true, false,
+                       false, ""},
+        MicrophoneCase{{"BannerDenied"}, banner, Access::denied, false, false, true, true, false,
+                       "openSettings checkAgain"},
+        MicrophoneCase{{"BannerRestricted"}, banner, Access::restricted, false, false, true, true, false,
+                       "openSettings checkAgain"},
+        MicrophoneCase{{"BannerDeniedWhileCapturingHasNoButtons"}, banner, Access::denied, true, false, true, true,
+                       false, ""},
+        MicrophoneCase{{"BannerDeniedWithoutSettingsProgram"}, banner, Access::denied, false, false, false, true,
+                       false, "checkAgain"},
+        MicrophoneCase{{"RowAllowedHasTheBadgeAndNoButton"}, row, Access::allowed, false, false, true, true, true, ""},
+        MicrophoneCase{{"RowAllowedWhileCapturingKeepsTheBadge"}, row, Access::allowed, true, false, true, true, true,
+                       ""},
+        MicrophoneCase{{"RowNotRequestedOffersAllow"}, row, Access::notRequested, false, false, true, true, false,
+                       "allow checkAgain"},
+        MicrophoneCase{{"RowRequestingDisablesBoth"}, row, Access::notRequested, false, true, true, true, false,
+                       "!allow !checkAgain"},
+        MicrophoneCase{{"RowDeniedOpenSettingsNeverDisabled"}, row, Access::denied, false, true, true, true, false,
+                       "openSettings !checkAgain"},
+        MicrophoneCase{{"RowDeniedWhileCapturing"}, row, Access::denied, true, false, true, true, false, ""}),
+    caseName);
 
 TEST(Composer, SavesTheTrimmedTextAndRefusesSilently) {
     EXPECT_EQ(CaptureRules::draftToSave(u"  Call Ana \n"_s, false, false), std::optional(u"Call Ana"_s));

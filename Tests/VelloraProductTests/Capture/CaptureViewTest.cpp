@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -236,6 +237,59 @@ TEST_F(CaptureWindow, CompactWhileTranscribingCannotBeStopped) {
     EXPECT_EQ(text(u"compactStatus"_s), u"Transcribing the recording…"_s);
 }
 
+TEST_F(CaptureWindow, CloudStageShowsTheCloudPanelAndTheCompactWindowTheSameWords) {
+    NotesModel& notes = localModel();
+    NotesWindowFixture fixture;
+    fixture.cloudLibrary = true;
+    fixture.cloudRecord = CloudRecordStage{CloudRecordStage::Phase::attention, u"00:42"_s, u"The note was not saved."_s,
+                                           {0.2, 0.5}, u"Buy milk."_s, u""_s};
+    ASSERT_NE(load(notes, fixture), nullptr);
+    notes.setCaptureSurface(CaptureSurface::record);
+    settle();
+    ASSERT_TRUE(shown(u"cloudStageCard"_s)) << "a finished cloud recording shows its panel";
+    EXPECT_EQ(text(u"cloudRecordStatus"_s), u"The note was not saved."_s);
+    EXPECT_EQ(item(u"cloudRecordWords"_s)->property("finalWords").toString(), u"Buy milk."_s);
+    window = nullptr;
+    loader.reset();
+    view.reset();
+
+    fixture.cloudRecord->phase = CloudRecordStage::Phase::capturing;
+    fixture.cloudRecord->provisional = u"and call"_s;
+    ASSERT_NE(load(notes, fixture), nullptr);
+    notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+    settle();
+    ASSERT_TRUE(shown(u"compactCaptureView"_s));
+    EXPECT_EQ(item(u"compactWords"_s)->property("partialWords").toString(), u"and call"_s)
+        << "the words of the turn in progress are the panel's";
+    EXPECT_EQ(item(u"compactWords"_s)->property("finalWords").toString(), u"Buy milk."_s);
+}
+
+TEST_F(CaptureWindow, SignedInCloudLibraryOpensTheRecordingOptionsFromTheRunsMenu) {
+    NotesModel& notes = confirmedModel();
+    ASSERT_NE(load(notes), nullptr);
+    EXPECT_EQ(pageView()->property("optionsEntry").toString(), u"Recording Options…"_s);
+    click(u"runsMenu"_s);
+    auto* entry = item(u"optionsEntry"_s);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return entry->isVisible() && entry->height() > 0; }));
+    QQuickTest::qWaitForPolish(window);
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return pageView()->property("optionsShown").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"captureOptions"_s); }));
+    EXPECT_EQ(text(u"optionsTitle"_s), u"Recording options"_s);
+    click(u"optionsDone"_s);
+    ASSERT_TRUE(waitUntil([&] { return !pageView()->property("optionsShown").toBool(); }));
+}
+
+TEST_F(CaptureWindow, SessionsInTheCloudLibraryShowTheCloudRecordings) {
+    NotesModel& notes = confirmedModel();
+    ASSERT_NE(load(notes), nullptr);
+    notes.setSection(u"sessions"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"cloudRecordingsPage"_s); }));
+    EXPECT_TRUE(waitUntil([&] { return shown(u"cloudSessionsEmpty"_s); }));
+}
+
 // ---- Artefacts ----------------------------------------------------------------
 
 struct Screen {
@@ -252,6 +306,7 @@ protected:
         const QSize size = screen.compact ? QSize(420, 196) : QSize(1000, 640);
         ASSERT_NE(load(notes, screen.fixture(), size), nullptr);
         if (screen.compact) notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+        if (screen.fixture().cloudRecord) notes.setCaptureSurface(CaptureSurface::record);
         if (!screen.cloud && std::string(screen.name) == "capture-notices") notes.setMessage(u"Could not save the note."_s);
         settle();
         QTest::qWait(300);
@@ -278,6 +333,16 @@ TEST_P(CaptureArtefacts, RenderForAPerson) {
          [] {
              NotesWindowFixture f;
              f.microphone = NotesWindowFixture::Microphone::denied;
+             return f;
+         }},
+        {"capture-cloud-panel",
+         [] {
+             NotesWindowFixture f;
+             f.cloudLibrary = true;
+             f.microphone = NotesWindowFixture::Microphone::allowed;
+             f.cloudRecord = CloudRecordStage{CloudRecordStage::Phase::saved, u"02:16"_s,
+                                              u"Saved to your cloud library."_s, {}, u"Call Ana about the trip."_s,
+                                              u""_s, true};
              return f;
          }},
         {"record-failed", [] { return recordIn(P::failed, u"The microphone stopped before anything was said."_s); }},

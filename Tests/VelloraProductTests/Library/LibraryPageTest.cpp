@@ -70,6 +70,27 @@ INSTANTIATE_TEST_SUITE_P(Sections, LibraryRowsTest,
                                            ListCase{{"searchNoMatch"}, "label:Work", "zebra"}),
                          caseName);
 
+TEST_F(LibraryPageTest, RowsKeepTheOrderOfCreationInstants) {
+    localModel();
+    const auto note = [](const char* id, const char* created, bool pinned = false) {
+        notes::Note made;
+        made.id = QString::fromLatin1(id);
+        made.title = made.id;
+        made.createdAt = made.updatedAt = QString::fromLatin1(created);
+        made.pinned = pinned;
+        return made;
+    };
+    // As text "…:30Z" sorts after "…:30.250Z"; as instants it is older.
+    model->setNotes({note("whole", "2026-03-05T09:15:30Z"), note("fraction", "2026-03-05T09:15:30.250Z"),
+                     note("offset", "2026-03-05T11:15:31+02:00"), note("unreadable", "yesterday"),
+                     note("pinnedOld", "2020-01-01T00:00:00Z", true), note("sameB", "2026-03-05T09:15:30.000Z")});
+    LibraryListModel list(*model);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(ids(list), (QStringList{u"pinnedOld"_s, u"offset"_s, u"fraction"_s, u"whole"_s, u"sameB"_s,
+                                      u"unreadable"_s}));
+    EXPECT_EQ(ids(list), ids(model->visibleNotes()));
+}
+
 TEST_F(LibraryPageTest, RowsShowDraftsPreviewsLabelsAndGroups) {
     fillStore();
     LibraryListModel list(*model);

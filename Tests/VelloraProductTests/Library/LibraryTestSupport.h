@@ -41,8 +41,10 @@ protected:
 
     void reload() { runTask(model->refresh()); }
 
-    QQuickItem* load(const QString& page, QSize size = {760, 560}) {
-        view = std::make_unique<NotesWindowView>(*model);
+    QQuickItem* load(const QString& page, QSize size = {760, 560}, NotesWindowFixture fixture = {}) {
+        window.reset();
+        loader.reset();
+        view = std::make_unique<NotesWindowView>(*model, std::move(fixture));
         loader = std::make_unique<QmlLoader>();
         window = std::make_unique<QQuickWindow>();
         window->resize(size);

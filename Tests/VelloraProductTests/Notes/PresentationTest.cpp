@@ -305,7 +305,7 @@ TEST_F(Navigation, TheModelsGatePrefersTheBillingPlanOverTheTenants) {
     BillingStatus billing;
     billing.plan = QStringLiteral("pro");
     notes.setBilling(billing);
-    EXPECT_EQ(notes.talkAvailability().name(), QStringLiteral("not-in-this-app"));
+    EXPECT_EQ(notes.talkAvailability().name(), QStringLiteral("checking"));
 }
 
 // ---- Organization guards -----------------------------------------------------------

@@ -84,6 +84,17 @@ Rectangle {
                         checked: !pageView.runsLocal
                         onTriggered: pageView.chooseRuns(false)
                     }
+                    MenuSeparator {
+                        visible: pageView.optionsEntry !== ""
+                        height: visible ? implicitHeight : 0
+                    }
+                    MenuItem {
+                        objectName: "optionsEntry"
+                        visible: pageView.optionsEntry !== ""
+                        height: visible ? implicitHeight : 0
+                        text: pageView.optionsEntry
+                        onTriggered: pageView.optionsShown = true
+                    }
                 }
             }
         }
@@ -118,6 +129,26 @@ Rectangle {
                         id: panel
                         anchors.fill: parent
                         page: pageView
+                        visible: parent.visible
+                    }
+                }
+
+                // The stage card: the cloud recording's panel.
+                Rectangle {
+                    objectName: "cloudStageCard"
+                    visible: pageView.stage === "cloudRecord"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 24
+                    Layout.preferredWidth: Math.min(560, scroll.availableWidth - 48)
+                    Layout.preferredHeight: Math.max(300, cloudPanel.implicitHeight)
+                    radius: 12
+                    color: VLColor.surface
+                    border.width: 0.5
+                    border.color: VLColor.hairline
+                    CloudRecordPanel {
+                        id: cloudPanel
+                        anchors.fill: parent
+                        window: root.window
                         visible: parent.visible
                     }
                 }
@@ -196,7 +227,7 @@ Rectangle {
                     MicrophoneBanner {
                         Layout.fillWidth: true
                         page: pageView
-                        visible: pageView.microphone.banner === true
+                        visible: pageView.microphone.banner === true && permission.shown
                     }
                 }
 
@@ -279,6 +310,19 @@ Rectangle {
                     }
                 }
             }
+        }
+    }
+
+    // The options sheet of the current mode.
+    SheetFrame {
+        id: optionsSheet
+        width: 440
+        visible: pageView.optionsShown
+        onClosed: pageView.optionsShown = false
+        contentItem: CaptureOptions {
+            notes: root.window !== null ? root.window.notes : null
+            talk: pageView.mode === "talk"
+            onDone: pageView.optionsShown = false
         }
     }
 

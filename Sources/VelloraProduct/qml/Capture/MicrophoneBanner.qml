@@ -1,26 +1,14 @@
 import QtQuick
-import Vellora.Design
 import Vellora.Product
 
-// Microphone access is off: the warning banner with the one step that
-// fixes it, and Check Again; no buttons while a recording runs.
-VLBanner {
-    id: root
-
+// The capture page's and record panel's microphone banner: the microphone
+// view in its banner style over the page's notes model and fixture; no
+// buttons while a session runs. The host decides where it belongs.
+MicrophonePermissionView {
     property CapturePageView page: null
-    readonly property var microphone: page !== null ? page.microphone : ({})
 
-    objectName: "microphoneBanner"
-    tone: VLTone.Warning
-    symbol: "mic.slash.fill"
-    title: "Microphone access is off"
-    message: microphone.detail || ""
-
-    VLButton {
-        objectName: "checkMicrophone"
-        visible: root.microphone.actions === true
-        text: "Check Again"
-        size: VLButtonSize.Small
-        onClicked: root.page.checkMicrophone()
-    }
+    notes: page !== null && page.window !== null ? page.window.notes : null
+    style: "banner"
+    fixture: page !== null ? page.microphone.fixture || "" : ""
+    isCapturing: page !== null && page.microphone.actions !== true
 }

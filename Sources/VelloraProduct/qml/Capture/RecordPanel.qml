@@ -76,7 +76,7 @@ Item {
             MicrophoneBanner {
                 Layout.fillWidth: true
                 page: root.page
-                visible: root.page !== null && root.page.microphone.panelBanner === true
+                visible: root.page !== null && root.page.microphone.panelBanner === true && permission.shown
             }
             SpeechModelBanner {
                 Layout.fillWidth: true

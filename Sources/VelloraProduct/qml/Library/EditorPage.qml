@@ -13,6 +13,8 @@ Rectangle {
 
     property NotesWindowView windowView: null
     property alias state: pageState
+    // Whether the note's talk history opens expanded.
+    property bool historyExpanded: false
     readonly property var badge: pageState.badge
 
     color: VLColor.canvas
@@ -50,10 +52,11 @@ Rectangle {
             Item { Layout.fillWidth: true }
             VLToolbarButton {
                 objectName: "assistantButton"
-                visible: !pageState.inTrash
+                visible: !pageState.inTrash && pageState.showsHistory
                 title: pageState.assistantTitle
                 symbol: "sparkle"
                 enabled: pageState.assistantAvailable
+                onClicked: if (page.windowView !== null) page.windowView.showAssistant()
             }
             VLToolbarButton {
                 objectName: "pinButton"
@@ -196,6 +199,20 @@ Rectangle {
             margin: 32
             accessibleName: "Note text"
             onEdited: function(text) { pageState.edit("body", text) }
+        }
+
+        NoteTalkHistory {
+            objectName: "noteTalkHistory"
+            Layout.fillWidth: true
+            Layout.maximumWidth: 680
+            Layout.leftMargin: 32
+            Layout.rightMargin: 32
+            Layout.bottomMargin: visible ? 16 : 0
+            Layout.alignment: Qt.AlignHCenter
+            visible: pageState.showsHistory && history.shown
+            notes: pageState.showsHistory && page.windowView !== null ? page.windowView.notes : null
+            noteID: pageState.noteID
+            expanded: page.historyExpanded
         }
     }
 }

@@ -3,19 +3,26 @@ import QtQuick.Controls
 import Vellora.Design
 
 // A modal sheet whose content another part of the application provides
-// (by its component table row); without one nothing is shown. Escape
-// closes it unless the content answers Escape itself. The content is made
-// each time the sheet shows: it is given the window's `view` when it has
-// one, and its dismiss() signal closes the sheet.
+// (by its component table row); without one nothing is shown. The content
+// is made each time the sheet shows, given `properties`, and gone when it
+// closes. Escape (unless the content answers Escape itself), or the
+// content's own `dismiss` signal, closes it.
 Popup {
     id: sheet
 
     property url source
     property bool shown: false
-    property var view: null
+    property var properties: ({})
     property bool closesOnEscape: true
 
     signal dismissed()
+
+    function applyProperties() {
+        if (loader.item === null) return
+        for (const key in sheet.properties)
+            if (key in loader.item) loader.item[key] = sheet.properties[key]
+    }
+    onPropertiesChanged: applyProperties()
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -34,13 +41,14 @@ Popup {
         color: VLColor.surfaceRaised
     }
     contentItem: Loader {
+        id: loader
         active: sheet.shown
         source: sheet.source
-        onLoaded: {
-            if ("view" in item)
-                item.view = sheet.view
-            if (item.dismiss !== undefined)
-                item.dismiss.connect(() => sheet.dismissed())
-        }
+        onLoaded: sheet.applyProperties()
+    }
+    Connections {
+        target: loader.item
+        ignoreUnknownSignals: true
+        function onDismiss() { sheet.close() }
     }
 }

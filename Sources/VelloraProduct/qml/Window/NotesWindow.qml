@@ -58,11 +58,20 @@ Item {
     }
     ComponentSheet {
         objectName: "signInSheet"
-        view: root.view
+        properties: ({view: root.view})
         closesOnEscape: false
         source: root.view !== null ? root.view.componentUrl("sheet.signIn") : ""
         shown: root.view !== null && root.view.showingSignIn
         onDismissed: root.view.showingSignIn = false
+    }
+    ComponentSheet {
+        objectName: "assistantSheetHost"
+        readonly property var request: root.view !== null ? root.view.assistantRequest : ({})
+        source: root.view !== null ? root.view.componentUrl("sheet.assistant") : ""
+        shown: request.id !== undefined
+        properties: ({notes: root.view !== null ? root.view.notes : null, noteID: request.id || "",
+                      sourceBody: request.body || "", sourceGeneration: request.generation || 0})
+        onDismissed: root.view.dismissAssistant()
     }
     ComponentSheet {
         objectName: "creditsSheet"

@@ -1,0 +1,73 @@
+#include "VelloraProduct/Capture/AudioSettingsView.h"
+
+#include "VelloraPlatform/SoundSettings.h"
+#include "VelloraProduct/Capture/CaptureRules.h"
+#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
+
+#include <QGuiApplication>
+
+namespace vellora {
+
+AudioSettingsView::AudioSettingsView(QObject* parent)
+    : QObject(parent), m_soundSettings(std::make_shared<DesktopSoundSettings>()) {
+    checkSoundSettings();
+    // A settings program installed meanwhile shows the button on return.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) checkSoundSettings();
+        });
+}
+
+AudioSettingsView::~AudioSettingsView() = default;
+
+QObject* AudioSettingsView::notesObject() const { return m_notes.data(); }
+
+void AudioSettingsView::setNotes(QObject* notes) {
+    auto* model = qobject_cast<NotesModel*>(notes);
+    if (m_notes == model) return;
+    for (const auto& connection : m_connections) disconnect(connection);
+    m_connections.clear();
+    m_notes = model;
+    if (model) {
+        // The language locks while any of the four voice models is busy.
+        const auto relay = [this] { Q_EMIT changed(); };
+        m_connections.push_back(connect(&model->voice(), &VoiceCaptureModel::changed, this, relay));
+        m_connections.push_back(connect(&model->cloudRecord(), &CloudRecordModel::changed, this, relay));
+        m_connections.push_back(connect(&model->cloudTalk(), &CloudTalkModel::changed, this, relay));
+        m_connections.push_back(connect(&model->talk(), &LocalTalkCoordinator::changed, this, relay));
+    }
+    Q_EMIT changed();
+}
+
+QString AudioSettingsView::language() const { return m_notes ? m_notes->voice().language() : QString(); }
+
+void AudioSettingsView::setLanguage(const QString& code) {
+    if (m_notes && languageEnabled()) m_notes->voice().setLanguage(code);
+}
+
+QVariantList AudioSettingsView::languages() const { return CaptureRules::spokenLanguageItems(); }
+
+bool AudioSettingsView::languageEnabled() const { return m_notes && !m_notes->voice().isBusy(); }
+
+bool AudioSettingsView::recordingBusy() const { return m_notes && m_notes->voice().isRecordingBusy(); }
+
+void AudioSettingsView::setSoundSettings(std::shared_ptr<SoundSettings> settings) {
+    m_soundSettings = std::move(settings);
+    checkSoundSettings();
+}
+
+void AudioSettingsView::checkSoundSettings() {
+    const bool shown = m_soundSettings && m_soundSettings->available();
+    if (m_soundSettingsShown == shown) return;
+    m_soundSettingsShown = shown;
+    Q_EMIT changed();
+}
+
+void AudioSettingsView::openSoundSettings() {
+    if (m_soundSettings) m_soundSettings->open();
+}
+
+} // namespace vellora

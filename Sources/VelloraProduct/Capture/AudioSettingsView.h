@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <vector>
+
+namespace vellora {
+
+class NotesModel;
+class SoundSettings;
+
+// The Audio pane of the settings: the spoken language of new local
+// recordings (locked while any recording or conversation runs) and the
+// desktop's sound settings, offered only where a program for them exists.
+// Main thread only.
+class AudioSettingsView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QObject* notes READ notesObject WRITE setNotes NOTIFY changed)
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
+    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+    Q_PROPERTY(bool languageEnabled READ languageEnabled NOTIFY changed)
+    Q_PROPERTY(bool recordingBusy READ recordingBusy NOTIFY changed)
+    Q_PROPERTY(bool soundSettingsShown READ soundSettingsShown NOTIFY changed)
+
+public:
+    explicit AudioSettingsView(QObject* parent = nullptr);
+    ~AudioSettingsView() override;
+
+    QObject* notesObject() const;
+    void setNotes(QObject* notes);
+    QString language() const;
+    void setLanguage(const QString& code);
+    QVariantList languages() const;
+    bool languageEnabled() const;
+    bool recordingBusy() const;
+    bool soundSettingsShown() const noexcept { return m_soundSettingsShown; }
+
+    void setSoundSettings(std::shared_ptr<SoundSettings> settings);
+
+    Q_INVOKABLE void openSoundSettings();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void checkSoundSettings();
+
+    QPointer<NotesModel> m_notes;
+    std::vector<QMetaObject::Connection> m_connections;
+    std::shared_ptr<SoundSettings> m_soundSettings;
+    bool m_soundSettingsShown = false;
+};
+
+} // namespace vellora

@@ -1,0 +1,189 @@
+#include "VelloraProduct/Capture/CloudRecordPanelView.h"
+
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+
+#include <algorithm>
+
+namespace vellora {
+
+using Operation = CloudRecordSource::Operation;
+
+namespace {
+
+CloudRecordModel::Phase phaseOf(CloudRecordStage::Phase phase) {
+    switch (phase) {
+    case CloudRecordStage::Phase::idle: return CloudRecordModel::Phase::ready;
+    case CloudRecordStage::Phase::preparing: return CloudRecordModel::Phase::preparing;
+    case CloudRecordStage::Phase::capturing: return CloudRecordModel::Phase::capturing;
+    case CloudRecordStage::Phase::uploading: return CloudRecordModel::Phase::uploading;
+    case CloudRecordStage::Phase::working: return CloudRecordModel::Phase::working;
+    case CloudRecordStage::Phase::processing: return CloudRecordModel::Phase::processing;
+    case CloudRecordStage::Phase::saved: return CloudRecordModel::Phase::saved;
+    case CloudRecordStage::Phase::attention: return CloudRecordModel::Phase::attention;
+    case CloudRecordStage::Phase::cancelled: return CloudRecordModel::Phase::cancelled;
+    }
+    return CloudRecordModel::Phase::ready;
+}
+
+QVariantList levelList(const std::vector<double>& levels) {
+    QVariantList list;
+    for (double level : levels) list.append(level);
+    return list;
+}
+
+} // namespace
+
+CloudRecordPanelView::CloudRecordPanelView(QObject* parent) : CloudRecordPresenter(parent) {}
+
+bool CloudRecordPanelView::fromFixture() const { return windowView() && windowView()->fixture().cloudRecord; }
+
+CloudRecordReadings CloudRecordPanelView::shownReadings() const {
+    CloudRecordReadings r = readings();
+    if (!fromFixture()) return r;
+    const CloudRecordStage& stage = *windowView()->fixture().cloudRecord;
+    r.phase = phaseOf(stage.phase);
+    r.timer = stage.timer;
+    r.status = stage.status;
+    r.levels = stage.levels;
+    r.transcript = stage.transcript;
+    r.provisional = stage.provisional;
+    r.notesSaved = stage.notesSaved;
+    return r;
+}
+
+QVariantMap CloudRecordPanelView::panel() const {
+    const auto r = shownReadings();
+    const auto p = CloudRecordRules::panel(r, fromFixture());
+    QVariantList banners;
+    for (const auto& banner : p.banners)
+        banners.append(QVariantMap{{QStringLiteral("key"), banner.key},
+                                   {QStringLiteral("tone"), banner.tone},
+                                   {QStringLiteral("symbol"), banner.symbol},
+                                   {QStringLiteral("message"), banner.message},
+                                   {QStringLiteral("action"), banner.action}});
+    QVariantList buttons;
+    for (const auto& button : p.buttons)
+        buttons.append(QVariantMap{{QStringLiteral("key"), button.key},
+                                   {QStringLiteral("label"), button.label},
+                                   {QStringLiteral("kind"), button.kind},
+                                   {QStringLiteral("enabled"), button.enabled}});
+    QVariantList menu;
+    for (const auto& item : p.menu)
+        menu.append(QVariantMap{{QStringLiteral("key"), item.key},
+                                {QStringLiteral("label"), item.label},
+                                {QStringLiteral("enabled"), item.enabled}});
+    QVariantList steps;
+    for (const auto& step : CloudRecordRules::steps(r.phase))
+        steps.append(QVariantMap{{QStringLiteral("title"), step.title}, {QStringLiteral("state"), step.state}});
+    return {{QStringLiteral("intro"), p.intro},
+            {QStringLiteral("timer"), r.timer},
+            {QStringLiteral("status"), p.status},
+            {QStringLiteral("tone"), p.tone},
+            {QStringLiteral("busy"), p.busy},
+            {QStringLiteral("live"), p.live},
+            {QStringLiteral("levels"), levelList(r.levels)},
+            {QStringLiteral("showsWords"), p.showsWords},
+            {QStringLiteral("finalWords"), p.finalWords},
+            {QStringLiteral("partialWords"), p.partialWords},
+            {QStringLiteral("showsSteps"), p.showsSteps},
+            {QStringLiteral("steps"), steps},
+            {QStringLiteral("banners"), banners},
+            {QStringLiteral("showsChanges"), p.showsChanges},
+            {QStringLiteral("buttons"), buttons},
+            {QStringLiteral("actionRow"), p.actionRow},
+            {QStringLiteral("menuVisible"), p.menuVisible},
+            {QStringLiteral("menu"), menu}};
+}
+
+QVariantList CloudRecordPanelView::changes() const {
+    QVariantList list;
+    for (const auto& entry : readings().history) {
+        const auto shown = CloudRecordRules::change(entry.titles, entry.createdAt, entry.undone, entry.disposition);
+        list.append(QVariantMap{{QStringLiteral("batchID"), entry.batchID},
+                                {QStringLiteral("title"), shown.title},
+                                {QStringLiteral("detail"), shown.detail},
+                                {QStringLiteral("canUndo"), shown.canUndo}});
+    }
+    return list;
+}
+
+bool CloudRecordPanelView::undoEnabled() const {
+    const auto r = readings();
+    return r.canOpen && r.sessionConfirmed;
+}
+
+QString CloudRecordPanelView::microphoneFixture() const {
+    if (!windowView() || !windowView()->fixture().microphone) return {};
+    switch (*windowView()->fixture().microphone) {
+    case NotesWindowFixture::Microphone::allowed: return QStringLiteral("allowed");
+    case NotesWindowFixture::Microphone::notRequested: return QStringLiteral("notRequested");
+    case NotesWindowFixture::Microphone::denied: return QStringLiteral("denied");
+    }
+    return {};
+}
+
+void CloudRecordPanelView::stageShown() {
+    if (fromFixture() || !source()) return;
+    [](std::shared_ptr<CloudRecordSource> source) -> QCoro::Task<> {
+        co_await source->run(Operation::loadPreferences);
+        co_await source->run(Operation::refreshHistory);
+    }(sourceHandle());
+}
+
+void CloudRecordPanelView::press(const QString& key) {
+    const auto p = CloudRecordRules::panel(shownReadings(), fromFixture());
+    const auto found = std::find_if(p.buttons.begin(), p.buttons.end(), [&](const auto& b) { return b.key == key; });
+    if (found == p.buttons.end() || !found->enabled) return;
+    if (key == QLatin1String("close")) {
+        if (NotesModel* notes = notesModel()) notes->setCaptureSurface(CaptureSurface::hidden);
+        return;
+    }
+    // A fixed screen's Stop and Open Note start nothing.
+    if (fromFixture()) return;
+    if (key == QLatin1String("stop")) start(Operation::stop);
+    else if (key == QLatin1String("retrySave")) start(Operation::retrySaveNote);
+    else if (key == QLatin1String("openNote")) {
+        [](std::shared_ptr<CloudRecordSource> source, QPointer<CloudRecordPanelView> self) -> QCoro::Task<> {
+            co_await source->run(Operation::openSavedNote);
+            if (self) self->post(NotesWindowCommand::showMainWindow);
+        }(sourceHandle(), QPointer<CloudRecordPanelView>(this));
+    }
+}
+
+void CloudRecordPanelView::bannerAction(const QString& key) {
+    if (key == QLatin1String("fallback")) start(Operation::recordOnThisComputer);
+    else if (key == QLatin1String("credits")) {
+        post(NotesWindowCommand::showPlans);
+        post(NotesWindowCommand::showMainWindow);
+    }
+}
+
+void CloudRecordPanelView::menuAction(const QString& key) {
+    const auto items = CloudRecordRules::menuItems(readings());
+    const auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.key == key; });
+    if (found == items.end() || !found->enabled) return;
+    if (key == QLatin1String("recover")) start(Operation::recover);
+    else if (key == QLatin1String("refresh")) start(Operation::refreshSelected);
+    else if (key == QLatin1String("resume")) start(Operation::resume);
+    else if (key == QLatin1String("retry")) start(Operation::retry);
+    else if (key == QLatin1String("cancel")) start(Operation::cancel);
+}
+
+void CloudRecordPanelView::undo(const QString& batchID) {
+    if (source() && undoEnabled()) (void)source()->undo(batchID);
+}
+
+void CloudRecordPanelView::loadEarlierChanges() { start(Operation::loadEarlierChanges); }
+
+void CloudRecordPanelView::recordOnThisComputer() {
+    if (NotesModel* notes = notesModel()) (void)notes->useLocalLibrary();
+}
+
+void CloudRecordPanelView::signIn() {
+    post(NotesWindowCommand::showSignIn);
+    post(NotesWindowCommand::showMainWindow);
+}
+
+} // namespace vellora

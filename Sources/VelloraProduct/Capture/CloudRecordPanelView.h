@@ -1,0 +1,56 @@
+#pragma once
+
+#include "VelloraProduct/Capture/CloudRecordPresenter.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace vellora {
+
+// The cloud record panel's values and actions, with its step indicator and
+// the change history of the saved note: the introduction while signed out,
+// else the stage of the recording the model holds (or the window
+// fixture's). Main thread only; every value is derived on each read.
+class CloudRecordPanelView : public CloudRecordPresenter {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QVariantMap panel READ panel NOTIFY changed)
+    Q_PROPERTY(QVariantList changes READ changes NOTIFY changed)
+    Q_PROPERTY(bool undoEnabled READ undoEnabled NOTIFY changed)
+    Q_PROPERTY(bool hasMoreHistory READ hasMoreHistory NOTIFY changed)
+    Q_PROPERTY(bool microphoneCapturing READ microphoneCapturing NOTIFY changed)
+    Q_PROPERTY(QString microphoneFixture READ microphoneFixture NOTIFY changed)
+    Q_PROPERTY(bool bannersShown READ bannersShown NOTIFY changed)
+
+public:
+    explicit CloudRecordPanelView(QObject* parent = nullptr);
+
+    // The readings with the window fixture's stage in place of the model's.
+    CloudRecordReadings shownReadings() const;
+    bool fromFixture() const;
+    QVariantMap panel() const;
+    QVariantList changes() const;
+    bool undoEnabled() const;
+    bool hasMoreHistory() const { return readings().hasMoreHistory; }
+    bool microphoneCapturing() const { return readings().isBusy; }
+    QString microphoneFixture() const;
+    bool bannersShown() const { return !fromFixture(); }
+
+    // Each time the stage comes on screen: the options and the history.
+    Q_INVOKABLE void stageShown();
+    // A button of the actions ("stop", "close", "openNote", "retrySave").
+    Q_INVOKABLE void press(const QString& key);
+    // A banner's button ("fallback", "credits").
+    Q_INVOKABLE void bannerAction(const QString& key);
+    // An item of More Actions.
+    Q_INVOKABLE void menuAction(const QString& key);
+    Q_INVOKABLE void undo(const QString& batchID);
+    Q_INVOKABLE void loadEarlierChanges();
+    // The introduction's buttons.
+    Q_INVOKABLE void recordOnThisComputer();
+    Q_INVOKABLE void signIn();
+};
+
+} // namespace vellora

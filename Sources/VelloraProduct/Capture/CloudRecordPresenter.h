@@ -1,0 +1,58 @@
+#pragma once
+
+#include "VelloraProduct/Capture/CloudRecordSource.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace vellora {
+
+class NotesModel;
+
+// The common part of the cloud recording views' presenters: the notes
+// model they are given and the source of readings over it (the running
+// models unless a test or a fixed screen sets another). Main thread only.
+class CloudRecordPresenter : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* notes READ notesObject WRITE setNotes NOTIFY changed)
+    // The window, for its commands and its fixture; gives the notes model too.
+    Q_PROPERTY(QObject* window READ windowObject WRITE setWindow NOTIFY changed)
+
+public:
+    explicit CloudRecordPresenter(QObject* parent = nullptr);
+
+    QObject* notesObject() const;
+    void setNotes(QObject* notes);
+    NotesModel* notesModel() const { return m_notes; }
+    QObject* windowObject() const;
+    void setWindow(QObject* window);
+    NotesWindowView* windowView() const { return m_window; }
+    // Replaces the source; the views then read and call only it.
+    void setSource(std::shared_ptr<CloudRecordSource> source);
+    CloudRecordSource* source() const { return m_source.get(); }
+    CloudRecordReadings readings() const;
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    // Starts an operation that outlives the view; nothing is awaited here.
+    void start(CloudRecordSource::Operation operation);
+    // Posts an app-wide command to the window, when there is one.
+    void post(const QString& command);
+    virtual void sourceReplaced() {}
+    // For continuations that outlive the view.
+    std::shared_ptr<CloudRecordSource> sourceHandle() const { return m_source; }
+
+private:
+    QPointer<NotesModel> m_notes;
+    QPointer<NotesWindowView> m_window;
+    std::shared_ptr<CloudRecordSource> m_source;
+    bool m_sourceGiven = false;
+    QMetaObject::Connection m_relay;
+};
+
+} // namespace vellora

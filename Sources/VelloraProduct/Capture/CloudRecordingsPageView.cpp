@@ -1,0 +1,98 @@
+#include "VelloraProduct/Capture/CloudRecordingsPageView.h"
+
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+
+#include <QVariantMap>
+
+namespace vellora {
+
+using Operation = CloudRecordSource::Operation;
+using CloudRecordRules::SessionRow;
+
+CloudRecordingsPageView::CloudRecordingsPageView(QObject* parent) : CloudRecordPresenter(parent) {
+    // The list is read again whenever the account's confirmation changes.
+    connect(this, &CloudRecordPresenter::changed, this, [this] {
+        const bool confirmed = readings().sessionConfirmed;
+        if (m_confirmed == confirmed) return;
+        const bool first = !m_confirmed.has_value();
+        m_confirmed = confirmed;
+        if (!first && m_shown) refresh();
+    });
+}
+
+// A new source while the page is on screen is read at once.
+void CloudRecordingsPageView::sourceReplaced() {
+    m_confirmed.reset();
+    if (m_shown) shown();
+}
+
+QString CloudRecordingsPageView::content() const {
+    switch (CloudRecordRules::pageContent(readings())) {
+    case CloudRecordRules::PageContent::signedOut: return QStringLiteral("signedOut");
+    case CloudRecordRules::PageContent::loading: return QStringLiteral("loading");
+    case CloudRecordRules::PageContent::empty: return QStringLiteral("empty");
+    case CloudRecordRules::PageContent::list: return QStringLiteral("list");
+    }
+    return {};
+}
+
+bool CloudRecordingsPageView::tryAgainEnabled() const {
+    const auto r = readings();
+    return !r.notesBusy && !r.loadingHistory;
+}
+
+QVariantList CloudRecordingsPageView::groups() const {
+    QVariantList list;
+    const QLocale locale;
+    for (const auto& group : CloudRecordRules::groups(CloudRecordRules::rows(readings()), QDateTime::currentDateTime())) {
+        QVariantList rows;
+        for (const auto& row : group.rows)
+            rows.append(QVariantMap{
+                {QStringLiteral("id"), row.id},
+                {QStringLiteral("title"), row.title},
+                {QStringLiteral("status"), row.status ? CloudRecordRules::statusText(*row.status) : QString()},
+                {QStringLiteral("ending"), row.ending ? CloudRecordRules::endingText(*row.ending) : QString()},
+                {QStringLiteral("time"),
+                 row.date ? locale.toString(row.date->toLocalTime().time(), QLocale::ShortFormat) : QString()}});
+        list.append(QVariantMap{
+            {QStringLiteral("id"), group.id}, {QStringLiteral("title"), group.title}, {QStringLiteral("rows"), rows}});
+    }
+    return list;
+}
+
+void CloudRecordingsPageView::shown() {
+    m_shown = true;
+    m_confirmed = readings().sessionConfirmed;
+    refresh();
+}
+
+void CloudRecordingsPageView::refresh() { start(Operation::refreshHistory); }
+
+void CloudRecordingsPageView::signIn() { post(NotesWindowCommand::showSignIn); }
+
+void CloudRecordingsPageView::newSession() {
+    if (NotesModel* notes = notesModel()) notes->setSection(QStringLiteral("capture"));
+}
+
+void CloudRecordingsPageView::tryAgain() {
+    if (!tryAgainEnabled() || !source()) return;
+    [](std::shared_ptr<CloudRecordSource> source) -> QCoro::Task<> {
+        co_await source->run(Operation::confirmAccount);
+        co_await source->run(Operation::refreshHistory);
+    }(sourceHandle());
+}
+
+void CloudRecordingsPageView::open(const QString& rowID) {
+    const auto r = readings();
+    const auto rows = CloudRecordRules::rows(r);
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const SessionRow& row) { return row.id == rowID; });
+    if (found == rows.end() || !CloudRecordRules::mayOpen(found->source, r.canOpen, r.sessionConfirmed)) return;
+    // The surface is set once the selection returned, whatever it did.
+    [](std::shared_ptr<CloudRecordSource> source, QPointer<NotesModel> notes, SessionRow row) -> QCoro::Task<> {
+        co_await source->select(row.source, row.index);
+        if (notes) notes->setCaptureSurface(CaptureSurface::record);
+    }(sourceHandle(), QPointer<NotesModel>(notesModel()), *found);
+}
+
+} // namespace vellora

@@ -1,0 +1,135 @@
+#include "VelloraProduct/Capture/MicrophonePermission.h"
+
+#include "VelloraCaptureIntegration/NativeVoiceCapture.h"
+#include "VelloraPlatform/SoundSettings.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+
+#include <QGuiApplication>
+#include <QVariantMap>
+
+namespace vellora {
+
+MicrophonePermission::MicrophonePermission(QObject* parent)
+    : QObject(parent),
+      m_read([] { return NativeVoiceCapture::microphoneAccess(); }),
+      m_request([] { return NativeVoiceCapture::requestMicrophoneAccess(); }),
+      m_soundSettings(std::make_shared<DesktopSoundSettings>()) {
+    m_access = m_read();
+    m_settingsAvailable = m_soundSettings->available();
+    // The permission, or the settings program, may have changed meanwhile.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) checkAgain();
+        });
+}
+
+MicrophonePermission::~MicrophonePermission() = default;
+
+QObject* MicrophonePermission::notesObject() const { return m_notes.data(); }
+
+void MicrophonePermission::setNotes(QObject* notes) {
+    auto* model = qobject_cast<NotesModel*>(notes);
+    if (m_notes == model) return;
+    for (const auto& connection : m_connections) disconnect(connection);
+    m_connections.clear();
+    m_notes = model;
+    if (model)
+        m_connections.push_back(
+            connect(&model->voice(), &VoiceCaptureModel::changed, this, &MicrophonePermission::changed));
+    Q_EMIT changed();
+}
+
+QString MicrophonePermission::style() const {
+    return m_style == CaptureRules::MicrophoneStyle::banner ? QStringLiteral("banner") : QStringLiteral("row");
+}
+
+void MicrophonePermission::setStyle(const QString& style) {
+    const auto value = style == QLatin1String("banner") ? CaptureRules::MicrophoneStyle::banner
+                                                        : CaptureRules::MicrophoneStyle::row;
+    if (m_style == value) return;
+    m_style = value;
+    Q_EMIT changed();
+}
+
+void MicrophonePermission::setCapturing(bool capturing) {
+    if (m_capturing == capturing) return;
+    m_capturing = capturing;
+    // A recording that starts or ends may have opened or lost the device.
+    checkAgain();
+}
+
+void MicrophonePermission::setFixture(const QString& fixture) {
+    if (m_fixture == fixture) return;
+    m_fixture = fixture;
+    Q_EMIT changed();
+}
+
+bool MicrophonePermission::recordingBusy() const { return m_notes && m_notes->voice().isRecordingBusy(); }
+
+void MicrophonePermission::setMicrophone(std::function<MicrophoneAccess()> read,
+                                         std::function<QCoro::Task<bool>()> request) {
+    m_read = std::move(read);
+    m_request = std::move(request);
+    checkAgain();
+}
+
+void MicrophonePermission::setSoundSettings(std::shared_ptr<SoundSettings> settings) {
+    m_soundSettings = std::move(settings);
+    m_settingsAvailable = m_soundSettings && m_soundSettings->available();
+    Q_EMIT changed();
+}
+
+MicrophoneAccess MicrophonePermission::effectiveAccess() const {
+    if (m_fixture == QLatin1String("allowed")) return MicrophoneAccess::allowed;
+    if (m_fixture == QLatin1String("notRequested")) return MicrophoneAccess::notRequested;
+    if (m_fixture == QLatin1String("denied")) return MicrophoneAccess::denied;
+    return m_access;
+}
+
+CaptureRules::MicrophoneView MicrophonePermission::view() const {
+    return CaptureRules::microphoneView(m_style, effectiveAccess(), m_capturing, m_requesting, m_settingsAvailable);
+}
+
+QVariantList MicrophonePermission::buttons() const {
+    QVariantList list;
+    for (const auto& button : view().buttons)
+        list.append(QVariantMap{{QStringLiteral("key"), button.key},
+                                {QStringLiteral("label"), button.label},
+                                {QStringLiteral("enabled"), button.enabled}});
+    return list;
+}
+
+void MicrophonePermission::press(const QString& key) {
+    if (key == QLatin1String("allow")) allow();
+    else if (key == QLatin1String("openSettings")) openSettings();
+    else if (key == QLatin1String("checkAgain")) checkAgain();
+}
+
+void MicrophonePermission::allow() {
+    if (m_requesting) return;
+    m_requesting = true;
+    Q_EMIT changed();
+    // The request outlives the view; its answer is ignored, the state re-read.
+    [](QPointer<MicrophonePermission> self, QCoro::Task<bool> request) -> QCoro::Task<> {
+        (void)co_await std::move(request);
+        if (self) self->finishRequest();
+    }(QPointer<MicrophonePermission>(this), m_request());
+}
+
+void MicrophonePermission::finishRequest() {
+    m_access = m_read();
+    m_requesting = false;
+    Q_EMIT changed();
+}
+
+void MicrophonePermission::openSettings() {
+    if (m_soundSettings) m_soundSettings->open();
+}
+
+void MicrophonePermission::checkAgain() {
+    m_access = m_read();
+    m_settingsAvailable = m_soundSettings && m_soundSettings->available();
+    Q_EMIT changed();
+}
+
+} // namespace vellora

@@ -1,0 +1,237 @@
+#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
+
+#include "VelloraCloudRecordIntegration/CloudRecordTransfer.h"
+#include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+
+#include <QSet>
+
+namespace vellora {
+
+using namespace Qt::StringLiterals;
+using namespace cloudrecord;
+
+// ---- Recovery and cancellation: new operations ----------------------------------------------
+
+QCoro::Task<> CloudRecordModel::recover() {
+    if (!canOpen() || !m_notes.sessionConfirmed() || !m_journal) co_return;
+    Self self(this);
+    m_poll.cancel();
+    m_poll = {};
+    const Operation operation = QUuid::createUuid();
+    m_generation = operation;
+    const std::shared_ptr<CloudRecordJournal> journal = m_journal;
+    setPhase(Phase::uploading, u"Recovering the saved cloud recording…"_s);
+    std::exception_ptr failure;
+    try {
+        CloudRecordTransfer transfer(journal, client());
+        const CloudVoiceSnapshot snapshot = co_await transfer.submit();
+        const CloudRecordManifest manifest = co_await journal->snapshot();
+        if (!self) co_return;
+        m_selectedManifest = manifest;
+        publish();
+        co_await present(snapshot, operation);
+        if (!self) co_return;
+        abandon(operation);
+        if (current(operation)) beginPolling();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        if (current(operation)) setPhase(Phase::attention, sentence(failure));
+        else abandon(operation);
+    }
+    co_await refreshHistory();
+}
+
+QCoro::Task<> CloudRecordModel::cancel() {
+    if (m_phase == Phase::capturing || m_phase == Phase::preparing || m_phase == Phase::working) co_return;
+    if (!m_journal || m_notes.isLocal() || !m_notes.sessionConfirmed()) co_return;
+    Self self(this);
+    m_poll.cancel();
+    m_poll = {};
+    const Operation operation = QUuid::createUuid();
+    m_generation = operation;
+    const std::shared_ptr<CloudRecordJournal> journal = m_journal;
+    setPhase(Phase::working, u"Cancelling cloud processing…"_s);
+    std::exception_ptr failure;
+    try {
+        CloudRecordTransfer transfer(journal, client());
+        const CloudVoiceSnapshot snapshot = co_await transfer.cancel();
+        if (!self) co_return;
+        co_await present(snapshot, operation);
+        if (!self) co_return;
+        abandon(operation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        // "pending" only when the journal holds the request, which the
+        // next upload then sends instead of audio.
+        bool recorded = false;
+        try {
+            recorded = (co_await journal->snapshot()).cancellationRequested;
+        } catch (const std::exception&) {
+            recorded = false;
+        }
+        if (!self) co_return;
+        if (current(operation))
+            setPhase(Phase::attention, (recorded ? u"Cancellation is pending. "_s : QString()) + sentence(failure));
+        else abandon(operation);
+    }
+    co_await refreshHistory();
+}
+
+// ---- Resume and retry: the current operation goes on ------------------------------------------
+
+QCoro::Task<> CloudRecordModel::resume() {
+    if (!canOpen() || !m_notes.sessionConfirmed() || !m_journal || !m_snapshot || !m_snapshot->job ||
+        !m_snapshot->job->resumable)
+        co_return;
+    Self self(this);
+    const Operation operation = m_generation;
+    const std::shared_ptr<CloudRecordJournal> journal = m_journal;
+    const QString sessionID = m_snapshot->session.id;
+    const qint64 expected = m_snapshot->job->admissionGeneration;
+    setPhase(Phase::working, u"Authorizing the remaining audio…"_s);
+    std::exception_ptr failure;
+    try {
+        const CloudRecordAction action = co_await journal->prepareResume(expected);
+        if (!self) co_return;
+        const CloudVoiceClient voice = client();
+        const CloudVoiceSession session = co_await voice.resume(sessionID, action.operationID, expected);
+        co_await journal->completeAction(action.operationID);
+        co_await journal->observe(session);
+        const CloudVoiceSnapshot snapshot = co_await voice.snapshot(sessionID);
+        if (!self) co_return;
+        co_await present(snapshot, operation);
+        if (!self) co_return;
+        abandon(operation);
+        if (current(operation)) beginPolling();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !failure) co_return;
+    if (current(operation)) setPhase(Phase::attention, sentence(failure));
+    else abandon(operation);
+}
+
+QCoro::Task<> CloudRecordModel::retry() {
+    if (!canOpen() || !m_notes.sessionConfirmed() || !m_snapshot) co_return;
+    if (m_snapshot->job && m_snapshot->job->resumable) co_return;
+    Self self(this);
+    const Operation operation = m_generation;
+    const QString sessionID = m_snapshot->session.id;
+    setPhase(Phase::working, u"Requesting a cloud retry…"_s);
+    std::exception_ptr failure;
+    try {
+        const CloudVoiceClient voice = client();
+        co_await voice.retry(sessionID);
+        const CloudVoiceSnapshot snapshot = co_await voice.snapshot(sessionID);
+        if (!self) co_return;
+        co_await present(snapshot, operation);
+        if (!self) co_return;
+        abandon(operation);
+        if (current(operation)) beginPolling();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !failure) co_return;
+    if (current(operation)) setPhase(Phase::attention, sentence(failure));
+    else abandon(operation);
+}
+
+// ---- Change history, undo and the saved note ---------------------------------------------------
+
+QCoro::Task<> CloudRecordModel::loadChanges(bool more) {
+    if (!m_snapshot) co_return;
+    Self self(this);
+    const Operation operation = m_generation;
+    const Operation load = QUuid::createUuid();
+    m_changesGeneration = load;
+    const QString sessionID = m_snapshot->session.id;
+    const std::optional<QString> cursor = more ? m_historyCursor : std::nullopt;
+    std::exception_ptr failure;
+    try {
+        const CloudVoiceClient voice = client();
+        CloudVoiceHistory page = co_await voice.history(sessionID, cursor);
+        if (!self) co_return;
+        if (!current(operation) || m_changesGeneration != load || !m_snapshot || m_snapshot->session.id != sessionID)
+            co_return;
+        if (!more) m_history.clear();
+        for (CloudVoiceHistory::Entry& entry : page.data) m_history.push_back(std::move(entry));
+        m_historyCursor = page.nextCursor;
+        m_hasMoreHistory = page.hasMore;
+        m_historyMessage.clear();
+        publish();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !failure) co_return;
+    if (current(operation)) {
+        m_historyMessage = sentence(failure);
+        publish();
+    }
+}
+
+QCoro::Task<> CloudRecordModel::undo(CloudVoiceHistory::Entry entry) {
+    if (!canOpen() || !m_notes.sessionConfirmed() || !m_journal || !m_snapshot) co_return;
+    if (entry.undo || entry.receipt.disposition != u"saved") co_return;
+    Self self(this);
+    const Operation operation = m_generation;
+    const std::shared_ptr<CloudRecordJournal> journal = m_journal;
+    const QString sessionID = m_snapshot->session.id;
+    QSet<QString> noteIDs;
+    for (const CloudVoiceChangeReceipt::Change& change : entry.receipt.changes) noteIDs.insert(change.noteID);
+    try {
+        m_notes.guardCloudOrganizationEdits(noteIDs);
+    } catch (const std::exception& refused) {
+        setPhase(Phase::attention, sentence(refused));
+        co_return;
+    }
+    setPhase(Phase::working, u"Undoing saved-note changes…"_s);
+    std::exception_ptr failure;
+    try {
+        const CloudVoiceClient voice = client();
+        const CloudRecordAction action = co_await journal->prepareUndo(entry.receipt.batchID);
+        co_await voice.undo(sessionID, entry.receipt.batchID, action.operationID);
+        co_await journal->completeAction(action.operationID);
+        if (!self) co_return;
+        co_await m_notes.refresh();
+        if (!self) co_return;
+        const CloudVoiceSnapshot snapshot = co_await voice.snapshot(sessionID);
+        if (!self) co_return;
+        co_await present(snapshot, operation);
+        if (!self) co_return;
+        abandon(operation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !failure) co_return;
+    if (current(operation)) setPhase(Phase::attention, sentence(failure));
+    else abandon(operation);
+}
+
+QCoro::Task<> CloudRecordModel::openSavedNote() {
+    if (!canOpen() || !m_notes.sessionConfirmed()) co_return;
+    std::optional<QString> noteID;
+    if (m_live && m_live->noteID) noteID = m_live->noteID;
+    else if (m_snapshot && m_snapshot->recordResult && !m_snapshot->recordResult->noteIDs.isEmpty())
+        noteID = m_snapshot->recordResult->noteIDs.constFirst();
+    if (!noteID) co_return;
+    Self self(this);
+    const Operation operation = m_generation;
+    co_await m_notes.refresh();
+    if (!self || !current(operation)) co_return;
+    for (const notes::Note& note : m_notes.notes()) {
+        if (note.id != *noteID) continue;
+        m_notes.setSection(note.isDeleted() ? u"trash"_s : u"notes"_s);
+        m_notes.select(note);
+        co_return;
+    }
+    setStatus(u"The note is no longer in this library. Its original transcript is kept in this session."_s);
+}
+
+} // namespace vellora

@@ -1,0 +1,365 @@
+#include "VelloraProduct/Library/SessionDetailState.h"
+
+#include "VelloraPlatform/NotificationCenter.h"
+#include "VelloraProduct/Library/SessionAudio.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Organization/OrganizationChangeRow.h"
+#include "VelloraProduct/Organization/VoiceOrganizationModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/SessionRemoval.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraSupport/Error.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <QStringList>
+#include <limits>
+
+namespace vellora {
+
+namespace {
+QVariantMap variant(const SessionDetailRules::Badge& badge) {
+    return {{QStringLiteral("shown"), true},
+            {QStringLiteral("text"), badge.text},
+            {QStringLiteral("symbol"), badge.symbol},
+            {QStringLiteral("tone"), badge.tone}};
+}
+} // namespace
+
+SessionDetailState::~SessionDetailState() = default;
+
+SessionDetailState::SessionDetailState(QObject* parent) : QObject(parent) {}
+
+NotesModel* SessionDetailState::notes() const { return m_view ? m_view->notesModel() : nullptr; }
+QString SessionDetailState::sessionID() const { return notes() ? notes()->sessionDetailIDText() : QString(); }
+
+void SessionDetailState::setWindowView(NotesWindowView* view) {
+    if (view == m_view) return;
+    for (const auto& connection : m_connections) disconnect(connection);
+    m_connections.clear();
+    m_view = view;
+    if (NotesModel* model = notes()) {
+        m_phase = model->voice().phase();
+        m_connections.push_back(connect(model, &NotesModel::sessionDetailIDChanged, this, [this] {
+            if (sessionID() != m_shownID && !sessionID().isEmpty()) {
+                restart();
+                reload();
+            }
+        }));
+        m_connections.push_back(connect(model, &NotesModel::notesChanged, this, &SessionDetailState::changed));
+        m_connections.push_back(
+            connect(&model->voice(), &VoiceCaptureModel::changed, this, &SessionDetailState::phaseMayHaveChanged));
+    }
+    restart();
+    // The page is on screen once it has its window.
+    if (m_view) reload();
+}
+
+// Another session is another page: its state starts again.
+void SessionDetailState::restart() {
+    m_shownID = sessionID();
+    m_session.reset();
+    m_items.clear();
+    m_moreItems = false;
+    m_history.clear();
+    m_moreHistory = false;
+    m_audio.reset();
+    m_message.clear();
+    m_confirmingDelete = false;
+    m_loaded = false;
+    Q_EMIT changed();
+}
+
+// Every change of the recording model's phase reloads the page; other
+// changes of the model only draw it again.
+void SessionDetailState::phaseMayHaveChanged() {
+    NotesModel* model = notes();
+    if (!model) return;
+    const auto phase = model->voice().phase();
+    if (phase != m_phase) {
+        m_phase = phase;
+        if (m_loaded) reload();
+        return;
+    }
+    Q_EMIT changed();
+}
+
+void SessionDetailState::fail(const std::exception& error) {
+    m_session.reset();
+    m_message = sentenceOf(error);
+}
+
+void SessionDetailState::reload() {
+    NotesModel* model = notes();
+    if (!model) return;
+    if (!model->isLocal()) {
+        m_session.reset();
+        m_loaded = true;
+        Q_EMIT changed();
+        return;
+    }
+    try {
+        LocalNotesStore& store = model->localStore();
+        store.open();
+        m_session = store.voiceSession(m_shownID);
+        m_items.clear();
+        loadItems();
+        auto history = store.organizationHistory(m_shownID, std::nullopt, std::numeric_limits<qint64>::max(), pageSize);
+        m_moreHistory = static_cast<qint64>(history.size()) == pageSize;
+        m_history = std::move(history);
+        const NotesWindowFixture& fixture = m_view->fixture();
+        m_audio = fixture.sessionAudio ? fixture.sessionAudio : SessionAudio::read(*m_session, *model);
+    } catch (const std::exception& error) {
+        fail(error);
+    }
+    m_loaded = true;
+    Q_EMIT changed();
+}
+
+void SessionDetailState::loadItems() {
+    NotesModel* model = notes();
+    if (!model) return;
+    const qint64 after = m_items.empty() ? -1 : m_items.back().sequence;
+    try {
+        auto page = model->localStore().voiceItems(m_shownID, after, pageSize);
+        m_moreItems = static_cast<qint64>(page.size()) == pageSize;
+        std::move(page.begin(), page.end(), std::back_inserter(m_items));
+    } catch (const std::exception& error) {
+        m_message = sentenceOf(error);
+    }
+    Q_EMIT changed();
+}
+
+void SessionDetailState::loadEarlierHistory() {
+    NotesModel* model = notes();
+    if (!model) return;
+    if (!model->isLocal()) return;  // the cloud library keeps no change history here
+    const qint64 before = m_history.empty() ? std::numeric_limits<qint64>::max() : m_history.back().sequence;
+    try {
+        auto page = model->localStore().organizationHistory(m_shownID, std::nullopt, before, pageSize);
+        m_moreHistory = static_cast<qint64>(page.size()) == pageSize;
+        std::move(page.begin(), page.end(), std::back_inserter(m_history));
+    } catch (const std::exception& error) {
+        m_message = sentenceOf(error);
+    }
+    Q_EMIT changed();
+}
+
+bool SessionDetailState::retrying() const {
+    NotesModel* model = notes();
+    if (!model) return false;
+    const VoiceCaptureModel& voice = model->voice();
+    return voice.selected() && voice.selected()->id == m_shownID && voice.phase() == VoiceCaptureModel::Phase::transcribing;
+}
+
+bool SessionDetailState::live() const {
+    NotesModel* model = notes();
+    return model && m_session && SessionRemoval::isLive(*m_session, *model);
+}
+
+bool SessionDetailState::modelReady() const {
+    NotesModel* model = notes();
+    if (!model) return false;
+    const NotesWindowFixture& fixture = m_view->fixture();
+    return fixture.record ? fixture.record->modelReady : model->voice().modelReady();
+}
+
+QString SessionDetailState::title() const {
+    if (m_session && m_session->noteReceipt && notes())
+        for (const auto& note : notes()->notes())
+            if (note.id == m_session->noteReceipt->noteID) return note.title;
+    return SessionDetailRules::kind(m_session ? &*m_session : nullptr);
+}
+
+QString SessionDetailState::headerLine() const {
+    if (!m_session) return {};
+    return SessionDetailRules::headerLine(title(), SessionDetailRules::kind(&*m_session), m_session->createdAt, {});
+}
+
+QVariantMap SessionDetailState::badge() const {
+    if (!m_session) return {{QStringLiteral("shown"), false}};
+    const auto shown = SessionDetailRules::badge(*m_session);
+    return shown ? variant(*shown) : QVariantMap{{QStringLiteral("shown"), false}};
+}
+
+QVariantMap SessionDetailState::banner() const {
+    if (!m_session || !notes()) return {{QStringLiteral("shown"), false}};
+    VoiceCaptureModel& voice = notes()->voice();
+    const auto shown = SessionDetailRules::sessionBanner(
+        *m_session, {retrying(), m_audio.has_value(), modelReady(), voice.isAwaitingModel(*m_session), voice.status()});
+    if (!shown) return {{QStringLiteral("shown"), false}};
+    return {{QStringLiteral("shown"), true},         {QStringLiteral("tone"), shown->tone},
+            {QStringLiteral("symbol"), shown->symbol}, {QStringLiteral("title"), shown->title},
+            {QStringLiteral("message"), shown->message}, {QStringLiteral("action"), shown->action},
+            {QStringLiteral("button"), shown->button}};
+}
+
+bool SessionDetailState::retryEnabled() const { return notes() && !notes()->voice().isBusy(); }
+
+QVariantList SessionDetailState::details() const {
+    if (!m_session) return {};
+    const auto row = [](const char* title, const QString& value) {
+        return QVariantMap{{QStringLiteral("title"), QString::fromLatin1(title)}, {QStringLiteral("value"), value}};
+    };
+    QVariantList rows{row("Audio", SessionDetailRules::audioLine(*m_session, m_audio))};
+    if (m_audio) rows << row("Language", SessionDetailRules::languageName(m_audio->language));
+    rows << row("Status", SessionDetailRules::statusText(*m_session, live(), m_audio.has_value()));
+    if (isTalk()) rows << row("Conversation", QStringLiteral("Talk runs in the cloud with Pro"));
+    return rows;
+}
+
+QString SessionDetailState::producedTitle() const { return isTalk() ? QStringLiteral("Notes changed") : QStringLiteral("Note"); }
+
+QString SessionDetailState::producedEmpty() const {
+    return m_session ? SessionDetailRules::producedEmptyText(*m_session) : QString();
+}
+
+QVariantList SessionDetailState::produced() const {
+    QVariantList rows;
+    if (!m_session || !notes()) return rows;
+    for (const auto& note : SessionDetailRules::producedNotes(*m_session, m_history, notes()->notes()))
+        rows << QVariantMap{{QStringLiteral("id"), note.id},
+                            {QStringLiteral("title"), note.title},
+                            {QStringLiteral("detail"), note.detail}};
+    return rows;
+}
+
+QVariantList SessionDetailState::history() const {
+    QVariantList rows;
+    for (const auto& entry : m_history) rows << QVariant::fromValue(entry.id());
+    return rows;
+}
+
+QString SessionDetailState::activityFooter() const {
+    return QStringLiteral("Undo restores each note to what it was before the change. It never overwrites edits made since.");
+}
+
+QString SessionDetailState::transcriptEmpty() const {
+    if (!m_session || !m_items.empty()) return {};
+    return SessionDetailRules::transcriptEmptyText(*m_session, m_audio.has_value());
+}
+
+QString SessionDetailState::recordingText() const {
+    if (isTalk()) return {};
+    QStringList texts;
+    for (const auto& item : m_items) texts << item.text;
+    return texts.join(QStringLiteral("\n\n"));
+}
+
+QVariantList SessionDetailState::blocks() const {
+    QVariantList rows;
+    if (!isTalk()) return rows;
+    for (const auto& item : m_items)
+        rows << QVariantMap{{QStringLiteral("id"), item.id},
+                            {QStringLiteral("speaker"), item.speaker == VoiceTranscriptSpeaker::assistant
+                                                            ? QStringLiteral("Vellora")
+                                                            : QStringLiteral("You")},
+                            {QStringLiteral("text"), item.text}};
+    return rows;
+}
+
+bool SessionDetailState::deleteEnabled() const { return m_session && !retrying() && !live(); }
+
+QString SessionDetailState::emptyMessage() const {
+    return m_message.isEmpty() ? QStringLiteral("This session is no longer in the library on this computer.") : m_message;
+}
+
+void SessionDetailState::setConfirmingDelete(bool shown) {
+    if (shown == m_confirmingDelete) return;
+    m_confirmingDelete = shown;
+    Q_EMIT changed();
+}
+
+void SessionDetailState::back() {
+    if (NotesModel* model = notes()) model->setSessionDetailID(std::nullopt);
+}
+
+void SessionDetailState::bannerAction() {
+    const QString action = banner().value(QStringLiteral("action")).toString();
+    if (action == QLatin1String("delete")) setConfirmingDelete(true);
+    else if (action == QLatin1String("openSettings"))
+        NotificationCenter::defaultCenter().post(NotesWindowCommand::showSpeechModelSettings);
+    else if (action == QLatin1String("retry")) retry();
+}
+
+void SessionDetailState::retry() {
+    NotesModel* model = notes();
+    if (!model || !m_session || !retryEnabled()) return;
+    [](QPointer<SessionDetailState> self, QPointer<NotesModel> notes, VoiceSession session) -> QCoro::Task<> {
+        co_await notes->voice().recover(std::move(session));
+        if (self) self->reload();
+    }(this, model, *m_session);
+}
+
+void SessionDetailState::deleteSession() {
+    NotesModel* model = notes();
+    m_confirmingDelete = false;
+    if (!model || !m_session) {
+        Q_EMIT changed();
+        return;
+    }
+    try {
+        SessionRemoval::remove(*m_session, *model);
+    } catch (const std::exception& error) {
+        m_message = sentenceOf(error);
+        Q_EMIT changed();
+        return;
+    }
+    model->setSessionDetailID(std::nullopt);
+    [](QPointer<NotesModel> notes) -> QCoro::Task<> {
+        if (notes) co_await notes->voice().refreshHistory();
+    }(model);
+    Q_EMIT changed();
+}
+
+void SessionDetailState::openNote(const QString& noteID) {
+    NotesModel* model = notes();
+    if (!model) return;
+    for (const auto& note : model->notes()) {
+        if (note.id != noteID) continue;
+        model->setSection(note.deletedAt ? QStringLiteral("trash") : QStringLiteral("notes"));
+        model->select(note);
+        return;
+    }
+    m_message = QStringLiteral("This note is no longer in the local library. Its change receipt is kept here.");
+    Q_EMIT changed();
+}
+
+QVariantList SessionDetailState::changeRows() const {
+    QVariantList rows;
+    // The page is the conversation's own: the rows offer no way to it.
+    for (const auto& entry : m_history) rows << OrganizationChangeRow::row(entry, std::nullopt);
+    return rows;
+}
+
+void SessionDetailState::undoChange(qint64 sequence) {
+    NotesModel* model = notes();
+    const auto found = std::find_if(m_history.begin(), m_history.end(),
+                                    [&](const VoiceOrganizationHistoryEntry& entry) { return entry.sequence == sequence; });
+    if (!model || found == m_history.end()) return;
+    [](QPointer<SessionDetailState> self, QPointer<NotesModel> notes, VoiceOrganizationHistoryEntry held) -> QCoro::Task<> {
+        QCoro::Task<> undoing = notes->organization().undo(std::move(held));
+        co_await std::move(undoing);
+        // Whatever the outcome, the rows show the batches as they are now.
+        if (self) self->reload();
+    }(this, model, *found);
+}
+
+void SessionDetailState::showSource(qint64 sequence) {
+    NotesModel* model = notes();
+    const auto found = std::find_if(m_history.begin(), m_history.end(),
+                                    [&](const VoiceOrganizationHistoryEntry& entry) { return entry.sequence == sequence; });
+    if (!model || found == m_history.end()) return;
+    m_source = std::make_unique<VoiceOrganizationSourceModel>(*model, found->receipt);
+    Q_EMIT sourceChanged();
+}
+
+void SessionDetailState::closeSource() {
+    if (!m_source) return;
+    // The sheet's items may still read it during this event.
+    m_source.release()->deleteLater();
+    Q_EMIT sourceChanged();
+}
+
+} // namespace vellora

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "VelloraProduct/Library/SessionDetailRules.h"
+#include "VelloraProduct/Organization/VoiceOrganizationSourceModel.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+
+#include "VelloraSessionCore/VoiceTranscriptItem.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+namespace vellora {
+
+class NotesModel;
+class NotesWindowView;
+
+// The session detail page of the session the notes model names in
+// `sessionDetailID`: the record, its kept audio, transcript and change
+// history read from the local store on the main thread, and the page's
+// actions (back, retry, delete). A new identifier starts the page's state
+// again; the page loads when it is given its window. Failures of the page
+// go to `message`, which only a later failure replaces.
+class SessionDetailState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vellora::NotesWindowView* windowView READ windowView WRITE setWindowView NOTIFY changed)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    Q_PROPERTY(bool hasSession READ hasSession NOTIFY changed)
+    Q_PROPERTY(bool isTalk READ isTalk NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString headerLine READ headerLine NOTIFY changed)
+    Q_PROPERTY(QVariantMap badge READ badge NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(QVariantMap banner READ banner NOTIFY changed)
+    Q_PROPERTY(bool retryEnabled READ retryEnabled NOTIFY changed)
+    Q_PROPERTY(QVariantList details READ details NOTIFY changed)
+    Q_PROPERTY(QString producedTitle READ producedTitle NOTIFY changed)
+    Q_PROPERTY(QString producedEmpty READ producedEmpty NOTIFY changed)
+    Q_PROPERTY(QVariantList produced READ produced NOTIFY changed)
+    Q_PROPERTY(QVariantList history READ history NOTIFY changed)
+    // The change rows of the history (OrganizationChangeRow::row) and the
+    // source sheet of one of them while it shows.
+    Q_PROPERTY(QVariantList changeRows READ changeRows NOTIFY changed)
+    Q_PROPERTY(vellora::VoiceOrganizationSourceModel* source READ source NOTIFY sourceChanged)
+    Q_PROPERTY(QString activityFooter READ activityFooter NOTIFY changed)
+    Q_PROPERTY(bool moreHistory READ moreHistory NOTIFY changed)
+    Q_PROPERTY(QString transcriptEmpty READ transcriptEmpty NOTIFY changed)
+    Q_PROPERTY(QString recordingText READ recordingText NOTIFY changed)
+    Q_PROPERTY(QVariantList blocks READ blocks NOTIFY changed)
+    Q_PROPERTY(bool moreItems READ moreItems NOTIFY changed)
+    Q_PROPERTY(bool deleteEnabled READ deleteEnabled NOTIFY changed)
+    Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
+    Q_PROPERTY(bool confirmingDelete READ confirmingDelete WRITE setConfirmingDelete NOTIFY changed)
+public:
+    static constexpr qint64 pageSize = 100;
+
+    explicit SessionDetailState(QObject* parent = nullptr);
+    ~SessionDetailState() override;
+
+    NotesWindowView* windowView() const { return m_view; }
+    void setWindowView(NotesWindowView* view);
+
+    bool loaded() const noexcept { return m_loaded; }
+    bool hasSession() const noexcept { return m_session.has_value(); }
+    bool isTalk() const noexcept { return m_session && m_session->mode == VoiceSessionMode::talk; }
+    const std::optional<VoiceSession>& session() const noexcept { return m_session; }
+    const std::vector<VoiceTranscriptItem>& items() const noexcept { return m_items; }
+    const std::vector<VoiceOrganizationHistoryEntry>& historyEntries() const noexcept { return m_history; }
+    const std::optional<SessionAudioDisplay>& audio() const noexcept { return m_audio; }
+    QString title() const;
+    QString headerLine() const;
+    QVariantMap badge() const;
+    QString message() const { return m_message; }
+    QVariantMap banner() const;
+    bool retryEnabled() const;
+    QVariantList details() const;
+    QString producedTitle() const;
+    QString producedEmpty() const;
+    QVariantList produced() const;
+    QVariantList history() const;
+    QVariantList changeRows() const;
+    VoiceOrganizationSourceModel* source() const { return m_source.get(); }
+    QString activityFooter() const;
+    bool moreHistory() const noexcept { return m_moreHistory; }
+    QString transcriptEmpty() const;
+    QString recordingText() const;
+    QVariantList blocks() const;
+    bool moreItems() const noexcept { return m_moreItems; }
+    bool deleteEnabled() const;
+    QString emptyMessage() const;
+    bool confirmingDelete() const noexcept { return m_confirmingDelete; }
+    void setConfirmingDelete(bool shown);
+
+    // Reads the session, the first pages and the audio again.
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void loadItems();
+    Q_INVOKABLE void loadEarlierHistory();
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void bannerAction();
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void deleteSession();
+    Q_INVOKABLE void openNote(const QString& noteID);
+    // Undoes the batch `sequence`, then reads the page again.
+    Q_INVOKABLE void undoChange(qint64 sequence);
+    Q_INVOKABLE void showSource(qint64 sequence);
+    Q_INVOKABLE void closeSource();
+
+Q_SIGNALS:
+    void changed();
+    void sourceChanged();
+
+private:
+    NotesModel* notes() const;
+    QString sessionID() const;
+    void restart();
+    bool retrying() const;
+    bool live() const;
+    bool modelReady() const;
+    void phaseMayHaveChanged();
+    void fail(const std::exception& error);
+
+    QPointer<NotesWindowView> m_view;
+    std::vector<QMetaObject::Connection> m_connections;
+    QString m_shownID;
+    std::optional<VoiceCaptureModel::Phase> m_phase;
+
+    std::optional<VoiceSession> m_session;
+    std::vector<VoiceTranscriptItem> m_items;
+    bool m_moreItems = false;
+    std::vector<VoiceOrganizationHistoryEntry> m_history;
+    std::unique_ptr<VoiceOrganizationSourceModel> m_source;
+    bool m_moreHistory = false;
+    std::optional<SessionAudioDisplay> m_audio;
+    QString m_message;
+    bool m_confirmingDelete = false;
+    bool m_loaded = false;
+};
+
+} // namespace vellora

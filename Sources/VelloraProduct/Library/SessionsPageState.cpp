@@ -1,0 +1,158 @@
+#include "VelloraProduct/Library/SessionsPageState.h"
+
+#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace vellora {
+
+SessionsPageState::SessionsPageState(QObject* parent) : QObject(parent) {
+    m_dayTimer.setSingleShot(true);
+    m_dayTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_dayTimer, &QTimer::timeout, this, &SessionsPageState::clockChanged);
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) clockChanged();
+        });
+    armDayTimer();
+}
+
+SessionsPageState::~SessionsPageState() {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+NotesModel* SessionsPageState::notes() const { return m_view ? m_view->notesModel() : nullptr; }
+
+void SessionsPageState::setWindowView(NotesWindowView* view) {
+    if (view == m_view) return;
+    for (const auto& connection : m_connections) disconnect(connection);
+    m_connections.clear();
+    m_view = view;
+    if (NotesModel* model = notes()) {
+        for (auto signal : {&NotesModel::notesChanged, &NotesModel::isLocalChanged})
+            m_connections.push_back(connect(model, signal, this, &SessionsPageState::update));
+        m_connections.push_back(connect(&model->voice(), &VoiceCaptureModel::changed, this, &SessionsPageState::update));
+        m_connections.push_back(connect(&model->talk(), &LocalTalkCoordinator::changed, this, &SessionsPageState::update));
+    }
+    update();
+    // The page is on screen once it has its window; the history is read
+    // once the view that set it is complete.
+    if (m_view) QTimer::singleShot(0, this, &SessionsPageState::appeared);
+}
+
+void SessionsPageState::setClock(Clock clock) {
+    m_clock = std::move(clock);
+    clockChanged();
+}
+
+void SessionsPageState::setZoneReader(ZoneReader reader) {
+    m_zoneReader = std::move(reader);
+    clockChanged();
+}
+
+QString SessionsPageState::shows() const {
+    const NotesModel* model = notes();
+    if (!model) return QStringLiteral("empty");
+    if (!model->isLocal()) return QStringLiteral("cloud");
+    return const_cast<NotesModel*>(model)->voice().sessions().empty() ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+SessionCalendar SessionsPageState::calendar() const {
+    QTimeZone zone(m_zoneID);
+    return {zone.isValid() ? zone : QTimeZone::systemTimeZone(), QLocale()};
+}
+
+QSet<QString> SessionsPageState::running() const {
+    QSet<QString> ids;
+    NotesModel* model = notes();
+    if (!model) return ids;
+    VoiceCaptureModel& voice = model->voice();
+    if (voice.isRecordingBusy() && voice.selected()) ids.insert(voice.selected()->id);
+    LocalTalkCoordinator& talk = model->talk();
+    if (talk.hasActiveWork() && talk.session()) ids.insert(talk.session()->id);
+    return ids;
+}
+
+void SessionsPageState::update() {
+    NotesModel* model = notes();
+    if (model && shows() == QLatin1String("list")) {
+        VoiceCaptureModel& voice = model->voice();
+        const NotesWindowFixture& fixture = m_view->fixture();
+        const bool modelReady = fixture.record ? fixture.record->modelReady : voice.modelReady();
+        const QDateTime now = m_clock();
+        const SessionCalendar shownIn = calendar();
+        const SessionRowsCache::Key key(voice.sessions(), model->notes(), m_changed, running(),
+                                        modelReady ? std::nullopt : std::optional(voice.pendingRevision()),
+                                        fixture.sessionDates, now, shownIn);
+        bool rebuilt = false;
+        const auto& groups = m_cache.groups(key, [&] {
+            rebuilt = true;
+            return SessionsList::localGroups(key.sessions, key.notes, key.changed, key.running,
+                                             modelReady ? QSet<QString>() : voice.sessionsAwaitingModel(), key.dates,
+                                             now, shownIn);
+        });
+        if (rebuilt) m_list.setGroups(groups, shownIn);
+    }
+    Q_EMIT changed();
+}
+
+void SessionsPageState::clockChanged() {
+    m_zoneID = m_zoneReader();
+    armDayTimer();
+    update();
+}
+
+void SessionsPageState::armDayTimer() {
+    const QTimeZone zone = calendar().zone;
+    const QDateTime now = m_clock();
+    const QDateTime midnight = now.toTimeZone(zone).date().addDays(1).startOfDay(zone);
+    // A little past midnight, so that the new day has begun when it fires.
+    const qint64 wait = std::max<qint64>(0, now.msecsTo(midnight)) + 20;
+    m_dayTimer.start(static_cast<int>(std::min<qint64>(wait, 24LL * 3600 * 1000 + 20)));
+}
+
+bool SessionsPageState::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::LocaleChange) clockChanged();
+    return QObject::eventFilter(watched, event);
+}
+
+void SessionsPageState::appeared() {
+    NotesModel* model = notes();
+    if (model && model->isLocal()) refresh();
+}
+
+void SessionsPageState::refresh() {
+    NotesModel* model = notes();
+    if (!model || !model->isLocal()) return;
+    [](QPointer<SessionsPageState> self, QPointer<NotesModel> notes) -> QCoro::Task<> {
+        co_await notes->voice().refreshHistory();
+        if (!self || !notes || !notes->isLocal()) co_return;
+        // The per-session counts of notes changed from conversations.
+        try {
+            notes->localStore().open();
+            self->m_changed = notes->localStore().organizationChangedNoteCounts();
+        } catch (const std::exception&) {
+            // The rows then show no counts; the history itself was read.
+        }
+        self->update();
+    }(this, model);
+}
+
+void SessionsPageState::open(const QString& sessionID) {
+    NotesModel* model = notes();
+    if (!model) return;
+    model->setSessionDetailID(sessionID);
+    model->setSection(QStringLiteral("sessions"));
+}
+
+void SessionsPageState::newSession() {
+    if (NotesModel* model = notes()) model->setSection(QStringLiteral("capture"));
+}
+
+} // namespace vellora

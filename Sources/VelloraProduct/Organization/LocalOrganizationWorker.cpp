@@ -1,0 +1,185 @@
+#include "VelloraProduct/Organization/LocalOrganizationWorker.h"
+
+#include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Organization/LocalOrganizationWorkerError.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraSessionCore/VoiceOrganizationContext.h"
+#include "VelloraSessionCore/VoiceOrganizationDecision.h"
+#include "VelloraSessionCore/VoiceOrganizationJobError.h"
+#include "VelloraSessionCore/VoiceOrganizationPrompt.h"
+#include "VelloraSupport/CanonicalJson.h"
+#include "VelloraSupport/Utf8.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+namespace vellora {
+
+namespace {
+
+const DiagnosticLog& organizerLog() {
+    static const DiagnosticLog log{DiagnosticCategory::organizer};
+    return log;
+}
+
+// The notes an applied proposal changes: those of append, replaceSection
+// and setLabels; create names none.
+QSet<QString> changedNotesOf(const std::optional<VoiceOrganizationProposal>& proposal) {
+    QSet<QString> ids;
+    if (!proposal) return ids;
+    for (const VoiceNoteOperation& operation : proposal->operations)
+        if (const auto target = operation.target()) ids.insert(target->noteID);
+    return ids;
+}
+
+QByteArray canonicalRequest(const VoiceOrganizationJobRequest& request) {
+    return json::canonical(request.canonical().toJson());
+}
+
+QString failureReason(const std::exception& error) {
+    const QString description = sentenceOf(error);
+    if (description.isEmpty()) return QStringLiteral("The local organizer could not complete this job.");
+    return utf8::prefixGraphemes(description, 800);
+}
+
+} // namespace
+
+void LocalOrganizationWorker::State::clearRun(const QUuid& identity) {
+    if (!run || run->identity != identity) return;
+    run.reset();
+    activeJobID.reset();
+}
+
+LocalOrganizationWorker::LocalOrganizationWorker(StoreAccess store, Generator generate, CommitGuard guardCommit)
+    : m_store(std::move(store)), m_generate(std::move(generate)), m_guardCommit(std::move(guardCommit)) {}
+
+LocalOrganizationWorker::LocalOrganizationWorker(LocalNotesStore& store, Generator generate, CommitGuard guardCommit)
+    : LocalOrganizationWorker([&store] { return &store; }, std::move(generate), std::move(guardCommit)) {}
+
+LocalOrganizationWorker::LocalOrganizationWorker(NotesModel& notes, Generator generate)
+    : LocalOrganizationWorker(
+          [model = QPointer<NotesModel>(&notes)]() -> LocalNotesStore* { return model ? &model->localStore() : nullptr; },
+          std::move(generate), [model = QPointer<NotesModel>(&notes)](const QSet<QString>& noteIDs) {
+              if (!model) throw VoiceOrganizationJobError::cancelled();
+              model->guardLocalOrganizationEdits(noteIDs);
+          }) {}
+
+LocalNotesStore& LocalOrganizationWorker::storeOf(const StoreAccess& access) {
+    LocalNotesStore* store = access();
+    if (!store) throw VoiceOrganizationJobError::cancelled();
+    return *store;
+}
+
+QCoro::Task<std::optional<VoiceOrganizationJob>> LocalOrganizationWorker::run(QString id, std::stop_token caller) {
+    if (m_state->run) throw LocalOrganizationWorkerError::busy();
+    if (caller.stop_requested()) throw CancelledError();
+    const std::shared_ptr<State> state = m_state;
+    const QUuid identity = QUuid::createUuid();
+    std::stop_source stop;
+    JobTask task = JobTask::start([job = Job{m_store, m_generate, m_guardCommit, id, stop.get_token()}]() {
+        return procedure(job);
+    });
+    state->run = Run{identity, stop, task};
+    state->activeJobID = id;
+    // A stop of the caller reaches the job task.
+    std::stop_callback passOn(caller, [stop]() mutable { stop.request_stop(); });
+    std::optional<VoiceOrganizationJob> result;
+    try {
+        result = co_await task.result();
+    } catch (...) {
+        state->clearRun(identity);
+        throw;
+    }
+    state->clearRun(identity);
+    co_return result;
+}
+
+QCoro::Task<> LocalOrganizationWorker::interrupt() {
+    const std::shared_ptr<State> state = m_state;
+    if (!state->run) co_return;
+    const QUuid identity = state->run->identity;
+    JobTask task = state->run->task;
+    state->run->stop.request_stop();
+    try {
+        co_await task.result();
+    } catch (...) {
+        // The job's own outcome is not the interrupter's.
+    }
+    state->clearRun(identity);
+}
+
+VoiceOrganizationJob LocalOrganizationWorker::approve(const QString& id) {
+    LocalNotesStore& store = storeOf(m_store);
+    const VoiceOrganizationJob job = store.organizationJob(id);
+    if (job.receipt) return job;
+    m_guardCommit(changedNotesOf(job.proposal));
+    return store.approveOrganizationJob(id);
+}
+
+QCoro::Task<std::optional<VoiceOrganizationJob>> LocalOrganizationWorker::procedure(Job job) {
+    const DiagnosticLog& log = organizerLog();
+    if (job.stop.stop_requested()) throw CancelledError();
+    LocalNotesStore* store = &storeOf(job.store);
+    const auto lease = store->claimOrganizationJob(job.id, leaseSeconds);
+    if (!lease) {
+        log.info("Organizer job not claimed (owned elsewhere or no longer queued): job=", Hashed(job.id));
+        co_return std::nullopt;
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const VoiceOrganizationJobRequest& request = lease->job.request;
+    const bool review = lease->job.instructions.automation == VoiceAutomationPolicy::review;
+    log.info("Organizer job claimed: job=", Hashed(job.id), " sources=", Public(request.sourceItemIDs.size()),
+             " candidateNotes=", Public(qint64(request.notes.size())), " automation=",
+             Public(review ? QStringLiteral("review") : QStringLiteral("automatic")));
+    const QString& token = lease->attemptToken;
+    try {
+        QStringList noteIDs;
+        for (const VoiceOrganizationReadNote& note : request.notes) noteIDs.append(note.noteID);
+        const VoiceOrganizationContext context =
+            store->organizationContext(request.sessionID, request.throughSequence, request.sourceItemIDs, noteIDs);
+        if (canonicalRequest(context.jobRequest(job.id)) != canonicalRequest(request))
+            throw LocalOrganizationWorkerError::contextChanged();
+        const QString input = context.modelInput();
+        const QString reply = co_await job.generate(VoiceOrganizationPrompt::system(), input, job.stop);
+        if (job.stop.stop_requested()) throw CancelledError();
+        // The store may have gone with its notes model while the generator worked.
+        store = &storeOf(job.store);
+        const VoiceOrganizationDecision decision = VoiceOrganizationDecision::decode(reply.toUtf8());
+        if (const auto* proposal = std::get_if<VoiceOrganizationProposal>(&decision.value)) {
+            log.notice("Organizer proposed ", Public(qint64(proposal->operations.size())), " operation(s) after ",
+                       Public(qint64(elapsed.elapsed())), " ms: job=", Hashed(job.id));
+            job.guardCommit(review ? QSet<QString>() : changedNotesOf(*proposal));
+            co_return store->completeOrganizationJob(job.id, token, *proposal);
+        }
+        const auto& noChange = std::get<VoiceOrganizationDecision::NoChange>(decision.value);
+        log.notice("Organizer decided no note change after ", Public(qint64(elapsed.elapsed())), " ms: job=",
+                   Hashed(job.id));
+        job.guardCommit({});
+        co_return store->completeOrganizationJobNoChange(job.id, token, noChange.reason);
+    } catch (const std::exception& error) {
+        const bool cancelled = job.stop.stop_requested() || dynamic_cast<const CancelledError*>(&error);
+        LocalNotesStore* current = job.store();
+        if (cancelled) {
+            try {
+                if (current) current->releaseOrganizationJob(job.id, token);
+            } catch (const std::exception&) {
+                // The lease ends by itself; the job becomes claimable then.
+            }
+            log.info("Organizer job released after cancellation: job=", Hashed(job.id), " ms=",
+                     Public(qint64(elapsed.elapsed())));
+            throw CancelledError();
+        }
+        log.error("Organizer job failed after ", Public(qint64(elapsed.elapsed())), " ms: job=", Hashed(job.id), " ",
+                  ErrorValue(error, dynamic_cast<const LocalOrganizationWorkerError*>(&error) != nullptr));
+        try {
+            if (current) current->failOrganizationJob(job.id, token, failureReason(error));
+        } catch (const std::exception&) {
+            // A refused failure record leaves the job to its lease.
+        }
+        throw;
+    }
+}
+
+} // namespace vellora

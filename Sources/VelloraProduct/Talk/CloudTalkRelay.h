@@ -1,0 +1,25 @@
+#pragma once
+
+#include "VelloraProduct/Talk/TalkToolRelaySeam.h"
+
+namespace vellora {
+
+// The relay used until one that runs tools is given: every call is
+// answered that the application cannot run it, so the assistant is never
+// left waiting for an output.
+class CloudTalkUnsupportedRelay final : public TalkToolRelay {
+public:
+    static inline const QString output =
+        QStringLiteral(R"({"error":{"code":"unknown_tool","message":"Vellora does not relay this tool."}})");
+    QCoro::Task<> perform(TalkToolCall call, TalkRelayHost& host) override;
+};
+
+// The sweep used until the recovery sweep is given: closes every ledger
+// entry of the account that no conversation shows (with its recorded
+// reason, else "app_interrupted") and every unanswered opening ("open_lost"),
+// stopping when the account changes; then reloads the billing.
+namespace CloudTalkLedgerSweep {
+QCoro::Task<> run(NotesModel& notes, QString tenantID, QString userID);
+}
+
+} // namespace vellora

@@ -1,0 +1,387 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellora.Design
+import Vellora.Product
+
+// One session of this computer: the header, the failure and session
+// banners, its details, the notes it produced, its change history and its
+// transcript; back, retry and delete. "Session not found" without one.
+Rectangle {
+    id: page
+    objectName: "sessionDetailPage"
+
+    property NotesWindowView windowView: null
+    property alias state: pageState
+    readonly property var banner: pageState.banner
+    readonly property var badge: pageState.badge
+
+    color: VLColor.canvas
+
+    SessionDetailState {
+        id: pageState
+        windowView: page.windowView
+    }
+
+    Shortcut {
+        sequence: "Ctrl+["
+        onActivated: pageState.back()
+    }
+
+    function tone(name) {
+        switch (name) {
+        case "success": return VLTone.Success
+        case "warning": return VLTone.Warning
+        case "danger": return VLTone.Danger
+        default: return VLTone.Neutral
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // The toolbar's items of this page.
+        RowLayout {
+            objectName: "sessionDetailToolbar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 44
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            spacing: 4
+            VLToolbarButton {
+                objectName: "sessionBack"
+                title: "Back to Sessions"
+                symbol: "chevron.left"
+                onClicked: pageState.back()
+            }
+            Item { Layout.fillWidth: true }
+            VLToolbarButton {
+                objectName: "sessionDelete"
+                title: "Delete Session"
+                symbol: "trash"
+                enabled: pageState.deleteEnabled
+                onClicked: pageState.confirmingDelete = true
+            }
+        }
+
+        ScrollView {
+            id: scroller
+            objectName: "sessionDetailScroll"
+            visible: pageState.hasSession
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+
+            VLPage {
+                width: scroller.availableWidth
+                pageWidth: 680
+
+                // Header
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        TextEdit {
+                            objectName: "sessionTitle"
+                            textFormat: TextEdit.PlainText
+                            Layout.fillWidth: true
+                            readOnly: true
+                            selectByMouse: true
+                            wrapMode: TextEdit.Wrap
+                            text: pageState.title
+                            font: VLFont.pageTitle
+                            color: VLColor.text
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
+                        }
+                        VLBadge {
+                            objectName: "sessionBadge"
+                            visible: page.badge.shown === true
+                            text: page.badge.text || ""
+                            symbol: page.badge.symbol || ""
+                            tone: page.tone(page.badge.tone)
+                        }
+                    }
+                    Text {
+                        objectName: "sessionHeaderLine"
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        text: pageState.headerLine
+                        font: VLFont.callout
+                        color: VLColor.textSecondary
+                    }
+                }
+
+                VLBanner {
+                    objectName: "sessionFailure"
+                    visible: pageState.message !== ""
+                    Layout.fillWidth: true
+                    tone: VLTone.Warning
+                    symbol: "exclamationmark.triangle"
+                    message: pageState.message
+                }
+
+                VLBanner {
+                    objectName: "sessionBanner"
+                    visible: page.banner.shown === true
+                    Layout.fillWidth: true
+                    tone: page.tone(page.banner.tone)
+                    symbol: page.banner.symbol || ""
+                    title: page.banner.title || ""
+                    message: page.banner.message || ""
+                    BusyIndicator {
+                        visible: page.banner.action === "progress"
+                        running: visible
+                        implicitWidth: 20
+                        implicitHeight: 20
+                    }
+                    VLButton {
+                        objectName: "sessionBannerButton"
+                        visible: page.banner.action !== "progress" && (page.banner.button || "") !== ""
+                        text: page.banner.button || ""
+                        size: VLButtonSize.Small
+                        kind: page.banner.action === "retry" ? VLButtonKind.Primary : VLButtonKind.Secondary
+                        enabled: page.banner.action !== "retry" || pageState.retryEnabled
+                        onClicked: pageState.bannerAction()
+                    }
+                }
+
+                VLFormSection {
+                    objectName: "sessionDetails"
+                    Layout.fillWidth: true
+                    title: "Details"
+                    Repeater {
+                        model: pageState.details
+                        VLFormRow {
+                            required property var modelData
+                            objectName: "detail:" + modelData.title
+                            title: modelData.title
+                            value: modelData.value
+                        }
+                    }
+                }
+
+                VLFormSection {
+                    objectName: "sessionProduced"
+                    Layout.fillWidth: true
+                    title: pageState.producedTitle
+                    Text {
+                        objectName: "sessionProducedEmpty"
+                        textFormat: Text.PlainText
+                        visible: pageState.produced.length === 0
+                        Layout.fillWidth: true
+                        Layout.margins: 12
+                        wrapMode: Text.Wrap
+                        text: pageState.producedEmpty
+                        font: VLFont.body
+                        color: VLColor.textSecondary
+                    }
+                    Repeater {
+                        model: pageState.produced
+                        VLFormRow {
+                            required property var modelData
+                            objectName: "produced:" + modelData.id
+                            title: modelData.title
+                            detail: modelData.detail
+                            VLButton {
+                                objectName: "openNote:" + modelData.id
+                                text: "Open Note"
+                                size: VLButtonSize.Small
+                                onClicked: pageState.openNote(modelData.id)
+                            }
+                        }
+                    }
+                }
+
+                VLFormSection {
+                    objectName: "sessionActivity"
+                    visible: pageState.history.length > 0
+                    Layout.fillWidth: true
+                    title: "Activity"
+                    footer: pageState.activityFooter
+                    // The change rows: Undo and Source act on this page.
+                    Repeater {
+                        model: pageState.changeRows
+                        delegate: OrganizationChangeRow {
+                            Layout.fillWidth: true
+                            Layout.margins: 12
+                            onOpenNote: function(noteID) { pageState.openNote(noteID) }
+                            onShowSource: pageState.showSource(modelData.sequence)
+                            onUndo: pageState.undoChange(modelData.sequence)
+                        }
+                    }
+                    VLLinkButton {
+                        objectName: "loadEarlierChanges"
+                        visible: pageState.moreHistory
+                        Layout.margins: 12
+                        text: "Load Earlier Changes"
+                        onClicked: pageState.loadEarlierHistory()
+                    }
+                }
+
+                // Transcript
+                ColumnLayout {
+                    objectName: "sessionTranscript"
+                    Layout.fillWidth: true
+                    spacing: 12
+                    Text {
+                        textFormat: Text.PlainText
+                        text: "Original transcript"
+                        font: VLFont.headline
+                        color: VLColor.text
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
+                    }
+                    Text {
+                        objectName: "transcriptEmpty"
+                        textFormat: Text.PlainText
+                        visible: pageState.transcriptEmpty !== ""
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        text: pageState.transcriptEmpty
+                        font: VLFont.body
+                        color: VLColor.textSecondary
+                    }
+                    TextEdit {
+                        objectName: "recordingTranscript"
+                        textFormat: TextEdit.PlainText
+                        visible: !pageState.isTalk && pageState.recordingText !== ""
+                        Layout.fillWidth: true
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        text: pageState.recordingText
+                        font: VLFont.reading
+                        color: VLColor.text
+                    }
+                    Repeater {
+                        model: pageState.isTalk ? pageState.blocks : []
+                        VLTranscriptBlock {
+                            required property var modelData
+                            Layout.fillWidth: true
+                            speaker: modelData.speaker
+                            text: modelData.text
+                        }
+                    }
+                    VLLinkButton {
+                        objectName: "loadMoreItems"
+                        visible: pageState.moreItems
+                        text: "Load More"
+                        onClicked: pageState.loadItems()
+                    }
+                }
+            }
+        }
+
+        VLCenteredPage {
+            objectName: "sessionNotFound"
+            visible: pageState.loaded && !pageState.hasSession
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            VLEmptyState {
+                objectName: "sessionNotFoundState"
+                symbol: "clock.arrow.circlepath"
+                title: "Session not found"
+                message: pageState.emptyMessage
+                VLButton {
+                    objectName: "notFoundBack"
+                    text: "Back to Sessions"
+                    onClicked: pageState.back()
+                }
+            }
+        }
+        Item {
+            visible: !pageState.loaded
+            Layout.fillHeight: true
+        }
+    }
+
+    SheetFrame {
+        id: confirmation
+        objectName: "deleteConfirmation"
+        visible: pageState.confirmingDelete
+        width: 400
+
+        Shortcut {
+            sequence: "Escape"
+            enabled: confirmation.visible
+            onActivated: pageState.confirmingDelete = false
+        }
+        Shortcut {
+            sequences: ["Return", "Enter"]
+            enabled: confirmation.visible
+            onActivated: pageState.deleteSession()
+        }
+
+        contentItem: ColumnLayout {
+            spacing: 16
+            ColumnLayout {
+                spacing: 4
+                Text {
+                    textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: "Delete this session?"
+                    font: VLFont.headline
+                    color: VLColor.text
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: "Its transcript and any audio kept on this computer are removed. Notes it created or changed are kept, and their changes stay in each note\u2019s history."
+                    font: VLFont.body
+                    color: VLColor.textSecondary
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Item { Layout.fillWidth: true }
+                VLButton {
+                    objectName: "cancelDelete"
+                    text: "Cancel"
+                    kind: VLButtonKind.Ghost
+                    onClicked: pageState.confirmingDelete = false
+                }
+                VLButton {
+                    objectName: "confirmDelete"
+                    text: "Delete Session"
+                    kind: VLButtonKind.Destructive
+                    onClicked: pageState.deleteSession()
+                }
+            }
+        }
+    }
+
+    // The transcript a change was made from.
+    Popup {
+        id: sourceSheet
+        objectName: "sessionSourceSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        visible: pageState.source !== null
+        closePolicy: Popup.CloseOnEscape
+        onClosed: pageState.closeSource()
+        Overlay.modal: Rectangle {
+            color: VLColor.scrim
+        }
+        background: Rectangle {
+            radius: VLRadius.lg
+            color: VLColor.surfaceRaised
+        }
+        contentItem: Loader {
+            active: pageState.source !== null
+            sourceComponent: VoiceOrganizationSourceView {
+                source: pageState.source
+                onDismiss: sourceSheet.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "WindowTestSupport.h"
+
+#include "QmlTestSupport.h"
+
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace vellora::test {
+
+// One view alone in a window of the page colour, loaded by its URL with
+// initial properties, over the notes fixture; any QML warning fails.
+class CaptureViewHost : public NotesFixture {
+protected:
+    void TearDown() override {
+        loader.reset();
+        ownedWindow.reset();
+        EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(u'\n').toStdString();
+        NotesFixture::TearDown();
+    }
+
+    // `fill`: the view gets the window's height too, else its own.
+    QQuickItem* load(const QUrl& url, QVariantMap properties, QSize size = {560, 360}, bool fill = false) {
+        ownedWindow.reset();
+        loader = std::make_unique<QmlLoader>();
+        QQmlComponent host(&loader->engine());
+        host.setData("import QtQuick\nimport Vellora.Design\nWindow { color: VLColor.canvas }\n",
+                     QUrl(QStringLiteral("qrc:/vellora-test/Host.qml")));
+        window = qobject_cast<QQuickWindow*>(host.create());
+        if (!window) {
+            ADD_FAILURE() << host.errorString().toStdString();
+            return nullptr;
+        }
+        ownedWindow.reset(window);
+        auto* root = qobject_cast<QQuickItem*>(loader->createFromUrl(url, properties));
+        if (!root) return nullptr;
+        root->setParentItem(window->contentItem());
+        root->setX(20);
+        root->setY(20);
+        root->setWidth(size.width() - 40);
+        if (fill) root->setHeight(size.height() - 40);
+        window->resize(size);
+        window->show();
+        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
+        pane = root;
+        settle();
+        return root;
+    }
+    // Before the next load: the view and its window go.
+    void unload() {
+        ownedWindow.reset();
+        loader.reset();
+        window = nullptr;
+        pane = nullptr;
+    }
+
+    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(pane, name)); }
+    bool shown(const QString& name) const {
+        QQuickItem* found = item(name);
+        if (!found || !found->isVisible() || found->width() <= 0) return false;
+        for (QQuickItem* up = found; up; up = up->parentItem())
+            if (up->opacity() == 0) return false;
+        return true;
+    }
+    QString text(const QString& name) const { return item(name) ? item(name)->property("text").toString() : QString(); }
+    void click(const QString& name) {
+        QQuickItem* target = item(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        // Clicks land only on an item that is laid out.
+        ASSERT_TRUE(waitUntil([&] { return target->isVisible() && target->width() > 0 && target->height() > 0; }))
+            << name.toStdString();
+        QQuickTest::qWaitForPolish(window);
+        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        settle();
+    }
+    void settle() {
+        QCoreApplication::processEvents();
+        if (window) QQuickTest::qWaitForPolish(window);
+    }
+    template <typename T>
+    T* presenter(const char* property) const {
+        return pane ? qobject_cast<T*>(pane->property(property).value<QObject*>()) : nullptr;
+    }
+
+    QmlWarnings warnings;
+    std::unique_ptr<QmlLoader> loader;
+    std::unique_ptr<QQuickWindow> ownedWindow;
+    QQuickWindow* window = nullptr;
+    QQuickItem* pane = nullptr;
+};
+
+// The name generator of the appearance-parameterised artefact tests.
+inline constexpr auto appearanceName = [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+};
+
+} // namespace vellora::test

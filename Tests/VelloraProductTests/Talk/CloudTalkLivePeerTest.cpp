@@ -1,0 +1,42 @@
+// One whole conversation through the real GStreamer peer: its offer is
+// answered by a second webrtcbin standing in for the service's media
+// endpoint, and the service's events cross the real data channel.
+#include "CloudTalkTestSupport.h"
+
+#include "VelloraLiveIntegration/WebRTCLivePeer.h"
+
+#include "AnsweringWebRtcPeer.h"
+
+namespace vellora::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Phase = CloudTalkModel::Phase;
+
+class CloudTalkLivePeer : public CloudTalkFixture {
+protected:
+    AnsweringWebRtcPeer answering;
+};
+
+TEST_F(CloudTalkLivePeer, AConversationRunsOverTheRealPeer) {
+    realtime.answerOffers([this](const std::string& offer) { return answering.answer(offer); });
+    CloudTalkModel& engine = talk();
+    engine.setPeerFactory(&WebRTCLivePeer::make);
+    engine.start();
+    ASSERT_TRUE(waitUntil([&] { return answering.waitForChannel(std::chrono::milliseconds(10)); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(answering.sendText(R"({"type":"session.started","session":{"id":"provider-1"}})"));
+    ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::live; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(answering.sendText(R"({"type":"session.output_transcript.delta","delta":"Hello from the notes"})"));
+    ASSERT_TRUE(waitUntil([&] { return !engine.lines().empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(engine.lines().front().text, u"Hello from the notes"_s);
+    ASSERT_EQ(model->openCloudVoice().entries().size(), 1u);
+
+    runTask(engine.stop(), std::chrono::seconds(30));
+    EXPECT_EQ(engine.phase(), Phase::ended);
+    EXPECT_EQ(engine.status(), u"Conversation ended"_s);
+    EXPECT_TRUE(model->openCloudVoice().entries().empty());
+    EXPECT_EQ(requestsTo("POST", std::string("voice/session/") + FakeRealtimeRoutes::sessionID + "/close").size(), 1u);
+}
+
+} // namespace
+} // namespace vellora::test

@@ -1,0 +1,109 @@
+// Speed of a note's "Changed by Talk" section beside its baseline from the
+// same run: the first page of a note's history (100 batches from 100
+// conversations), read, checked for its conversations and laid out as rows,
+// against the store's organizationHistory call plus 100 voiceSession reads
+// (goal: within 1.5×).
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraCloudIntegration/ServiceConfiguration.h"
+#include "VelloraCloudIntegration/SessionStorage.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Organization/NoteTalkHistoryModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraSessionCore/VoiceNoteOperation.h"
+#include "VelloraSessionCore/VoiceOrganizationProposal.h"
+#include "VelloraSessionCore/VoiceSessionChange.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUuid>
+#include <benchmark/benchmark.h>
+#include <limits>
+#include <memory>
+
+namespace {
+
+using vellora::LocalNotesStore;
+using vellora::NotesModel;
+
+class NoSession final : public vellora::SessionStorage {
+public:
+    std::optional<QString> credential() const override { return std::nullopt; }
+    std::optional<vellora::AccountSession> restore() override { return std::nullopt; }
+    void save(const vellora::AccountSession&) override {}
+    void clear() override {}
+};
+
+struct Library {
+    QTemporaryDir folder;
+    QString noteID;
+    QString path() const { return folder.filePath(QStringLiteral("Local")); }
+};
+
+// One note changed by one batch from each of 100 conversations.
+const Library& library() {
+    static const std::unique_ptr<Library> made = [] {
+        auto library = std::make_unique<Library>();
+        LocalNotesStore store(library->path());
+        notes::Note note = store.create(notes::NoteInput(std::nullopt, QStringLiteral("Log"), QStringLiteral("start"),
+                                                         QStringList{}, std::nullopt, std::nullopt),
+                                        QStringLiteral("n"));
+        const auto instructions = store.currentVoiceInstructions();
+        for (int i = 0; i < 100; ++i) {
+            vellora::VoiceSession session =
+                store.createVoiceSession(QUuid::createUuid(), vellora::VoiceSessionMode::talk, instructions.id);
+            const auto event = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+            session = store.applyVoiceEvent(session.id, event(), session.revision,
+                                            vellora::VoiceSessionChange::capture(vellora::VoiceCaptureState::capturing));
+            session = store.applyVoiceEvent(
+                session.id, event(), session.revision,
+                vellora::VoiceSessionChange::finalTranscript(vellora::VoiceTranscriptItem{
+                    QStringLiteral("t0"), 0, vellora::VoiceTranscriptSpeaker::user, QStringLiteral("Add a line")}));
+            store.applyOrganizationBatch(
+                session.id, event(), instructions.id, {QStringLiteral("t0")},
+                vellora::VoiceOrganizationProposal(
+                    {vellora::VoiceNoteOperation::append(QStringLiteral("o"), note.id, note.revision, QStringLiteral("line"))}),
+                false);
+            note.revision += 1;
+        }
+        library->noteID = note.id;
+        return library;
+    }();
+    return *made;
+}
+
+void BM_StoreHistoryAndSessions(benchmark::State& state) {
+    LocalNotesStore store(library().path());
+    for (auto _ : state) {
+        const auto page =
+            store.organizationHistory(std::nullopt, library().noteID, std::numeric_limits<qint64>::max(), 100);
+        for (const auto& entry : page) benchmark::DoNotOptimize(store.voiceSession(entry.receipt.sessionID));
+    }
+}
+BENCHMARK(BM_StoreHistoryAndSessions)->Unit(benchmark::kMillisecond);
+
+void BM_NoteHistoryFirstPage(benchmark::State& state) {
+    const vellora::ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1/")),
+                                                      vellora::ServiceConfiguration::developmentBundleID, true);
+    NotesModel model(vellora::ProductService(configuration, std::make_shared<NoSession>()), library().path(), false,
+                     vellora::BillingFollowUp({}, nullptr), vellora::AccountCheckRetry({}, {}), vellora::NotesPlatform{});
+    vellora::NoteTalkHistoryModel history;
+    history.setNotes(&model);
+    history.setNoteID(library().noteID);
+    if (history.entries().size() != 100) state.SkipWithError("the history is not a full page");
+    for (auto _ : state) {
+        history.load(false);
+        benchmark::DoNotOptimize(history.rows());
+    }
+}
+BENCHMARK(BM_NoteHistoryFirstPage)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
