@@ -51,7 +51,7 @@ Item {
     }
     ComponentSheet {
         objectName: "plansSheet"
-        view: root.view
+        properties: ({view: root.view})
         source: root.view !== null ? root.view.componentUrl("sheet.plans") : ""
         shown: root.view !== null && root.view.showingPlans
         onDismissed: root.view.showingPlans = false
@@ -75,7 +75,7 @@ Item {
     }
     ComponentSheet {
         objectName: "creditsSheet"
-        view: root.view
+        properties: ({view: root.view})
         source: root.view !== null ? root.view.componentUrl("sheet.credits") : ""
         shown: root.view !== null && root.view.showingAddCredits
         onDismissed: root.view.showingAddCredits = false
