@@ -195,6 +195,10 @@ public:
     LocalNotesStore& localStore() const noexcept { return *m_localStore; }
     // The user defaults of the model; none for a model built without them.
     const std::shared_ptr<UserDefaults>& preferences() const noexcept { return m_modeDefaults; }
+    // Gives a model built without user defaults a store for the settings
+    // the views keep (the guide's completion, the page's settings); tests
+    // and fixed renderings.
+    void setPreferences(std::shared_ptr<UserDefaults> preferences) { m_modeDefaults = std::move(preferences); }
     const BillingFollowUp& billingFollowUp() const noexcept { return m_billingFollowUp; }
     const AccountCheckRetry& accountRetry() const noexcept { return m_accountRetry; }
     // The speech catalog, model transport, helper and microphone the

@@ -85,7 +85,13 @@ QCoro::Task<> VoiceCaptureModel::performModelCheck(std::shared_ptr<LocalSpeechMo
     std::optional<QString> failure;
     try {
         models->select(m_speechModel);
-        for (const LocalSpeechModel& model : m_setup.catalog) states.insert(model.id, co_await models->availability(model));
+        // A copy: the model may be gone when a reading comes back.
+        const QList<LocalSpeechModel> catalog = m_setup.catalog;
+        for (const LocalSpeechModel& model : catalog) {
+            const LocalSpeechModelAvailability availability = co_await models->availability(model);
+            if (!*alive) co_return;
+            states.insert(model.id, availability);
+        }
     } catch (const std::exception& error) {
         if (*alive) {
             m_log.error("Speech model check failed: ", ErrorValue(error, isProductAuthored(error)));

@@ -1,6 +1,7 @@
 #include "VelloraProduct/Recording/VLBytes.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vellora {
 
@@ -12,6 +13,11 @@ QString VLBytes::size(std::int64_t bytes) {
     }
     const double megabytes = std::max(static_cast<double>(bytes) / 1'000'000.0, 1.0);
     return QString::asprintf("%.0f MB", megabytes);
+}
+
+QString VLBytes::memory(std::uint64_t bytes) {
+    const double gibibytes = static_cast<double>(bytes) / 1'073'741'824.0;
+    return QString::asprintf("%.0f GB", std::round(gibibytes));
 }
 
 } // namespace vellora

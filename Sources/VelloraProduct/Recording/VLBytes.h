@@ -10,6 +10,8 @@ namespace vellora {
 // one from 10 GB), else whole megabytes and never below "1 MB".
 struct VLBytes {
     static QString size(std::int64_t bytes);
+    // Memory in binary gigabytes, whole and rounded half away from zero.
+    static QString memory(std::uint64_t bytes);
 };
 
 } // namespace vellora

@@ -127,6 +127,8 @@ public:
     // What the record panel shows when nothing runs; start()'s refusal.
     QString availabilityMessage() const;
     LocalSpeechModelAvailability availability(const LocalSpeechModel& model) const;
+    // The microphone permission of the input the recording uses.
+    MicrophoneAccess microphoneAccess() const;
     QString downloadOffer() const;
     const QList<LocalSpeechModel>& speechModelCatalog() const noexcept { return m_setup.catalog; }
     bool isDownloading() const noexcept { return m_downloadTask.has_value(); }
@@ -201,7 +203,6 @@ private:
     QVariantList levelList() const;
     double modelProgressValue() const noexcept { return m_modelProgress.value_or(0.0); }
     QString legacyModelRemovalText() const { return m_legacyModelRemoval.value_or(QString()); }
-    MicrophoneAccess microphoneAccess() const;
     QString bundleKey(const char* suffix) const;
     void storeDefault(const char* suffix, const QString& value) const;
     QString modelFolder() const;

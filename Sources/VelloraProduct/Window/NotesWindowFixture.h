@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VelloraProduct/Onboarding/OnboardingRules.h"
+#include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
@@ -54,6 +56,13 @@ struct NotesWindowFixture {
         std::optional<QString> receipt;
     };
     enum class Microphone { allowed, notRequested, denied };
+    // A forced first-run guide: shown at once from this step, with this
+    // speech-model state and machine, never measured or checked.
+    struct Onboarding {
+        OnboardingStep step = OnboardingStep::welcome;
+        OnboardingModelState speech;
+        SystemCapabilities mac;
+    };
     struct Account {
         bool signedIn = false;
         QString name;
@@ -72,6 +81,7 @@ struct NotesWindowFixture {
     std::optional<Record> record;
     std::optional<Talk> talk;
     std::optional<Microphone> microphone;
+    std::optional<Onboarding> onboarding;
     std::optional<SessionAudioDisplay> sessionAudio;
     // Creation dates of the sessions page's rows by session identifier.
     std::optional<QHash<QString, QDateTime>> sessionDates;

@@ -4,6 +4,7 @@
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Window/WorkspaceRouting.h"
@@ -49,9 +50,11 @@ NotesWindowView::NotesWindowView(NotesModel& model, NotesWindowFixture fixture, 
     if (m_fixture.talkPanelWidth) m_talkWidth = *m_fixture.talkPanelWidth;
     // The first-run guide shows while its version is unfinished, once its
     // page is part of the application.
-    if (!WorkspaceComponents::url(QStringLiteral("screen.onboarding")).isEmpty() && m_model.preferences()) {
-        const QString key = m_model.service().configuration().bundleID() + QStringLiteral(".onboarding.completedVersion");
-        m_onboarding = m_model.preferences()->value(key).toLongLong() < 1;
+    if (!WorkspaceComponents::url(QStringLiteral("screen.onboarding")).isEmpty()) {
+        if (m_fixture.onboarding)
+            m_onboarding = true;
+        else if (m_model.preferences())
+            m_onboarding = !OnboardingStore(m_model.service().configuration().bundleID(), *m_model.preferences()).isComplete();
     }
 
     connectEverySignal(model, *this, "changed()");
@@ -90,6 +93,18 @@ void NotesWindowView::observeCommands() {
     });
     // "Vellora.startTalk" is answered by the talk views, which start the
     // conversation in the workspace.
+}
+
+void NotesWindowView::finishOnboarding(bool startSession) {
+    if (m_model.preferences())
+        OnboardingStore(m_model.service().configuration().bundleID(), *m_model.preferences()).markComplete();
+    m_onboarding = false;
+    Q_EMIT changed();
+    if (startSession && (m_model.isLocal() || m_model.session())) {
+        m_model.setSection(QStringLiteral("capture"));
+        m_model.setSelection(std::nullopt);
+        m_model.setSessionDetailID(std::nullopt);
+    }
 }
 
 void NotesWindowView::appeared() {

@@ -149,6 +149,10 @@ public:
     // The window is shown for the first time: the library is loaded, or the
     // cloud account confirmed. Later calls do nothing.
     Q_INVOKABLE void appeared();
+    // The first-run guide ended: its completion is stored and it hides; a
+    // first session opens the capture page unless a cloud library has no
+    // account.
+    Q_INVOKABLE void finishOnboarding(bool startSession);
 
     // Navigation.
     Q_INVOKABLE void open(const QString& section);

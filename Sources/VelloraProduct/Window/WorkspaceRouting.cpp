@@ -57,7 +57,9 @@ namespace WorkspaceComponents {
 // Keys: page.settings, page.capture, page.cloudRecordings, page.sessionDetail, page.sessions,
 // page.editor, page.library, screen.onboarding, card.signIn, sheet.signIn,
 // sheet.plans, sheet.credits, sheet.assistant, panel.talk, panel.talkDivider,
-// view.compactCapture.
+// view.compactCapture; inside the settings page pane.instructions (the
+// agent instructions pane), pane.talk and pane.usage (the cloud library's
+// Talk and Usage panes) and meter.credits (the account's credits meter).
 static const std::map<QString, QUrl>& table() {
     static const std::map<QString, QUrl> rows{
         {QStringLiteral("page.library"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))},
@@ -68,6 +70,9 @@ static const std::map<QString, QUrl>& table() {
         {QStringLiteral("page.capture"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CapturePage.qml"))},
         {QStringLiteral("page.cloudRecordings"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CloudRecordingsPage.qml"))},
+        {QStringLiteral("page.settings"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Settings/SettingsPage.qml"))},
+        {QStringLiteral("screen.onboarding"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Onboarding/OnboardingScreen.qml"))},
         {QStringLiteral("sheet.signIn"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/SignInSheet.qml"))},
         {QStringLiteral("sheet.plans"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/PlanSheet.qml"))},
         {QStringLiteral("sheet.credits"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/CreditTopUpSheet.qml"))},

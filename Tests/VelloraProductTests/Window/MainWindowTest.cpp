@@ -452,8 +452,8 @@ INSTANTIATE_TEST_SUITE_P(
                         return m.section() == u"settings"_s && m.settingsPane() == SettingsPane::models &&
                                !m.selection();
                     }},
-        CommandCase{{"OnboardingWithoutTheGuideDoesNothing"}, &NotesWindowCommand::showOnboarding, false,
-                    [](NotesModel&, NotesWindowView& v) { return v.screen() == u"workspace"_s; }}),
+        CommandCase{{"OnboardingShowsTheGuideAgain"}, &NotesWindowCommand::showOnboarding, false,
+                    [](NotesModel&, NotesWindowView& v) { return v.screen() == u"onboarding"_s; }}),
     caseName);
 
 TEST_F(MainWindowFixture, CreditsOpenForAConfirmedCloudAccount) {

@@ -7,11 +7,28 @@ namespace vellora {
 
 AppAppearance AppAppearance::stored(const QString& bundleID, const UserDefaults& defaults) {
     const QVariant value = defaults.value(key(bundleID));
-    if (value.typeId() == QMetaType::QString) {
-        if (value.toString() == QLatin1String("light")) return AppAppearance(Choice::light);
-        if (value.toString() == QLatin1String("dark")) return AppAppearance(Choice::dark);
+    if (value.typeId() != QMetaType::QString) return AppAppearance(Choice::system);
+    return fromRawValue(value.toString()).value_or(AppAppearance(Choice::system));
+}
+
+std::optional<AppAppearance> AppAppearance::fromRawValue(const QString& raw) {
+    if (raw == QLatin1String("system")) return AppAppearance(Choice::system);
+    if (raw == QLatin1String("light")) return AppAppearance(Choice::light);
+    if (raw == QLatin1String("dark")) return AppAppearance(Choice::dark);
+    return std::nullopt;
+}
+
+QString AppAppearance::rawValue() const {
+    switch (m_choice) {
+    case Choice::system: return QStringLiteral("system");
+    case Choice::light: return QStringLiteral("light");
+    case Choice::dark: return QStringLiteral("dark");
     }
-    return AppAppearance(Choice::system);
+    return {};
+}
+
+void AppAppearance::store(const QString& bundleID, UserDefaults& defaults) const {
+    defaults.setValue(key(bundleID), rawValue());
 }
 
 void AppAppearance::apply() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace vellora {
 
@@ -18,6 +19,11 @@ public:
     // "light", "dark", anything else (or nothing) the desktop's appearance.
     static AppAppearance stored(const QString& bundleID, const UserDefaults& defaults);
     static QString key(const QString& bundleID) { return bundleID + QStringLiteral(".appearance"); }
+    // Exactly "system", "light" or "dark".
+    static std::optional<AppAppearance> fromRawValue(const QString& raw);
+    QString rawValue() const;
+    // Writes the raw value under the key.
+    void store(const QString& bundleID, UserDefaults& defaults) const;
 
     // Makes every view follow the choice.
     void apply() const;

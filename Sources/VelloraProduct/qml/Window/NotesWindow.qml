@@ -26,6 +26,7 @@ Item {
             anchors.fill: parent
             active: root.screen === "onboarding"
             source: root.view !== null ? root.view.componentUrl("screen.onboarding") : ""
+            onLoaded: if (item.hasOwnProperty("windowView")) item.windowView = root.view
         }
         SignInLanding {
             anchors.fill: parent

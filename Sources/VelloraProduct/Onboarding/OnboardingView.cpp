@@ -1,0 +1,236 @@
+#include "VelloraProduct/Onboarding/OnboardingView.h"
+
+#include "VelloraCaptureIntegration/NativeVoiceCapture.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraPlatform/SoundSettings.h"
+#include "VelloraProduct/Recording/VLBytes.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTimer>
+
+namespace vellora {
+
+namespace {
+
+MicrophoneAccess forcedAccess(NotesWindowFixture::Microphone microphone) {
+    switch (microphone) {
+    case NotesWindowFixture::Microphone::allowed: return MicrophoneAccess::allowed;
+    case NotesWindowFixture::Microphone::notRequested: return MicrophoneAccess::notRequested;
+    case NotesWindowFixture::Microphone::denied: return MicrophoneAccess::denied;
+    }
+    return MicrophoneAccess::denied;
+}
+
+// The permission request; its answer is read again as the permission.
+QCoro::Task<> askForMicrophone(QPointer<OnboardingView> view, std::function<void()> answered) {
+    (void)co_await NativeVoiceCapture::requestMicrophoneAccess();
+    if (view) answered();
+}
+
+} // namespace
+
+OnboardingView::OnboardingView(QObject* parent) : QObject(parent) {
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive || !m_window) return;
+        m_access = readAccess();
+        if (!forced()) measure();
+        Q_EMIT changed();
+    });
+}
+
+OnboardingView::~OnboardingView() = default;
+
+void OnboardingView::setWindow(NotesWindowView* window) {
+    if (m_window == window) return;
+    if (m_window) disconnect(m_window, nullptr, this, nullptr);
+    m_window = window;
+    if (m_window) {
+        connect(m_window, &NotesWindowView::changed, this, &OnboardingView::changed);
+        connect(&notes()->voice(), &VoiceCaptureModel::changed, this, &OnboardingView::changed);
+        if (const auto& forcedState = m_window->fixture().onboarding) {
+            m_step = forcedState->step;
+            m_mac = forcedState->mac;
+        }
+        appeared();
+    }
+    Q_EMIT windowChanged();
+    Q_EMIT changed();
+}
+
+void OnboardingView::appeared() {
+    m_access = readAccess();
+    if (forced()) return;
+    measure();
+    // After the guide is on screen: the check publishes as it starts, and the
+    // window is still switching to the guide now.
+    QTimer::singleShot(0, this, [this] {
+        if (notes() && notes()->isLocal()) (void)notes()->voice().checkModel();
+    });
+}
+
+bool OnboardingView::forced() const { return m_window && m_window->fixture().onboarding.has_value(); }
+
+NotesModel* OnboardingView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
+
+MicrophoneAccess OnboardingView::readAccess() const {
+    return notes() ? notes()->voice().microphoneAccess() : NativeVoiceCapture::microphoneAccess();
+}
+
+QString OnboardingView::modelsFolder() const {
+    const QString library = notes()->localStore().directory();
+    return QDir::cleanPath(QFileInfo(library).dir().path() + QStringLiteral("/Models"));
+}
+
+void OnboardingView::measure() {
+    if (notes()) m_mac = SystemCapabilities::current(modelsFolder());
+}
+
+// ---- Readings -------------------------------------------------------------------
+
+MicrophoneAccess OnboardingView::effectiveAccess() const {
+    if (m_window && m_window->fixture().microphone) return forcedAccess(*m_window->fixture().microphone);
+    return m_access;
+}
+
+OnboardingModelState OnboardingView::speech() const {
+    if (forced()) return m_window->fixture().onboarding->speech;
+    if (!notes()) return OnboardingModelState::of(OnboardingModelState::Kind::checking);
+    const VoiceCaptureModel& voice = notes()->voice();
+    const bool ownDownload =
+        OnboardingRules::cardDownloadRuns(voice.isDownloading(), voice.downloadingModel(), voice.speechModel());
+    return OnboardingModelState::speech(voice.modelState(), voice.modelStatus(), voice.checkingModel(), ownDownload,
+                                        ownDownload ? voice.modelProgress() : std::nullopt);
+}
+
+SystemRequirements::Evaluation OnboardingView::evaluation() const {
+    const qint64 bytes = notes() ? notes()->voice().speechModel().bytes : 0;
+    return SystemRequirements::evaluate(bytes, m_mac);
+}
+
+bool OnboardingView::downloadAllowed() const {
+    if (!notes()) return false;
+    const VoiceCaptureModel& voice = notes()->voice();
+    return OnboardingRules::cardDownloadAllowed(voice.isBusy(), voice.isDownloading(), evaluation());
+}
+
+bool OnboardingView::isLocal() const { return notes() && notes()->isLocal(); }
+
+bool OnboardingView::opensSettings() const { return DesktopSoundSettings().available(); }
+
+QVariantList OnboardingView::footer() const {
+    QVariantList buttons;
+    for (const auto& button : OnboardingRules::footer(m_step, effectiveAccess(), m_requesting, speech()))
+        buttons << OnboardingRules::toMap(button);
+    return buttons;
+}
+
+QVariantMap OnboardingView::heading() const {
+    switch (m_step) {
+    case OnboardingStep::welcome:
+        return OnboardingRules::toMap(
+            OnboardingRules::welcomeHeading(notes() && notes()->service().configuration().isDevelopment()));
+    case OnboardingStep::microphone: return OnboardingRules::toMap(OnboardingRules::microphoneHeading(effectiveAccess()));
+    case OnboardingStep::models: return OnboardingRules::toMap(OnboardingRules::modelsHeading());
+    case OnboardingStep::done:
+        return OnboardingRules::toMap(OnboardingRules::doneHeading(OnboardingRules::ready(speech(), effectiveAccess())));
+    }
+    return {};
+}
+
+QVariantMap OnboardingView::card() const {
+    if (!notes()) return {};
+    const LocalSpeechModel& model = notes()->voice().speechModel();
+    const OnboardingModelState state = speech();
+    const QString size = VLBytes::size(model.bytes);
+    QVariantList rows;
+    for (const auto& row : OnboardingRules::cardRows(state, evaluation())) rows << OnboardingRules::toMap(row);
+    const bool downloading = state.kind == OnboardingModelState::Kind::downloading;
+    return {{QStringLiteral("title"), QString(model.name + QStringLiteral(" speech model"))},
+            {QStringLiteral("size"), size},
+            {QStringLiteral("control"), OnboardingRules::toMap(OnboardingRules::cardControl(state, size, downloadAllowed()))},
+            {QStringLiteral("rows"), rows},
+            {QStringLiteral("downloading"), downloading},
+            {QStringLiteral("progressValue"), OnboardingRules::progressValue(state.progress)},
+            {QStringLiteral("progressText"), OnboardingRules::progressText(state.progress, size)}};
+}
+
+QVariantList OnboardingView::summary() const {
+    const auto row = [](const QString& title, const OnboardingSummary& value) {
+        QVariantMap map = OnboardingRules::toMap(value);
+        map.insert(QStringLiteral("title"), title);
+        return map;
+    };
+    return {row(QStringLiteral("Microphone"), OnboardingRules::microphoneSummary(effectiveAccess())),
+            row(QStringLiteral("Speech model"), OnboardingRules::status(speech(), QStringLiteral("Record asks you to set it up"))),
+            row(QStringLiteral("Talk"), OnboardingRules::talkSummary())};
+}
+
+// ---- Actions ----------------------------------------------------------------------
+
+void OnboardingView::move(int delta) {
+    const OnboardingStep next = OnboardingSteps::moved(m_step, delta);
+    if (next == m_step) return;
+    m_step = next;
+    Q_EMIT changed();
+}
+
+void OnboardingView::press(const QString& key) {
+    if (key == QLatin1String("back")) return move(-1);
+    if (key == QLatin1String("getStarted") || key == QLatin1String("continue") || key == QLatin1String("skipForNow"))
+        return move(1);
+    if (key == QLatin1String("allowMicrophone")) return requestMicrophone();
+    if (key == QLatin1String("skipSetup")) return finish(false);
+    if (key == QLatin1String("startSession")) return finish(true);
+    if (key == QLatin1String("writeNote")) {
+        NotesModel* model = notes();
+        if (!model || m_finished) return;
+        finish(false);
+        // The guide is gone by now; the note is the model's own work.
+        (void)model->createNote(QString());
+    }
+}
+
+void OnboardingView::finish(bool startSession) {
+    if (m_finished || !m_window) return;
+    m_finished = true;
+    m_window->finishOnboarding(startSession);
+}
+
+void OnboardingView::requestMicrophone() {
+    if (m_requesting) return;
+    m_requesting = true;
+    Q_EMIT changed();
+    (void)askForMicrophone(this, [this] {
+        m_access = readAccess();
+        m_requesting = false;
+        Q_EMIT changed();
+        if (m_access == MicrophoneAccess::allowed) move(1);
+    });
+}
+
+void OnboardingView::openMicrophoneSettings() { DesktopSoundSettings().open(); }
+
+void OnboardingView::checkAgain() {
+    m_access = readAccess();
+    Q_EMIT changed();
+    if (forced() || !notes()) return;
+    measure();
+    Q_EMIT changed();
+    if (notes()->isLocal()) (void)notes()->voice().checkModel();
+}
+
+void OnboardingView::downloadModel() {
+    if (notes()) notes()->voice().downloadModel();
+}
+
+void OnboardingView::cancelDownload() {
+    if (notes()) notes()->voice().cancelDownload();
+}
+
+} // namespace vellora

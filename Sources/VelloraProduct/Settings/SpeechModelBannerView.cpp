@@ -1,0 +1,71 @@
+#include "VelloraProduct/Settings/SpeechModelBannerView.h"
+
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Settings/SettingsRules.h"
+
+namespace vellora {
+
+namespace {
+
+SpeechModelRules::Banner decide(const VoiceCaptureModel* voice) {
+    if (!voice) return {};
+    SpeechModelRules::BannerInputs inputs;
+    inputs.isDownloading = voice->isDownloading();
+    inputs.downloadingModel = voice->downloadingModel();
+    inputs.modelProgress = voice->modelProgress();
+    inputs.downloadedBytes = voice->downloadedBytes();
+    inputs.modelReady = voice->modelReady();
+    inputs.checkingModel = voice->checkingModel();
+    inputs.speechModel = voice->speechModel();
+    const auto& states = voice->speechModelStates();
+    if (const auto found = states.constFind(voice->speechModel().id); found != states.constEnd())
+        inputs.speechModelState = *found;
+    inputs.modelStatus = voice->modelStatus();
+    inputs.downloadOffer = voice->downloadOffer();
+    inputs.pendingTranscriptions = voice->pendingTranscriptions();
+    return SpeechModelRules::banner(inputs);
+}
+
+} // namespace
+
+SpeechModelBannerView::SpeechModelBannerView(QObject* parent) : QObject(parent) {}
+
+void SpeechModelBannerView::setNotes(NotesModel* notes) {
+    if (m_notes == notes) return;
+    if (voice()) disconnect(voice(), nullptr, this, nullptr);
+    m_notes = notes;
+    if (voice()) connect(voice(), &VoiceCaptureModel::changed, this, &SpeechModelBannerView::changed);
+    Q_EMIT notesChanged();
+    Q_EMIT changed();
+}
+
+VoiceCaptureModel* SpeechModelBannerView::voice() const { return m_notes ? &m_notes->voice() : nullptr; }
+
+QString SpeechModelBannerView::state() const {
+    using S = SpeechModelRules::Banner::State;
+    switch (decide(voice()).state) {
+    case S::hidden: return QStringLiteral("hidden");
+    case S::downloading: return QStringLiteral("downloading");
+    case S::damaged: return QStringLiteral("damaged");
+    case S::partial: return QStringLiteral("partial");
+    case S::notInstalled: return QStringLiteral("notInstalled");
+    }
+    return {};
+}
+
+QString SpeechModelBannerView::title() const { return decide(voice()).title; }
+QString SpeechModelBannerView::message() const { return decide(voice()).message; }
+QString SpeechModelBannerView::button() const { return decide(voice()).button; }
+QString SpeechModelBannerView::accessibleName() const { return decide(voice()).accessibleName; }
+double SpeechModelBannerView::progress() const { return decide(voice()).progress; }
+
+void SpeechModelBannerView::download() {
+    if (voice()) voice()->downloadModel();
+}
+
+void SpeechModelBannerView::cancel() {
+    if (voice()) voice()->cancelDownload();
+}
+
+} // namespace vellora

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace vellora {
+
+class NotesModel;
+class VoiceCaptureModel;
+
+// The speech-model setup banner over the recording model: hidden, the
+// running download with its progress, or the offer to download, resume or
+// repair the model in use. Main thread only.
+class SpeechModelBannerView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vellora::NotesModel* notes READ notes WRITE setNotes NOTIFY notesChanged)
+    // "hidden", "downloading", "damaged", "partial" or "notInstalled".
+    Q_PROPERTY(QString state READ state NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(QString button READ button NOTIFY changed)
+    Q_PROPERTY(QString accessibleName READ accessibleName NOTIFY changed)
+    Q_PROPERTY(double progress READ progress NOTIFY changed)
+
+public:
+    explicit SpeechModelBannerView(QObject* parent = nullptr);
+
+    NotesModel* notes() const { return m_notes; }
+    void setNotes(NotesModel* notes);
+
+    QString state() const;
+    QString title() const;
+    QString message() const;
+    QString button() const;
+    QString accessibleName() const;
+    double progress() const;
+
+    Q_INVOKABLE void download();
+    Q_INVOKABLE void cancel();
+
+Q_SIGNALS:
+    void notesChanged();
+    void changed();
+
+private:
+    VoiceCaptureModel* voice() const;
+
+    QPointer<NotesModel> m_notes;
+};
+
+} // namespace vellora

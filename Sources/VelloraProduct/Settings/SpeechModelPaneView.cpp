@@ -1,0 +1,100 @@
+#include "VelloraProduct/Settings/SpeechModelPaneView.h"
+
+#include "VelloraPlatform/UrlOpener.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Settings/SettingsRules.h"
+#include "VelloraSpeechIntegration/LocalSpeechModelCatalog.h"
+
+#include <QTimer>
+#include <QUrl>
+
+namespace vellora {
+
+SpeechModelPaneView::SpeechModelPaneView(QObject* parent)
+    : QObject(parent), m_openLink([](const QUrl& url) { DesktopUrlOpener().open(url); }) {}
+
+void SpeechModelPaneView::setNotes(NotesModel* notes) {
+    if (m_notes == notes) return;
+    if (voice()) disconnect(voice(), nullptr, this, nullptr);
+    m_notes = notes;
+    if (voice()) {
+        connect(voice(), &VoiceCaptureModel::changed, this, &SpeechModelPaneView::changed);
+        // Once the pane is on screen: the check publishes as it starts.
+        QTimer::singleShot(0, this, [this] {
+            if (voice()) (void)voice()->checkModel();
+        });
+    }
+    Q_EMIT notesChanged();
+    Q_EMIT changed();
+}
+
+VoiceCaptureModel* SpeechModelPaneView::voice() const { return m_notes ? &m_notes->voice() : nullptr; }
+
+QVariantList SpeechModelPaneView::rows() const {
+    QVariantList rows;
+    if (!voice()) return rows;
+    const VoiceCaptureModel& model = *voice();
+    for (const LocalSpeechModel& entry : model.speechModelCatalog()) {
+        SpeechModelRules::RowInputs inputs;
+        inputs.availability = model.speechModelStates().value(entry.id);
+        inputs.inUse = model.speechModel() == entry;
+        inputs.beingDownloaded = model.downloadingModel() == entry;
+        inputs.isDownloading = model.isDownloading();
+        inputs.isRecordingBusy = model.isRecordingBusy();
+        QVariantList controls;
+        for (const auto& control : SpeechModelRules::controls(entry, inputs))
+            controls << QVariantMap{{QStringLiteral("key"), control.key},
+                                    {QStringLiteral("title"), control.title},
+                                    {QStringLiteral("enabled"), control.enabled},
+                                    {QStringLiteral("accessibleName"), control.accessibleName}};
+        rows << QVariantMap{{QStringLiteral("id"), entry.id},
+                            {QStringLiteral("title"), SpeechModelRules::rowTitle(entry)},
+                            {QStringLiteral("detail"), SpeechModelRules::detail(entry, inputs.availability)},
+                            {QStringLiteral("controls"), controls}};
+    }
+    return rows;
+}
+
+QString SpeechModelPaneView::footer() const {
+    return SpeechModelRules::footer(voice() ? voice()->pendingTranscriptions() : 0);
+}
+
+QVariantMap SpeechModelPaneView::progress() const {
+    if (!voice() || !voice()->downloadingModel() || !voice()->modelProgress()) return {};
+    const LocalSpeechModel& model = *voice()->downloadingModel();
+    const double fraction = *voice()->modelProgress();
+    return {{QStringLiteral("shown"), true},
+            {QStringLiteral("fraction"), SpeechModelRules::clamped(fraction)},
+            {QStringLiteral("text"), SpeechModelRules::progressText(model, fraction, voice()->downloadedBytes())},
+            {QStringLiteral("label"), QString(model.name + QStringLiteral(" model download progress"))}};
+}
+
+QString SpeechModelPaneView::legacyRemoval() const {
+    return voice() ? voice()->legacyModelRemoval().value_or(QString()) : QString();
+}
+
+void SpeechModelPaneView::act(const QString& modelID, const QString& key) {
+    if (!voice()) return;
+    VoiceCaptureModel& model = *voice();
+    const auto& catalog = model.speechModelCatalog();
+    const auto found = std::find_if(catalog.begin(), catalog.end(), [&](const auto& m) { return m.id == modelID; });
+    if (found == catalog.end()) return;
+    const LocalSpeechModel entry = *found;
+    if (key == QLatin1String("download") || key == QLatin1String("resume") || key == QLatin1String("repair"))
+        model.downloadModel(entry);
+    else if (key == QLatin1String("use"))
+        (void)model.selectSpeechModel(entry);
+    else if (key == QLatin1String("remove"))
+        (void)model.removeSpeechModel(entry);
+}
+
+void SpeechModelPaneView::cancelDownload() {
+    if (voice()) voice()->cancelDownload();
+}
+
+void SpeechModelPaneView::openSource() { m_openLink(LocalSpeechModelCatalog::sourceURL()); }
+
+void SpeechModelPaneView::openLicense() { m_openLink(LocalSpeechModelCatalog::licenseURL()); }
+
+} // namespace vellora

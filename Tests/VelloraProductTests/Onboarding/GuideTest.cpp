@@ -1,0 +1,231 @@
+#include "OnboardingTestSupport.h"
+
+#include "VelloraProduct/Onboarding/OnboardingView.h"
+#include "VelloraPlatform/SoundSettings.h"
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class Guide : public WindowFixture {
+protected:
+    OnboardingView* guide() const {
+        QObject* screen = findByName(window, u"onboarding"_s);
+        return screen ? screen->property("guide").value<OnboardingView*>() : nullptr;
+    }
+    QString heading() const { return textOf(u"headingTitle"_s); }
+};
+
+TEST_F(Guide, EveryStepByClicksWithTheModelDownloadedOnTheWay) {
+    NotesModel& notes = makeModel();
+    ASSERT_NE(load(notes), nullptr);
+    ASSERT_EQ(view->screen(), u"onboarding"_s);
+    EXPECT_EQ(heading(), u"Welcome to Vellora Dev"_s);
+    EXPECT_FALSE(shown(u"onboarding:back"_s));
+    EXPECT_EQ(guide()->dotsLabel(), u"Step 1 of 4"_s);
+    saveAppearances(u"onboarding"_s, u"welcome"_s);
+
+    click(u"onboarding:getStarted"_s);
+    ASSERT_EQ(guide()->step(), OnboardingStep::microphone);
+    EXPECT_EQ(heading(), u"Microphone Allowed"_s);
+    EXPECT_TRUE(shown(u"onboarding:back"_s));
+    saveAppearances(u"onboarding"_s, u"microphone-allowed"_s);
+
+    click(u"onboarding:continue"_s);
+    ASSERT_EQ(guide()->step(), OnboardingStep::models);
+    // The guide checked the models when it appeared: nothing is installed.
+    ASSERT_TRUE(waitUntil([&] { return shown(u"modelCard:download"_s); }));
+    EXPECT_EQ(textOf(u"modelCardTitle"_s), u"Fast speech model"_s);
+    EXPECT_EQ(textOf(u"modelCard:download"_s), u"Download · 1 MB"_s);
+    EXPECT_TRUE(shown(u"onboarding:skipForNow"_s));
+    saveAppearances(u"onboarding"_s, u"models-notInstalled"_s);
+
+    // The host answers after a while, so the running download is seen.
+    FakeService::Response slow;
+    slow.contentType = "application/octet-stream";
+    slow.body = *fastBytes;
+    slow.delay = std::chrono::milliseconds(1500);
+    service.respondOnce("GET", fast.source().path().toStdString(), slow);
+    click(u"modelCard:download"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"modelCard:cancel"_s); }));
+    EXPECT_EQ(textOf(u"modelProgressText"_s), u"0% of 1 MB · Keeps downloading if you continue"_s);
+    EXPECT_TRUE(shown(u"onboarding:continue"_s)) << "a running download offers Continue";
+    saveAppearances(u"onboarding"_s, u"models-downloading"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"modelInstalled"_s); }, std::chrono::seconds(20)))
+        << notes.voice().modelStatus().toStdString();
+    EXPECT_TRUE(notes.voice().modelReady());
+    saveAppearances(u"onboarding"_s, u"models-ready"_s);
+
+    click(u"onboarding:continue"_s);
+    ASSERT_EQ(guide()->step(), OnboardingStep::done);
+    EXPECT_EQ(heading(), u"You’re Ready to Record"_s);
+    EXPECT_EQ(guide()->dotsLabel(), u"Step 4 of 4"_s);
+    saveAppearances(u"onboarding"_s, u"done-ready"_s);
+
+    notes.setSection(u"notes"_s);
+    click(u"onboarding:startSession"_s);
+    ASSERT_TRUE(waitUntil([&] { return view->screen() == u"workspace"_s; }));
+    EXPECT_EQ(notes.section(), u"capture"_s);
+    EXPECT_EQ(defaults->value(completionKey()), QVariant(qlonglong(1)));
+}
+
+TEST_F(Guide, BackAndSkipForNowMoveOneStep) {
+    NotesModel& notes = makeModel();
+    microphone.setAccess(MicrophoneAccess::denied);
+    ASSERT_NE(load(notes), nullptr);
+    click(u"onboarding:getStarted"_s);
+    click(u"onboarding:back"_s);
+    EXPECT_EQ(guide()->step(), OnboardingStep::welcome);
+    click(u"onboarding:getStarted"_s);
+    click(u"onboarding:skipForNow"_s);
+    EXPECT_EQ(guide()->step(), OnboardingStep::models);
+}
+
+TEST_F(Guide, ADeniedMicrophoneShowsHowToTurnItOnAndCheckAgainReadsIt) {
+    NotesModel& notes = makeModel();
+    microphone.setAccess(MicrophoneAccess::denied);
+    ASSERT_NE(load(notes), nullptr);
+    click(u"onboarding:getStarted"_s);
+    EXPECT_EQ(heading(), u"Microphone Access Is Off"_s);
+    EXPECT_EQ(textOf(u"headingMessage"_s),
+              u"This system is blocking the microphone for Vellora, so Record cannot hear you yet."_s);
+    EXPECT_TRUE(shown(u"microphoneOffBanner"_s));
+    EXPECT_EQ(shown(u"openMicrophoneSettings"_s), DesktopSoundSettings().available());
+    EXPECT_TRUE(shown(u"onboarding:skipForNow"_s));
+    EXPECT_FALSE(shown(u"onboarding:continue"_s));
+    saveAppearances(u"onboarding"_s, u"microphone-denied"_s);
+
+    microphone.setAccess(MicrophoneAccess::allowed);
+    click(u"microphoneCheckAgain"_s);
+    EXPECT_EQ(heading(), u"Microphone Allowed"_s);
+    EXPECT_TRUE(shown(u"onboarding:continue"_s));
+}
+
+TEST_F(Guide, AllowMicrophoneAsksAndMovesOnOnceAllowed) {
+    NotesModel& notes = makeModel();
+    // Never asked: only a forced state shows it here.
+    NotesWindowFixture fixture;
+    fixture.microphone = NotesWindowFixture::Microphone::notRequested;
+    ASSERT_NE(load(notes, fixture), nullptr);
+    click(u"onboarding:getStarted"_s);
+    EXPECT_EQ(heading(), u"Allow the Microphone"_s);
+    saveAppearances(u"onboarding"_s, u"microphone-notRequested"_s);
+    click(u"onboarding:allowMicrophone"_s);
+    // The answer is read from the input, which allows it: the guide goes on.
+    EXPECT_TRUE(waitUntil([&] { return guide()->step() == OnboardingStep::models; }));
+    EXPECT_FALSE(guide()->requesting());
+}
+
+TEST_F(Guide, ForcedStatesShowEachCardState) {
+    NotesModel& notes = makeModel();
+    using Kind = OnboardingModelState::Kind;
+    struct Forced {
+        const char* name;
+        OnboardingModelState speech;
+        SystemCapabilities mac;
+    };
+    const SystemCapabilities roomy{16ull << 30, true, 500'000'000'000, 6};
+    const std::vector<Forced> states{
+        {"checking", OnboardingModelState::of(Kind::checking), roomy},
+        {"cancelling", OnboardingModelState::of(Kind::cancelling), roomy},
+        {"paused", OnboardingModelState::note(u"Download paused. It resumes where it stopped; your recordings and notes were kept."_s), roomy},
+        {"problem", OnboardingModelState::problem(u"The speech model download stopped. Check your connection and try again; it resumes where it stopped."_s), roomy},
+        {"shortOfSpace", OnboardingModelState::of(Kind::notInstalled), {16ull << 30, true, 1000, 6}},
+        {"intel", OnboardingModelState::of(Kind::notInstalled), {16ull << 30, false, std::nullopt, 6}},
+        {"downloading", OnboardingModelState::downloading(0.427), roomy},
+        {"verifying", OnboardingModelState::downloading(1.0), roomy},
+    };
+    for (const Forced& state : states) {
+        SCOPED_TRACE(state.name);
+        window = nullptr;
+        loader.reset();
+        view.reset();
+        NotesWindowFixture fixture;
+        fixture.onboarding = NotesWindowFixture::Onboarding{OnboardingStep::models, state.speech, state.mac};
+        ASSERT_NE(load(notes, fixture), nullptr);
+        ASSERT_EQ(guide()->step(), OnboardingStep::models);
+        // Forced: the machine is not measured again.
+        EXPECT_EQ(guide()->mac(), state.mac);
+        saveAppearances(u"onboarding"_s, u"models-"_s + QString::fromLatin1(state.name));
+    }
+    EXPECT_EQ(textOf(u"modelProgressText"_s), u"Verifying model files…"_s);
+}
+
+TEST_F(Guide, TheFinishPageSumsUpWhatIsMissing) {
+    NotesModel& notes = makeModel();
+    NotesWindowFixture fixture;
+    fixture.microphone = NotesWindowFixture::Microphone::denied;
+    fixture.onboarding = NotesWindowFixture::Onboarding{OnboardingStep::done, OnboardingModelState::downloading(0.379),
+                                                        {16ull << 30, true, 500'000'000'000, 6}};
+    ASSERT_NE(load(notes, fixture), nullptr);
+    EXPECT_EQ(heading(), u"Setup Can Finish Later"_s);
+    const QVariantList rows = guide()->summary();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].toMap().value(u"text"_s), u"Off in Settings"_s);
+    EXPECT_EQ(rows[1].toMap().value(u"text"_s), u"Downloading · 37%"_s);
+    EXPECT_EQ(rows[2].toMap().value(u"text"_s), u"Talk runs in the cloud with Pro, after you sign in"_s);
+    saveAppearances(u"onboarding"_s, u"done-notReady"_s);
+}
+
+TEST_F(Guide, WriteANoteInsteadEndsTheGuideBeforeTheNoteExists) {
+    NotesModel& notes = makeModel();
+    NotesWindowFixture fixture;
+    fixture.onboarding = NotesWindowFixture::Onboarding{OnboardingStep::done, OnboardingModelState::of(OnboardingModelState::Kind::notInstalled), {}};
+    ASSERT_NE(load(notes, fixture), nullptr);
+    notes.setSection(u"notes"_s);
+    ASSERT_TRUE(waitUntil([&] { return !notes.busy() && !notes.loading(); }));
+    std::optional<QString> screenWhenNoteAppeared;
+    QObject::connect(&notes, &NotesModel::notesChanged, view.get(), [&] {
+        if (!notes.notes().empty() && !screenWhenNoteAppeared) screenWhenNoteAppeared = view->screen();
+    });
+    click(u"onboarding:writeNote"_s);
+    ASSERT_TRUE(waitUntil([&] { return !notes.notes().empty(); }))
+        << notes.busy() << notes.accountBusy() << notes.labelBusy() << " " << notes.message().toStdString() << " "
+        << view->screen().toStdString();
+    EXPECT_EQ(screenWhenNoteAppeared, std::optional(u"workspace"_s));
+    EXPECT_EQ(notes.selection(), std::optional(notes.notes().front().id));
+    EXPECT_EQ(defaults->value(completionKey()), QVariant(qlonglong(1)));
+}
+
+TEST_F(Guide, AFirstSessionInTheCloudWithoutAnAccountShowsTheSignInLanding) {
+    NotesModel& notes = makeModel(true);
+    NotesWindowFixture fixture;
+    fixture.onboarding = NotesWindowFixture::Onboarding{OnboardingStep::models, OnboardingModelState::of(OnboardingModelState::Kind::notInstalled), {}};
+    ASSERT_NE(load(notes, fixture), nullptr);
+    EXPECT_TRUE(shown(u"cloudModelBanner"_s));
+    EXPECT_FALSE(shown(u"modelCard"_s));
+    saveAppearances(u"onboarding"_s, u"models-cloud"_s);
+    click(u"onboarding:skipForNow"_s);
+    const QString before = notes.section();
+    click(u"onboarding:startSession"_s);
+    ASSERT_TRUE(waitUntil([&] { return view->screen() != u"onboarding"_s; }));
+    EXPECT_EQ(view->screen(), u"landing"_s);
+    EXPECT_EQ(notes.section(), before);
+}
+
+TEST_F(Guide, ShowOnboardingIsIgnoredWhileVoiceWorkRunsAndShowsTheGuideOtherwise) {
+    if (!LocalWhisperProcess::sandboxAvailable()) GTEST_SKIP() << "bubblewrap cannot create namespaces here";
+    completeGuide();
+    NotesModel& notes = makeModel();
+    install(fast, *fastBytes);
+    ASSERT_NE(load(notes), nullptr);
+    ASSERT_EQ(view->screen(), u"workspace"_s);
+    runTask(notes.voice().checkModel());
+    ASSERT_TRUE(notes.voice().modelReady()) << notes.voice().modelStatus().toStdString();
+
+    runTask(notes.voice().start());
+    ASSERT_TRUE(notes.voice().isBusy()) << notes.voice().status().toStdString();
+    view->commands()->post(NotesWindowCommand::showOnboarding);
+    settle();
+    EXPECT_EQ(view->screen(), u"workspace"_s);
+    runTask(notes.voice().stop(), std::chrono::seconds(30));
+    ASSERT_TRUE(waitUntil([&] { return !notes.voice().isBusy(); }, std::chrono::seconds(30)));
+
+    view->commands()->post(NotesWindowCommand::showOnboarding);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"welcomePage"_s); }));
+    EXPECT_EQ(guide()->step(), OnboardingStep::welcome);
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "../Recording/RecordingTestSupport.h"
+#include "WindowTestSupport.h"
+
+#include "Artefacts.h"
+#include "QmlTestSupport.h"
+
+#include "VelloraProduct/Window/NotesWindowView.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace vellora::test {
+
+// A library on the fixture's folder whose recording model knows two
+// fabricated models ("Fast" and "Balanced") served by the fake model host
+// over HTTPS and records from a synthetic microphone; the model keeps its
+// settings in the fixture's user defaults. The main window is loaded
+// offscreen around it and driven by clicks.
+class WindowFixture : public NotesFixture {
+protected:
+    WindowFixture()
+        : fastBytes(std::make_shared<const std::string>(modelBytes(8192))),
+          balancedBytes(std::make_shared<const std::string>(modelBytes(16384))),
+          fast(named(modelFor(*fastBytes, QStringLiteral("ggml-fast.bin"), QStringLiteral("fast")), QStringLiteral("Fast"),
+                     QStringLiteral("Smaller download. Good for quick notes."))),
+          balanced(named(modelFor(*balancedBytes, QStringLiteral("ggml-balanced.bin"), QStringLiteral("balanced")),
+                         QStringLiteral("Balanced"), QStringLiteral("Larger model. May improve accuracy."))),
+          tunnel(service) {
+        serveSpeechModel(service, fast.source().path().toStdString(), fastBytes);
+        serveSpeechModel(service, balanced.source().path().toStdString(), balancedBytes);
+        makePrivateFolders(modelFolder());
+    }
+
+    void TearDown() override {
+        window = nullptr;
+        loader.reset();
+        view.reset();
+        EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(QLatin1Char('\n')).toStdString();
+        NotesFixture::TearDown();
+    }
+
+    static LocalSpeechModel named(LocalSpeechModel model, const QString& name, const QString& detail) {
+        model.name = name;
+        model.detail = detail;
+        return model;
+    }
+
+    QString modelFolder() const { return folder.file(QStringLiteral("Data/Models/Speech")); }
+
+    SpeechSetup setup() {
+        SpeechSetup speech;
+        speech.catalog = {fast, balanced};
+        speech.transport = std::make_shared<LocalSpeechHTTPSTransport>([this] {
+            LocalSpeechTransportConfiguration configuration;
+            configuration.ssl = tunnel.clientConfiguration();
+            configuration.proxy = tunnel.proxy();
+            return configuration;
+        });
+        speech.helper = LocalWhisperHelper(binaryPath(QStringLiteral("tools/fake-whisper-cli")));
+        speech.microphone = microphone.factory();
+        return speech;
+    }
+
+    // A model of the local or cloud library (with `saved` in the keyring).
+    NotesModel& makeModel(bool cloud = false, std::optional<AccountSession> saved = std::nullopt) {
+        if (saved) vault->save(*saved);
+        model = std::make_unique<NotesModel>(ProductService(*configuration, vault), libraryFolder(), cloud,
+                                             billingFollowUp(), accountRetry(), platform, setup());
+        model->setPreferences(defaults);
+        return *model;
+    }
+
+    void install(const LocalSpeechModel& which, const std::string& bytes) {
+        const QString path = modelFolder() + QLatin1Char('/') + which.installedName();
+        writeBytes(path, bytes);
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+    }
+
+    QString completionKey() const { return configuration->bundleID() + QStringLiteral(".onboarding.completedVersion"); }
+    void completeGuide() { defaults->setValue(completionKey(), qlonglong(1)); }
+
+    QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 700}) {
+        view = std::make_unique<NotesWindowView>(notes, std::move(fixture));
+        loader = std::make_unique<QmlLoader>();
+        window = qobject_cast<QQuickWindow*>(
+            loader->create(QStringLiteral("Vellora.Product"), QStringLiteral("MainWindow"),
+                           {{QStringLiteral("view"), QVariant::fromValue(view.get())}}));
+        if (!window) return nullptr;
+        window->resize(size);
+        window->show();
+        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
+        window->requestActivate();
+        waitUntil([&] { return window->isActive(); });
+        waitUntil([&] { return !notes.loading() && !notes.busy(); });
+        settle();
+        return window;
+    }
+
+    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(window, name)); }
+
+    // On screen: visible up the whole chain and not zero-sized.
+    bool shown(const QString& name) const {
+        QQuickItem* found = item(name);
+        if (!found || found->width() <= 0) return false;
+        for (QQuickItem* up = found; up; up = up->parentItem())
+            if (!up->isVisible() || up->opacity() == 0) return false;
+        return true;
+    }
+
+    QString textOf(const QString& name) const {
+        QObject* found = findByName(window, name);
+        return found ? found->property("text").toString() : QString();
+    }
+
+    // Waits until the control is on screen and laid out, then clicks its centre.
+    void click(const QString& name) {
+        ASSERT_TRUE(waitUntil([&] { return shown(name) && item(name)->isEnabled(); }))
+            << name.toStdString() << " is not on screen or not enabled";
+        QQuickItem* target = item(name);
+        QPointF centre;
+        ASSERT_TRUE(waitUntil([&] {
+            const QPointF now = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+            const bool still = now == centre;
+            centre = now;
+            return still;
+        })) << name.toStdString() << " keeps moving";
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QCoreApplication::processEvents();
+    }
+
+    void settle() {
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+    }
+
+    // Saves the window in every appearance, waiting for each to be drawn.
+    void saveAppearances(const QString& area, const QString& name) {
+        for (const ArtefactAppearance& appearance : artefactAppearances()) {
+            appearance.apply();
+            settle();
+            EXPECT_TRUE(saveArtefact(window, area, name, appearance));
+        }
+        artefactAppearances().front().apply();
+        settle();
+    }
+
+    QmlWarnings warnings;
+    std::shared_ptr<const std::string> fastBytes;
+    std::shared_ptr<const std::string> balancedBytes;
+    LocalSpeechModel fast;
+    LocalSpeechModel balanced;
+    ModelHostTunnel tunnel;
+    SyntheticMicrophone microphone{audioFormat(24'000, 1, QAudioFormat::Int16)};
+    std::unique_ptr<NotesWindowView> view;
+    std::unique_ptr<QmlLoader> loader;
+    QQuickWindow* window = nullptr;
+};
+
+} // namespace vellora::test

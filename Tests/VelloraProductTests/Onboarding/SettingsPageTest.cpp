@@ -1,0 +1,212 @@
+#include "OnboardingTestSupport.h"
+
+#include "VelloraProduct/Settings/SettingsPageView.h"
+#include "VelloraProduct/qml/Design/VLAppearance.h"
+#include "VelloraProduct/qml/Onboarding/MenuBarItemPreference.h"
+
+#include <QSignalSpy>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SettingsPage : public WindowFixture {
+protected:
+    void TearDown() override {
+        artefactAppearances().front().apply();
+        WindowFixture::TearDown();
+    }
+
+    QString key(const char* suffix) const { return configuration->bundleID() + QString::fromLatin1(suffix); }
+
+    QQuickWindow* open(NotesModel& notes, SettingsPane pane) {
+        completeGuide();
+        notes.setSettingsPane(pane);
+        notes.setSection(u"settings"_s);
+        QQuickWindow* shownWindow = load(notes);
+        if (!shownWindow || !waitUntil([&] { return shown(u"settingsPage"_s); })) return nullptr;
+        waitUntil([&] { return !notes.accountBusy(); });
+        settle();
+        return shownWindow;
+    }
+
+    SettingsPageView* page() const {
+        QObject* found = findByName(window, u"settingsPage"_s);
+        return found ? found->property("page").value<SettingsPageView*>() : nullptr;
+    }
+
+    NotesModel& signedIn(const QString& email = u"ada@example.com"_s) {
+        AccountSession saved = accountSession();
+        saved.user.email = email;
+        account.setIdentity(R"({"user":{"id":"u1","email":")" + email.toStdString() +
+                            R"(","tenantId":"t1"},"tenant":{"id":"t1","name":"Ada","plan":"pro"}})");
+        NotesModel& notes = makeModel(true, saved);
+        return notes;
+    }
+
+    void type(const QString& text) {
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(ch), {});
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(SettingsPage, TheThemeAppliesAtOnceAndIsStored) {
+    NotesModel& notes = makeModel();
+    ASSERT_NE(open(notes, SettingsPane::general), nullptr);
+    const ArtefactAppearance& light = artefactAppearances()[0];
+    const ArtefactAppearance& dark = artefactAppearances()[1];
+    light.apply();
+    VLAppearance::instance()->setColorScheme(VLColorScheme::FollowSystem);
+    settle();
+    EXPECT_TRUE(saveArtefact(window, u"settings"_s, u"general-themeBefore"_s, light));
+
+    click(u"themeDark"_s);
+    EXPECT_EQ(VLAppearance::instance()->colorScheme(), VLColorScheme::Dark);
+    EXPECT_EQ(defaults->value(key(".appearance")), QVariant(u"dark"_s));
+    settle();
+    EXPECT_TRUE(saveArtefact(window, u"settings"_s, u"general-themeChosen"_s, dark));
+
+    click(u"themeSystem"_s);
+    EXPECT_EQ(VLAppearance::instance()->colorScheme(), VLColorScheme::FollowSystem);
+    EXPECT_EQ(defaults->value(key(".appearance")), QVariant(u"system"_s));
+}
+
+TEST_F(SettingsPage, StoredSettingsShowAndTheTextSizeStoresTheChoice) {
+    NotesModel& notes = makeModel();
+    defaults->setValue(key(".appearance"), u"light"_s);
+    defaults->setValue(key(".menuBarItem"), false);
+    defaults->setValue(key(".editorTextSize"), 19.0);
+    ASSERT_NE(open(notes, SettingsPane::general), nullptr);
+    EXPECT_EQ(page()->appearance(), 1);
+    EXPECT_FALSE(page()->menuBarItem());
+    // 19 is no choice: nothing is selected and nothing written.
+    EXPECT_EQ(item(u"textSizePicker"_s)->property("currentIndex").toInt(), -1);
+    EXPECT_EQ(item(u"textSizePicker"_s)->property("displayText").toString(), QString());
+    EXPECT_EQ(defaults->value(key(".editorTextSize")), QVariant(19.0));
+
+    click(u"textSizePicker"_s);
+    click(u"textSize:6"_s);
+    EXPECT_EQ(defaults->value(key(".editorTextSize")).typeId(), QMetaType::Double);
+    EXPECT_EQ(defaults->value(key(".editorTextSize")), QVariant(20.0));
+    EXPECT_EQ(item(u"textSizePicker"_s)->property("displayText").toString(), u"20 pt"_s);
+}
+
+TEST_F(SettingsPage, TheMenuBarSwitchWritesAndPostsOnce) {
+    NotesModel& notes = makeModel();
+    ASSERT_NE(open(notes, SettingsPane::general), nullptr);
+    QSignalSpy posts(view->commands(), &NotesWindowCommand::posted);
+    click(u"menuBarSwitch"_s);
+    EXPECT_EQ(defaults->value(key(".menuBarItem")), QVariant(false));
+    ASSERT_EQ(posts.count(), 1);
+    EXPECT_EQ(posts.front().front().toString(), MenuBarItemPreference::changed);
+}
+
+class AccountDeletion : public SettingsPage, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AccountDeletion, TheFormNeedsTheEmailAsTheAccountHasIt) {
+    const bool scheduled = GetParam();
+    account.setScheduled(scheduled);
+    // "zoë" precomposed on the account, typed decomposed.
+    NotesModel& notes = signedIn(u"zo\u00EB@example.com"_s);
+    ASSERT_NE(open(notes, SettingsPane::account), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return notes.sessionConfirmed(); }));
+    click(u"deleteAccount"_s);
+    click(u"deletionConfirmation"_s);
+
+    type(u"zo\u00EB@example.com "_s);
+    EXPECT_EQ(page()->deletionConfirmation(), u"zo\u00EB@example.com "_s);
+    EXPECT_FALSE(item(u"requestDeletion"_s)->isEnabled()) << "a trailing space";
+    type(u"Zo\u00EB@example.com"_s);
+    EXPECT_FALSE(item(u"requestDeletion"_s)->isEnabled()) << "a changed letter case";
+    type(u"zoe\u0308@example.com"_s);
+    ASSERT_TRUE(waitUntil([&] { return item(u"requestDeletion"_s)->isEnabled(); })) << "decomposed is the same e-mail";
+
+    click(u"requestDeletion"_s);
+    ASSERT_TRUE(waitUntil([&] { return account.deletion().count == 1 && !notes.accountBusy(); }));
+    if (scheduled) {
+        EXPECT_EQ(notes.message(), u"Account deletion requested. Access is disabled while data removal is processed."_s);
+        EXPECT_EQ(notes.section(), u"notes"_s);
+        EXPECT_FALSE(notes.session().has_value());
+    } else {
+        EXPECT_EQ(notes.message(), u"The deletion request was not accepted. Try again."_s);
+        EXPECT_TRUE(shown(u"requestDeletion"_s)) << "the form stays open with the typed text";
+        EXPECT_TRUE(item(u"requestDeletion"_s)->isEnabled());
+        saveAppearances(u"settings"_s, u"account-cloud-refused"_s);
+        click(u"cancelDeletion"_s);
+        EXPECT_EQ(page()->deletionConfirmation(), QString());
+        EXPECT_TRUE(shown(u"deleteAccount"_s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AccountDeletion, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "scheduled" : "notScheduled"; });
+
+TEST_F(SettingsPage, TheNoticeBannerOffersTryAgainOnlyWhileTheAccountIsUnconfirmed) {
+    NotesModel& local = makeModel();
+    ASSERT_NE(open(local, SettingsPane::general), nullptr);
+    EXPECT_FALSE(shown(u"settingsBanner"_s));
+    local.setMessage(u"Exported 3 notes."_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"settingsBanner"_s); }));
+    EXPECT_FALSE(shown(u"settingsTryAgain"_s));
+
+    window = nullptr;
+    loader.reset();
+    view.reset();
+    account.whoami().status = 503;
+    NotesModel& cloud = signedIn();
+    ASSERT_NE(open(cloud, SettingsPane::account), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return cloud.accountUnconfirmed() && !cloud.busy(); }));
+    if (cloud.message().isEmpty()) cloud.setMessage(u"Vellora could not reach its service."_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"settingsTryAgain"_s); }));
+    saveAppearances(u"settings"_s, u"account-cloud-unconfirmed"_s);
+    account.whoami().status = 200;
+    click(u"settingsTryAgain"_s);
+    ASSERT_TRUE(waitUntil([&] { return cloud.sessionConfirmed(); }));
+    EXPECT_FALSE(shown(u"settingsTryAgain"_s));
+}
+
+TEST_F(SettingsPage, EveryPaneOfTheLocalLibrary) {
+    NotesModel& notes = makeModel();
+    ASSERT_NE(open(notes, SettingsPane::general), nullptr);
+    for (const auto& [pane, name] : std::vector<std::pair<SettingsPane, QString>>{
+             {SettingsPane::general, u"general"_s},
+             {SettingsPane::audio, u"audio"_s},
+             {SettingsPane::models, u"models"_s},
+             {SettingsPane::instructions, u"instructions"_s},
+             {SettingsPane::account, u"account"_s}}) {
+        SCOPED_TRACE(name.toStdString());
+        view->choosePane(Sidebar::paneKey(pane));
+        ASSERT_TRUE(waitUntil([&] { return shown(name + u"Pane"_s) || shown(u"localAccountPane"_s); }));
+        EXPECT_EQ(page()->pane(), name);
+        if (pane == SettingsPane::models) {
+            ASSERT_TRUE(waitUntil([&] { return shown(u"model:fast:download"_s); }));
+            EXPECT_EQ(textOf(u"assistantBadge"_s), u"Not available"_s);
+        }
+        saveAppearances(u"settings"_s, name + u"-local"_s);
+    }
+}
+
+TEST_F(SettingsPage, EveryPaneOfTheCloudLibrary) {
+    NotesModel& notes = signedIn();
+    ASSERT_NE(open(notes, SettingsPane::general), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return notes.sessionConfirmed() && notes.billing().has_value(); }));
+    for (const auto& [pane, name] : std::vector<std::pair<SettingsPane, QString>>{
+             {SettingsPane::general, u"general"_s},
+             {SettingsPane::talk, u"talk"_s},
+             {SettingsPane::usage, u"usage"_s},
+             {SettingsPane::account, u"cloudAccount"_s}}) {
+        SCOPED_TRACE(name.toStdString());
+        view->choosePane(Sidebar::paneKey(pane));
+        ASSERT_TRUE(waitUntil([&] { return shown(name + u"Pane"_s); }));
+        saveAppearances(u"settings"_s, name + u"-cloud"_s);
+    }
+    // The account's plan is the billing status's ("free" from the fake), which offers the upgrade.
+    EXPECT_EQ(textOf(u"billingButton"_s), u"Upgrade…"_s);
+    EXPECT_EQ(item(u"accountEmail"_s)->property("value").toString(), u"ada@example.com"_s);
+}
+
+} // namespace
