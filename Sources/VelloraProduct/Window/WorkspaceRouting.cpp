@@ -74,6 +74,8 @@ static const std::map<QString, QUrl>& table() {
         {QStringLiteral("screen.onboarding"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Onboarding/OnboardingScreen.qml"))},
         {QStringLiteral("sheet.signIn"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/SignInSheet.qml"))},
+        {QStringLiteral("sheet.plans"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/PlanSheet.qml"))},
+        {QStringLiteral("sheet.credits"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/CreditTopUpSheet.qml"))},
         {QStringLiteral("card.signIn"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/SignInSheet.qml"))},
         {QStringLiteral("sheet.assistant"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Organization/LocalAssistantView.qml"))},

@@ -52,6 +52,7 @@ Item {
     }
     ComponentSheet {
         objectName: "plansSheet"
+        properties: ({view: root.view})
         source: root.view !== null ? root.view.componentUrl("sheet.plans") : ""
         shown: root.view !== null && root.view.showingPlans
         onDismissed: root.view.showingPlans = false
@@ -75,6 +76,7 @@ Item {
     }
     ComponentSheet {
         objectName: "creditsSheet"
+        properties: ({view: root.view})
         source: root.view !== null ? root.view.componentUrl("sheet.credits") : ""
         shown: root.view !== null && root.view.showingAddCredits
         onDismissed: root.view.showingAddCredits = false

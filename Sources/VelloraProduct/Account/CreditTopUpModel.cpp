@@ -1,0 +1,352 @@
+#include "CreditTopUpModel.h"
+
+#include "VelloraCloudIntegration/BillingPriceDisplay.h"
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraCloudIntegration/ServiceConfiguration.h"
+#include "VelloraPlatform/UrlOpener.h"
+#include "VelloraPlatform/UserDefaults.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraSupport/CloudError.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+namespace vellora {
+
+namespace {
+
+const QString loadFailed = QStringLiteral("Could not load credit purchases. Try again.");
+const QString checkFailed = QStringLiteral("Could not check payment yet. Try again.");
+const QString chooseAvailable = QStringLiteral("Choose an available credit amount.");
+const QString checkCurrent = QStringLiteral("Check the current purchase before changing the amount.");
+const QString browserRefused = QStringLiteral("The browser could not open. Retry to open the same checkout.");
+const QString reconcile = QStringLiteral("This purchase needs support to reconcile it. Your request is kept.");
+const QString openFailed = QStringLiteral("Could not finish opening checkout. Retry uses the same purchase request.");
+const QString comingSoon = QStringLiteral("Credits are coming soon in your country.");
+const QString receiptMismatch = QStringLiteral("The purchase does not match its receipt.");
+
+// 8-4-4-4-12 hexadecimal digits, either case, nothing around them.
+bool isUuidText(const QString& text) {
+    if (text.size() != 36) return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (u != u'-') return false;
+        } else if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool acceptsPack(const BillingCreditPacks& catalog, qint64 credits, const QString& packID) {
+    for (const auto& pack : catalog.packs)
+        if (pack.id == packID) return pack.credits == credits;
+    return false;
+}
+
+} // namespace
+
+QString CreditTopUpModel::Intent::toJsonText() const {
+    QJsonObject object{{QStringLiteral("operationID"), operationID}, {QStringLiteral("credits"), credits}};
+    if (packID) object.insert(QStringLiteral("packID"), *packID);
+    if (checkoutID) object.insert(QStringLiteral("checkoutID"), *checkoutID);
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+std::optional<CreditTopUpModel::Intent> CreditTopUpModel::Intent::fromJsonText(const QString& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue operation = object.value(QStringLiteral("operationID"));
+    const QJsonValue credits = object.value(QStringLiteral("credits"));
+    if (!operation.isString() || !credits.isDouble()) return std::nullopt;
+    // A whole number that a 64-bit count holds exactly.
+    const double amount = credits.toDouble();
+    if (amount < 1 || amount > 9007199254740992.0 || amount != double(qint64(amount))) return std::nullopt;
+    Intent intent;
+    intent.operationID = operation.toString();
+    intent.credits = qint64(amount);
+    if (!isUuidText(intent.operationID)) return std::nullopt;
+    const auto optionalText = [&object](const QString& name) -> std::optional<std::optional<QString>> {
+        const QJsonValue value = object.value(name);
+        if (value.isUndefined()) return std::optional<QString>();
+        if (!value.isString()) return std::nullopt;
+        return std::optional<QString>(value.toString());
+    };
+    const auto pack = optionalText(QStringLiteral("packID"));
+    const auto checkout = optionalText(QStringLiteral("checkoutID"));
+    if (!pack || !checkout) return std::nullopt;
+    intent.packID = *pack;
+    intent.checkoutID = *checkout;
+    return intent;
+}
+
+CreditTopUpModel::CreditTopUpModel(QObject* parent) : QObject(parent) {}
+
+CreditTopUpModel::CreditTopUpModel(NotesModel* notes, std::shared_ptr<UserDefaults> preferences, OpenBrowser openBrowser,
+                                   QObject* parent)
+    : QObject(parent), m_preferences(std::move(preferences)), m_openBrowser(std::move(openBrowser)) {
+    setNotes(notes);
+}
+
+CreditTopUpModel::~CreditTopUpModel() = default;
+
+void CreditTopUpModel::setNotes(NotesModel* notes) {
+    if (m_notes || !notes) return;
+    m_notes = notes;
+    if (!m_preferences) m_preferences = notes->preferences();
+    if (!m_openBrowser) {
+        QPointer<NotesModel> owner(notes);
+        m_openBrowser = [owner](const QUrl& url) {
+            return owner && owner->platform().browser && owner->platform().browser->open(url);
+        };
+    }
+    m_account = notes->session();
+    m_tenant = m_account ? m_account->tenant.id : QString();
+    m_user = m_account ? m_account->user.id : QString();
+    m_key = notes->service().configuration().bundleID() + QStringLiteral(".creditCheckout.") + m_tenant + QLatin1Char('.')
+            + m_user;
+    // The store has no data type: the intent is its JSON text under the key;
+    // anything else reads as no intent and stays until the next save.
+    if (m_preferences) {
+        const QVariant stored = m_preferences->value(m_key);
+        if (stored.typeId() == QMetaType::QString) m_intent = Intent::fromJsonText(stored.toString());
+    }
+    Q_EMIT changed();
+}
+
+bool CreditTopUpModel::current() const {
+    if (!m_notes || m_notes->isLocal() || !m_notes->sessionConfirmed()) return false;
+    const auto& session = m_notes->session();
+    return m_account && session && session->tenant.id == m_tenant && session->user.id == m_user;
+}
+
+std::optional<QString> CreditTopUpModel::region() const {
+    return m_notes && m_notes->currentRegion ? m_notes->currentRegion() : std::nullopt;
+}
+
+bool CreditTopUpModel::catalogIsCurrent(const QDateTime& now) const {
+    if (!m_catalog) return false;
+    if (m_catalog->display && !m_catalog->display->isCurrent(now)) return false;
+    return m_priceRegion == region();
+}
+
+void CreditTopUpModel::setBusy(bool value) {
+    if (m_busy == value) return;
+    m_busy = value;
+    Q_EMIT changed();
+}
+
+void CreditTopUpModel::setProblem(std::optional<QString> value) {
+    m_problem = std::move(value);
+    Q_EMIT changed();
+}
+
+void CreditTopUpModel::save() {
+    if (!m_intent || !m_preferences) return;
+    m_preferences->setValue(m_key, m_intent->toJsonText());
+    m_preferences->sync();
+}
+
+QCoro::Task<> CreditTopUpModel::load() {
+    if (!current() || m_busy) co_return;
+    QPointer<CreditTopUpModel> self(this);
+    setBusy(true);
+    m_problem.reset();
+    m_catalog.reset();
+    m_unavailabilityReason.reset();
+    m_unavailabilityMessage.reset();
+    Q_EMIT changed();
+    const auto regionBefore = region();
+    const ProductService service = m_notes->service();
+    std::optional<BillingCreditPacks> catalog;
+    bool failed = false;
+    try {
+        catalog = co_await service.billingCreditPacks(m_account);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (!self) co_return;
+    if (!current()) {
+        setBusy(false);
+        co_return;
+    }
+    if (failed) {
+        m_problem = loadFailed;
+    } else {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const bool fresh = (!catalog->display || catalog->display->isCurrent(now)) && regionBefore == region();
+        m_priceRegion = regionBefore;
+        m_priceExpiry = catalog->display ? catalog->display->expiry() : std::nullopt;
+        std::optional<QString> message;
+        const bool available = catalog->available.value_or(true);
+        if (!fresh) {
+            m_unavailabilityReason.reset();
+            message = BillingPriceDisplay::refreshMessage;
+        } else if (!available) {
+            m_unavailabilityReason = catalog->reason;
+            message = BillingCreditPacks::unavailableMessage(catalog->message);
+        } else {
+            m_unavailabilityReason.reset();
+        }
+        m_unavailabilityMessage = message;
+        if (fresh && available) m_catalog = std::move(catalog);
+        m_problem = m_unavailabilityMessage;
+    }
+    Q_EMIT changed();
+    if (m_intent && m_intent->checkoutID) {
+        bool statusFailed = false;
+        try {
+            co_await readStatus(*m_intent->checkoutID);
+        } catch (const std::exception&) {
+            statusFailed = true;
+        }
+        if (!self) co_return;
+        if (statusFailed && current()) setProblem(checkFailed);
+    }
+    setBusy(false);
+    Q_EMIT loaded();
+}
+
+QCoro::Task<> CreditTopUpModel::readStatus(QString checkoutID) {
+    QPointer<CreditTopUpModel> self(this);
+    const ProductService service = m_notes->service();
+    const BillingCreditCheckoutStatus reply = co_await service.billingCreditCheckoutStatus(checkoutID, m_account);
+    if (!self || !current()) co_return;
+    const bool matches = m_intent && reply.id == checkoutID && reply.kind == QStringLiteral("credit_pack")
+                         && reply.credits && *reply.credits == m_intent->credits;
+    if (!matches) throw CloudError(receiptMismatch);
+    m_status = reply;
+    Q_EMIT changed();
+    if (!reply.isFinal()) co_return;
+    m_checkoutURL.reset();
+    if (m_account) {
+        QPointer<NotesModel> notes = m_notes;
+        co_await notes->reloadBilling(*m_account);
+    }
+}
+
+QCoro::Task<> CreditTopUpModel::begin(qint64 credits, std::optional<QString> packID) {
+    if (!current() || m_busy || !m_catalog) co_return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!catalogIsCurrent(now) || (m_catalog->display && !m_catalog->display->allowsPurchase(now))) {
+        m_catalog.reset();
+        setProblem(BillingPriceDisplay::refreshMessage);
+        co_return;
+    }
+    const bool accepted = packID ? acceptsPack(*m_catalog, credits, *packID)
+                                 : m_catalog->custom && m_catalog->custom->stepCredits >= 1 && m_catalog->custom->accepts(credits);
+    if (!accepted) {
+        setProblem(chooseAvailable);
+        co_return;
+    }
+    if (m_intent && (m_intent->credits != credits || m_intent->packID != packID)) {
+        setProblem(checkCurrent);
+        co_return;
+    }
+    if (m_status && m_status->isFinal()) co_return;
+    QPointer<CreditTopUpModel> self(this);
+    setBusy(true);
+    m_problem.reset();
+    if (!m_intent) {
+        m_intent = Intent{QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(), credits, packID, std::nullopt};
+        save();
+    }
+    Q_EMIT changed();
+    const Intent intent = *m_intent;
+    const ProductService service = m_notes->service();
+    std::exception_ptr failure;
+    try {
+        const BillingCreditCheckout checkout = co_await service.billingCreditCheckout(
+            intent.packID, intent.packID ? std::nullopt : std::optional<qint64>(intent.credits), intent.operationID, m_account);
+        if (!self) co_return;
+        if (!current()) {
+            setBusy(false);
+            co_return;
+        }
+        m_intent->checkoutID = checkout.id;
+        save();
+        m_checkoutURL = checkout.url ? std::optional<QUrl>(QUrl(*checkout.url)) : std::nullopt;
+        Q_EMIT changed();
+        co_await readStatus(checkout.id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        failCheckout(failure);
+        co_return;
+    }
+    if (current() && (!m_status || !m_status->isFinal()) && m_checkoutURL) {
+        if (!m_openBrowser(*m_checkoutURL)) m_problem = browserRefused;
+    }
+    setBusy(false);
+    Q_EMIT changed();
+}
+
+void CreditTopUpModel::failCheckout(std::exception_ptr error) {
+    if (current()) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const CloudError& cloud) {
+            if (cloud.code() == QStringLiteral("credit_packs_unavailable")) {
+                m_unavailabilityReason = cloud.reason();
+                std::optional<QString> base;
+                if (cloud.reason() == QStringLiteral("unavailable_in_country")) base = comingSoon;
+                if (auto bounded = BillingPriceDisplay::boundedText(cloud.serviceMessage())) base = bounded;
+                m_unavailabilityMessage = BillingCreditPacks::unavailableMessage(base);
+                m_catalog.reset();
+                m_problem = m_unavailabilityMessage;
+            } else {
+                m_problem = cloud.code() == QStringLiteral("checkout_reconciliation_required") ? reconcile : openFailed;
+            }
+        } catch (...) {
+            m_problem = openFailed;
+        }
+    }
+    m_busy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> CreditTopUpModel::refresh() {
+    if (!current() || m_busy || !m_intent || !m_intent->checkoutID) co_return;
+    QPointer<CreditTopUpModel> self(this);
+    setBusy(true);
+    setProblem(m_unavailabilityMessage);
+    bool failed = false;
+    try {
+        co_await readStatus(*m_intent->checkoutID);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (!self) co_return;
+    if (failed && current()) m_problem = checkFailed;
+    setBusy(false);
+    Q_EMIT changed();
+}
+
+void CreditTopUpModel::newPurchase() {
+    if (!current() || m_busy || !m_status || !m_status->isFinal()) return;
+    m_intent.reset();
+    m_status.reset();
+    m_checkoutURL.reset();
+    m_problem = m_unavailabilityMessage;
+    if (m_preferences) {
+        m_preferences->remove(m_key);
+        m_preferences->sync();
+    }
+    Q_EMIT changed();
+}
+
+void CreditTopUpModel::startLoad() { load(); }
+
+void CreditTopUpModel::startCheckout(double credits, const QString& packID) {
+    begin(qint64(credits), packID.isEmpty() ? std::nullopt : std::optional<QString>(packID));
+}
+
+void CreditTopUpModel::startRefresh() { refresh(); }
+
+} // namespace vellora

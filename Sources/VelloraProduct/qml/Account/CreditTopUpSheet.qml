@@ -1,0 +1,395 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vellora.Design
+import Vellora.Product
+
+// The credit top-up sheet: credit packs or a custom amount, bought once in
+// the browser. It owns its purchase model for one presentation and shows
+// what the sheet state reads from it, redrawn once a second; it closes
+// through dismiss().
+FocusScope {
+    id: sheet
+    objectName: "creditTopUpSheetContent"
+
+    property NotesWindowView view: null
+
+    signal dismiss()
+
+    implicitWidth: 420
+    implicitHeight: column.implicitHeight + 64
+    width: 420
+    focus: true
+
+    CreditTopUpModel {
+        id: purchase
+    }
+
+    CreditTopUpSheetState {
+        id: sheetState
+        objectName: "creditTopUpState"
+        purchase: purchase
+    }
+
+    // The appear load, then the pending purchase or the first pack.
+    // Attached after the sheet is made, never while the window evaluates
+    // whether it shows.
+    property bool appeared: false
+    function appear() {
+        if (appeared || view === null)
+            return
+        appeared = true
+        purchase.notes = view.notes
+        purchase.loaded.connect(adoptOnce)
+        purchase.startLoad()
+        if (!purchase.busy)
+            adoptOnce()
+    }
+    function adoptOnce() {
+        purchase.loaded.disconnect(adoptOnce)
+        sheetState.adoptLoaded()
+    }
+
+    onViewChanged: Qt.callLater(appear)
+    Component.onCompleted: Qt.callLater(appear)
+
+    Timer {
+        interval: 1000
+        repeat: true
+        running: sheet.visible
+        onTriggered: sheetState.tick()
+    }
+
+    Shortcut {
+        sequence: "Escape"
+        enabled: sheet.visible
+        onActivated: sheet.dismiss()
+    }
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: sheet.visible && !sheetState.showsNewPurchase && sheetState.canCheckout
+        onActivated: sheetState.checkout()
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 32
+        spacing: 16
+
+        ColumnLayout {
+            spacing: 4
+            Layout.fillWidth: true
+            Text {
+                textFormat: Text.PlainText
+                text: "Add Credits"
+                font: VLFont.pageTitle
+                color: VLColor.text
+            }
+            Text {
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                text: "One-time purchases. They don\u2019t change or renew your Pro plan."
+                font: VLFont.body
+                color: VLColor.textSecondary
+            }
+        }
+
+        BusyIndicator {
+            objectName: "catalogueProgress"
+            visible: sheetState.showsProgress
+            running: visible
+            implicitWidth: 20
+            implicitHeight: 20
+        }
+
+        ColumnLayout {
+            objectName: "catalogueBlock"
+            visible: sheetState.showsCatalog
+            Layout.fillWidth: true
+            spacing: 16
+
+            Rectangle {
+                Layout.fillWidth: true
+                radius: 12
+                color: Qt.rgba(VLColor.fillSecondary.r, VLColor.fillSecondary.g, VLColor.fillSecondary.b,
+                               VLColor.fillSecondary.a * 0.6)
+                implicitHeight: choices.implicitHeight
+                enabled: !purchase.busy
+
+                ColumnLayout {
+                    id: choices
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    spacing: 0
+
+                    Repeater {
+                        model: sheetState.packRows
+                        ColumnLayout {
+                            required property var modelData
+                            Layout.fillWidth: true
+                            spacing: 0
+                            AbstractButton {
+                                objectName: "packRow_" + modelData.id
+                                Layout.fillWidth: true
+                                implicitHeight: 40
+                                enabled: !purchase.hasPurchase
+                                Accessible.name: modelData.title + ", " + modelData.price
+                                onClicked: sheetState.selected = modelData.id
+                                leftPadding: 16
+                                rightPadding: 16
+                                contentItem: RowLayout {
+                                    spacing: 10
+                                    Radio { selected: modelData.selected }
+                                    Text {
+                                        textFormat: Text.PlainText
+                                        text: modelData.title
+                                        font: VLFont.body
+                                        color: VLColor.text
+                                    }
+                                    Item { Layout.fillWidth: true }
+                                    Text {
+                                        textFormat: Text.PlainText
+                                        text: modelData.price
+                                        font: VLFont.body
+                                        color: VLColor.text
+                                    }
+                                }
+                                background: Item {}
+                            }
+                            Rectangle {
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 16
+                                implicitHeight: 1
+                                color: VLColor.separator
+                            }
+                        }
+                    }
+
+                    RowLayout {
+                        objectName: "customRow"
+                        visible: sheetState.hasCustom
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+                        Layout.preferredHeight: 44
+                        spacing: 8
+                        enabled: !purchase.hasPurchase
+
+                        AbstractButton {
+                            objectName: "customChoice"
+                            implicitHeight: 44
+                            implicitWidth: customLabel.implicitWidth
+                            onClicked: {
+                                sheetState.selected = "custom"
+                                amountField.forceActiveFocus()
+                            }
+                            background: Item {}
+                            contentItem: RowLayout {
+                                id: customLabel
+                                spacing: 8
+                                Radio { selected: sheetState.selected === "custom" }
+                                Text {
+                                    textFormat: Text.PlainText
+                                    text: "Custom amount"
+                                    font: VLFont.body
+                                    color: VLColor.text
+                                }
+                            }
+                        }
+                        VLTextField {
+                            id: amountField
+                            objectName: "amountField"
+                            Layout.preferredWidth: 58
+                            implicitHeight: 28
+                            leftPadding: 6
+                            rightPadding: 6
+                            placeholderText: "Credits"
+                            horizontalAlignment: TextInput.AlignRight
+                            text: sheetState.customText
+                            Accessible.name: "Custom amount in credits"
+                            Accessible.description: sheetState.amountHint
+                            onTextEdited: {
+                                sheetState.customText = text
+                                // The filter may have dropped characters.
+                                if (text !== sheetState.customText)
+                                    text = sheetState.customText
+                            }
+                            onActiveFocusChanged: if (!activeFocus) sheetState.roundCustom()
+                            Keys.onUpPressed: sheetState.step(1)
+                            Keys.onDownPressed: sheetState.step(-1)
+                        }
+                        Column {
+                            objectName: "amountStepper"
+                            Accessible.name: "Custom amount"
+                            spacing: 0
+                            StepButton { objectName: "stepUp"; up: true; onClicked: sheetState.step(1) }
+                            StepButton { objectName: "stepDown"; up: false; onClicked: sheetState.step(-1) }
+                        }
+                        Item { Layout.fillWidth: true }
+                        Text {
+                            objectName: "customPrice"
+                            textFormat: Text.PlainText
+                            text: sheetState.customPrice
+                            font: VLFont.body
+                            color: VLColor.text
+                            wrapMode: Text.NoWrap
+                        }
+                    }
+                }
+            }
+
+            Text {
+                objectName: "customCaption"
+                visible: sheetState.hasCustom
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                text: sheetState.customCaption
+                font: VLFont.callout
+                color: sheetState.captionIsInstruction ? VLColor.danger : VLColor.textMuted
+            }
+            Text {
+                visible: sheetState.priceCaption !== ""
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                text: sheetState.priceCaption
+                font: VLFont.callout
+                color: VLColor.textSecondary
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: sheetState.balanceRows
+                    RowLayout {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        Text {
+                            textFormat: Text.PlainText
+                            text: modelData.label
+                            font: VLFont.body
+                            color: VLColor.textSecondary
+                        }
+                        Item { Layout.fillWidth: true }
+                        Text {
+                            objectName: "balance_" + modelData.label
+                            textFormat: Text.PlainText
+                            text: modelData.value
+                            font: VLFont.body
+                            color: VLColor.text
+                        }
+                    }
+                }
+            }
+        }
+
+        Text {
+            textFormat: Text.PlainText
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: "Checkout opens in your browser. The credits show as Available here when the payment completes."
+            font: VLFont.callout
+            color: VLColor.textSecondary
+        }
+
+        ColumnLayout {
+            visible: sheetState.statusText !== ""
+            Layout.fillWidth: true
+            spacing: 8
+            Text {
+                objectName: "statusLine"
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                text: sheetState.statusText
+                font: VLFont.callout
+                color: VLColor.text
+            }
+            VLButton {
+                objectName: "checkPaymentButton"
+                text: "Check Payment"
+                enabled: !purchase.busy
+                onClicked: purchase.startRefresh()
+            }
+        }
+
+        Text {
+            objectName: "problemText"
+            visible: purchase.problem !== ""
+            textFormat: Text.PlainText
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: purchase.problem
+            font: VLFont.callout
+            color: VLColor.warning
+        }
+
+        VLButton {
+            objectName: "refreshPricesButton"
+            visible: sheetState.showsRefreshPrices
+            text: "Refresh Prices"
+            kind: VLButtonKind.Secondary
+            onClicked: purchase.startLoad()
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            VLButton {
+                objectName: "cancelButton"
+                text: "Cancel"
+                kind: VLButtonKind.Ghost
+                onClicked: sheet.dismiss()
+            }
+            Item { Layout.fillWidth: true }
+            VLButton {
+                objectName: "newPurchaseButton"
+                visible: sheetState.showsNewPurchase
+                text: "New Purchase"
+                kind: VLButtonKind.Primary
+                onClicked: purchase.newPurchase()
+            }
+            VLButton {
+                objectName: "checkoutButton"
+                visible: !sheetState.showsNewPurchase
+                text: sheetState.checkoutTitle
+                kind: VLButtonKind.Primary
+                enabled: sheetState.canCheckout
+                onClicked: sheetState.checkout()
+            }
+        }
+    }
+
+    // The selection mark, hidden from accessibility.
+    component Radio: VLSymbol {
+        property bool selected: false
+        name: selected ? "largecircle.fill.circle" : "circle"
+        size: 14
+        color: selected ? VLColor.accent : VLColor.textMuted
+        Accessible.ignored: true
+    }
+
+    // One half of the stepper.
+    component StepButton: AbstractButton {
+        property bool up: true
+        implicitWidth: 16
+        implicitHeight: 12
+        background: Rectangle {
+            radius: 3
+            color: parent.pressed ? VLColor.fillSelected : VLColor.fillSecondary
+        }
+        contentItem: Text {
+            textFormat: Text.PlainText
+            text: parent.up ? "\u25B4" : "\u25BE"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.pixelSize: 9
+            color: VLColor.textSecondary
+        }
+    }
+}

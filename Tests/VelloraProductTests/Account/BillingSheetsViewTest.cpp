@@ -1,0 +1,225 @@
+#include "../Window/WindowTestSupport.h"
+
+#include "Artefacts.h"
+#include "FakeBillingRoutes.h"
+#include "QmlTestSupport.h"
+
+#include "VelloraPlatform/UrlOpener.h"
+#include "VelloraProduct/Account/CreditTopUpModel.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RecordingBrowser final : public UrlOpener {
+public:
+    bool open(const QUrl& url) override {
+        pages.push_back(url);
+        return answers;
+    }
+    std::vector<QUrl> pages;
+    bool answers = true;
+};
+
+const std::string offerStatus =
+    R"({"plan":"free","credits":{"balance":1250,"monthlyGrant":1000},)"
+    R"("offer":{"plan":"pro","name":"Vellora Pro","amountCents":1200,"currency":"usd","interval":"month","monthlyCredits":1000}})";
+
+// The plan and credit sheets in the real window, clicked as a person would.
+class BillingSheets : public LoadedWindowFixture {
+protected:
+    void SetUp() override {
+        LoadedWindowFixture::SetUp();
+        platform.browser = browser;
+    }
+
+    void answerBilling(const std::string& body) {
+        service.on("GET", "/api/v1/billing/status",
+                   [body](const FakeService::Request&) { return FakeService::Response::json(200, body); });
+    }
+
+    bool shown(const QString& name) const {
+        QQuickItem* found = item(name);
+        if (!found) return false;
+        for (QQuickItem* up = found; up; up = up->parentItem())
+            if (!up->isVisible()) return false;
+        return true;
+    }
+    QString text(const QString& name) const {
+        QQuickItem* found = item(name);
+        return found ? found->property("text").toString() : QString();
+    }
+    bool enabled(const QString& name) const {
+        QQuickItem* found = item(name);
+        return found && found->isEnabled();
+    }
+    bool openPlans(NotesModel& notes) {
+        if (!load(notes)) return false;
+        view->setShowingPlans(true);
+        if (!waitUntil([&] { return shown(u"planSheetContent"_s); })) return false;
+        waitUntil([&] { return !notes.accountBusy(); });
+        settleLayout(window);
+        return true;
+    }
+    bool openCredits(NotesModel& notes) {
+        if (!load(notes)) return false;
+        view->setShowingAddCredits(true);
+        if (!waitUntil([&] { return shown(u"creditTopUpSheetContent"_s); })) return false;
+        settleLayout(window);
+        return true;
+    }
+    CreditTopUpModel* purchase() const {
+        QObject* state = findByName(window, u"creditTopUpState"_s);
+        return state ? state->property("purchase").value<CreditTopUpModel*>() : nullptr;
+    }
+    // Clicks once the target is on screen and enabled, its layout settled.
+    void press(const QString& name) {
+        ASSERT_TRUE(waitUntil([&] { return shown(name) && enabled(name); })) << name.toStdString();
+        settleLayout(window);
+        click(name);
+    }
+
+    std::shared_ptr<RecordingBrowser> browser = std::make_shared<RecordingBrowser>();
+    billing::FakeCreditRoutes credits{service};
+};
+
+TEST_F(BillingSheets, SignedOutThePlanSheetOffersSignInAndCloses) {
+    NotesModel& notes = localModel();
+    ASSERT_TRUE(openPlans(notes));
+    EXPECT_EQ(text(u"proAction"_s), u"Sign In to Upgrade\u2026"_s);
+    EXPECT_EQ(text(u"footerText"_s), u"Prices appear after you sign in."_s);
+    EXPECT_FALSE(shown(u"creditsMeter"_s));
+    press(u"proAction"_s);
+    ASSERT_TRUE(waitUntil([&] { return !view->showingPlans(); }));
+}
+
+TEST_F(BillingSheets, SignedInOnFreeUpgradeOpensCheckoutAndDoneCloses) {
+    answerBilling(offerStatus);
+    NotesModel& notes = confirmedModel();
+    ASSERT_TRUE(openPlans(notes));
+    ASSERT_TRUE(waitUntil([&] { return text(u"proAction"_s) == u"Upgrade to Pro\u2026"_s && enabled(u"proAction"_s); }));
+    EXPECT_TRUE(shown(u"creditsMeter"_s));
+    EXPECT_EQ(text(u"priceText"_s), u"Free"_s);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo("POST", "billing/checkout").empty(); })) << "Return is the Pro action";
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened.front().host(), u"checkout.pay.vellora.app"_s);
+    press(u"doneButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return !view->showingPlans(); }));
+}
+
+TEST_F(BillingSheets, TheCreditSheetGoesToCheckoutRetriesAndStartsANewPurchase) {
+    answerBilling(offerStatus);
+    NotesModel& notes = confirmedModel();
+    ASSERT_TRUE(openCredits(notes));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"catalogueBlock"_s); }));
+    EXPECT_EQ(text(u"amountField"_s), u"5000"_s);
+    EXPECT_EQ(text(u"customPrice"_s), u"$50"_s);
+    EXPECT_FALSE(item(u"amountField"_s)->hasActiveFocus());
+
+    browser->answers = false;
+    press(u"packRow_pack_large"_s);
+    ASSERT_TRUE(waitUntil([&] { return findByName(window, u"creditTopUpState"_s)->property("selected") == u"pack_large"_s; }));
+    press(u"checkoutButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return purchase()->hasCheckout() && !purchase()->busy(); }));
+    EXPECT_EQ(text(u"problemText"_s), u"The browser could not open. Retry to open the same checkout."_s);
+    EXPECT_EQ(text(u"checkoutButton"_s), u"Retry Checkout"_s);
+    EXPECT_EQ(text(u"statusLine"_s), u"Payment is not confirmed yet."_s);
+    EXPECT_FALSE(enabled(u"packRow_pack_small"_s)) << "a pending purchase holds the amount";
+
+    browser->answers = true;
+    press(u"checkoutButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return browser->pages.size() == 2 && !purchase()->busy(); }));
+    const auto keys = credits.checkoutKeys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], keys[1]);
+    EXPECT_EQ(credits.purchaseCount(), 1u);
+
+    credits.setStatuses({"fulfilled"});
+    press(u"checkPaymentButton"_s);
+    // The billing reload after a final status holds the model busy a moment.
+    ASSERT_TRUE(waitUntil([&] { return shown(u"newPurchaseButton"_s) && !purchase()->busy(); }));
+    EXPECT_EQ(text(u"statusLine"_s), u"Payment completed."_s);
+    EXPECT_FALSE(shown(u"checkoutButton"_s));
+    press(u"newPurchaseButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"checkoutButton"_s); }));
+    EXPECT_EQ(text(u"checkoutButton"_s), u"Continue to Checkout"_s);
+    EXPECT_FALSE(purchase()->hasPurchase());
+    press(u"cancelButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return !view->showingAddCredits(); }));
+}
+
+TEST_F(BillingSheets, TheAmountFieldFiltersStepsAndRounds) {
+    NotesModel& notes = confirmedModel();
+    runTask(notes.refreshBilling());
+    ASSERT_TRUE(notes.billing().has_value());
+    ASSERT_TRUE(openCredits(notes));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"catalogueBlock"_s); }));
+    QQuickItem* field = item(u"amountField"_s);
+    press(u"customChoice"_s);
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    for (char c : std::string("5a2 5-0")) QTest::keyClick(window, c);
+    ASSERT_TRUE(waitUntil([&] { return text(u"amountField"_s) == u"5250"_s; }));
+    EXPECT_EQ(text(u"customCaption"_s), u"Enter 1,000 to 10,000 credits, in steps of 500."_s);
+    EXPECT_FALSE(enabled(u"checkoutButton"_s));
+    key(Qt::Key_Up);
+    ASSERT_TRUE(waitUntil([&] { return text(u"amountField"_s) == u"5750"_s; }));
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return text(u"amountField"_s) == u"6000"_s; })) << "leaving the field rounds onto the grid";
+    EXPECT_TRUE(enabled(u"checkoutButton"_s));
+    EXPECT_EQ(text(u"balance_Available after purchase"_s), u"6,010"_s);
+}
+
+class BillingArtefacts : public BillingSheets, public testing::WithParamInterface<ArtefactAppearance> {
+protected:
+    void save(const QString& name) {
+        settleLayout(window);
+        QTest::qWait(300);
+        saveArtefact(window, u"account"_s, name, GetParam());
+    }
+};
+
+TEST_P(BillingArtefacts, PlanAndCreditSheetsRenderForAPerson) {
+    GetParam().apply();
+    NotesModel& local = localModel();
+    ASSERT_TRUE(openPlans(local));
+    save(u"plan-sheet-signed-out"_s);
+    closeWindow();
+
+    answerBilling(R"({"plan":"free","credits":{"balance":1250,"monthlyGrant":1000},"subscription":{"status":"past_due"},)"
+                  R"("offer":{"plan":"pro","name":"Vellora Pro","amountCents":1200,"currency":"usd","interval":"month","monthlyCredits":1000}})");
+    NotesModel& notes = confirmedModel();
+    ASSERT_TRUE(openPlans(notes));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"subscriptionBanner"_s); }));
+    save(u"plan-sheet-past-due"_s);
+    view->setShowingPlans(false);
+    ASSERT_TRUE(waitUntil([&] { return !shown(u"planSheetContent"_s); }));
+
+    view->setShowingAddCredits(true);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"catalogueBlock"_s); }));
+    save(u"credit-sheet-catalogue"_s);
+    purchase()->startCheckout(1000, u"pack_small"_s);
+    ASSERT_TRUE(waitUntil([&] { return purchase()->hasCheckout() && !purchase()->busy(); }));
+    save(u"credit-sheet-pending"_s);
+    credits.setStatuses({"fulfilled"});
+    purchase()->startRefresh();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"newPurchaseButton"_s) && !purchase()->busy(); }));
+    save(u"credit-sheet-final"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, BillingArtefacts, testing::ValuesIn(artefactAppearances()),
+                         [](const testing::TestParamInfo<ArtefactAppearance>& info) {
+                             std::string name(info.param.name);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+} // namespace
