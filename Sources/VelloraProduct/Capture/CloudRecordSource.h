@@ -48,8 +48,10 @@ Q_SIGNALS:
     void changed();
 };
 
-// The source over the running models: the cloud recording model's readings
-// and operations, with the notes model's account state.
+// The source over the running models. The cloud recording model publishes
+// only its phase for now: what it does not publish reads as empty, and the
+// operations it does not have do nothing, except those the notes model
+// serves (recording on this computer, confirming the account).
 class ModelCloudRecordSource final : public CloudRecordSource {
     Q_OBJECT
 public:
@@ -64,6 +66,8 @@ public:
 
 private:
     QPointer<NotesModel> m_notes;
+    QString m_language = QStringLiteral("en");
+    QString m_instructions = QStringLiteral("Preserve the speaker's words in their original language.");
 };
 
 } // namespace vellora
