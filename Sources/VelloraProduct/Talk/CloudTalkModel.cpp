@@ -1,4 +1,5 @@
 #include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Talk/CloudTalkToolRelay.h"
 
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 
@@ -57,7 +58,13 @@ void CloudTalkModel::configure(Options options) {
     if (!options.microphonePermission) options.microphonePermission = &NativeVoiceCapture::requestMicrophoneAccess;
     if (!options.now) options.now = [] { return QDateTime::currentDateTimeUtc(); };
     if (!options.sleep) options.sleep = continuousSleeper();
-    if (!options.relay) options.relay = std::make_shared<CloudTalkUnsupportedRelay>();
+    if (!options.relay) {
+        TalkRelayRetries retries;
+        retries.transitDelays = options.relayRetryDelays;
+        retries.inProgressRetries = options.relayInProgressRetries;
+        retries.sleep = options.sleep;
+        options.relay = std::make_shared<CloudTalkToolRelay>(std::move(retries));
+    }
     if (!options.sweep) options.sweep = &CloudTalkLedgerSweep::run;
     m_now = options.now;
     m_options = std::move(options);

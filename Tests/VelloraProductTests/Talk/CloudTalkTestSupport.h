@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Talk/CloudTalkRelay.h"
 
 #include "../CloudVoice/CloudVoiceTestSupport.h"
 #include "../Notes/NotesTestSupport.h"
@@ -141,7 +142,9 @@ public:
     std::shared_ptr<QDateTime> now = std::make_shared<QDateTime>(at("2026-01-01T10:00:05.000Z"));
     std::shared_ptr<bool> microphoneAllowed = std::make_shared<bool>(true);
     Sleeper sleeper = monotonicSleeper();
-    std::shared_ptr<TalkToolRelay> relay;
+    // The engine's own tests answer every call that it cannot run; the
+    // relay is tested on its own.
+    std::shared_ptr<TalkToolRelay> relay = std::make_shared<CloudTalkUnsupportedRelay>();
     std::shared_ptr<std::shared_ptr<ScriptedLivePeer>> peer = std::make_shared<std::shared_ptr<ScriptedLivePeer>>();
 };
 
