@@ -39,8 +39,7 @@ QCoro::Task<> CloudRecordModel::recover() {
     }
     if (!self) co_return;
     if (failure) {
-        if (current(operation)) setPhase(Phase::attention, sentence(failure));
-        else abandon(operation);
+        failOrAbandon(operation, failure);
     }
     co_await refreshHistory();
 }
@@ -114,8 +113,7 @@ QCoro::Task<> CloudRecordModel::resume() {
         failure = std::current_exception();
     }
     if (!self || !failure) co_return;
-    if (current(operation)) setPhase(Phase::attention, sentence(failure));
-    else abandon(operation);
+    failOrAbandon(operation, failure);
 }
 
 QCoro::Task<> CloudRecordModel::retry() {
@@ -139,8 +137,7 @@ QCoro::Task<> CloudRecordModel::retry() {
         failure = std::current_exception();
     }
     if (!self || !failure) co_return;
-    if (current(operation)) setPhase(Phase::attention, sentence(failure));
-    else abandon(operation);
+    failOrAbandon(operation, failure);
 }
 
 // ---- Change history, undo and the saved note ---------------------------------------------------
@@ -210,8 +207,7 @@ QCoro::Task<> CloudRecordModel::undo(CloudVoiceHistory::Entry entry) {
         failure = std::current_exception();
     }
     if (!self || !failure) co_return;
-    if (current(operation)) setPhase(Phase::attention, sentence(failure));
-    else abandon(operation);
+    failOrAbandon(operation, failure);
 }
 
 QCoro::Task<> CloudRecordModel::openSavedNote() {

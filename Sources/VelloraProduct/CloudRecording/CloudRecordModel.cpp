@@ -3,6 +3,7 @@
 #include "VelloraCaptureIntegration/NativeVoiceCapture.h"
 #include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
 #include "VelloraCloudIntegration/VoiceCloudFailure.h"
+#include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/CloudRecording/CloudRecordTalkEngine.h"
 #include "VelloraProduct/Notes/NotesModel.h"
@@ -118,6 +119,11 @@ bool CloudRecordModel::current(const Operation& operation) const {
 void CloudRecordModel::abandon(const Operation& operation) {
     if (m_generation != operation || !isBusy()) return;
     setPhase(Phase::ready, readyStatus);
+}
+
+void CloudRecordModel::failOrAbandon(const Operation& operation, std::exception_ptr failure) {
+    if (current(operation)) setPhase(Phase::attention, cloudrecord::sentence(failure));
+    else abandon(operation);
 }
 
 // ---- Clients --------------------------------------------------------------------

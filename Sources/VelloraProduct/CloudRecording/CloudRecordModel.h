@@ -250,6 +250,9 @@ private:
     // A busy flow that went stale only because the account or library
     // changed leaves the model ready instead of busy for good.
     void abandon(const Operation& operation);
+    // A flow's failure: its sentence while the flow is current, else the
+    // flow lets go as abandon() does.
+    void failOrAbandon(const Operation& operation, std::exception_ptr failure);
     CloudVoiceClient client() const;
     VoiceCloudClient liveClient() const;
     std::shared_ptr<const CloudVoiceTransport> transport() const;

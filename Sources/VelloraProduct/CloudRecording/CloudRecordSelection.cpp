@@ -137,8 +137,7 @@ QCoro::Task<> CloudRecordModel::select(CloudRecordListing listing) {
     }
     if (!self) co_return;
     if (failure) {
-        if (current(operation)) setPhase(Phase::attention, sentence(failure));
-        else abandon(operation);
+        failOrAbandon(operation, failure);
         co_return;
     }
     m_selectedManifest = manifest;
@@ -161,8 +160,7 @@ QCoro::Task<> CloudRecordModel::select(CloudRecordListing listing) {
         }
         if (!self) co_return;
         if (failure) {
-            if (current(operation)) setPhase(Phase::attention, sentence(failure));
-            else abandon(operation);
+            failOrAbandon(operation, failure);
             co_return;
         }
         co_await present(*snapshot, operation);
@@ -236,8 +234,7 @@ QCoro::Task<> CloudRecordModel::select(CloudVoiceSession remote) {
     }
     if (!self) co_return;
     if (failure) {
-        if (current(operation)) setPhase(Phase::attention, sentence(failure));
-        else abandon(operation);
+        failOrAbandon(operation, failure);
         co_return;
     }
     m_selectedManifest = manifest;
