@@ -1,0 +1,184 @@
+#pragma once
+
+#include "LocalTalkTestAccess.h"
+
+#include "VelloraCaptureIntegration/CaptureAudioJournal.h"
+#include "VelloraCaptureIntegration/TalkFileAudio.h"
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraCloudIntegration/ServiceConfiguration.h"
+#include "VelloraCloudIntegration/SessionStorage.h"
+#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraSpeechIntegration/LocalWhisperProcess.h"
+#include "VelloraSessionCore/VoiceOrganizationContext.h"
+#include "VelloraSessionCore/VoiceOrganizationJob.h"
+#include "VelloraSessionCore/VoiceTalkError.h"
+
+#include "RecordingLogSink.h"
+#include "SpeechTestSupport.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace vellora {
+
+// The store's open connection, for tests that watch its statements.
+class StoreProbe {
+public:
+    static sqlite3* connection(LocalNotesStore& store) { return store.connection(); }
+};
+
+} // namespace vellora
+
+namespace vellora::test {
+
+// A vault that never holds an account.
+class NoTalkAccount final : public SessionStorage {
+public:
+    std::optional<QString> credential() const override { return std::nullopt; }
+    std::optional<AccountSession> restore() override { return std::nullopt; }
+    void save(const AccountSession&) override {}
+    void clear() override {}
+};
+
+// `seconds` of a loud 24 kHz mono 16-bit tone, continuing from frame `first`.
+inline QByteArray talkTone(double seconds, qint64 first = 0) {
+    const qint64 frames = std::llround(seconds * 24'000);
+    QByteArray out(frames * 2, '\0');
+    for (qint64 i = 0; i < frames; ++i) {
+        const double v = 0.4 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(first + i) / 24'000.0);
+        qToLittleEndian<qint16>(static_cast<qint16>(std::lround(v * 32767.0)), out.data() + 2 * i);
+    }
+    return out;
+}
+
+inline QString newID() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// A local library whose recording model transcribes with the stand-in
+// helper (its fabricated model may carry a directive), a coordinator, and
+// the access to the coordinator's unreachable phases.
+class LocalTalkFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!LocalWhisperProcess::sandboxAvailable()) VELLORA_SKIP_MISSING("bubblewrap cannot create namespaces here");
+    }
+    void TearDown() override { m_notes.reset(); }
+
+    QString libraryFolder() const { return folder.file(QStringLiteral("Data/Local")); }
+    QString modelFolder() const { return folder.file(QStringLiteral("Data/Models/Speech")); }
+
+    NotesModel& notes() {
+        if (!m_notes) {
+            for (const QString& path : {libraryFolder(), modelFolder()}) QDir().mkpath(path);
+            for (const QString& path : {folder.file(QStringLiteral("Data")), folder.file(QStringLiteral("Data/Models")),
+                                        libraryFolder(), modelFolder()})
+                ::chmod(QFile::encodeName(path).constData(), 0700);
+            const ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/")),
+                                                     ServiceConfiguration::developmentBundleID, true);
+            m_notes = std::make_unique<NotesModel>(ProductService(configuration, std::make_shared<NoTalkAccount>()),
+                                                   libraryFolder(), cloudLibrary, BillingFollowUp::standard(nullptr),
+                                                   AccountCheckRetry::standard(), NotesPlatform{}, speechSetup());
+        }
+        return *m_notes;
+    }
+    LocalTalkCoordinator& talk() { return notes().talk(); }
+    LocalTalkTestAccess access() { return LocalTalkTestAccess(talk()); }
+    LocalNotesStore& store() { return notes().localStore(); }
+    VoiceCaptureModel& voice() { return notes().voice(); }
+
+    // Installs the fabricated model and checks it, so that transcribeTalk runs.
+    void readySpeech() {
+        notes();
+        const QString path = modelFolder() + QLatin1Char('/') + speechModel().installedName();
+        writeBytes(path, modelData());
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        runTask(voice().checkModel());
+        ASSERT_TRUE(voice().modelReady()) << voice().modelStatus().toStdString();
+    }
+
+    // Audio sources that feed `speech` after a short silence, 20 times real time.
+    void useFileAudio(QByteArray speech) {
+        talk().useOfflineAudio([speech](std::shared_ptr<CaptureAudioJournal> journal, QUuid epochID,
+                                        TalkAudioSession::EventHandler onEvent) -> std::unique_ptr<TalkAudioSession> {
+            return std::make_unique<TalkFileAudio>(std::move(journal), epochID, speech, 0.2, 20.0, std::move(onEvent));
+        });
+    }
+
+    // A spoken turn of the running conversation written straight into its
+    // journal: `seconds` of tone appended and committed, the turn reserved
+    // and its range stored; the turn is left `transcribing`.
+    VoiceTalkTurn spokenTurn(CaptureAudioJournal& journal, double seconds = 0.5) {
+        const VoiceTalkEpoch epoch = *access().epoch();
+        const QString sessionID = talk().session()->id;
+        const qint64 start = journal.appendedBytes();
+        journal.append(talkTone(seconds, start / 2));
+        const CaptureAudioCheckpoint committed = journal.forceCheckpoint();
+        const QString turnID = newID();
+        const VoiceTalkTurn reserved =
+            store().reserveTalkAudioTurn(sessionID, turnID, epoch.id, epoch.ownerToken, start, newID());
+        const VoiceTalkAudioRange range{start, committed.bytes, journal.committedRangeSHA256(start, committed.bytes),
+                                        committed.bytes, committed.sha256, QStringLiteral("silence")};
+        return store().applyTalkTurnEvent(sessionID, turnID, newID(), reserved.revision,
+                                          VoiceTalkTurnChange::audioRange(range, epoch.ownerToken));
+    }
+
+    // A typed turn of the shown conversation (finalized as stored).
+    VoiceTalkTurn typedTurn(const QString& text = QStringLiteral("typed")) {
+        return store().addTalkTextTurn(talk().session()->id, newID(), text, newID());
+    }
+
+    // A pending organization job over the given finalized turns (typed when
+    // none are given) of the shown conversation.
+    VoiceOrganizationJob pendingJob(QStringList turnIDs = {}) {
+        const QString sessionID = talk().session()->id;
+        qint64 through = 0;
+        if (turnIDs.isEmpty()) turnIDs = {typedTurn(QStringLiteral("Buy milk")).id};
+        for (const QString& id : turnIDs) through = std::max(through, store().talkTurn(sessionID, id).sequence);
+        const VoiceOrganizationContext context = store().organizationContext(sessionID, through, turnIDs, {});
+        return store().enqueueOrganizationJob(context.jobRequest(newID()), {});
+    }
+
+    // The WAV exports left in an epoch folder.
+    QStringList wavesIn(const QString& epochFolder) const {
+        return QDir(epochFolder).entryList({QStringLiteral("*.wav")}, QDir::Files);
+    }
+
+    QStringList talkLines() const { return log.sink->texts(DiagnosticCategory::talk); }
+    QStringList talkLinesStarting(const QString& prefix) const {
+        QStringList out;
+        for (const QString& line : talkLines())
+            if (line.startsWith(prefix)) out.append(line);
+        return out;
+    }
+
+    // Set before notes() is first read.
+    std::string speechDirective;
+    bool cloudLibrary = false;
+
+    ScopedRecordingSink log;
+    TempFolder folder;
+
+private:
+    std::string modelData() const { return modelBytes(8192, speechDirective); }
+    LocalSpeechModel speechModel() const {
+        return modelFor(modelData(), QStringLiteral("ggml-fabricated.bin"), QStringLiteral("fabricated"));
+    }
+    SpeechSetup speechSetup() const {
+        SpeechSetup speech;
+        speech.catalog = {speechModel()};
+        speech.helper = LocalWhisperHelper(binaryPath(QStringLiteral("tools/fake-whisper-cli")));
+        return speech;
+    }
+
+    std::unique_ptr<NotesModel> m_notes;
+};
+
+} // namespace vellora::test
