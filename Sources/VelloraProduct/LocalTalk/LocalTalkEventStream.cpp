@@ -1,7 +1,8 @@
 #include "VelloraProduct/LocalTalk/LocalTalkEventStream.h"
 
+#include "VelloraSupport/OneShotLatch.h"
+
 #include <QMetaObject>
-#include <QCoro/QCoroSignal>
 
 namespace vellora {
 
@@ -11,8 +12,7 @@ void LocalTalkEventStream::yield(TalkAudioEvent event) {
         if (m_finished) return;
         m_pending.push_back(std::move(event));
     }
-    // Queued: the consumer wakes on its own thread, never on the producer's.
-    QMetaObject::invokeMethod(this, &LocalTalkEventStream::arrived, Qt::QueuedConnection);
+    wake();
 }
 
 void LocalTalkEventStream::finish() {
@@ -21,7 +21,18 @@ void LocalTalkEventStream::finish() {
         if (m_finished) return;
         m_finished = true;
     }
-    QMetaObject::invokeMethod(this, &LocalTalkEventStream::arrived, Qt::QueuedConnection);
+    wake();
+}
+
+// Queued: the consumer wakes on its own thread, never on the producer's.
+// Each wait has its own latch, opened once.
+void LocalTalkEventStream::wake() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (const std::shared_ptr<OneShotLatch> waiter = std::exchange(m_waiter, nullptr)) waiter->open();
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<std::optional<TalkAudioEvent>> LocalTalkEventStream::next() {
@@ -35,7 +46,10 @@ QCoro::Task<std::optional<TalkAudioEvent>> LocalTalkEventStream::next() {
             }
             if (m_finished) co_return std::nullopt;
         }
-        co_await qCoro(this, &LocalTalkEventStream::arrived);
+        const auto waiter = std::make_shared<OneShotLatch>();
+        m_waiter = waiter;
+        QCoro::Task<bool> woken = waiter->wait(std::chrono::hours(24));
+        co_await std::move(woken);
     }
 }
 

@@ -12,6 +12,8 @@
 
 namespace vellora {
 
+class OneShotLatch;
+
 // The feed of one conversation's audio events to the main thread: the audio
 // source yields from its own delivery queue, one consumer on the main thread
 // takes them in order, and finishing the feed ends that consumer once the
@@ -30,13 +32,14 @@ public:
     // drained.
     QCoro::Task<std::optional<TalkAudioEvent>> next();
 
-Q_SIGNALS:
-    void arrived();
-
 private:
+    void wake();
+
     std::mutex m_lock;
     std::deque<TalkAudioEvent> m_pending;
     bool m_finished = false;
+    // Main thread: the latch the consumer waits on, if it waits.
+    std::shared_ptr<OneShotLatch> m_waiter;
 };
 
 } // namespace vellora

@@ -11,30 +11,6 @@ namespace {
 
 using Phase = LocalTalkCoordinator::Phase;
 
-// A source whose operations wait for their release, or fail.
-class ControlledTalkAudio final : public TalkAudioSession {
-public:
-    QCoro::Task<> start() override { co_return; }
-    QCoro::Task<> stop() override {
-        ++stops;
-        if (stopFailure) throw Error(*stopFailure);
-        co_return;
-    }
-    QCoro::Task<> setMuted(bool) override {
-        if (muteFailure) throw Error(*muteFailure);
-        co_return;
-    }
-    QCoro::Task<QUuid> beginPlaybackGeneration() override { co_return QUuid::createUuid(); }
-    QCoro::Task<> cancelPlayback(QUuid) override { co_return; }
-    QCoro::Task<TalkPlaybackReceipt> play(QByteArray, double, int, QUuid, std::stop_token) override {
-        co_return TalkPlaybackReceipt{};
-    }
-
-    std::optional<QString> stopFailure;
-    std::optional<QString> muteFailure;
-    int stops = 0;
-};
-
 class LocalTalkCoordinatorTest : public LocalTalkFixture {};
 
 // ---- Readings ----------------------------------------------------------------------

@@ -60,6 +60,30 @@ inline QByteArray talkTone(double seconds, qint64 first = 0) {
     return out;
 }
 
+// A talk source that does nothing, or fails to stop or to mute.
+class ControlledTalkAudio final : public TalkAudioSession {
+public:
+    QCoro::Task<> start() override { co_return; }
+    QCoro::Task<> stop() override {
+        ++stops;
+        if (stopFailure) throw Error(*stopFailure);
+        co_return;
+    }
+    QCoro::Task<> setMuted(bool) override {
+        if (muteFailure) throw Error(*muteFailure);
+        co_return;
+    }
+    QCoro::Task<QUuid> beginPlaybackGeneration() override { co_return QUuid::createUuid(); }
+    QCoro::Task<> cancelPlayback(QUuid) override { co_return; }
+    QCoro::Task<TalkPlaybackReceipt> play(QByteArray, double, int, QUuid, std::stop_token) override {
+        co_return TalkPlaybackReceipt{};
+    }
+
+    std::optional<QString> stopFailure;
+    std::optional<QString> muteFailure;
+    int stops = 0;
+};
+
 inline QString newID() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // A local library whose recording model transcribes with the stand-in
