@@ -23,14 +23,6 @@ namespace {
 
 QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-// A canonical UUID text in lower case, exactly.
-bool isCanonicalUUID(const QString& text) {
-    static const QString nil = QUuid().toString(QUuid::WithoutBraces);
-    if (text == nil) return true;
-    const QUuid parsed = QUuid::fromString(text);
-    return !parsed.isNull() && parsed.toString(QUuid::WithoutBraces) == text;
-}
-
 } // namespace
 
 LocalTalkCoordinator::LocalTalkCoordinator(NotesModel& notes)
@@ -40,6 +32,7 @@ LocalTalkCoordinator::LocalTalkCoordinator(NotesModel& notes)
           return std::make_unique<NativeTalkAudio>(std::move(journal), epochID, std::move(onEvent));
       }),
       m_microphoneAccess([] { return NativeVoiceCapture::requestMicrophoneAccess(); }),
+      m_prepareRecovery(&LocalTalkRecovery::prepare),
       m_transcribeTalk([&notes](QString audioFile, QString language) {
           return notes.voice().transcribeTalk(std::move(audioFile), std::move(language));
       }) {}
@@ -246,11 +239,7 @@ void LocalTalkCoordinator::kickPump() {
 // ---- Turns, typed input and jobs ---------------------------------------------------------
 
 QString LocalTalkCoordinator::sourceDirectory(const QString& sessionID, const std::optional<QString>& epochID) const {
-    if (!isCanonicalUUID(sessionID)) throw VoiceTalkError::missing();
-    if (epochID && !isCanonicalUUID(*epochID)) throw VoiceTalkError::missing();
-    const QString session = m_notes.localStore().directory() + QStringLiteral("/VoiceSessions/") + sessionID;
-    if (!epochID) return session;
-    return session + QStringLiteral("/TalkAudio/") + *epochID;
+    return LocalTalkRecovery::sourceDirectory(m_notes.localStore().directory(), sessionID, epochID);
 }
 
 VoiceTalkTurn LocalTalkCoordinator::changeTurn(const QString& turnID, const VoiceTalkTurnChange& change) {

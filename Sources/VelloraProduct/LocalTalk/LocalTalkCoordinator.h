@@ -4,6 +4,7 @@
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraProduct/LocalTalk/LocalTalkDeliveryLatch.h"
 #include "VelloraProduct/LocalTalk/LocalTalkFinalizer.h"
+#include "VelloraProduct/LocalTalk/LocalTalkRecovery.h"
 #include "VelloraSessionCore/VoiceOrganizationContext.h"
 #include "VelloraSessionCore/VoiceOrganizationJob.h"
 #include "VelloraSessionCore/VoiceSession.h"
@@ -30,7 +31,6 @@ class CaptureRecoveryLease;
 class LocalNotesStore;
 class LocalOrganizationWorker;
 class LocalTalkEventStream;
-class LocalTalkRecoveryLease;
 class NotesModel;
 
 // The coordinator of conversations held on this computer. It shows and
@@ -66,8 +66,7 @@ public:
 
     // How the saved source of a shown conversation is verified and settled
     // before the pump transcribes what remains.
-    using RecoveryPreparation =
-        std::function<QCoro::Task<std::shared_ptr<LocalTalkRecoveryLease>>(LocalNotesStore& store, QString sessionID)>;
+    using RecoveryPreparation = LocalTalkRecovery::Prepare;
     // How microphone permission is obtained; callable from any thread.
     using MicrophoneAccess = std::function<QCoro::Task<bool>()>;
     // How one exported utterance becomes text (the voice recording model's

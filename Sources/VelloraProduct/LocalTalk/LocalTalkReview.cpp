@@ -37,9 +37,9 @@ QCoro::Task<> LocalTalkCoordinator::recoverSavedSource() {
 // Steps 3 to 10 of a recovery; every failure ends as `failed` with its sentence.
 QCoro::Task<> LocalTalkCoordinator::recoverShownSource() {
     const QPointer<LocalTalkCoordinator> self(this);
-    std::shared_ptr<LocalTalkRecoveryLease> lease;
+    LocalTalkRecovery::Lease lease;
     try {
-        QCoro::Task<std::shared_ptr<LocalTalkRecoveryLease>> preparing = m_prepareRecovery(store(), m_session->id);
+        QCoro::Task<LocalTalkRecovery::Lease> preparing = m_prepareRecovery(store(), m_session->id);
         lease = co_await std::move(preparing);
     } catch (const std::exception& error) {
         if (!self) co_return;
