@@ -31,6 +31,7 @@ class CaptureRecoveryLease;
 class LocalNotesStore;
 class LocalOrganizationWorker;
 class LocalTalkEventStream;
+class LocalTalkOrganizationQueue;
 class NotesModel;
 
 // The coordinator of conversations held on this computer. It shows and
@@ -174,6 +175,7 @@ private:
                            std::chrono::steady_clock::time_point queued, std::stop_token stop);
 
     // Organization context
+    LocalTalkOrganizationQueue organizationQueue();
     std::optional<VoiceOrganizationJob> queueOrganization();
     VoiceOrganizationContext context(const QStringList& sourceIDs);
 

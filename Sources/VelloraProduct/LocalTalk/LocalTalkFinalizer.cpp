@@ -29,7 +29,8 @@ QCoro::Task<> LocalTalkFinalizer::run(Operation operation) {
 QCoro::Task<bool> LocalTalkFinalizer::perform(std::weak_ptr<Slot> slot, QUuid id, Operation operation) {
     std::exception_ptr error;
     try {
-        co_await operation();
+        QCoro::Task<> finishing = operation();
+        co_await std::move(finishing);
     } catch (...) {
         error = std::current_exception();
     }

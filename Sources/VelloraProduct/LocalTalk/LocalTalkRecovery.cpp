@@ -168,7 +168,7 @@ QCoro::Task<LocalTalkRecovery::Lease> LocalTalkRecovery::prepare(LocalNotesStore
             store.applyTalkEpochEvent(sessionID, epoch.id, epoch.ownerToken, newEventID(), epoch.revision, end);
         }
         QStringList turnIDs = untranscribedTurns(store, sessionID);
-        co_return std::make_unique<LocalTalkRecoveryLease>(sessionID, std::move(turnIDs), ownership);
+        co_return std::make_shared<LocalTalkRecoveryLease>(sessionID, std::move(turnIDs), ownership);
     } catch (...) {
         ownership->release();
         throw;

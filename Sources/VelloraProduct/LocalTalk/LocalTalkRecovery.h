@@ -38,7 +38,7 @@ private:
 // ownership, checks every saved audio epoch against its journal and ends the
 // epochs an earlier run left open as interrupted. Audio files are only read.
 struct LocalTalkRecovery {
-    using Lease = std::unique_ptr<LocalTalkRecoveryLease>;
+    using Lease = std::shared_ptr<LocalTalkRecoveryLease>;
     // The form the coordinator holds, so that a test can put its own in.
     using Prepare = std::function<QCoro::Task<Lease>(LocalNotesStore& store, QString sessionID)>;
 

@@ -4,7 +4,6 @@
 #include "VelloraSessionCore/VoiceTalkError.h"
 
 #include <QFile>
-#include <QTimer>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -60,10 +59,9 @@ TEST_F(LocalTalkRecoveryTest, endsTheOpenEpochWithItsVerifiedJournalAndNamesTheU
         store->reserveTalkAudioTurn(session.id, lowerUUID(), second.stored.id, owner, 96'000, lowerUUID());
     const auto filesBefore = savedFiles();
 
-    bool eventLoopTurned = false;
-    QTimer::singleShot(0, [&] { eventLoopTurned = true; });
-    LocalTalkRecovery::Lease lease = prepare();
-    EXPECT_TRUE(eventLoopTurned) << "the journals are read off the main thread";
+    QCoro::Task<LocalTalkRecovery::Lease> preparing = LocalTalkRecovery::prepare(*store, session.id);
+    EXPECT_FALSE(preparing.isReady()) << "the files are read off the main thread";
+    LocalTalkRecovery::Lease lease = runTask(std::move(preparing));
 
     EXPECT_EQ(lease->sessionID(), session.id);
     EXPECT_EQ(lease->turnIDs(), (QStringList{waiting.id, second2.id}));
