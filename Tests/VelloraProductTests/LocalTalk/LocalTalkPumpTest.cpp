@@ -1,6 +1,14 @@
 #include "LocalTalkTestSupport.h"
 
+#include "VelloraProduct/Organization/LocalOrganizationWorker.h"
+#include "VelloraSessionCore/VoiceInstructionRevision.h"
+#include "VelloraSessionCore/VoiceNoteOperation.h"
+#include "VelloraSessionCore/VoiceOrganizationProposal.h"
+#include "VelloraSupport/CanonicalJson.h"
 #include "VelloraSupport/Utf8.h"
+
+#include <QCoro/QCoroTimer>
+#include <QJsonObject>
 
 #include <QCryptographicHash>
 
@@ -171,6 +179,126 @@ TEST_F(LocalTalkPumpTest, theWarmUpFlagIsClearedWithoutWarmingWhileStoppingAndWa
     EXPECT_FALSE(access().needsSpeechPrewarm());
     EXPECT_TRUE(runTask(voice().speechRuntimeIsLoaded()));
     EXPECT_FALSE(talk().working());
+}
+
+// ---- Organizing a finished batch ----------------------------------------------------------
+
+// A listening conversation with a library note, a worker whose generator
+// answers with `reply` (or throws, or waits), and typed input to organize.
+class OrganizerTest : public LocalTalkPumpTest {
+protected:
+    void prepare(bool review = false) {
+        notes();
+        if (review) {
+            const VoiceInstructionRevision current = store().currentVoiceInstructions();
+            store().saveVoiceInstructions(current.id, newID(), current.body, VoiceAutomationPolicy::review);
+        }
+        note = store().create(notes::NoteInput(std::nullopt, QStringLiteral("Groceries"), QStringLiteral("eggs"),
+                                               QStringList{}, std::nullopt, std::nullopt),
+                              newID());
+        begin(Phase::listening);
+        access().worker() = std::make_shared<LocalOrganizationWorker>(
+            notes(), [this](QString, QString, std::stop_token stop) -> QCoro::Task<QString> {
+                ++generated;
+                while (holding) {
+                    if (stop.stop_requested()) throw CancelledError();
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+                }
+                if (failure) throw Error(*failure);
+                const QString copy = reply;
+                co_return copy;
+            });
+    }
+    QString appendReply() const {
+        const VoiceOrganizationProposal proposal(
+            {VoiceNoteOperation::append(QStringLiteral("o1"), note.id, note.revision, QStringLiteral("milk"))});
+        return QString::fromUtf8(json::canonical(proposal.toJson()));
+    }
+    static QString noChangeReply(const QString& reason) {
+        return QString::fromUtf8(json::canonical(
+            QJsonObject{{QStringLiteral("schemaVersion"), 1}, {QStringLiteral("noChangeReason"), reason}}));
+    }
+    // Typed input, sent as the user would.
+    void say(const QString& text) {
+        talk().setTypedInput(text);
+        talk().sendText();
+    }
+
+    notes::Note note;
+    QString reply;
+    std::optional<QString> failure;
+    bool holding = false;
+    int generated = 0;
+};
+
+struct OutcomeCase : NamedCase {
+    bool review;
+    int reply;  // 0 append, 1 no change, 2 failure
+    const char* status;
+    const char* logged;
+};
+
+class OrganizerOutcome : public OrganizerTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(OrganizerOutcome, showsTheJobsOutcome) {
+    prepare(GetParam().review);
+    if (GetParam().reply == 0) reply = appendReply();
+    if (GetParam().reply == 1) reply = noChangeReply(QStringLiteral("Nothing new to save."));
+    if (GetParam().reply == 2) failure = QStringLiteral("The on-device model is unavailable.");
+    say(QStringLiteral("Buy milk for the groceries"));
+    runTask(access().pumpEnded(), std::chrono::seconds(60));
+    EXPECT_EQ(generated, 1);
+    EXPECT_EQ(talk().status(), QString::fromUtf8(GetParam().status));
+    ASSERT_EQ(talk().jobs().size(), 1u);
+    EXPECT_FALSE(access().needsOrganization());
+    EXPECT_FALSE(access().hasBackground());
+    const QString jobID = talk().jobs()[0].request.jobID;
+    EXPECT_EQ(talkLinesStarting(QStringLiteral("Talk organizer job queued: job=") + hashed(jobID) + QStringLiteral(" sources=1")).size(), 1);
+    EXPECT_EQ(talkLinesStarting(QString::fromUtf8(GetParam().logged) + hashed(jobID)).size(), 1) << talkLines().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, OrganizerOutcome,
+    ::testing::Values(OutcomeCase{{"committed"}, false, 0, "Notes saved \u00B7 Listening", "Talk organizer job finished: job="},
+                      OutcomeCase{{"review"}, true, 0, "Note changes ready for review", "Talk organizer job finished: job="},
+                      OutcomeCase{{"noChange"}, false, 1, "Nothing new to save.", "Talk organizer job finished: job="},
+                      OutcomeCase{{"failed"}, false, 2, "The on-device model is unavailable.", "Talk organizer job failed: job="}),
+    caseName);
+
+TEST_F(OrganizerTest, aSpokenTurnWithoutTextKeepsTheBatchFromBeingOrganized) {
+    prepare();
+    reply = appendReply();
+    spokenTurn(*journal);  // transcribing, not queued
+    say(QStringLiteral("Buy milk"));
+    runTask(access().pumpEnded(), std::chrono::seconds(60));
+    EXPECT_EQ(generated, 0);
+    EXPECT_TRUE(talk().jobs().empty());
+    EXPECT_TRUE(access().needsOrganization()) << "the batch still waits";
+}
+
+TEST_F(OrganizerTest, cancellingTheRunningJobCancelsItsTaskAndNewInputDoesToo) {
+    prepare();
+    reply = appendReply();
+    holding = true;
+    say(QStringLiteral("Buy milk for the groceries"));
+    ASSERT_TRUE(waitUntil([&] { return generated == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(access().hasBackground());
+    const VoiceOrganizationJob job = store().organizationJobs(talk().session()->id, std::nullopt, 1'000'000, 10)[0];
+    talk().cancel(job);
+    runTask(access().pumpEnded(), std::chrono::seconds(60));
+    EXPECT_EQ(store().organizationJob(job.request.jobID).status, VoiceOrganizationJobStatus::cancelled);
+    EXPECT_EQ(talkLinesStarting(QStringLiteral("Talk organizer job cancelled by new input or stop: job=") + hashed(job.request.jobID)).size(), 1);
+    EXPECT_EQ(store().talkTurn(talk().session()->id, talk().turns()[0].id).transcript->text, QStringLiteral("Buy milk for the groceries"));
+
+    // New input cancels the next run as well, and its own job follows.
+    holding = true;
+    say(QStringLiteral("Also bread for the groceries"));
+    ASSERT_TRUE(waitUntil([&] { return generated == 2; }, std::chrono::seconds(30)));
+    holding = false;
+    say(QStringLiteral("And apples for the groceries"));
+    runTask(access().pumpEnded(), std::chrono::seconds(60));
+    EXPECT_GE(talkLinesStarting(QStringLiteral("Talk organizer job cancelled by new input or stop: job=")).size(), 2);
+    EXPECT_EQ(talk().status(), QStringLiteral("Notes saved \u00B7 Listening"));
 }
 
 } // namespace
