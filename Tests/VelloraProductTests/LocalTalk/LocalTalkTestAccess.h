@@ -12,8 +12,27 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QtEndian>
+#include <cmath>
 #include <QPointer>
 #include <QUuid>
+
+namespace vellora::test {
+
+// `frames` frames of a loud 24 kHz mono 16-bit tone, continuing from frame
+// `first`: consecutive calls write one continuous tone.
+inline QByteArray talkToneFrames(qint64 frames, qint64 first = 0) {
+    QByteArray out(frames * 2, '\0');
+    for (qint64 i = 0; i < frames; ++i) {
+        const double v = 0.4 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(first + i) / 24'000.0);
+        qToLittleEndian<qint16>(static_cast<qint16>(std::lround(v * 32767.0)), out.data() + 2 * i);
+    }
+    return out;
+}
+
+inline QByteArray talkTone(double seconds, qint64 first = 0) { return talkToneFrames(std::llround(seconds * 24'000), first); }
+
+} // namespace vellora::test
 
 namespace vellora {
 
@@ -73,6 +92,24 @@ public:
         }
         m_talk.announce();
         return journal;
+    }
+
+    // A spoken turn written straight into the running conversation's
+    // journal: `seconds` of tone appended and committed, the turn reserved
+    // and its range stored; the turn is left `transcribing`.
+    VoiceTalkTurn speak(CaptureAudioJournal& journal, double seconds) {
+        LocalNotesStore& store = m_talk.store();
+        const VoiceTalkEpoch epoch = *m_talk.m_epoch;
+        const QString sessionID = m_talk.m_session->id;
+        const qint64 start = journal.appendedBytes();
+        journal.append(test::talkTone(seconds, start / 2));
+        const CaptureAudioCheckpoint committed = journal.forceCheckpoint();
+        const QString turnID = newID();
+        const VoiceTalkTurn reserved = store.reserveTalkAudioTurn(sessionID, turnID, epoch.id, epoch.ownerToken, start, newID());
+        const VoiceTalkAudioRange range{start, committed.bytes, journal.committedRangeSHA256(start, committed.bytes),
+                                        committed.bytes, committed.sha256, QStringLiteral("silence")};
+        return store.applyTalkTurnEvent(sessionID, turnID, newID(), reserved.revision,
+                                        VoiceTalkTurnChange::audioRange(range, epoch.ownerToken));
     }
 
     // Takes one audio event as a running conversation does.

@@ -49,17 +49,6 @@ public:
     void clear() override {}
 };
 
-// `seconds` of a loud 24 kHz mono 16-bit tone, continuing from frame `first`.
-inline QByteArray talkTone(double seconds, qint64 first = 0) {
-    const qint64 frames = std::llround(seconds * 24'000);
-    QByteArray out(frames * 2, '\0');
-    for (qint64 i = 0; i < frames; ++i) {
-        const double v = 0.4 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(first + i) / 24'000.0);
-        qToLittleEndian<qint16>(static_cast<qint16>(std::lround(v * 32767.0)), out.data() + 2 * i);
-    }
-    return out;
-}
-
 // A talk source that does nothing, or fails to stop or to mute.
 class ControlledTalkAudio final : public TalkAudioSession {
 public:
@@ -96,13 +85,13 @@ protected:
     }
     void TearDown() override { m_notes.reset(); }
 
-    QString libraryFolder() const { return folder.file(QStringLiteral("Data/Local")); }
-    QString modelFolder() const { return folder.file(QStringLiteral("Data/Models/Speech")); }
+    QString libraryFolder() const { return folder.file(dataRoot + QStringLiteral("/Local")); }
+    QString modelFolder() const { return folder.file(dataRoot + QStringLiteral("/Models/Speech")); }
 
     NotesModel& notes() {
         if (!m_notes) {
             for (const QString& path : {libraryFolder(), modelFolder()}) QDir().mkpath(path);
-            for (const QString& path : {folder.file(QStringLiteral("Data")), folder.file(QStringLiteral("Data/Models")),
+            for (const QString& path : {folder.file(dataRoot), folder.file(dataRoot + QStringLiteral("/Models")),
                                         libraryFolder(), modelFolder()})
                 ::chmod(QFile::encodeName(path).constData(), 0700);
             const ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/")),
@@ -136,23 +125,8 @@ protected:
         });
     }
 
-    // A spoken turn of the running conversation written straight into its
-    // journal: `seconds` of tone appended and committed, the turn reserved
-    // and its range stored; the turn is left `transcribing`.
-    VoiceTalkTurn spokenTurn(CaptureAudioJournal& journal, double seconds = 0.5) {
-        const VoiceTalkEpoch epoch = *access().epoch();
-        const QString sessionID = talk().session()->id;
-        const qint64 start = journal.appendedBytes();
-        journal.append(talkTone(seconds, start / 2));
-        const CaptureAudioCheckpoint committed = journal.forceCheckpoint();
-        const QString turnID = newID();
-        const VoiceTalkTurn reserved =
-            store().reserveTalkAudioTurn(sessionID, turnID, epoch.id, epoch.ownerToken, start, newID());
-        const VoiceTalkAudioRange range{start, committed.bytes, journal.committedRangeSHA256(start, committed.bytes),
-                                        committed.bytes, committed.sha256, QStringLiteral("silence")};
-        return store().applyTalkTurnEvent(sessionID, turnID, newID(), reserved.revision,
-                                          VoiceTalkTurnChange::audioRange(range, epoch.ownerToken));
-    }
+    // A spoken turn of the running conversation, left `transcribing`.
+    VoiceTalkTurn spokenTurn(CaptureAudioJournal& journal, double seconds = 0.5) { return access().speak(journal, seconds); }
 
     // A typed turn of the shown conversation (finalized as stored).
     VoiceTalkTurn typedTurn(const QString& text = QStringLiteral("typed")) {
@@ -185,6 +159,7 @@ protected:
 
     // Set before notes() is first read.
     std::string speechDirective;
+    QString dataRoot = QStringLiteral("Data");
     bool cloudLibrary = false;
 
     ScopedRecordingSink log;
