@@ -22,14 +22,6 @@ namespace {
 
 using namespace vellora;
 
-class NoAccount final : public SessionStorage {
-public:
-    std::optional<QString> credential() const override { return std::nullopt; }
-    std::optional<AccountSession> restore() override { return std::nullopt; }
-    void save(const AccountSession&) override {}
-    void clear() override {}
-};
-
 // The longest gap between ticks of a 1 ms timer while `running` holds.
 double longestPauseMs(const std::function<bool()>& running) {
     QElapsedTimer clock;
@@ -58,10 +50,8 @@ void BM_FinishVerifyingAFullJournal(benchmark::State& state) {
         QDir().mkpath(library);
         ::chmod(QFile::encodeName(folder.filePath(QStringLiteral("Data"))).constData(), 0700);
         ::chmod(QFile::encodeName(library).constData(), 0700);
-        const ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/")),
-                                                 ServiceConfiguration::developmentBundleID, true);
-        NotesModel notes(ProductService(configuration, std::make_shared<NoAccount>()), library, false,
-                         BillingFollowUp::standard(nullptr), AccountCheckRetry::standard(), NotesPlatform{});
+        const std::unique_ptr<NotesModel> model = test::localNotesModel(library);
+        NotesModel& notes = *model;
         LocalTalkCoordinator& talk = notes.talk();
         LocalTalkTestAccess access(talk);
         access.showNewSession();

@@ -20,14 +20,6 @@ using namespace vellora;
 
 namespace {
 
-class NoAccount final : public SessionStorage {
-public:
-    std::optional<QString> credential() const override { return std::nullopt; }
-    std::optional<AccountSession> restore() override { return std::nullopt; }
-    void save(const AccountSession&) override {}
-    void clear() override {}
-};
-
 void say(const QString& line) {
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
     std::fflush(stdout);
@@ -62,10 +54,8 @@ int main(int argc, char** argv) {
     if (argc != 3) return 2;
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const int spokenTurns = std::atoi(argv[2]);
-    const ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/")),
-                                             ServiceConfiguration::developmentBundleID, true);
-    NotesModel notes(ProductService(configuration, std::make_shared<NoAccount>()), folder, false,
-                     BillingFollowUp::standard(nullptr), AccountCheckRetry::standard(), NotesPlatform{});
+    const std::unique_ptr<NotesModel> model = test::localNotesModel(folder);
+    NotesModel& notes = *model;
     [](NotesModel& notes, int spokenTurns) -> QCoro::Task<> {
         try {
             co_await converse(notes, spokenTurns);

@@ -2,6 +2,9 @@
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraCloudIntegration/ServiceConfiguration.h"
+#include "VelloraCloudIntegration/SessionStorage.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/LocalTalk/LocalTalkEventStream.h"
 #include "VelloraProduct/Notes/NotesModel.h"
@@ -31,6 +34,25 @@ inline QByteArray talkToneFrames(qint64 frames, qint64 first = 0) {
 }
 
 inline QByteArray talkTone(double seconds, qint64 first = 0) { return talkToneFrames(std::llround(seconds * 24'000), first); }
+
+// A vault that never holds an account.
+class NoTalkAccount final : public SessionStorage {
+public:
+    std::optional<QString> credential() const override { return std::nullopt; }
+    std::optional<AccountSession> restore() override { return std::nullopt; }
+    void save(const AccountSession&) override {}
+    void clear() override {}
+};
+
+// A notes model over the local library in `libraryFolder`, signed out, its
+// service unreachable.
+inline std::unique_ptr<NotesModel> localNotesModel(const QString& libraryFolder, SpeechSetup speech = {}) {
+    const ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/")),
+                                             ServiceConfiguration::developmentBundleID, true);
+    return std::make_unique<NotesModel>(ProductService(configuration, std::make_shared<NoTalkAccount>()), libraryFolder,
+                                        false, BillingFollowUp::standard(nullptr), AccountCheckRetry::standard(),
+                                        NotesPlatform{}, std::move(speech));
+}
 
 } // namespace vellora::test
 

@@ -40,15 +40,6 @@ public:
 
 namespace vellora::test {
 
-// A vault that never holds an account.
-class NoTalkAccount final : public SessionStorage {
-public:
-    std::optional<QString> credential() const override { return std::nullopt; }
-    std::optional<AccountSession> restore() override { return std::nullopt; }
-    void save(const AccountSession&) override {}
-    void clear() override {}
-};
-
 // A talk source that does nothing, or fails to stop or to mute.
 class ControlledTalkAudio final : public TalkAudioSession {
 public:
@@ -94,11 +85,8 @@ protected:
             for (const QString& path : {folder.file(dataRoot), folder.file(dataRoot + QStringLiteral("/Models")),
                                         libraryFolder(), modelFolder()})
                 ::chmod(QFile::encodeName(path).constData(), 0700);
-            const ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/")),
-                                                     ServiceConfiguration::developmentBundleID, true);
-            m_notes = std::make_unique<NotesModel>(ProductService(configuration, std::make_shared<NoTalkAccount>()),
-                                                   libraryFolder(), cloudLibrary, BillingFollowUp::standard(nullptr),
-                                                   AccountCheckRetry::standard(), NotesPlatform{}, speechSetup());
+            // The cloud library: a signed-out model that does not keep its library here.
+            m_notes = cloudLibrary ? cloudNotesModel() : localNotesModel(libraryFolder(), speechSetup());
         }
         return *m_notes;
     }
@@ -175,6 +163,14 @@ private:
         speech.catalog = {speechModel()};
         speech.helper = LocalWhisperHelper(binaryPath(QStringLiteral("tools/fake-whisper-cli")));
         return speech;
+    }
+
+    std::unique_ptr<NotesModel> cloudNotesModel() const {
+        const ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/")),
+                                                 ServiceConfiguration::developmentBundleID, true);
+        return std::make_unique<NotesModel>(ProductService(configuration, std::make_shared<NoTalkAccount>()),
+                                            libraryFolder(), true, BillingFollowUp::standard(nullptr),
+                                            AccountCheckRetry::standard(), NotesPlatform{}, speechSetup());
     }
 
     std::unique_ptr<NotesModel> m_notes;
