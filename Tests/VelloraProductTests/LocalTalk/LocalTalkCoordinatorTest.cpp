@@ -189,7 +189,7 @@ protected:
     CloudLibraryTest() { cloudLibrary = true; }
 };
 
-TEST_F(CloudLibraryTest, selectAndCancelDoNothingOutsideTheLocalLibrary) {
+TEST_F(CloudLibraryTest, selectCancelAndRecoveryDoNothingOutsideTheLocalLibrary) {
     ASSERT_FALSE(notes().isLocal());
     const QString revision = store().currentVoiceInstructions().id;
     const VoiceSession session = store().createVoiceSession(QUuid::createUuid(), VoiceSessionMode::talk, revision);
@@ -201,6 +201,14 @@ TEST_F(CloudLibraryTest, selectAndCancelDoNothingOutsideTheLocalLibrary) {
     job.request.jobID = QStringLiteral("missing-job");
     talk().cancel(job);
     EXPECT_EQ(talk().status(), QStringLiteral("Ready to talk")) << "the store is not asked about the job";
+
+    // Nor is a saved source recovered there, even with a conversation shown.
+    access().showNewSession();
+    access().setPhase(Phase::failed);
+    runTask(talk().recoverSavedSource());
+    EXPECT_EQ(talk().phase(), Phase::failed);
+    EXPECT_EQ(talk().status(), QStringLiteral("Ready to talk"));
+    EXPECT_FALSE(talk().working());
 }
 
 // The turn pages the coordinator reads, counted at the store's connection.
