@@ -97,6 +97,16 @@ protected:
         manifest.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
 
+    // An item of a menu, which opens in the window's overlay.
+    void clickMenuItem(const QString& name) {
+        auto* entry = qobject_cast<QQuickItem*>(findByName(window, name));
+        ASSERT_NE(entry, nullptr) << name.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return entry->isVisible() && entry->width() > 0; })) << name.toStdString();
+        QQuickTest::qWaitForPolish(window);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+    }
+
     std::unique_ptr<NotesWindowView> view;
 };
 
@@ -157,6 +167,31 @@ TEST_F(CloudViewsOverTheModel, ABlockedStartOffersThisComputerAndItsBannerSwitch
     ASSERT_TRUE(waitUntil([&] { return notes->isLocal(); }));
     EXPECT_EQ(notes->voice().mode(), VoiceSessionMode::record);
     EXPECT_EQ(notes->section(), u"capture"_s);
+}
+
+// A session of the service, opened: the panel offers what can be done with
+// it (no recovery: its audio is not on this computer) and cancels it.
+TEST_F(CloudViewsOverTheModel, AnOpenedServiceSessionOffersItsActionsAndIsCancelled) {
+    const CloudVoiceClient voice = notes->service().voice(recordAccount(), std::make_shared<NativeCloudVoiceTransport>());
+    const CloudVoiceSession session =
+        runTask(voice.create(u"0a000000-0000-4000-8000-000000000001"_s, u"en"_s, CloudRecordModel::defaultInstructions));
+    runTask(model().select(session));
+    ASSERT_EQ(model().status(), u"Saved recording available · Recover to finish uploading"_s);
+    ASSERT_NE(show<CloudRecordPanelView>(panelUrl, "view", {600, 520}), nullptr);
+    ASSERT_TRUE(until([&] { return text(u"cloudRecordStatus"_s) == model().status(); }));
+    EXPECT_TRUE(shown(u"cloudAction.close"_s));
+    ASSERT_TRUE(shown(u"moreActions"_s));
+    EXPECT_TRUE(item(u"moreActions"_s)->isEnabled());
+
+    click(u"moreActions"_s);
+    auto* refresh = qobject_cast<QQuickItem*>(findByName(window, u"menu.refresh"_s));
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_EQ(findByName(window, u"menu.recover"_s), nullptr);
+    clickMenuItem(u"menu.cancel"_s);
+    ASSERT_TRUE(until([&] { return model().phase() == Phase::cancelled; })) << model().status().toStdString();
+    ASSERT_TRUE(until([&] { return text(u"cloudRecordStatus"_s) == u"Recording cancelled. Its saved audio was kept."_s; }));
+    EXPECT_EQ(requests("POST", "/cancel").size(), 1u);
 }
 
 TEST_F(CloudViewsOverTheModel, SignedOutPanelIntroducesAndStartsNothing) {
