@@ -226,7 +226,8 @@ public:
 
     LocalTalkOrganizationQueue queue() {
         return LocalTalkOrganizationQueue(LocalTalkOrganizationFields{shown, turns, jobs, refreshFailed, *store, [this] {
-                                                                          ++refreshes;
+                                                                          if (++refreshes == failingRefresh)
+                                                                              throw VoiceTalkError::missing();
                                                                           reload();
                                                                       }});
     }
@@ -247,6 +248,7 @@ public:
     std::vector<VoiceOrganizationJob> jobs;
     bool refreshFailed = true;
     int refreshes = 0;
+    int failingRefresh = 0;  // the refresh that throws; 0: none
 };
 
 TEST_F(OrganizationQueueTest, enqueuesOneJobAndThenRunsIt) {
@@ -289,6 +291,14 @@ TEST_F(OrganizationQueueTest, enqueuesNothingWhileATurnIsUnfinished) {
     shown.reset();
     EXPECT_EQ(failureOf([&] { queue().context({QStringLiteral("x")}); }),
               QStringLiteral("This Talk source could not be found."));
+}
+
+TEST_F(OrganizationQueueTest, aFailedReloadAfterTheEnqueueKeepsTheJob) {
+    typed(QStringLiteral("Buy milk"));
+    failingRefresh = 3;
+    EXPECT_EQ(failureOf([&] { queue().queueOrganization(); }), QStringLiteral("This Talk source could not be found."));
+    EXPECT_FALSE(refreshFailed);
+    EXPECT_EQ(store->organizationJobs(session.id, std::nullopt, std::numeric_limits<qint64>::max(), 100).size(), 1u);
 }
 
 TEST_F(OrganizationQueueTest, theContextJoinsTheChosenTranscripts) {
