@@ -2,7 +2,10 @@
 // verifies a full 86,400,000-byte capture journal, beside the longest pause
 // of an idle event loop measured in the same run (goal: within 2×). A 1 ms
 // timer ticks on the main thread throughout; a pause is the longest gap
-// between two ticks.
+// between two ticks. The re-hash runs off the main thread; what remains on
+// it is the store's own immediate transaction of the epoch change (its
+// commit waits for the disk), which the store runs on the thread that owns
+// it.
 #include "LocalTalkTestAccess.h"
 
 #include "VelloraCloudIntegration/ProductService.h"

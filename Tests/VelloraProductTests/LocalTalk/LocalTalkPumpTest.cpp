@@ -265,6 +265,22 @@ INSTANTIATE_TEST_SUITE_P(
                       OutcomeCase{{"failed"}, false, 2, "The on-device model is unavailable.", "Talk organizer job failed: job="}),
     caseName);
 
+TEST_F(OrganizerTest, aJobTheWorkerCannotClaimLogsNoStatusAndChangesNothing) {
+    prepare();
+    // The one open job covers the typed turn, and another attempt holds it.
+    const VoiceOrganizationJob job = pendingJob();
+    ASSERT_TRUE(store().claimOrganizationJob(job.request.jobID, 300).has_value());
+    access().needsOrganization() = true;
+    access().kickPump();
+    runTask(access().pumpEnded(), std::chrono::seconds(60));
+    EXPECT_EQ(generated, 0);
+    EXPECT_EQ(store().organizationJobs(talk().session()->id, std::nullopt, 1'000'000, 10).size(), 1u) << "nothing enqueued";
+    const QStringList finished = talkLinesStarting(QStringLiteral("Talk organizer job finished: job=") + hashed(job.request.jobID));
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished[0].contains(QStringLiteral(" status=none ms="))) << finished[0].toStdString();
+    EXPECT_EQ(talk().status(), QStringLiteral("Ready to talk"));
+}
+
 TEST_F(OrganizerTest, aSpokenTurnWithoutTextKeepsTheBatchFromBeingOrganized) {
     prepare();
     reply = appendReply();
