@@ -44,13 +44,14 @@ public:
     void clear() override {}
 };
 
-// A notes model over the local library in `libraryFolder`, signed out, its
-// service unreachable.
-inline std::unique_ptr<NotesModel> localNotesModel(const QString& libraryFolder, SpeechSetup speech = {}) {
+// A signed-out notes model whose service is unreachable, keeping its local
+// library in `libraryFolder`; with `cloud` the cloud library is the one open.
+inline std::unique_ptr<NotesModel> localNotesModel(const QString& libraryFolder, SpeechSetup speech = {},
+                                                   bool cloud = false) {
     const ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/")),
                                              ServiceConfiguration::developmentBundleID, true);
     return std::make_unique<NotesModel>(ProductService(configuration, std::make_shared<NoTalkAccount>()), libraryFolder,
-                                        false, BillingFollowUp::standard(nullptr), AccountCheckRetry::standard(),
+                                        cloud, BillingFollowUp::standard(nullptr), AccountCheckRetry::standard(),
                                         NotesPlatform{}, std::move(speech));
 }
 

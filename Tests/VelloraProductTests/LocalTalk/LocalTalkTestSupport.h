@@ -85,8 +85,7 @@ protected:
             for (const QString& path : {folder.file(dataRoot), folder.file(dataRoot + QStringLiteral("/Models")),
                                         libraryFolder(), modelFolder()})
                 ::chmod(QFile::encodeName(path).constData(), 0700);
-            // The cloud library: a signed-out model that does not keep its library here.
-            m_notes = cloudLibrary ? cloudNotesModel() : localNotesModel(libraryFolder(), speechSetup());
+            m_notes = localNotesModel(libraryFolder(), speechSetup(), cloudLibrary);
         }
         return *m_notes;
     }
@@ -163,14 +162,6 @@ private:
         speech.catalog = {speechModel()};
         speech.helper = LocalWhisperHelper(binaryPath(QStringLiteral("tools/fake-whisper-cli")));
         return speech;
-    }
-
-    std::unique_ptr<NotesModel> cloudNotesModel() const {
-        const ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/")),
-                                                 ServiceConfiguration::developmentBundleID, true);
-        return std::make_unique<NotesModel>(ProductService(configuration, std::make_shared<NoTalkAccount>()),
-                                            libraryFolder(), true, BillingFollowUp::standard(nullptr),
-                                            AccountCheckRetry::standard(), NotesPlatform{}, speechSetup());
     }
 
     std::unique_ptr<NotesModel> m_notes;
