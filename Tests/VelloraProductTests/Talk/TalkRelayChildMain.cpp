@@ -68,19 +68,23 @@ QCoro::Task<> holdWithTheEngine(NotesModel& notes) {
     auto peer = std::make_shared<std::shared_ptr<test::ScriptedLivePeer>>();
     engine.setPeerFactory(test::ScriptedLivePeer::factory(peer, {}));
     engine.start();
-    co_await until([peer] { return *peer && !(*peer)->answers().empty(); });
+    // Conditions are named before each wait: GCC 12 mishandles a lambda inside co_await.
+    const std::function<bool()> answered = [peer] { return *peer && !(*peer)->answers().empty(); };
+    co_await until(answered);
     deliver(*peer, QStringLiteral(R"({"type":"session.started"})"));
-    co_await until([&engine] { return engine.phase() == CloudTalkModel::Phase::live; });
+    const std::function<bool()> live = [&engine] { return engine.phase() == CloudTalkModel::Phase::live; };
+    co_await until(live);
     for (const QString& title : {QStringLiteral("First"), QStringLiteral("Second")})
         deliver(*peer, QStringLiteral(R"({"type":"response.event","event":{"type":"response.output_item.done","item":)"
                                       R"({"type":"function_call","call_id":"call_%1","name":"create_note","arguments":)"
                                       R"("{\"title\":\"%1\"}"}}})")
                            .arg(title));
-    co_await until([&engine] {
+    const std::function<bool()> applied = [&engine] {
         const auto& changes = engine.changes();
         return changes.size() == 2 && engine.pendingOutputs() == 0
             && std::all_of(changes.begin(), changes.end(), [](const TalkChange& c) { return c.state == TalkChange::State::applied; });
-    });
+    };
+    co_await until(applied);
 }
 
 void ready() {
