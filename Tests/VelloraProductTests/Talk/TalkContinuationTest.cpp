@@ -88,6 +88,10 @@ protected:
     bool ended(CloudTalkModel& e) {
         return waitUntil([&] { return e.phase() == Phase::ended || e.phase() == Phase::failed; }, std::chrono::seconds(20));
     }
+    // Live on the new connection with its microphone on.
+    bool liveAgain(CloudTalkModel& e) {
+        return waitUntil([&] { return e.phase() == Phase::live && e.status() == u"Listening"_s; }, std::chrono::seconds(10));
+    }
     bool endedWith(CloudTalkModel& e, const QString& status) {
         return waitUntil([&] { return e.phase() == Phase::ended && e.status() == status; }, std::chrono::seconds(20));
     }
@@ -108,7 +112,7 @@ TEST_F(TalkContinuation, AProviderCloseMovesTheConversationToItsNextSession) {
     ASSERT_TRUE(waitUntil([&] { return e.phase() == Phase::connecting; }));
     EXPECT_EQ(e.status(), continuing);
     startPeer(2);
-    ASSERT_TRUE(waitUntil([&] { return e.phase() == Phase::live; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(liveAgain(e));
     EXPECT_EQ(e.status(), u"Listening"_s);
     EXPECT_TRUE(first->isClosed());
 
@@ -167,7 +171,7 @@ TEST_F(TalkContinuation, TheClockMovesTheConversationBeforeTheConnectionsLimit) 
     const std::shared_ptr<ScriptedLivePeer> first = *peer;
     *now = at("2026-01-01T10:09:45.000Z");
     startPeer(2);
-    ASSERT_TRUE(waitUntil([&] { return e.phase() == Phase::live; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(liveAgain(e));
     const auto reported = closesOf(oldID);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].value(u"reason"_s).toString(), u"transport_continuation"_s);
@@ -275,7 +279,7 @@ TEST_P(ContextLimits, RetryWithHalfTheRecentTurnsDownToNone) {
     expire();
     if (c.live) {
         startPeer(2);
-        ASSERT_TRUE(waitUntil([&] { return e.phase() == Phase::live; }, std::chrono::seconds(10)));
+        ASSERT_TRUE(liveAgain(e));
     } else {
         ASSERT_TRUE(ended(e));
         EXPECT_EQ(e.phase(), Phase::failed);
