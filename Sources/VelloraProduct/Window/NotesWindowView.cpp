@@ -91,8 +91,7 @@ void NotesWindowView::observeCommands() {
         m_onboarding = true;
         Q_EMIT changed();
     });
-    // "Vellora.startTalk" is answered by the talk views, which start the
-    // conversation in the workspace.
+    m_commands.observe(NotesWindowCommand::startTalk, this, [this] { m_model.startTalkInWorkspace(); });
 }
 
 void NotesWindowView::finishOnboarding(bool startSession) {

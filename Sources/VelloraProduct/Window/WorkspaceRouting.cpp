@@ -83,6 +83,9 @@ static const std::map<QString, QUrl>& table() {
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Organization/VoiceInstructionSettings.qml"))},
         {QStringLiteral("view.compactCapture"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CompactCaptureView.qml"))},
+        {QStringLiteral("panel.talk"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Talk/TalkSidePanel.qml"))},
+        {QStringLiteral("pane.talk"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Talk/TalkSettingsPane.qml"))},
+        {QStringLiteral("pane.usage"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Talk/CloudUsageList.qml"))},
     };
     return rows;
 }

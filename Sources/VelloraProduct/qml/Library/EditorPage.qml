@@ -50,6 +50,10 @@ Rectangle {
                 onClicked: pageState.back()
             }
             Item { Layout.fillWidth: true }
+            WorkspaceTalkButton {
+                visible: !pageState.inTrash && !pageState.showsHistory
+                window: page.windowView
+            }
             VLToolbarButton {
                 objectName: "assistantButton"
                 visible: !pageState.inTrash && pageState.showsHistory

@@ -88,6 +88,7 @@ Item {
                         Layout.preferredWidth: workspace.view !== null ? workspace.view.talkPanelWidth : 264
                         Layout.fillHeight: true
                         source: workspace.view !== null ? workspace.view.componentUrl("panel.talk") : ""
+                        onLoaded: if (item.hasOwnProperty("window")) item.window = Qt.binding(() => workspace.view)
                     }
                 }
             }
