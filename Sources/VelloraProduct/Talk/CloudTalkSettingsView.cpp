@@ -20,6 +20,8 @@ void CloudTalkSettingsView::setNotes(NotesModel* notes) {
     }
     Q_EMIT notesChanged();
     Q_EMIT changed();
+    // The host hands the model in after the pane has appeared.
+    if (m_shown) startAppearanceTask();
 }
 
 TalkSettingsSnapshot CloudTalkSettingsView::snapshot() const {
@@ -54,6 +56,11 @@ void CloudTalkSettingsView::viewUsage() {
 }
 
 void CloudTalkSettingsView::appear() {
+    m_shown = true;
+    startAppearanceTask();
+}
+
+void CloudTalkSettingsView::startAppearanceTask() {
     if (!m_notes) return;
     m_appearance = TaskHandle::start([notes = QPointer<NotesModel>(m_notes)](std::stop_token stop) -> QCoro::Task<> {
         if (!notes || stop.stop_requested()) co_return;
@@ -63,6 +70,9 @@ void CloudTalkSettingsView::appear() {
     });
 }
 
-void CloudTalkSettingsView::disappear() { m_appearance.cancel(); }
+void CloudTalkSettingsView::disappear() {
+    m_shown = false;
+    m_appearance.cancel();
+}
 
 } // namespace vellora

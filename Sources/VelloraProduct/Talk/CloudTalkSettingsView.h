@@ -48,7 +48,10 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void startAppearanceTask();
+
     QPointer<NotesModel> m_notes;
+    bool m_shown = false;
     std::vector<QMetaObject::Connection> m_connections;
     TaskHandle m_appearance;
 };

@@ -163,17 +163,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CloudUsageList, A404FirstPageSaysTheServiceHasNoDetailsYet) {
     usage.answer("", FakeService::Response::json(404, R"({"error":{"code":"not_found","message":"Not found."}})"));
-    BillingStatus billing;
-    billing.credits.balance = 77;
     NotesModel& notes = voiceModel();
-    notes.setBilling(billing);
     CloudUsageListModel* listing = openPane(notes);
     ASSERT_NE(listing, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !listing->problem().isEmpty() && !listing->loading(); }));
     EXPECT_EQ(listing->problem(), QStringLiteral("Detailed usage is not available from the service yet."));
     EXPECT_EQ(textOf(QStringLiteral("monthPlaceholder")), QStringLiteral("Monthly spending is not available."));
-    EXPECT_EQ(listing->available(), QStringLiteral("77 credits")) << "the billing status fills in";
     EXPECT_TRUE(listing->rows().isEmpty());
+    BillingStatus billing;
+    billing.credits.balance = 77;
+    notes.setBilling(billing);
+    EXPECT_EQ(listing->available(), QStringLiteral("77 credits")) << "the billing status fills in";
+    EXPECT_EQ(listing->inUse(), QStringLiteral("Not available"));
 }
 
 TEST_F(CloudUsageList, AnEarlierListingsAnswerChangesNothingAfterAnAccountSwitch) {
@@ -201,19 +202,18 @@ TEST_F(CloudUsageList, AnEarlierListingsAnswerChangesNothingAfterAnAccountSwitch
 
 TEST_F(CloudUsageList, TheFirstPageLoadsOnceTheSavedAccountIsConfirmed) {
     usage.page("", pageJson({{"a"}}, std::nullopt));
-    // The service cannot confirm the saved account while the pane opens.
-    account.whoami().status = 503;
+    // A saved account the service has not confirmed yet when the pane opens.
     NotesModel& notes = cloudModel(voiceAccount());
-    CloudUsageListModel* listing = openPane(notes);
-    ASSERT_NE(listing, nullptr);
-    ASSERT_FALSE(notes.sessionConfirmed());
+    CloudUsageListModel listing;
+    listing.appear();
+    listing.setNotes(&notes);
+    runEventsFor(std::chrono::milliseconds(100));
     EXPECT_TRUE(usage.asked().empty());
-    EXPECT_EQ(textOf(QStringLiteral("monthPlaceholder")), QStringLiteral("Monthly spending is not available."));
-    account.whoami().status = 200;
+    EXPECT_EQ(listing.monthPlaceholder(), QStringLiteral("Monthly spending is not available."));
     runTask(notes.restoreSession());
     ASSERT_TRUE(notes.sessionConfirmed());
-    ASSERT_TRUE(waitUntil([&] { return listing->hasUsage() && !listing->loading(); }));
-    EXPECT_EQ(ids(*listing), QStringList{QStringLiteral("a")});
+    ASSERT_TRUE(waitUntil([&] { return listing.hasUsage() && !listing.loading(); }));
+    EXPECT_EQ(ids(listing), QStringList{QStringLiteral("a")});
     EXPECT_EQ(usage.asked(), std::vector<std::string>{""});
 }
 

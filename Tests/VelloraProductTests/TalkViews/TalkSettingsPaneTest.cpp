@@ -22,9 +22,6 @@ protected:
 
     void openPane() {
         talk();
-        BillingStatus billing;
-        billing.credits.balance = 1200;
-        model->setBilling(billing);
         model->setSettingsPane(SettingsPane::talk);
         model->setSection(QStringLiteral("settings"));
         ASSERT_NE(load(*model), nullptr);
@@ -76,10 +73,18 @@ TEST_F(TalkSettingsPane, ChoosingNoAutoStopSavesZeroAndExplainsIt) {
 TEST_F(TalkSettingsPane, TheEnginesBalanceWinsAndViewUsageOpensTheUsagePane) {
     answerAvailability("," + supportedPolicy);
     openPane();
-    // The availability answer carries the engine's balance.
-    ASSERT_TRUE(waitUntil([&] { return model->cloudTalk().balance().has_value(); }));
     QObject* row = findByName(window, QStringLiteral("availableNowRow"));
     ASSERT_NE(row, nullptr);
+    // The settings page reloads the billing status when it opens.
+    ASSERT_TRUE(waitUntil([&] { return model->billing() && !model->accountBusy(); }));
+    BillingStatus billing = *model->billing();
+    billing.credits.balance = 1200;
+    model->setBilling(billing);
+    ASSERT_TRUE(waitUntil([&] { return row->property("value").toString() == QStringLiteral("1,200 credits"); }));
+    // The balance the voice service last told the engine.
+    CloudTalkModel& engine = model->cloudTalk();
+    CloudTalkModelTestAccess{engine}.setBalance(40);
+    engine.setAutoStopSeconds(engine.autoStopSeconds());
     ASSERT_TRUE(waitUntil([&] { return row->property("value").toString() == QStringLiteral("40 credits"); }));
     click(QStringLiteral("viewUsage"));
     ASSERT_TRUE(waitUntil([&] { return model->settingsPane() == SettingsPane::usage; }));

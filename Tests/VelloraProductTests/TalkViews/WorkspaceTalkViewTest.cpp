@@ -152,6 +152,9 @@ TEST_F(WorkspaceTalkView, TheShortcutWhileLiveShowsThePanelAndHideKeepsItRunning
 
 TEST_F(WorkspaceTalkView, MuteAndUnmuteFromThePanel) {
     CloudTalkModel& engine = loadWithNote();
+    model->setSection(QStringLiteral("notes"));
+    model->select(model->notes().front());
+    settleLayout(window);
     click(QStringLiteral("workspace-start-talk"));
     becomeLive(engine);
     click(QStringLiteral("talkMute"));
