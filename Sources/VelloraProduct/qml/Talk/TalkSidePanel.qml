@@ -189,10 +189,15 @@ Rectangle {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
-                VLLevelMeter {
-                    objectName: "talkMeter"
+                // The meter in a 56-point frame, its newest bars at the right.
+                Item {
                     Layout.preferredWidth: 56
                     Layout.preferredHeight: 16
+                    clip: true
+                    VLLevelMeter {
+                    objectName: "talkMeter"
+                    anchors.right: parent.right
+                    height: parent.height
                     count: 14
                     levels: {
                         const level = root.face.meterLevel || 0
@@ -201,6 +206,7 @@ Rectangle {
                         return bars
                     }
                     color: VLColor.accentFill
+                    }
                 }
             }
             RowLayout {
