@@ -16,14 +16,15 @@
 namespace vellora::test {
 
 // One view alone in a window of the page colour, loaded by its URL with
-// initial properties, over the notes fixture; any QML warning fails.
-class CaptureViewHost : public NotesFixture {
+// initial properties, over a notes fixture (`Base`); any QML warning fails.
+template <typename Base>
+class ViewHostOn : public Base {
 protected:
     void TearDown() override {
         loader.reset();
         ownedWindow.reset();
         EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(u'\n').toStdString();
-        NotesFixture::TearDown();
+        Base::TearDown();
     }
 
     // `fill`: the view gets the window's height too, else its own.
@@ -96,6 +97,8 @@ protected:
     QQuickWindow* window = nullptr;
     QQuickItem* pane = nullptr;
 };
+
+using CaptureViewHost = ViewHostOn<NotesFixture>;
 
 // The name generator of the appearance-parameterised artefact tests.
 inline constexpr auto appearanceName = [](const auto& info) {
