@@ -67,6 +67,10 @@ QCoro::Task<> NotesModel::startTalkAfterSaving(std::optional<QString> tenantID, 
         setMessage(*blocker);
         co_return;
     }
+    if (talk.canResumeConversation()) {
+        co_await talk.resumeConversation();
+        co_return;
+    }
     talk.newConversation();
     talk.loadPreferences();
     co_await talk.start();

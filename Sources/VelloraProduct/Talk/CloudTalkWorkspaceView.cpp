@@ -3,6 +3,7 @@
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Talk/TalkTranscriptText.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
@@ -17,9 +18,40 @@ void CloudTalkWorkspaceView::setWindow(NotesWindowView* window) {
     disconnect(m_connection);
     m_window = window;
     // The window view passes on every change of the notes model and its engine.
-    if (window) m_connection = connect(window, &NotesWindowView::changed, this, &CloudTalkWorkspaceView::changed);
+    if (window) m_connection = connect(window, &NotesWindowView::changed, this, &CloudTalkWorkspaceView::refresh);
     Q_EMIT windowChanged();
+    refresh();
+}
+
+void CloudTalkWorkspaceView::refresh() {
+    if (notes()) {
+        const bool live = snapshot().phase == CloudTalkModel::Phase::live;
+        m_timeline.setEntries(CloudTalkModel::timeline(lines(), changes()), {live, forced() == nullptr, true});
+    }
     Q_EMIT changed();
+}
+
+const NotesWindowFixture::Talk* CloudTalkWorkspaceView::forced() const {
+    return m_window && m_window->fixture().talk ? &*m_window->fixture().talk : nullptr;
+}
+
+// A fixed state's turns become lines: the speaker, the text as shown.
+std::vector<TalkLine> CloudTalkWorkspaceView::lines() const {
+    const NotesWindowFixture::Talk* talk = forced();
+    if (!talk) return notes()->cloudTalk().lines();
+    std::vector<TalkLine> lines;
+    int id = 0;
+    for (const auto& turn : talk->turns) {
+        TalkLine line(++id, turn.speaker, turn.text);
+        line.text = TalkTranscriptText::normalized(turn.text);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+const std::vector<TalkChange>& CloudTalkWorkspaceView::changes() const {
+    const NotesWindowFixture::Talk* talk = forced();
+    return talk ? talk->changes : notes()->cloudTalk().changes();
 }
 
 NotesModel* CloudTalkWorkspaceView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
@@ -35,9 +67,11 @@ WorkspaceTalkSnapshot CloudTalkWorkspaceView::snapshot() const {
     s.level = talk.level();
     s.muted = talk.muted();
     s.changingMute = talk.changingMute();
-    s.lineCount = int(talk.lines().size());
-    s.lastLineLength = talk.lines().empty() ? 0 : int(talk.lines().back().text.size());
-    s.changeCount = int(talk.changes().size());
+    s.canResume = talk.canResumeConversation();
+    const std::vector<TalkLine> shown = lines();
+    s.lineCount = int(shown.size());
+    s.lastLineLength = shown.empty() ? 0 : int(shown.back().text.size());
+    s.changeCount = int(changes().size());
     s.reconnecting = talk.reconnecting();
     s.continuationNotice = talk.continuationNotice();
     s.expiryWarning = talk.expiryWarning();
@@ -45,7 +79,7 @@ WorkspaceTalkSnapshot CloudTalkWorkspaceView::snapshot() const {
     s.minutesLeft = talk.minutesLeft();
     s.settlementSummary = talk.settlementSummary();
     s.pendingReceipt = talk.pendingReceipt();
-    if (const auto& fixed = m_window->fixture().talk) {
+    if (const NotesWindowFixture::Talk* fixed = forced()) {
         s.phase = fixed->phase;
         s.timer = fixed->timer;
         s.status = fixed->status;
@@ -65,31 +99,6 @@ QString CloudTalkWorkspaceView::context() const {
     const std::optional<NoteDraft> draft = model->currentDraft();
     return WorkspaceTalkPresentation::context(draft ? std::optional<QString>(draft->title) : std::nullopt,
                                               model->section());
-}
-
-bool CloudTalkWorkspaceView::live() const { return snapshot().phase == CloudTalkModel::Phase::live; }
-
-bool CloudTalkWorkspaceView::real() const { return m_window && !m_window->fixture().talk; }
-
-QVariantList CloudTalkWorkspaceView::entries() const {
-    QVariantList list;
-    NotesModel* model = notes();
-    if (!model) return list;
-    for (const TalkEntry& entry : model->cloudTalk().timeline()) {
-        QVariantMap row{{QStringLiteral("id"), entry.id()}};
-        if (const TalkLine* line = entry.line()) {
-            row.insert(QStringLiteral("kind"), QStringLiteral("line"));
-            row.insert(QStringLiteral("speaker"), line->speaker == VoiceTranscriptSpeaker::user ? QStringLiteral("You")
-                                                                                               : QStringLiteral("Vellora"));
-            row.insert(QStringLiteral("text"), line->text);
-        } else if (const TalkChange* change = entry.change()) {
-            row.insert(QStringLiteral("kind"), QStringLiteral("change"));
-            row.insert(QStringLiteral("speaker"), QString());
-            row.insert(QStringLiteral("text"), change->activity());
-        }
-        list.append(row);
-    }
-    return list;
 }
 
 void CloudTalkWorkspaceView::pressButton() {
@@ -127,13 +136,26 @@ void CloudTalkWorkspaceView::addCredits() { NotificationCenter::defaultCenter().
 void CloudTalkWorkspaceView::openNote(const QString& id) {
     NotesModel* model = notes();
     if (!model) return;
-    for (const notes::Note& note : model->notes()) {
-        if (note.id != id) continue;
-        model->setSection(note.deletedAt ? QStringLiteral("trash") : QStringLiteral("notes"));
+    for (const notes::Note& listed : model->notes()) {
+        if (listed.id != id) continue;
+        // A copy: the page changes below may replace the list.
+        const notes::Note note = listed;
+        model->setSection(note.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
         model->setSearch(QString());
         model->select(note);
         return;
     }
+}
+
+void CloudTalkWorkspaceView::undo(const QString& changeID) {
+    NotesModel* model = notes();
+    if (!model || forced()) return;
+    CloudTalkModel& engine = model->cloudTalk();
+    for (const TalkChange& change : engine.changes())
+        if (change.id == changeID) {
+            engine.undo(change);
+            return;
+        }
 }
 
 } // namespace vellora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VelloraProduct/Talk/TalkTimelineModel.h"
+#include "VelloraProduct/Window/NotesWindowFixture.h"
 #include "VelloraProduct/Talk/WorkspaceTalkPresentation.h"
 
 #include <QObject>
@@ -8,11 +10,13 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <vector>
 
 namespace vellora {
 
 class NotesModel;
 class NotesWindowView;
+
 
 // The state and actions of the workspace Talk button and the Talk side
 // panel, for their QML: the faces of WorkspaceTalkPresentation over the
@@ -26,12 +30,8 @@ class CloudTalkWorkspaceView : public QObject {
     Q_PROPERTY(QVariantMap button READ button NOTIFY changed)
     Q_PROPERTY(QVariantMap panel READ panel NOTIFY changed)
     Q_PROPERTY(QString context READ context NOTIFY changed)
-    Q_PROPERTY(bool live READ live NOTIFY changed)
-    // Whether the timeline reads the engine (false with a fixed Talk state).
-    Q_PROPERTY(bool real READ real NOTIFY windowChanged)
-    // The timeline's entries while the side panel hosts no timeline of its
-    // own: {id, kind ("line" or "change"), speaker, text}.
-    Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
+    // The conversation's groups for the compact TalkTimeline.
+    Q_PROPERTY(vellora::TalkTimelineModel* timeline READ timeline CONSTANT)
 
 public:
     explicit CloudTalkWorkspaceView(QObject* parent = nullptr);
@@ -44,9 +44,7 @@ public:
     QVariantMap button() const;
     QVariantMap panel() const;
     QString context() const;
-    bool live() const;
-    bool real() const;
-    QVariantList entries() const;
+    TalkTimelineModel* timeline() { return &m_timeline; }
 
     // The toolbar button: starts Talk, or while busy shows or hides the panel.
     Q_INVOKABLE void pressButton();
@@ -58,6 +56,7 @@ public:
     Q_INVOKABLE void addCredits();
     // The timeline's note link: the note in its section, the search cleared.
     Q_INVOKABLE void openNote(const QString& id);
+    Q_INVOKABLE void undo(const QString& changeID);
 
 Q_SIGNALS:
     void windowChanged();
@@ -65,8 +64,13 @@ Q_SIGNALS:
 
 private:
     NotesModel* notes() const;
+    const NotesWindowFixture::Talk* forced() const;
+    std::vector<TalkLine> lines() const;
+    const std::vector<TalkChange>& changes() const;
+    void refresh();
 
     QPointer<NotesWindowView> m_window;
+    TalkTimelineModel m_timeline;
     QMetaObject::Connection m_connection;
 };
 

@@ -16,11 +16,16 @@ const std::string notesPath = "notes/";
 
 class WorkspaceTalkView : public TalkWindowFixture {
 protected:
-    // A confirmed Pro account with one note, the engine configured, the window loaded.
+    // A confirmed Pro account with one note open in the editor, the engine
+    // configured, the window loaded.
     CloudTalkModel& loadWithNote() {
         cloudNotes.addNote(QStringLiteral("Groceries"), QStringLiteral("Milk"));
         CloudTalkModel& engine = talk();
         EXPECT_NE(load(*model), nullptr);
+        if (!window || model->notes().empty()) return engine;
+        model->setSection(QStringLiteral("notes"));
+        model->select(model->notes().front());
+        settleLayout(window);
         return engine;
     }
 
@@ -74,9 +79,6 @@ TEST_F(WorkspaceTalkView, TheFreePlanOpensThePlansSheet) {
     BillingStatus billing;
     billing.plan = QStringLiteral("free");
     model->setBilling(billing);
-    model->setSection(QStringLiteral("notes"));
-    model->select(model->notes().front());
-    settleLayout(window);
     PostedCommands posted;
     click(QStringLiteral("workspace-start-talk"));
     EXPECT_EQ(posted.names(), QStringList{NotesWindowCommand::showPlans});
@@ -110,16 +112,13 @@ TEST_F(WorkspaceTalkView, AnAccountSwitchDuringTheSaveStartsNothing) {
 
 TEST_F(WorkspaceTalkView, TheShortcutWhileLiveShowsThePanelAndHideKeepsItRunning) {
     CloudTalkModel& engine = loadWithNote();
-    model->setSection(QStringLiteral("notes"));
-    model->select(model->notes().front());
-    settleLayout(window);
     click(QStringLiteral("workspace-start-talk"));
     becomeLive(engine);
     deliver(R"({"type":"session.input_transcript.delta","delta":"What did I buy?"})");
     deliver(R"({"type":"session.output_transcript.delta","delta":"Milk."})");
     ASSERT_TRUE(waitUntil([&] { return engine.lines().size() == 2; }));
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("talkStop")) && shown(QStringLiteral("talkMute")); }));
-    EXPECT_EQ(textOf(QStringLiteral("talkStop")), QStringLiteral("End"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("sideStop")) && shown(QStringLiteral("sideMute")); }));
+    EXPECT_EQ(textOf(QStringLiteral("sideStop")), QStringLiteral("End"));
     EXPECT_TRUE(textOf(QStringLiteral("talkButtonLabel")).startsWith(QStringLiteral("Talk \u00b7 ")));
     saveAppearances(QStringLiteral("side-panel-live"));
 
@@ -141,30 +140,53 @@ TEST_F(WorkspaceTalkView, TheShortcutWhileLiveShowsThePanelAndHideKeepsItRunning
     EXPECT_EQ(engine.phase(), Phase::live);
 
     // End, then the settled receipt and the start button for a new conversation.
-    click(QStringLiteral("talkStop"));
+    click(QStringLiteral("sideStop"));
     ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::ended; }, std::chrono::seconds(20)));
-    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("talkStart")) == QStringLiteral("Start a new Talk"); }));
-    EXPECT_EQ(textOf(QStringLiteral("talkStatusLine")), QStringLiteral("Conversation ended"));
-    EXPECT_TRUE(shown(QStringLiteral("talkKept")));
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("talkSettlement")); }));
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sideStart")) == QStringLiteral("Start a new Talk"); }));
+    EXPECT_EQ(textOf(QStringLiteral("sideStatusLine")), QStringLiteral("Conversation ended"));
+    EXPECT_TRUE(shown(QStringLiteral("sideKept")));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("sideSettlement")); }));
     saveAppearances(QStringLiteral("side-panel-ended"));
 }
 
 TEST_F(WorkspaceTalkView, MuteAndUnmuteFromThePanel) {
     CloudTalkModel& engine = loadWithNote();
-    model->setSection(QStringLiteral("notes"));
-    model->select(model->notes().front());
-    settleLayout(window);
     click(QStringLiteral("workspace-start-talk"));
     becomeLive(engine);
-    click(QStringLiteral("talkMute"));
+    click(QStringLiteral("sideMute"));
     ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(QStringLiteral("session.input_audio.mute")); }));
     deliver(R"({"type":"session.input_audio.muted"})");
-    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("talkMute")) == QStringLiteral("Unmute"); }));
-    click(QStringLiteral("talkMute"));
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sideMute")) == QStringLiteral("Unmute"); }));
+    click(QStringLiteral("sideMute"));
     ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(QStringLiteral("session.input_audio.unmute")); }));
     deliver(R"({"type":"session.input_audio.unmuted"})");
-    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("talkMute")) == QStringLiteral("Mute"); }));
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sideMute")) == QStringLiteral("Mute"); }));
+}
+
+TEST_F(WorkspaceTalkView, AConversationWhoseNextConnectionFailedIsResumedNotRestarted) {
+    realtime.continueSessions(true);
+    realtime.hangUpAs("acknowledged");
+    CloudTalkModel& engine = loadWithNote();
+    click(QStringLiteral("workspace-start-talk"));
+    becomeLive(engine);
+    deliver(R"({"type":"session.input_transcript.delta","delta":"Keep going"})");
+    ASSERT_TRUE(waitUntil([&] { return engine.lines().size() == 1; }));
+    // The time runs out and the next connection is refused.
+    service.respondOnce("POST", "/api/v1/voice/live-session",
+                        FakeService::Response::json(413, R"({"error":{"code":"request_too_large","message":"No."}})"));
+    deliver(R"({"type":"session.closed","reason":"expired","usage":{"seconds":20}})");
+    ASSERT_TRUE(waitUntil([&] { return engine.canResumeConversation(); }, std::chrono::seconds(20)));
+    // The engine publishes nothing when its continuation task winds down;
+    // the next change of the model redraws the panel.
+    model->setSearch(QStringLiteral("redraw"));
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sideStart")) == QStringLiteral("Resume Talk"); }));
+    const std::size_t openings = requestsTo("POST", "voice/live-session").size();
+
+    click(QStringLiteral("sideStart"));
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("POST", "voice/live-session").size() == openings + 1; }));
+    const std::string body = requestsTo("POST", "voice/live-session").back().body;
+    EXPECT_NE(body.find("continuationOf"), std::string::npos) << "the conversation is carried on, not started anew";
+    EXPECT_EQ(engine.lines().size(), 1u) << "no reset of the shown conversation";
 }
 
 TEST_F(WorkspaceTalkView, TheTimelineOpensANoteInItsSection) {

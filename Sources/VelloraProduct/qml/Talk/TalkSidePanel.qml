@@ -45,35 +45,33 @@ Rectangle {
         }
         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: VLColor.separator }
 
-        // Transcript
-        Flickable {
-            id: transcript
-            objectName: "talkTranscript"
+        // Transcript: the engine's notices, the compact timeline, then the
+        // status and the receipt.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            contentWidth: width
-            contentHeight: content.implicitHeight + 32
-            boundsBehavior: Flickable.StopAtBounds
+        TalkTimeline {
+            id: transcript
+            objectName: "sideTranscript"
+            anchors.fill: parent
+            anchors.margins: 16
+            compact: true
+            timeline: state.timeline
+            onUndoRequested: changeID => state.undo(changeID)
+            onOpenRequested: noteID => state.openNote(noteID)
 
             readonly property string scrollKey: root.face.scrollKey || ""
             // Follows the newest content without animation; not on first display.
-            onScrollKeyChanged: Qt.callLater(scrollToEnd)
-            function scrollToEnd() {
-                contentY = Math.max(0, contentHeight - height)
-            }
+            onScrollKeyChanged: Qt.callLater(() => transcript.scrollToEnd(false))
 
-            ColumnLayout {
-                id: content
-                x: 16
-                y: 16
-                width: transcript.width - 32
+            header: ColumnLayout {
+                width: transcript.width
                 spacing: 12
-
                 Text {
-                    objectName: "continuationNotice"
+                    objectName: "sideContinuationNotice"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
+                    Layout.bottomMargin: 12
                     visible: text !== ""
                     text: root.face.continuationNotice || ""
                     font: VLFont.meta
@@ -81,9 +79,10 @@ Rectangle {
                     wrapMode: Text.Wrap
                 }
                 Text {
-                    objectName: "talkWarning"
+                    objectName: "sideWarning"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
+                    Layout.bottomMargin: 12
                     visible: text !== ""
                     text: root.face.warning || ""
                     font: VLFont.callout
@@ -91,45 +90,22 @@ Rectangle {
                     wrapMode: Text.Wrap
                 }
                 Text {
-                    objectName: "talkReconnecting"
+                    objectName: "sideReconnecting"
                     textFormat: Text.PlainText
+                    Layout.bottomMargin: 12
                     visible: root.face.reconnecting === true
                     text: "Reconnecting\u2026"
                     font: VLFont.callout
                     color: VLColor.warning
                 }
-                // The conversation's timeline, compact.
-                ColumnLayout {
-                    objectName: "talkTimeline"
-                    Layout.fillWidth: true
-                    spacing: 8
-                    Repeater {
-                        model: state.entries
-                        delegate: ColumnLayout {
-                            required property var modelData
-                            objectName: "entry:" + modelData.id
-                            Layout.fillWidth: true
-                            spacing: 2
-                            Text {
-                                textFormat: Text.PlainText
-                                visible: modelData.kind === "line"
-                                text: modelData.speaker
-                                font: VLFont.meta
-                                color: VLColor.textSecondary
-                            }
-                            Text {
-                                textFormat: Text.PlainText
-                                Layout.fillWidth: true
-                                text: modelData.text
-                                font: VLFont.callout
-                                color: modelData.kind === "line" ? VLColor.text : VLColor.textSecondary
-                                wrapMode: Text.Wrap
-                            }
-                        }
-                    }
-                }
+            }
+
+            footer: ColumnLayout {
+                width: transcript.width
+                spacing: 12
+                Item { Layout.preferredHeight: 0 }
                 Text {
-                    objectName: "talkStatus"
+                    objectName: "sideStatus"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: text !== ""
@@ -139,7 +115,7 @@ Rectangle {
                     wrapMode: Text.Wrap
                 }
                 Text {
-                    objectName: "talkSettlement"
+                    objectName: "sideSettlement"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: text !== ""
@@ -149,7 +125,7 @@ Rectangle {
                     wrapMode: Text.Wrap
                 }
                 Text {
-                    objectName: "talkPendingReceipt"
+                    objectName: "sidePendingReceipt"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: text !== ""
@@ -160,6 +136,7 @@ Rectangle {
                 }
                 Item { objectName: "talk-end"; Layout.preferredHeight: 1; Layout.fillWidth: true }
             }
+        }
         }
         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: VLColor.separator }
 
@@ -173,14 +150,14 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 6
                 Rectangle {
-                    objectName: "talkDot"
+                    objectName: "sideDot"
                     Layout.preferredWidth: 6
                     Layout.preferredHeight: 6
                     radius: 3
                     color: root.face.dotAccent ? VLColor.accentFill : VLColor.textMuted
                 }
                 Text {
-                    objectName: "talkStatusLine"
+                    objectName: "sideStatusLine"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.face.statusLine || ""
@@ -195,7 +172,7 @@ Rectangle {
                     Layout.preferredHeight: 16
                     clip: true
                     VLLevelMeter {
-                    objectName: "talkMeter"
+                    objectName: "sideMeter"
                     anchors.right: parent.right
                     height: parent.height
                     count: 14
@@ -212,7 +189,7 @@ Rectangle {
             RowLayout {
                 spacing: 8
                 VLButton {
-                    objectName: "talkMute"
+                    objectName: "sideMute"
                     visible: root.face.showsMute === true
                     text: root.face.muted ? "Unmute" : "Mute"
                     symbol: root.face.muted ? "mic.slash" : "mic"
@@ -222,7 +199,7 @@ Rectangle {
                     onClicked: state.toggleMute()
                 }
                 VLButton {
-                    objectName: "talkStart"
+                    objectName: "sideStart"
                     visible: root.face.showsStart === true
                     text: root.face.startTitle || ""
                     kind: VLButtonKind.Primary
@@ -231,7 +208,7 @@ Rectangle {
                     onClicked: state.start()
                 }
                 VLButton {
-                    objectName: "talkStop"
+                    objectName: "sideStop"
                     visible: root.face.showsStop === true
                     text: root.face.stopTitle || ""
                     kind: VLButtonKind.Destructive
@@ -240,7 +217,7 @@ Rectangle {
                 }
             }
             VLButton {
-                objectName: "talkAddCredits"
+                objectName: "sideAddCredits"
                 visible: root.face.showsAddCredits === true
                 text: "Add Credits\u2026"
                 kind: VLButtonKind.Primary
@@ -248,7 +225,7 @@ Rectangle {
                 onClicked: state.addCredits()
             }
             Text {
-                objectName: "talkKept"
+                objectName: "sideKept"
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: root.face.showsKeptNote === true
