@@ -30,6 +30,8 @@ class CloudTalkWorkspaceView : public QObject {
     Q_PROPERTY(QVariantMap button READ button NOTIFY changed)
     Q_PROPERTY(QVariantMap panel READ panel NOTIFY changed)
     Q_PROPERTY(QString context READ context NOTIFY changed)
+    // A fixed Talk state of the window's rendering fixture is shown.
+    Q_PROPERTY(bool fixed READ fixed NOTIFY windowChanged)
     // The conversation's groups for the compact TalkTimeline.
     Q_PROPERTY(vellora::TalkTimelineModel* timeline READ timeline CONSTANT)
 
@@ -45,6 +47,7 @@ public:
     QVariantMap panel() const;
     QString context() const;
     TalkTimelineModel* timeline() { return &m_timeline; }
+    bool fixed() const { return forced() != nullptr; }
 
     // The toolbar button: starts Talk, or while busy shows or hides the panel.
     Q_INVOKABLE void pressButton();

@@ -111,6 +111,8 @@ protected:
     void saveAppearances(const QString& view) {
         for (const ArtefactAppearance& appearance : artefactAppearances()) {
             appearance.apply();
+            // The pointer rests on the page's title, where no help text shows.
+            QTest::mouseMove(window, QPoint(window->width() / 2, 22));
             settleLayout(window);
             saveArtefact(window, QStringLiteral("talk"), view, appearance);
         }

@@ -51,7 +51,8 @@ Rectangle {
             }
             Item { Layout.fillWidth: true }
             WorkspaceTalkButton {
-                visible: !pageState.inTrash && !pageState.showsHistory
+                id: talkButton
+                visible: !pageState.inTrash && (!pageState.showsHistory || talkButton.fixed)
                 window: page.windowView
             }
             VLToolbarButton {

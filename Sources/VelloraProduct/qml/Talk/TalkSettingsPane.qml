@@ -106,5 +106,10 @@ ColumnLayout {
         title: "Agent"
         Component.onCompleted: state.appear()
         Component.onDestruction: state.disappear()
+        TalkOptions {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            notes: root.notes
+        }
     }
 }

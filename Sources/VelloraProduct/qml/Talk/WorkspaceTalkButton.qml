@@ -12,6 +12,8 @@ AbstractButton {
 
     property NotesWindowView window: null
     readonly property var face: state.button
+    // A fixed Talk state of the window's fixture is shown.
+    readonly property bool fixed: state.fixed
 
     objectName: "workspace-start-talk"
     hoverEnabled: true
