@@ -3,6 +3,8 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
+#include <QTimer>
+
 namespace vellora {
 
 CloudTalkSettingsView::CloudTalkSettingsView(QObject* parent) : QObject(parent) {}
@@ -21,7 +23,7 @@ void CloudTalkSettingsView::setNotes(NotesModel* notes) {
     Q_EMIT notesChanged();
     Q_EMIT changed();
     // The host hands the model in after the pane has appeared.
-    if (m_shown) startAppearanceTask();
+    if (m_shown) scheduleAppearanceTask();
 }
 
 TalkSettingsSnapshot CloudTalkSettingsView::snapshot() const {
@@ -57,7 +59,15 @@ void CloudTalkSettingsView::viewUsage() {
 
 void CloudTalkSettingsView::appear() {
     m_shown = true;
-    startAppearanceTask();
+    scheduleAppearanceTask();
+}
+
+// On the next pass of the event loop: what the task publishes at once would
+// otherwise reach the page while it is still choosing this pane.
+void CloudTalkSettingsView::scheduleAppearanceTask() {
+    QTimer::singleShot(0, this, [this] {
+        if (m_shown) startAppearanceTask();
+    });
 }
 
 void CloudTalkSettingsView::startAppearanceTask() {

@@ -48,6 +48,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void scheduleAppearanceTask();
     void startAppearanceTask();
 
     QPointer<NotesModel> m_notes;

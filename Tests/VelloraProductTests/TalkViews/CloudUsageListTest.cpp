@@ -105,7 +105,7 @@ TEST_F(CloudUsageList, PagesLoadOneAfterAnotherUntilTheLast) {
     EXPECT_EQ(findByName(window, QStringLiteral("availableRow"))->property("value").toString(), QStringLiteral("480 credits"));
     EXPECT_EQ(listing->inUse(), QStringLiteral("20 credits"));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("usageLoadMore")); }));
-    click(QStringLiteral("usageLoadMore"));
+    waitAndClick(QStringLiteral("usageLoadMore"));
     ASSERT_TRUE(waitUntil([&] { return listing->items().size() == 3 && !listing->loading(); }));
     EXPECT_FALSE(listing->hasMore());
     ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("usageLoadMore")); })) << "the last page has no cursor";
@@ -134,7 +134,7 @@ TEST_P(CloudUsageMisfit, NothingIsAppendedAndRefreshStartsAgain) {
     ASSERT_TRUE(waitUntil([&] { return listing->hasUsage() && !listing->loading(); }));
     for (int i = 0; i < GetParam().loadMores; ++i) {
         const std::size_t asked = usage.asked().size();
-        click(QStringLiteral("usageLoadMore"));
+        waitAndClick(QStringLiteral("usageLoadMore"));
         ASSERT_TRUE(waitUntil([&] { return usage.asked().size() == asked + 1 && !listing->loading(); }));
     }
     EXPECT_EQ(listing->problem(), QStringLiteral("Usage changed while loading. Refresh to start again."));

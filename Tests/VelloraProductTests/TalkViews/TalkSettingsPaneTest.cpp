@@ -49,7 +49,7 @@ TEST_F(TalkSettingsPane, BeforeAnAnswerLongerConversationsWaitForTheCheck) {
     // "Check Again" asks the service once more; its policy brings the picker.
     answerAvailability("," + supportedPolicy);
     const std::size_t asked = requestsTo("GET", "voice/availability").size();
-    click(QStringLiteral("talkCheckAgain"));
+    waitAndClick(QStringLiteral("talkCheckAgain"));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("autoStopRow")); }));
     EXPECT_EQ(requestsTo("GET", "voice/availability").size(), asked + 1);
 }
@@ -59,13 +59,13 @@ TEST_F(TalkSettingsPane, ChoosingNoAutoStopSavesZeroAndExplainsIt) {
     openPane();
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("autoStopRow")); }));
     EXPECT_FALSE(shown(QStringLiteral("noAutoStopNote")));
-    click(QStringLiteral("segment:3"));
+    waitAndClick(QStringLiteral("segment:3"));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("noAutoStopNote")); }));
     EXPECT_EQ(model->cloudTalk().autoStopSeconds(), 0);
     EXPECT_EQ(defaults->value(autoStopKey()).toLongLong(), 0);
     EXPECT_TRUE(defaults->value(autoStopKey()).isValid());
     saveAppearances(QStringLiteral("settings-pane-auto-stop"));
-    click(QStringLiteral("segment:1"));
+    waitAndClick(QStringLiteral("segment:1"));
     ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("noAutoStopNote")); }));
     EXPECT_EQ(defaults->value(autoStopKey()).toLongLong(), 3600);
 }
@@ -86,7 +86,7 @@ TEST_F(TalkSettingsPane, TheEnginesBalanceWinsAndViewUsageOpensTheUsagePane) {
     CloudTalkModelTestAccess{engine}.setBalance(40);
     engine.setAutoStopSeconds(engine.autoStopSeconds());
     ASSERT_TRUE(waitUntil([&] { return row->property("value").toString() == QStringLiteral("40 credits"); }));
-    click(QStringLiteral("viewUsage"));
+    waitAndClick(QStringLiteral("viewUsage"));
     ASSERT_TRUE(waitUntil([&] { return model->settingsPane() == SettingsPane::usage; }));
     ASSERT_TRUE(waitUntil([&] { return findByName(window, QStringLiteral("cloudUsageList")) != nullptr; }));
 }

@@ -31,40 +31,14 @@ private:
 
 // The cloud engine on the scripted peer and the fake service, with the real
 // main window loaded offscreen around its notes model; a QML warning fails.
-class TalkWindowFixture : public CloudTalkFixture {
+class TalkWindowFixture : public LoadedWindowOn<CloudTalkFixture> {
 protected:
-    void TearDown() override {
-        closeWindow();
-        EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(u'\n').toStdString();
-        CloudTalkFixture::TearDown();
+    QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}) {
+        return LoadedWindowOn<CloudTalkFixture>::load(notes, std::move(fixture), {1100, 700});
     }
 
-    QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1100, 700}) {
-        view = std::make_unique<NotesWindowView>(notes, std::move(fixture));
-        loader = std::make_unique<QmlLoader>();
-        window = qobject_cast<QQuickWindow*>(loader->create(QStringLiteral("Vellora.Product"), QStringLiteral("MainWindow"),
-                                                            {{QStringLiteral("view"), QVariant::fromValue(view.get())}}));
-        if (!window) return nullptr;
-        window->resize(size);
-        window->show();
-        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
-        window->requestActivate();
-        waitUntil([&] { return window->isActive(); });
-        waitUntil([&] { return !notes.loading() && !notes.busy(); });
-        settleLayout(window);
-        return window;
-    }
-
-    void closeWindow() {
-        window = nullptr;
-        loader.reset();
-        view.reset();
-    }
-
-    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(window, name)); }
-
-    // Waits until the item exists and is visible, then clicks its centre.
-    void click(const QString& name) {
+    // Waits until the item exists, shows and is enabled, then clicks its centre.
+    void waitAndClick(const QString& name) {
         ASSERT_TRUE(waitUntil([&] {
             QQuickItem* target = item(name);
             return target && target->isVisible() && target->isEnabled();
@@ -119,10 +93,6 @@ protected:
         artefactAppearances().front().apply();
     }
 
-    QmlWarnings warnings;
-    std::unique_ptr<NotesWindowView> view;
-    std::unique_ptr<QmlLoader> loader;
-    QQuickWindow* window = nullptr;
 };
 
 } // namespace vellora::test

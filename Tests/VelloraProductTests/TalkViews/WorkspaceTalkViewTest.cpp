@@ -42,7 +42,7 @@ TEST_F(WorkspaceTalkView, TheOpenNoteIsSavedBeforeTheConversationOpens) {
     openWithUnsavedEdits(*model, QStringLiteral("Milk and eggs"));
     EXPECT_EQ(textOf(QStringLiteral("talkButtonLabel")), QStringLiteral("Start Talk"));
     EXPECT_EQ(textOf(QStringLiteral("talkButtonShortcut")), QStringLiteral("Ctrl+Shift+T"));
-    click(QStringLiteral("workspace-start-talk"));
+    waitAndClick(QStringLiteral("workspace-start-talk"));
     becomeLive(engine);
 
     const int save = requestIndex("PATCH", notesPath);
@@ -64,7 +64,7 @@ TEST_F(WorkspaceTalkView, ARevisionConflictKeepsTheDraftAndOpensNothing) {
     const QString id = model->notes().front().id;
     ASSERT_TRUE(cloudNotes.changeStored(id, QStringLiteral("updated"),
                                         [](QJsonObject& note) { note.insert(QStringLiteral("title"), QStringLiteral("Elsewhere")); }));
-    click(QStringLiteral("workspace-start-talk"));
+    waitAndClick(QStringLiteral("workspace-start-talk"));
     ASSERT_TRUE(waitUntil([&] { return !model->message().isEmpty(); }));
     EXPECT_EQ(model->message(), QStringLiteral("Save this note before starting Talk. Your draft is kept."));
     EXPECT_TRUE(model->drafts().at(id).dirty());
@@ -80,7 +80,7 @@ TEST_F(WorkspaceTalkView, TheFreePlanOpensThePlansSheet) {
     billing.plan = QStringLiteral("free");
     model->setBilling(billing);
     PostedCommands posted;
-    click(QStringLiteral("workspace-start-talk"));
+    waitAndClick(QStringLiteral("workspace-start-talk"));
     EXPECT_EQ(posted.names(), QStringList{NotesWindowCommand::showPlans});
     EXPECT_TRUE(view->showingPlans());
     EXPECT_FALSE(model->talkWorkspaceVisible());
@@ -98,7 +98,7 @@ TEST_F(WorkspaceTalkView, AnAccountSwitchDuringTheSaveStartsNothing) {
     FakeService::Response answer = FakeService::Response::json(200, QJsonDocument(saved).toJson(QJsonDocument::Compact).toStdString());
     answer.delay = std::chrono::milliseconds(1500);
     service.respondOnce("PATCH", "/api/v1/notes/" + id.toStdString(), answer);
-    click(QStringLiteral("workspace-start-talk"));
+    waitAndClick(QStringLiteral("workspace-start-talk"));
     ASSERT_TRUE(waitUntil([&] { return requestIndex("PATCH", notesPath) >= 0; }));
     AccountSession other = voiceAccount();
     other.user.id = QStringLiteral("0b1c2d3e-4f5a-4b6c-8d7e-9f0a1b2c3d4e");
@@ -112,7 +112,7 @@ TEST_F(WorkspaceTalkView, AnAccountSwitchDuringTheSaveStartsNothing) {
 
 TEST_F(WorkspaceTalkView, TheShortcutWhileLiveShowsThePanelAndHideKeepsItRunning) {
     CloudTalkModel& engine = loadWithNote();
-    click(QStringLiteral("workspace-start-talk"));
+    waitAndClick(QStringLiteral("workspace-start-talk"));
     becomeLive(engine);
     deliver(R"({"type":"session.input_transcript.delta","delta":"What did I buy?"})");
     deliver(R"({"type":"session.output_transcript.delta","delta":"Milk."})");
@@ -123,13 +123,13 @@ TEST_F(WorkspaceTalkView, TheShortcutWhileLiveShowsThePanelAndHideKeepsItRunning
     saveAppearances(QStringLiteral("side-panel-live"));
 
     // Hide Talk: the panel goes, the conversation keeps running.
-    click(QStringLiteral("hideTalk"));
+    waitAndClick(QStringLiteral("hideTalk"));
     ASSERT_TRUE(waitUntil([&] { return !view->talkPanelShown(); }));
     EXPECT_EQ(engine.phase(), Phase::live);
     // The toolbar button brings it back without starting anything.
-    click(QStringLiteral("workspace-start-talk"));
+    waitAndClick(QStringLiteral("workspace-start-talk"));
     ASSERT_TRUE(waitUntil([&] { return view->talkPanelShown(); }));
-    click(QStringLiteral("hideTalk"));
+    waitAndClick(QStringLiteral("hideTalk"));
     ASSERT_TRUE(waitUntil([&] { return !view->talkPanelShown(); }));
 
     // What the main menu's Ctrl+Shift+T posts: the panel shows, no second session opens.
@@ -140,7 +140,7 @@ TEST_F(WorkspaceTalkView, TheShortcutWhileLiveShowsThePanelAndHideKeepsItRunning
     EXPECT_EQ(engine.phase(), Phase::live);
 
     // End, then the settled receipt and the start button for a new conversation.
-    click(QStringLiteral("sideStop"));
+    waitAndClick(QStringLiteral("sideStop"));
     ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::ended; }, std::chrono::seconds(20)));
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sideStart")) == QStringLiteral("Start a new Talk"); }));
     EXPECT_EQ(textOf(QStringLiteral("sideStatusLine")), QStringLiteral("Conversation ended"));
@@ -151,13 +151,13 @@ TEST_F(WorkspaceTalkView, TheShortcutWhileLiveShowsThePanelAndHideKeepsItRunning
 
 TEST_F(WorkspaceTalkView, MuteAndUnmuteFromThePanel) {
     CloudTalkModel& engine = loadWithNote();
-    click(QStringLiteral("workspace-start-talk"));
+    waitAndClick(QStringLiteral("workspace-start-talk"));
     becomeLive(engine);
-    click(QStringLiteral("sideMute"));
+    waitAndClick(QStringLiteral("sideMute"));
     ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(QStringLiteral("session.input_audio.mute")); }));
     deliver(R"({"type":"session.input_audio.muted"})");
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sideMute")) == QStringLiteral("Unmute"); }));
-    click(QStringLiteral("sideMute"));
+    waitAndClick(QStringLiteral("sideMute"));
     ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(QStringLiteral("session.input_audio.unmute")); }));
     deliver(R"({"type":"session.input_audio.unmuted"})");
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sideMute")) == QStringLiteral("Mute"); }));
@@ -167,7 +167,7 @@ TEST_F(WorkspaceTalkView, AConversationWhoseNextConnectionFailedIsResumedNotRest
     realtime.continueSessions(true);
     realtime.hangUpAs("acknowledged");
     CloudTalkModel& engine = loadWithNote();
-    click(QStringLiteral("workspace-start-talk"));
+    waitAndClick(QStringLiteral("workspace-start-talk"));
     becomeLive(engine);
     deliver(R"({"type":"session.input_transcript.delta","delta":"Keep going"})");
     ASSERT_TRUE(waitUntil([&] { return engine.lines().size() == 1; }));
@@ -182,7 +182,7 @@ TEST_F(WorkspaceTalkView, AConversationWhoseNextConnectionFailedIsResumedNotRest
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sideStart")) == QStringLiteral("Resume Talk"); }));
     const std::size_t openings = requestsTo("POST", "voice/live-session").size();
 
-    click(QStringLiteral("sideStart"));
+    waitAndClick(QStringLiteral("sideStart"));
     ASSERT_TRUE(waitUntil([&] { return requestsTo("POST", "voice/live-session").size() == openings + 1; }));
     const std::string body = requestsTo("POST", "voice/live-session").back().body;
     EXPECT_NE(body.find("continuationOf"), std::string::npos) << "the conversation is carried on, not started anew";
