@@ -26,6 +26,13 @@ class TalkPanelTest : public TalkViewHost {
 protected:
     QQuickItem* transcript() const { return item(u"talkTranscript"_s); }
     bool atEnd() const { return atEndOf(u"talkTranscript"_s); }
+    std::string where() const {
+        QQuickItem* list = transcript();
+        return "contentY=" + std::to_string(list->property("contentY").toDouble()) +
+               " originY=" + std::to_string(list->property("originY").toDouble()) +
+               " contentHeight=" + std::to_string(list->property("contentHeight").toDouble()) +
+               " height=" + std::to_string(list->height());
+    }
     QVariantMap panel(TalkPanelView* view) const { return view->panel(); }
 };
 
@@ -58,18 +65,19 @@ TEST_F(TalkPanelTest, AConversationByClicksAndKeys) {
     }
     ASSERT_TRUE(waitUntil([&] { return engine.lines().size() >= 20; }));
     ASSERT_TRUE(waitUntil([&] { return transcript()->property("contentHeight").toDouble() > transcript()->height(); }));
-    EXPECT_TRUE(waitUntil([&] { return atEnd(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return atEnd(); }, std::chrono::seconds(5))) << where();
     deliver(delta("session.output_transcript.delta", " And one more sentence that grows the last line."));
     EXPECT_TRUE(waitUntil([&] { return engine.lines().back().text.endsWith(u"grows the last line."_s) && atEnd(); },
-                          std::chrono::seconds(5)));
+                          std::chrono::seconds(5)))
+        << where();
 
     // Mute and Unmute, each confirmed by the service.
-    click(u"talkMute"_s);
+    press(u"talkMute"_s);
     ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(u"session.input_audio.mute"_s); }));
     deliver(R"({"type":"session.input_audio.muted"})");
     ASSERT_TRUE(waitUntil([&] { return item(u"talkMute"_s)->property("text").toString() == u"Unmute"_s; }));
     EXPECT_EQ(panel(view).value(u"indicator"_s).toString(), u"mutedDot"_s);
-    click(u"talkMute"_s);
+    press(u"talkMute"_s);
     ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(u"session.input_audio.unmute"_s); }));
     deliver(R"({"type":"session.input_audio.unmuted"})");
     ASSERT_TRUE(waitUntil([&] { return item(u"talkMute"_s)->property("text").toString() == u"Mute"_s; }));
@@ -77,20 +85,25 @@ TEST_F(TalkPanelTest, AConversationByClicksAndKeys) {
     // End: while the close waits for its answer the receipt is pending.
     realtime.hold("/close", true);
     *now = now->addSecs(65);
-    click(u"talkEnd"_s);
+    press(u"talkEnd"_s);
     ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::finalizing && shown(u"talkReceipt"_s); }));
-    EXPECT_TRUE(shown(u"receiptSettling"_s));
-    EXPECT_FALSE(shown(u"receiptCheckAgain"_s));
-    EXPECT_EQ(text(u"receiptText"_s), u"Billed time and credits appear here when the service answers."_s);
+    EXPECT_TRUE(shownInside(u"talkReceipt"_s, u"receiptSettling"_s));
+    EXPECT_FALSE(shownInside(u"talkReceipt"_s, u"receiptCheckAgain"_s));
+    EXPECT_EQ(inside(u"talkReceipt"_s, u"receiptText"_s)->property("text").toString(),
+              u"Billed time and credits appear here when the service answers."_s);
     EXPECT_FALSE(item(u"talkNewConversation"_s)->isEnabled());
     realtime.hold("/close", false);
     ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::ended; }, std::chrono::seconds(20)));
     ASSERT_TRUE(waitUntil([&] { return item(u"talkNewConversation"_s)->isEnabled(); }));
-    EXPECT_EQ(text(u"receiptText"_s), *engine.settlementSummary());
-    EXPECT_FALSE(shown(u"receiptSettling"_s));
+    // The indicator stays while the final bill is awaited.
+    EXPECT_EQ(shownInside(u"talkReceipt"_s, u"receiptSettling"_s), engine.awaitingFinalBill());
+    ASSERT_TRUE(waitUntil([&] { return !engine.awaitingFinalBill(); }, std::chrono::seconds(20)));
+    settle();
+    EXPECT_EQ(inside(u"talkReceipt"_s, u"receiptText"_s)->property("text").toString(), *engine.settlementSummary());
+    EXPECT_FALSE(shownInside(u"talkReceipt"_s, u"receiptSettling"_s));
 
     // New Conversation clears the transcript and the receipt.
-    click(u"talkNewConversation"_s);
+    press(u"talkNewConversation"_s);
     ASSERT_TRUE(showsSoon(u"talkIntroduction"_s));
     EXPECT_TRUE(engine.lines().empty());
     EXPECT_EQ(view->timeline()->count(), 0);

@@ -82,6 +82,7 @@ Item {
                 objectName: "talkGateChecking"
                 visible: root.panel.gateProgress === true
                 running: visible
+                padding: 0
                 implicitWidth: 16
                 implicitHeight: 16
                 Accessible.name: "Checking"
@@ -213,6 +214,7 @@ Item {
             RowLayout {
                 objectName: "talkStatusRow"
                 Layout.fillWidth: true
+                Layout.fillHeight: false
                 Layout.topMargin: 8
                 spacing: 6
                 Item {
@@ -224,6 +226,7 @@ Item {
                         anchors.fill: parent
                         visible: root.panel.indicator === "progress"
                         running: visible
+                        padding: 0
                     }
                     Rectangle {
                         objectName: "talkIndicatorDot"
@@ -272,6 +275,7 @@ Item {
         RowLayout {
             objectName: "talkFooter"
             Layout.fillWidth: true
+            Layout.fillHeight: false
             Layout.topMargin: 16
             spacing: 8
 
