@@ -8,6 +8,8 @@
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
+#include "FakeTalkToolRoutes.h"
+
 #include <QQuickItem>
 
 namespace vellora::test {
@@ -278,6 +280,94 @@ TEST_P(TalkPanelPictures, GateIntroductionLiveAndEnded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, TalkPanelPictures, testing::ValuesIn(artefactAppearances()), appearanceName);
+
+} // namespace
+} // namespace vellora::test
+
+namespace vellora::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The engine's undo of a change, where the engine offers one.
+template <typename Engine>
+constexpr bool engineUndoes = requires(Engine& engine, TalkChange change) { engine.undo(change); };
+
+std::string functionCall(const std::string& id, const std::string& name, const std::string& arguments) {
+    return R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":")" +
+           id + R"(","name":")" + name + R"(","arguments":")" + arguments + R"("}}})";
+}
+
+class TalkPanelRelayTest : public TalkViewHost {
+protected:
+    void SetUp() override {
+        TalkViewHost::SetUp();
+        if (IsSkipped()) return;
+        tools.emplace(service, cloudNotes, sessionToken);
+        relay = nullptr;  // the engine's own relay to the tool routes
+    }
+    std::optional<FakeTalkToolRoutes> tools;
+};
+
+TEST_F(TalkPanelRelayTest, AnAppliedChangeOffersUndoWhileLive) {
+    // Receipts name notes by their UUID.
+    const QString id = u"0b7c9d2e-4f1a-4c3b-8e6d-5a4b3c2d1e0f"_s;
+    cloudNotes.addNote(u"Groceries"_s, u"Milk"_s, {}, false, id);
+    CloudTalkModel& engine = readyEngine();
+    ASSERT_TRUE(waitUntil([&] { return model->notes().size() == 1; }));
+    ASSERT_NE(loadPanel(), nullptr);
+    goLive(engine);
+    deliver(R"({"type":"session.input_transcript.delta","delta":"Rename my groceries list"})");
+    deliver(functionCall("rename-1", "rename_note",
+                         R"({\"noteId\":\")" + id.toStdString() + R"(\",\"title\":\"Shopping\"})"));
+    ASSERT_TRUE(waitUntil([&] { return !engine.changes().empty() && engine.changes().front().state == TalkChange::State::applied; },
+                          std::chrono::seconds(10)));
+    const QString rowName = u"activity."_s + engine.changes().front().id;
+    ASSERT_TRUE(waitUntil([&] { return shownInside(rowName, u"activityUndo"_s); }));
+    EXPECT_TRUE(shownInside(rowName, u"activityOpen"_s)) << "one touched note: the headline opens it";
+
+    if (!engineUndoes<CloudTalkModel>) VELLORA_SKIP_MISSING("the engine has no undo of a change here");
+    clickIn(rowName, u"activityUndo"_s);
+    ASSERT_TRUE(waitUntil([&] { return engine.changes().front().state == TalkChange::State::undone; },
+                          std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return !shownInside(rowName, u"activityUndo"_s); }));
+    EXPECT_EQ(cloudNotes.note(id)->value(u"title").toString(), u"Groceries"_s);
+}
+
+// The capture page shows the panel at its Talk stage and the Talk options
+// in its options sheet.
+TEST_F(TalkViewHost, TheCapturePageHostsThePanelAndTheOptions) {
+    CloudTalkModel& engine = readyEngine();
+    CloudTalkModelTestAccess access{engine};
+    access.setLines({line(1, VoiceTranscriptSpeaker::user, u"Hello"_s)});
+    access.setPhase(CloudTalkModel::Phase::ended);
+    model->voice().setMode(VoiceSessionMode::talk);
+    model->setSection(u"capture"_s);
+    view = std::make_unique<NotesWindowView>(*model);
+    loader = std::make_unique<QmlLoader>();
+    window = qobject_cast<QQuickWindow*>(
+        loader->create(u"Vellora.Product"_s, u"MainWindow"_s, {{u"view"_s, QVariant::fromValue(view.get())}}));
+    ASSERT_NE(window, nullptr);
+    window->resize(1000, 760);
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    pane = window->contentItem();
+    settle();
+    ASSERT_TRUE(showsSoon(u"talkStageCard"_s));
+    ASSERT_TRUE(waitUntil([&] { return shownInside(u"talkStageCard"_s, u"talkNewConversation"_s); }));
+    EXPECT_NE(inside(u"talkStageCard"_s, u"cloud-talk"_s), nullptr);
+
+    auto* page = item(u"capturePage"_s)->property("page").value<QObject*>();
+    ASSERT_NE(page, nullptr);
+    page->setProperty("optionsShown", true);
+    ASSERT_TRUE(showsSoon(u"talkOptions"_s));
+    EXPECT_FALSE(shown(u"recordOptions"_s));
+    EXPECT_EQ(text(u"optionsTitle"_s), u"Talk options"_s);
+    access.setPhase(CloudTalkModel::Phase::idle);
+    window = nullptr;
+    pane = nullptr;
+    loader.reset();
+}
 
 } // namespace
 } // namespace vellora::test

@@ -31,10 +31,12 @@ Item {
         window: root.window
     }
 
-    // The appearance task runs while the panel is on screen.
+    // The appearance task runs while the panel is on screen; it starts
+    // after the change that showed the panel has been handled.
     readonly property bool onScreen: visible && root.window !== null
-    onOnScreenChanged: panelView.setOnScreen(onScreen)
-    Component.onCompleted: panelView.setOnScreen(onScreen)
+    function followScreen() { panelView.setOnScreen(root.onScreen) }
+    onOnScreenChanged: Qt.callLater(followScreen)
+    Component.onCompleted: Qt.callLater(followScreen)
     Component.onDestruction: panelView.setOnScreen(false)
 
     ColumnLayout {
