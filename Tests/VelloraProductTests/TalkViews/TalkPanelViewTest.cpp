@@ -141,10 +141,12 @@ TEST_F(TalkPanelTest, TheGateAndItsCheckAgain) {
     EXPECT_TRUE(shown(u"talkRecordInstead"_s));
     click(u"talkGateCheckAgain"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"talkIntroduction"_s); }, std::chrono::seconds(10)));
-    EXPECT_TRUE(shown(u"talkStart"_s));
 
     // Not switched on for the account: the other face, and Record Instead
-    // leaves Talk for recording on this computer.
+    // leaves Talk for recording on this computer. (A check still running
+    // would be joined, not repeated.)
+    ASSERT_TRUE(waitUntil([&] { return !engine.checkingAvailability(); }));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"talkStart"_s); }));
     realtime.refuseNext("voice/availability", 404);
     runTask(engine.refreshAvailability(true));
     ASSERT_EQ(model->talkAvailability().state(), TalkAvailability::State::notInThisApp);
@@ -186,6 +188,21 @@ TEST_F(TalkPanelTest, ARowOpensItsNoteInTheLibraryOrTheTrash) {
     clickIn(u"activity.c"_s, u"activityOpen"_s);
     EXPECT_EQ(model->selectionText(), trashed);
     EXPECT_EQ(fronts.count(), 2);
+}
+
+// A conversation that is already long opens at its end.
+TEST_F(TalkPanelTest, ALongConversationOpensAtItsEnd) {
+    NotesWindowFixture fixture;
+    fixture.talk = NotesWindowFixture::Talk{};
+    fixture.talk->phase = Phase::ended;
+    for (int i = 0; i < 40; ++i)
+        fixture.talk->turns.push_back({i % 2 ? VoiceTranscriptSpeaker::assistant : VoiceTranscriptSpeaker::user,
+                                       u"Line number %1 of a long conversation about the garden."_s.arg(i)});
+    fixture.talk->receipt = u"12:00 billed \u00b7 120 credits"_s;
+    voiceModel();
+    ASSERT_NE(loadPanel(std::move(fixture), {560, 420}), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"talkReceipt"_s) && transcript()->property("contentHeight").toDouble() > transcript()->height(); }));
+    EXPECT_TRUE(waitUntil([&] { return atEnd(); })) << where();
 }
 
 // Markup from the assistant is shown as typed and loads nothing.

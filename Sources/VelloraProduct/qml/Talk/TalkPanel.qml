@@ -206,6 +206,7 @@ Item {
                     Qt.callLater(() => transcript.scrollToEnd(animated))
                 }
                 onVisibleChanged: if (visible) follow(false)
+                Component.onCompleted: if (visible) follow(false)
                 Connections {
                     target: panelView
                     function onChanged() {
