@@ -31,6 +31,9 @@ struct FakeRealtimeRoutes::State {
     std::map<std::string, int> heldRequests;
     bool ending = false;
     std::condition_variable holdLifted;
+    std::optional<bool> continuationEchoesPolicy;
+    int continuations = 0;
+    std::optional<std::string> hangup;
 };
 
 namespace {
@@ -124,6 +127,9 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
             std::function<std::string(const std::string&)> answer;
             bool replayed = false, clientSecret = false;
             std::string allowed;
+            std::string opened = id;
+            std::string sessionPolicy = policy;
+            const std::string predecessor = field(request.body, "continuationOf");
             {
                 std::lock_guard lock(state->mutex);
                 if (state->cutAnswers > 0) {
@@ -136,6 +142,14 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
                     lost.truncate = true;
                     return lost;
                 }
+                if (kind == "live" && !predecessor.empty() && state->continuationEchoesPolicy) {
+                    const std::string n = std::to_string(++state->continuations % 10);
+                    opened = id.substr(0, id.size() - 1) + n;
+                    if (*state->continuationEchoesPolicy) {
+                        sessionPolicy.pop_back();
+                        sessionPolicy += R"(,"continuationOf":")" + predecessor + "\"}";
+                    }
+                }
                 replayed = state->openedOperations[operation];
                 state->openedOperations[operation] = true;
                 state->openOperations.insert(operation);
@@ -144,8 +158,8 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
                 for (const std::string& type : state->liveClientEvents) allowed += (allowed.empty() ? "\"" : ",\"") + type + "\"";
             }
             const std::string sdp = answer(offer);
-            const std::string extra = kind == "live" ? std::string(R"(,"talkPolicy":)") + policy + R"(,"holdVersion":1)" : "";
-            std::string body = R"({"session":)" + sessionJson(id, kind, "open", extra) + R"(,"sdp":)" + quoted(sdp);
+            const std::string extra = kind == "live" ? std::string(R"(,"talkPolicy":)") + sessionPolicy + R"(,"holdVersion":1)" : "";
+            std::string body = R"({"session":)" + sessionJson(opened, kind, "open", extra) + R"(,"sdp":)" + quoted(sdp);
             if (kind == "live")
                 body += R"(,"connection":{"transport":"webrtc","dataChannel":"oai-events","allowedClientEvents":[)" + allowed + R"(],"serverEvents":[],"toolCall":{"envelope":"e","item":"i","itemType":"t","relay":"r","submit":"s","continue":"c"}},"tools":["navigate_app"])";
             else if (clientSecret)
@@ -190,20 +204,35 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
     service.on("GET", base + "session/[^/]+/tool-calls", guarded([id](const FakeService::Request&) {
                    return FakeService::Response::json(200, R"({"session":)" + sessionJson(id, "live", "open") + R"(,"toolCalls":[]})");
                }));
-    service.on("GET", base + "session/[^/]+", guarded([state, id](const FakeService::Request&) {
+    service.on("GET", base + "session/[^/]+", guarded([state](const FakeService::Request& request) {
                    int poll = 0, settle = 0;
+                   std::optional<std::string> hangup;
+                   bool continuing = false;
                    {
                        std::lock_guard lock(state->mutex);
                        poll = ++state->polls;
                        settle = state->settlePoll;
+                       hangup = state->hangup;
+                       continuing = state->continuationEchoesPolicy.has_value();
                    }
                    const bool settled = poll >= settle;
+                   const std::string polled = request.path.substr(request.path.rfind('/') + 1);
+                   std::string extra = settled ? R"(,"settlement":"settled")" : R"(,"settlement":"pending")";
+                   if (settled && hangup) extra += R"(,"hangup":")" + *hangup + "\"";
+                   if (continuing) extra += std::string(R"(,"talkPolicy":)") + policy;
                    return FakeService::Response::json(
-                       200, R"({"session":)"
-                                + sessionJson(id, "live", settled ? "closed" : "closing",
-                                              settled ? R"(,"settlement":"settled")" : R"(,"settlement":"pending")")
-                                + "}");
+                       200, R"({"session":)" + sessionJson(polled, "live", settled ? "closed" : "closing", extra) + "}");
                }));
+}
+
+void FakeRealtimeRoutes::continueSessions(bool echoPolicy) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->continuationEchoesPolicy = echoPolicy;
+}
+
+void FakeRealtimeRoutes::hangUpAs(std::optional<std::string> hangup) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->hangup = std::move(hangup);
 }
 
 FakeRealtimeRoutes::~FakeRealtimeRoutes() {

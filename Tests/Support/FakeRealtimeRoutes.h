@@ -40,6 +40,13 @@ public:
     // request with its operationId is answered as a replay); without it the
     // request counts as never received.
     void cutNextOpeningAnswers(int count, bool afterOpening);
+    // From now on an opening that continues a session ("continuationOf")
+    // opens a session of its own id (the n-th continuation ends in n), whose
+    // talk policy names the predecessor when `echoPolicy`, else carries the
+    // plain policy. Snapshots then carry the plain policy too.
+    void continueSessions(bool echoPolicy);
+    // Settled snapshots report this hang-up state; none by default.
+    void hangUpAs(std::optional<std::string> hangup);
     // The operations the routes opened a session for and the sessions whose
     // close they accepted.
     int openedOperationCount() const;

@@ -42,13 +42,13 @@ const QRegularExpression& namePattern() {
 void CloudTalkModel::runEventLoop(std::shared_ptr<TalkEventFeed> feed, QUuid run, QUuid generation) {
     // One coroutine per connection takes the events one at a time and awaits
     // each one's handling, a finishing included, before the next.
-    [](QPointer<CloudTalkModel> self, std::shared_ptr<TalkEventFeed> feed, QUuid run, QUuid generation) -> QCoro::Task<> {
+    m_eventTask = SharedTask<bool>::start([self = QPointer(this), feed = std::move(feed), run, generation]() -> QCoro::Task<bool> {
         while (true) {
             std::optional<LiveVoicePeerEvent> event = co_await TalkEventFeed::next(feed);
-            if (!event || !self || self->m_runID != run || self->m_transportGeneration != generation) co_return;
+            if (!event || !self || self->m_runID != run || self->m_transportGeneration != generation) co_return true;
             co_await self->receive(std::move(*event), run);
         }
-    }(QPointer(this), std::move(feed), run, generation);
+    });
 }
 
 QCoro::Task<> CloudTalkModel::receive(LiveVoicePeerEvent event, QUuid run) {

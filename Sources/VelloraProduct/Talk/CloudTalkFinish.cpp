@@ -66,14 +66,6 @@ QCoro::Task<> CloudTalkModel::end(QString reason, Outcome outcome) {
     co_await finish(run, reason, m_providerSeconds, outcome, true);
 }
 
-bool CloudTalkModel::beginContinuation(QUuid run, bool providerAlreadyClosed) {
-    Q_UNUSED(providerAlreadyClosed);
-    if (m_runID != run || m_continuationTask.isRunning() || m_phase != Phase::live || !canContinueTransport()) return false;
-    // Moving to a new voice connection is the transport continuation's; until
-    // one is built in, the conversation ends at its limit instead.
-    return false;
-}
-
 // --- Finishing ---------------------------------------------------------------------------
 
 QCoro::Task<> CloudTalkModel::finish(QUuid run, QString reason, std::optional<double> providerSeconds, Outcome outcome,
@@ -93,6 +85,16 @@ QCoro::Task<> CloudTalkModel::finish(QUuid run, QString reason, std::optional<do
     m_finishing = std::make_pair(run, task);
     co_await task.result();
     if (self && m_finishing && m_finishing->first == run && m_finishing->second.sameAs(task)) m_finishing.reset();
+}
+
+void CloudTalkModel::stopConnectionTimers() {
+    m_clockTask.cancel();
+    m_clockTask = {};
+    m_renewalTask.cancel();
+    m_renewalTask = {};
+    m_interruptionTask.cancel();
+    m_interruptionTask = {};
+    m_reconnecting = false;
 }
 
 double CloudTalkModel::measuredSeconds() const {
@@ -118,13 +120,7 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
         m_phase = Phase::finalizing;
         m_status = finalizingStatus(outcome);
     }
-    m_clockTask.cancel();
-    m_clockTask = {};
-    m_renewalTask.cancel();
-    m_renewalTask = {};
-    m_interruptionTask.cancel();
-    m_interruptionTask = {};
-    m_reconnecting = false;
+    stopConnectionTimers();
     const std::shared_ptr<LiveVoicePeer> peer = std::exchange(m_peer, {});
     resumeStart(false);
     resumeMute(false);

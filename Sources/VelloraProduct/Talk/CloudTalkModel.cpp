@@ -58,14 +58,17 @@ void CloudTalkModel::configure(Options options) {
     if (!options.microphonePermission) options.microphonePermission = &NativeVoiceCapture::requestMicrophoneAccess;
     if (!options.now) options.now = [] { return QDateTime::currentDateTimeUtc(); };
     if (!options.sleep) options.sleep = continuousSleeper();
-    if (!options.relay) {
-        TalkRelayRetries retries;
-        retries.transitDelays = options.relayRetryDelays;
-        retries.inProgressRetries = options.relayInProgressRetries;
-        retries.sleep = options.sleep;
-        options.relay = std::make_shared<CloudTalkToolRelay>(std::move(retries));
-    }
-    if (!options.sweep) options.sweep = &CloudTalkLedgerSweep::run;
+    // The assistant's calls and the user's Undo share the relay's retry budgets.
+    TalkRelayRetries retries;
+    retries.transitDelays = options.relayRetryDelays;
+    retries.inProgressRetries = options.relayInProgressRetries;
+    retries.sleep = options.sleep;
+    if (!options.relay) options.relay = std::make_shared<CloudTalkToolRelay>(retries);
+    if (!options.sweep)
+        options.sweep = [engine = QPointer(this)](NotesModel& notes, QString tenantID, QString userID) {
+            return recoverySweep(engine, notes, std::move(tenantID), std::move(userID));
+        };
+    m_undo = TalkUndo(std::move(retries));
     m_now = options.now;
     m_options = std::move(options);
 }
@@ -536,6 +539,13 @@ QCoro::Task<> CloudTalkModel::checkAvailability() {
     publish();
 }
 
+void CloudTalkModel::markCloudVoiceNotAvailable() {
+    if (m_cloudVoiceEnabled == false && !m_serviceAvailability) return;
+    m_cloudVoiceEnabled = false;
+    m_serviceAvailability.reset();
+    publish();
+}
+
 bool CloudTalkModel::instantTranscriptionAvailable() const {
     if (m_cloudVoiceEnabled != true) return false;
     if (!m_serviceAvailability) return true;
@@ -575,6 +585,15 @@ std::optional<CloudTalkModel::PendingContinuation> CloudTalkModel::currentPendin
     if (m_pendingContinuation->opening.tenantID != tenantID || m_pendingContinuation->opening.userID != userID)
         return std::nullopt;
     return m_pendingContinuation;
+}
+
+// --- Undo ----------------------------------------------------------------------------
+
+QCoro::Task<> CloudTalkModel::undo(Change change) {
+    // A copy: a later configure must not replace the Undo under its own call.
+    const TalkUndo undoer = m_undo;
+    TalkUndoHost& host = *this;
+    co_await undoer.undo(change, host);
 }
 
 // --- Relay host ---------------------------------------------------------------------

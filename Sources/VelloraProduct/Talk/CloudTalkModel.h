@@ -4,9 +4,11 @@
 #include "VelloraProduct/Notes/SharedTask.h"
 #include "VelloraProduct/Talk/LiveVoicePeerFactory.h"
 #include "VelloraProduct/Talk/TalkConversationRecords.h"
+#include "VelloraProduct/Talk/TalkRecoverySweep.h"
 #include "VelloraProduct/Talk/TalkWaits.h"
 #include "VelloraProduct/Talk/TalkSessionHold.h"
 #include "VelloraProduct/Talk/TalkToolRelaySeam.h"
+#include "VelloraProduct/Talk/TalkUndo.h"
 
 #include "VelloraCloudIntegration/CloudVoiceTransport.h"
 #include "VelloraCloudIntegration/LiveServerEvent.h"
@@ -19,6 +21,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -43,7 +46,9 @@ class UserDefaults;
 // Main thread only; holds the notes model without owning it. Every task
 // holds the model by QPointer and drops its result once the run (or the
 // availability generation) it started under is no longer current.
-class CloudTalkModel : public QObject, private TalkRelayHost, private TalkHoldHost {
+// The relay's host is a public base so that background tasks holding the
+// host can watch the engine as a QObject.
+class CloudTalkModel : public QObject, public TalkUndoHost, private TalkHoldHost {
     Q_OBJECT
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY changed)
@@ -78,12 +83,7 @@ public:
     };
 
     // A continuation opening still waiting for its answer.
-    struct PendingContinuation {
-        CloudVoiceOpenSessions::Opening opening;
-        QUuid run;
-        QString predecessorID;
-        VoiceCloudTalkPolicy policy;
-    };
+    using PendingContinuation = TalkPendingContinuation;
 
     // What the engine is built with; the defaults are the application's.
     struct Options {
@@ -111,8 +111,8 @@ public:
         // The relay of accepted tool calls; none: an answer that the
         // application cannot run the tool.
         std::shared_ptr<TalkToolRelay> relay;
-        // The recovery sweep of one account; none: closes what the ledger
-        // holds for the account with its recorded reason.
+        // The recovery sweep of one account; none: the recovery sweep over
+        // this engine and the cloud recording's running session.
         TalkOpenSessionSweep sweep;
     };
 
@@ -130,7 +130,7 @@ public:
     const QString& status() const noexcept { return m_status; }
     const std::vector<Line>& lines() const noexcept override { return m_lines; }
     const std::vector<Change>& changes() const noexcept override { return m_changes; }
-    bool muted() const noexcept { return m_muted; }
+    bool muted() const noexcept override { return m_muted; }
     bool changingMute() const noexcept { return m_changingMute; }
     double seconds() const noexcept { return m_seconds; }
     std::optional<double> providerSeconds() const noexcept { return m_providerSeconds; }
@@ -195,6 +195,9 @@ public:
     // --- Availability (16.104) --------------------------------------------
     QCoro::Task<> refreshAvailability(bool force);
     bool instantTranscriptionAvailable() const;
+    // A cloud recording's start was refused as not available: cloud voice
+    // is off for the account and no availability answer stands.
+    void markCloudVoiceNotAvailable();
 
     // --- Conversation -------------------------------------------------------
     QCoro::Task<> start();
@@ -202,6 +205,9 @@ public:
     QCoro::Task<> systemWillSleep();
     QCoro::Task<> setMuted(bool muted);
     QCoro::Task<> refreshReceipt();
+    // The user's Undo of a change the assistant made in this conversation;
+    // never throws, the outcome is left on the stored change.
+    QCoro::Task<> undo(Change change);
     // The one entry to the recovery sweep of open cloud voice sessions.
     QCoro::Task<> finishOpenSessions();
     std::optional<PendingContinuation> currentPendingContinuation(const QString& tenantID, const QString& userID) const;
@@ -218,12 +224,24 @@ public:
     Outcome timeLimitOutcome() const;
     bool canContinueTransport() const;
 
+    // --- Transport continuation ---------------------------------------------
+    // Whether a conversation whose next connection did not open can go on
+    // on a new one.
+    bool canResumeConversation() const;
+    // Carries the ended conversation on on a new voice connection; returns
+    // once it is live again or has ended. Nothing unless it can resume.
+    QCoro::Task<> resumeConversation();
+
 Q_SIGNALS:
     void changed();
 
 private:
     friend struct CloudTalkModelTestAccess;
-    class DefaultRelay;
+    class SweepHost;
+
+    // The default sweep: the recovery sweep over the engine, held weakly.
+    static QCoro::Task<> recoverySweep(QPointer<CloudTalkModel> engine, NotesModel& notes, QString tenantID,
+                                       QString userID);
 
     // Presentation readings private to the engine (16.102).
     std::optional<QDateTime> conversationEnd() const;
@@ -275,7 +293,14 @@ private:
     QCoro::Task<> end(QString reason, Outcome outcome);
     // Whether the conversation moved on to a new voice connection.
     bool beginContinuation(QUuid run, bool providerAlreadyClosed);
+    void startContinuation(QUuid run, bool providerAlreadyClosed);
+    // Moves the conversation to its next voice connection; never throws,
+    // every outcome is left in the state.
+    QCoro::Task<> continueTransport(QUuid run, bool providerAlreadyClosed);
+    QCoro::Task<> failContinuation(QUuid run);
     static QString finalizingStatus(const Outcome& outcome);
+    // Ends the clock, the renewal and the interruption grace of the connection.
+    void stopConnectionTimers();
     double measuredSeconds() const;
 
     // Mute (16.204).
@@ -300,7 +325,8 @@ private:
     QCoro::Task<> renew(QUuid run, VoiceCloudSession session, qint64 target, std::stop_token stop);
     void updateExpiryWarning(const QDateTime& tick, double remaining);
 
-    // TalkRelayHost.
+    // TalkRelayHost and TalkUndoHost.
+    QUuid currentRun() const override { return m_runID; }
     bool isRunCurrent(const QUuid& run) const override { return m_runID == run; }
     bool isCurrent(const TalkToolCall& call) const override;
     bool isLive() const override { return m_phase == Phase::live; }
@@ -327,6 +353,7 @@ private:
     // Stopped when the engine goes: the timers that outlive their waits end with it.
     std::stop_source m_lifetime;
     std::function<QDateTime()> m_now;
+    TalkUndo m_undo;
     DiagnosticLog m_log{DiagnosticCategory::cloudTalk};
 
     Phase m_phase = Phase::idle;
@@ -364,6 +391,8 @@ private:
     QSet<QString> m_allowedClientEvents = LiveClientEvent::allowed();
     std::shared_ptr<LiveVoicePeer> m_peer;
     std::shared_ptr<TalkEventFeed> m_events;
+    // The event loop of the current voice connection.
+    std::optional<SharedTask<bool>> m_eventTask;
     TaskHandle m_clockTask;
     TaskHandle m_renewalTask;
     TaskHandle m_interruptionTask;

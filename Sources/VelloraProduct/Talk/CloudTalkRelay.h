@@ -14,12 +14,4 @@ public:
     QCoro::Task<> perform(TalkToolCall call, TalkRelayHost& host) override;
 };
 
-// The sweep used until the recovery sweep is given: closes every ledger
-// entry of the account that no conversation shows (with its recorded
-// reason, else "app_interrupted") and every unanswered opening ("open_lost"),
-// stopping when the account changes; then reloads the billing.
-namespace CloudTalkLedgerSweep {
-QCoro::Task<> run(NotesModel& notes, QString tenantID, QString userID);
-}
-
 } // namespace vellora

@@ -188,10 +188,7 @@ bool TalkRecoverySweep::adoptRecoveredContinuation(TalkSweepHost& host, const Vo
     if (!shown || shown->id != continuation->predecessorID) return false;
     if (next.kind != u"live" || next.id == continuation->predecessorID) return false;
     const auto& policy = next.talkPolicy;
-    if (!policy || !policy->isValid() || policy->continuationOf != continuation->predecessorID) return false;
-    const VoiceCloudTalkPolicy& expected = continuation->policy;
-    if (policy->logicalOperationId != expected.logicalOperationId || policy->startedAt != expected.startedAt
-        || policy->autoStopSeconds != expected.autoStopSeconds || policy->stopsAt != expected.stopsAt)
+    if (!policy || !policy->isValid() || !continuesConversation(*policy, continuation->policy, continuation->predecessorID))
         return false;
 
     if (const auto previous = host.receipt()) {
@@ -209,11 +206,21 @@ bool TalkRecoverySweep::adoptRecoveredContinuation(TalkSweepHost& host, const Vo
     return true;
 }
 
+bool TalkRecoverySweep::continuesConversation(const VoiceCloudTalkPolicy& next, const VoiceCloudTalkPolicy& inherited,
+                                              const QString& predecessorID) {
+    return next.continuationOf == predecessorID && next.logicalOperationId == inherited.logicalOperationId
+        && next.startedAt == inherited.startedAt && next.autoStopSeconds == inherited.autoStopSeconds
+        && next.stopsAt == inherited.stopsAt;
+}
+
+bool TalkResumeCheck::hungUpCleanly(const VoiceCloudSession& session) {
+    const QString hangup = session.hangup.value_or(QString());
+    return hangup == u"acknowledged" || hangup == u"gone" || hangup == u"reconciled";
+}
+
 bool TalkResumeCheck::canResume() const {
     if (busy || pendingContinuation || localBlocker || !talkReady || continuationRunning) return false;
-    if (!receipt || !receipt->session.isSettled()) return false;
-    const QString hangup = receipt->session.hangup.value_or(QString());
-    if (hangup != u"acknowledged" && hangup != u"gone" && hangup != u"reconciled") return false;
+    if (!receipt || !receipt->session.isSettled() || !hungUpCleanly(receipt->session)) return false;
     const auto& policy = receipt->session.talkPolicy;
     if (!policy || !policy->isValid()) return false;
     if (const auto stop = policy->stop(); stop && *stop < now.addSecs(60)) return false;

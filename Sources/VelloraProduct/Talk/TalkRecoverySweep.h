@@ -88,6 +88,10 @@ public:
     static QCoro::Task<> sweep(TalkSweepHost& host, QString tenantID, QString userID);
     // Makes the closed continuation session the conversation's last one
     // when it continues the predecessor under the same policy.
+    // Whether `next` carries on the conversation of `inherited` after the
+    // session `predecessorID`: the same operation, start, stop and auto-stop.
+    static bool continuesConversation(const VoiceCloudTalkPolicy& next, const VoiceCloudTalkPolicy& inherited,
+                                      const QString& predecessorID);
     static bool adoptRecoveredContinuation(TalkSweepHost& host, const VoiceCloudCloseReceipt& receipt,
                                            const QString& operationID, const QUuid& run, const QString& tenantID,
                                            const QString& userID);
@@ -114,6 +118,8 @@ struct TalkResumeCheck {
     bool hasLines = false;
 
     bool canResume() const;
+    // The session hung up in a state after which a new connection may open.
+    static bool hungUpCleanly(const VoiceCloudSession& session);
 };
 
 } // namespace vellora

@@ -139,6 +139,35 @@ TEST_F(RecoverySweep, GoingOfflineEndsBothPhasesAndBillsOnlyWhatFinished) {
     EXPECT_EQ(talk.balance, 10);
 }
 
+TEST_F(RecoverySweep, IsTheEnginesSweepByDefault) {
+    idle();
+    CloudTalkModel& engine = model->cloudTalk();
+    engine.configure({});
+    QStringList evidence;
+    engine.setEvidenceSink([&](const QString& name, const QVariantMap&) { evidence << name; });
+    {
+        Ledger earlier = earlierRun();
+        earlier.opened(entry(first, 7));
+        // Young: the stand-in kept these; a lost opening is closed at once.
+        earlier.openingSent(opening(operation, 1));
+    }
+    const int reloadsBefore = billingReloads();
+    runTask(engine.finishOpenSessions(), std::chrono::seconds(10));
+
+    const auto sent = closes();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].path, sessionClose(first));
+    EXPECT_EQ(sent[0].seconds, 7);
+    EXPECT_EQ(sent[0].reason, u"app_interrupted"_s);
+    EXPECT_EQ(sent[1].path, operationClose(operation));
+    EXPECT_EQ(sent[1].reason, u"open_lost"_s);
+    EXPECT_TRUE(model->openCloudVoice().entries().empty());
+    EXPECT_TRUE(model->openCloudVoice().openings().empty());
+    EXPECT_EQ(billingReloads(), reloadsBefore + 1);
+    EXPECT_EQ(engine.balance(), 10);
+    EXPECT_EQ(evidence, (QStringList{u"session-finished-later"_s, u"opening-finished-later"_s}));
+}
+
 TEST_F(RecoverySweep, ASessionTheServiceNoLongerHasIsDroppedWithoutReloadingBilling) {
     idle();
     earlierRun().opened(entry(first));

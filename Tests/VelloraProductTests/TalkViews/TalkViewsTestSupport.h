@@ -37,12 +37,12 @@ inline TalkLine line(int id, VoiceTranscriptSpeaker speaker, const QString& text
 
 // A Talk view alone in a window over the engine's fixture: the cloud model
 // with the voice account, the realtime routes and the scripted peer.
-class TalkViewHost : public ViewHostOn<CloudTalkFixture> {
+class TalkViewHost : public ViewHostOver<CloudTalkFixture> {
 protected:
     void TearDown() override {
         unload();
         view.reset();
-        ViewHostOn<CloudTalkFixture>::TearDown();
+        ViewHostOver<CloudTalkFixture>::TearDown();
     }
 
     // The model's engine, configured, with its availability answered.

@@ -1,0 +1,84 @@
+#include "VelloraProduct/Talk/CloudTalkModel.h"
+
+#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+
+#include <QPointer>
+
+namespace vellora {
+
+// The recovery sweep's view of the engine. It holds the engine weakly: once
+// the engine is gone every reading says "nothing runs" and no run matches,
+// so the sweep only finishes the ledger items it already started.
+class CloudTalkModel::SweepHost final : public TalkSweepHost {
+public:
+    SweepHost(QPointer<CloudTalkModel> engine, NotesModel& notes) : m_engine(std::move(engine)), m_notes(notes) {}
+
+    NotesModel& notes() const override { return m_notes; }
+    VoiceCloudClient client() const override {
+        if (!m_engine) throw VoiceCloudFailure::signedOut();
+        return m_engine->client();
+    }
+    QUuid currentRun() const override { return m_engine ? m_engine->m_runID : QUuid(); }
+    bool isBusy() const override { return m_engine && m_engine->isBusy(); }
+    std::optional<VoiceCloudSession> shownSession() const override {
+        return m_engine ? m_engine->m_session : std::nullopt;
+    }
+    std::optional<QString> recordingSessionID() const override { return m_notes.cloudRecord().runningSessionID(); }
+    std::optional<TalkPendingContinuation> pendingContinuation() const override {
+        return m_engine ? m_engine->m_pendingContinuation : std::nullopt;
+    }
+    std::optional<TalkPendingContinuation> currentPendingContinuation(const QString& tenantID,
+                                                                      const QString& userID) const override {
+        return m_engine ? m_engine->currentPendingContinuation(tenantID, userID) : std::nullopt;
+    }
+    void clearPendingContinuation() override {
+        if (!m_engine) return;
+        m_engine->m_pendingContinuation.reset();
+        m_engine->publish();
+    }
+    std::optional<VoiceCloudCloseReceipt> receipt() const override {
+        return m_engine ? m_engine->m_receipt : std::nullopt;
+    }
+    std::vector<VoiceCloudCloseReceipt> completedReceipts() const override {
+        return m_engine ? m_engine->m_completedReceipts : std::vector<VoiceCloudCloseReceipt>{};
+    }
+    void appendCompletedReceipt(const VoiceCloudCloseReceipt& receipt) override {
+        if (m_engine) m_engine->m_completedReceipts.push_back(receipt);
+    }
+    void showReceipt(const VoiceCloudCloseReceipt& receipt) override {
+        if (!m_engine) return;
+        m_engine->m_receipt = receipt;
+        m_engine->publish();
+    }
+    void showSession(const VoiceCloudSession& session) override {
+        if (!m_engine) return;
+        m_engine->m_session = session;
+        m_engine->publish();
+    }
+    void setBalance(qint64 balance) override {
+        if (!m_engine) return;
+        m_engine->m_balance = balance;
+        m_engine->publish();
+    }
+    void setStatus(const QString& status) override {
+        if (m_engine) m_engine->setStatus(status);
+    }
+    QDateTime now() const override { return m_engine ? m_engine->now() : QDateTime::currentDateTimeUtc(); }
+    void offerEvidence(const QString& name, const QVariantMap& values) override {
+        if (m_engine && m_engine->m_evidenceSink) m_engine->m_evidenceSink(name, values);
+    }
+
+private:
+    QPointer<CloudTalkModel> m_engine;
+    NotesModel& m_notes;
+};
+
+QCoro::Task<> CloudTalkModel::recoverySweep(QPointer<CloudTalkModel> engine, NotesModel& notes, QString tenantID,
+                                            QString userID) {
+    if (!engine) co_return;
+    SweepHost host(std::move(engine), notes);
+    co_await TalkRecoverySweep::sweep(host, std::move(tenantID), std::move(userID));
+}
+
+} // namespace vellora
