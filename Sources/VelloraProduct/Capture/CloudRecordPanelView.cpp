@@ -126,10 +126,15 @@ QString CloudRecordPanelView::microphoneFixture() const {
 
 void CloudRecordPanelView::stageShown() {
     if (fromFixture() || !source()) return;
-    [](std::shared_ptr<CloudRecordSource> source) -> QCoro::Task<> {
-        co_await source->run(Operation::loadPreferences);
-        co_await source->run(Operation::refreshHistory);
-    }(sourceHandle());
+    soon([this] {
+        if (fromFixture() || !source()) return;
+        [](std::shared_ptr<CloudRecordSource> source) -> QCoro::Task<> {
+            QCoro::Task<> preferences = source->run(Operation::loadPreferences);
+            co_await std::move(preferences);
+            QCoro::Task<> history = source->run(Operation::refreshHistory);
+            co_await std::move(history);
+        }(sourceHandle());
+    });
 }
 
 void CloudRecordPanelView::press(const QString& key) {

@@ -47,6 +47,18 @@ void CloudRecordPresenter::post(const QString& command) {
 
 CloudRecordReadings CloudRecordPresenter::readings() const { return m_source ? m_source->readings() : CloudRecordReadings{}; }
 
+void CloudRecordPresenter::soon(std::function<void()> work) {
+    if (m_soonPending) return;
+    m_soonPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, work = std::move(work)] {
+            m_soonPending = false;
+            work();
+        },
+        Qt::QueuedConnection);
+}
+
 void CloudRecordPresenter::start(CloudRecordSource::Operation operation) {
     if (m_source) (void)m_source->run(operation);
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace vellora {
@@ -43,6 +44,11 @@ protected:
     void start(CloudRecordSource::Operation operation);
     // Posts an app-wide command to the window, when there is one.
     void post(const QString& command);
+    // Runs `work` on the next turn of the event loop, once however often it
+    // is asked for before then. A view's on-screen work starts so, after the
+    // change that showed the view: the model publishes at once, and doing so
+    // inside the binding that is showing (or loading) the view is a loop.
+    void soon(std::function<void()> work);
     virtual void sourceReplaced() {}
     // For continuations that outlive the view.
     std::shared_ptr<CloudRecordSource> sourceHandle() const { return m_source; }
@@ -52,6 +58,7 @@ private:
     QPointer<NotesWindowView> m_window;
     std::shared_ptr<CloudRecordSource> m_source;
     bool m_sourceGiven = false;
+    bool m_soonPending = false;
     QMetaObject::Connection m_relay;
 };
 

@@ -10,6 +10,7 @@
 
 namespace vellora {
 
+class CloudRecordModel;
 class NotesModel;
 
 // What the cloud recording views read of the cloud recording model and the
@@ -48,14 +49,17 @@ Q_SIGNALS:
     void changed();
 };
 
-// The source over the running models. The cloud recording model publishes
-// only its phase for now: what it does not publish reads as empty, and the
-// operations it does not have do nothing, except those the notes model
-// serves (recording on this computer, confirming the account).
+// The source over the running models: every reading of the cloud recording
+// model, with the notes model's account state, and its operations. The
+// operations are the model's own tasks, returned as they are.
 class ModelCloudRecordSource final : public CloudRecordSource {
     Q_OBJECT
 public:
+    // Over the notes model's own cloud recording model.
     explicit ModelCloudRecordSource(NotesModel& notes, QObject* parent = nullptr);
+    // Over a cloud recording model of that notes model built apart (tests
+    // build one with their own clocks and peer).
+    ModelCloudRecordSource(NotesModel& notes, CloudRecordModel& cloud, QObject* parent = nullptr);
 
     CloudRecordReadings readings() const override;
     QCoro::Task<> run(Operation operation) override;
@@ -66,8 +70,7 @@ public:
 
 private:
     QPointer<NotesModel> m_notes;
-    QString m_language = QStringLiteral("en");
-    QString m_instructions = QStringLiteral("Preserve the speaker's words in their original language.");
+    QPointer<CloudRecordModel> m_cloud;
 };
 
 } // namespace vellora

@@ -67,7 +67,9 @@ void CloudRecordingsPageView::shown() {
     refresh();
 }
 
-void CloudRecordingsPageView::refresh() { start(Operation::refreshHistory); }
+void CloudRecordingsPageView::refresh() {
+    soon([this] { start(Operation::refreshHistory); });
+}
 
 void CloudRecordingsPageView::signIn() { post(NotesWindowCommand::showSignIn); }
 

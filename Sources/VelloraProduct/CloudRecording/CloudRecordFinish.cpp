@@ -17,6 +17,8 @@ namespace {
 const QString noSpeech = u"No speech was transcribed; no empty note was created."_s;
 const QString saveFailed =
     u"The transcript is kept on this computer; the note could not be saved. Retry when you are back online."_s;
+const QString unlinked =
+    u"The note was saved in your cloud library, but this computer could not update the recording. "_s;
 
 template <typename T>
 QVariant nullable(const std::optional<T>& value) {
@@ -186,8 +188,10 @@ QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> re
     std::optional<CloudLiveRecordManifest> linked;
     try {
         const notes::NotesClient client = m_notes.service().notes();
-        note = co_await client.create(notes::NoteInput(std::nullopt, title, body, std::nullopt, std::nullopt, std::nullopt),
-                                      manifest->localID);
+        const notes::NoteInput input(std::nullopt, title, body, std::nullopt, std::nullopt, std::nullopt);
+        const std::optional<QString> key = manifest->localID;
+        const std::stop_token unstoppable;
+        note = co_await client.create(input, key, unstoppable);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -215,7 +219,20 @@ QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> re
             m_log.error("Cloud Record note save failed: ", ErrorValue(error, false));
         } catch (...) {
         }
-        setPhase(Phase::attention, saveFailed);
+        if (!note) {
+            setPhase(Phase::attention, saveFailed);
+            if (refreshingHistory) co_await refreshHistory();
+            co_return;
+        }
+        // The note exists but this computer could not link it (a full disk,
+        // say): the words are in the library, and a retry would find no
+        // finished record to save again.
+        QString reason = cloudrecord::sentence(failure);
+        if (!reason.endsWith(u'.')) reason += u'.';
+        setPhase(Phase::attention, unlinked + reason);
+        QPointer<NotesModel> notesModel(&m_notes);
+        co_await m_notes.refresh();
+        if (!self || !notesModel) co_return;
         if (refreshingHistory) co_await refreshHistory();
         co_return;
     }
@@ -233,7 +250,11 @@ QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> re
 QCoro::Task<> CloudRecordModel::retrySaveNote() {
     if (!canOpen() || !m_notes.sessionConfirmed() || !m_record || !m_live || m_live->noteID || !m_live->finished) co_return;
     setPhase(Phase::working, m_status);
-    co_await saveLiveNote(m_record, m_generation, {}, true, std::nullopt);
+    const std::shared_ptr<CloudLiveRecord> record = m_record;
+    const Operation operation = m_generation;
+    const QStringList noNotices;
+    const std::optional<std::vector<CloudLiveRecordManifest::Turn>> fromManifest;
+    co_await saveLiveNote(record, operation, noNotices, true, fromManifest);
 }
 
 QCoro::Task<> CloudRecordModel::settleLive(std::shared_ptr<CloudTranscriptionSession> session,

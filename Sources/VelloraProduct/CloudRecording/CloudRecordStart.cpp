@@ -86,7 +86,8 @@ QCoro::Task<> CloudRecordModel::start() {
     }
     if (const std::optional<VoiceCloudFailure> refused = availability->refusal(VoiceCloudAvailability::Kind::transcription)) {
         m_log.error("Cloud Record start refused by availability: code=", Public(refused->code().value_or(QString())));
-        co_await startFailed(std::make_exception_ptr(*refused), operation);
+        const std::exception_ptr refusedError = std::make_exception_ptr(*refused);
+        co_await startFailed(refusedError, operation);
         co_return;
     }
 
@@ -109,18 +110,20 @@ QCoro::Task<> CloudRecordModel::start() {
     const bool granted = co_await permission();
     if (!self) co_return;
     if (!granted) {
-        if (current(operation))
-            co_await startFailed(std::make_exception_ptr(refusal(
-                                     u"Allow Vellora microphone access in Settings, then try recording again."_s)),
-                                 operation);
-        else abandon(operation);
+        if (current(operation)) {
+            const std::exception_ptr denied =
+                std::make_exception_ptr(refusal(u"Allow Vellora microphone access in Settings, then try recording again."_s));
+            co_await startFailed(denied, operation);
+        } else {
+            abandon(operation);
+        }
         co_return;
     }
     if (!current(operation)) co_return abandon(operation);
     if (!m_config.peerFactory) {
-        co_await startFailed(std::make_exception_ptr(refusal(
-                                 u"This build of Vellora cannot transcribe in the cloud: the cloud voice engine is missing."_s)),
-                             operation);
+        const std::exception_ptr missing = std::make_exception_ptr(
+            refusal(u"This build of Vellora cannot transcribe in the cloud: the cloud voice engine is missing."_s));
+        co_await startFailed(missing, operation);
         co_return;
     }
     if (m_stopRequested) {
@@ -172,7 +175,8 @@ QCoro::Task<> CloudRecordModel::start() {
         co_return;
     }
     if (!current(operation)) {
-        co_await session->stop(0, u"cancelled"_s);
+        const QString cancelled = u"cancelled"_s;
+        co_await session->stop(0, cancelled);
         if (self) abandon(operation);
         co_return;
     }
@@ -200,7 +204,8 @@ QCoro::Task<> CloudRecordModel::start() {
     if (updateError) {
         // The record cannot show this session: close it now rather than
         // leave its bill running until the sweep.
-        co_await session->stop(0, u"cancelled"_s);
+        const QString cancelled = u"cancelled"_s;
+        co_await session->stop(0, cancelled);
         if (!self) co_return;
         if (current(operation)) co_await startFailed(updateError, operation);
         else abandon(operation);
@@ -215,7 +220,9 @@ QCoro::Task<> CloudRecordModel::start() {
                   {u"balance"_s, session->balance().value_or(0)},
                   {u"expiresAt"_s, service ? service->expiresAt : QString()}});
     if (m_stopRequested) {
-        co_await finishLive(operation, u"cancelled"_s, std::nullopt);
+        const QString cancelled = u"cancelled"_s;
+        const std::optional<QString> noFailure;
+        co_await finishLive(operation, cancelled, noFailure);
         co_return;
     }
     m_seconds = 0;

@@ -103,7 +103,8 @@ QCoro::Task<> CloudRecordModel::stop(bool expired, bool lost, std::optional<QStr
 QCoro::Task<> CloudRecordModel::systemWillSleep() {
     if (m_phase != Phase::preparing && m_phase != Phase::capturing) co_return;
     m_log.notice("Cloud Record stopping for system sleep");
-    co_await stop(false, false, u"system_sleep"_s);
+    const std::optional<QString> reason = u"system_sleep"_s;
+    co_await stop(false, false, reason);
 }
 
 QCoro::Task<> CloudRecordModel::recordOnThisMac() {

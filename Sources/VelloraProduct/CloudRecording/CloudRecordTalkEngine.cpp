@@ -1,7 +1,5 @@
 #include "VelloraProduct/CloudRecording/CloudRecordTalkEngine.h"
 
-#include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
-#include "VelloraCloudIntegration/VoiceCloudClient.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
@@ -11,8 +9,9 @@ namespace vellora {
 
 namespace {
 
-// The notes model's talk engine for its sweep; the availability is asked of
-// the service directly and kept here.
+// The notes model's cloud talk engine as the recording sees it: its one
+// sweep and its one availability check, shared with Talk, so that a check
+// or a refusal seen by either holds for both.
 class NotesTalkEngine final : public CloudRecordTalkEngine {
 public:
     explicit NotesTalkEngine(NotesModel& notes) : m_notes(&notes) {}
@@ -22,42 +21,26 @@ public:
         co_await m_notes->cloudTalk().finishOpenSessions();
     }
 
-    QCoro::Task<> refreshAvailability(bool) override {
-        QPointer<NotesModel> notes = m_notes;
-        if (!notes || notes->isLocal() || !notes->session()) co_return;
-        const auto state = m_state;
-        try {
-            const VoiceCloudClient client =
-                notes->service().voiceCloud(*notes->session(), std::make_shared<NativeCloudVoiceTransport>());
-            const std::optional<VoiceCloudAvailability> answer = co_await client.availability(false);
-            state->problem.reset();
-            state->availability = answer;
-            if (!answer) state->enabled = false;
-            else state->enabled = !(answer->reasons && answer->reasons->transcription == u"voice_cloud_transcription_off");
-        } catch (const std::exception& error) {
-            state->availability.reset();
-            state->enabled.reset();
-            state->problem = QString::fromUtf8(error.what());
-            if (const auto* failure = dynamic_cast<const Error*>(&error)) state->problem = failure->description();
-        }
+    QCoro::Task<> refreshAvailability(bool force) override {
+        if (!m_notes) co_return;
+        co_await m_notes->cloudTalk().refreshAvailability(force);
     }
 
-    std::optional<bool> cloudVoiceEnabled() const override { return m_state->enabled; }
-    std::optional<VoiceCloudAvailability> serviceAvailability() const override { return m_state->availability; }
-    std::optional<QString> availabilityProblem() const override { return m_state->problem; }
+    std::optional<bool> cloudVoiceEnabled() const override {
+        return m_notes ? m_notes->cloudTalk().cloudVoiceEnabled() : std::nullopt;
+    }
+    std::optional<VoiceCloudAvailability> serviceAvailability() const override {
+        return m_notes ? m_notes->cloudTalk().serviceAvailability() : std::nullopt;
+    }
+    std::optional<QString> availabilityProblem() const override {
+        return m_notes ? m_notes->cloudTalk().availabilityProblem() : std::nullopt;
+    }
     void markNotAvailable() override {
-        m_state->enabled = false;
-        m_state->availability.reset();
+        if (m_notes) m_notes->cloudTalk().markCloudVoiceNotAvailable();
     }
 
 private:
-    struct State {
-        std::optional<bool> enabled;
-        std::optional<VoiceCloudAvailability> availability;
-        std::optional<QString> problem;
-    };
     QPointer<NotesModel> m_notes;
-    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 } // namespace

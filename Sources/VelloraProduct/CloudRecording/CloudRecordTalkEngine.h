@@ -32,8 +32,7 @@ public:
     // The service said cloud voice is not available: enabled false, no answer.
     virtual void markNotAvailable() = 0;
 
-    // The notes model's cloud talk engine: its sweep, and an availability
-    // check of its own over the realtime client until the engine has one.
+    // The notes model's cloud talk engine: its sweep and its availability.
     static std::shared_ptr<CloudRecordTalkEngine> of(NotesModel& notes);
 };
 

@@ -163,6 +163,18 @@ public:
     VoiceNoteSearchPage searchOrganizationNotes(const QString& query, const QString& afterID, qint64 limit);
     VoiceOrganizationContext organizationContext(const QString& sessionID, qint64 throughSequence,
                                                  const QStringList& sourceItemIDs, const QStringList& noteIDs);
+    // The notes a local conversation's next organization job may read, at
+    // most 32: the library notes that `jobs` changed (at most 24, in their
+    // order), then the up to 8 notes whose folded title (4 a term) or body
+    // and labels (1 a term) best match the terms of `source`. Scans the
+    // whole library (at most 100 pages of 50). `sessionID` is not used.
+    // Throws VoiceTalkError and the search's errors.
+    QStringList talkNoteCandidates(const QString& sessionID, const QString& source,
+                                   const std::vector<VoiceOrganizationJob>& jobs);
+    // The search terms of a text: case- and diacritic-folded runs of letters
+    // and numbers of at least 3 user-perceived characters, each once, in
+    // their first order.
+    static QStringList talkNoteTerms(const QString& source);
 
     // ---- Organization job queue ---------------------------------------------
     VoiceOrganizationJob enqueueOrganizationJob(const VoiceOrganizationJobRequest& request,

@@ -539,6 +539,13 @@ QCoro::Task<> CloudTalkModel::checkAvailability() {
     publish();
 }
 
+void CloudTalkModel::markCloudVoiceNotAvailable() {
+    if (m_cloudVoiceEnabled == false && !m_serviceAvailability) return;
+    m_cloudVoiceEnabled = false;
+    m_serviceAvailability.reset();
+    publish();
+}
+
 bool CloudTalkModel::instantTranscriptionAvailable() const {
     if (m_cloudVoiceEnabled != true) return false;
     if (!m_serviceAvailability) return true;

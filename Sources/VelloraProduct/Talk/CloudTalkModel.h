@@ -195,6 +195,9 @@ public:
     // --- Availability (16.104) --------------------------------------------
     QCoro::Task<> refreshAvailability(bool force);
     bool instantTranscriptionAvailable() const;
+    // A cloud recording's start was refused as not available: cloud voice
+    // is off for the account and no availability answer stands.
+    void markCloudVoiceNotAvailable();
 
     // --- Conversation -------------------------------------------------------
     QCoro::Task<> start();

@@ -15,16 +15,33 @@
 
 namespace vellora::test {
 
+// An account named as the service names accounts: cloud voice takes only
+// UUID identifiers, which the notes fixture's short ones are not.
+inline const std::string voiceUser = "7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
+inline const std::string voiceTenant = "5f0c2a4e-8d1b-4c3a-9e7f-0a1b2c3d4e5f";
+
+inline AccountSession voiceAccount() {
+    AccountSession session = accountSession();
+    session.user.id = QString::fromStdString(voiceUser);
+    session.user.tenantId = QString::fromStdString(voiceTenant);
+    session.tenant.id = QString::fromStdString(voiceTenant);
+    return session;
+}
+
+// What the service answers for that account when it is confirmed.
+inline std::string voiceIdentity() { return FakeAccountCore::identityOf(voiceUser, voiceTenant, "pro"); }
+
 // One view alone in a window of the page colour, loaded by its URL with
-// initial properties, over a notes fixture (`Base`); any QML warning fails.
-template <typename Base>
-class ViewHostOn : public Base {
+// initial properties, over the models of `Fixture` (by default the notes
+// fixture); any QML warning fails.
+template <typename Fixture>
+class ViewHostOver : public Fixture {
 protected:
     void TearDown() override {
         loader.reset();
         ownedWindow.reset();
         EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(u'\n').toStdString();
-        Base::TearDown();
+        Fixture::TearDown();
     }
 
     // `fill`: the view gets the window's height too, else its own.
@@ -98,7 +115,7 @@ protected:
     QQuickItem* pane = nullptr;
 };
 
-using CaptureViewHost = ViewHostOn<NotesFixture>;
+using CaptureViewHost = ViewHostOver<NotesFixture>;
 
 // The name generator of the appearance-parameterised artefact tests.
 inline constexpr auto appearanceName = [](const auto& info) {

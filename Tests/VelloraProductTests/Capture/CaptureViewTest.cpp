@@ -1,3 +1,4 @@
+#include "CaptureViewHost.h"
 #include "WindowTestSupport.h"
 
 #include "Artefacts.h"
@@ -283,11 +284,18 @@ TEST_F(CaptureWindow, SignedInCloudLibraryOpensTheRecordingOptionsFromTheRunsMen
 }
 
 TEST_F(CaptureWindow, SessionsInTheCloudLibraryShowTheCloudRecordings) {
-    NotesModel& notes = confirmedModel();
+    service.on("GET", "/api/v1/voice/sessions", [](const FakeService::Request&) {
+        return FakeService::Response::json(200, R"({"sessions":[],"hasMore":false})");
+    });
+    account.setIdentity(voiceIdentity());
+    NotesModel& notes = cloudModel(voiceAccount());
+    runTask(notes.restoreSession());
+    ASSERT_TRUE(notes.sessionConfirmed());
     ASSERT_NE(load(notes), nullptr);
     notes.setSection(u"sessions"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"cloudRecordingsPage"_s); }));
-    EXPECT_TRUE(waitUntil([&] { return shown(u"cloudSessionsEmpty"_s); }));
+    EXPECT_TRUE(waitUntil([&] { return shown(u"cloudSessionsEmpty"_s); })) << "the service lists none";
+    EXPECT_EQ(requestsTo("GET", "voice/sessions").size(), 1u);
 }
 
 // ---- Artefacts ----------------------------------------------------------------

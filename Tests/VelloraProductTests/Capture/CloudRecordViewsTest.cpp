@@ -411,7 +411,8 @@ TEST_F(CloudViews, RecordingsPageListsOpensAndRetries) {
     EXPECT_FALSE(item(u"cloudHistoryTryAgain"_s)->isEnabled());
 }
 
-// Over the running models, as far as the cloud recording model publishes.
+// Over the running models: the page reads the account's recordings from the
+// service when it comes on screen.
 TEST_F(CloudViews, RecordingsPageOverTheRunningModels) {
     NotesModel& signedOut = cloudModel(std::nullopt);
     view = std::make_unique<NotesWindowView>(signedOut);
@@ -420,10 +421,26 @@ TEST_F(CloudViews, RecordingsPageOverTheRunningModels) {
     unload();
     view.reset();
 
-    NotesModel& notes = confirmedModel();
+    // This service cannot list record-mode sessions yet: the page says so
+    // above the empty list.
+    account.setIdentity(voiceIdentity());
+    NotesModel& notes = cloudModel(voiceAccount());
+    runTask(notes.restoreSession());
+    ASSERT_TRUE(notes.sessionConfirmed());
     view = std::make_unique<NotesWindowView>(notes);
     ASSERT_NE(load(pageUrl, {{u"window"_s, QVariant::fromValue(view.get())}}, {800, 500}, true), nullptr);
-    EXPECT_TRUE(shown(u"cloudSessionsEmpty"_s));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"cloudHistoryBanner"_s); }));
+    EXPECT_FALSE(notes.cloudRecord().historyMessage().isEmpty());
+    EXPECT_EQ(item(u"cloudHistoryBanner"_s)->property("message").toString(), notes.cloudRecord().historyMessage());
+    EXPECT_FALSE(shown(u"cloudSessionsEmpty"_s));
+    EXPECT_EQ(requestsTo("GET", "voice/sessions").size(), 1u);
+
+    service.on("GET", "/api/v1/voice/sessions", [](const FakeService::Request&) {
+        return FakeService::Response::json(200, R"({"sessions":[],"hasMore":false})");
+    });
+    click(u"cloudHistoryTryAgain"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"cloudSessionsEmpty"_s); }));
+    EXPECT_EQ(requestsTo("GET", "voice/sessions").size(), 2u);
     click(u"cloudSessionsNew"_s);
     EXPECT_EQ(notes.section(), u"capture"_s);
 }

@@ -1,5 +1,10 @@
 #include "CloudRecordingTestSupport.h"
 
+#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Talk/TalkRecoverySweep.h"
+
+#include <QJsonDocument>
 #include <QProcess>
 
 namespace vellora::test {
@@ -7,18 +12,66 @@ namespace {
 
 using Phase = CloudRecordModel::Phase;
 
-class CloudRecordCrash : public CloudRecordFixture {};
+class CloudRecordCrash : public CloudRecordFixture {
+protected:
+    // Starts the child against this fixture's fake and data folder.
+    void startChild(QProcess& child, QStringList mode = {}) {
+        QUrl base = fake.baseUrl();
+        base.setPath(u"/api/v1/"_s);
+        child.start(QStringLiteral(CLOUD_RECORD_CHILD), QStringList{base.toString(), folder.path(), recordToken} + mode);
+        ASSERT_TRUE(child.waitForStarted(10'000));
+    }
+};
+
+// The child dies while capturing: the relaunched application's sweep closes
+// the session once, as interrupted and with the seconds the ledger kept, and
+// the record, its words on disk only up to the last write, says it was cut off.
+TEST_F(CloudRecordCrash, ARecordingKilledWhileCapturingIsClosedOnceByTheNextSweep) {
+    QProcess child;
+    startChild(child, {u"capture"_s});
+    QString said;
+    ASSERT_TRUE(waitUntil([&] {
+        said += QString::fromUtf8(child.readAllStandardOutput());
+        return said.contains(u'\n');
+    }, std::chrono::seconds(30))) << said.toStdString() << " exit " << child.exitCode();
+    ASSERT_TRUE(said.startsWith(u"capturing "_s)) << said.toStdString();
+    const QString localID = said.mid(10).trimmed();
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(10'000));
+    EXPECT_TRUE(requests("POST", "/close").empty()) << "the child closed nothing";
+
+    const QString sessionID = QString::fromLatin1(FakeRealtimeRoutes::sessionID);
+    const auto kept = notes->openCloudVoice().entry(sessionID);
+    ASSERT_TRUE(kept) << "the ledger holds the session the child opened";
+    const double seconds = kept->reportedSeconds();
+    EXPECT_GE(seconds, 15);
+
+    runTask(notes->cloudTalk().finishOpenSessions());
+    const auto closes = requests("POST", "/close");
+    ASSERT_EQ(closes.size(), 1u);
+    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(closes.front().body)).object();
+    EXPECT_EQ(body.value(u"reason"_s).toString(), TalkRecoverySweep::sessionReason);
+    EXPECT_DOUBLE_EQ(body.value(u"reportedSeconds"_s).toDouble(), std::round(seconds * 10) / 10) << closes.front().body;
+    EXPECT_FALSE(notes->openCloudVoice().entry(sessionID));
+    EXPECT_TRUE(realtime.openOperations().empty());
+    runTask(notes->cloudTalk().finishOpenSessions());
+    EXPECT_EQ(requests("POST", "/close").size(), 1u) << "closed once";
+
+    runTask(model().refreshHistory());
+    ASSERT_EQ(model().liveRecords().size(), 1u);
+    EXPECT_EQ(model().liveRecords().front().id, localID);
+    runTask(model().select(model().liveRecords().front()));
+    EXPECT_EQ(model().phase(), Phase::attention);
+    EXPECT_EQ(model().status(), u"This recording was interrupted before it finished."_s);
+}
 
 // The child dies after its note request left and before the answer could
 // link the note: the relaunched model finds the finished record without a
 // note, and its saving repeats the same key, which the library answers once.
 TEST_F(CloudRecordCrash, ASaveCutOffBeforeTheLinkIsRepeatedUnderTheSameKey) {
     cloudNotes.holdCreatedAnswers(std::chrono::seconds(30));
-    QUrl base = fake.baseUrl();
-    base.setPath(u"/api/v1/"_s);
     QProcess child;
-    child.start(QStringLiteral(CLOUD_RECORD_CHILD), {base.toString(), folder.path(), recordToken});
-    ASSERT_TRUE(child.waitForStarted(10'000));
+    startChild(child);
     ASSERT_TRUE(waitUntil([&] { return !requests("POST", "/api/v1/notes").empty(); }, std::chrono::seconds(30)))
         << child.readAllStandardOutput().toStdString() << " exit " << child.exitCode();
     child.kill();

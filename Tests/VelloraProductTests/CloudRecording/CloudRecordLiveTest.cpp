@@ -2,8 +2,12 @@
 
 #include "VelloraCloudRecordIntegration/CloudLiveRecord.h"
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
 
 #include <QDir>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace vellora::test {
 namespace {
@@ -13,6 +17,30 @@ using Phase = CloudRecordModel::Phase;
 QJsonObject bodyOf(const FakeService::Request& request) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
 }
+
+// Stands in for a full disk while it lives: no regular file of the process
+// can grow, so every write of the file layer fails as it would with no space
+// left; unlike a read-only folder this holds for root too.
+class NoRoomForFiles {
+public:
+    NoRoomForFiles() {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = m_previous;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoRoomForFiles() {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    NoRoomForFiles(const NoRoomForFiles&) = delete;
+    NoRoomForFiles& operator=(const NoRoomForFiles&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_signal)(int) = SIG_DFL;
+};
 
 class CloudRecordLive : public CloudRecordFixture {
 protected:
@@ -187,6 +215,34 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"other", u"maintenance"_s,
                     u"Cloud voice is unavailable right now. Record on this computer instead; it stays free and works offline."_s}),
     caseName);
+
+// Without an engine of its own the recording asks the notes model's cloud
+// talk engine: one check, whose answer and sentence Talk shares, and a start
+// refused as not available turns cloud voice off for Talk as well.
+TEST_F(CloudRecordLive, AvailabilityIsTheCloudTalkEnginesOneCheck) {
+    auto config = configuration();
+    config.talkEngine.reset();
+    recorder = std::make_unique<CloudRecordModel>(*notes, config);
+    CloudTalkModel& cloudTalk = notes->cloudTalk();
+
+    realtime.refuseNext("voice/availability", 503, "voice_cloud_unavailable");
+    runTask(recorder->start());
+    EXPECT_EQ(recorder->phase(), Phase::attention);
+    ASSERT_TRUE(cloudTalk.availabilityProblem());
+    EXPECT_EQ(recorder->status(),
+              *cloudTalk.availabilityProblem() + u" Record on this computer instead; it stays free and works offline."_s);
+    EXPECT_EQ(requests("GET", "/voice/availability").size(), 1u);
+    EXPECT_TRUE(requests("POST", "/transcription-session").empty());
+
+    realtime.refuseNext("transcription-session", 404);
+    runTask(recorder->start());
+    EXPECT_EQ(requests("GET", "/voice/availability").size(), 2u) << "every start asks again";
+    EXPECT_EQ(requests("POST", "/transcription-session").size(), 1u);
+    EXPECT_EQ(recorder->status(), u"Cloud transcription is not switched on for your account yet. Record on this "
+                                  u"computer instead; it stays free and works offline."_s);
+    EXPECT_EQ(cloudTalk.cloudVoiceEnabled(), false);
+    EXPECT_FALSE(cloudTalk.serviceAvailability());
+}
 
 TEST_F(CloudRecordLive, ADeniedMicrophoneOrAMissingEngineStopsBeforeAnythingIsMade) {
     microphoneGranted = false;
@@ -363,6 +419,44 @@ TEST_F(CloudRecordLive, ASignOutWhileCapturingStillKeepsTheTurnsInTheManifest) {
     EXPECT_TRUE(listed.front().manifest->finished);
     ASSERT_EQ(listed.front().manifest->turns.size(), 1u);
     EXPECT_EQ(listed.front().manifest->turns.front().text, u"Words to keep"_s);
+}
+
+// The disk fills while capturing: neither the finishing manifest nor the
+// note's link can be written. The words go into the note all the same, once,
+// and the sentence says where they are instead of offering a retry that has
+// nothing on disk to save.
+TEST_F(CloudRecordLive, AFullDiskAtFinishingStillSavesTheWordsOnceAndSaysWhereTheyAre) {
+    startCapturing();
+    deliver(transcriptionCompleted("item-1", "Words that exist only in memory", 2.0));
+    deliver(transcriptionCompleted("item-2", "and a second thought", 1.0));
+    ASSERT_TRUE(waitUntil([&] { return model().liveTurns().size() == 2; }));
+    const QString localID = model().live()->localID;
+    {
+        const NoRoomForFiles full;
+        auto stopped = launch(model().stop());
+        ASSERT_TRUE(settleUntil([&] { return *stopped && !model().settling(); })) << model().status().toStdString();
+    }
+    EXPECT_EQ(closeReasons(), QStringList{u"user_stopped"_s});
+    const auto posts = requests("POST", "/api/v1/notes");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(posts.front().header("Idempotency-Key")), localID);
+    EXPECT_EQ(bodyOf(posts.front()).value(u"bodyMarkdown"_s).toString(),
+              u"Words that exist only in memory\n\nand a second thought"_s);
+    EXPECT_EQ(model().phase(), Phase::attention);
+    EXPECT_EQ(model().status(), u"The note was saved in your cloud library, but this computer could not update the "
+                                u"recording. Could not write the file (manifest.json): File too large."_s);
+    EXPECT_TRUE(logs.sink->contains(DiagnosticCategory::cloud, u"Cloud Record could not save its manifest: "_s));
+
+    // The record on disk is as it was before the stop, not half written.
+    const CloudVoiceIdentity identity =
+        notes->service().voice(recordAccount(), std::make_shared<NativeCloudVoiceTransport>()).identity();
+    const auto listed = CloudLiveRecord::list(model().directory(), identity);
+    ASSERT_EQ(listed.size(), 1u);
+    ASSERT_TRUE(listed.front().manifest);
+    EXPECT_FALSE(listed.front().manifest->finished);
+    EXPECT_FALSE(listed.front().manifest->noteID);
+    runTask(model().retrySaveNote());
+    EXPECT_EQ(requests("POST", "/api/v1/notes").size(), 1u) << "no second note";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QQmlComponent>
 #include <cmath>
 #include <limits>
 
@@ -64,14 +65,35 @@ TEST(TalkPanelWidthRange, FollowsThePageArea) {
 
 class TalkDividerTest : public TalkViewHost {
 protected:
-    // The divider over a window view whose store holds `stored`.
+    // The divider between a page and a panel, over a window view whose
+    // store holds `stored`.
     TalkPanelDivider* loadDivider(std::optional<double> stored, std::optional<double> detailWidth = std::nullopt) {
         NotesModel& notes = model ? *model : voiceModel();
         notes.setPreferences(defaults);
         if (stored) defaults->setValue(widthKey(), *stored);
         view = std::make_unique<NotesWindowView>(notes);
         if (detailWidth) view->setDetailWidth(*detailWidth);
-        if (!load(talkDividerUrl, {{u"window"_s, QVariant::fromValue(view.get())}}, {200, 300}, true)) return nullptr;
+        unload();
+        loader = std::make_unique<QmlLoader>();
+        QQmlComponent host(&loader->engine());
+        host.setData("import QtQuick\nimport Vellora.Design\nimport Vellora.Product\n"
+                     "Window { id: w; property NotesWindowView view: null; color: VLColor.canvas\n"
+                     "  Row { anchors.fill: parent\n"
+                     "    Rectangle { width: 110; height: parent.height; color: VLColor.canvas }\n"
+                     "    TalkDivider { window: w.view; height: parent.height }\n"
+                     "    Rectangle { width: parent.width - 111; height: parent.height; color: VLColor.surface } } }\n",
+                     QUrl(u"qrc:/vellora-test/DividerHost.qml"_s));
+        window = qobject_cast<QQuickWindow*>(host.createWithInitialProperties({{u"view"_s, QVariant::fromValue(view.get())}}));
+        if (!window) {
+            ADD_FAILURE() << host.errorString().toStdString();
+            return nullptr;
+        }
+        ownedWindow.reset(window);
+        window->resize(220, 260);
+        window->show();
+        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
+        pane = window->contentItem();
+        settle();
         return qobject_cast<TalkPanelDivider*>(item(u"talkDividerStrip"_s));
     }
     QString widthKey() const { return W::key(configuration->bundleID()); }

@@ -8,6 +8,8 @@
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
+#include "FakeTalkToolRoutes.h"
+
 #include <QQuickItem>
 
 namespace vellora::test {
@@ -26,6 +28,13 @@ class TalkPanelTest : public TalkViewHost {
 protected:
     QQuickItem* transcript() const { return item(u"talkTranscript"_s); }
     bool atEnd() const { return atEndOf(u"talkTranscript"_s); }
+    std::string where() const {
+        QQuickItem* list = transcript();
+        return "contentY=" + std::to_string(list->property("contentY").toDouble()) +
+               " originY=" + std::to_string(list->property("originY").toDouble()) +
+               " contentHeight=" + std::to_string(list->property("contentHeight").toDouble()) +
+               " height=" + std::to_string(list->height());
+    }
     QVariantMap panel(TalkPanelView* view) const { return view->panel(); }
 };
 
@@ -58,18 +67,19 @@ TEST_F(TalkPanelTest, AConversationByClicksAndKeys) {
     }
     ASSERT_TRUE(waitUntil([&] { return engine.lines().size() >= 20; }));
     ASSERT_TRUE(waitUntil([&] { return transcript()->property("contentHeight").toDouble() > transcript()->height(); }));
-    EXPECT_TRUE(waitUntil([&] { return atEnd(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return atEnd(); }, std::chrono::seconds(5))) << where();
     deliver(delta("session.output_transcript.delta", " And one more sentence that grows the last line."));
     EXPECT_TRUE(waitUntil([&] { return engine.lines().back().text.endsWith(u"grows the last line."_s) && atEnd(); },
-                          std::chrono::seconds(5)));
+                          std::chrono::seconds(5)))
+        << where();
 
     // Mute and Unmute, each confirmed by the service.
-    click(u"talkMute"_s);
+    press(u"talkMute"_s);
     ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(u"session.input_audio.mute"_s); }));
     deliver(R"({"type":"session.input_audio.muted"})");
     ASSERT_TRUE(waitUntil([&] { return item(u"talkMute"_s)->property("text").toString() == u"Unmute"_s; }));
     EXPECT_EQ(panel(view).value(u"indicator"_s).toString(), u"mutedDot"_s);
-    click(u"talkMute"_s);
+    press(u"talkMute"_s);
     ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(u"session.input_audio.unmute"_s); }));
     deliver(R"({"type":"session.input_audio.unmuted"})");
     ASSERT_TRUE(waitUntil([&] { return item(u"talkMute"_s)->property("text").toString() == u"Mute"_s; }));
@@ -77,20 +87,25 @@ TEST_F(TalkPanelTest, AConversationByClicksAndKeys) {
     // End: while the close waits for its answer the receipt is pending.
     realtime.hold("/close", true);
     *now = now->addSecs(65);
-    click(u"talkEnd"_s);
+    press(u"talkEnd"_s);
     ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::finalizing && shown(u"talkReceipt"_s); }));
-    EXPECT_TRUE(shown(u"receiptSettling"_s));
-    EXPECT_FALSE(shown(u"receiptCheckAgain"_s));
-    EXPECT_EQ(text(u"receiptText"_s), u"Billed time and credits appear here when the service answers."_s);
+    EXPECT_TRUE(shownInside(u"talkReceipt"_s, u"receiptSettling"_s));
+    EXPECT_FALSE(shownInside(u"talkReceipt"_s, u"receiptCheckAgain"_s));
+    EXPECT_EQ(inside(u"talkReceipt"_s, u"receiptText"_s)->property("text").toString(),
+              u"Billed time and credits appear here when the service answers."_s);
     EXPECT_FALSE(item(u"talkNewConversation"_s)->isEnabled());
     realtime.hold("/close", false);
     ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::ended; }, std::chrono::seconds(20)));
     ASSERT_TRUE(waitUntil([&] { return item(u"talkNewConversation"_s)->isEnabled(); }));
-    EXPECT_EQ(text(u"receiptText"_s), *engine.settlementSummary());
-    EXPECT_FALSE(shown(u"receiptSettling"_s));
+    // The indicator stays while the final bill is awaited.
+    EXPECT_EQ(shownInside(u"talkReceipt"_s, u"receiptSettling"_s), engine.awaitingFinalBill());
+    ASSERT_TRUE(waitUntil([&] { return !engine.awaitingFinalBill(); }, std::chrono::seconds(20)));
+    settle();
+    EXPECT_EQ(inside(u"talkReceipt"_s, u"receiptText"_s)->property("text").toString(), *engine.settlementSummary());
+    EXPECT_FALSE(shownInside(u"talkReceipt"_s, u"receiptSettling"_s));
 
     // New Conversation clears the transcript and the receipt.
-    click(u"talkNewConversation"_s);
+    press(u"talkNewConversation"_s);
     ASSERT_TRUE(showsSoon(u"talkIntroduction"_s));
     EXPECT_TRUE(engine.lines().empty());
     EXPECT_EQ(view->timeline()->count(), 0);
@@ -126,10 +141,12 @@ TEST_F(TalkPanelTest, TheGateAndItsCheckAgain) {
     EXPECT_TRUE(shown(u"talkRecordInstead"_s));
     click(u"talkGateCheckAgain"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"talkIntroduction"_s); }, std::chrono::seconds(10)));
-    EXPECT_TRUE(shown(u"talkStart"_s));
 
     // Not switched on for the account: the other face, and Record Instead
-    // leaves Talk for recording on this computer.
+    // leaves Talk for recording on this computer. (A check still running
+    // would be joined, not repeated.)
+    ASSERT_TRUE(waitUntil([&] { return !engine.checkingAvailability(); }));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"talkStart"_s); }));
     realtime.refuseNext("voice/availability", 404);
     runTask(engine.refreshAvailability(true));
     ASSERT_EQ(model->talkAvailability().state(), TalkAvailability::State::notInThisApp);
@@ -171,6 +188,21 @@ TEST_F(TalkPanelTest, ARowOpensItsNoteInTheLibraryOrTheTrash) {
     clickIn(u"activity.c"_s, u"activityOpen"_s);
     EXPECT_EQ(model->selectionText(), trashed);
     EXPECT_EQ(fronts.count(), 2);
+}
+
+// A conversation that is already long opens at its end.
+TEST_F(TalkPanelTest, ALongConversationOpensAtItsEnd) {
+    NotesWindowFixture fixture;
+    fixture.talk = NotesWindowFixture::Talk{};
+    fixture.talk->phase = Phase::ended;
+    for (int i = 0; i < 40; ++i)
+        fixture.talk->turns.push_back({i % 2 ? VoiceTranscriptSpeaker::assistant : VoiceTranscriptSpeaker::user,
+                                       u"Line number %1 of a long conversation about the garden."_s.arg(i)});
+    fixture.talk->receipt = u"12:00 billed \u00b7 120 credits"_s;
+    voiceModel();
+    ASSERT_NE(loadPanel(std::move(fixture), {560, 420}), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"talkReceipt"_s) && transcript()->property("contentHeight").toDouble() > transcript()->height(); }));
+    EXPECT_TRUE(waitUntil([&] { return atEnd(); })) << where();
 }
 
 // Markup from the assistant is shown as typed and loads nothing.
@@ -265,6 +297,94 @@ TEST_P(TalkPanelPictures, GateIntroductionLiveAndEnded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, TalkPanelPictures, testing::ValuesIn(artefactAppearances()), appearanceName);
+
+} // namespace
+} // namespace vellora::test
+
+namespace vellora::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The engine's undo of a change, where the engine offers one.
+template <typename Engine>
+constexpr bool engineUndoes = requires(Engine& engine, TalkChange change) { engine.undo(change); };
+
+std::string functionCall(const std::string& id, const std::string& name, const std::string& arguments) {
+    return R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":")" +
+           id + R"(","name":")" + name + R"(","arguments":")" + arguments + R"("}}})";
+}
+
+class TalkPanelRelayTest : public TalkViewHost {
+protected:
+    void SetUp() override {
+        TalkViewHost::SetUp();
+        if (IsSkipped()) return;
+        tools.emplace(service, cloudNotes, sessionToken);
+        relay = nullptr;  // the engine's own relay to the tool routes
+    }
+    std::optional<FakeTalkToolRoutes> tools;
+};
+
+TEST_F(TalkPanelRelayTest, AnAppliedChangeOffersUndoWhileLive) {
+    // Receipts name notes by their UUID.
+    const QString id = u"0b7c9d2e-4f1a-4c3b-8e6d-5a4b3c2d1e0f"_s;
+    cloudNotes.addNote(u"Groceries"_s, u"Milk"_s, {}, false, id);
+    CloudTalkModel& engine = readyEngine();
+    ASSERT_TRUE(waitUntil([&] { return model->notes().size() == 1; }));
+    ASSERT_NE(loadPanel(), nullptr);
+    goLive(engine);
+    deliver(R"({"type":"session.input_transcript.delta","delta":"Rename my groceries list"})");
+    deliver(functionCall("rename-1", "rename_note",
+                         R"({\"noteId\":\")" + id.toStdString() + R"(\",\"title\":\"Shopping\"})"));
+    ASSERT_TRUE(waitUntil([&] { return !engine.changes().empty() && engine.changes().front().state == TalkChange::State::applied; },
+                          std::chrono::seconds(10)));
+    const QString rowName = u"activity."_s + engine.changes().front().id;
+    ASSERT_TRUE(waitUntil([&] { return shownInside(rowName, u"activityUndo"_s); }));
+    EXPECT_TRUE(shownInside(rowName, u"activityOpen"_s)) << "one touched note: the headline opens it";
+
+    if (!engineUndoes<CloudTalkModel>) VELLORA_SKIP_MISSING("the engine has no undo of a change here");
+    clickIn(rowName, u"activityUndo"_s);
+    ASSERT_TRUE(waitUntil([&] { return engine.changes().front().state == TalkChange::State::undone; },
+                          std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return !shownInside(rowName, u"activityUndo"_s); }));
+    EXPECT_EQ(cloudNotes.note(id)->value(u"title").toString(), u"Groceries"_s);
+}
+
+// The capture page shows the panel at its Talk stage and the Talk options
+// in its options sheet.
+TEST_F(TalkViewHost, TheCapturePageHostsThePanelAndTheOptions) {
+    CloudTalkModel& engine = readyEngine();
+    CloudTalkModelTestAccess access{engine};
+    access.setLines({line(1, VoiceTranscriptSpeaker::user, u"Hello"_s)});
+    access.setPhase(CloudTalkModel::Phase::ended);
+    model->voice().setMode(VoiceSessionMode::talk);
+    model->setSection(u"capture"_s);
+    view = std::make_unique<NotesWindowView>(*model);
+    loader = std::make_unique<QmlLoader>();
+    window = qobject_cast<QQuickWindow*>(
+        loader->create(u"Vellora.Product"_s, u"MainWindow"_s, {{u"view"_s, QVariant::fromValue(view.get())}}));
+    ASSERT_NE(window, nullptr);
+    window->resize(1000, 760);
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    pane = window->contentItem();
+    settle();
+    ASSERT_TRUE(showsSoon(u"talkStageCard"_s));
+    ASSERT_TRUE(waitUntil([&] { return shownInside(u"talkStageCard"_s, u"talkNewConversation"_s); }));
+    EXPECT_NE(inside(u"talkStageCard"_s, u"cloud-talk"_s), nullptr);
+
+    auto* page = item(u"capturePage"_s)->property("page").value<QObject*>();
+    ASSERT_NE(page, nullptr);
+    page->setProperty("optionsShown", true);
+    ASSERT_TRUE(showsSoon(u"talkOptions"_s));
+    EXPECT_FALSE(shown(u"recordOptions"_s));
+    EXPECT_EQ(text(u"optionsTitle"_s), u"Talk options"_s);
+    access.setPhase(CloudTalkModel::Phase::idle);
+    window = nullptr;
+    pane = nullptr;
+    loader.reset();
+}
 
 } // namespace
 } // namespace vellora::test

@@ -37,12 +37,12 @@ inline TalkLine line(int id, VoiceTranscriptSpeaker speaker, const QString& text
 
 // A Talk view alone in a window over the engine's fixture: the cloud model
 // with the voice account, the realtime routes and the scripted peer.
-class TalkViewHost : public ViewHostOn<CloudTalkFixture> {
+class TalkViewHost : public ViewHostOver<CloudTalkFixture> {
 protected:
     void TearDown() override {
         unload();
         view.reset();
-        ViewHostOn<CloudTalkFixture>::TearDown();
+        ViewHostOver<CloudTalkFixture>::TearDown();
     }
 
     // The model's engine, configured, with its availability answered.
@@ -67,6 +67,12 @@ protected:
         return waitUntil([&] { return shown(name); }, std::chrono::seconds(5));
     }
 
+    // Clicks the named control once it is enabled.
+    void press(const QString& name) {
+        ASSERT_TRUE(waitUntil([&] { return item(name) && item(name)->isEnabled(); })) << name.toStdString();
+        click(name);
+    }
+
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         QQuickTest::qWaitForPolish(window);
         QTest::keyClick(window, key, modifiers);
@@ -84,6 +90,16 @@ protected:
         const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
         QTest::mouseClick(window, Qt::LeftButton, {}, centre);
         settle();
+    }
+
+    // The item named `child` inside the item named `parent`.
+    QQuickItem* inside(const QString& parent, const QString& child) const {
+        QQuickItem* outer = item(parent);
+        return outer ? qobject_cast<QQuickItem*>(findByName(outer, child)) : nullptr;
+    }
+    bool shownInside(const QString& parent, const QString& child) const {
+        QQuickItem* found = inside(parent, child);
+        return found && found->isVisible() && found->width() > 0 && shown(parent);
     }
 
     // The named list shows its end (within a point).

@@ -35,9 +35,9 @@ RowLayout {
             anchors.centerIn: parent
             visible: root.row.working === true
             running: visible
-            width: 14
-            height: 14
-            scale: 0.8
+            padding: 0
+            width: 12
+            height: 12
             Accessible.name: "Working"
         }
         VLSymbol {

@@ -13,6 +13,7 @@ ColumnLayout {
     property var notes: null
 
     Layout.fillWidth: true
+    Layout.fillHeight: false
     Layout.topMargin: 8
     spacing: 8
 

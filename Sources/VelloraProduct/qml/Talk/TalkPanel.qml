@@ -31,10 +31,12 @@ Item {
         window: root.window
     }
 
-    // The appearance task runs while the panel is on screen.
+    // The appearance task runs while the panel is on screen; it starts
+    // after the change that showed the panel has been handled.
     readonly property bool onScreen: visible && root.window !== null
-    onOnScreenChanged: panelView.setOnScreen(onScreen)
-    Component.onCompleted: panelView.setOnScreen(onScreen)
+    function followScreen() { panelView.setOnScreen(root.onScreen) }
+    onOnScreenChanged: Qt.callLater(followScreen)
+    Component.onCompleted: Qt.callLater(followScreen)
     Component.onDestruction: panelView.setOnScreen(false)
 
     ColumnLayout {
@@ -82,6 +84,7 @@ Item {
                 objectName: "talkGateChecking"
                 visible: root.panel.gateProgress === true
                 running: visible
+                padding: 0
                 implicitWidth: 16
                 implicitHeight: 16
                 Accessible.name: "Checking"
@@ -203,6 +206,7 @@ Item {
                     Qt.callLater(() => transcript.scrollToEnd(animated))
                 }
                 onVisibleChanged: if (visible) follow(false)
+                Component.onCompleted: if (visible) follow(false)
                 Connections {
                     target: panelView
                     function onChanged() {
@@ -213,6 +217,7 @@ Item {
             RowLayout {
                 objectName: "talkStatusRow"
                 Layout.fillWidth: true
+                Layout.fillHeight: false
                 Layout.topMargin: 8
                 spacing: 6
                 Item {
@@ -224,6 +229,7 @@ Item {
                         anchors.fill: parent
                         visible: root.panel.indicator === "progress"
                         running: visible
+                        padding: 0
                     }
                     Rectangle {
                         objectName: "talkIndicatorDot"
@@ -272,6 +278,7 @@ Item {
         RowLayout {
             objectName: "talkFooter"
             Layout.fillWidth: true
+            Layout.fillHeight: false
             Layout.topMargin: 16
             spacing: 8
 

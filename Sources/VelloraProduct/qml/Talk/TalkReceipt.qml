@@ -39,6 +39,7 @@ Rectangle {
                 Layout.alignment: Qt.AlignTop
                 visible: root.receipt.settling === true
                 running: visible
+                padding: 0
                 implicitWidth: 14
                 implicitHeight: 14
                 Accessible.name: "Settling"

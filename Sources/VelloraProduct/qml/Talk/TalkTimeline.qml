@@ -23,6 +23,11 @@ ListView {
     signal undoRequested(string changeID)
     signal openRequested(string noteID)
 
+    // Brought to the end and not moved by the user since: heights that
+    // settle later (a growing bubble is laid out after the scroll) keep the
+    // end in view.
+    property bool pinned: false
+
     objectName: "talkTimeline"
     model: timeline
     spacing: compact ? 8 : 10
@@ -30,11 +35,18 @@ ListView {
     boundsBehavior: Flickable.StopAtBounds
     reuseItems: true
 
+    // Where the end of the content (with its bottom margin) meets the
+    // bottom of the view; the top while everything fits.
+    function endY() {
+        return Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
+    }
     function scrollToEnd(animated) {
+        pinned = true
         endAnimation.stop()
         const from = contentY
+        // Builds the delegates at the end, so that the heights there are known.
         positionViewAtEnd()
-        const to = Math.max(originY, contentY)
+        const to = endY()
         if (!animated || VLAppearance.reduceMotion || Math.abs(to - from) < 0.5) {
             contentY = to
             return
@@ -45,6 +57,20 @@ ListView {
         endAnimation.start()
     }
 
+    onMovementStarted: pinned = false
+    onContentHeightChanged: {
+        if (!pinned) return
+        if (endAnimation.running) {
+            endAnimation.stop()
+            endAnimation.from = contentY
+            endAnimation.to = endY()
+            endAnimation.start()
+        } else {
+            contentY = endY()
+        }
+    }
+    onHeightChanged: if (pinned && !endAnimation.running) contentY = endY()
+
     NumberAnimation {
         id: endAnimation
         target: root
@@ -52,6 +78,8 @@ ListView {
         duration: 220
         easing.type: Easing.Bezier
         easing.bezierCurve: [0.2, 0, 0, 1, 1, 1]
+        // Heights settled while it ran: land exactly on the end.
+        onFinished: root.contentY = root.endY()
     }
 
     delegate: Item {
