@@ -15,17 +15,22 @@ using Phase = CloudTalkModel::Phase;
 
 class CloudTalkLivePeer : public CloudTalkFixture {
 protected:
+    // Starts the conversation over the GStreamer peer until the service's first event.
+    void goLiveOverTheRealPeer(CloudTalkModel& engine) {
+        engine.setPeerFactory(&WebRTCLivePeer::make);
+        engine.start();
+        ASSERT_TRUE(waitUntil([&] { return answering.waitForChannel(std::chrono::milliseconds(10)); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(answering.sendText(R"({"type":"session.started","session":{"id":"provider-1"}})"));
+        ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::live; }, std::chrono::seconds(20)));
+    }
+
     AnsweringWebRtcPeer answering;
 };
 
 TEST_F(CloudTalkLivePeer, AConversationRunsOverTheRealPeer) {
     realtime.answerOffers([this](const std::string& offer) { return answering.answer(offer); });
     CloudTalkModel& engine = talk();
-    engine.setPeerFactory(&WebRTCLivePeer::make);
-    engine.start();
-    ASSERT_TRUE(waitUntil([&] { return answering.waitForChannel(std::chrono::milliseconds(10)); }, std::chrono::seconds(30)));
-    ASSERT_TRUE(answering.sendText(R"({"type":"session.started","session":{"id":"provider-1"}})"));
-    ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::live; }, std::chrono::seconds(20)));
+    ASSERT_NO_FATAL_FAILURE(goLiveOverTheRealPeer(engine));
     ASSERT_TRUE(answering.sendText(R"({"type":"session.output_transcript.delta","delta":"Hello from the notes"})"));
     ASSERT_TRUE(waitUntil([&] { return !engine.lines().empty(); }, std::chrono::seconds(10)));
     EXPECT_EQ(engine.lines().front().text, u"Hello from the notes"_s);
@@ -47,11 +52,7 @@ TEST_F(CloudTalkLivePeer, AConversationMovesToItsNextConnectionOverTheRealPeer) 
         return (offers->fetch_add(1) == 0 ? answering : next).answer(offer);
     });
     CloudTalkModel& engine = talk();
-    engine.setPeerFactory(&WebRTCLivePeer::make);
-    engine.start();
-    ASSERT_TRUE(waitUntil([&] { return answering.waitForChannel(std::chrono::milliseconds(10)); }, std::chrono::seconds(30)));
-    ASSERT_TRUE(answering.sendText(R"({"type":"session.started","session":{"id":"provider-1"}})"));
-    ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::live; }, std::chrono::seconds(20)));
+    ASSERT_NO_FATAL_FAILURE(goLiveOverTheRealPeer(engine));
     ASSERT_TRUE(answering.sendText(R"({"type":"session.output_transcript.delta","delta":"Before the switch"})"));
     ASSERT_TRUE(waitUntil([&] { return engine.lines().size() == 1; }, std::chrono::seconds(10)));
 

@@ -4,9 +4,12 @@
 // defaults and the library; the keyring holds the account. Modes: "applied"
 // (the session in the ledger, two notes made by the assistant), "midRelay"
 // (the session in the ledger, one writing call sent), "continuation" (a
-// continuation opening sent). Prints "ready" once there, then waits to be
-// killed; prints "error: <sentence>" and exits on a failure.
+// continuation opening sent), "engine" (the application's own engine live
+// on a scripted peer, two notes made through its relay). Prints "ready"
+// once there, then waits to be killed; prints "error: <sentence>" and exits
+// on a failure.
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Talk/CloudTalkToolRelay.h"
 
 #include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
@@ -16,6 +19,7 @@
 #include "VelloraPlatform/BrowserAuthenticationSession.h"
 #include "VelloraPlatform/UserDefaults.h"
 
+#include "ScriptedLivePeer.h"
 #include "TalkConversationStub.h"
 
 #include <QApplication>
@@ -40,6 +44,49 @@ NotesPause instantly() {
     return [](double) -> QCoro::Task<> { co_return; };
 }
 
+// Polls the condition on the main loop, for at most 20 s.
+QCoro::Task<> until(std::function<bool()> condition) {
+    for (int i = 0; i < 1000 && !condition(); ++i) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(std::chrono::milliseconds(20));
+        co_await timer;
+    }
+    if (!condition()) throw Error(QStringLiteral("the conversation did not get there"));
+}
+
+void deliver(const std::shared_ptr<test::ScriptedLivePeer>& peer, const QString& json) {
+    peer->deliver(LiveVoicePeerEvent::message(json.toUtf8()));
+}
+
+// The application's engine, live, with two notes made by the assistant.
+QCoro::Task<> holdWithTheEngine(NotesModel& notes) {
+    CloudTalkModel& engine = notes.cloudTalk();
+    CloudTalkModel::Options options;
+    options.microphonePermission = []() -> QCoro::Task<bool> { co_return true; };
+    engine.configure(options);
+    auto peer = std::make_shared<std::shared_ptr<test::ScriptedLivePeer>>();
+    engine.setPeerFactory(test::ScriptedLivePeer::factory(peer, {}));
+    engine.start();
+    // Conditions are named before each wait: GCC 12 mishandles a lambda inside co_await.
+    const std::function<bool()> answered = [peer] { return *peer && !(*peer)->answers().empty(); };
+    co_await until(answered);
+    deliver(*peer, QStringLiteral(R"({"type":"session.started"})"));
+    const std::function<bool()> live = [&engine] { return engine.phase() == CloudTalkModel::Phase::live; };
+    co_await until(live);
+    for (const QString& title : {QStringLiteral("First"), QStringLiteral("Second")})
+        deliver(*peer, QStringLiteral(R"({"type":"response.event","event":{"type":"response.output_item.done","item":)"
+                                      R"({"type":"function_call","call_id":"call_%1","name":"create_note","arguments":)"
+                                      R"("{\"title\":\"%1\"}"}}})")
+                           .arg(title));
+    const std::function<bool()> applied = [&engine] {
+        const auto& changes = engine.changes();
+        return changes.size() == 2 && engine.pendingOutputs() == 0
+            && std::all_of(changes.begin(), changes.end(), [](const TalkChange& c) { return c.state == TalkChange::State::applied; });
+    };
+    co_await until(applied);
+}
+
 void ready() {
     std::puts("ready");
     std::fflush(stdout);
@@ -60,6 +107,11 @@ QCoro::Task<> hold(QStringList args) {
         co_await notes->restoreSession();
         if (!notes->sessionConfirmed() || !notes->session()) throw Error(QStringLiteral("the account was not confirmed"));
         const AccountSession account = *notes->session();
+        if (args[2] == u"engine") {
+            co_await holdWithTheEngine(*notes);
+            ready();
+            co_return;
+        }
         auto* talk = new test::ConversationStub(*notes, [notes, configuration, vault] {
             return ProductService(configuration, vault).voiceCloud(*notes->session(), std::make_shared<NativeCloudVoiceTransport>());
         });

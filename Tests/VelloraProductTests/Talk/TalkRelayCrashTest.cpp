@@ -12,6 +12,7 @@ namespace vellora::test {
 namespace {
 
 using namespace Qt::StringLiterals;
+using Ledger = CloudVoiceOpenSessions;
 
 class TalkRelayCrash : public TalkFixture {
 protected:
@@ -86,6 +87,40 @@ TEST_F(TalkRelayCrash, AKilledConversationIsClosedOnceAndKeepsItsChangesUndoable
     QStringList titles;
     for (const auto& note : cloudNotes.notes()) titles << note.value(u"title"_s).toString();
     EXPECT_EQ(titles, (QStringList{u"First"_s, u"Second"_s}));
+}
+
+TEST_F(TalkRelayCrash, TheEnginesKilledConversationIsClosedOnceByItsOwnSweep) {
+    realtime.allowLiveClientEvents({"session.close", "response.create", "response.item.create"});
+    startChild(u"engine"_s);
+    waitForReady();
+    kill();
+    ASSERT_EQ(tools->calls().size(), 2u);
+    const auto left = Ledger(model->openCloudVoice().directory()).entries();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_FALSE(left[0].reason);
+
+    // The application launched again, with nothing but its own engine.
+    stub.reset();
+    model.reset();
+    const int reloadsBefore = int(requestsTo("GET", "billing/status").size());
+    NotesModel& notes = talkAccountModel();
+    runTask(notes.restoreSession());
+    ASSERT_TRUE(notes.sessionConfirmed());
+    runTask(notes.cloudTalk().finishOpenSessions());
+
+    const auto closes = closeBodies("session/" + std::string(FakeRealtimeRoutes::sessionID) + "/close");
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].value(u"reason"_s).toString(), u"app_interrupted"_s);
+    EXPECT_EQ(closes[0].value(u"reportedSeconds"_s).toDouble(), left[0].reportedSeconds());
+    EXPECT_EQ(int(requestsTo("GET", "billing/status").size()), reloadsBefore + 1);
+    EXPECT_TRUE(notes.openCloudVoice().entries().empty());
+    for (const auto& call : tools->calls()) {
+        EXPECT_EQ(call.state, "applied");
+        EXPECT_FALSE(call.undoneBy);
+    }
+    const VoiceCloudToolCallListing listing = runTask(voiceClient().toolCalls(talkSessionID));
+    ASSERT_EQ(listing.toolCalls.size(), 2u);
+    for (const auto& entry : listing.toolCalls) EXPECT_TRUE(entry.canUndo);
 }
 
 TEST_F(TalkRelayCrash, AWritingCallCutOffByTheKillIsAppliedAtMostOnce) {

@@ -50,12 +50,7 @@ protected:
     // over. The engine's recovery sweep, which the confirmation starts, is
     // the sweep under test over this stub.
     ConversationStub& conversation(bool live = true) {
-        AccountSession saved = accountSession();
-        saved.user.id = talkUser;
-        saved.user.tenantId = talkTenant;
-        saved.tenant.id = talkTenant;
-        account.setIdentity(FakeAccountCore::identityOf(talkUser.toStdString(), talkTenant.toStdString(), "pro"));
-        NotesModel& notes = cloudModel(saved);
+        NotesModel& notes = talkAccountModel();
         stub = std::make_unique<ConversationStub>(notes, [this] { return voiceClient(); });
         stub->shown = VoiceCloudSession::fromJson(QJsonDocument::fromJson(QByteArray::fromStdString(
             FakeRealtimeRoutes::sessionJson(FakeRealtimeRoutes::sessionID, "live", "open",
@@ -70,6 +65,16 @@ protected:
         runTask(notes.restoreSession());
         EXPECT_TRUE(notes.sessionConfirmed());
         return *stub;
+    }
+
+    // The cloud model of the voice account, not yet confirmed.
+    NotesModel& talkAccountModel() {
+        AccountSession saved = accountSession();
+        saved.user.id = talkUser;
+        saved.user.tenantId = talkTenant;
+        saved.tenant.id = talkTenant;
+        account.setIdentity(FakeAccountCore::identityOf(talkUser.toStdString(), talkTenant.toStdString(), "pro"));
+        return cloudModel(saved);
     }
 
     std::vector<FakeService::Request> voiceRequests(const std::string& suffix) const {
