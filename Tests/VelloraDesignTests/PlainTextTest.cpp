@@ -168,7 +168,7 @@ const std::vector<const char*> checkedFolders{
     "Sources/VelloraProduct/qml/Design", "Sources/VelloraProduct/qml/Capture", "Sources/VelloraProduct/qml/Window",
     "Sources/VelloraProduct/qml/Library", "Sources/VelloraProduct/qml/About",   "Sources/VelloraProduct/qml/Account",
     "Sources/VelloraProduct/qml/Onboarding", "Sources/VelloraProduct/qml/Settings",
-    "Sources/VelloraProduct/qml/Organization", "Sources/VelloraApp/qml"};
+    "Sources/VelloraProduct/qml/Organization", "Sources/VelloraProduct/qml/Talk", "Sources/VelloraApp/qml"};
 
 TEST_P(PlainTextSources, EveryTextNamesItsFormat) {
     const QString folder = sourcePath(QString::fromUtf8(GetParam()));

@@ -302,6 +302,10 @@ public:
                                                         QString expectedUserID, std::function<bool()> isCurrent);
     QCoro::Task<> networkReturned();
     TalkAvailability talkAvailability();
+    // Opens the Talk side panel and starts (or resumes) a conversation
+    // after saving the open note; refusals go to `message` or the plans
+    // sheet. Returns at once; the save and the start run in a task.
+    void startTalkInWorkspace();
 
     // ---- Export and account deletion ----------------------------------------
     QCoro::Task<> exportNotes();
@@ -426,6 +430,7 @@ private:
     auto localTransaction(Operation&& operation) -> decltype(operation());
 
     // Talk navigation
+    QCoro::Task<> startTalkAfterSaving(std::optional<QString> tenantID, std::optional<QString> userID);
     bool currentAccount(const QUuid& generation, const QString& tenant, const QString& user,
                         const std::function<bool()>& isCurrent) const;
 

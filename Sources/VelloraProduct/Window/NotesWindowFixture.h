@@ -53,6 +53,13 @@ struct NotesWindowFixture {
         bool muted = false;
         bool working = false;
         bool speaking = false;
+        // The conversation's lines by speaker and text, and its changes.
+        struct Turn {
+            VoiceTranscriptSpeaker speaker = VoiceTranscriptSpeaker::user;
+            QString text;
+        };
+        std::vector<Turn> turns;
+        std::vector<CloudTalkModel::Change> changes;
         std::optional<QString> receipt;
     };
     enum class Microphone { allowed, notRequested, denied };

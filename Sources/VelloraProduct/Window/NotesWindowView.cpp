@@ -7,6 +7,7 @@
 #include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Talk/TalkPanelWidth.h"
 #include "VelloraProduct/Window/WorkspaceRouting.h"
 
 #include <QAccessible>
@@ -47,7 +48,9 @@ NotesWindowView::NotesWindowView(NotesModel& model, NotesWindowFixture fixture, 
     };
     m_announce = [](QAccessibleEvent& event) { QAccessible::updateAccessibility(&event); };
     m_accountMenuOpen = m_fixture.accountMenuOpen;
-    if (m_fixture.talkPanelWidth) m_talkWidth = *m_fixture.talkPanelWidth;
+    m_talkWidth = m_fixture.talkPanelWidth ? *m_fixture.talkPanelWidth
+                                           : TalkPanelWidth::stored(m_model.service().configuration().bundleID(),
+                                                                    m_model.preferences().get());
     // The first-run guide shows while its version is unfinished, once its
     // page is part of the application.
     if (!WorkspaceComponents::url(QStringLiteral("screen.onboarding")).isEmpty()) {
@@ -91,8 +94,7 @@ void NotesWindowView::observeCommands() {
         m_onboarding = true;
         Q_EMIT changed();
     });
-    // "Vellora.startTalk" is answered by the talk views, which start the
-    // conversation in the workspace.
+    m_commands.observe(NotesWindowCommand::startTalk, this, [this] { m_model.startTalkInWorkspace(); });
 }
 
 void NotesWindowView::finishOnboarding(bool startSession) {
@@ -488,6 +490,18 @@ QString NotesWindowView::pageTitle() const {
 }
 
 double NotesWindowView::talkPanelWidth() const { return WorkspaceRouting::talkWidthShown(m_talkWidth, m_detailWidth); }
+
+double NotesWindowView::talkPanelUpperBound() const { return TalkPanelWidth::range(m_detailWidth).upper; }
+
+void NotesWindowView::setTalkPanelWidth(double width) {
+    if (m_talkWidth == width) return;
+    m_talkWidth = width;
+    Q_EMIT changed();
+}
+
+void NotesWindowView::commitTalkPanelWidth(double width) {
+    TalkPanelWidth::store(width, m_model.service().configuration().bundleID(), m_model.preferences().get());
+}
 
 bool NotesWindowView::talkPanelShown() const {
     return m_model.talkWorkspaceVisible() && m_model.section() != QLatin1String("capture");

@@ -65,6 +65,7 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(QUrl detailPage READ detailPage NOTIFY changed)
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY changed)
     Q_PROPERTY(double talkPanelWidth READ talkPanelWidth NOTIFY changed)
+    Q_PROPERTY(double talkPanelUpperBound READ talkPanelUpperBound NOTIFY changed)
     Q_PROPERTY(bool talkPanelShown READ talkPanelShown NOTIFY changed)
     Q_PROPERTY(double detailWidth READ detailWidthValue WRITE setDetailWidth NOTIFY changed)
     Q_PROPERTY(QUrl compactCaptureView READ compactCaptureView CONSTANT)
@@ -133,6 +134,11 @@ public:
     QString pageTitle() const;
     double talkPanelWidth() const;
     bool talkPanelShown() const;
+    double talkPanelUpperBound() const;
+    // The divider's writes: the held width as given (it is clamped when
+    // read), and the end of a change, which persists it.
+    Q_INVOKABLE void setTalkPanelWidth(double width);
+    Q_INVOKABLE void commitTalkPanelWidth(double width);
     double detailWidthValue() const { return m_detailWidth.value_or(-1); }
     void setDetailWidth(double width);
     NotesWindowCommand* commands() { return &m_commands; }

@@ -1,5 +1,7 @@
 #include "VelloraProduct/Window/WorkspaceRouting.h"
 
+#include "VelloraProduct/Talk/TalkPanelWidth.h"
+
 #include <algorithm>
 #include <map>
 
@@ -27,20 +29,10 @@ QString routeKey(WorkspaceRoute route) {
     return {};
 }
 
-namespace {
-// Halves away from zero.
-double rounded(double value) { return std::round(value); }
-} // namespace
-
-double talkUpperBound(std::optional<double> detailWidth) {
-    if (!detailWidth || !std::isfinite(*detailWidth) || *detailWidth <= 0) return talkMaximum;
-    return std::max(talkStandard, std::min(talkMaximum, std::floor(0.45 * *detailWidth)));
-}
+double talkUpperBound(std::optional<double> detailWidth) { return TalkPanelWidth::range(detailWidth).upper; }
 
 double talkWidthShown(double talkWidth, std::optional<double> detailWidth) {
-    const double bound = talkUpperBound(detailWidth);
-    if (!std::isfinite(talkWidth)) return std::min(talkStandard, bound);
-    return std::min(std::max(rounded(talkWidth), talkMinimum), bound);
+    return TalkPanelWidth::clamped(talkWidth, TalkPanelWidth::range(detailWidth));
 }
 
 bool showsChip(const QString& section, bool hasSelection, bool isLocal, bool fixtureHasTalk) {
@@ -81,8 +73,12 @@ static const std::map<QString, QUrl>& table() {
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Organization/LocalAssistantView.qml"))},
         {QStringLiteral("pane.instructions"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Organization/VoiceInstructionSettings.qml"))},
+        {QStringLiteral("panel.talkDivider"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Talk/TalkDivider.qml"))},
         {QStringLiteral("view.compactCapture"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CompactCaptureView.qml"))},
+        {QStringLiteral("panel.talk"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Talk/TalkSidePanel.qml"))},
+        {QStringLiteral("pane.talk"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Talk/TalkSettingsPane.qml"))},
+        {QStringLiteral("pane.usage"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Talk/CloudUsageList.qml"))},
     };
     return rows;
 }

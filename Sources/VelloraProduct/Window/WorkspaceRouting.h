@@ -26,10 +26,7 @@ QString routeKey(WorkspaceRoute route);
 
 // The talk side panel: its upper bound from the measured detail width
 // (none before the first measurement) and the width shown for the stored
-// one.
-constexpr double talkMinimum = 240;
-constexpr double talkStandard = 264;
-constexpr double talkMaximum = 480;
+// one, by TalkPanelWidth's rules.
 double talkUpperBound(std::optional<double> detailWidth);
 double talkWidthShown(double talkWidth, std::optional<double> detailWidth);
 

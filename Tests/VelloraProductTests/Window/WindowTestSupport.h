@@ -122,13 +122,14 @@ protected:
 };
 
 // The real main window loaded offscreen around a notes model and a window
-// view; a QML warning fails the test.
-class LoadedWindowFixture : public WindowControllerFixture {
+// view, over a notes fixture (`Base`); a QML warning fails the test.
+template <typename Base>
+class LoadedWindowOn : public Base {
 protected:
     void TearDown() override {
         closeWindow();
         EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(u'\n').toStdString();
-        WindowControllerFixture::TearDown();
+        Base::TearDown();
     }
 
     QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 640}) {
@@ -172,6 +173,8 @@ protected:
     std::unique_ptr<QmlLoader> loader;
     QQuickWindow* window = nullptr;
 };
+
+class LoadedWindowFixture : public LoadedWindowOn<WindowControllerFixture> {};
 
 } // namespace vellora::test
 

@@ -5,7 +5,8 @@ import Vellora.Design
 import Vellora.Product
 
 // The options sheet's content: the recording options (language, the
-// transcription context with its limit, credits and Manage…) and Done.
+// transcription context with its limit, credits and Manage…) or the Talk
+// options, and Done.
 ColumnLayout {
     id: root
 
@@ -104,6 +105,12 @@ ColumnLayout {
                 onClicked: optionsView.manage()
             }
         }
+    }
+
+    TalkOptions {
+        visible: root.talk
+        Layout.fillWidth: true
+        notes: root.notes
     }
 
     Item { Layout.fillHeight: true }

@@ -153,6 +153,28 @@ Rectangle {
                     }
                 }
 
+                // The stage card: the Talk panel, 16 points below its top.
+                Rectangle {
+                    objectName: "talkStageCard"
+                    visible: pageView.stage === "talk"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 24
+                    Layout.preferredWidth: Math.min(560, scroll.availableWidth - 48)
+                    Layout.preferredHeight: Math.max(420, Math.min(640, scroll.availableHeight - 48))
+                    radius: 12
+                    color: VLColor.surface
+                    border.width: 0.5
+                    border.color: VLColor.hairline
+                    Loader {
+                        anchors.fill: parent
+                        anchors.topMargin: 16
+                        active: parent.visible
+                        sourceComponent: TalkPanel {
+                            window: root.window
+                        }
+                    }
+                }
+
                 VLEmptyState {
                     objectName: "captureEmpty"
                     visible: pageView.stage === "" && pageView.mode === "record"

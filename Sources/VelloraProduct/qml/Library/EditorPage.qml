@@ -50,6 +50,11 @@ Rectangle {
                 onClicked: pageState.back()
             }
             Item { Layout.fillWidth: true }
+            WorkspaceTalkButton {
+                id: talkButton
+                visible: !pageState.inTrash && (!pageState.showsHistory || talkButton.fixed)
+                window: page.windowView
+            }
             VLToolbarButton {
                 objectName: "assistantButton"
                 visible: !pageState.inTrash && pageState.showsHistory

@@ -81,6 +81,17 @@ Item {
                             if (item.hasOwnProperty("window")) item.window = Qt.binding(() => workspace.view)
                         }
                     }
+                    // The divider between the page and the Talk side panel.
+                    Loader {
+                        objectName: "talkDivider"
+                        z: 1
+                        active: workspace.view !== null && workspace.view.talkPanelShown
+                        visible: active && status === Loader.Ready
+                        Layout.preferredWidth: 1
+                        Layout.fillHeight: true
+                        source: workspace.view !== null ? workspace.view.componentUrl("panel.talkDivider") : ""
+                        onLoaded: item.window = Qt.binding(() => workspace.view)
+                    }
                     Loader {
                         objectName: "talkPanel"
                         active: workspace.view !== null && workspace.view.talkPanelShown
@@ -88,6 +99,7 @@ Item {
                         Layout.preferredWidth: workspace.view !== null ? workspace.view.talkPanelWidth : 264
                         Layout.fillHeight: true
                         source: workspace.view !== null ? workspace.view.componentUrl("panel.talk") : ""
+                        onLoaded: if (item.hasOwnProperty("window")) item.window = Qt.binding(() => workspace.view)
                     }
                 }
             }

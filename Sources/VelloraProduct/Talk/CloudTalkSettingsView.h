@@ -1,0 +1,60 @@
+#pragma once
+
+#include "VelloraProduct/Talk/TalkSettingsPresentation.h"
+#include "VelloraSupport/TaskHandle.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace vellora {
+
+class NotesModel;
+
+// The Talk pane of the cloud library's settings, for its QML: the face of
+// TalkSettingsPresentation over the notes model's engine and billing, the
+// auto-stop choice (saved by the engine on each change), "Check Again" and
+// "View Usage". Its one appearance task (the account's preferences, then
+// the known or a fresh availability) starts with `appear` and is cancelled
+// by `disappear` or the view's end. Main thread only.
+class CloudTalkSettingsView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(vellora::NotesModel* notes READ notes WRITE setNotes NOTIFY notesChanged)
+    Q_PROPERTY(QVariantMap face READ face NOTIFY changed)
+    Q_PROPERTY(QStringList autoStopLabels READ autoStopLabels CONSTANT)
+
+public:
+    explicit CloudTalkSettingsView(QObject* parent = nullptr);
+    ~CloudTalkSettingsView() override;
+
+    NotesModel* notes() const { return m_notes; }
+    void setNotes(NotesModel* notes);
+
+    TalkSettingsSnapshot snapshot() const;
+    QVariantMap face() const { return TalkSettingsPresentation::face(snapshot()).toMap(); }
+    QStringList autoStopLabels() const { return TalkSettingsPresentation::autoStopLabels(); }
+
+    Q_INVOKABLE void chooseAutoStop(int index);
+    Q_INVOKABLE void checkAgain();
+    Q_INVOKABLE void viewUsage();
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE void disappear();
+
+Q_SIGNALS:
+    void notesChanged();
+    void changed();
+
+private:
+    void scheduleAppearanceTask();
+    void startAppearanceTask();
+
+    QPointer<NotesModel> m_notes;
+    bool m_shown = false;
+    std::vector<QMetaObject::Connection> m_connections;
+    TaskHandle m_appearance;
+};
+
+} // namespace vellora

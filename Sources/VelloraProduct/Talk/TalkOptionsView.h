@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace vellora {
+
+class CloudTalkModel;
+class NotesModel;
+
+// The limit of the agent preferences: 4,000 bytes of UTF-8, which the
+// texts call 4,000 characters. Pure.
+namespace TalkOptionsRules {
+inline constexpr qsizetype preferenceBytes = 4000;
+bool overLimit(const QString& instructions);
+struct Hint {
+    QString text;
+    bool danger = false;
+    friend bool operator==(const Hint&, const Hint&) = default;
+};
+Hint hint(const QString& instructions);
+} // namespace TalkOptionsRules
+
+// The Talk options: the language of new conversations and the agent
+// preferences, edited on the engine and stored by the engine's own rule
+// after every change. Main thread only.
+class TalkOptionsView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QObject* notes READ notesObject WRITE setNotes NOTIFY changed)
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
+    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+    Q_PROPERTY(QString instructions READ instructions WRITE setInstructions NOTIFY changed)
+    Q_PROPERTY(bool editable READ editable NOTIFY changed)
+    Q_PROPERTY(QString hint READ hint NOTIFY changed)
+    Q_PROPERTY(bool hintDanger READ hintDanger NOTIFY changed)
+
+public:
+    explicit TalkOptionsView(QObject* parent = nullptr);
+
+    QObject* notesObject() const;
+    void setNotes(QObject* notes);
+    QString language() const;
+    void setLanguage(const QString& language);
+    static QVariantList languages();
+    QString instructions() const;
+    void setInstructions(const QString& instructions);
+    bool editable() const;
+    QString hint() const { return TalkOptionsRules::hint(instructions()).text; }
+    bool hintDanger() const { return TalkOptionsRules::hint(instructions()).danger; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    CloudTalkModel* engine() const;
+
+    QPointer<NotesModel> m_notes;
+    QMetaObject::Connection m_relay;
+};
+
+} // namespace vellora

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "VelloraProduct/Talk/TalkPanelPresentation.h"
+#include "VelloraProduct/Talk/TalkTimelineModel.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraSupport/TaskHandle.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace vellora {
+
+// The capture page's Talk panel: the panel's decisions over the window's
+// notes model, its cloud talk engine and the window fixture, the timeline
+// as a list model, and the actions, each a task nobody awaits. The only
+// work tied to the panel is its appearance task. Main thread only.
+class TalkPanelView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(vellora::NotesWindowView* window READ window WRITE setWindow NOTIFY windowChanged)
+    Q_PROPERTY(QVariantMap panel READ panel NOTIFY changed)
+    Q_PROPERTY(QString scrollKey READ scrollKey NOTIFY changed)
+    Q_PROPERTY(vellora::TalkTimelineModel* timeline READ timeline CONSTANT)
+    Q_PROPERTY(QString microphoneFixture READ microphoneFixture NOTIFY changed)
+    Q_PROPERTY(bool microphoneCapturing READ microphoneCapturing NOTIFY changed)
+
+public:
+    explicit TalkPanelView(QObject* parent = nullptr);
+    ~TalkPanelView() override;
+
+    NotesWindowView* window() const { return m_window; }
+    void setWindow(NotesWindowView* window);
+    const QVariantMap& panel() const noexcept { return m_panel; }
+    const QString& scrollKey() const noexcept { return m_scrollKey; }
+    TalkTimelineModel* timeline() { return &m_timeline; }
+    QString microphoneFixture() const;
+    bool microphoneCapturing() const;
+
+    // The snapshot the panel shows now.
+    TalkPanelSnapshot snapshot() const;
+    // Reads the models again; what changed reaches the view.
+    void refresh();
+
+    // While the panel is on screen: its appearance task runs.
+    Q_INVOKABLE void setOnScreen(bool onScreen);
+    // A button: "start", "cancel", "mute", "end", "newConversation",
+    // "checkAvailability", "checkReceipt", "recordInstead", "manageCredits".
+    Q_INVOKABLE void press(const QString& key);
+    Q_INVOKABLE void undo(const QString& changeID);
+    Q_INVOKABLE void open(const QString& noteID);
+
+Q_SIGNALS:
+    void windowChanged();
+    void changed();
+
+private:
+    NotesModel* notes() const;
+    const NotesWindowFixture::Talk* forced() const;
+    std::vector<TalkLine> forcedLines() const;
+
+    QPointer<NotesWindowView> m_window;
+    TalkTimelineModel m_timeline;
+    QVariantMap m_panel;
+    QString m_scrollKey;
+    TaskHandle m_appearance;
+    QMetaObject::Connection m_relay;
+};
+
+} // namespace vellora

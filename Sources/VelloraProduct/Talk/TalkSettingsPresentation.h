@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <QtGlobal>
+#include <optional>
+
+namespace vellora {
+
+// What the Talk settings pane reads of the engine and the billing status.
+struct TalkSettingsSnapshot {
+    bool policySupported = false;  // an availability answer with a Talk policy this client fits
+    bool checkingAvailability = false;
+    qint64 autoStopSeconds = 1800;
+    bool busy = false;
+    std::optional<qint64> engineBalance;
+    std::optional<qint64> billingBalance;
+};
+
+// The pane's two faces: the auto-stop picker, or "Longer conversations"
+// with its check; and the credits row.
+struct TalkSettingsFace {
+    bool offersAutoStop = false;
+    int autoStopIndex = -1;  // the picker's choice; -1 for a value that is none of them
+    bool pickerEnabled = false;
+    bool showsNoAutoStopNote = false;
+    bool checkAgainEnabled = false;
+    QString availableNow;
+
+    QVariantMap toMap() const;
+    friend bool operator==(const TalkSettingsFace&, const TalkSettingsFace&) = default;
+};
+
+namespace TalkSettingsPresentation {
+
+// The picker's choices in order: "30 min", "60 min", "120 min", "No auto-stop".
+QStringList autoStopLabels();
+// The seconds of a choice; none for an index outside the list.
+std::optional<qint64> autoStopSeconds(int index);
+TalkSettingsFace face(const TalkSettingsSnapshot& snapshot);
+// "N credits" in the one credit-count format, or "Not available".
+QString credits(const std::optional<qint64>& count);
+
+} // namespace TalkSettingsPresentation
+
+} // namespace vellora

@@ -1,0 +1,390 @@
+// The capture page's Talk panel loaded offscreen over the engine on the
+// scripted peer against the fake service, driven by real clicks and keys;
+// and its pictures in the four appearances.
+#include "TalkViewsTestSupport.h"
+
+#include "VelloraProduct/Capture/CapturePageView.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+
+#include "FakeTalkToolRoutes.h"
+
+#include <QQuickItem>
+
+namespace vellora::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Phase = CloudTalkModel::Phase;
+using State = TalkChange::State;
+using Case = VoiceCloudTool::Case;
+
+std::string delta(const char* type, const std::string& text) {
+    return std::string(R"({"type":")") + type + R"(","delta":")" + text + R"("})";
+}
+
+class TalkPanelTest : public TalkViewHost {
+protected:
+    QQuickItem* transcript() const { return item(u"talkTranscript"_s); }
+    bool atEnd() const { return atEndOf(u"talkTranscript"_s); }
+    std::string where() const {
+        QQuickItem* list = transcript();
+        return "contentY=" + std::to_string(list->property("contentY").toDouble()) +
+               " originY=" + std::to_string(list->property("originY").toDouble()) +
+               " contentHeight=" + std::to_string(list->property("contentHeight").toDouble()) +
+               " height=" + std::to_string(list->height());
+    }
+    QVariantMap panel(TalkPanelView* view) const { return view->panel(); }
+};
+
+TEST_F(TalkPanelTest, AConversationByClicksAndKeys) {
+    CloudTalkModel& engine = readyEngine();
+    TalkPanelView* view = loadPanel();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(shown(u"talkIntroduction"_s));
+    ASSERT_TRUE(showsSoon(u"talkStart"_s));
+    EXPECT_TRUE(item(u"talkStart"_s)->isEnabled());
+    EXPECT_FALSE(shown(u"talkStatusRow"_s));
+
+    // Return is the panel's default action.
+    window->requestActivate();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return *peer && !(*peer)->answers().empty(); }));
+    EXPECT_EQ(engine.phase(), Phase::connecting);
+    deliver(R"({"type":"session.started","session":{"id":"provider-1"}})");
+    ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::live; }));
+    ASSERT_TRUE(showsSoon(u"talkEnd"_s));
+    EXPECT_TRUE(shown(u"talkConversation"_s));
+    EXPECT_TRUE(shown(u"talkIndicatorDot"_s));
+    EXPECT_EQ(text(u"talkClock"_s), u"0:00"_s);
+    EXPECT_EQ(text(u"talkStatus"_s), engine.status());
+
+    // Lines that outgrow the transcript keep its end in view.
+    for (int i = 0; i < 12; ++i) {
+        deliver(delta("session.input_transcript.delta", "Tell me about the garden plan number " + std::to_string(i)));
+        deliver(delta("session.output_transcript.delta", "Here is what your notes say about it, in some detail."));
+    }
+    ASSERT_TRUE(waitUntil([&] { return engine.lines().size() >= 20; }));
+    ASSERT_TRUE(waitUntil([&] { return transcript()->property("contentHeight").toDouble() > transcript()->height(); }));
+    EXPECT_TRUE(waitUntil([&] { return atEnd(); }, std::chrono::seconds(5))) << where();
+    deliver(delta("session.output_transcript.delta", " And one more sentence that grows the last line."));
+    EXPECT_TRUE(waitUntil([&] { return engine.lines().back().text.endsWith(u"grows the last line."_s) && atEnd(); },
+                          std::chrono::seconds(5)))
+        << where();
+
+    // Mute and Unmute, each confirmed by the service.
+    press(u"talkMute"_s);
+    ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(u"session.input_audio.mute"_s); }));
+    deliver(R"({"type":"session.input_audio.muted"})");
+    ASSERT_TRUE(waitUntil([&] { return item(u"talkMute"_s)->property("text").toString() == u"Unmute"_s; }));
+    EXPECT_EQ(panel(view).value(u"indicator"_s).toString(), u"mutedDot"_s);
+    press(u"talkMute"_s);
+    ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(u"session.input_audio.unmute"_s); }));
+    deliver(R"({"type":"session.input_audio.unmuted"})");
+    ASSERT_TRUE(waitUntil([&] { return item(u"talkMute"_s)->property("text").toString() == u"Mute"_s; }));
+
+    // End: while the close waits for its answer the receipt is pending.
+    realtime.hold("/close", true);
+    *now = now->addSecs(65);
+    press(u"talkEnd"_s);
+    ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::finalizing && shown(u"talkReceipt"_s); }));
+    EXPECT_TRUE(shownInside(u"talkReceipt"_s, u"receiptSettling"_s));
+    EXPECT_FALSE(shownInside(u"talkReceipt"_s, u"receiptCheckAgain"_s));
+    EXPECT_EQ(inside(u"talkReceipt"_s, u"receiptText"_s)->property("text").toString(),
+              u"Billed time and credits appear here when the service answers."_s);
+    EXPECT_FALSE(item(u"talkNewConversation"_s)->isEnabled());
+    realtime.hold("/close", false);
+    ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::ended; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return item(u"talkNewConversation"_s)->isEnabled(); }));
+    // The indicator stays while the final bill is awaited.
+    EXPECT_EQ(shownInside(u"talkReceipt"_s, u"receiptSettling"_s), engine.awaitingFinalBill());
+    ASSERT_TRUE(waitUntil([&] { return !engine.awaitingFinalBill(); }, std::chrono::seconds(20)));
+    settle();
+    EXPECT_EQ(inside(u"talkReceipt"_s, u"receiptText"_s)->property("text").toString(), *engine.settlementSummary());
+    EXPECT_FALSE(shownInside(u"talkReceipt"_s, u"receiptSettling"_s));
+
+    // New Conversation clears the transcript and the receipt.
+    press(u"talkNewConversation"_s);
+    ASSERT_TRUE(showsSoon(u"talkIntroduction"_s));
+    EXPECT_TRUE(engine.lines().empty());
+    EXPECT_EQ(view->timeline()->count(), 0);
+    EXPECT_TRUE(shown(u"talkStart"_s));
+}
+
+TEST_F(TalkPanelTest, CancelWhileConnectingKeepsTheIntroduction) {
+    CloudTalkModel& engine = readyEngine();
+    ASSERT_NE(loadPanel(), nullptr);
+    ASSERT_TRUE(showsSoon(u"talkStart"_s));
+    click(u"talkStart"_s);
+    ASSERT_TRUE(waitUntil([&] { return *peer && !(*peer)->answers().empty(); }));
+    ASSERT_TRUE(showsSoon(u"talkCancel"_s));
+    EXPECT_TRUE(shown(u"talkConnecting"_s));
+    EXPECT_TRUE(shown(u"talkIntroduction"_s));
+    EXPECT_FALSE(shown(u"talkStatusRow"_s));
+    click(u"talkCancel"_s);
+    ASSERT_TRUE(waitUntil([&] { return engine.status() == u"Conversation cancelled"_s; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(showsSoon(u"talkNewConversation"_s));
+    EXPECT_EQ(realtime.acceptedCloses(), 1);
+}
+
+TEST_F(TalkPanelTest, TheGateAndItsCheckAgain) {
+    // A check that fails shows the problem; Check Again asks once more.
+    realtime.refuseNext("voice/availability", 503);
+    CloudTalkModel& engine = talk();
+    runTask(engine.refreshAvailability(true));
+    ASSERT_TRUE(engine.availabilityProblem().has_value());
+    ASSERT_NE(loadPanel(), nullptr);
+    ASSERT_TRUE(showsSoon(u"talkGate"_s));
+    EXPECT_EQ(text(u"talkGateTitle"_s), u"Checking Talk\u2026"_s);
+    EXPECT_EQ(text(u"talkGateText"_s), *engine.availabilityProblem());
+    EXPECT_TRUE(shown(u"talkRecordInstead"_s));
+    click(u"talkGateCheckAgain"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"talkIntroduction"_s); }, std::chrono::seconds(10)));
+
+    // Not switched on for the account: the other face, and Record Instead
+    // leaves Talk for recording on this computer. (A check still running
+    // would be joined, not repeated.)
+    ASSERT_TRUE(waitUntil([&] { return !engine.checkingAvailability(); }));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"talkStart"_s); }));
+    realtime.refuseNext("voice/availability", 404);
+    runTask(engine.refreshAvailability(true));
+    ASSERT_EQ(model->talkAvailability().state(), TalkAvailability::State::notInThisApp);
+    ASSERT_TRUE(waitUntil([&] { return text(u"talkGateTitle"_s) == u"Talk is coming to this app."_s; }));
+    EXPECT_FALSE(shown(u"talkGateCheckAgain"_s));
+    model->voice().setMode(VoiceSessionMode::talk);
+    model->setCaptureSurface(CaptureSurface::talk);
+    click(u"talkRecordInstead"_s);
+    EXPECT_EQ(model->voice().mode(), VoiceSessionMode::record);
+    EXPECT_EQ(model->captureSurface(), CaptureSurface::hidden);
+}
+
+TEST_F(TalkPanelTest, ARowOpensItsNoteInTheLibraryOrTheTrash) {
+    const QString kept = cloudNotes.addNote(u"Garden"_s, u"Tomatoes"_s).value(u"id").toString();
+    const QString trashed = cloudNotes.addNote(u"Old list"_s, u"Eggs"_s).value(u"id").toString();
+    ASSERT_TRUE(cloudNotes.trashStored(trashed, true));
+    CloudTalkModel& engine = readyEngine();
+    ASSERT_TRUE(waitUntil([&] { return model->notes().size() == 2; }));
+    CloudTalkModelTestAccess access{engine};
+    access.setLines({line(1, VoiceTranscriptSpeaker::user, u"Add tomatoes"_s)});
+    access.setChanges({change(u"a"_s, Case::appendNote, State::applied, {{kept, u"Garden"_s, std::nullopt, false}}, 1),
+                       change(u"b"_s, Case::restoreNote, State::applied, {{trashed, u"Old list"_s, std::nullopt, false}}, 1),
+                       change(u"c"_s, Case::appendNote, State::applied, {{u"gone"_s, u"Gone"_s, std::nullopt, false}}, 1)});
+    Q_EMIT engine.changed();
+    ASSERT_NE(loadPanel(), nullptr);
+    QSignalSpy fronts(view->commands(), &NotesWindowCommand::posted);
+    ASSERT_TRUE(showsSoon(u"group.change-a"_s));
+
+    model->setSearch(u"tomato"_s);
+    clickIn(u"activity.a"_s, u"activityOpen"_s);
+    EXPECT_EQ(model->section(), u"notes"_s);
+    EXPECT_EQ(model->search(), QString());
+    EXPECT_EQ(model->selectionText(), kept);
+    clickIn(u"activity.b"_s, u"activityOpen"_s);
+    EXPECT_EQ(model->section(), u"trash"_s);
+    EXPECT_EQ(model->selectionText(), trashed);
+    EXPECT_EQ(fronts.count(), 2);
+    // A note no longer in the library: nothing happens.
+    clickIn(u"activity.c"_s, u"activityOpen"_s);
+    EXPECT_EQ(model->selectionText(), trashed);
+    EXPECT_EQ(fronts.count(), 2);
+}
+
+// A conversation that is already long opens at its end.
+TEST_F(TalkPanelTest, ALongConversationOpensAtItsEnd) {
+    NotesWindowFixture fixture;
+    fixture.talk = NotesWindowFixture::Talk{};
+    fixture.talk->phase = Phase::ended;
+    for (int i = 0; i < 40; ++i)
+        fixture.talk->turns.push_back({i % 2 ? VoiceTranscriptSpeaker::assistant : VoiceTranscriptSpeaker::user,
+                                       u"Line number %1 of a long conversation about the garden."_s.arg(i)});
+    fixture.talk->receipt = u"12:00 billed \u00b7 120 credits"_s;
+    voiceModel();
+    ASSERT_NE(loadPanel(std::move(fixture), {560, 420}), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"talkReceipt"_s) && transcript()->property("contentHeight").toDouble() > transcript()->height(); }));
+    EXPECT_TRUE(waitUntil([&] { return atEnd(); })) << where();
+}
+
+// Markup from the assistant is shown as typed and loads nothing.
+TEST_F(TalkPanelTest, LinesAreShownAsTyped) {
+    const std::string image = "<img src=\"" + service.baseUrl().toString().toStdString() + "/pixel.png\">";
+    NotesWindowFixture fixture;
+    fixture.talk = NotesWindowFixture::Talk{};
+    fixture.talk->phase = Phase::live;
+    fixture.talk->turns = {{VoiceTranscriptSpeaker::assistant, u"<b>x</b> "_s + QString::fromStdString(image)}};
+    voiceModel();
+    ASSERT_NE(loadPanel(std::move(fixture)), nullptr);
+    ASSERT_TRUE(showsSoon(u"bubble.line-1"_s));
+    QQuickItem* bubble = item(u"bubble.line-1"_s);
+    EXPECT_EQ(bubble->property("text").toString(), u"<b>x</b> "_s + QString::fromStdString(image));
+    runEventsFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(requestsTo("GET", "../pixel.png").empty());
+    for (const auto& request : service.requests()) EXPECT_EQ(request.path.find("pixel"), std::string::npos);
+}
+
+// ---- Pictures ------------------------------------------------------------------
+
+NotesWindowFixture::Talk forcedConversation(Phase phase) {
+    NotesWindowFixture::Talk talk;
+    talk.phase = phase;
+    talk.timer = u"04:12"_s;
+    talk.status = phase == Phase::live ? u"Listening"_s : u"Conversation ended"_s;
+    talk.turns = {{VoiceTranscriptSpeaker::user, u"What did I plan for the garden this spring?"_s},
+                  {VoiceTranscriptSpeaker::assistant,
+                   u"You planned tomatoes along the fence and a herb bed by the door. I added basil to the list."_s},
+                  {VoiceTranscriptSpeaker::user, u"Tidy up the other lists too."_s},
+                  {VoiceTranscriptSpeaker::assistant, QString()}};
+    auto read = change(u"r"_s, Case::searchNotes, State::applied, {noteRef("n1", "Garden")}, 1);
+    read.subject.query = u"garden"_s;
+    auto applied = change(u"w"_s, Case::appendNote, State::applied, {noteRef("n1", "Garden")}, 2);
+    applied.subject.noteTitle = u"Garden"_s;
+    applied.detail = u"Added one line"_s;
+    auto several = change(u"s"_s, Case::addLabels, State::applied,
+                          {noteRef("n2", "Groceries"), noteRef("n3", "Hardware"), noteRef("n4", "Seeds")}, 3);
+    several.subject.labels = {u"errands"_s};
+    auto same = change(u"u"_s, Case::pinNote, State::applied, {noteRef("n2", "Groceries")}, 3);
+    same.unchanged = true;
+    same.subject.noteTitle = u"Groceries"_s;
+    auto undone = change(u"d"_s, Case::renameNote, State::undone, {noteRef("n3", "Hardware")}, 3);
+    undone.subject.noteTitle = u"Hardware"_s;
+    auto failed = change(u"f"_s, Case::trashNote, State::failed, {}, 3);
+    failed.subject.noteTitle = u"Seeds"_s;
+    failed.detail = u"The note changed since."_s;
+    auto cut = change(u"i"_s, Case::editNote, State::failed, {}, 3);
+    cut.interrupted = true;
+    cut.subject.noteID = u"n5"_s;
+    auto running = change(u"g"_s, Case::createNote, State::running, {}, 3);
+    running.subject.noteTitle = u"Weekend"_s;
+    talk.changes = {read, applied, several, same, undone, failed, cut, running};
+    talk.working = phase == Phase::live;
+    if (phase == Phase::ended) talk.receipt = u"04:12 billed \u00b7 42 credits \u00b7 958 left"_s;
+    return talk;
+}
+
+class TalkPanelPictures : public TalkViewHost, public testing::WithParamInterface<ArtefactAppearance> {};
+
+TEST_P(TalkPanelPictures, GateIntroductionLiveAndEnded) {
+    GetParam().apply();
+    realtime.refuseNext("voice/availability", 404);
+    CloudTalkModel& engine = talk();
+    runTask(engine.refreshAvailability(true));
+    ASSERT_NE(loadPanel({}, {560, 520}), nullptr);
+    ASSERT_TRUE(showsSoon(u"talkGate"_s));
+    saveArtefact(window, u"talk"_s, u"panel-gate"_s, GetParam());
+
+    runTask(engine.refreshAvailability(true));
+    ASSERT_TRUE(showsSoon(u"talkIntroduction"_s));
+    settle();
+    saveArtefact(window, u"talk"_s, u"panel-introduction"_s, GetParam());
+
+    NotesWindowFixture live;
+    live.talk = forcedConversation(Phase::live);
+    live.microphone = NotesWindowFixture::Microphone::allowed;
+    ASSERT_NE(loadPanel(std::move(live), {560, 900}), nullptr);
+    ASSERT_TRUE(showsSoon(u"group.change-r"_s));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"talkIndicatorProgress"_s); }));
+    settle();
+    saveArtefact(window, u"talk"_s, u"panel-live"_s, GetParam());
+
+    NotesWindowFixture ended;
+    ended.talk = forcedConversation(Phase::ended);
+    ended.microphone = NotesWindowFixture::Microphone::allowed;
+    ASSERT_NE(loadPanel(std::move(ended), {560, 900}), nullptr);
+    ASSERT_TRUE(showsSoon(u"talkReceipt"_s));
+    ASSERT_TRUE(waitUntil([&] { return atEndOf(u"talkTranscript"_s); }));
+    settle();
+    saveArtefact(window, u"talk"_s, u"panel-ended"_s, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, TalkPanelPictures, testing::ValuesIn(artefactAppearances()), appearanceName);
+
+} // namespace
+} // namespace vellora::test
+
+namespace vellora::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The engine's undo of a change, where the engine offers one.
+template <typename Engine>
+constexpr bool engineUndoes = requires(Engine& engine, TalkChange change) { engine.undo(change); };
+
+std::string functionCall(const std::string& id, const std::string& name, const std::string& arguments) {
+    return R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":")" +
+           id + R"(","name":")" + name + R"(","arguments":")" + arguments + R"("}}})";
+}
+
+class TalkPanelRelayTest : public TalkViewHost {
+protected:
+    void SetUp() override {
+        TalkViewHost::SetUp();
+        if (IsSkipped()) return;
+        tools.emplace(service, cloudNotes, sessionToken);
+        relay = nullptr;  // the engine's own relay to the tool routes
+    }
+    std::optional<FakeTalkToolRoutes> tools;
+};
+
+TEST_F(TalkPanelRelayTest, AnAppliedChangeOffersUndoWhileLive) {
+    // Receipts name notes by their UUID.
+    const QString id = u"0b7c9d2e-4f1a-4c3b-8e6d-5a4b3c2d1e0f"_s;
+    cloudNotes.addNote(u"Groceries"_s, u"Milk"_s, {}, false, id);
+    CloudTalkModel& engine = readyEngine();
+    ASSERT_TRUE(waitUntil([&] { return model->notes().size() == 1; }));
+    ASSERT_NE(loadPanel(), nullptr);
+    goLive(engine);
+    deliver(R"({"type":"session.input_transcript.delta","delta":"Rename my groceries list"})");
+    deliver(functionCall("rename-1", "rename_note",
+                         R"({\"noteId\":\")" + id.toStdString() + R"(\",\"title\":\"Shopping\"})"));
+    ASSERT_TRUE(waitUntil([&] { return !engine.changes().empty() && engine.changes().front().state == TalkChange::State::applied; },
+                          std::chrono::seconds(10)));
+    const QString rowName = u"activity."_s + engine.changes().front().id;
+    ASSERT_TRUE(waitUntil([&] { return shownInside(rowName, u"activityUndo"_s); }));
+    EXPECT_TRUE(shownInside(rowName, u"activityOpen"_s)) << "one touched note: the headline opens it";
+
+    if (!engineUndoes<CloudTalkModel>) VELLORA_SKIP_MISSING("the engine has no undo of a change here");
+    clickIn(rowName, u"activityUndo"_s);
+    ASSERT_TRUE(waitUntil([&] { return engine.changes().front().state == TalkChange::State::undone; },
+                          std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return !shownInside(rowName, u"activityUndo"_s); }));
+    EXPECT_EQ(cloudNotes.note(id)->value(u"title").toString(), u"Groceries"_s);
+}
+
+// The capture page shows the panel at its Talk stage and the Talk options
+// in its options sheet.
+TEST_F(TalkViewHost, TheCapturePageHostsThePanelAndTheOptions) {
+    CloudTalkModel& engine = readyEngine();
+    CloudTalkModelTestAccess access{engine};
+    access.setLines({line(1, VoiceTranscriptSpeaker::user, u"Hello"_s)});
+    access.setPhase(CloudTalkModel::Phase::ended);
+    model->voice().setMode(VoiceSessionMode::talk);
+    model->setSection(u"capture"_s);
+    view = std::make_unique<NotesWindowView>(*model);
+    loader = std::make_unique<QmlLoader>();
+    window = qobject_cast<QQuickWindow*>(
+        loader->create(u"Vellora.Product"_s, u"MainWindow"_s, {{u"view"_s, QVariant::fromValue(view.get())}}));
+    ASSERT_NE(window, nullptr);
+    window->resize(1000, 760);
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    pane = window->contentItem();
+    settle();
+    ASSERT_TRUE(showsSoon(u"talkStageCard"_s));
+    ASSERT_TRUE(waitUntil([&] { return shownInside(u"talkStageCard"_s, u"talkNewConversation"_s); }));
+    EXPECT_NE(inside(u"talkStageCard"_s, u"cloud-talk"_s), nullptr);
+
+    auto* page = item(u"capturePage"_s)->property("page").value<QObject*>();
+    ASSERT_NE(page, nullptr);
+    page->setProperty("optionsShown", true);
+    ASSERT_TRUE(showsSoon(u"talkOptions"_s));
+    EXPECT_FALSE(shown(u"recordOptions"_s));
+    EXPECT_EQ(text(u"optionsTitle"_s), u"Talk options"_s);
+    access.setPhase(CloudTalkModel::Phase::idle);
+    window = nullptr;
+    pane = nullptr;
+    loader.reset();
+}
+
+} // namespace
+} // namespace vellora::test

@@ -1,0 +1,214 @@
+// The workspace Talk button and side panel by real clicks, the engine on the
+// scripted peer against the fake service.
+#include "TalkViewTestSupport.h"
+
+#include "VelloraProduct/Talk/CloudTalkWorkspaceView.h"
+
+#include <QJsonDocument>
+
+namespace vellora::test {
+namespace {
+
+using Phase = CloudTalkModel::Phase;
+
+const std::string livePath = "voice/live-session";
+const std::string notesPath = "notes/";
+
+class WorkspaceTalkView : public TalkWindowFixture {
+protected:
+    // A confirmed Pro account with one note open in the editor, the engine
+    // configured, the window loaded.
+    CloudTalkModel& loadWithNote() {
+        cloudNotes.addNote(QStringLiteral("Groceries"), QStringLiteral("Milk"));
+        CloudTalkModel& engine = talk();
+        EXPECT_NE(load(*model), nullptr);
+        if (!window || model->notes().empty()) return engine;
+        model->setSection(QStringLiteral("notes"));
+        model->select(model->notes().front());
+        settleLayout(window);
+        return engine;
+    }
+
+    // The engine answered the opening: the service's first event makes it live.
+    void becomeLive(CloudTalkModel& engine) {
+        ASSERT_TRUE(waitUntil([&] { return *peer && !(*peer)->answers().empty(); }));
+        deliver(R"({"type":"session.started","session":{"id":"provider-1"}})");
+        ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::live; }));
+    }
+};
+
+TEST_F(WorkspaceTalkView, TheOpenNoteIsSavedBeforeTheConversationOpens) {
+    CloudTalkModel& engine = loadWithNote();
+    openWithUnsavedEdits(*model, QStringLiteral("Milk and eggs"));
+    EXPECT_EQ(textOf(QStringLiteral("talkButtonLabel")), QStringLiteral("Start Talk"));
+    EXPECT_EQ(textOf(QStringLiteral("talkButtonShortcut")), QStringLiteral("Ctrl+Shift+T"));
+    waitAndClick(QStringLiteral("workspace-start-talk"));
+    becomeLive(engine);
+
+    const int save = requestIndex("PATCH", notesPath);
+    const int opening = requestIndex("POST", livePath);
+    ASSERT_GE(save, 0);
+    ASSERT_GE(opening, 0);
+    EXPECT_LT(save, opening) << "the save is recorded before the realtime opening";
+    EXPECT_FALSE(model->drafts().begin()->second.dirty());
+    EXPECT_TRUE(model->talkWorkspaceVisible());
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("workspace-talk-panel")); }));
+    CloudTalkWorkspaceView state;
+    state.setWindow(view.get());
+    EXPECT_EQ(state.context(), QStringLiteral("Talk about Groceries"));
+}
+
+TEST_F(WorkspaceTalkView, ARevisionConflictKeepsTheDraftAndOpensNothing) {
+    loadWithNote();
+    openWithUnsavedEdits(*model, QStringLiteral("Milk and eggs"));
+    const QString id = model->notes().front().id;
+    ASSERT_TRUE(cloudNotes.changeStored(id, QStringLiteral("updated"),
+                                        [](QJsonObject& note) { note.insert(QStringLiteral("title"), QStringLiteral("Elsewhere")); }));
+    waitAndClick(QStringLiteral("workspace-start-talk"));
+    ASSERT_TRUE(waitUntil([&] { return !model->message().isEmpty(); }));
+    EXPECT_EQ(model->message(), QStringLiteral("Save this note before starting Talk. Your draft is kept."));
+    EXPECT_TRUE(model->drafts().at(id).dirty());
+    EXPECT_EQ(requestIndex("POST", livePath), -1);
+    EXPECT_EQ(model->cloudTalk().phase(), Phase::idle);
+    EXPECT_TRUE(shown(QStringLiteral("workspace-talk-panel"))) << "the panel stays open and idle";
+}
+
+TEST_F(WorkspaceTalkView, TheFreePlanOpensThePlansSheet) {
+    account.setPlan("free");
+    CloudTalkModel& engine = loadWithNote();
+    BillingStatus billing;
+    billing.plan = QStringLiteral("free");
+    model->setBilling(billing);
+    PostedCommands posted;
+    waitAndClick(QStringLiteral("workspace-start-talk"));
+    EXPECT_EQ(posted.names(), QStringList{NotesWindowCommand::showPlans});
+    EXPECT_TRUE(view->showingPlans());
+    EXPECT_FALSE(model->talkWorkspaceVisible());
+    EXPECT_EQ(engine.phase(), Phase::idle);
+}
+
+TEST_F(WorkspaceTalkView, AnAccountSwitchDuringTheSaveStartsNothing) {
+    loadWithNote();
+    openWithUnsavedEdits(*model, QStringLiteral("Milk and eggs"));
+    const QString id = model->notes().front().id;
+    // The save's answer takes a while; the account changes meanwhile.
+    QJsonObject saved = *cloudNotes.note(id);
+    saved.insert(QStringLiteral("bodyMarkdown"), QStringLiteral("Milk and eggs"));
+    saved.insert(QStringLiteral("revision"), saved.value(QStringLiteral("revision")).toInteger() + 1);
+    FakeService::Response answer = FakeService::Response::json(200, QJsonDocument(saved).toJson(QJsonDocument::Compact).toStdString());
+    answer.delay = std::chrono::milliseconds(1500);
+    service.respondOnce("PATCH", "/api/v1/notes/" + id.toStdString(), answer);
+    waitAndClick(QStringLiteral("workspace-start-talk"));
+    ASSERT_TRUE(waitUntil([&] { return requestIndex("PATCH", notesPath) >= 0; }));
+    AccountSession other = voiceAccount();
+    other.user.id = QStringLiteral("0b1c2d3e-4f5a-4b6c-8d7e-9f0a1b2c3d4e");
+    model->setSession(other);
+    ASSERT_TRUE(waitUntil([&] { return !model->drafts().at(id).dirty(); }, std::chrono::seconds(10)));
+    runEventsFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(requestIndex("POST", livePath), -1);
+    EXPECT_EQ(model->cloudTalk().phase(), Phase::idle);
+    EXPECT_TRUE(model->message().isEmpty());
+}
+
+TEST_F(WorkspaceTalkView, TheShortcutWhileLiveShowsThePanelAndHideKeepsItRunning) {
+    CloudTalkModel& engine = loadWithNote();
+    waitAndClick(QStringLiteral("workspace-start-talk"));
+    becomeLive(engine);
+    deliver(R"({"type":"session.input_transcript.delta","delta":"What did I buy?"})");
+    deliver(R"({"type":"session.output_transcript.delta","delta":"Milk."})");
+    ASSERT_TRUE(waitUntil([&] { return engine.lines().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("sideStop")) && shown(QStringLiteral("sideMute")); }));
+    EXPECT_EQ(textOf(QStringLiteral("sideStop")), QStringLiteral("End"));
+    EXPECT_TRUE(textOf(QStringLiteral("talkButtonLabel")).startsWith(QStringLiteral("Talk \u00b7 ")));
+    saveAppearances(QStringLiteral("side-panel-live"));
+
+    // Hide Talk: the panel goes, the conversation keeps running.
+    waitAndClick(QStringLiteral("hideTalk"));
+    ASSERT_TRUE(waitUntil([&] { return !view->talkPanelShown(); }));
+    EXPECT_EQ(engine.phase(), Phase::live);
+    // The toolbar button brings it back without starting anything.
+    waitAndClick(QStringLiteral("workspace-start-talk"));
+    ASSERT_TRUE(waitUntil([&] { return view->talkPanelShown(); }));
+    waitAndClick(QStringLiteral("hideTalk"));
+    ASSERT_TRUE(waitUntil([&] { return !view->talkPanelShown(); }));
+
+    // What the main menu's Ctrl+Shift+T posts: the panel shows, no second session opens.
+    NotificationCenter::defaultCenter().post(NotesWindowCommand::startTalk);
+    ASSERT_TRUE(waitUntil([&] { return view->talkPanelShown(); }));
+    runEventsFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(realtime.openedOperationCount(), 1);
+    EXPECT_EQ(engine.phase(), Phase::live);
+
+    // End, then the settled receipt and the start button for a new conversation.
+    waitAndClick(QStringLiteral("sideStop"));
+    ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::ended; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sideStart")) == QStringLiteral("Start a new Talk"); }));
+    EXPECT_EQ(textOf(QStringLiteral("sideStatusLine")), QStringLiteral("Conversation ended"));
+    EXPECT_TRUE(shown(QStringLiteral("sideKept")));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("sideSettlement")); }));
+    saveAppearances(QStringLiteral("side-panel-ended"));
+}
+
+TEST_F(WorkspaceTalkView, MuteAndUnmuteFromThePanel) {
+    CloudTalkModel& engine = loadWithNote();
+    waitAndClick(QStringLiteral("workspace-start-talk"));
+    becomeLive(engine);
+    waitAndClick(QStringLiteral("sideMute"));
+    ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(QStringLiteral("session.input_audio.mute")); }));
+    deliver(R"({"type":"session.input_audio.muted"})");
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sideMute")) == QStringLiteral("Unmute"); }));
+    waitAndClick(QStringLiteral("sideMute"));
+    ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(QStringLiteral("session.input_audio.unmute")); }));
+    deliver(R"({"type":"session.input_audio.unmuted"})");
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sideMute")) == QStringLiteral("Mute"); }));
+}
+
+TEST_F(WorkspaceTalkView, AConversationWhoseNextConnectionFailedIsResumedNotRestarted) {
+    realtime.continueSessions(true);
+    realtime.hangUpAs("acknowledged");
+    CloudTalkModel& engine = loadWithNote();
+    waitAndClick(QStringLiteral("workspace-start-talk"));
+    becomeLive(engine);
+    deliver(R"({"type":"session.input_transcript.delta","delta":"Keep going"})");
+    ASSERT_TRUE(waitUntil([&] { return engine.lines().size() == 1; }));
+    // The time runs out and the next connection is refused.
+    service.respondOnce("POST", "/api/v1/voice/live-session",
+                        FakeService::Response::json(413, R"({"error":{"code":"request_too_large","message":"No."}})"));
+    deliver(R"({"type":"session.closed","reason":"expired","usage":{"seconds":20}})");
+    ASSERT_TRUE(waitUntil([&] { return engine.canResumeConversation(); }, std::chrono::seconds(20)));
+    // The engine publishes nothing when its continuation task winds down;
+    // the next change of the model redraws the panel.
+    model->setSearch(QStringLiteral("redraw"));
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sideStart")) == QStringLiteral("Resume Talk"); }));
+    const std::size_t openings = requestsTo("POST", "voice/live-session").size();
+
+    waitAndClick(QStringLiteral("sideStart"));
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("POST", "voice/live-session").size() == openings + 1; }));
+    const std::string body = requestsTo("POST", "voice/live-session").back().body;
+    EXPECT_NE(body.find("continuationOf"), std::string::npos) << "the conversation is carried on, not started anew";
+    EXPECT_EQ(engine.lines().size(), 1u) << "no reset of the shown conversation";
+}
+
+TEST_F(WorkspaceTalkView, TheTimelineOpensANoteInItsSection) {
+    loadWithNote();
+    notes::Note listed = model->notes().front();
+    notes::Note trashed = listed;
+    trashed.id = QStringLiteral("trashed-note");
+    trashed.deletedAt = QStringLiteral("2026-01-01T00:00:00.000Z");
+    model->setNotes({listed, trashed});
+    CloudTalkWorkspaceView state;
+    state.setWindow(view.get());
+    for (const notes::Note& note : {listed, trashed}) {
+        model->setSearch(QStringLiteral("milk"));
+        state.openNote(note.id);
+        EXPECT_EQ(model->section(), note.deletedAt ? QStringLiteral("trash") : QStringLiteral("notes"));
+        EXPECT_TRUE(model->search().isEmpty());
+        EXPECT_EQ(model->selection(), note.id);
+    }
+    model->setSearch(QStringLiteral("milk"));
+    state.openNote(QStringLiteral("missing"));
+    EXPECT_EQ(model->search(), QStringLiteral("milk")) << "a note no longer listed opens nothing";
+}
+
+} // namespace
+} // namespace vellora::test
