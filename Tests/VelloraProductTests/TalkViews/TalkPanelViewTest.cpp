@@ -191,6 +191,23 @@ TEST_F(TalkPanelTest, ARowOpensItsNoteInTheLibraryOrTheTrash) {
     EXPECT_EQ(fronts.count(), 2);
 }
 
+// Credits running low: the banner's button opens the plans, then brings
+// the main window to the front.
+TEST_F(TalkPanelTest, ManageCreditsPostsThePlansBeforeTheMainWindow) {
+    CloudTalkModel& engine = readyEngine();
+    CloudTalkModelTestAccess access{engine};
+    access.setBalance(30);
+    access.setCreditsPerMinute(10);
+    ASSERT_TRUE(engine.creditsWarning().has_value());
+    ASSERT_NE(loadPanel(), nullptr);
+    QSignalSpy posted(view->commands(), &NotesWindowCommand::posted);
+    ASSERT_TRUE(showsSoon(u"talkNotice.credits"_s));
+    clickIn(u"talkNotice.credits"_s, u"manageCredits"_s);
+    ASSERT_EQ(posted.count(), 2);
+    EXPECT_EQ(posted.at(0).at(0).toString(), NotesWindowCommand::showPlans);
+    EXPECT_EQ(posted.at(1).at(0).toString(), NotesWindowCommand::showMainWindow);
+}
+
 // A conversation that is already long opens at its end.
 TEST_F(TalkPanelTest, ALongConversationOpensAtItsEnd) {
     NotesWindowFixture fixture;
