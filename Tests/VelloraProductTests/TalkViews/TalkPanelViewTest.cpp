@@ -310,6 +310,12 @@ TEST_P(TalkPanelPictures, GateIntroductionLiveAndEnded) {
     ASSERT_NE(loadPanel(std::move(ended), {560, 900}), nullptr);
     ASSERT_TRUE(showsSoon(u"talkReceipt"_s));
     ASSERT_TRUE(waitUntil([&] { return atEndOf(u"talkTranscript"_s); }));
+    // The running row's indicator has faded in.
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem* spinner = inside(u"activity.g"_s, u"activityWorking"_s);
+        auto* content = spinner ? spinner->property("contentItem").value<QQuickItem*>() : nullptr;
+        return content && content->opacity() == 1;
+    }));
     settle();
     saveArtefact(window, u"talk"_s, u"panel-ended"_s, GetParam());
 }
