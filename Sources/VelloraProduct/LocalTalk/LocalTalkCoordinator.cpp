@@ -1,28 +1,306 @@
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 
+#include "VelloraCaptureIntegration/CaptureAudioJournal.h"
+#include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
+#include "VelloraCaptureIntegration/NativeTalkAudio.h"
+#include "VelloraCaptureIntegration/NativeVoiceCapture.h"
+#include "VelloraProduct/LocalTalk/LocalTalkEventStream.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Talk/TalkAvailability.h"
+#include "VelloraSessionCore/VoiceOrganizationJob.h"
+#include "VelloraSessionCore/VoiceTalkError.h"
+#include "VelloraSupport/Error.h"
+#include "VelloraSupport/Utf8.h"
+
+#include <limits>
 
 namespace vellora {
 
-LocalTalkCoordinator::LocalTalkCoordinator(NotesModel& notes) : m_notes(notes) {}
+namespace {
 
-QString LocalTalkCoordinator::timerText() const { return elapsedTimerText(m_seconds); }
+QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+} // namespace
+
+LocalTalkCoordinator::LocalTalkCoordinator(NotesModel& notes)
+    : m_notes(notes),
+      m_audioFactory([](std::shared_ptr<CaptureAudioJournal> journal, QUuid epochID,
+                        TalkAudioSession::EventHandler onEvent) -> std::unique_ptr<TalkAudioSession> {
+          return std::make_unique<NativeTalkAudio>(std::move(journal), epochID, std::move(onEvent));
+      }),
+      m_microphoneAccess([] { return NativeVoiceCapture::requestMicrophoneAccess(); }),
+      m_prepareRecovery(&LocalTalkRecovery::prepare),
+      m_transcribeTalk([&notes](QString audioFile, QString language) {
+          return notes.voice().transcribeTalk(std::move(audioFile), std::move(language));
+      }) {}
+
+LocalTalkCoordinator::~LocalTalkCoordinator() = default;
+
+// ---- Published state ------------------------------------------------------------
+
+void LocalTalkCoordinator::setTypedInput(const QString& text) {
+    if (m_typedInput == text) return;
+    m_typedInput = text;
+    announce();
+}
+
+void LocalTalkCoordinator::setPhase(Phase phase) {
+    if (m_phase == phase) return;
+    m_phase = phase;
+    announce();
+}
+
+void LocalTalkCoordinator::setStatus(const QString& status) {
+    if (m_status == status) return;
+    m_status = status;
+    announce();
+}
+
+LocalNotesStore& LocalTalkCoordinator::store() { return m_notes.localStore(); }
+
+// ---- Readings ---------------------------------------------------------------------
+
+bool LocalTalkCoordinator::hasActiveWork() const noexcept {
+    if (m_phase == Phase::preparing || m_phase == Phase::listening || m_phase == Phase::stopping) return true;
+    if (m_working || m_pumpTask) return true;
+    return m_finalizer.hasActiveRun();
+}
+
+QString LocalTalkCoordinator::timerText() const { return elapsedTimerText(static_cast<qint64>(m_seconds)); }
+
+bool LocalTalkCoordinator::canStart() {
+    (void)m_notes.talkAvailability();
+    return false;
+}
+
+QString LocalTalkCoordinator::startBlocker() {
+    const TalkAvailability availability = m_notes.talkAvailability();
+    if (availability.state() == TalkAvailability::State::ready) return TalkAvailability::placeholder;
+    return availability.message();
+}
+
+bool LocalTalkCoordinator::canSendText() const {
+    return m_phase == Phase::listening && !m_typedInput.trimmed().isEmpty()
+        && utf8::byteLength(m_typedInput) <= typedInputLimitBytes;
+}
+
+// ---- Live operations -------------------------------------------------------------------
 
 void LocalTalkCoordinator::newSession() {
     if (hasActiveWork()) return;
     m_session.reset();
+    m_turns.clear();
+    m_jobs.clear();
+    m_typedInput.clear();
     m_seconds = 0;
+    m_level = 0;
+    m_phase = Phase::ready;
     m_status = QStringLiteral("Ready to talk");
-    Q_EMIT changed();
+    m_pendingASR.clear();
+    m_needsOrganization = false;
+    m_refreshFailedOrganization = false;
+    announce();
 }
 
 void LocalTalkCoordinator::select(const VoiceSession& session) {
-    if (hasActiveWork() || !m_notes.isLocal() || session.mode != VoiceSessionMode::talk ||
-        session.execution != VoiceExecution::local)
-        return;
+    if (hasActiveWork() || !m_notes.isLocal()) return;
+    if (session.mode != VoiceSessionMode::talk || session.execution != VoiceExecution::local) return;
+    newSession();
     m_session = session;
-    Q_EMIT changed();
+    try {
+        refresh();
+        m_phase = Phase::paused;
+        m_status = QStringLiteral("Saved conversation \u00B7 Press Resume conversation to continue");
+    } catch (const std::exception& error) {
+        m_phase = Phase::failed;
+        m_status = sentenceOf(error);
+    }
+    announce();
+    m_notes.voice().setMode(VoiceSessionMode::talk);
+    m_notes.setSection(QStringLiteral("capture"));
+}
+
+void LocalTalkCoordinator::refresh() {
+    if (!m_session) return;
+    LocalNotesStore& library = store();
+    library.open();
+    m_session = library.voiceSession(m_session->id);
+    announce();
+    const QString id = m_session->id;
+
+    constexpr qint64 page = 100;
+    std::vector<VoiceTalkTurn> turns;
+    qint64 after = -1;
+    for (;;) {
+        std::vector<VoiceTalkTurn> next = library.talkTurns(id, after, false, page);
+        const bool full = static_cast<qint64>(next.size()) == page;
+        if (!next.empty()) after = next.back().sequence;
+        turns.insert(turns.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+        if (!full) break;
+    }
+    m_turns = std::move(turns);
+    announce();
+
+    std::vector<VoiceOrganizationJob> jobs;
+    qint64 before = std::numeric_limits<qint64>::max();
+    for (;;) {
+        std::vector<VoiceOrganizationJob> next = library.organizationJobs(id, std::nullopt, before, page);
+        const bool full = static_cast<qint64>(next.size()) == page;
+        if (!next.empty()) before = next.back().sequence;
+        jobs.insert(jobs.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+        if (!full) break;
+    }
+    m_jobs = std::move(jobs);
+    announce();
+}
+
+QCoro::Task<> LocalTalkCoordinator::start(bool) {
+    setStatus(startBlocker());
+    m_log.error("Talk start blocked: ", Public(m_status));
+    co_return;
+}
+
+QCoro::Task<> LocalTalkCoordinator::stop(bool interrupted) {
+    if (!m_finalizer.hasActiveRun()) {
+        if (m_phase == Phase::preparing && !m_audio) {
+            setStatus(QStringLiteral("Cancelling microphone start\u2026"));
+            co_return;
+        }
+        if (m_phase != Phase::listening && m_phase != Phase::preparing) co_return;
+        m_log.notice("Talk stop requested: interrupted=", Public(interrupted), " turns=",
+                     Public(static_cast<qint64>(m_turns.size())), " pendingSpeech=",
+                     Public(static_cast<qint64>(m_pendingASR.size())));
+        m_phase = Phase::stopping;
+        m_stopWasInterrupted = interrupted;
+        m_status = QStringLiteral("Finishing saved source\u2026");
+        announce();
+        // The finishing operation holds the coordinator until the finish ends.
+        LocalTalkFinalizer::Operation finishing = [this]() -> QCoro::Task<> { co_await finishStop(); };
+        QCoro::Task<> finish = m_finalizer.run(std::move(finishing));
+        co_await std::move(finish);
+        co_return;
+    }
+    m_stopWasInterrupted = m_stopWasInterrupted || interrupted;
+    // Joins the running finish: the finalizer does not run this operation.
+    LocalTalkFinalizer::Operation joining = []() -> QCoro::Task<> { co_return; };
+    QCoro::Task<> join = m_finalizer.run(std::move(joining));
+    co_await std::move(join);
+}
+
+QCoro::Task<> LocalTalkCoordinator::setMuted(bool muted) {
+    if (m_phase != Phase::listening || m_changingMute || !m_audio) co_return;
+    m_changingMute = true;
+    announce();
+    const QUuid run = m_runID;
+    const std::shared_ptr<TalkAudioSession> audio = m_audio;
+    std::optional<QString> failure;
+    try {
+        co_await audio->setMuted(muted);
+    } catch (const std::exception& error) {
+        failure = sentenceOf(error);
+    }
+    if (!failure) {
+        if (m_runID == run && m_phase == Phase::listening) {
+            m_muted = muted;
+            m_status = muted ? QStringLiteral("Microphone muted \u00B7 Spoken replies enabled")
+                             : QStringLiteral("Listening \u00B7 On this computer");
+        }
+    } else if (m_runID == run && m_phase == Phase::listening) {
+        setStatus(*failure);
+        co_await stop(true);
+    }
+    if (m_runID == run) m_changingMute = false;
+    announce();
+}
+
+void LocalTalkCoordinator::kickPump() {
+    if (m_pumpTask) return;
+    if (m_phase != Phase::listening && m_phase != Phase::stopping) return;
+    m_working = true;
+    announce();
+    const QUuid run = QUuid::createUuid();
+    m_pumpRun = run;
+    TaskHandle task = TaskHandle::start([self = QPointer<LocalTalkCoordinator>(this), run](std::stop_token) -> QCoro::Task<> {
+        if (!self) co_return;
+        co_await self->pump();
+        if (!self || self->m_pumpRun != run) co_return;
+        self->m_pumpRun = QUuid();
+        self->m_pumpTask.reset();
+        self->m_working = false;
+        self->announce();
+    });
+    // A pump that ended before its first suspension has already cleared up.
+    if (m_pumpRun == run) m_pumpTask = std::move(task);
+}
+
+// ---- Turns, typed input and jobs ---------------------------------------------------------
+
+QString LocalTalkCoordinator::sourceDirectory(const QString& sessionID, const std::optional<QString>& epochID) const {
+    return LocalTalkRecovery::sourceDirectory(m_notes.localStore().directory(), sessionID, epochID);
+}
+
+VoiceTalkTurn LocalTalkCoordinator::changeTurn(const QString& turnID, const VoiceTalkTurnChange& change) {
+    if (!m_session) throw VoiceTalkError::missing();
+    LocalNotesStore& library = store();
+    library.open();
+    const VoiceTalkTurn turn = library.talkTurn(m_session->id, turnID);
+    // A fresh event on every call: a local transaction either committed or
+    // rolled back, and the revision check refuses a repeated change.
+    const QString eventID = newIdentifier();
+    return library.applyTalkTurnEvent(m_session->id, turnID, eventID, turn.revision, change);
+}
+
+void LocalTalkCoordinator::sendText() {
+    if (!canSendText() || !m_session) return;
+    if (m_background) m_background->cancel();
+    const QString turnID = newIdentifier();
+    const QString eventID = newIdentifier();
+    try {
+        store().addTalkTextTurn(m_session->id, turnID, m_typedInput, eventID);
+    } catch (const std::exception& error) {
+        setStatus(sentenceOf(error));
+        return;
+    }
+    m_typedInput.clear();
+    m_needsOrganization = true;
+    announce();
+    try {
+        refresh();
+    } catch (const std::exception& error) {
+        setStatus(sentenceOf(error));
+        return;
+    }
+    kickPump();
+}
+
+void LocalTalkCoordinator::cancel(const VoiceOrganizationJob& job) {
+    if (!m_notes.isLocal()) return;
+    try {
+        store().cancelOrganizationJob(job.request.jobID);
+    } catch (const std::exception& error) {
+        setStatus(sentenceOf(error));
+        return;
+    }
+    if (m_worker && m_worker->activeJobID() == job.request.jobID && m_background) m_background->cancel();
+    try {
+        refresh();
+    } catch (const std::exception& error) {
+        setStatus(sentenceOf(error));
+    }
+}
+
+QCoro::Task<> LocalTalkCoordinator::checkSetup() {
+    if (hasActiveWork() || m_notes.voice().isRecordingBusy() || !m_notes.isLocal()) co_return;
+    co_await m_notes.voice().checkModel();
+}
+
+void LocalTalkCoordinator::useOfflineAudio(TalkAudioFactory factory) {
+    if (hasActiveWork()) return;
+    m_audioFactory = std::move(factory);
+    m_microphoneAccess = []() -> QCoro::Task<bool> { co_return true; };
 }
 
 void RetiredLocalTalkModel::removeAtLaunch(const QString&) {}

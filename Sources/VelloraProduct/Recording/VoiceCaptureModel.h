@@ -153,6 +153,9 @@ public:
     // ---- Speech model -----------------------------------------------------------
     QCoro::Task<> checkModel();
     QCoro::Task<bool> speechRuntimeIsLoaded();
+    // The speech runtime of the selected model, once the model store exists
+    // (local talk warms it while a conversation listens).
+    std::shared_ptr<LocalSpeechRuntime> speechRuntime() const noexcept { return m_runtime; }
     // Ignored while a download runs or the store cannot be made.
     void downloadModel(std::optional<LocalSpeechModel> model = std::nullopt);
     void cancelDownload();

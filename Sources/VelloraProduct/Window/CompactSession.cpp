@@ -60,7 +60,7 @@ VoiceReadings VoiceReadings::of(NotesModel& model) {
     CloudTalkModel& cloudTalk = model.cloudTalk();
     readings.cloudTalk.phase = cloudTalk.phase();
     LocalTalkCoordinator& talk = model.talk();
-    readings.localTalk = {talk.phase(), talk.timerText(), talk.status(), 0, false};
+    readings.localTalk = {talk.phase(), talk.timerText(), talk.status(), talk.level(), talk.muted()};
     // The cloud recording model publishes no stage yet: it is idle.
     model.cloudRecord();
     return readings;

@@ -1,0 +1,118 @@
+// The operations on a saved conversation: recovery of its source, a skipped
+// transcript and the approval of a reviewed job.
+#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
+
+#include "VelloraCaptureIntegration/CaptureAudioJournal.h"
+#include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
+#include "VelloraProduct/LocalTalk/LocalTalkRecovery.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Organization/LocalOrganizationWorker.h"
+#include "VelloraProduct/Organization/VoiceOrganizationModel.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraSessionCore/VoiceTalkError.h"
+#include "VelloraSupport/Error.h"
+
+#include <QPointer>
+#include <algorithm>
+
+namespace vellora {
+
+QCoro::Task<> LocalTalkCoordinator::recoverSavedSource() {
+    if (hasActiveWork() || m_notes.voice().isRecordingBusy() || !m_notes.isLocal() || m_notes.busy()
+        || m_notes.accountBusy() || m_notes.switchingWorkspace() || m_notes.deletionInFlight() || !m_session)
+        co_return;
+    const QPointer<LocalTalkCoordinator> self(this);
+    m_phase = Phase::stopping;
+    m_working = true;
+    m_status = QStringLiteral("Verifying saved conversation\u2026");
+    announce();
+    QCoro::Task<> recovering = recoverShownSource();
+    co_await std::move(recovering);
+    if (!self) co_return;
+    m_working = false;
+    announce();
+    co_await m_notes.voice().refreshHistory();
+}
+
+// Steps 3 to 10 of a recovery; every failure ends as `failed` with its sentence.
+QCoro::Task<> LocalTalkCoordinator::recoverShownSource() {
+    const QPointer<LocalTalkCoordinator> self(this);
+    LocalTalkRecovery::Lease lease;
+    try {
+        QCoro::Task<LocalTalkRecovery::Lease> preparing = m_prepareRecovery(store(), m_session->id);
+        lease = co_await std::move(preparing);
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        m_phase = Phase::failed;
+        m_status = sentenceOf(error);
+        announce();
+        co_return;
+    }
+    if (!self) co_return;
+    try {
+        refresh();
+        m_pendingASR = lease->turnIDs();
+        m_speechActive = false;
+        m_needsOrganization = m_worker != nullptr;
+        m_refreshFailedOrganization = true;
+        kickPump();
+        if (m_pumpTask) {
+            const TaskHandle& pumping = *m_pumpTask;
+            QCoro::Task<> ended = pumping.finished();
+            co_await std::move(ended);
+            if (!self) co_return;
+        }
+        refresh();
+    } catch (const std::exception& error) {
+        lease->release();
+        m_phase = Phase::failed;
+        m_status = sentenceOf(error);
+        announce();
+        co_return;
+    }
+    const bool final = std::all_of(m_turns.begin(), m_turns.end(), [](const VoiceTalkTurn& turn) {
+        return turn.state == VoiceTalkTurnState::finalized;
+    });
+    m_phase = final ? Phase::paused : Phase::failed;
+    m_status = final ? QStringLiteral("Conversation recovered \u00B7 Microphone off")
+                     : QStringLiteral("Some saved audio still needs transcription. Its source is kept.");
+    announce();
+    lease->release();
+}
+
+void LocalTalkCoordinator::skipTranscript(const VoiceTalkTurn& turn) {
+    if (hasActiveWork() || !m_notes.isLocal() || turn.kind != VoiceTalkTurnKind::userAudio
+        || turn.state == VoiceTalkTurnState::finalized)
+        return;
+    std::shared_ptr<CaptureRecoveryLease> ownership;
+    try {
+        if (!m_session || turn.sessionID != m_session->id) throw VoiceTalkError::missing();
+        const QString folder = sourceDirectory(m_session->id, std::nullopt);
+        ownership = CaptureAudioJournal::acquireSessionOwnership(folder);
+        changeTurn(turn.id, VoiceTalkTurnChange::cancel(QStringLiteral("Transcript skipped by user; raw audio kept")));
+        refresh();
+    } catch (const std::exception& error) {
+        if (ownership) ownership->release();
+        setStatus(sentenceOf(error));
+        return;
+    }
+    setStatus(QStringLiteral("Audio kept without a transcript. Recover saved source before resuming."));
+    ownership->release();
+}
+
+QCoro::Task<> LocalTalkCoordinator::approve(VoiceOrganizationJob job) {
+    if (!m_notes.isLocal() || hasActiveWork()) co_return;
+    const QPointer<LocalTalkCoordinator> self(this);
+    try {
+        if (m_worker) m_worker->approve(job.request.jobID);
+        refresh();
+    } catch (const std::exception& error) {
+        setStatus(sentenceOf(error));
+        co_return;
+    }
+    co_await m_notes.refresh();
+    if (!self) co_return;
+    m_notes.organization().refreshHistory(false);
+}
+
+} // namespace vellora
