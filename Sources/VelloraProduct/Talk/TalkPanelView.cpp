@@ -13,15 +13,6 @@ namespace P = TalkPanelPresentation;
 
 namespace {
 
-// The engine's undo of a change, where the engine offers one.
-template <typename Engine>
-QCoro::Task<> undoThrough(Engine& engine, TalkChange change) {
-    if constexpr (requires { engine.undo(change); }) {
-        auto undoing = engine.undo(std::move(change));
-        co_await undoing;
-    }
-}
-
 QString indicatorName(P::Indicator indicator) {
     switch (indicator) {
     case P::Indicator::none: return QStringLiteral("none");
@@ -218,7 +209,7 @@ void TalkPanelView::undo(const QString& changeID) {
     CloudTalkModel& engine = model->cloudTalk();
     for (const TalkChange& change : engine.changes())
         if (change.id == changeID) {
-            (void)undoThrough(engine, change);
+            (void)engine.undo(change);
             return;
         }
 }

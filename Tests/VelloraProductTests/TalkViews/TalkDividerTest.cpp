@@ -2,6 +2,7 @@
 // mouse and through its accessibility actions.
 #include "TalkViewsTestSupport.h"
 
+#include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Talk/TalkPanelDivider.h"
 #include "VelloraProduct/Talk/TalkPanelWidth.h"
 
@@ -233,6 +234,58 @@ TEST_P(DividerPictures, Hovered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, DividerPictures, testing::ValuesIn(artefactAppearances()), appearanceName);
+
+} // namespace
+} // namespace vellora::test
+
+namespace vellora::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The main window draws the divider beside the Talk side panel and keeps
+// the width it sets.
+TEST_F(TalkViewHost, TheWindowHostsTheDividerBesideTheSidePanel) {
+    NotesModel& notes = voiceModel();
+    notes.setPreferences(defaults);
+    // The first-run guide is done: the window shows its workspace.
+    OnboardingStore(configuration->bundleID(), *defaults).markComplete();
+    notes.setSection(u"notes"_s);
+    view = std::make_unique<NotesWindowView>(notes);
+    loader = std::make_unique<QmlLoader>();
+    window = qobject_cast<QQuickWindow*>(
+        loader->create(u"Vellora.Product"_s, u"MainWindow"_s, {{u"view"_s, QVariant::fromValue(view.get())}}));
+    ASSERT_NE(window, nullptr);
+    window->resize(1100, 700);
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    pane = window->contentItem();
+    settle();
+    EXPECT_FALSE(shown(u"talkPanelDivider"_s));
+    notes.setTalkWorkspaceVisible(true);
+    ASSERT_TRUE(waitUntil([&] { return item(u"talkDividerStrip"_s) && item(u"talkDividerStrip"_s)->isVisible(); }));
+    auto* strip = qobject_cast<TalkPanelDivider*>(item(u"talkDividerStrip"_s));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->panelWidth(), 264);
+    EXPECT_EQ(strip->upper(), view->talkPanelUpperBound());
+
+    QQuickTest::qWaitForPolish(window);
+    const QPoint from = strip->mapToScene(QPointF(strip->width() / 2, strip->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    QTest::mouseMove(window, from - QPoint(20, 0));
+    QTest::mouseMove(window, from - QPoint(40, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(40, 0));
+    settle();
+    EXPECT_EQ(view->talkPanelWidth(), 304);
+    EXPECT_EQ(defaults->value(TalkPanelWidth::key(configuration->bundleID())).toDouble(), 304);
+
+    // A new window starts from the stored width.
+    NotesWindowView again(notes);
+    EXPECT_EQ(again.talkPanelWidth(), 304);
+    window = nullptr;
+    pane = nullptr;
+    loader.reset();
+}
 
 } // namespace
 } // namespace vellora::test

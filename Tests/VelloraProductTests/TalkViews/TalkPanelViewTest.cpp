@@ -143,13 +143,14 @@ TEST_F(TalkPanelTest, TheGateAndItsCheckAgain) {
     ASSERT_TRUE(waitUntil([&] { return shown(u"talkIntroduction"_s); }, std::chrono::seconds(10)));
 
     // Not switched on for the account: the other face, and Record Instead
-    // leaves Talk for recording on this computer. (A check still running
-    // would be joined, not repeated.)
-    ASSERT_TRUE(waitUntil([&] { return !engine.checkingAvailability(); }));
+    // leaves Talk for recording on this computer. (A check that has not
+    // quite finished is joined, not repeated: ask until one is sent.)
     ASSERT_TRUE(waitUntil([&] { return shown(u"talkStart"_s); }));
     realtime.refuseNext("voice/availability", 404);
-    runTask(engine.refreshAvailability(true));
-    ASSERT_EQ(model->talkAvailability().state(), TalkAvailability::State::notInThisApp);
+    ASSERT_TRUE(waitUntil([&] {
+        runTask(engine.refreshAvailability(true));
+        return model->talkAvailability().state() == TalkAvailability::State::notInThisApp;
+    }));
     ASSERT_TRUE(waitUntil([&] { return text(u"talkGateTitle"_s) == u"Talk is coming to this app."_s; }));
     EXPECT_FALSE(shown(u"talkGateCheckAgain"_s));
     model->voice().setMode(VoiceSessionMode::talk);
@@ -188,6 +189,23 @@ TEST_F(TalkPanelTest, ARowOpensItsNoteInTheLibraryOrTheTrash) {
     clickIn(u"activity.c"_s, u"activityOpen"_s);
     EXPECT_EQ(model->selectionText(), trashed);
     EXPECT_EQ(fronts.count(), 2);
+}
+
+// Credits running low: the banner's button opens the plans, then brings
+// the main window to the front.
+TEST_F(TalkPanelTest, ManageCreditsPostsThePlansBeforeTheMainWindow) {
+    CloudTalkModel& engine = readyEngine();
+    CloudTalkModelTestAccess access{engine};
+    access.setBalance(30);
+    access.setCreditsPerMinute(10);
+    ASSERT_TRUE(engine.creditsWarning().has_value());
+    ASSERT_NE(loadPanel(), nullptr);
+    QSignalSpy posted(view->commands(), &NotesWindowCommand::posted);
+    ASSERT_TRUE(showsSoon(u"talkNotice.credits"_s));
+    clickIn(u"talkNotice.credits"_s, u"manageCredits"_s);
+    ASSERT_EQ(posted.count(), 2);
+    EXPECT_EQ(posted.at(0).at(0).toString(), NotesWindowCommand::showPlans);
+    EXPECT_EQ(posted.at(1).at(0).toString(), NotesWindowCommand::showMainWindow);
 }
 
 // A conversation that is already long opens at its end.
@@ -292,6 +310,12 @@ TEST_P(TalkPanelPictures, GateIntroductionLiveAndEnded) {
     ASSERT_NE(loadPanel(std::move(ended), {560, 900}), nullptr);
     ASSERT_TRUE(showsSoon(u"talkReceipt"_s));
     ASSERT_TRUE(waitUntil([&] { return atEndOf(u"talkTranscript"_s); }));
+    // The running row's indicator has faded in.
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem* spinner = inside(u"activity.g"_s, u"activityWorking"_s);
+        auto* content = spinner ? spinner->property("contentItem").value<QQuickItem*>() : nullptr;
+        return content && content->opacity() == 1;
+    }));
     settle();
     saveArtefact(window, u"talk"_s, u"panel-ended"_s, GetParam());
 }
@@ -305,10 +329,6 @@ namespace vellora::test {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-// The engine's undo of a change, where the engine offers one.
-template <typename Engine>
-constexpr bool engineUndoes = requires(Engine& engine, TalkChange change) { engine.undo(change); };
 
 std::string functionCall(const std::string& id, const std::string& name, const std::string& arguments) {
     return R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":")" +
@@ -326,7 +346,7 @@ protected:
     std::optional<FakeTalkToolRoutes> tools;
 };
 
-TEST_F(TalkPanelRelayTest, AnAppliedChangeOffersUndoWhileLive) {
+TEST_F(TalkPanelRelayTest, UndoOfAnAppliedChangeWhileLive) {
     // Receipts name notes by their UUID.
     const QString id = u"0b7c9d2e-4f1a-4c3b-8e6d-5a4b3c2d1e0f"_s;
     cloudNotes.addNote(u"Groceries"_s, u"Milk"_s, {}, false, id);
@@ -343,7 +363,6 @@ TEST_F(TalkPanelRelayTest, AnAppliedChangeOffersUndoWhileLive) {
     ASSERT_TRUE(waitUntil([&] { return shownInside(rowName, u"activityUndo"_s); }));
     EXPECT_TRUE(shownInside(rowName, u"activityOpen"_s)) << "one touched note: the headline opens it";
 
-    if (!engineUndoes<CloudTalkModel>) VELLORA_SKIP_MISSING("the engine has no undo of a change here");
     clickIn(rowName, u"activityUndo"_s);
     ASSERT_TRUE(waitUntil([&] { return engine.changes().front().state == TalkChange::State::undone; },
                           std::chrono::seconds(10)));
