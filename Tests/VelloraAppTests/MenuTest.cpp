@@ -180,9 +180,13 @@ TEST(MainMenu, InTheCompactWindowActionsFirstBringBackTheFullWindow) {
     delegate->model()->setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
     QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
     delegate->menu()->startTalk();
-    ASSERT_EQ(posted.count(), 2);
-    EXPECT_EQ(posted.at(0).at(0).toString(), NotesWindowCommand::showMainWindow);
-    EXPECT_EQ(posted.at(1).at(0).toString(), NotesWindowCommand::startTalk);
+    // The window answers the start at once and may post what it shows
+    // next (the plans, here) before the start's own post is reported.
+    QStringList names;
+    for (const auto& arguments : posted) names << arguments.at(0).toString();
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.first(), NotesWindowCommand::showMainWindow);
+    EXPECT_EQ(names.count(NotesWindowCommand::startTalk), 1) << names.join(u' ').toStdString();
 }
 
 TEST(MainMenu, AGoTagOutsideTheTableDoesNothing) {

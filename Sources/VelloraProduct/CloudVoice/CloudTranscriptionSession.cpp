@@ -317,7 +317,8 @@ QCoro::Task<VoiceCloudCloseReceipt> CloudTranscriptionSession::reportClose(QStri
     if (auto running = m_close) {
         if (!running->finished) co_await Waiter::wait(running->done);
         if (running->error) std::rethrow_exception(running->error);
-        co_return *running->receipt;
+        const VoiceCloudCloseReceipt& receipt = *running->receipt; // copied: other callers share it
+        co_return receipt;
     }
     auto shared = std::make_shared<SharedClose>();
     m_close = shared;
@@ -347,7 +348,8 @@ QCoro::Task<VoiceCloudCloseReceipt> CloudTranscriptionSession::reportClose(QStri
     shared->finished = true;
     Waiter::resume(shared->done, true);
     if (shared->error) std::rethrow_exception(shared->error);
-    co_return *shared->receipt;
+    const VoiceCloudCloseReceipt& receipt = *shared->receipt; // copied: joining callers read it too
+    co_return receipt;
 }
 
 // MARK: tear-down

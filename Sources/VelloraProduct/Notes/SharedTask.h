@@ -43,7 +43,11 @@ public:
         auto state = m_state;
         while (!state->finished) co_await qCoro(&state->notifier, &SharedTaskNotifier::finished);
         if (state->error) std::rethrow_exception(state->error);
-        co_return *state->value;
+        // Through a const reference: a non-const lvalue would bind to the
+        // task promise's forwarding `return_value`, which moves from it and
+        // leaves the next caller an emptied value.
+        const T& shared = *state->value;
+        co_return shared;
     }
 
 private:

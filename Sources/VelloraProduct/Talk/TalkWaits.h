@@ -27,7 +27,8 @@ public:
     static QCoro::Task<T> wait(std::shared_ptr<TalkSingleResume> self) {
         auto awaiter = Wakeup::wait(self->m_wakeup);
         co_await awaiter;
-        co_return *self->m_value;
+        const T& value = *self->m_value; // copied: a non-const lvalue would be moved out
+        co_return value;
     }
 
 private:
