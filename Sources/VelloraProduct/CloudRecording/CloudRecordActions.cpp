@@ -13,13 +13,20 @@ using namespace cloudrecord;
 
 // ---- Recovery and cancellation: new operations ----------------------------------------------
 
-QCoro::Task<> CloudRecordModel::recover() {
-    if (!canOpen() || !m_notes.sessionConfirmed() || !m_journal) co_return;
-    Self self(this);
+// The poll of the operation being replaced stops; from here on only the new
+// operation may publish.
+CloudRecordModel::Operation CloudRecordModel::startOperation() {
     m_poll.cancel();
     m_poll = {};
     const Operation operation = QUuid::createUuid();
     m_generation = operation;
+    return operation;
+}
+
+QCoro::Task<> CloudRecordModel::recover() {
+    if (!canOpen() || !m_notes.sessionConfirmed() || !m_journal) co_return;
+    Self self(this);
+    const Operation operation = startOperation();
     const std::shared_ptr<CloudRecordJournal> journal = m_journal;
     setPhase(Phase::uploading, u"Recovering the saved cloud recording…"_s);
     std::exception_ptr failure;
@@ -48,10 +55,7 @@ QCoro::Task<> CloudRecordModel::cancel() {
     if (m_phase == Phase::capturing || m_phase == Phase::preparing || m_phase == Phase::working) co_return;
     if (!m_journal || m_notes.isLocal() || !m_notes.sessionConfirmed()) co_return;
     Self self(this);
-    m_poll.cancel();
-    m_poll = {};
-    const Operation operation = QUuid::createUuid();
-    m_generation = operation;
+    const Operation operation = startOperation();
     const std::shared_ptr<CloudRecordJournal> journal = m_journal;
     setPhase(Phase::working, u"Cancelling cloud processing…"_s);
     std::exception_ptr failure;

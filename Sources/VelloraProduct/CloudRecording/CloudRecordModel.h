@@ -258,6 +258,7 @@ private:
     std::shared_ptr<const CloudVoiceTransport> transport() const;
     QDateTime now() const;
 
+    Operation startOperation();
     QCoro::Task<Operation> resetSelection();
     void publish();
     void setPhase(Phase phase, const QString& status);
