@@ -122,9 +122,7 @@ void AppMenu::install(std::vector<Item> appItems, std::vector<Item> helpItems) {
 
     m_menus.push_back({QStringLiteral("Window"),
                        {chain(QStringLiteral("Minimize"), QStringLiteral("Ctrl+M"), QStringLiteral("performMiniaturize:")),
-                        chain(QStringLiteral("Zoom"), {}, QStringLiteral("performZoom:")),
-                        separator(),
-                        chain(QStringLiteral("Bring All to Front"), {}, QStringLiteral("arrangeInFront:"))}});
+                        chain(QStringLiteral("Maximize"), {}, QStringLiteral("performZoom:"))}});
 
     Menu help{QStringLiteral("Help"), {}};
     help.items.push_back(command(QStringLiteral("Welcome to ") + m_name, {}, QStringLiteral("showWelcome")));

@@ -62,7 +62,7 @@ public:
 
     // The window whose focused item starts the responder chain, and the
     // object that ends it (it answers performClose, performMiniaturize,
-    // performZoom, toggleFullScreen, arrangeInFront, terminate).
+    // performZoom, toggleFullScreen, terminate).
     void setKeyWindow(QQuickWindow* window);
     void setWindowResponder(QObject* responder);
 

@@ -24,11 +24,6 @@ void WindowResponder::toggleFullScreen() {
     else m_window->showFullScreen();
 }
 
-void WindowResponder::arrangeInFront() {
-    if (!m_window || !m_window->isVisible()) return;
-    m_window->raise();
-}
-
 void WindowResponder::terminate() { m_terminate(); }
 
 } // namespace vellora

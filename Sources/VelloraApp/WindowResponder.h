@@ -21,7 +21,6 @@ public Q_SLOTS:
     void performMiniaturize();
     void performZoom();
     void toggleFullScreen();
-    void arrangeInFront();
     void terminate();
 
 private:

@@ -41,27 +41,38 @@ public:
         std::optional<double> retryAfter;        // dailyLimit, conflict, rateLimited, unavailable
         int status = 0;                          // other
 
-        static Kind notEntitled(std::optional<QString> plan = std::nullopt) { return {Case::notEntitled, std::move(plan)}; }
+        static Kind notEntitled(std::optional<QString> plan = std::nullopt) {
+            Kind k = of(Case::notEntitled);
+            k.plan = std::move(plan);
+            return k;
+        }
         static Kind insufficientCredits(std::optional<qint64> balance = std::nullopt,
                                         std::optional<qint64> creditsPerMinute = std::nullopt) {
-            return {Case::insufficientCredits, std::nullopt, balance, creditsPerMinute};
+            Kind k = of(Case::insufficientCredits);
+            k.balance = balance;
+            k.creditsPerMinute = creditsPerMinute;
+            return k;
         }
         static Kind dailyLimit(std::optional<double> after = std::nullopt) { return withRetry(Case::dailyLimit, after); }
         static Kind conflict(std::optional<double> after = std::nullopt) { return withRetry(Case::conflict, after); }
         static Kind rateLimited(std::optional<double> after = std::nullopt) { return withRetry(Case::rateLimited, after); }
         static Kind unavailable(std::optional<double> after = std::nullopt) { return withRetry(Case::unavailable, after); }
         static Kind other(int status) {
-            Kind k{Case::other};
+            Kind k = of(Case::other);
             k.status = status;
             return k;
         }
-        static Kind of(Case c) { return Kind{c}; }
+        static Kind of(Case c) {
+            Kind k;
+            k.kind = c;
+            return k;
+        }
 
         friend bool operator==(const Kind&, const Kind&) = default;
 
     private:
         static Kind withRetry(Case c, std::optional<double> after) {
-            Kind k{c};
+            Kind k = of(c);
             k.retryAfter = after;
             return k;
         }

@@ -56,7 +56,7 @@ TEST(MainMenu, HoldsTheMenusInOrderWithCtrlShortcuts) {
          "Find…|Ctrl+F", "Find Next|Ctrl+G", "Find Previous|Ctrl+Shift+G"},
         {"Toggle Sidebar|F9", "Enter Full Screen|F11"},
         {"New Session|Ctrl+1", "Notes|Ctrl+2", "Sessions|Ctrl+3", "Trash|Ctrl+4"},
-        {"Minimize|Ctrl+M", "Zoom|", "-", "Bring All to Front|"},
+        {"Minimize|Ctrl+M", "Maximize|"},
         {"Welcome to Vellora|", "-", "Export Diagnostics…|", "-", "Vellora Website|"},
     };
     ASSERT_EQ(menus.size(), expected.size());

@@ -88,8 +88,8 @@ OnboardingHeading microphoneHeading(MicrophoneAccess access) {
                 QStringLiteral("Record listens through your computer’s microphone.")};
     case MicrophoneAccess::allowed:
         return {QStringLiteral("checkmark.circle.fill"), QStringLiteral("success"), QStringLiteral("Microphone Allowed"),
-                QStringLiteral("The microphone turns on only while you Record, and the menu bar shows when it is in "
-                               "use.")};
+                QStringLiteral("The microphone turns on only while you Record, and the system tray shows when it is "
+                               "in use.")};
     case MicrophoneAccess::denied:
         return {QStringLiteral("mic.slash"), QStringLiteral("warning"), QStringLiteral("Microphone Access Is Off"),
                 QStringLiteral("This system is blocking the microphone for Vellora, so Record cannot hear you yet.")};

@@ -226,10 +226,10 @@ Rectangle {
             }
             VLFormSection {
                 Layout.fillWidth: true
-                title: "Menu bar"
+                title: "System tray"
                 footer: pageView.menuBarFooter
                 VLFormRow {
-                    title: "Show Vellora in the menu bar"
+                    title: "Show Vellora in the system tray"
                     Switch {
                         id: menuBarSwitch
                         objectName: "menuBarSwitch"
@@ -252,7 +252,7 @@ Rectangle {
                                 color: VLColor.surfaceRaised
                             }
                         }
-                        Accessible.name: "Show Vellora in the menu bar"
+                        Accessible.name: "Show Vellora in the system tray"
                         onToggled: pageView.menuBarItem = checked
                     }
                 }
