@@ -205,6 +205,8 @@ TEST_P(AccountRoadArtefacts, TheSignInNoticeAndTheSignOutRefusalRenderForAPerson
     ASSERT_TRUE(waitUntil([&] { return shown(u"signOutRefusal"_s); }));
     QTest::qWait(700);  // the row's help would have shown by now
     save(u"menu-sign-out-refused"_s);
+    // The save ends before the model goes.
+    EXPECT_TRUE(waitUntil([&] { return text(u"saveState"_s).startsWith(u"Saved"_s); }, std::chrono::seconds(8)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, AccountRoadArtefacts, testing::ValuesIn(artefactAppearances()),

@@ -259,6 +259,9 @@ TEST_P(SignInArtefacts, EachStepWithAnErrorRendersForAPerson) {
     flow()->submitCode(&notes);
     ASSERT_TRUE(waitUntil([&] { return flow()->error().has_value() && !flow()->busy(); }));
     save(u"sign-in-code-error"_s);
+    flow()->sendNewCode(&notes);
+    ASSERT_TRUE(waitUntil([&] { return flow()->note().has_value() && !flow()->busy(); }));
+    save(u"sign-in-new-code"_s);
     closeWindow();
 
     NotesModel& cloud = cloudModel(std::nullopt);
