@@ -1,9 +1,11 @@
 #include "VelloraProduct/Library/EditorPageState.h"
 
+#include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraPlatform/SystemLanguageModel.h"
 #include "VelloraProduct/Library/EditorSaveState.h"
 #include "VelloraProduct/Library/EditorTextSize.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
 namespace vellora {
 
@@ -15,7 +17,8 @@ void EditorPageState::setNotes(NotesModel* notes) {
     m_notes = notes;
     if (notes)
         for (auto signal : {&NotesModel::draftsChanged, &NotesModel::selectionChanged, &NotesModel::sectionChanged,
-                            &NotesModel::noteActionsChanged, &NotesModel::labelBusyChanged, &NotesModel::isLocalChanged})
+                            &NotesModel::noteActionsChanged, &NotesModel::labelBusyChanged, &NotesModel::isLocalChanged,
+                            &NotesModel::needsSignInChanged})
             connect(notes, signal, this, &EditorPageState::changed);
     Q_EMIT changed();
 }
@@ -24,6 +27,8 @@ namespace {
 std::optional<NoteDraft> draftOf(const NotesModel* notes) {
     return notes ? notes->currentDraft() : std::nullopt;
 }
+// The model refuses every cloud save until the account signs in again.
+bool signInNeeded(const NotesModel* notes) { return notes && !notes->isLocal() && notes->needsSignIn(); }
 } // namespace
 
 bool EditorPageState::hasDraft() const { return draftOf(m_notes).has_value(); }
@@ -62,15 +67,15 @@ QString EditorPageState::backTitle() const {
 QVariantMap EditorPageState::badge() const {
     const auto draft = draftOf(m_notes);
     if (!draft) return {};
-    return EditorSaveState::toVariant(EditorSaveState::badge(*draft, QDateTime::currentDateTimeUtc()));
+    return EditorSaveState::toVariant(EditorSaveState::badge(*draft, QDateTime::currentDateTimeUtc(), signInNeeded(m_notes)));
 }
 bool EditorPageState::showsSaveNow() const {
     const auto draft = draftOf(m_notes);
-    return draft && EditorSaveState::showsSaveNow(*draft);
+    return draft && EditorSaveState::showsSaveNow(*draft, signInNeeded(m_notes));
 }
 QVariantList EditorPageState::banners() const {
     const auto draft = draftOf(m_notes);
-    return draft ? EditorSaveState::toVariant(EditorSaveState::banners(*draft)) : QVariantList();
+    return draft ? EditorSaveState::toVariant(EditorSaveState::banners(*draft, signInNeeded(m_notes))) : QVariantList();
 }
 double EditorPageState::bodySize() const {
     if (!m_notes) return EditorTextSize::standard;
@@ -107,6 +112,7 @@ void EditorPageState::bannerAction(const QString& action) {
     if (action == QLatin1String("restore")) trashOrRestore();
     else if (action == QLatin1String("review")) m_notes->setConflictID(noteID());
     else if (action == QLatin1String("retry")) saveNow();
+    else if (action == QLatin1String("signIn")) NotificationCenter::defaultCenter().post(NotesWindowCommand::showSignIn);
 }
 
 void EditorPageState::togglePin() {

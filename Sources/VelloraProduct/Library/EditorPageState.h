@@ -62,7 +62,8 @@ public:
     Q_INVOKABLE void edit(const QString& field, const QString& value);
     Q_INVOKABLE void back();
     Q_INVOKABLE void saveNow();
-    // A banner's action: "restore", "review" or "retry".
+    // A banner's action: "restore", "review", "retry" or "signIn" (opens
+    // the sign-in sheet).
     Q_INVOKABLE void bannerAction(const QString& action);
     Q_INVOKABLE void togglePin();
     Q_INVOKABLE void trashOrRestore();

@@ -9,20 +9,20 @@ const QString notSaved = QStringLiteral("Not saved");
 bool failed(const NoteDraft& draft) { return draft.status.startsWith(notSaved); }
 } // namespace
 
-Badge badge(const NoteDraft& draft, const QDateTime& now) {
+Badge badge(const NoteDraft& draft, const QDateTime& now, bool signInNeeded) {
     if (draft.conflict) return {BadgeKind::conflict, QStringLiteral("Conflict"), QStringLiteral("exclamationmark.triangle")};
     if (!draft.dirty())
         return {BadgeKind::saved, QStringLiteral("Saved \u00B7 ") + VLDate::shortDate(draft.base.updatedAt, now), {}};
-    if (failed(draft)) return {BadgeKind::notSaved, notSaved, QStringLiteral("exclamationmark.circle")};
+    if (signInNeeded || failed(draft)) return {BadgeKind::notSaved, notSaved, QStringLiteral("exclamationmark.circle")};
     if (draft.status == draft_status::unsaved) return {BadgeKind::edited, QStringLiteral("Edited"), {}};
     return {BadgeKind::status, draft.status, {}};
 }
 
-bool showsSaveNow(const NoteDraft& draft) {
-    return draft.dirty() && !draft.conflict && !failed(draft) && draft.status != draft_status::saving;
+bool showsSaveNow(const NoteDraft& draft, bool signInNeeded) {
+    return !signInNeeded && draft.dirty() && !draft.conflict && !failed(draft) && draft.status != draft_status::saving;
 }
 
-std::vector<Banner> banners(const NoteDraft& draft) {
+std::vector<Banner> banners(const NoteDraft& draft, bool signInNeeded) {
     std::vector<Banner> result;
     if (draft.base.deletedAt)
         result.push_back({QStringLiteral("neutral"), QStringLiteral("trash"), {},
@@ -33,6 +33,11 @@ std::vector<Banner> banners(const NoteDraft& draft) {
                           QStringLiteral("This note changed elsewhere"),
                           QStringLiteral("Your draft is kept. Review both versions to continue saving."),
                           QStringLiteral("Review\u2026"), QStringLiteral("review")});
+    else if (draft.dirty() && signInNeeded)
+        result.push_back({QStringLiteral("danger"), QStringLiteral("exclamationmark.circle"),
+                          QStringLiteral("Couldn\u2019t save"),
+                          QStringLiteral("Sign in again to continue. Your draft is still here."),
+                          QStringLiteral("Sign In Again"), QStringLiteral("signIn")});
     else if (draft.dirty() && failed(draft))
         result.push_back({QStringLiteral("danger"), QStringLiteral("exclamationmark.circle"),
                           QStringLiteral("Couldn\u2019t save"), draft.status.mid(draft_status::notSavedPrefix.size()),

@@ -22,29 +22,29 @@ bool sameAccount(const AccountSession& a, const AccountSession& b) {
 
 // ---- Sign-out --------------------------------------------------------------------
 
+std::optional<QString> NotesModel::signOutRefusal() {
+    if (voice().isBusy()) return QStringLiteral("Finish the current voice session before signing out.");
+    if (m_isLocal || !m_session || (m_busy && m_restoringAccount)) return std::nullopt;
+    if (m_busy || m_accountBusy || m_labelBusy || !m_saving.isEmpty() || !m_noteActions.isEmpty())
+        return QStringLiteral("Wait for the current note request to finish before signing out.");
+    return std::nullopt;
+}
+
 QCoro::Task<> NotesModel::signOut() {
-    if (voice().isBusy()) {
-        setMessage(QStringLiteral("Finish the current voice session before signing out."));
-        co_return;
-    }
     // Each refusal is checked again after the drafts alert: its modal loop
     // lets other work start.
     for (int pass = 0; pass < 2; ++pass) {
+        if (const auto refusal = signOutRefusal()) {
+            setMessage(*refusal);
+            co_return;
+        }
         if (m_isLocal || !m_session) co_return;
         if (m_busy && m_restoringAccount) {
             m_pendingSignOut = PendingSignOut{m_accountGeneration, m_session->user.id};
             co_return;
         }
-        if (m_busy || m_accountBusy || m_labelBusy || !m_saving.isEmpty() || !m_noteActions.isEmpty()) {
-            setMessage(QStringLiteral("Wait for the current note request to finish before signing out."));
-            co_return;
-        }
         if (pass == 1) break;
         if (!confirmDiscard(QStringLiteral("Sign out"))) co_return;
-        if (voice().isBusy()) {
-            setMessage(QStringLiteral("Finish the current voice session before signing out."));
-            co_return;
-        }
     }
     m_pendingSignOut.reset();
     const std::optional<QString> credential = m_service.vault()->credential();

@@ -249,6 +249,10 @@ public:
 
     // ---- Account ------------------------------------------------------------
     QCoro::Task<> signOut();
+    // The sentence with which signOut() would refuse now (voice work, or a
+    // note or account request in flight), so the control the user chose can
+    // show it; none when it would go on, defer or stop silently.
+    std::optional<QString> signOutRefusal();
     QCoro::Task<> restoreSession();
     bool accountUnconfirmed() const noexcept { return !m_isLocal && m_session && !m_sessionConfirmed; }
     static inline const QString unconfirmedAccountMessage =

@@ -120,6 +120,7 @@ void NotesWindowView::sectionChanged() {
     const QString now = m_model.section();
     m_lastSection = now;
     m_accountMenuOpen = false;
+    m_signOutRefusal.clear();
     if (now == QLatin1String("settings") && previous != QLatin1String("settings")) {
         m_sectionBeforeSettings = previous;
         if (previous == QLatin1String("capture") && m_model.isLocal()) m_model.setSettingsPane(SettingsPane::models);
@@ -239,7 +240,8 @@ QVariantMap NotesWindowView::account() const {
                 {QStringLiteral("items"), items},
                 {QStringLiteral("accessibilityLabel"), p.rowAccessibilityLabel()},
                 {QStringLiteral("accessibilityHint"), p.rowAccessibilityHint()},
-                {QStringLiteral("help"), p.rowHelp()}});
+                {QStringLiteral("help"), p.rowHelp()},
+                {QStringLiteral("signOutRefusal"), m_signOutRefusal}});
 }
 
 QString NotesWindowView::accountMove(const QString& highlighted, int offset) const {
@@ -251,6 +253,7 @@ QString NotesWindowView::accountMove(const QString& highlighted, int offset) con
 void NotesWindowView::closeAccountMenu() {
     if (!m_accountMenuOpen) return;
     m_accountMenuOpen = false;
+    m_signOutRefusal.clear();
     Q_EMIT changed();
 }
 
@@ -319,6 +322,7 @@ void NotesWindowView::goTo(int position) {
 void NotesWindowView::accountClicked() {
     if (accountPresentation().signedIn) {
         m_accountMenuOpen = !m_accountMenuOpen;
+        m_signOutRefusal.clear();
         if (m_accountMenuOpen && !m_fixture.account) m_model.reloadBilling();
         Q_EMIT changed();
         return;
@@ -334,6 +338,14 @@ void NotesWindowView::perform(const QString& item) {
     } else if (item == QLatin1String("upgrade") || item == QLatin1String("managePlan")) {
         setShowingPlans(true);
     } else if (item == QLatin1String("signOut")) {
+        // A refusal is told here, in the menu the user chose from, rather
+        // than left in the model's message for whichever page shows it next.
+        if (const auto refusal = m_model.signOutRefusal()) {
+            m_signOutRefusal = *refusal;
+            m_accountMenuOpen = true;
+            Q_EMIT changed();
+            return;
+        }
         m_model.signOut();
     }
 }

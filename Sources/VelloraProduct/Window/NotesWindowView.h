@@ -239,6 +239,9 @@ private:
     bool m_showingAddCredits = false;
     std::optional<AssistantRequest> m_assistantRequest;
     bool m_accountMenuOpen = false;
+    // Why the Sign Out just chosen in the account menu did not go on; shown
+    // in the menu until it closes.
+    QString m_signOutRefusal;
     bool m_labelsExpanded = false;
     bool m_onboarding = false;
     bool m_appeared = false;

@@ -137,6 +137,50 @@ TEST_F(SignInSheetFixture, AWrongCodeStaysWithItsErrorAndCancelDuringACheckClose
     EXPECT_FALSE(notes.hasSession()) << "the stopped check signs nobody in";
 }
 
+TEST_F(SignInSheetFixture, SendANewCodeEmptiesTheBoxesAndTheNewCodeIsTypedAndChecked) {
+    install();
+    NotesModel& notes = localModel();
+    ASSERT_NE(openSheet(notes), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return item(u"emailField"_s)->hasActiveFocus(); }));
+    type(u"ada@example.com"_s);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return flow()->step() == Step::code; }));
+    settleLayout(window);
+    ASSERT_TRUE(waitUntil([&] { return item(u"codeInput"_s)->hasActiveFocus(); }));
+    type(u"11111"_s);
+    const auto box = [&](int index) {
+        QQuickItem* found = item(u"codeBox"_s + QString::number(index));
+        return found ? found->childItems().value(0)->property("text").toString() : u"?"_s;
+    };
+    ASSERT_EQ(box(4), u"1"_s);
+
+    service.respondOnce("POST", "/api/v1/auth/login",
+                        FakeService::Response::json(200, R"({"requestId":"code-req-2","devCode":"654321"})"));
+    click(u"sendNewCode"_s);
+    ASSERT_TRUE(waitUntil([&] { return flow()->note() == std::optional(u"A new code is on its way."_s); }));
+    settleLayout(window);
+    EXPECT_TRUE(shown(u"codeNote"_s));
+    for (int index = 0; index < 6; ++index) EXPECT_EQ(box(index), QString()) << "box " << index;
+    EXPECT_FALSE(item(u"verify"_s)->isEnabled());
+
+    click(u"codeField"_s);
+    ASSERT_TRUE(waitUntil([&] { return item(u"codeInput"_s)->hasActiveFocus(); }));
+    type(u"654321"_s);
+    EXPECT_EQ(flow()->code(), u"654321"_s);
+    EXPECT_EQ(box(0), u"6"_s);
+    EXPECT_EQ(box(5), u"1"_s);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !view->showingSignIn(); }));
+    std::vector<FakeService::Request> checks;
+    for (const auto& request : service.requests())
+        if (request.method == "POST" && request.path == "/api/v1/auth/verify") checks.push_back(request);
+    ASSERT_EQ(checks.size(), 1u);
+    const QJsonObject sent = account::bodyOf(checks.front());
+    EXPECT_EQ(sent.value(u"code"_s).toString(), u"654321"_s);
+    EXPECT_EQ(sent.value(u"requestId"_s).toString(), u"code-req-2"_s) << "the check names the new code's request";
+    EXPECT_TRUE(notes.hasSession());
+}
+
 TEST_F(SignInSheetFixture, GoogleCancelledInTheBrowserReturnsToTheStart) {
     install();
     NotesModel& notes = localModel();
@@ -215,6 +259,9 @@ TEST_P(SignInArtefacts, EachStepWithAnErrorRendersForAPerson) {
     flow()->submitCode(&notes);
     ASSERT_TRUE(waitUntil([&] { return flow()->error().has_value() && !flow()->busy(); }));
     save(u"sign-in-code-error"_s);
+    flow()->sendNewCode(&notes);
+    ASSERT_TRUE(waitUntil([&] { return flow()->note().has_value() && !flow()->busy(); }));
+    save(u"sign-in-new-code"_s);
     closeWindow();
 
     NotesModel& cloud = cloudModel(std::nullopt);

@@ -103,6 +103,7 @@ struct SaveStateCase : NamedCase {
     QString badge;
     bool saveNow;
     QStringList banners;  // "action: message"
+    bool signInNeeded = false;
 };
 
 class EditorSaveStateTest : public ::testing::TestWithParam<SaveStateCase> {};
@@ -117,12 +118,12 @@ TEST_P(EditorSaveStateTest, BadgeLinkAndBannersFollowTheDraft) {
     draft.status = row.status;
     if (row.conflict) draft.conflict = draft.base;
     const QDateTime now = QDateTime::fromString(u"2026-03-05T12:00:00Z"_s, Qt::ISODate);
-    const auto badge = EditorSaveState::badge(draft, now);
+    const auto badge = EditorSaveState::badge(draft, now, row.signInNeeded);
     if (row.badge == u"Saved"_s) EXPECT_TRUE(badge.text.startsWith(u"Saved \u00B7 "_s)) << badge.text.toStdString();
     else EXPECT_EQ(badge.text, row.badge);
-    EXPECT_EQ(EditorSaveState::showsSaveNow(draft), row.saveNow);
+    EXPECT_EQ(EditorSaveState::showsSaveNow(draft, row.signInNeeded), row.saveNow);
     QStringList banners;
-    for (const auto& b : EditorSaveState::banners(draft)) banners << b.action + u": "_s + b.message;
+    for (const auto& b : EditorSaveState::banners(draft, row.signInNeeded)) banners << b.action + u": "_s + b.message;
     EXPECT_EQ(banners, row.banners);
 }
 
@@ -142,7 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
                        u"review: Your draft is kept. Review both versions to continue saving."_s}},
         SaveStateCase{{"failedButCaughtUp"}, 1, u"Not saved \u2014 x"_s, false, false, u"Saved"_s, false, {}},
         SaveStateCase{{"otherStatus"}, 2, u"Conflict \u2014 draft kept"_s, false, false, u"Conflict \u2014 draft kept"_s,
-                      true, {}}),
+                      true, {}},
+        // Edited after the account was refused: the model sends nothing, so
+        // the editor keeps asking for the sign-in instead of offering Save Now.
+        SaveStateCase{{"editedWhileSignInNeeded"}, 2, u"Unsaved"_s, false, false, u"Not saved"_s, false,
+                      {u"signIn: Sign in again to continue. Your draft is still here."_s}, true},
+        SaveStateCase{{"cleanWhileSignInNeeded"}, 1, u"Saved"_s, false, false, u"Saved"_s, false, {}, true},
+        SaveStateCase{{"conflictWhileSignInNeeded"}, 2, u"Unsaved"_s, true, false, u"Conflict"_s, false,
+                      {u"review: Your draft is kept. Review both versions to continue saving."_s}, true}),
     caseName);
 
 } // namespace

@@ -158,6 +158,24 @@ FocusScope {
             model: menu.entries.filter(entry => entry.key === "signOut")
             delegate: entryRow
         }
+
+        // Why Sign Out did not go on, under the entry the user chose.
+        Text {
+            objectName: "signOutRefusal"
+            textFormat: Text.PlainText
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            Layout.topMargin: 2
+            Layout.bottomMargin: 4
+            visible: text !== ""
+            text: menu.account.signOutRefusal || ""
+            wrapMode: Text.Wrap
+            font: VLFont.callout
+            color: VLColor.textSecondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
     }
 
     Component {

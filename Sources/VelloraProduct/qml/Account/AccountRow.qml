@@ -24,9 +24,11 @@ AbstractButton {
     Accessible.name: account.accessibilityLabel || ""
     Accessible.description: account.accessibilityHint || ""
 
+    // Not while the menu is open: it would lie over the menu's Sign Out.
     VLToolTip {
+        objectName: "accountRowHelp"
         text: row.account.help || ""
-        visible: row.hovered && text !== ""
+        visible: row.hovered && !row.open && text !== ""
     }
 
     background: Rectangle {

@@ -338,7 +338,7 @@ FocusScope {
                 code: sheet.current.code
                 invalid: sheet.current.error !== ""
                 sanitize: text => sheet.current.sanitizedCode(text)
-                onCodeChanged: if (sheet.current.code !== code) sheet.current.code = code
+                onEdited: code => sheet.current.code = code
                 onSubmitted: sheet.current.submitCode(sheet.notes)
             }
             ColumnLayout {

@@ -3,9 +3,13 @@ import QtQuick.Controls
 import Vellora.Design
 
 // The six-digit code: six boxes over one nearly invisible text field that
-// takes the typing and pasting. Only what `sanitize` keeps of a change
-// reaches `code` (the ASCII digits, at most six). Return runs submitted();
-// the sixth digit does not.
+// takes the typing and pasting. Only what `sanitize` keeps of a change is
+// reported through edited() (the ASCII digits, at most six). Return runs
+// submitted(); the sixth digit does not.
+//
+// `code` is only read here, never assigned: the caller binds it to its
+// model and writes the model in edited(), so a code the model empties (a new
+// code was sent) empties the boxes and the typing again.
 Item {
     id: root
 
@@ -14,6 +18,7 @@ Item {
     // (text) → the code's digits; given by the caller.
     property var sanitize: function (text) { return text }
 
+    signal edited(string code)
     signal submitted()
 
     readonly property bool focused: input.activeFocus
@@ -21,8 +26,13 @@ Item {
 
     implicitWidth: 6 * 44 + 5 * 8
     implicitHeight: 52
-    Component.onCompleted: if (visible) input.forceActiveFocus()
+    Component.onCompleted: {
+        input.text = code
+        if (visible)
+            input.forceActiveFocus()
+    }
     onVisibleChanged: if (visible) input.forceActiveFocus()
+    onCodeChanged: if (input.text !== code) input.text = code
 
     Row {
         anchors.centerIn: parent
@@ -65,12 +75,11 @@ Item {
         cursorVisible: false
         background: null
         inputMethodHints: Qt.ImhDigitsOnly
-        text: root.code
         Accessible.name: "Six-digit code"
         onTextEdited: {
             const kept = root.sanitize(text)
             if (kept !== text) text = kept
-            if (kept !== root.code) root.code = kept
+            if (kept !== root.code) root.edited(kept)
         }
         onAccepted: root.submitted()
     }
