@@ -375,8 +375,13 @@ void CapturePageView::startTalking(NotesModel& model) {
     if (fixture().talk) return;
     model.setCaptureSurface(CaptureSurface::talk);
     CloudTalkModel& talk = model.cloudTalk();
-    // A conversation under way keeps its run and what it shows.
-    if (!talk.isBusy()) talk.newConversation();
+    // A conversation under way keeps its run and what it shows. A new one
+    // belongs to this page, not to the workspace an earlier one ran in, so
+    // the window follows it as it follows a recording.
+    if (!talk.isBusy()) {
+        model.setTalkUsesWorkspace(false);
+        talk.newConversation();
+    }
     (void)talk.start();
 }
 

@@ -52,6 +52,8 @@ TEST_F(TalkOnTheCapturePage, StartTalkingStartsTheConversationHere) {
     ASSERT_NE(window, nullptr);
     const CloudTalkModelTestAccess access{engine};
     const QUuid before = access.run();
+    // An earlier conversation ran in the workspace.
+    model->setTalkUsesWorkspace(true);
     PostedCommands posted;
     waitAndClick(u"primaryAction"_s);
     ASSERT_TRUE(waitUntil([&] { return *peer && !(*peer)->answers().empty(); })) << engine.status().toStdString();
