@@ -90,7 +90,16 @@ TEST_F(TalkOnTheCapturePage, ARefusedStartShowsItsSentenceOnThePage) {
         auto* notice = qobject_cast<QQuickItem*>(findByName(item(u"talkStageCard"_s), u"talkNotice.failure"_s));
         return notice && notice->isVisible() && notice->property("message").toString() == sentence;
     }));
-    EXPECT_TRUE(shown(u"talkNewConversation"_s));
+    ASSERT_TRUE(shown(u"talkNewConversation"_s));
+    // At the default size the whole card, its footer inside, stays above
+    // the composer.
+    settleLayout(window);
+    const auto bottom = [&](const QString& name) {
+        const QQuickItem* found = item(name);
+        return found->mapToScene(QPointF(0, found->height())).y();
+    };
+    EXPECT_LE(bottom(u"talkNewConversation"_s), bottom(u"talkStageCard"_s));
+    EXPECT_LE(bottom(u"talkStageCard"_s), item(u"composer"_s)->mapToScene(QPointF(0, 0)).y());
     EXPECT_FALSE(model->talkWorkspaceVisible());
     saveAppearances(u"capture-talk-refused"_s);
 }

@@ -160,13 +160,17 @@ Rectangle {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 24
                     Layout.preferredWidth: Math.min(560, scroll.availableWidth - 48)
-                    // Within the visible area, so that the panel's footer stays on screen.
-                    Layout.preferredHeight: Math.max(300, Math.min(640, scroll.availableHeight - 48))
+                    // Within the visible area, so that the panel's footer stays on
+                    // screen, yet never shorter than the panel (its content, 16 above
+                    // and its own 28 below): then the page scrolls.
+                    Layout.preferredHeight: Math.max(300, Math.min(640, scroll.availableHeight - 48),
+                                                     talkLoader.item ? talkLoader.item.implicitHeight + 44 : 0)
                     radius: 12
                     color: VLColor.surface
                     border.width: 0.5
                     border.color: VLColor.hairline
                     Loader {
+                        id: talkLoader
                         anchors.fill: parent
                         anchors.topMargin: 16
                         active: parent.visible
