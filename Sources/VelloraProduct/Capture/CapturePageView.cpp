@@ -50,7 +50,9 @@ void CapturePageView::setWindow(NotesWindowView* window) {
     for (const auto& connection : m_connections) disconnect(connection);
     m_connections.clear();
     m_window = window;
+    m_cloud.reset();
     if (NotesModel* model = notes()) {
+        m_cloud = std::make_shared<ModelCloudRecordSource>(*model);
         const auto relay = [this] { Q_EMIT changed(); };
         for (auto signal : {&NotesModel::messageChanged, &NotesModel::busyChanged, &NotesModel::isLocalChanged,
                             &NotesModel::captureSurfaceChanged, &NotesModel::sessionChanged,
@@ -121,7 +123,8 @@ CaptureReadings CapturePageView::readings() const {
     r.downloading = voice.isDownloading();
     r.awaitingSpeechModel = voice.awaitingSpeechModel();
     r.hasRetryableSession = voice.selected() && voice.selected()->capture != VoiceCaptureState::cancelled;
-    r.cloudCanStart = false;  // the cloud recording model has no start yet
+    r.cloudCanStart = model->cloudRecord().canStart();
+    r.cloudFallback = model->cloudRecord().fallbackToLocalAvailable();
     r.cloudActive = forced.cloudRecord ? forced.cloudRecord->phase != CloudRecordStage::Phase::idle
                                        : model->cloudRecord().phase() != CloudRecordModel::Phase::ready;
     if (forced.record && forced.cloudRecord) r.cloudActive = false;
@@ -360,13 +363,26 @@ void CapturePageView::pressPrimary() {
         model->setCaptureSurface(CaptureSurface::record);
         // The library is read when the start runs, not when the button was drawn.
         if (model->isLocal()) model->voice().startRecording();
+        else if (m_cloud) (void)m_cloud->run(CloudRecordSource::Operation::start);
         return;
-    case CaptureRules::Primary::Action::startTalking:
-        if (fixture().talk) return;
-        model->setCaptureSurface(CaptureSurface::talk);
-        post(NotesWindowCommand::startTalk);
-        return;
+    case CaptureRules::Primary::Action::startTalking: startTalking(*model); return;
     }
+}
+
+// The conversation runs on this page: the engine applies its own gates and
+// publishes why it did not start, which the page's Talk stage shows.
+void CapturePageView::startTalking(NotesModel& model) {
+    if (fixture().talk) return;
+    model.setCaptureSurface(CaptureSurface::talk);
+    CloudTalkModel& talk = model.cloudTalk();
+    // A conversation under way keeps its run and what it shows. A new one
+    // belongs to this page, not to the workspace an earlier one ran in, so
+    // the window follows it as it follows a recording.
+    if (!talk.isBusy()) {
+        model.setTalkUsesWorkspace(false);
+        talk.newConversation();
+    }
+    (void)talk.start();
 }
 
 void CapturePageView::stopAndSave() {
@@ -415,6 +431,10 @@ void CapturePageView::signIn() { post(NotesWindowCommand::showSignIn); }
 
 void CapturePageView::recordOnThisComputer() {
     if (NotesModel* model = notes()) (void)model->useLocalLibrary();
+}
+
+void CapturePageView::recordLocallyInstead() {
+    if (m_cloud) (void)m_cloud->run(CloudRecordSource::Operation::recordOnThisComputer);
 }
 
 void CapturePageView::chooseRuns(bool local) {

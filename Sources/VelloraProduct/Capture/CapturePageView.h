@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Capture/CaptureRules.h"
+#include "VelloraProduct/Capture/CloudRecordSource.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 
@@ -98,6 +99,9 @@ public:
     Q_INVOKABLE void newNote();
     Q_INVOKABLE void signIn();
     Q_INVOKABLE void recordOnThisComputer();
+    // The notice's offer after a refused cloud start: this computer's
+    // library, in Record mode.
+    Q_INVOKABLE void recordLocallyInstead();
     Q_INVOKABLE void chooseRuns(bool local);
     Q_INVOKABLE void checkMicrophone();
     Q_INVOKABLE void stopCompact();
@@ -112,9 +116,12 @@ private:
     const NotesWindowFixture& fixture() const;
     MicrophoneAccess microphoneAccess() const;
     void post(const QString& command);
+    void startTalking(NotesModel& model);
 
     QPointer<NotesWindowView> m_window;
     std::optional<NotesWindowFixture> m_fixture;
+    // The cloud recording's operations over the window's notes model.
+    std::shared_ptr<CloudRecordSource> m_cloud;
     std::function<MicrophoneAccess()> m_readMicrophone;
     MicrophoneAccess m_microphone = MicrophoneAccess::allowed;
     QString m_draft;

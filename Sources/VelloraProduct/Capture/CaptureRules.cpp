@@ -73,6 +73,10 @@ std::vector<Notice> notices(const CaptureReadings& r, const QString& message, bo
     if (r.mode == VoiceSessionMode::record && r.isLocal && (!r.modelReady || r.downloading) && !r.session &&
         !stagePresent)
         shown.push_back({QStringLiteral("speechModel"), {}, {}, {}, {}});
+    if (r.mode == VoiceSessionMode::record && !r.isLocal && r.cloudFallback && !stagePresent)
+        shown.push_back({QStringLiteral("recordLocally"), QStringLiteral("warning"), QStringLiteral("laptopcomputer"), {},
+                         QStringLiteral("Record on this computer works without the cloud: free, offline, transcribed by "
+                                        "the local speech model.")});
     return shown;
 }
 

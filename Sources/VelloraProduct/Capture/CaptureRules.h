@@ -36,6 +36,7 @@ struct CaptureReadings {
     // Cloud recording
     bool cloudCanStart = false;
     bool cloudActive = false;  // the cloud recording model is not ready
+    bool cloudFallback = false;  // it offers to record on this computer instead
 };
 
 namespace CaptureRules {
@@ -66,7 +67,7 @@ std::optional<QString> optionsEntry(const CaptureReadings& r);
 QString emptyMessage(const CaptureReadings& r);
 
 struct Notice {
-    QString key;  // "message", "finishing", "speechModel", "microphone"
+    QString key;  // "message", "talkBlocker", "finishing", "speechModel", "recordLocally"
     QString tone;
     QString symbol;
     QString title;

@@ -134,6 +134,7 @@ QCoro::Task<> ModelCloudRecordSource::run(Operation operation) {
     NotesModel& notes = *m_notes;
     CloudRecordModel& cloud = *m_cloud;
     switch (operation) {
+    case Operation::start: return cloud.start();
     case Operation::stop: return cloud.stop();
     case Operation::recordOnThisComputer: return cloud.recordOnThisMac();
     case Operation::openSavedNote: return cloud.openSavedNote();

@@ -21,6 +21,7 @@ class CloudRecordSource : public QObject {
     Q_OBJECT
 public:
     enum class Operation {
+        start,
         stop,
         recordOnThisComputer,
         openSavedNote,

@@ -35,13 +35,17 @@ bool blank(const QString& text) {
 CloudRecordModel::CloudRecordModel(NotesModel& notes) : CloudRecordModel(notes, Configuration{}) {}
 
 CloudRecordModel::CloudRecordModel(NotesModel& notes, Configuration configuration)
-    : m_notes(notes),
-      m_config(std::move(configuration)),
-      m_root(QFileInfo(notes.localStore().directory()).dir().filePath(u"CloudRecordings"_s)) {
+    : m_notes(notes), m_root(QFileInfo(notes.localStore().directory()).dir().filePath(u"CloudRecordings"_s)) {
+    configure(std::move(configuration));
+}
+
+void CloudRecordModel::configure(Configuration configuration) {
+    if (isBusy()) return;
+    m_config = std::move(configuration);
     if (!m_config.microphonePermission) m_config.microphonePermission = &NativeVoiceCapture::requestMicrophoneAccess;
     if (!m_config.now) m_config.now = &QDateTime::currentDateTimeUtc;
-    if (!m_config.defaults) m_config.defaults = notes.preferences();
-    m_talk = m_config.talkEngine ? m_config.talkEngine : CloudRecordTalkEngine::of(notes);
+    if (!m_config.defaults) m_config.defaults = m_notes.preferences();
+    m_talk = m_config.talkEngine ? m_config.talkEngine : CloudRecordTalkEngine::of(m_notes);
 }
 
 // Releases what it holds; cancels no task and closes no session (their own

@@ -127,6 +127,9 @@ public:
     CloudRecordModel(NotesModel& notes, Configuration configuration);
     ~CloudRecordModel() override;
 
+    // Replaces the configuration; only while nothing is busy (tests, the launch).
+    void configure(Configuration configuration);
+
     // ---- Published fields ----------------------------------------------------
     Phase phase() const noexcept { return m_phase; }
     const QString& status() const noexcept { return m_status; }

@@ -86,6 +86,10 @@ Gate gate(const TalkPanelSnapshot& s) {
 std::vector<Notice> notices(const TalkPanelSnapshot& s) {
     std::vector<Notice> list;
     if (s.forced) return list;
+    // A start that failed before any line leaves the introduction in view,
+    // which has no status row: the engine's sentence says why here.
+    if (s.phase == Phase::failed && s.lineCount == 0 && !s.status.isEmpty())
+        list.push_back({QStringLiteral("failure"), true, QStringLiteral("exclamationmark.triangle"), s.status});
     if (s.phase == Phase::idle && s.startBlocker)
         list.push_back({QStringLiteral("blocker"), false, QStringLiteral("exclamationmark.circle"), *s.startBlocker});
     if (s.expiryWarning) list.push_back({QStringLiteral("expiry"), true, QStringLiteral("clock"), *s.expiryWarning});

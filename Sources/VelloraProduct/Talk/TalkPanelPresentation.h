@@ -75,7 +75,7 @@ struct Gate {
 Gate gate(const TalkPanelSnapshot& s);
 
 struct Notice {
-    QString key;  // blocker, expiry, reconnecting, hold, credits
+    QString key;  // failure, blocker, expiry, reconnecting, hold, credits
     bool warning = false;
     QString symbol;
     QString message;

@@ -212,6 +212,25 @@ TEST(CaptureNotices, SpeechModelOnlyInTheLocalRecordModeWithNothingRunning) {
     EXPECT_TRUE(keys(CaptureRules::notices(r, {}, false)).isEmpty());
 }
 
+TEST(CaptureNotices, RecordLocallyOnlyInTheCloudRecordModeWithoutAStage) {
+    CaptureReadings r = localRecord();
+    r.isLocal = false;
+    r.signedIn = true;
+    EXPECT_TRUE(keys(CaptureRules::notices(r, {}, false)).isEmpty()) << "no offer made";
+    r.cloudFallback = true;
+    const auto shown = CaptureRules::notices(r, {}, false);
+    ASSERT_EQ(keys(shown), QStringList{u"recordLocally"_s});
+    EXPECT_EQ(shown[0].tone, u"warning"_s);
+    EXPECT_EQ(shown[0].message, u"Record on this computer works without the cloud: free, offline, transcribed by the "
+                                u"local speech model."_s);
+    EXPECT_TRUE(keys(CaptureRules::notices(r, {}, true)).isEmpty()) << "the stage's panel carries the offer";
+    r.mode = VoiceSessionMode::talk;
+    EXPECT_TRUE(keys(CaptureRules::notices(r, {}, false)).isEmpty());
+    r.mode = VoiceSessionMode::record;
+    r.isLocal = true;
+    EXPECT_TRUE(keys(CaptureRules::notices(r, {}, false)).isEmpty()) << "already on this computer";
+}
+
 TEST(CaptureNotices, EmptyStateSentenceByLibrary) {
     CaptureReadings r;
     EXPECT_EQ(CaptureRules::emptyMessage(r),

@@ -178,6 +178,23 @@ TEST(TalkPanelNotices, TonesSymbolsAndTexts) {
     EXPECT_EQ(notices[1], (P::Notice{u"credits"_s, true, u"creditcard"_s, *s.creditsWarning}));
 }
 
+// A start that failed before any line: the introduction shows the engine's
+// sentence; once lines exist the status row carries it.
+TEST(TalkPanelNotices, AFailedStartTellsWhyInTheIntroduction) {
+    TalkPanelSnapshot s;
+    s.phase = Phase::failed;
+    s.status = u"Not enough credits for a cloud voice session. Add credits or wait for your monthly renewal."_s;
+    ASSERT_EQ(P::body(s), P::Body::introduction);
+    const auto notices = P::notices(s);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], (P::Notice{u"failure"_s, true, u"exclamationmark.triangle"_s, s.status}));
+    s.lineCount = 2;
+    EXPECT_TRUE(P::notices(s).empty());
+    s.lineCount = 0;
+    s.phase = Phase::ended;
+    EXPECT_TRUE(P::notices(s).empty());
+}
+
 // ---- Receipt, undo note, clock and scroll key ----------------------------------
 
 struct ReceiptCase : test::NamedCase {

@@ -160,12 +160,17 @@ Rectangle {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 24
                     Layout.preferredWidth: Math.min(560, scroll.availableWidth - 48)
-                    Layout.preferredHeight: Math.max(420, Math.min(640, scroll.availableHeight - 48))
+                    // Within the visible area, so that the panel's footer stays on
+                    // screen, yet never shorter than the panel (its content, 16 above
+                    // and its own 28 below): then the page scrolls.
+                    Layout.preferredHeight: Math.max(300, Math.min(640, scroll.availableHeight - 48),
+                                                     talkLoader.item ? talkLoader.item.implicitHeight + 44 : 0)
                     radius: 12
                     color: VLColor.surface
                     border.width: 0.5
                     border.color: VLColor.hairline
                     Loader {
+                        id: talkLoader
                         anchors.fill: parent
                         anchors.topMargin: 16
                         active: parent.visible
@@ -177,6 +182,8 @@ Rectangle {
 
                 VLEmptyState {
                     objectName: "captureEmpty"
+                    // A nested layout fills by default; the page centres its stack.
+                    Layout.fillHeight: false
                     visible: pageView.stage === "" && pageView.mode === "record"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: 480
@@ -200,6 +207,7 @@ Rectangle {
                 }
                 VLEmptyState {
                     objectName: "talkIntro"
+                    Layout.fillHeight: false
                     visible: pageView.stage === "" && pageView.mode === "talk"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: 480
@@ -210,6 +218,7 @@ Rectangle {
 
                 ColumnLayout {
                     objectName: "notices"
+                    Layout.fillHeight: false
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: Math.min(560, scroll.availableWidth - 48)
                     Layout.maximumWidth: 560
@@ -231,6 +240,14 @@ Rectangle {
                                 text: "Try Again"
                                 size: VLButtonSize.Small
                                 onClicked: root.window.tryAgain()
+                            }
+                            VLButton {
+                                objectName: "noticeRecordLocally"
+                                visible: notice.modelData.key === "recordLocally"
+                                text: "Record on this computer"
+                                kind: VLButtonKind.Secondary
+                                size: VLButtonSize.Small
+                                onClicked: pageView.recordLocallyInstead()
                             }
                             BusyIndicator {
                                 visible: notice.modelData.key === "finishing"

@@ -38,7 +38,12 @@ AbstractButton {
         text: root.face.help || ""
     }
 
+    // On the accent fill every part of the label takes the accent's own text
+    // colour: the plain and secondary text colours are light in dark mode.
+    readonly property color labelColor: root.face.busy ? VLColor.text : VLColor.textOnAccent
+
     background: Rectangle {
+        objectName: "talkButtonFill"
         radius: height / 2
         color: root.face.busy ? VLColor.fillSecondary : VLColor.accentFill
         opacity: root.down ? 0.8 : 1
@@ -52,14 +57,14 @@ AbstractButton {
             VLSymbol {
                 name: "waveform"
                 size: 13
-                color: VLColor.text
+                color: root.labelColor
             }
             Text {
                 objectName: "talkButtonLabel"
                 textFormat: Text.PlainText
                 text: root.face.label || ""
                 font: VLFont.callout
-                color: VLColor.text
+                color: root.labelColor
             }
             Text {
                 objectName: "talkButtonShortcut"
@@ -67,7 +72,7 @@ AbstractButton {
                 visible: !root.face.busy
                 text: root.face.shortcut || ""
                 font: VLFont.callout
-                color: VLColor.textSecondary
+                color: root.labelColor
             }
         }
     }

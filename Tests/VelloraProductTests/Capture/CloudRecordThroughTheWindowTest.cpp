@@ -1,0 +1,185 @@
+// A cloud recording from the capture page of the real window: Record (the
+// button or Ctrl+Shift+R) through the notes model's own cloud recording
+// model, its transcription on the scripted peer against the fake service,
+// to the saved cloud note.
+#include "WindowTestSupport.h"
+
+#include "../CloudRecording/CloudRecordingTestSupport.h"
+#include "Artefacts.h"
+
+#include "VelloraProduct/Window/CompactSession.h"
+
+#include <QQuickItem>
+#include <QTest>
+#include <iostream>
+
+namespace vellora::test {
+namespace {
+
+using Phase = CloudRecordModel::Phase;
+
+enum class Press { button, shortcut };
+
+struct StartCase {
+    const char* name;
+    Press press;
+};
+
+class CloudRecordThroughTheWindow : public LoadedWindowOn<CloudRecordFixture> {
+protected:
+    void SetUp() override {
+        LoadedWindowOn<CloudRecordFixture>::SetUp();
+        // The fixture's clocks, microphone and peer, and the notes model's own
+        // talk engine against the fake's availability.
+        CloudRecordModel::Configuration config = configuration();
+        config.talkEngine = nullptr;
+        config.evidenceSink = nullptr;
+        notes->cloudRecord().configure(std::move(config));
+    }
+
+    void TearDown() override {
+        if (HasFailure())
+            for (const QString& line : logs.sink->texts(DiagnosticCategory::cloud)) std::cerr << line.toStdString() << '\n';
+        closeWindow();
+        controller.reset();
+        LoadedWindowOn<CloudRecordFixture>::TearDown();
+    }
+
+    CloudRecordModel& cloud() { return notes->cloudRecord(); }
+
+    // The capture page in its default size, with the controller that turns
+    // the window compact for a running session.
+    void open() {
+        notes->setSection(u"capture"_s);
+        controller = std::make_unique<NotesWindowController>(
+            *notes, std::make_unique<StandInSurface>(), std::nullopt, nullptr,
+            [this] { return CompactSession::running(*notes); });
+        // The microphone of this machine does not decide what the page shows.
+        NotesWindowFixture microphone;
+        microphone.microphone = NotesWindowFixture::Microphone::allowed;
+        ASSERT_NE(load(*notes, microphone), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return item(u"primaryAction"_s)->isEnabled(); })) << "Record can start";
+    }
+
+    bool shown(const QString& name) const {
+        QQuickItem* found = item(name);
+        if (!found || !found->isVisible() || found->width() <= 0) return false;
+        for (QQuickItem* up = found; up; up = up->parentItem())
+            if (up->opacity() == 0 || !up->isVisible()) return false;
+        return true;
+    }
+    QString text(const QString& name) const { return item(name) ? item(name)->property("text").toString() : QString(); }
+    bool until(const std::function<bool()>& condition) {
+        return settleUntil([&] {
+            QCoreApplication::processEvents();
+            return condition();
+        });
+    }
+
+    void press(Press how) {
+        if (how == Press::button) click(u"primaryAction"_s);
+        else key(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+
+    // The service's first event on the opened transcription makes it capture.
+    void becomeCapturing() {
+        ASSERT_TRUE(waitUntil([&] { return *peer && !(*peer)->answers().empty(); })) << cloud().status().toStdString();
+        deliver(transcriptionCreated());
+        ASSERT_TRUE(waitUntil([&] { return cloud().phase() == Phase::capturing; })) << cloud().status().toStdString();
+    }
+
+    // The Stop the window offers: the compact window's while it is compact,
+    // else the cloud recording's panel on the capture page.
+    QString shownStop() const {
+        if (shown(u"compactStop"_s)) return u"compactStop"_s;
+        if (shown(u"cloudAction.stop"_s)) return u"cloudAction.stop"_s;
+        return {};
+    }
+
+    // The window in the four appearances, back to the first.
+    void saveAppearances(const QString& view) {
+        for (const ArtefactAppearance& appearance : artefactAppearances()) {
+            appearance.apply();
+            QTest::mouseMove(window, QPoint(window->width() / 2, 22));
+            settleLayout(window);
+            saveArtefact(window, u"capture"_s, view, appearance);
+        }
+        artefactAppearances().front().apply();
+        settleLayout(window);
+    }
+
+    std::unique_ptr<NotesWindowController> controller;
+};
+
+class CloudRecordStarts : public CloudRecordThroughTheWindow, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(CloudRecordStarts, RecordCapturesAndStopSavesACloudNote) {
+    open();
+    EXPECT_EQ(text(u"primaryAction"_s), u"Record"_s);
+    fake.clearRequests();
+    press(GetParam().press);
+    becomeCapturing();
+    EXPECT_EQ(requests("POST", "/voice/transcription-session").size(), 1u);
+    EXPECT_EQ(notes->captureSurface(), CaptureSurface::record);
+    ASSERT_TRUE(waitUntil([&] { return !shownStop().isEmpty(); })) << "the running recording can be stopped";
+
+    deliver(transcriptionCompleted("item-1", "Call Ana about the trip", 2.0));
+    ASSERT_TRUE(waitUntil([&] { return cloud().liveTurns().size() == 1; }));
+    if (GetParam().press == Press::button) saveAppearances(u"capture-cloud-record-capturing"_s);
+    click(shownStop());
+    ASSERT_TRUE(until([&] { return cloud().phase() == Phase::saved && !cloud().settling(); }))
+        << cloud().status().toStdString();
+    ASSERT_EQ(cloudNotes.notes().size(), 1u) << "the fake got the note";
+    EXPECT_TRUE(cloudNotes.notes().front().value(u"bodyMarkdown"_s).toString().contains(u"Call Ana about the trip"_s));
+
+    // Back on the capture page, the panel tells the outcome.
+    ASSERT_TRUE(waitUntil([&] { return !notes->windowLayout().compact && shown(u"cloudStageCard"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return text(u"cloudRecordStatus"_s) == cloud().status(); }));
+    EXPECT_TRUE(cloud().status().startsWith(u"Note saved"_s)) << cloud().status().toStdString();
+    EXPECT_TRUE(shown(u"cloudAction.openNote"_s));
+    if (GetParam().press == Press::button) saveAppearances(u"capture-cloud-record-saved"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByClickAndKey, CloudRecordStarts,
+                         testing::Values(StartCase{"RecordButton", Press::button},
+                                         StartCase{"CtrlShiftR", Press::shortcut}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CloudRecordThroughTheWindow, SignedOutRecordIsDisabledAndStartsNothing) {
+    notes->setSession(std::nullopt);
+    notes->setSection(u"capture"_s);
+    ASSERT_NE(load(*notes), nullptr);
+    fake.clearRequests();
+    EXPECT_FALSE(item(u"primaryAction"_s)->isEnabled());
+    key(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    runEventsFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(cloud().phase(), Phase::ready);
+    EXPECT_TRUE(requests("POST", "/voice/transcription-session").empty());
+}
+
+// A start the service's availability refuses: the panel says why; once it
+// is closed the page offers this computer, and its button switches there.
+TEST_F(CloudRecordThroughTheWindow, ARefusedStartOffersThisComputerOnThePage) {
+    realtime.refuseNext("voice/availability", 503);
+    open();
+    click(u"primaryAction"_s);
+    ASSERT_TRUE(waitUntil([&] { return cloud().phase() == Phase::attention; })) << cloud().status().toStdString();
+    ASSERT_TRUE(cloud().fallbackToLocalAvailable());
+    ASSERT_TRUE(waitUntil([&] { return shown(u"cloudStageCard"_s); }));
+    EXPECT_EQ(text(u"cloudRecordStatus"_s), cloud().status());
+    EXPECT_FALSE(shown(u"notice.recordLocally"_s)) << "the panel carries the offer while it shows";
+    EXPECT_TRUE(requests("POST", "/voice/transcription-session").empty());
+
+    click(u"cloudAction.close"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"notice.recordLocally"_s); }));
+    EXPECT_EQ(item(u"notice.recordLocally"_s)->property("message").toString(),
+              u"Record on this computer works without the cloud: free, offline, transcribed by the local speech model."_s);
+    saveAppearances(u"capture-cloud-record-locally"_s);
+    click(u"noticeRecordLocally"_s);
+    ASSERT_TRUE(waitUntil([&] { return notes->isLocal(); }));
+    EXPECT_EQ(notes->voice().mode(), VoiceSessionMode::record);
+    ASSERT_TRUE(waitUntil([&] { return !shown(u"notice.recordLocally"_s); }));
+}
+
+} // namespace
+} // namespace vellora::test

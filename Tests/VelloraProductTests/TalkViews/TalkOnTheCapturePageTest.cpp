@@ -1,0 +1,132 @@
+// Start Talking on the capture page of the real window: the conversation
+// starts there, through the notes model's engine on the scripted peer
+// against the fake service; a refused start shows its sentence on the page.
+#include "TalkViewTestSupport.h"
+
+#include "VelloraProduct/Window/CompactSession.h"
+#include "VelloraProduct/qml/Design/DesignTokenColor.h"
+
+#include <QQuickItem>
+
+namespace vellora::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Phase = CloudTalkModel::Phase;
+
+class TalkOnTheCapturePage : public TalkWindowFixture {
+protected:
+    void TearDown() override {
+        closeWindow();
+        controller.reset();
+        // A conversation the test left live is closed, as the app's quit does.
+        if (model && model->cloudTalk().isBusy()) runTask(model->cloudTalk().stop());
+        TalkWindowFixture::TearDown();
+    }
+
+    // A confirmed Pro account on the capture page in Talk mode, at the
+    // window's default size, with the controller that turns the window
+    // compact for a running session. The availability answer stands, as
+    // the page's own check leaves it.
+    CloudTalkModel& openInTalkMode() {
+        CloudTalkModel& engine = talk();
+        runTask(engine.refreshAvailability(false));
+        EXPECT_EQ(model->talkAvailability().state(), TalkAvailability::State::ready);
+        model->setSection(u"capture"_s);
+        controller = std::make_unique<NotesWindowController>(
+            *model, std::make_unique<StandInSurface>(), std::nullopt, nullptr,
+            [this] { return CompactSession::running(*model); });
+        EXPECT_NE(LoadedWindowOn<CloudTalkFixture>::load(*model, {}, {1000, 640}), nullptr);
+        if (!window) return engine;
+        waitAndClick(u"segment.talk"_s);
+        EXPECT_EQ(model->voice().mode(), VoiceSessionMode::talk);
+        EXPECT_TRUE(waitUntil([&] { return textOf(u"primaryAction"_s) == u"Start Talking"_s; }));
+        return engine;
+    }
+
+    std::unique_ptr<NotesWindowController> controller;
+};
+
+TEST_F(TalkOnTheCapturePage, StartTalkingStartsTheConversationHere) {
+    CloudTalkModel& engine = openInTalkMode();
+    ASSERT_NE(window, nullptr);
+    const CloudTalkModelTestAccess access{engine};
+    const QUuid before = access.run();
+    // An earlier conversation ran in the workspace.
+    model->setTalkUsesWorkspace(true);
+    PostedCommands posted;
+    waitAndClick(u"primaryAction"_s);
+    ASSERT_TRUE(waitUntil([&] { return *peer && !(*peer)->answers().empty(); })) << engine.status().toStdString();
+    EXPECT_EQ(realtime.openedOperationCount(), 1);
+    EXPECT_NE(access.run(), before) << "a new conversation";
+    EXPECT_EQ(model->captureSurface(), CaptureSurface::talk);
+    deliver(R"({"type":"session.started","session":{"id":"provider-1"}})");
+    ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::live; }));
+
+    // Not the workspace's start: no side panel, and the window follows the
+    // conversation as it follows a recording.
+    EXPECT_FALSE(posted.names().contains(NotesWindowCommand::startTalk));
+    EXPECT_FALSE(model->talkUsesWorkspace());
+    EXPECT_FALSE(model->talkWorkspaceVisible());
+    EXPECT_EQ(model->section(), u"capture"_s);
+    ASSERT_TRUE(waitUntil([&] { return model->windowLayout().compact; }));
+    EXPECT_EQ(model->windowLayout().kind, CaptureKind::talk);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"compactCaptureView"_s); }));
+}
+
+TEST_F(TalkOnTheCapturePage, ARefusedStartShowsItsSentenceOnThePage) {
+    CloudTalkModel& engine = openInTalkMode();
+    ASSERT_NE(window, nullptr);
+    realtime.refuseNext("voice/live-session", 402, "insufficient_credits");
+    waitAndClick(u"primaryAction"_s);
+    ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::failed; }, std::chrono::seconds(10)))
+        << engine.status().toStdString();
+    const QString sentence =
+        u"Not enough credits for a cloud voice session. Add credits or wait for your monthly renewal."_s;
+    EXPECT_EQ(engine.status(), sentence);
+    ASSERT_TRUE(waitUntil([&] { return !model->windowLayout().compact; })) << "back to the full window";
+    ASSERT_TRUE(waitUntil([&] { return shown(u"talkStageCard"_s); })) << "the page's Talk stage holds the outcome";
+    ASSERT_TRUE(waitUntil([&] {
+        auto* notice = qobject_cast<QQuickItem*>(findByName(item(u"talkStageCard"_s), u"talkNotice.failure"_s));
+        return notice && notice->isVisible() && notice->property("message").toString() == sentence;
+    }));
+    ASSERT_TRUE(shown(u"talkNewConversation"_s));
+    // At the default size the whole card, its footer inside, stays above
+    // the composer.
+    settleLayout(window);
+    const auto bottom = [&](const QString& name) {
+        const QQuickItem* found = item(name);
+        return found->mapToScene(QPointF(0, found->height())).y();
+    };
+    EXPECT_LE(bottom(u"talkNewConversation"_s), bottom(u"talkStageCard"_s));
+    EXPECT_LE(bottom(u"talkStageCard"_s), item(u"composer"_s)->mapToScene(QPointF(0, 0)).y());
+    EXPECT_FALSE(model->talkWorkspaceVisible());
+    saveAppearances(u"capture-talk-refused"_s);
+}
+
+// The editor's Talk button: its label and shortcut hint stay readable on
+// its accent fill in every appearance.
+TEST_F(TalkOnTheCapturePage, TheTalkButtonsShortcutIsReadableOnItsFill) {
+    cloudNotes.addNote(u"Groceries"_s, u"Milk"_s);
+    talk();
+    ASSERT_NE(LoadedWindowOn<CloudTalkFixture>::load(*model, {}, {1000, 640}), nullptr);
+    ASSERT_FALSE(model->notes().empty());
+    model->setSection(u"notes"_s);
+    model->select(model->notes().front());
+    settleLayout(window);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"talkButtonShortcut"_s); }));
+    for (const ArtefactAppearance& appearance : artefactAppearances()) {
+        appearance.apply();
+        settleLayout(window);
+        const QColor fill = item(u"talkButtonFill"_s)->property("color").value<QColor>();
+        for (const QString& part : {u"talkButtonLabel"_s, u"talkButtonShortcut"_s}) {
+            const QColor ink = item(part)->property("color").value<QColor>();
+            EXPECT_GE(design::contrastRatio(ink, fill), 4.5) << part.toStdString() << " in " << appearance.name;
+        }
+    }
+    artefactAppearances().front().apply();
+    saveAppearances(u"editor-talk-button"_s);
+}
+
+} // namespace
+} // namespace vellora::test
