@@ -125,7 +125,7 @@ public:
     // Replaces the options; only while nothing is busy (tests, the launch).
     void configure(Options options);
 
-    // --- State (16.101) ---------------------------------------------------
+    // --- State ----------------------------------------------------------
     Phase phase() const noexcept { return m_phase; }
     const QString& status() const noexcept { return m_status; }
     const std::vector<Line>& lines() const noexcept override { return m_lines; }
@@ -177,7 +177,7 @@ public:
     using EvidenceSink = std::function<void(const QString& name, const QVariantMap& values)>;
     void setEvidenceSink(EvidenceSink sink) { m_evidenceSink = std::move(sink); }
 
-    // --- Presentation (16.102) --------------------------------------------
+    // --- Presentation ---------------------------------------------------
     QString timerText() const { return clock(m_seconds); }
     std::optional<qint64> minutesLeft() const;
     std::optional<QString> holdSummary() const;
@@ -186,20 +186,20 @@ public:
     bool receiptIsSettling() const;
     std::optional<QString> pendingReceipt() const;
 
-    // --- Preferences and reset (16.103) -----------------------------------
+    // --- Preferences and reset ------------------------------------------
     void loadPreferences();
     void savePreferences();
     void clearWorkspacePresentation();
     void newConversation();
 
-    // --- Availability (16.104) --------------------------------------------
+    // --- Availability ---------------------------------------------------
     QCoro::Task<> refreshAvailability(bool force);
     bool instantTranscriptionAvailable() const;
     // A cloud recording's start was refused as not available: cloud voice
     // is off for the account and no availability answer stands.
     void markCloudVoiceNotAvailable();
 
-    // --- Conversation -------------------------------------------------------
+    // --- Conversation ---------------------------------------------------
     QCoro::Task<> start();
     QCoro::Task<> stop();
     QCoro::Task<> systemWillSleep();
@@ -212,19 +212,19 @@ public:
     QCoro::Task<> finishOpenSessions();
     std::optional<PendingContinuation> currentPendingContinuation(const QString& tenantID, const QString& userID) const;
 
-    // --- Helpers (16.209) --------------------------------------------------
+    // --- Helpers --------------------------------------------------------
     static QString clock(double seconds);
     static std::vector<Entry> timeline(const std::vector<Line>& lines, const std::vector<Change>& changes);
     static bool startsBelowActivity(const Line& last, const QString& text, const std::vector<Change>& changes);
     static Outcome outcome(const std::optional<QString>& remoteCloseReason);
     static QString qualifiedCallID(const QString& transportID, const QString& providerCallID);
 
-    // Decisions around the end of a run (16.111).
+    // Decisions around the end of a run.
     Outcome remoteCloseOutcome(const std::optional<QString>& reason) const;
     Outcome timeLimitOutcome() const;
     bool canContinueTransport() const;
 
-    // --- Transport continuation ---------------------------------------------
+    // --- Transport continuation -----------------------------------------
     // Whether a conversation whose next connection did not open can go on
     // on a new one.
     bool canResumeConversation() const;
@@ -243,7 +243,7 @@ private:
     static QCoro::Task<> recoverySweep(QPointer<CloudTalkModel> engine, NotesModel& notes, QString tenantID,
                                        QString userID);
 
-    // Presentation readings private to the engine (16.102).
+    // Presentation readings private to the engine.
     std::optional<QDateTime> conversationEnd() const;
     qint64 heldSeconds(const VoiceCloudSession& session) const;
     bool endMoved() const;
@@ -269,7 +269,7 @@ private:
     void remember(const VoiceCloudSession& session);
     QCoro::Task<> send(LiveClientEvent event, std::shared_ptr<LiveVoicePeer> peer) override;
 
-    // Events (16.109) and intake (16.110).
+    // Events and their intake.
     void runEventLoop(std::shared_ptr<TalkEventFeed> feed, QUuid run, QUuid generation);
     QCoro::Task<> receive(LiveVoicePeerEvent event, QUuid run);
     QCoro::Task<> handle(LiveServerEvent event, QUuid run);
@@ -283,7 +283,7 @@ private:
     void resumeClose(std::optional<CloseEvent> event);
     void answerMute(bool muted);
 
-    // Finishing (16.111, 16.202, 16.203).
+    // Finishing.
     QCoro::Task<> finish(QUuid run, QString reason, std::optional<double> providerSeconds, Outcome outcome,
                          bool serverFirst);
     QCoro::Task<> performFinish(QUuid run, QString reason, std::optional<double> providerSeconds, Outcome outcome,
@@ -303,11 +303,11 @@ private:
     void stopConnectionTimers();
     double measuredSeconds() const;
 
-    // Mute (16.204).
+    // Mute.
     QCoro::Task<bool> waitForMute(QUuid run);
     void resumeMute(bool value);
 
-    // Close (16.205, 16.206).
+    // Close.
     QCoro::Task<VoiceCloudCloseReceipt> closeKeepingPeerAvailable(std::shared_ptr<LiveVoicePeer> peer, QString sessionID,
                                                                   double reportedSeconds,
                                                                   std::optional<double> providerSeconds, QString reason,
@@ -319,7 +319,7 @@ private:
                                                        std::function<void()> attemptFailed);
     QCoro::Task<std::optional<VoiceCloudCloseReceipt>> pollUntilSettled(QString sessionID, QUuid run);
 
-    // Clock and renewal (16.207).
+    // Clock and renewal.
     bool tick(QUuid run);
     void renewIfNeeded(QUuid run, const QDateTime& current);
     QCoro::Task<> renew(QUuid run, VoiceCloudSession session, qint64 target, std::stop_token stop);
