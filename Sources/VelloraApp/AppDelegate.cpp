@@ -38,6 +38,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -90,16 +91,19 @@ QString AppDelegate::diagnosticsFileName(const QDateTime& now) {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-    std::optional<ServiceConfiguration> configuration;
+    // Nothing thrown while building may reach the event loop: it would
+    // abort the process without a word.
     try {
-        configuration.emplace(m_platform.configuration());
+        launch(m_platform.configuration());
     } catch (const std::exception& error) {
         m_log.fault("Launch failed: ", ErrorValue(error, false));
         m_platform.alerts->run({QStringLiteral("Vellora could not start"), errorDescription(error), {QStringLiteral("OK")}});
         requestTermination();
-        return;
     }
-    const QString bundleID = configuration->bundleID();
+}
+
+void AppDelegate::launch(const ServiceConfiguration& configuration) {
+    const QString bundleID = configuration.bundleID();
 
     // A bare second start: the running instance shows its window, this one
     // leaves before it touches the logs or the library.
@@ -121,9 +125,17 @@ void AppDelegate::applicationDidFinishLaunching() {
     // The retired conversation model folder: this system never had one.
 
     m_defaults = std::make_shared<UserDefaults>(bundleID);
+    if (m_defaults->foundUnreadable()) {
+        if (m_defaults->setAsidePath().isEmpty())
+            m_log.error("User defaults could not be read; left in place");
+        else
+            m_log.error("User defaults could not be read; set aside as ",
+                        Public(QFileInfo(m_defaults->setAsidePath()).fileName()));
+    }
+    if (!m_defaults->saves()) m_log.error("User defaults will not be saved: ", Public(m_defaults->notSavedReason()));
     m_browserSessions = std::make_shared<DesktopBrowserAuthenticationSessionFactory>(*m_callbacks, *m_platform.browser);
     m_model = std::make_unique<NotesModel>(
-        *configuration, m_defaults,
+        configuration, m_defaults,
         NotesPlatform{m_browserSessions, m_platform.alerts, m_platform.files, m_platform.browser});
 
     // Both cloud models make their realtime peers with the WebRTC peer.
@@ -144,7 +156,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     m_updater = std::make_unique<ProductUpdaterCoordinator>(*m_model, [this] { requestTermination(); });
     m_model->setSection(QStringLiteral("capture"));
 
-    const QString title = configuration->isDevelopment() ? QStringLiteral("Vellora Dev") : QStringLiteral("Vellora");
+    const QString title = configuration.isDevelopment() ? QStringLiteral("Vellora Dev") : QStringLiteral("Vellora");
     AppAppearance::stored(bundleID, *m_defaults).apply();
     if (!createWindow(title)) {
         m_log.fault("Launch failed: the main window could not be built");
@@ -271,6 +283,9 @@ void AppDelegate::finishAfterFirstFrame() {
     m_afterFirstFrameDone = true;
     disconnect(m_window, &QQuickWindow::frameSwapped, this, &AppDelegate::finishAfterFirstFrame);
     if (m_menu) showMenuBar();
+    // Said once, over the window, so that the user sees what it is about.
+    if (m_defaults)
+        if (const std::optional<ModalAlert> notice = m_defaults->openingNotice()) m_platform.alerts->run(*notice);
 }
 
 void AppDelegate::showMenuBar() {

@@ -110,6 +110,8 @@ public:
     static QString diagnosticsFileName(const QDateTime& now);
 
 private:
+    // The launch once the configuration is read; it may throw.
+    void launch(const ServiceConfiguration& configuration);
     void installMenus();
     // The menu bar's view and the network monitor, once the window has
     // shown its first frame.

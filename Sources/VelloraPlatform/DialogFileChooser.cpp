@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace vellora {
@@ -18,8 +19,10 @@ std::optional<QString> DialogFileChooser::chooseSaveFile(const SavePanelRequest&
     dialog.setAccessibleDescription(request.message);
     dialog.setOption(QFileDialog::ReadOnly, !request.canCreateFolders);
     if (!request.nameFilters.isEmpty()) dialog.setNameFilters(request.nameFilters);
+    // The documents folder is named even where it was never made; a missing
+    // folder would leave the dialog in the working folder.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dialog.setDirectory(documents.isEmpty() ? QDir::homePath() : documents);
+    dialog.setDirectory(!documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath());
     dialog.selectFile(request.proposedName);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();

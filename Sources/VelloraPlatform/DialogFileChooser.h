@@ -4,7 +4,8 @@
 
 namespace vellora {
 
-// QFileDialog, application-modal, opening in the user's documents folder.
+// QFileDialog, application-modal, opening in the user's documents folder, or
+// the home folder where there is none.
 class DialogFileChooser final : public FileChooser {
 public:
     std::optional<QString> chooseSaveFile(const SavePanelRequest& request) override;

@@ -5,6 +5,7 @@
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/PrivateFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,15 +14,20 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vellora {
 namespace {
 
+// Larger than any settings file this program writes by far.
+constexpr qint64 maxFileBytes = 16 * 1024 * 1024;
+
 // Keys are stored flat: QSettings' "/" groups are not used by the store.
-bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
-    const QByteArray data = device.readAll();
+// Only a JSON object (or nothing at all) is a settings file.
+bool parseJson(const QByteArray& data, QSettings::SettingsMap& map) {
     if (data.trimmed().isEmpty()) return true;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
@@ -37,11 +43,24 @@ bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
     return true;
 }
 
+bool readJson(QIODevice& device, QSettings::SettingsMap& map) { return parseJson(device.readAll(), map); }
+
 bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
     QJsonObject object;
     for (auto it = map.begin(); it != map.end(); ++it) object.insert(it.key(), QJsonValue::fromVariant(it.value()));
     return device.write(json::canonical(object)) >= 0;
 }
+
+// The failures that mean "this place cannot be written", as opposed to a
+// fault: the store then runs without saving.
+bool refusesWriting(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+bool exists(const QString& path) {
+    struct stat info {};
+    return ::lstat(files::nativePath(path).constData(), &info) == 0;
+}
+
+[[noreturn]] void refuse(const QString& sentence, int error) { throw FileError(sentence, error); }
 
 } // namespace
 
@@ -55,15 +74,129 @@ UserDefaults::UserDefaults(const QString& bundleIdentifier)
                        .filePath(bundleIdentifier + QStringLiteral("/defaults.json")),
                    PathTag{}) {}
 
-UserDefaults::UserDefaults(const QString& path, PathTag) {
-    files::ensurePrivateFolder(QFileInfo(path).absolutePath());
+UserDefaults::UserDefaults(const QString& path, PathTag) : m_path(path) {
+    // What cannot be used is refused before anything is made or changed.
+    refuseUnusable();
+    prepareFolder();
+    openFile();
+    if (!m_writable) return;
+    m_settings = std::make_unique<QSettings>(m_path, jsonFormat());
+    m_settings->setAtomicSyncRequired(true);
+}
+
+void UserDefaults::refuseUnusable() const {
+    const QString folder = QFileInfo(m_path).absolutePath();
+    struct stat info {};
+    if (::lstat(files::nativePath(folder).constData(), &info) != 0) {
+        if (errno == ENOENT) return;
+        files::throwFileError(QStringLiteral("Could not inspect the settings folder"), folder, errno);
+    }
+    if (S_ISLNK(info.st_mode))
+        refuse(QStringLiteral("The settings folder ") + folder
+                   + QStringLiteral(" is a symbolic link. Vellora does not follow links to its settings: put the "
+                                    "folder itself in its place, then start Vellora again."),
+               ELOOP);
+    if (!S_ISDIR(info.st_mode))
+        refuse(QStringLiteral("A file stands where Vellora keeps its settings folder (") + folder
+                   + QStringLiteral("). Move the file elsewhere, then start Vellora again."),
+               ENOTDIR);
+    if (::lstat(files::nativePath(m_path).constData(), &info) != 0) {
+        if (errno == ENOENT) return;
+        files::throwFileError(QStringLiteral("Could not inspect the settings file"), m_path, errno);
+    }
+    if (S_ISLNK(info.st_mode))
+        refuse(QStringLiteral("The settings file ") + m_path
+                   + QStringLiteral(" is a symbolic link. Vellora does not follow links to its settings: put the "
+                                    "file itself in its place, then start Vellora again."),
+               ELOOP);
+    if (S_ISDIR(info.st_mode))
+        refuse(QStringLiteral("A folder stands where Vellora keeps its settings file (") + m_path
+                   + QStringLiteral("). Move the folder elsewhere, then start Vellora again."),
+               EISDIR);
+    if (!S_ISREG(info.st_mode))
+        refuse(QStringLiteral("Something other than a file stands where Vellora keeps its settings file (") + m_path
+                   + QStringLiteral("). Move it elsewhere, then start Vellora again."),
+               EINVAL);
+}
+
+void UserDefaults::prepareFolder() {
+    const QString folder = QFileInfo(m_path).absolutePath();
+    struct stat info {};
+    if (::lstat(files::nativePath(folder).constData(), &info) != 0) {
+        if (errno != ENOENT) files::throwFileError(QStringLiteral("Could not inspect the settings folder"), folder, errno);
+        try {
+            files::ensurePrivateFolder(folder);
+        } catch (const FileError& error) {
+            if (!refusesWriting(error.systemError())) throw;
+            stopSaving(error.systemError());
+        }
+        return;
+    }
+    // A folder its owner made read-only is taken at its word: it is never
+    // loosened, only kept from others.
+    if ((info.st_mode & S_IWUSR) == 0) return stopSaving(EACCES);
+    if ((info.st_mode & 077) != 0 && ::chmod(files::nativePath(folder).constData(), info.st_mode & 0700) != 0) {
+        if (!refusesWriting(errno)) files::throwFileError(QStringLiteral("Could not make the folder private"), folder, errno);
+        return stopSaving(errno);
+    }
+    if (::access(files::nativePath(folder).constData(), W_OK | X_OK) != 0) {
+        if (!refusesWriting(errno)) files::throwFileError(QStringLiteral("Could not inspect the settings folder"), folder, errno);
+        stopSaving(errno);
+    }
+}
+
+void UserDefaults::openFile() {
+    // readPrivateFile refuses a link or a non-file that appeared since.
+    QSettings::SettingsMap values;
+    const std::optional<QByteArray> data = files::readPrivateFile(m_path, maxFileBytes);
+    if (data && !parseJson(*data, values)) {
+        // Never written over: QSettings would keep only the keys set from
+        // now on.
+        m_foundUnreadable = true;
+        values.clear();
+        if (m_writable) setAside();
+    }
+    if (m_writable) makePrivateFile();
+    // A store that does not save keeps what it read itself.
+    if (!m_writable) m_memory = std::move(values);
+}
+
+void UserDefaults::makePrivateFile() {
     // QSettings also writes on its own from the event loop, through QSaveFile,
     // which gives a new file the umask's mode but keeps the mode of an existing
     // one: create the file private (and tighten an old one) before it does.
-    const files::Descriptor file(files::openPrivateFile(path, O_RDONLY | O_CREAT));
-    if (::fchmod(file.get(), S_IRUSR | S_IWUSR) != 0) files::throwFileError(QStringLiteral("Could not protect the defaults"), path, errno);
-    m_settings = std::make_unique<QSettings>(path, jsonFormat());
-    m_settings->setAtomicSyncRequired(true);
+    try {
+        const files::Descriptor file(files::openPrivateFile(m_path, O_RDONLY | O_CREAT));
+        if (::fchmod(file.get(), S_IRUSR | S_IWUSR) != 0) {
+            if (!refusesWriting(errno)) files::throwFileError(QStringLiteral("Could not protect the defaults"), m_path, errno);
+            stopSaving(errno);
+        }
+    } catch (const FileError& error) {
+        if (!refusesWriting(error.systemError())) throw;
+        stopSaving(error.systemError());
+    }
+}
+
+void UserDefaults::setAside() {
+    const QString base = m_path + QStringLiteral(".unreadable-")
+                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    QString target = base;
+    for (int n = 2; exists(target); ++n) target = base + QLatin1Char('-') + QString::number(n);
+    if (::rename(files::nativePath(m_path).constData(), files::nativePath(target).constData()) != 0) {
+        if (!refusesWriting(errno)) files::throwFileError(QStringLiteral("Could not set aside the unreadable settings"), m_path, errno);
+        return stopSaving(errno);
+    }
+    m_setAsidePath = target;
+    try {
+        files::syncFolder(QFileInfo(m_path).absolutePath());
+    } catch (const Error& error) {
+        qCWarning(platformLog, "Could not synchronise the user defaults folder: %s", error.what());
+    }
+}
+
+void UserDefaults::stopSaving(int error) {
+    m_writable = false;
+    m_notSavedReason = QString::fromLocal8Bit(std::strerror(error));
 }
 
 std::unique_ptr<UserDefaults> UserDefaults::atPath(const QString& path) {
@@ -72,10 +205,35 @@ std::unique_ptr<UserDefaults> UserDefaults::atPath(const QString& path) {
 
 UserDefaults::~UserDefaults() { sync(); }
 
+std::optional<ModalAlert> UserDefaults::openingNotice() const {
+    const QString folder = QFileInfo(m_path).absolutePath();
+    const QStringList ok{QStringLiteral("OK")};
+    if (m_foundUnreadable && !m_setAsidePath.isEmpty())
+        return ModalAlert{QStringLiteral("Vellora could not read its settings"),
+                          QStringLiteral("It started with the default settings. The file it could not read was kept as ")
+                              + QFileInfo(m_setAsidePath).fileName() + QStringLiteral(" in ") + folder
+                              + QStringLiteral("."),
+                          ok};
+    if (m_foundUnreadable)
+        return ModalAlert{QStringLiteral("Vellora could not read its settings"),
+                          QStringLiteral("It started with the default settings and will not save them, because it "
+                                         "cannot write to ")
+                              + folder + QStringLiteral(" (") + m_notSavedReason + QStringLiteral("). The file ")
+                              + m_path + QStringLiteral(" was left as it is."),
+                          ok};
+    if (!saves())
+        return ModalAlert{QStringLiteral("Settings will not be saved"),
+                          QStringLiteral("Vellora cannot write to ") + folder + QStringLiteral(" (") + m_notSavedReason
+                              + QStringLiteral("). It started with the settings stored there; changes made now are "
+                                               "lost when you quit."),
+                          ok};
+    return std::nullopt;
+}
+
 QVariant UserDefaults::value(const QString& key) const {
     // QSettings hands back the value as it was set until the file is re-read;
     // give callers the same types either way.
-    const QVariant stored = m_settings->value(key);
+    const QVariant stored = m_settings ? m_settings->value(key) : m_memory.value(key);
     switch (stored.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -89,11 +247,24 @@ QVariant UserDefaults::value(const QString& key) const {
         return stored;
     }
 }
-bool UserDefaults::contains(const QString& key) const { return m_settings->contains(key); }
-void UserDefaults::setValue(const QString& key, const QVariant& value) { m_settings->setValue(key, value); }
-void UserDefaults::remove(const QString& key) { m_settings->remove(key); }
+bool UserDefaults::contains(const QString& key) const {
+    return m_settings ? m_settings->contains(key) : m_memory.contains(key);
+}
+void UserDefaults::setValue(const QString& key, const QVariant& value) {
+    if (m_settings)
+        m_settings->setValue(key, value);
+    else
+        m_memory.insert(key, value);
+}
+void UserDefaults::remove(const QString& key) {
+    if (m_settings)
+        m_settings->remove(key);
+    else
+        m_memory.remove(key);
+}
 
 void UserDefaults::sync() {
+    if (!m_settings) return;
     m_settings->sync();
     // QSettings writes through QSaveFile with the umask's mode; keep it private.
     QFile::setPermissions(m_settings->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -106,6 +277,6 @@ void UserDefaults::sync() {
     }
 }
 
-QString UserDefaults::filePath() const { return m_settings->fileName(); }
+QString UserDefaults::filePath() const { return m_settings ? m_settings->fileName() : m_path; }
 
 } // namespace vellora

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 #include "RecordingLogSink.h"
+#include "SettingsFileLayouts.h"
 
 #include "VelloraApp/AppMenu.h"
 #include "VelloraSupport/CloudError.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimeZone>
 
@@ -159,6 +161,50 @@ TEST(Launch, AFailingConfigurationStopsWithAnAlertAndNothingElse) {
     EXPECT_FALSE(anyWindowVisible());
     EXPECT_FALSE(QFileInfo::exists(LocalNotesStore::directory(devBundle))) << "no folder was made";
 }
+
+class UnusableSettings : public ::testing::TestWithParam<SettingsLayout> {};
+
+// The sentence each start shows, said once; the launch goes on or stops by
+// it, and the file stays as it was or is set aside whole.
+TEST_P(UnusableSettings, SayWhatHappenedOnce) {
+    const SettingsLayout& layout = GetParam();
+    TempFolder folder;
+    const QString config = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(devBundle);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(config).path()));
+    layout.prepare(config, folder.path());
+    const auto state = [&] { return snapshot(QFileInfo(config).path()) + snapshot(folder.path()); };
+    const QStringList before = state();
+    const QByteArray found = bytesOf(config + QStringLiteral("/defaults.json"));
+    {
+        ScopedRecordingSink log;
+        TestApplication app;
+        auto delegate = app.launch();
+        ASSERT_EQ(app.alerts->shown.size(), 1u);
+        const ModalAlert& alert = app.alerts->shown[0];
+        EXPECT_EQ(alert.message, QString::fromUtf8(layout.alert));
+        EXPECT_TRUE(alert.informativeText.contains(config)) << alert.informativeText.toStdString();
+        EXPECT_EQ(alert.buttons, QStringList{QStringLiteral("OK")});
+        const QStringList lines = log.sink->texts(DiagnosticCategory::app);
+        EXPECT_EQ(lines.filter(QString::fromUtf8(layout.logLine)).size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+        if (layout.outcome == SettingsLayout::Outcome::refused) {
+            EXPECT_EQ(delegate->window(), nullptr);
+            EXPECT_EQ(delegate->model(), nullptr);
+            EXPECT_EQ(app.exits, std::vector<int>{0});
+            EXPECT_TRUE(alert.informativeText.endsWith(QStringLiteral("then start Vellora again.")));
+        } else {
+            ASSERT_NE(delegate->window(), nullptr);
+            EXPECT_TRUE(delegate->window()->isVisible());
+            EXPECT_TRUE(app.exits.empty());
+            // A change made now lasts the run and never reaches the file.
+            delegate->window()->resize(1111, 666);
+            delegate->requestTermination();
+        }
+    }
+    expectSettingsKept(layout, config, before, state(), found);
+    QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, UnusableSettings, ::testing::ValuesIn(settingsLayouts), settingsLayoutName);
 
 TEST(Launch, ASecondStartShowsTheRunningWindowAndLeaves) {
     TestApplication first;

@@ -1,3 +1,4 @@
+#include "SettingsFileLayouts.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -103,6 +104,45 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal, ::testing::Values(SIGTERM, 
                          [](const ::testing::TestParamInfo<int>& info) {
                              return std::string(info.param == SIGTERM ? "sigterm" : "sigint");
                          });
+
+class UnusableSettings : public ::testing::TestWithParam<SettingsLayout> {};
+
+// No start ends in an abort over its settings file: it opens the window or
+// says "Vellora could not start", and the file stays as it was or is set
+// aside whole. The alert itself is the launch tests' to read; here the log
+// says which way the start went.
+TEST_P(UnusableSettings, StartWithTheirSentenceAndKeepTheFile) {
+    const SettingsLayout& layout = GetParam();
+    TempFolder home;
+    const QString config = home.file(QStringLiteral("config/com.dunmere.vellora"));
+    const QString elsewhere = home.file(QStringLiteral("dotfiles"));
+    ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("config"))));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    layout.prepare(config, elsewhere);
+    const auto state = [&] { return snapshot(home.file(QStringLiteral("config"))) + snapshot(elsewhere); };
+    const QStringList before = state();
+    const QByteArray found = bytesOf(config + QStringLiteral("/defaults.json"));
+
+    Program program(home);
+    ASSERT_TRUE(program.start());
+    const QString line = QString::fromUtf8(layout.logLine);
+    waitUntil([&] { return program.log().contains(line) || !program.running(); }, std::chrono::seconds(20));
+    ASSERT_TRUE(program.running()) << "the start ended by itself:\n" << program.log().toStdString();
+    EXPECT_TRUE(program.log().contains(line)) << program.log().toStdString();
+    if (layout.outcome != SettingsLayout::Outcome::refused) {
+        EXPECT_TRUE(program.logs(QStringLiteral("Became active"))) << "the window opened";
+        EXPECT_FALSE(program.log().contains(QStringLiteral("Launch failed: ")));
+    }
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.finished());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(program.log().contains(QStringLiteral("Terminating normally"))) << program.log().toStdString();
+    expectSettingsKept(layout, config, before, state(), found);
+    QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, UnusableSettings, ::testing::ValuesIn(settingsLayouts), settingsLayoutName);
 
 // A real tray: an X server with trayer's system tray, the program's icon
 // docked in it, the screen saved for a person to look at.

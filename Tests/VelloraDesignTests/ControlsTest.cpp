@@ -106,6 +106,33 @@ TEST_F(Controls, ListRowIsOneButtonAndTracksHover) {
     EXPECT_EQ(clicked.count(), 1);
 }
 
+// A title is drawn isolated: one that begins right to left keeps the rows'
+// left edge, and one with an override reverses nothing beyond itself.
+// Accessibility reads the title as the user wrote it.
+TEST_F(Controls, RowsDrawTheirTitlesIsolated) {
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD notes");
+    ASSERT_TRUE(show(R"(
+        Column {
+            property string title: ""
+            objectName: "column"
+            VLListRow { objectName: "listRow"; width: 300; title: parent.title }
+            VLSidebarRow { objectName: "sidebarRow"; width: 200; title: parent.title; count: 3 }
+        })"));
+    item("column")->setProperty("title", hebrew);
+    for (const char* row : {"listRow", "sidebarRow"}) {
+        QQuickItem* control = item(row);
+        ASSERT_NE(control, nullptr);
+        auto* text = qobject_cast<QQuickItem*>(
+            findByName(control, QString::fromLatin1(row == std::string("listRow") ? "listRowTitle" : "sidebarRowTitle")));
+        ASSERT_NE(text, nullptr) << row;
+        EXPECT_EQ(text->property("text").toString(), QChar(0x2068) + hebrew + QChar(0x2069)) << row;
+        EXPECT_EQ(text->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft)) << row;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), hebrew) << row;
+    }
+}
+
 // Pressed wins over hovered, which wins over rest; a selected sidebar row
 // keeps its selection colour under the pointer.
 TEST_F(Controls, ButtonAndRowFillsFollowHoverAndPress) {

@@ -1,6 +1,9 @@
 #include "VelloraProduct/qml/Design/DesignRules.h"
 #include "TestCases.h"
 
+#include <QGlyphRun>
+#include <QTextLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <cmath>
@@ -50,6 +53,57 @@ TEST(ListRowTitle, EmptyTitleReadsUntitled) {
     EXPECT_EQ(listRowTitle(QString()), QStringLiteral("Untitled"));
     EXPECT_EQ(listRowTitle(QStringLiteral("Groceries")), QStringLiteral("Groceries"));
     EXPECT_EQ(listRowTitle(QStringLiteral(" ")), QStringLiteral(" "));
+}
+
+struct IsolationCase : vellora::test::NamedCase {
+    QString title;
+};
+
+class IsolatedTitle : public ::testing::TestWithParam<IsolationCase> {};
+
+// Laid out as a row would draw it with text after it, in a left-to-right
+// window: whatever direction controls the title holds, the text after it
+// stays after it and reads left to right.
+TEST_P(IsolatedTitle, EndsEveryDirectionControlOfTheTitle) {
+    const QString shown = isolatedTitle(GetParam().title);
+    const QString tail = QStringLiteral(" at noon");
+    QTextLayout layout(shown + tail);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    ASSERT_TRUE(line.isValid());
+    line.setLineWidth(10000);
+    layout.endLayout();
+
+    qreal titleRight = 0;
+    for (const QGlyphRun& run : layout.glyphRuns(0, int(shown.size()))) titleRight = std::max(titleRight, run.boundingRect().right());
+    qreal previous = -1;
+    for (int i = int(shown.size()) + 1; i < int(shown.size() + tail.size()); ++i) {
+        const QList<QGlyphRun> runs = layout.glyphRuns(i, 1);
+        ASSERT_FALSE(runs.isEmpty());
+        const qreal left = runs.constFirst().boundingRect().left();
+        EXPECT_GE(left, titleRight - 0.5) << "character " << i << " drawn inside or before the title";
+        EXPECT_GT(left, previous) << "character " << i << " out of order";
+        previous = left;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, IsolatedTitle,
+    ::testing::Values(IsolationCase{"rightToLeftOverride", QStringLiteral("\u202Eevil")},
+                      IsolationCase{"rightToLeftEmbedding", QStringLiteral("\u202B\u05E9\u05DC\u05D5\u05DD")},
+                      IsolationCase{"isolateLeftOpen", QStringLiteral("\u2067\u05E9\u05DC\u05D5\u05DD")},
+                      IsolationCase{"strayClosingIsolate", QStringLiteral("a\u2069\u202Eevil")},
+                      IsolationCase{"overrideInsideAnIsolate", QStringLiteral("\u2066x\u202Eevil\u2069\u202Eevil")}),
+    vellora::test::caseName);
+
+TEST(IsolatedTitle, LeavesOutOnlyAClosingIsolateThatMatchesNothing) {
+    EXPECT_EQ(isolatedTitle(QStringLiteral("Groceries")), QStringLiteral("\u2068Groceries\u2069"));
+    EXPECT_EQ(isolatedTitle(QStringLiteral("a\u2069b")), QStringLiteral("\u2068ab\u2069"));
+    EXPECT_EQ(isolatedTitle(QStringLiteral("\u2067a\u2069b")), QStringLiteral("\u2068\u2067a\u2069b\u2069"));
+    EXPECT_EQ(isolatedTitle(QStringLiteral("\u2067a")), QStringLiteral("\u2068\u2067a\u2069\u2069"));
 }
 
 TEST(LevelMeter, ShortHistoryIsPaddedWithDimStubsOnTheLeft) {

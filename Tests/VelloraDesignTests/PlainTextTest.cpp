@@ -103,7 +103,10 @@ TEST_P(PlainText, DrawsMarkupLiterallyAndFetchesNothing) {
         const QString value = text->property("text").toString();
         if (!value.contains(QStringLiteral("<b>"))) continue;
         ++shown;
-        EXPECT_EQ(value, literal);
+        // Row titles are drawn between directional isolates; what lies
+        // between them is the point here.
+        const bool isolated = value.startsWith(QChar(0x2068)) && value.endsWith(QChar(0x2069));
+        EXPECT_EQ(isolated ? value.mid(1, value.size() - 2) : value, literal);
         // A pixel of slack for wrapped, centred layouts; drawn as rich text
         // the same words are hundreds of pixels narrower.
         EXPECT_NEAR(text->implicitWidth(), plainWidth(value, text->property("font")), 2.0)

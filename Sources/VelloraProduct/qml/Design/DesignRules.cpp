@@ -36,6 +36,30 @@ QString listRowTitle(const QString& title) {
     return title.isEmpty() ? QStringLiteral("Untitled") : title;
 }
 
+QString isolatedTitle(const QString& title) {
+    constexpr char16_t firstStrongIsolate = 0x2068;
+    constexpr char16_t popDirectionalIsolate = 0x2069;
+    QString shown;
+    shown.reserve(title.size() + 2);
+    shown += QChar(firstStrongIsolate);
+    qsizetype open = 0;
+    for (const QChar c : title) {
+        switch (c.direction()) {
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI: ++open; break;
+        case QChar::DirPDI:
+            if (open == 0) continue;
+            --open;
+            break;
+        default: break;
+        }
+        shown += c;
+    }
+    shown += QString(open + 1, QChar(popDirectionalIsolate));
+    return shown;
+}
+
 PlanBadgeText planBadge(bool pro) {
     if (pro) return {QStringLiteral("PRO"), QStringLiteral("Pro"), QStringLiteral("accentText")};
     return {QStringLiteral("FREE"), QStringLiteral("Free plan"), QStringLiteral("textSecondary")};

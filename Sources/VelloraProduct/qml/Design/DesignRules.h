@@ -16,6 +16,14 @@ QString avatarInitials(const QString& nameOrEmail);
 // The title a list row shows: "Untitled" for an empty title.
 QString listRowTitle(const QString& title);
 
+// A title as drawn beside other text (rows, the sidebar, the page title):
+// between FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE, so that its own
+// direction and any direction controls in it end where it ends and cannot
+// reverse what follows. Its isolates left open are closed, and a closing
+// isolate of its own that matches nothing is left out, so that the outer
+// pair holds. For display only: the stored title is never changed.
+QString isolatedTitle(const QString& title);
+
 // What the plan badge reads, says to accessibility, and its text colour.
 struct PlanBadgeText {
     QString text;

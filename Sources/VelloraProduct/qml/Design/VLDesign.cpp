@@ -10,6 +10,7 @@ namespace vellora {
 
 QString VLDesign::avatarInitials(const QString& nameOrEmail) const { return design::avatarInitials(nameOrEmail); }
 QString VLDesign::listRowTitle(const QString& title) const { return design::listRowTitle(title); }
+QString VLDesign::isolatedTitle(const QString& title) const { return design::isolatedTitle(title); }
 QString VLDesign::planBadgeText(bool pro) const { return design::planBadge(pro).text; }
 QString VLDesign::planBadgeAccessibilityLabel(bool pro) const { return design::planBadge(pro).accessibilityLabel; }
 QString VLDesign::planBadgeColorToken(bool pro) const { return design::planBadge(pro).colorToken; }

@@ -22,6 +22,8 @@ public:
     // VLAvatar.initials(_:)
     Q_INVOKABLE QString avatarInitials(const QString& nameOrEmail) const;
     Q_INVOKABLE QString listRowTitle(const QString& title) const;
+    // What a row or header draws for a title; accessibility reads the title itself.
+    Q_INVOKABLE QString isolatedTitle(const QString& title) const;
     Q_INVOKABLE QString planBadgeText(bool pro) const;
     Q_INVOKABLE QString planBadgeAccessibilityLabel(bool pro) const;
     Q_INVOKABLE QString planBadgeColorToken(bool pro) const;

@@ -52,7 +52,7 @@ AbstractButton {
                 objectName: "listRowTitle"
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
-                text: root.shownTitle
+                text: VLDesign.isolatedTitle(root.shownTitle)
                 font: VLFont.rowTitle
                 color: VLColor.text
                 elide: Text.ElideRight

@@ -43,9 +43,10 @@ AbstractButton {
             color: root.selected ? VLColor.accent : VLColor.textSecondary
         }
         Text {
+            objectName: "sidebarRowTitle"
             textFormat: Text.PlainText
             Layout.fillWidth: true
-            text: root.title
+            text: VLDesign.isolatedTitle(root.title)
             font: VLFont.body
             color: VLColor.text
             elide: Text.ElideRight

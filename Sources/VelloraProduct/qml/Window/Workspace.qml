@@ -51,7 +51,7 @@ Item {
                         anchors.left: parent.left
                         anchors.leftMargin: 20
                         anchors.verticalCenter: parent.verticalCenter
-                        text: workspace.view !== null ? workspace.view.pageTitle : ""
+                        text: workspace.view !== null ? VLDesign.isolatedTitle(workspace.view.pageTitle) : ""
                         font: VLFont.headline
                         color: VLColor.text
                     }
