@@ -279,6 +279,11 @@ QVariantMap CapturePageView::compact() const {
         partialWords = forced.cloudRecord->provisional;
     } else if (session && session->kind == CompactSessionState::Kind::talk) {
         levels = {session->muted ? 0.0 : session->level};
+    } else if (session && session->kind == CompactSessionState::Kind::cloudRecord) {
+        const CloudRecordModel& cloud = model->cloudRecord();
+        levels.assign(cloud.levels().begin(), cloud.levels().end());
+        finalWords = cloud.transcript();
+        partialWords = cloud.provisional();
     }
     const bool live = session && session->live;
     if (finalWords.isEmpty() && partialWords.isEmpty()) partialWords = live ? QStringLiteral("Listening…") : QString();

@@ -23,6 +23,10 @@ Item {
         id: pageView
         window: root.window
     }
+    CompactTalkView {
+        id: talkView
+        window: root.window
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -92,17 +96,40 @@ Item {
                 }
             }
         }
-        Text {
+        // The conversation: its newest entries, brought to the end whenever
+        // something new arrives.
+        Item {
             objectName: "compactConversation"
-            textFormat: Text.PlainText
             visible: root.state.talk === true
             Layout.topMargin: 8
             Layout.fillWidth: true
             Layout.fillHeight: true
-            text: "Listening. Ask about your notes, or think out loud."
-            font: VLFont.callout
-            color: VLColor.textSecondary
-            wrapMode: Text.Wrap
+            Text {
+                objectName: "compactPlaceholder"
+                textFormat: Text.PlainText
+                visible: talkView.timeline.count === 0
+                width: parent.width
+                topPadding: 8
+                text: "Listening. Ask about your notes, or think out loud."
+                font: VLFont.callout
+                color: VLColor.textSecondary
+                wrapMode: Text.Wrap
+            }
+            TalkTimeline {
+                id: conversation
+                objectName: "compactTimeline"
+                anchors.fill: parent
+                topMargin: 8
+                bottomMargin: 8
+                compact: true
+                timeline: talkView.timeline
+                onUndoRequested: changeID => talkView.undo(changeID)
+                Component.onCompleted: scrollToEnd(false)
+            }
+            // A new line, a longer last line, a new change or a change of
+            // state; nothing else scrolls.
+            property string scrollKey: talkView.scrollKey
+            onScrollKeyChanged: conversation.scrollToEnd(false)
         }
         Item { Layout.fillHeight: true; visible: root.state.talk !== true }
 
@@ -135,6 +162,20 @@ Item {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
+            }
+            VLButton {
+                id: muteButton
+                objectName: "compactMute"
+                visible: root.state.talk === true && talkView.mute.shown === true
+                enabled: talkView.mute.enabled === true
+                text: talkView.mute.label || "Mute"
+                symbol: talkView.mute.symbol || "mic"
+                kind: VLButtonKind.Glass
+                VLToolTip {
+                    text: talkView.mute.help || ""
+                    visible: muteButton.hovered && text !== ""
+                }
+                onClicked: talkView.toggleMute()
             }
             VLButton {
                 id: stopButton
