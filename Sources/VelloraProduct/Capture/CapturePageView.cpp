@@ -54,7 +54,8 @@ void CapturePageView::setWindow(NotesWindowView* window) {
         const auto relay = [this] { Q_EMIT changed(); };
         for (auto signal : {&NotesModel::messageChanged, &NotesModel::busyChanged, &NotesModel::isLocalChanged,
                             &NotesModel::captureSurfaceChanged, &NotesModel::sessionChanged,
-                            &NotesModel::accountStateChanged, &NotesModel::billingChanged})
+                            &NotesModel::accountStateChanged, &NotesModel::billingChanged,
+                            &NotesModel::windowLayoutChanged})
             m_connections.push_back(connect(model, signal, this, relay));
         m_connections.push_back(connect(&model->voice(), &VoiceCaptureModel::changed, this, relay));
         m_connections.push_back(connect(&model->cloudRecord(), &CloudRecordModel::changed, this, relay));
