@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Talk/TalkTimelineModel.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,7 +14,6 @@
 namespace vellora {
 
 class NotesModel;
-class NotesWindowView;
 
 // The conversation of the compact capture window, for its QML: the newest
 // timeline entries of the cloud conversation, the key that brings new
