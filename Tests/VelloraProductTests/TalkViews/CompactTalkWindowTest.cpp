@@ -38,6 +38,11 @@ protected:
         runEventsFor(std::chrono::milliseconds(50));
         EXPECT_TRUE(model->windowLayout().isFull()) << "a conversation started here runs in the full window";
         EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("primaryAction")) == QStringLiteral("Show Session"); }));
+        // The page's chip counts with the conversation's clock.
+        *now = now->addSecs(5);
+        EXPECT_TRUE(waitUntil([&] {
+            return item(QStringLiteral("captureChip"))->property("label").toString() == QStringLiteral("Talk \u00b7 0:05");
+        })) << item(QStringLiteral("captureChip"))->property("label").toString().toStdString();
         waitAndClick(QStringLiteral("primaryAction"));
         EXPECT_TRUE(waitUntil([&] { return model->windowLayout() == WindowLayout::compactFor(CaptureKind::talk); }));
         EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("compactCaptureView")); }));
@@ -83,12 +88,12 @@ TEST_F(CompactTalkWindow, ShowsTheLiveConversationAndEndEndsItOnce) {
     CloudTalkModel& engine = liveInTheCompactWindow();
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(item(QStringLiteral("compactTitle"))->property("title").toString(), QStringLiteral("Talk"));
-    EXPECT_EQ(textOf(QStringLiteral("compactTimer")), QStringLiteral("0:00"));
+    EXPECT_EQ(textOf(QStringLiteral("compactTimer")), QStringLiteral("0:05"));
     EXPECT_TRUE(shown(QStringLiteral("compactPlaceholder")));
 
     // The timer follows the conversation's own clock.
     *now = now->addSecs(75);
-    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("compactTimer")) == QStringLiteral("1:15"); }))
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("compactTimer")) == QStringLiteral("1:20"); }))
         << textOf(QStringLiteral("compactTimer")).toStdString();
     EXPECT_FALSE(engine.status().isEmpty());
     EXPECT_EQ(textOf(QStringLiteral("compactStatus")), engine.status());
