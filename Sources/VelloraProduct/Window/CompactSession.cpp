@@ -53,7 +53,11 @@ std::optional<CompactSessionState> fromFixture(const NotesWindowFixture& fixture
 
 } // namespace
 
-CloudRecordStage CompactSession::stageOf(const CloudRecordModel& model) {
+namespace {
+
+// What the summary reads of a cloud recording; the words are left out, as
+// the summary is read on every change and needs none of them.
+CloudRecordStage summaryStage(const CloudRecordModel& model) {
     using Phase = CloudRecordModel::Phase;
     CloudRecordStage stage;
     switch (model.phase()) {
@@ -70,6 +74,13 @@ CloudRecordStage CompactSession::stageOf(const CloudRecordModel& model) {
     stage.timer = model.timerText();
     stage.status = model.status();
     stage.levels.assign(model.levels().begin(), model.levels().end());
+    return stage;
+}
+
+} // namespace
+
+CloudRecordStage CompactSession::stageOf(const CloudRecordModel& model) {
+    CloudRecordStage stage = summaryStage(model);
     stage.transcript = model.transcript();
     stage.provisional = model.provisional();
     stage.notesSaved = model.notesSaved();
@@ -86,7 +97,7 @@ VoiceReadings VoiceReadings::of(NotesModel& model) {
                           cloudTalk.muted()};
     LocalTalkCoordinator& talk = model.talk();
     readings.localTalk = {talk.phase(), talk.timerText(), talk.status(), talk.level(), talk.muted()};
-    readings.cloudRecord = CompactSession::stageOf(model.cloudRecord());
+    readings.cloudRecord = summaryStage(model.cloudRecord());
     return readings;
 }
 
