@@ -72,14 +72,20 @@ Item {
             Layout.fillWidth: true
             spacing: 8
             visible: root.state.talk !== true
-            VLLevelMeter {
-                objectName: "compactMeter"
+            // The meter, centred in the panel's width.
+            Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 22
-                levels: root.state.levels || []
-                count: 48
-                color: VLColor.accentFill
-                opacity: root.state.exists === true && root.state.live === true ? 1 : 0.35
+                VLLevelMeter {
+                    objectName: "compactMeter"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: implicitWidth
+                    height: parent.height
+                    levels: root.state.levels || []
+                    count: 48
+                    color: VLColor.accentFill
+                    opacity: root.state.exists === true && root.state.live === true ? 1 : 0.35
+                }
             }
             Item {
                 Layout.fillWidth: true
