@@ -5,8 +5,9 @@ import Vellora.Design
 import Vellora.Product
 
 // The compact capture window's content: the chip, the large elapsed time
-// and Show Library; the meter and newest words; the status sentence and
-// Stop. Laid over the hidden full window while a session runs.
+// and Show Library; the meter and newest words of a recording, or the
+// conversation; the status sentence, Mute and Stop. Laid over the hidden
+// full window while a session runs.
 Item {
     id: root
 
