@@ -189,6 +189,26 @@ TEST(MainMenu, InTheCompactWindowActionsFirstBringBackTheFullWindow) {
     EXPECT_EQ(names.count(NotesWindowCommand::startTalk), 1) << names.join(u' ').toStdString();
 }
 
+TEST(MainMenu, TheCompactWindowShowsItsCardWithoutTheMenuBar) {
+    TestApplication app;
+    auto delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    ASSERT_NE(window, nullptr);
+    auto* bar = window->property("menuBar").value<QQuickItem*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    delegate->model()->setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+    settleLayout(window);
+    EXPECT_FALSE(bar->isVisible());
+    auto* card = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("compactCaptureView")));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->mapToScene(QPointF(0, 0)).y(), 0.0) << "the card starts at the window's top edge";
+    EXPECT_EQ(card->height(), window->height());
+    delegate->model()->setWindowLayout(WindowLayout::full());
+    settleLayout(window);
+    EXPECT_TRUE(bar->isVisible()) << "the full window has its menu bar again";
+}
+
 TEST(MainMenu, AGoTagOutsideTheTableDoesNothing) {
     TestApplication app;
     auto delegate = app.launch();

@@ -56,7 +56,8 @@ void CapturePageView::setWindow(NotesWindowView* window) {
         const auto relay = [this] { Q_EMIT changed(); };
         for (auto signal : {&NotesModel::messageChanged, &NotesModel::busyChanged, &NotesModel::isLocalChanged,
                             &NotesModel::captureSurfaceChanged, &NotesModel::sessionChanged,
-                            &NotesModel::accountStateChanged, &NotesModel::billingChanged})
+                            &NotesModel::accountStateChanged, &NotesModel::billingChanged,
+                            &NotesModel::windowLayoutChanged})
             m_connections.push_back(connect(model, signal, this, relay));
         m_connections.push_back(connect(&model->voice(), &VoiceCaptureModel::changed, this, relay));
         m_connections.push_back(connect(&model->cloudRecord(), &CloudRecordModel::changed, this, relay));
@@ -282,6 +283,11 @@ QVariantMap CapturePageView::compact() const {
         partialWords = forced.cloudRecord->provisional;
     } else if (session && session->kind == CompactSessionState::Kind::talk) {
         levels = {session->muted ? 0.0 : session->level};
+    } else if (session && session->kind == CompactSessionState::Kind::cloudRecord) {
+        const CloudRecordModel& cloud = model->cloudRecord();
+        levels.assign(cloud.levels().begin(), cloud.levels().end());
+        finalWords = cloud.transcript();
+        partialWords = cloud.provisional();
     }
     const bool live = session && session->live;
     if (finalWords.isEmpty() && partialWords.isEmpty()) partialWords = live ? QStringLiteral("Listening…") : QString();

@@ -53,16 +53,51 @@ std::optional<CompactSessionState> fromFixture(const NotesWindowFixture& fixture
 
 } // namespace
 
+namespace {
+
+// What the summary reads of a cloud recording; the words are left out, as
+// the summary is read on every change and needs none of them.
+CloudRecordStage summaryStage(const CloudRecordModel& model) {
+    using Phase = CloudRecordModel::Phase;
+    CloudRecordStage stage;
+    switch (model.phase()) {
+    case Phase::ready: stage.phase = StagePhase::idle; break;
+    case Phase::preparing: stage.phase = StagePhase::preparing; break;
+    case Phase::capturing: stage.phase = StagePhase::capturing; break;
+    case Phase::uploading: stage.phase = StagePhase::uploading; break;
+    case Phase::working: stage.phase = StagePhase::working; break;
+    case Phase::processing: stage.phase = StagePhase::processing; break;
+    case Phase::saved: stage.phase = StagePhase::saved; break;
+    case Phase::attention: stage.phase = StagePhase::attention; break;
+    case Phase::cancelled: stage.phase = StagePhase::cancelled; break;
+    }
+    stage.timer = model.timerText();
+    stage.status = model.status();
+    stage.levels.assign(model.levels().begin(), model.levels().end());
+    return stage;
+}
+
+} // namespace
+
+CloudRecordStage CompactSession::stageOf(const CloudRecordModel& model) {
+    CloudRecordStage stage = summaryStage(model);
+    stage.transcript = model.transcript();
+    stage.provisional = model.provisional();
+    stage.notesSaved = model.notesSaved();
+    stage.canStart = model.canStart();
+    return stage;
+}
+
 VoiceReadings VoiceReadings::of(NotesModel& model) {
     VoiceReadings readings;
     VoiceCaptureModel& voice = model.voice();
-    readings.recording = {voice.phase(), voice.timerText(), voice.status(), {}};
+    readings.recording = {voice.phase(), voice.timerText(), voice.status(), voice.levels()};
     CloudTalkModel& cloudTalk = model.cloudTalk();
-    readings.cloudTalk.phase = cloudTalk.phase();
+    readings.cloudTalk = {cloudTalk.phase(), cloudTalk.seconds(), cloudTalk.status(), cloudTalk.level(),
+                          cloudTalk.muted()};
     LocalTalkCoordinator& talk = model.talk();
     readings.localTalk = {talk.phase(), talk.timerText(), talk.status(), talk.level(), talk.muted()};
-    // The cloud recording model publishes no stage yet: it is idle.
-    model.cloudRecord();
+    readings.cloudRecord = summaryStage(model.cloudRecord());
     return readings;
 }
 
@@ -111,10 +146,14 @@ QCoro::Task<> stop(NotesModel& model, CompactSessionState::Kind kind) {
     switch (kind) {
     case Kind::record: co_await model.voice().stop(); break;
     case Kind::talk:
-        // The initial forms of the talk models have no stop of their own:
-        // nothing of theirs ever runs.
+        // As in the summary, a running cloud conversation comes before one on
+        // this computer.
+        if (model.cloudTalk().isRunning())
+            co_await model.cloudTalk().stop();
+        else
+            co_await model.talk().stop(false);
         break;
-    case Kind::cloudRecord: break;
+    case Kind::cloudRecord: co_await model.cloudRecord().stop(false, false, std::nullopt); break;
     }
 }
 

@@ -9,6 +9,7 @@
 
 namespace vellora {
 
+class CloudRecordModel;
 class NotesModel;
 
 // The one summary of the running recording or conversation that the chip,
@@ -71,7 +72,11 @@ std::optional<RunningSession> running(NotesModel& model, const NotesWindowFixtur
 bool offersControls(NotesModel& model, const NotesWindowFixture& fixture);
 // "%02d:%02d" of whole minutes (not wrapped) and seconds; 3725 s is 62:05.
 QString clock(double seconds);
-// Stops the running session of that kind through its own model.
+// What the cloud recording model publishes now, as the stage the window reads.
+CloudRecordStage stageOf(const CloudRecordModel& model);
+// Stops the running session of that kind through its own model: the
+// recording's stop, the running cloud conversation's (else the local one's),
+// the cloud recording's own stop by the user.
 QCoro::Task<> stop(NotesModel& model, CompactSessionState::Kind kind);
 
 } // namespace CompactSession

@@ -573,7 +573,7 @@ void NotesWindowView::recordingSaved(SavedRecording where) {
     const QString text = QStringLiteral("Saved to Notes");
     QPointer<NotesWindowView> self(this);
     const auto openNote = [self, where] {
-        if (self && self->m_openSavedNote) self->m_openSavedNote(where);
+        if (self) self->openSavedNote(where);
     };
     if (m_model.windowLayout().isFull()) {
         showToast({QUuid::createUuid(), text, QStringLiteral("Open"), openNote});
@@ -588,6 +588,15 @@ void NotesWindowView::recordingSaved(SavedRecording where) {
         QAccessibleEvent alert(m_announcementTarget.data(), QAccessible::Alert);
         m_announce(alert);
     }
+}
+
+void NotesWindowView::openSavedNote(SavedRecording where) {
+    // Each recording model opens the note its own saved recording produced;
+    // the task runs on by itself and reports through its model.
+    if (where == SavedRecording::cloud)
+        (void)m_model.cloudRecord().openSavedNote();
+    else
+        (void)m_model.voice().openSavedNote();
 }
 
 void NotesWindowView::showToast(Toast toast) {

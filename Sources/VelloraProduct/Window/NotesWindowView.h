@@ -91,12 +91,9 @@ public:
     ~NotesWindowView() override;
 
     void setScheduler(Scheduler scheduler) { m_schedule = std::move(scheduler); }
-    // Shows the note a saved recording produced: the recording model's own
-    // opening of its saved note (the initial recording models have none).
     // Posts an accessibility event; QAccessible::updateAccessibility, which
     // reaches assistive technology only while a bridge is active.
     void setAnnouncer(std::function<void(QAccessibleEvent&)> announce) { m_announce = std::move(announce); }
-    void setSavedNoteOpener(std::function<void(SavedRecording)> open) { m_openSavedNote = std::move(open); }
 
     QString screen() const;
     bool compact() const;
@@ -218,6 +215,7 @@ private:
     };
 
     void showToast(Toast toast);
+    void openSavedNote(SavedRecording where);
     void toastTimer(QUuid id, int milliseconds);
     void sectionChanged();
     QString currentKey() const;
@@ -227,7 +225,6 @@ private:
     NotesWindowFixture m_fixture;
     NotesWindowCommand m_commands;
     Scheduler m_schedule;
-    std::function<void(SavedRecording)> m_openSavedNote;
     std::function<void(QAccessibleEvent&)> m_announce;
     QString m_lastSection;
     QString m_sectionBeforeSettings = QStringLiteral("capture");

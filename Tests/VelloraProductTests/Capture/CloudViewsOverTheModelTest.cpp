@@ -6,6 +6,7 @@
 #include "VelloraCloudRecordIntegration/CloudLiveRecord.h"
 #include "VelloraProduct/Capture/CloudRecordPanelView.h"
 #include "VelloraProduct/Capture/CloudRecordingsPageView.h"
+#include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
@@ -250,6 +251,39 @@ TEST_F(CloudViewsOverTheModel, RecordingsPageStatesFollowTheAccount) {
 }
 
 // ---- Artefacts -----------------------------------------------------------------
+
+// What the window's running-session summary reads of a cloud recording: the
+// model's own timer, status, levels and words while it captures, and no
+// session once its note is saved.
+TEST_F(CloudViewsOverTheModel, TheRunningSessionSummaryReadsTheRecording) {
+    startCapturing();
+    deliver(transcriptionCompleted("item-1", "Trip plans for Ana", 2.0));
+    deliver(transcriptionDelta("item-2", "and book"));
+    tickAt(75.5);
+    ASSERT_TRUE(waitUntil([&] { return model().provisional() == u"and book"_s; }));
+    const CloudRecordStage stage = CompactSession::stageOf(model());
+    EXPECT_EQ(stage.phase, CloudRecordStage::Phase::capturing);
+    EXPECT_EQ(stage.timer, u"01:15"_s);
+    EXPECT_EQ(stage.status, model().status());
+    EXPECT_EQ(stage.transcript, u"Trip plans for Ana"_s);
+    EXPECT_EQ(stage.provisional, u"and book"_s);
+    EXPECT_EQ(stage.levels.size(), std::size_t(model().levels().size()));
+    VoiceReadings readings;
+    readings.cloudRecord = stage;
+    const auto summary = CompactSession::summary(readings, {});
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->kind, CompactSessionState::Kind::cloudRecord);
+    EXPECT_EQ(summary->timer, u"01:15"_s);
+    EXPECT_TRUE(summary->live && summary->canStop);
+    EXPECT_EQ(CompactSession::running(summary), (RunningSession{CaptureKind::record, true}));
+
+    auto stopped = launch(model().stop());
+    ASSERT_TRUE(settleUntil([&] { return *stopped; })) << model().status().toStdString();
+    readings.cloudRecord = CompactSession::stageOf(model());
+    EXPECT_EQ(readings.cloudRecord.phase, CloudRecordStage::Phase::saved);
+    EXPECT_TRUE(readings.cloudRecord.notesSaved);
+    EXPECT_FALSE(CompactSession::summary(readings, {}));
+}
 
 class CloudViewsOverTheModelArtefacts : public CloudViewsOverTheModel,
                                         public testing::WithParamInterface<ArtefactAppearance> {

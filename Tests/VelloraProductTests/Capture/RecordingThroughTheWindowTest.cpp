@@ -86,6 +86,21 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    void clickItem(const QString& name) {
+        QQuickItem* target = item(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        clickCentre(window, target);
+    }
+    QString toastAction() const { return view->toast().value(u"action"_s).toString(); }
+    // The one saved note is the library's selection, open in the editor.
+    void expectSavedNoteInTheEditor() {
+        ASSERT_TRUE(waitUntil([&] { return notes().selection().has_value(); })) << voice().status().toStdString();
+        ASSERT_EQ(notes().notes().size(), 1u);
+        EXPECT_EQ(*notes().selection(), notes().notes().front().id);
+        EXPECT_EQ(notes().section(), u"notes"_s);
+        EXPECT_TRUE(waitUntil([&] { return shown(u"editorPage"_s); }));
+    }
+
     std::unique_ptr<NotesWindowView> view;
     std::unique_ptr<NotesWindowController> controller;
     std::unique_ptr<QmlLoader> loader;
@@ -111,6 +126,34 @@ TEST_F(RecordingThroughTheWindow, CtrlShiftRRecordsTurnsCompactAndStopsIntoANote
     ASSERT_TRUE(waitUntil([&] { return !notes().windowLayout().compact; }, std::chrono::seconds(60))) << voice().status().toStdString();
     EXPECT_EQ(voice().phase(), VoiceCaptureModel::Phase::saved) << voice().status().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !store().list().empty(); }));
+    // Saved from the compact window: its note opens by itself, and the page
+    // stays on it when the full window returns.
+    expectSavedNoteInTheEditor();
+    EXPECT_EQ(toastAction(), QString()) << "the compact path's toast has no button";
+}
+
+TEST_F(RecordingThroughTheWindow, OpenOnTheSavedToastOpensTheNote) {
+    installModel();
+    runTask(voice().checkModel());
+    ASSERT_TRUE(voice().modelReady()) << voice().modelStatus().toStdString();
+    load();
+    startByKey();
+    feed(1.5);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"compactStop"_s); }));
+    // Stop and Save, then Show Library while the helper transcribes (its
+    // sandboxed start alone outlasts the two clicks): the note is saved
+    // while the window is full.
+    clickItem(u"compactStop"_s);
+    ASSERT_EQ(voice().phase(), VoiceCaptureModel::Phase::transcribing) << voice().status().toStdString();
+    clickItem(u"showLibrary"_s);
+    ASSERT_TRUE(notes().windowLayout().isFull());
+    ASSERT_TRUE(waitUntil([&] { return shown(u"toastAction"_s); }, std::chrono::seconds(60)))
+        << voice().status().toStdString();
+    EXPECT_EQ(toastAction(), u"Open"_s);
+    EXPECT_FALSE(notes().selection()) << "nothing opens before Open";
+    clickItem(u"toastAction"_s);
+    expectSavedNoteInTheEditor();
+    EXPECT_FALSE(view->toastText()) << "the toast leaves at once";
 }
 
 TEST_F(RecordingThroughTheWindow, WithoutASpeechModelTheKeptRecordingWaitsForOne) {

@@ -1,4 +1,5 @@
 #include "VelloraProduct/Window/CompactSession.h"
+#include "VelloraProduct/Window/CompactTalkView.h"
 
 #include "TestCases.h"
 
@@ -118,6 +119,40 @@ TEST(CompactSessionClock, TruncatesAndDoesNotWrapMinutes) {
     EXPECT_EQ(CompactSession::clock(0), QStringLiteral("00:00"));
     EXPECT_EQ(CompactSession::clock(59.9), QStringLiteral("00:59"));
     EXPECT_EQ(CompactSession::clock(3725), QStringLiteral("62:05"));
+}
+
+} // namespace
+
+namespace {
+
+TalkLine lineOf(int id, const char* text) {
+    TalkLine line(id, VoiceTranscriptSpeaker::user, QString());
+    line.append(QString::fromUtf8(text));
+    return line;
+}
+
+TEST(CompactTalkViewRules, ShowsTheNewestTwelveEntriesInTheirOrder) {
+    std::vector<TalkEntry> entries;
+    for (int id = 1; id <= 13; ++id) entries.push_back({lineOf(id, "word")});
+    const auto shown = CompactTalkView::newest(entries);
+    ASSERT_EQ(shown.size(), 12u);
+    EXPECT_EQ(shown.front().line()->id, 2) << "the oldest goes";
+    EXPECT_EQ(shown.back().line()->id, 13);
+    entries.resize(3);
+    EXPECT_EQ(CompactTalkView::newest(entries), entries);
+}
+
+TEST(CompactTalkViewRules, TheScrollKeyChangesWithNewContentOnly) {
+    const std::vector<TalkLine> lines{lineOf(1, "Hello"), lineOf(2, "Milk")};
+    std::vector<TalkChange> changes{TalkChange(u"c1"_s, std::nullopt, std::nullopt, TalkChange::State::running, {},
+                                               std::nullopt, {}, std::nullopt, std::nullopt)};
+    EXPECT_EQ(CompactTalkView::scrollKey({}, {}), u"0-0-0-"_s);
+    EXPECT_EQ(CompactTalkView::scrollKey(lines, changes), u"2-4-1-running"_s);
+    EXPECT_EQ(CompactTalkView::scrollKey({lineOf(1, "Hello"), lineOf(2, "Eggs")}, changes), u"2-4-1-running"_s)
+        << "the same counts with other text";
+    EXPECT_EQ(CompactTalkView::scrollKey({lineOf(1, "Hello"), lineOf(2, "Milks")}, changes), u"2-5-1-running"_s);
+    changes.back().state = TalkChange::State::undoUnavailable;
+    EXPECT_EQ(CompactTalkView::scrollKey(lines, changes), u"2-4-1-undoUnavailable"_s);
 }
 
 } // namespace

@@ -497,28 +497,24 @@ TEST_F(MainWindowFixture, NewerToastRestartsItsOwnFourSeconds) {
     EXPECT_FALSE(view->toastText());
 }
 
-TEST_F(MainWindowFixture, OpenRemovesTheToastAndOpensTheNote) {
+// Opening the note itself is walked with a real recording in the capture
+// views' tests.
+TEST_F(MainWindowFixture, OpenRemovesTheToastAtOnce) {
     NotesModel& notes = localModel();
     ASSERT_NE(load(notes), nullptr);
-    std::vector<SavedRecording> opened;
-    view->setSavedNoteOpener([&](SavedRecording where) { opened.push_back(where); });
     view->recordingSaved(SavedRecording::cloud);
     settle();
     ASSERT_TRUE(waitUntil([&] { return shown(u"toastAction"_s); }));
     click(u"toastAction"_s);
-    EXPECT_EQ(opened, std::vector{SavedRecording::cloud});
     EXPECT_FALSE(view->toastText());
 }
 
-TEST_F(MainWindowFixture, CompactWindowOpensTheNoteWithoutAButton) {
+TEST_F(MainWindowFixture, CompactWindowHidesTheSurfaceAndShowsNoButton) {
     NotesModel& notes = localModel();
     ASSERT_NE(load(notes), nullptr);
-    std::vector<SavedRecording> opened;
-    view->setSavedNoteOpener([&](SavedRecording where) { opened.push_back(where); });
     notes.setCaptureSurface(CaptureSurface::record);
     notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
     view->recordingSaved(SavedRecording::onThisMac);
-    EXPECT_EQ(opened, std::vector{SavedRecording::onThisMac});
     EXPECT_EQ(notes.captureSurface(), CaptureSurface::hidden);
     EXPECT_EQ(view->toast().value(u"action"_s).toString(), QString());
 }

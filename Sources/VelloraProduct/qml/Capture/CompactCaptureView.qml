@@ -5,8 +5,9 @@ import Vellora.Design
 import Vellora.Product
 
 // The compact capture window's content: the chip, the large elapsed time
-// and Show Library; the meter and newest words; the status sentence and
-// Stop. Laid over the hidden full window while a session runs.
+// and Show Library; the meter and newest words of a recording, or the
+// conversation; the status sentence, Mute and Stop. Laid over the hidden
+// full window while a session runs.
 Item {
     id: root
 
@@ -21,6 +22,10 @@ Item {
 
     CapturePageView {
         id: pageView
+        window: root.window
+    }
+    CompactTalkView {
+        id: talkView
         window: root.window
     }
 
@@ -68,14 +73,20 @@ Item {
             Layout.fillWidth: true
             spacing: 8
             visible: root.state.talk !== true
-            VLLevelMeter {
-                objectName: "compactMeter"
+            // The meter, centred in the panel's width.
+            Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 22
-                levels: root.state.levels || []
-                count: 48
-                color: VLColor.accentFill
-                opacity: root.state.exists === true && root.state.live === true ? 1 : 0.35
+                VLLevelMeter {
+                    objectName: "compactMeter"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: implicitWidth
+                    height: parent.height
+                    levels: root.state.levels || []
+                    count: 48
+                    color: VLColor.accentFill
+                    opacity: root.state.exists === true && root.state.live === true ? 1 : 0.35
+                }
             }
             Item {
                 Layout.fillWidth: true
@@ -92,17 +103,40 @@ Item {
                 }
             }
         }
-        Text {
+        // The conversation: its newest entries, brought to the end whenever
+        // something new arrives.
+        Item {
             objectName: "compactConversation"
-            textFormat: Text.PlainText
             visible: root.state.talk === true
             Layout.topMargin: 8
             Layout.fillWidth: true
             Layout.fillHeight: true
-            text: "Listening. Ask about your notes, or think out loud."
-            font: VLFont.callout
-            color: VLColor.textSecondary
-            wrapMode: Text.Wrap
+            Text {
+                objectName: "compactPlaceholder"
+                textFormat: Text.PlainText
+                visible: talkView.timeline.count === 0
+                width: parent.width
+                topPadding: 8
+                text: "Listening. Ask about your notes, or think out loud."
+                font: VLFont.callout
+                color: VLColor.textSecondary
+                wrapMode: Text.Wrap
+            }
+            TalkTimeline {
+                id: conversation
+                objectName: "compactTimeline"
+                anchors.fill: parent
+                topMargin: 8
+                bottomMargin: 8
+                compact: true
+                timeline: talkView.timeline
+                onUndoRequested: changeID => talkView.undo(changeID)
+                Component.onCompleted: scrollToEnd(false)
+            }
+            // A new line, a longer last line, a new change or a change of
+            // state; nothing else scrolls.
+            property string scrollKey: talkView.scrollKey
+            onScrollKeyChanged: conversation.scrollToEnd(false)
         }
         Item { Layout.fillHeight: true; visible: root.state.talk !== true }
 
@@ -135,6 +169,20 @@ Item {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
+            }
+            VLButton {
+                id: muteButton
+                objectName: "compactMute"
+                visible: root.state.talk === true && talkView.mute.shown === true
+                enabled: talkView.mute.enabled === true
+                text: talkView.mute.label || "Mute"
+                symbol: talkView.mute.symbol || "mic"
+                kind: VLButtonKind.Glass
+                VLToolTip {
+                    text: talkView.mute.help || ""
+                    visible: muteButton.hovered && text !== ""
+                }
+                onClicked: talkView.toggleMute()
             }
             VLButton {
                 id: stopButton

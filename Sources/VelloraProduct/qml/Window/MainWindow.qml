@@ -30,6 +30,15 @@ ApplicationWindow {
         enabled: visible
     }
 
+    // The compact capture window is its card alone: the menu bar the
+    // application gives the window hides while it is compact.
+    Binding {
+        target: window.menuBar
+        property: "visible"
+        value: window.view === null || !window.view.compact
+        when: window.menuBar !== null
+    }
+
     CompactChrome {
         anchors.fill: parent
         view: window.view

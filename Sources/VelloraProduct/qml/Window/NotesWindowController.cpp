@@ -204,9 +204,12 @@ void NotesWindowController::apply(const WindowModeMachine::Effect& effect, std::
 }
 
 void NotesWindowController::presentOutcome(CaptureKind kind) {
-    if (m_model.voice().phase() == VoiceCaptureModel::Phase::saved && kind == CaptureKind::record) return;
-    // The cloud recording model publishes no saved stage yet, so its notes
-    // never count as saved here.
+    // A recording saved as a note, on this computer or in the cloud, has
+    // opened that note: the page stays.
+    const CloudRecordModel& cloud = m_model.cloudRecord();
+    const bool saved = m_model.voice().phase() == VoiceCaptureModel::Phase::saved ||
+                       (cloud.phase() == CloudRecordModel::Phase::saved && cloud.notesSaved());
+    if (saved && kind == CaptureKind::record) return;
     m_model.setSection(QStringLiteral("capture"));
     m_model.setSelection(std::nullopt);
     m_model.setSessionDetailID(std::nullopt);

@@ -1,0 +1,132 @@
+#include "VelloraProduct/Window/CompactTalkView.h"
+
+#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Talk/TalkTranscriptText.h"
+#include "VelloraProduct/Window/CompactSession.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+
+namespace vellora {
+
+CompactTalkView::CompactTalkView(QObject* parent) : QObject(parent) {}
+
+CompactTalkView::~CompactTalkView() = default;
+
+void CompactTalkView::setWindow(NotesWindowView* window) {
+    if (m_window == window) return;
+    disconnect(m_connection);
+    m_window = window;
+    // The window view passes on every change of the notes model and its voice models.
+    if (window) m_connection = connect(window, &NotesWindowView::changed, this, &CompactTalkView::refresh);
+    Q_EMIT windowChanged();
+    refresh();
+}
+
+NotesModel* CompactTalkView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
+
+const NotesWindowFixture::Talk* CompactTalkView::forced() const {
+    return m_window && m_window->fixture().talk ? &*m_window->fixture().talk : nullptr;
+}
+
+std::vector<TalkLine> CompactTalkView::lines() const {
+    const NotesWindowFixture::Talk* talk = forced();
+    if (!talk) return notes()->cloudTalk().lines();
+    std::vector<TalkLine> lines;
+    int id = 0;
+    for (const auto& turn : talk->turns) {
+        TalkLine line(++id, turn.speaker, turn.text);
+        line.text = TalkTranscriptText::normalized(turn.text);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+const std::vector<TalkChange>& CompactTalkView::changes() const {
+    const NotesWindowFixture::Talk* talk = forced();
+    return talk ? talk->changes : notes()->cloudTalk().changes();
+}
+
+std::vector<TalkEntry> CompactTalkView::newest(std::vector<TalkEntry> entries) {
+    if (entries.size() > shownEntries) entries.erase(entries.begin(), entries.end() - shownEntries);
+    return entries;
+}
+
+void CompactTalkView::refresh() {
+    if (NotesModel* model = notes()) {
+        const auto session = CompactSession::summary(*model, m_window->fixture());
+        const bool live = session && session->live;
+        m_timeline.setEntries(newest(CloudTalkModel::timeline(lines(), changes())), {live, forced() == nullptr, false});
+    }
+    Q_EMIT changed();
+}
+
+namespace {
+QString stateName(TalkChange::State state) {
+    switch (state) {
+    case TalkChange::State::running: return QStringLiteral("running");
+    case TalkChange::State::applied: return QStringLiteral("applied");
+    case TalkChange::State::failed: return QStringLiteral("failed");
+    case TalkChange::State::undone: return QStringLiteral("undone");
+    case TalkChange::State::undoUnavailable: return QStringLiteral("undoUnavailable");
+    }
+    return {};
+}
+} // namespace
+
+QString CompactTalkView::scrollKey(const std::vector<TalkLine>& lines, const std::vector<TalkChange>& changes) {
+    const QString lastState = changes.empty() ? QString() : stateName(changes.back().state);
+    return QStringLiteral("%1-%2-%3-%4")
+        .arg(lines.size())
+        .arg(lines.empty() ? 0 : lines.back().text.size())
+        .arg(changes.size())
+        .arg(lastState);
+}
+
+QString CompactTalkView::scrollKey() const {
+    if (!notes()) return {};
+    return scrollKey(lines(), changes());
+}
+
+QVariantMap CompactTalkView::mute() const {
+    NotesModel* model = notes();
+    if (!model) return {{QStringLiteral("shown"), false}};
+    const auto session = CompactSession::summary(*model, m_window->fixture());
+    const WindowLayout& layout = model->windowLayout();
+    const bool talkView = layout.compact && layout.kind == CaptureKind::talk;
+    const bool muted = session && session->muted;
+    const bool changing =
+        model->cloudTalk().isRunning() ? model->cloudTalk().changingMute() : model->talk().changingMute();
+    return {{QStringLiteral("shown"), talkView && session && session->live},
+            {QStringLiteral("muted"), muted},
+            {QStringLiteral("label"), muted ? QStringLiteral("Unmute") : QStringLiteral("Mute")},
+            {QStringLiteral("symbol"), muted ? QStringLiteral("mic.slash") : QStringLiteral("mic")},
+            {QStringLiteral("enabled"), !changing},
+            {QStringLiteral("help"),
+             QStringLiteral("Mute keeps your microphone out of the conversation; it keeps running and using credits")}};
+}
+
+void CompactTalkView::toggleMute() {
+    NotesModel* model = notes();
+    if (!model || forced()) return;
+    CloudTalkModel& cloud = model->cloudTalk();
+    if (cloud.isRunning()) {
+        (void)cloud.setMuted(!cloud.muted());
+        return;
+    }
+    LocalTalkCoordinator& local = model->talk();
+    (void)local.setMuted(!local.muted());
+}
+
+void CompactTalkView::undo(const QString& changeID) {
+    NotesModel* model = notes();
+    if (!model || forced()) return;
+    CloudTalkModel& engine = model->cloudTalk();
+    for (const TalkChange& change : engine.changes())
+        if (change.id == changeID) {
+            (void)engine.undo(change);
+            return;
+        }
+}
+
+} // namespace vellora

@@ -1,0 +1,133 @@
+// A cloud conversation in the compact capture window, by real clicks and
+// keys: started on the capture page, shown compact through Show Session, and
+// ended there; the engine on the scripted peer against the fake service, the
+// window controller following the running session as the application's does.
+#include "TalkViewTestSupport.h"
+
+#include "VelloraProduct/qml/Window/NotesWindowController.h"
+
+namespace vellora::test {
+namespace {
+
+using Phase = CloudTalkModel::Phase;
+
+class CompactTalkWindow : public TalkWindowFixture {
+protected:
+    void TearDown() override {
+        controller.reset();
+        TalkWindowFixture::TearDown();
+    }
+
+    // Start Talking on the capture page, the first event, then Show Session:
+    // the window turns compact for the live conversation.
+    CloudTalkModel& liveInTheCompactWindow() {
+        CloudTalkModel& engine = talk();
+        // The capture page's start-up check of Talk's availability.
+        runTask(engine.refreshAvailability(true));
+        model->setSection(QStringLiteral("capture"));
+        model->voice().setMode(VoiceSessionMode::talk);
+        EXPECT_NE(load(*model), nullptr);
+        if (!window) return engine;
+        controller = std::make_unique<NotesWindowController>(*model, std::make_unique<StandInSurface>(), std::nullopt,
+                                                             nullptr, nullptr);
+        waitAndClick(QStringLiteral("primaryAction"));
+        EXPECT_TRUE(waitUntil([&] { return *peer && !(*peer)->answers().empty(); }));
+        if (!*peer) return engine;
+        deliver(R"({"type":"session.started","session":{"id":"provider-1"}})");
+        EXPECT_TRUE(waitUntil([&] { return engine.phase() == Phase::live; }));
+        runEventsFor(std::chrono::milliseconds(50));
+        EXPECT_TRUE(model->windowLayout().isFull()) << "a conversation started here runs in the full window";
+        EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("primaryAction")) == QStringLiteral("Show Session"); }));
+        // The page's chip counts with the conversation's clock.
+        *now = now->addSecs(5);
+        EXPECT_TRUE(waitUntil([&] {
+            return item(QStringLiteral("captureChip"))->property("label").toString() == QStringLiteral("Talk \u00b7 0:05");
+        })) << item(QStringLiteral("captureChip"))->property("label").toString().toStdString();
+        waitAndClick(QStringLiteral("primaryAction"));
+        EXPECT_TRUE(waitUntil([&] { return model->windowLayout() == WindowLayout::compactFor(CaptureKind::talk); }));
+        EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("compactCaptureView")); }));
+        return engine;
+    }
+
+    int closeRequests() const {
+        int count = 0;
+        for (const auto& request : service.requests())
+            if (request.method == "POST" && request.path.ends_with("/close")) ++count;
+        return count;
+    }
+
+    // The conversation ended through its own close, which reached the fake
+    // once; the window is full again.
+    void expectEndedOnce(CloudTalkModel& engine) {
+        ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::ended; }, std::chrono::seconds(20)))
+            << engine.status().toStdString();
+        runEventsFor(std::chrono::milliseconds(300));
+        EXPECT_EQ(realtime.acceptedCloses(), 1);
+        EXPECT_EQ(closeRequests(), 1);
+        EXPECT_TRUE(waitUntil([&] { return model->windowLayout().isFull(); }));
+    }
+
+    void saveCompactAppearances(const QString& name) {
+        const QSize before = window->size();
+        window->resize(420, 400);
+        for (const ArtefactAppearance& appearance : artefactAppearances()) {
+            appearance.apply();
+            QTest::mouseMove(window, QPoint(window->width() / 2, 100));
+            settleLayout(window);
+            saveArtefact(window, QStringLiteral("talk"), name, appearance);
+        }
+        artefactAppearances().front().apply();
+        window->resize(before);
+        settleLayout(window);
+    }
+
+    std::unique_ptr<NotesWindowController> controller;
+};
+
+TEST_F(CompactTalkWindow, ShowsTheLiveConversationAndEndEndsItOnce) {
+    CloudTalkModel& engine = liveInTheCompactWindow();
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(item(QStringLiteral("compactTitle"))->property("title").toString(), QStringLiteral("Talk"));
+    EXPECT_EQ(textOf(QStringLiteral("compactTimer")), QStringLiteral("0:05"));
+    EXPECT_TRUE(shown(QStringLiteral("compactPlaceholder")));
+
+    // The timer follows the conversation's own clock.
+    *now = now->addSecs(75);
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("compactTimer")) == QStringLiteral("1:20"); }))
+        << textOf(QStringLiteral("compactTimer")).toStdString();
+    EXPECT_FALSE(engine.status().isEmpty());
+    EXPECT_EQ(textOf(QStringLiteral("compactStatus")), engine.status());
+
+    // The conversation's lines replace the placeholder.
+    deliver(R"({"type":"session.input_transcript.delta","delta":"What did I buy?"})");
+    deliver(R"({"type":"session.output_transcript.delta","delta":"Milk."})");
+    ASSERT_TRUE(waitUntil([&] {
+        auto* timeline = findByName(window, QStringLiteral("compactTimeline"));
+        return timeline && timeline->property("count").toInt() == 2;
+    }));
+    EXPECT_FALSE(shown(QStringLiteral("compactPlaceholder")));
+
+    // Mute on the running conversation.
+    ASSERT_TRUE(shown(QStringLiteral("compactMute")));
+    EXPECT_EQ(textOf(QStringLiteral("compactMute")), QStringLiteral("Mute"));
+    waitAndClick(QStringLiteral("compactMute"));
+    ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(QStringLiteral("session.input_audio.mute")); }));
+    deliver(R"({"type":"session.input_audio.muted"})");
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("compactMute")) == QStringLiteral("Unmute"); }));
+    saveCompactAppearances(QStringLiteral("compact-talk-live"));
+
+    EXPECT_EQ(textOf(QStringLiteral("compactStop")), QStringLiteral("End"));
+    waitAndClick(QStringLiteral("compactStop"));
+    expectEndedOnce(engine);
+}
+
+TEST_F(CompactTalkWindow, CtrlShiftREndsTheConversation) {
+    CloudTalkModel& engine = liveInTheCompactWindow();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("compactStop")); }));
+    key(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    expectEndedOnce(engine);
+}
+
+} // namespace
+} // namespace vellora::test
