@@ -3,6 +3,8 @@
 // recording model: nothing is checked or started by the test.
 #include "RecordingWindowFixture.h"
 
+#include "Artefacts.h"
+
 #include "VelloraProduct/Recording/PendingTranscriptions.h"
 
 #include <QFile>
@@ -100,6 +102,13 @@ TEST_F(CaptureStartUp, AFailedMicrophoneOpenDoesNotOutlastTheNextRecord) {
         << voice().status().toStdString();
     ASSERT_TRUE(waitUntil([&] { return visibleIn(u"recordPanel"_s, u"microphone.checkAgain"_s); }))
         << "the panel says the microphone could not be used";
+
+    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
+        appearance.apply();
+        settleLayout(window);
+        EXPECT_TRUE(saveArtefact(window, u"capture"_s, u"record-panel-microphone-refused"_s, appearance));
+    }
+    artefactAppearances().front().apply();
 
     // Check Again opens the device itself; it still refuses.
     clickIn(u"recordPanel"_s, u"microphone.checkAgain"_s);
