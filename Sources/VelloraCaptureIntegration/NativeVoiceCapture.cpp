@@ -38,6 +38,27 @@ NativeVoiceCapture::~NativeVoiceCapture() {
 
 MicrophoneAccess NativeVoiceCapture::microphoneAccess() { return QtMicrophoneSource::currentAccess(); }
 
+bool NativeVoiceCapture::microphoneFound() { return QtMicrophoneSource::inputFound(); }
+
+QCoro::Task<bool> NativeVoiceCapture::probe(MicrophoneSourceFactory source) {
+    if (!source) source = [] { return std::make_unique<QtMicrophoneSource>(); };
+    // The Qt source lives on the thread that makes it, which needs an event loop.
+    auto queue = std::make_shared<SerialQueue>(QStringLiteral("com.dunmere.vellora.capture-probe"));
+    auto open = [source] {
+        try {
+            const std::unique_ptr<MicrophoneSource> input = source();
+            if (!input || input->access() != MicrophoneAccess::allowed) return false;
+            input->start(framesPerBuffer, [](const char*, qsizetype, const QAudioFormat&) {}, [] {});
+            input->stop();
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    const bool opened = co_await queue->run(std::move(open));
+    co_return opened;
+}
+
 QCoro::Task<bool> NativeVoiceCapture::requestMicrophoneAccess() { co_return microphoneAccess() == MicrophoneAccess::allowed; }
 
 QCoro::Task<> NativeVoiceCapture::start() {

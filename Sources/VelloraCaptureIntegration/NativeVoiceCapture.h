@@ -51,6 +51,11 @@ public:
     QCoro::Task<> stop();
 
     static MicrophoneAccess microphoneAccess();
+    // Whether the sound server lists an input device at all.
+    static bool microphoneFound();
+    // Opens the input once, delivering nowhere, and closes it again: whether
+    // the device opens now. Runs on a queue of its own; never throws.
+    static QCoro::Task<bool> probe(MicrophoneSourceFactory source = {});
     // No prompt exists here: true when the microphone may be used.
     static QCoro::Task<bool> requestMicrophoneAccess();
 

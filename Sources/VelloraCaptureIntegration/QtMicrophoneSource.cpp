@@ -6,17 +6,7 @@
 #include <QAudioSource>
 #include <QMediaDevices>
 
-#include <atomic>
-
 namespace vellora {
-
-namespace {
-
-// Set when the sound server refused to open the input; cleared by a
-// successful open. This is the platform's whole notion of permission.
-std::atomic<bool> openRefused{false};
-
-} // namespace
 
 QString microphonePermissionWord(MicrophoneAccess access) {
     switch (access) {
@@ -33,9 +23,10 @@ QString microphonePermissionWord(MicrophoneAccess access) {
 }
 
 MicrophoneAccess QtMicrophoneSource::currentAccess() {
-    if (QMediaDevices::audioInputs().isEmpty() || openRefused.load()) return MicrophoneAccess::denied;
-    return MicrophoneAccess::allowed;
+    return inputFound() ? MicrophoneAccess::allowed : MicrophoneAccess::denied;
 }
+
+bool QtMicrophoneSource::inputFound() { return !QMediaDevices::audioInputs().isEmpty(); }
 
 QtMicrophoneSource::QtMicrophoneSource() : m_device(QMediaDevices::defaultAudioInput()) {
     if (!m_device.isNull()) m_format = m_device.preferredFormat();
@@ -61,12 +52,10 @@ void QtMicrophoneSource::start(int framesPerBuffer, BufferHandler onBuffer, Chan
     m_pending.reserve(framesPerBuffer * m_format.bytesPerFrame() * 8);
     m_io = m_source->start();
     if (!m_io || m_source->error() != QAudio::NoError) {
-        if (m_source->error() == QAudio::OpenError) openRefused = true;
         const int code = static_cast<int>(m_source->error());
         stop();
         throw vellora::Error(QStringLiteral("The audio input could not be opened (error %1).").arg(code));
     }
-    openRefused = false;
     connect(m_io, &QIODevice::readyRead, this, &QtMicrophoneSource::readAvailable);
     connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
         if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError) reportChange();

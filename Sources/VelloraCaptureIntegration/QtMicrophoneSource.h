@@ -32,9 +32,11 @@ public:
     void start(int framesPerBuffer, BufferHandler onBuffer, ChangeHandler onChange) override;
     void stop() override;
 
-    // `allowed` when an input device exists and no open was refused since the
-    // last successful one, else `denied`.
+    // Asked of the sound server on each call, never remembered: `allowed`
+    // when an input device exists, else `denied`. Whether it opens is known
+    // only by opening it, so a refused open never blocks the next attempt.
     static MicrophoneAccess currentAccess();
+    static bool inputFound();
 
 private:
     void readAvailable();

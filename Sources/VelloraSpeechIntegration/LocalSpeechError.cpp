@@ -26,7 +26,8 @@ QString LocalSpeechError::sentence(Kind kind, std::int32_t status) {
     case Kind::invalidLanguage: return QStringLiteral("Choose a language supported by the local speech model.");
     case Kind::invalidAudio: return QStringLiteral("The recording could not be read as local audio.");
     case Kind::helperUnavailable:
-        return QStringLiteral("The transcription helper inside Vellora is missing or damaged. Reinstall Vellora to restore it.");
+        return QStringLiteral("The transcription helper is missing or unusable. Place whisper-cli at "
+                              "libexec/vellora/whisper-cli beside Vellora's bin folder; your recording is kept.");
     case Kind::timeout:
         return QStringLiteral("Local transcription took too long and was stopped. Your recording was kept; try again.");
     case Kind::invalidOutput:

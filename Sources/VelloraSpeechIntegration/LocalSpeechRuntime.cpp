@@ -96,6 +96,17 @@ void LocalSpeechRuntime::invalidate() {
     m_warm = false;
 }
 
+bool LocalSpeechRuntime::hasHelper() const {
+    try {
+        const LocalWhisperHelper found = helper();
+        // An override was checked when it was made; it may be gone since.
+        ::close(LocalWhisperHelper::openChecked(found.executable()));
+        return true;
+    } catch (const LocalSpeechError&) {
+        return false;
+    }
+}
+
 LocalWhisperHelper LocalSpeechRuntime::helper() const {
     if (m_helperOverride) return *m_helperOverride;
     return LocalWhisperHelper::bundled(BundleLocation::current(), QProcessEnvironment::systemEnvironment());

@@ -33,6 +33,9 @@ public:
 
     bool isLoaded() const;
     bool isBusy() const;
+    // Whether the helper a transcription would run is there and passes its
+    // checks now (a file check, no process).
+    bool hasHelper() const;
     bool cleanedJobs() const;
 
     static const QSet<QString>& supportedLanguageCodes();

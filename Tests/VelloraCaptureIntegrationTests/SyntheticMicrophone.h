@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraCaptureIntegration/MicrophoneSource.h"
+#include "VelloraSupport/Error.h"
 
 #include <QByteArray>
 
@@ -21,6 +22,17 @@ public:
     void setAccess(MicrophoneAccess access) {
         std::lock_guard guard(m_state->lock);
         m_state->access = access;
+    }
+    // The next `count` opens fail as a device the sound server refuses.
+    void failOpens(int count) {
+        std::lock_guard guard(m_state->lock);
+        m_state->failingOpens = count;
+    }
+    // No input device at all: the source has no format.
+    void unplug() {
+        std::lock_guard guard(m_state->lock);
+        m_state->format = QAudioFormat();
+        m_state->access = MicrophoneAccess::denied;
     }
     // Delivers one buffer; false when the capture is not listening.
     bool push(const QByteArray& bytes, std::optional<QAudioFormat> format = std::nullopt) {
@@ -50,6 +62,7 @@ private:
         MicrophoneSource::BufferHandler onBuffer;
         MicrophoneSource::ChangeHandler onChange;
         int starts = 0;
+        int failingOpens = 0;
     };
     class Source final : public MicrophoneSource {
     public:
@@ -59,21 +72,34 @@ private:
             std::lock_guard guard(m_state->lock);
             return m_state->access;
         }
-        QAudioFormat format() const override { return m_state->format; }
+        QAudioFormat format() const override {
+            std::lock_guard guard(m_state->lock);
+            return m_state->format;
+        }
         void start(int, BufferHandler onBuffer, ChangeHandler onChange) override {
             std::lock_guard guard(m_state->lock);
+            ++m_state->starts;
+            if (m_state->failingOpens > 0) {
+                --m_state->failingOpens;
+                throw vellora::Error(QStringLiteral("The audio input could not be opened (error 1)."));
+            }
             m_state->onBuffer = std::move(onBuffer);
             m_state->onChange = std::move(onChange);
-            ++m_state->starts;
+            m_started = true;
         }
+        // Only the source that started stops the input: one that was made to
+        // be asked something leaves a running capture alone, as a device does.
         void stop() override {
             std::lock_guard guard(m_state->lock);
+            if (!m_started) return;
+            m_started = false;
             m_state->onBuffer = nullptr;
             m_state->onChange = nullptr;
         }
 
     private:
         std::shared_ptr<State> m_state;
+        bool m_started = false;
     };
     std::shared_ptr<State> m_state;
 };

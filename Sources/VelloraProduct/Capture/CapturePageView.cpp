@@ -36,7 +36,10 @@ QVariantList levelsOf(const std::vector<double>& levels) {
 } // namespace
 
 CapturePageView::CapturePageView(QObject* parent)
-    : QObject(parent), m_readMicrophone([] { return NativeVoiceCapture::microphoneAccess(); }) {
+    : QObject(parent), m_readMicrophone([this] {
+          NotesModel* model = notes();
+          return model ? model->voice().microphoneAccess() : NativeVoiceCapture::microphoneAccess();
+      }) {
     m_microphone = m_readMicrophone();
     // The permission may have changed in the desktop's settings meanwhile.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -63,8 +66,37 @@ void CapturePageView::setWindow(NotesWindowView* window) {
         m_connections.push_back(connect(&model->cloudRecord(), &CloudRecordModel::changed, this, relay));
         m_connections.push_back(connect(&model->cloudTalk(), &CloudTalkModel::changed, this, relay));
         m_connections.push_back(connect(&model->talk(), &LocalTalkCoordinator::changed, this, relay));
+        for (auto signal : {&NotesModel::isLocalChanged, &NotesModel::sessionConfirmedChanged})
+            m_connections.push_back(connect(model, signal, this, [this] { m_tasks.update(); }));
+        m_connections.push_back(connect(&model->voice(), &VoiceCaptureModel::changed, this, [this] {
+            m_tasks.update();
+            // A Record that could not open the microphone, or opened it again.
+            if (NotesModel* current = notes(); current && current->voice().microphoneRefused() != m_microphoneRefused)
+                checkMicrophone();
+        }));
+        m_connections.push_back(connect(&model->cloudTalk(), &CloudTalkModel::changed, this, [this] { m_tasks.update(); }));
     }
+    attachTasks();
+    checkMicrophone();
+}
+
+void CapturePageView::setBackgroundTasks(bool run) {
+    if (m_backgroundTasks == run) return;
+    m_backgroundTasks = run;
+    attachTasks();
     Q_EMIT changed();
+}
+
+void CapturePageView::attachTasks() {
+    NotesModel* model = m_backgroundTasks ? notes() : nullptr;
+    m_tasks.attach(model, [this] { return asksTalkAvailability(); });
+}
+
+bool CapturePageView::asksTalkAvailability() const {
+    NotesModel* model = notes();
+    if (!model || fixture().talk) return false;
+    return model->voice().mode() == VoiceSessionMode::talk &&
+           model->talkAvailability().state() == TalkAvailability::State::checking && model->sessionConfirmed();
 }
 
 void CapturePageView::setFixture(NotesWindowFixture fixture) {
@@ -115,6 +147,10 @@ CaptureReadings CapturePageView::readings() const {
                                    : (talkPhase == CloudTalkModel::Phase::finalizing ||
                                       talkPhase == CloudTalkModel::Phase::ended || talkPhase == CloudTalkModel::Phase::failed);
     r.talkStartBlocker = model->cloudTalk().startBlocker();
+    if (!forced.talk) {
+        r.talkAvailabilityProblem = model->cloudTalk().availabilityProblem().has_value();
+        r.talkHasLines = !model->cloudTalk().lines().empty();
+    }
     r.phase = forced.record ? forced.record->phase : voice.phase();
     r.voiceCanStart = forced.record ? !(r.phase == Phase::preparing || r.phase == Phase::capturing ||
                                         r.phase == Phase::transcribing)
@@ -220,12 +256,7 @@ QVariantMap CapturePageView::speechModel() const {
     const auto shown = CaptureRules::notices(r, {}, CaptureRules::stage(r).has_value());
     const bool onPage = std::any_of(shown.begin(), shown.end(),
                                     [](const auto& notice) { return notice.key == QLatin1String("speechModel"); });
-    VoiceCaptureModel& voice = model->voice();
-    return {{QStringLiteral("visible"), onPage},
-            {QStringLiteral("inPanel"), !r.modelReady},
-            {QStringLiteral("message"), voice.modelStatus()},
-            {QStringLiteral("offer"), voice.downloadOffer()},
-            {QStringLiteral("downloading"), voice.isDownloading()}};
+    return {{QStringLiteral("visible"), onPage}, {QStringLiteral("inPanel"), !r.modelReady}};
 }
 
 QVariantMap CapturePageView::primary() const {
@@ -452,6 +483,8 @@ void CapturePageView::chooseRuns(bool local) {
 
 void CapturePageView::checkMicrophone() {
     m_microphone = m_readMicrophone();
+    NotesModel* model = notes();
+    m_microphoneRefused = model && model->voice().microphoneRefused();
     Q_EMIT changed();
 }
 
@@ -461,10 +494,6 @@ void CapturePageView::stopCompact() {
     const auto session = CompactSession::summary(*model, fixture());
     if (!session || !session->canStop) return;
     (void)CompactSession::stop(*model, session->kind);
-}
-
-void CapturePageView::downloadSpeechModel() {
-    if (NotesModel* model = notes()) model->voice().downloadSpeechModel();
 }
 
 void CapturePageView::showLibrary() { post(NotesWindowCommand::showMainWindow); }

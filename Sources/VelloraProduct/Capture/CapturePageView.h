@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraProduct/Capture/CapturePageTasks.h"
 #include "VelloraProduct/Capture/CaptureRules.h"
 #include "VelloraProduct/Capture/CloudRecordSource.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
@@ -49,6 +50,9 @@ class CapturePageView : public QObject {
     Q_PROPERTY(bool runsEnabled READ runsEnabled NOTIFY changed)
     Q_PROPERTY(QString optionsEntry READ optionsEntry NOTIFY changed)
     Q_PROPERTY(bool optionsShown READ optionsShown WRITE setOptionsShown NOTIFY changed)
+    // Set by the capture page (not the compact window): it runs the page's
+    // speech-model check and Talk availability request.
+    Q_PROPERTY(bool backgroundTasks READ backgroundTasks WRITE setBackgroundTasks NOTIFY changed)
 
 public:
     explicit CapturePageView(QObject* parent = nullptr);
@@ -89,6 +93,8 @@ public:
     QString optionsEntry() const { return CaptureRules::optionsEntry(readings()).value_or(QString()); }
     bool optionsShown() const noexcept { return m_optionsShown; }
     void setOptionsShown(bool shown);
+    bool backgroundTasks() const noexcept { return m_backgroundTasks; }
+    void setBackgroundTasks(bool run);
 
     Q_INVOKABLE void pressPrimary();
     Q_INVOKABLE void stopAndSave();
@@ -106,7 +112,6 @@ public:
     Q_INVOKABLE void checkMicrophone();
     Q_INVOKABLE void stopCompact();
     Q_INVOKABLE void showLibrary();
-    Q_INVOKABLE void downloadSpeechModel();
 
 Q_SIGNALS:
     void changed();
@@ -117,6 +122,8 @@ private:
     MicrophoneAccess microphoneAccess() const;
     void post(const QString& command);
     void startTalking(NotesModel& model);
+    bool asksTalkAvailability() const;
+    void attachTasks();
 
     QPointer<NotesWindowView> m_window;
     std::optional<NotesWindowFixture> m_fixture;
@@ -124,8 +131,11 @@ private:
     std::shared_ptr<CloudRecordSource> m_cloud;
     std::function<MicrophoneAccess()> m_readMicrophone;
     MicrophoneAccess m_microphone = MicrophoneAccess::allowed;
+    bool m_microphoneRefused = false;
     QString m_draft;
     bool m_optionsShown = false;
+    bool m_backgroundTasks = false;
+    CapturePageTasks m_tasks;
     std::vector<QMetaObject::Connection> m_connections;
 };
 

@@ -10,7 +10,8 @@ using Availability = TalkAvailability::State;
 std::optional<Stage> stage(const CaptureReadings& r) {
     if (r.session) return std::nullopt;
     if (r.mode == VoiceSessionMode::talk) {
-        if (r.talkAvailability == Availability::notInThisApp || r.talkHasOutcome) return Stage::talk;
+        if (r.talkAvailability == Availability::checking && r.talkAvailabilityProblem) return Stage::talk;
+        if (r.talkAvailability == Availability::notInThisApp || r.talkHasOutcome || r.talkHasLines) return Stage::talk;
         return std::nullopt;
     }
     if (r.surface != CaptureSurface::record) return std::nullopt;
@@ -160,16 +161,19 @@ bool microphoneBannerShown(MicrophoneAccess access) {
 }
 
 MicrophoneView microphoneView(MicrophoneStyle style, MicrophoneAccess access, bool isCapturing, bool requesting,
-                              bool settingsAvailable) {
+                              bool settingsAvailable, bool inputFound) {
     MicrophoneView view;
     view.shown = style == MicrophoneStyle::row || microphoneBannerShown(access);
     if (!view.shown) return view;
-    view.detail = microphoneDetail(access);
+    const bool missing = access == MicrophoneAccess::denied && !inputFound;
+    view.title = missing ? QStringLiteral("No microphone found") : QStringLiteral("Microphone access is off");
+    view.detail = missing ? QStringLiteral("No microphone was found. Connect one, then try again.")
+                          : microphoneDetail(access);
     view.allowedBadge = style == MicrophoneStyle::row && access == MicrophoneAccess::allowed;
     if (isCapturing || access == MicrophoneAccess::allowed) return view;
     if (access == MicrophoneAccess::notRequested)
         view.buttons.push_back({QStringLiteral("allow"), QStringLiteral("Allow…"), !requesting});
-    else if (settingsAvailable)
+    else if (settingsAvailable && !missing)
         view.buttons.push_back({QStringLiteral("openSettings"), QStringLiteral("Open Settings"), true});
     view.buttons.push_back({QStringLiteral("checkAgain"), QStringLiteral("Check Again"), !requesting});
     return view;

@@ -25,6 +25,8 @@ struct CaptureReadings {
     TalkAvailability::State talkAvailability = TalkAvailability::State::needsAccount;
     bool talkHasOutcome = false;  // the conversation ended, failed, finalizes or has lines
     std::optional<QString> talkStartBlocker;
+    bool talkAvailabilityProblem = false;  // the availability check failed with a sentence
+    bool talkHasLines = false;             // the conversation's lines are kept
     // Local recording
     VoiceCaptureModel::Phase phase = VoiceCaptureModel::Phase::ready;
     bool voiceCanStart = false;
@@ -111,13 +113,15 @@ struct MicrophoneButton {
 };
 struct MicrophoneView {
     bool shown = false;
+    QString title;  // the banner's
     QString detail;
     bool allowedBadge = false;
     std::vector<MicrophoneButton> buttons;
 };
-// `settingsAvailable`: the desktop has sound settings to open.
+// `settingsAvailable`: the desktop has sound settings to open. Without an
+// input device, `denied` says that no microphone was found.
 MicrophoneView microphoneView(MicrophoneStyle style, MicrophoneAccess access, bool isCapturing, bool requesting,
-                              bool settingsAvailable);
+                              bool settingsAvailable, bool inputFound = true);
 
 // The spoken languages, in their fixed order: code, and the name shown.
 struct SpokenLanguage {

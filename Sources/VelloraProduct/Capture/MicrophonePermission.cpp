@@ -11,7 +11,7 @@ namespace vellora {
 
 MicrophonePermission::MicrophonePermission(QObject* parent)
     : QObject(parent),
-      m_read([] { return NativeVoiceCapture::microphoneAccess(); }),
+      m_read([this] { return m_notes ? m_notes->voice().microphoneAccess() : NativeVoiceCapture::microphoneAccess(); }),
       m_request([] { return NativeVoiceCapture::requestMicrophoneAccess(); }),
       m_soundSettings(std::make_shared<DesktopSoundSettings>()) {
     m_access = m_read();
@@ -19,7 +19,7 @@ MicrophonePermission::MicrophonePermission(QObject* parent)
     // The permission, or the settings program, may have changed meanwhile.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive) checkAgain();
+            if (state == Qt::ApplicationActive) reread();
         });
 }
 
@@ -34,9 +34,12 @@ void MicrophonePermission::setNotes(QObject* notes) {
     m_connections.clear();
     m_notes = model;
     if (model)
-        m_connections.push_back(
-            connect(&model->voice(), &VoiceCaptureModel::changed, this, &MicrophonePermission::changed));
-    Q_EMIT changed();
+        m_connections.push_back(connect(&model->voice(), &VoiceCaptureModel::changed, this, [this] {
+            // A Record that could not open the device, or opened it again.
+            if (m_notes && m_notes->voice().microphoneRefused() != m_refused) reread();
+            Q_EMIT changed();
+        }));
+    reread();
 }
 
 QString MicrophonePermission::style() const {
@@ -55,7 +58,7 @@ void MicrophonePermission::setCapturing(bool capturing) {
     if (m_capturing == capturing) return;
     m_capturing = capturing;
     // A recording that starts or ends may have opened or lost the device.
-    checkAgain();
+    reread();
 }
 
 void MicrophonePermission::setFixture(const QString& fixture) {
@@ -70,7 +73,8 @@ void MicrophonePermission::setMicrophone(std::function<MicrophoneAccess()> read,
                                          std::function<QCoro::Task<bool>()> request) {
     m_read = std::move(read);
     m_request = std::move(request);
-    checkAgain();
+    m_custom = true;
+    reread();
 }
 
 void MicrophonePermission::setSoundSettings(std::shared_ptr<SoundSettings> settings) {
@@ -87,7 +91,8 @@ MicrophoneAccess MicrophonePermission::effectiveAccess() const {
 }
 
 CaptureRules::MicrophoneView MicrophonePermission::view() const {
-    return CaptureRules::microphoneView(m_style, effectiveAccess(), m_capturing, m_requesting, m_settingsAvailable);
+    return CaptureRules::microphoneView(m_style, effectiveAccess(), m_capturing, m_requesting || m_checking,
+                                        m_settingsAvailable, m_found || !m_fixture.isEmpty());
 }
 
 QVariantList MicrophonePermission::buttons() const {
@@ -126,10 +131,28 @@ void MicrophonePermission::openSettings() {
     if (m_soundSettings) m_soundSettings->open();
 }
 
-void MicrophonePermission::checkAgain() {
+void MicrophonePermission::reread() {
     m_access = m_read();
+    m_refused = m_notes && m_notes->voice().microphoneRefused();
+    m_found = !m_notes || m_custom || m_notes->voice().microphoneFound();
     m_settingsAvailable = m_soundSettings && m_soundSettings->available();
     Q_EMIT changed();
+}
+
+void MicrophonePermission::checkAgain() {
+    if (!m_notes || m_custom || m_checking) {
+        reread();
+        return;
+    }
+    // Asks the device itself: a remembered answer is what the user doubts.
+    m_checking = true;
+    Q_EMIT changed();
+    [](QPointer<MicrophonePermission> self, QCoro::Task<> check) -> QCoro::Task<> {
+        co_await std::move(check);
+        if (!self) co_return;
+        self->m_checking = false;
+        self->reread();
+    }(QPointer<MicrophonePermission>(this), m_notes->voice().checkMicrophone());
 }
 
 } // namespace vellora

@@ -19,7 +19,8 @@ class SoundSettings;
 
 // The microphone permission view's state and actions: the live permission
 // (read again when the application becomes active, when `capturing`
-// changes, after Check Again and after a request), the request flag, and
+// changes, after a request and when a Record could or could not open the
+// device; Check Again opens the device once first), the request flag, and
 // what the banner or row shows. A fixture forces the state shown; the live
 // permission is still read. Main thread only.
 class MicrophonePermission : public QObject {
@@ -34,6 +35,7 @@ class MicrophonePermission : public QObject {
     Q_PROPERTY(bool recordingBusy READ recordingBusy NOTIFY changed)
     Q_PROPERTY(bool requesting READ requesting NOTIFY changed)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString detail READ detail NOTIFY changed)
     Q_PROPERTY(bool allowedBadge READ allowedBadge NOTIFY changed)
     Q_PROPERTY(QVariantList buttons READ buttons NOTIFY changed)
@@ -53,6 +55,7 @@ public:
     bool recordingBusy() const;
     bool requesting() const noexcept { return m_requesting; }
     bool shown() const { return view().shown; }
+    QString title() const { return view().title; }
     QString detail() const { return view().detail; }
     bool allowedBadge() const { return view().allowedBadge; }
     QVariantList buttons() const;
@@ -75,6 +78,8 @@ Q_SIGNALS:
 private:
     MicrophoneAccess effectiveAccess() const;
     void finishRequest();
+    // Reads the permission again without touching the device.
+    void reread();
 
     QPointer<NotesModel> m_notes;
     std::vector<QMetaObject::Connection> m_connections;
@@ -87,6 +92,14 @@ private:
     bool m_settingsAvailable = false;
     MicrophoneAccess m_access = MicrophoneAccess::allowed;
     bool m_requesting = false;
+    // Check Again is asking the device.
+    bool m_checking = false;
+    // The recording model's last open failed, as last read.
+    bool m_refused = false;
+    // An input device exists, as last read.
+    bool m_found = true;
+    // A reader given by setMicrophone(): it alone answers.
+    bool m_custom = false;
 };
 
 } // namespace vellora

@@ -223,6 +223,13 @@ void OnboardingView::checkAgain() {
     measure();
     Q_EMIT changed();
     if (notes()->isLocal()) (void)notes()->voice().checkModel();
+    // The microphone itself is asked again; its answer is read when it comes.
+    [](QPointer<OnboardingView> self, QCoro::Task<> check) -> QCoro::Task<> {
+        co_await std::move(check);
+        if (!self) co_return;
+        self->m_access = self->readAccess();
+        Q_EMIT self->changed();
+    }(QPointer<OnboardingView>(this), notes()->voice().checkMicrophone());
 }
 
 void OnboardingView::downloadModel() {

@@ -73,6 +73,18 @@ QString VoiceCaptureModel::modelSentence(const LocalSpeechModelAvailability& ava
     return {};
 }
 
+QString VoiceCaptureModel::helperMissingSentence() const {
+    return QStringLiteral("The ") + m_speechModel.name +
+           QStringLiteral(" model is installed, but the transcription helper is missing. Place whisper-cli at "
+                          "libexec/vellora/whisper-cli beside Vellora's bin folder; recordings wait and become notes "
+                          "once it is there.");
+}
+
+bool VoiceCaptureModel::helperMissing() const {
+    return !m_modelReady && m_modelState.kind == SpeechModelState::Kind::problem &&
+           m_modelStatus == helperMissingSentence();
+}
+
 QString VoiceCaptureModel::downloadOffer() const {
     return QStringLiteral("Download the ") + m_speechModel.name + QStringLiteral(" model, ") +
            VLBytes::size(m_speechModel.bytes) + QStringLiteral(", to transcribe on this computer.");
@@ -117,6 +129,14 @@ QCoro::Task<> VoiceCaptureModel::performModelCheck(std::shared_ptr<LocalSpeechMo
             setModel(SpeechModelState::problem(sentence), false, sentence);
             break;
         case LocalSpeechModelAvailability::State::ready:
+            // An installed model transcribes nothing without the helper: the
+            // recordings wait for it as they would for the model.
+            if (m_runtime && !m_runtime->hasHelper()) {
+                const QString missing = helperMissingSentence();
+                m_log.error("Speech model check: the transcription helper is missing");
+                setModel(SpeechModelState::problem(missing), false, missing);
+                break;
+            }
             setModel(SpeechModelState::of(SpeechModelState::Kind::ready), true, sentence);
             break;
         }

@@ -205,12 +205,38 @@ bool VoiceCaptureModel::canStart() const {
            !m_notes.busy() && !m_notes.accountBusy() && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
 }
 
+namespace {
+
+const QString kNoMicrophone = QStringLiteral("No microphone was found. Connect one, then try again.");
+
+} // namespace
+
 MicrophoneAccess VoiceCaptureModel::microphoneAccess() const {
+    if (m_microphoneRefused) return MicrophoneAccess::denied;
     if (m_setup.microphone) {
         if (const auto source = m_setup.microphone()) return source->access();
         return MicrophoneAccess::denied;
     }
     return NativeVoiceCapture::microphoneAccess();
+}
+
+bool VoiceCaptureModel::microphoneFound() const {
+    if (m_setup.microphone) {
+        const auto source = m_setup.microphone();
+        return source && source->format().isValid();
+    }
+    return NativeVoiceCapture::microphoneFound();
+}
+
+QCoro::Task<> VoiceCaptureModel::checkMicrophone() {
+    // A running recording holds the device; its own outcome is the answer.
+    if (isRecordingBusy()) co_return;
+    const auto alive = m_alive;
+    const bool opened = co_await NativeVoiceCapture::probe(m_setup.microphone);
+    if (!*alive || isRecordingBusy()) co_return;
+    if (m_microphoneRefused == !opened) co_return;
+    m_microphoneRefused = !opened;
+    announce();
 }
 
 QString VoiceCaptureModel::availabilityMessage() const {
@@ -230,6 +256,7 @@ QString VoiceCaptureModel::availabilityMessage() const {
         return QStringLiteral("Wait for the current library request to finish.");
     switch (microphoneAccess()) {
     case MicrophoneAccess::denied:
+        if (!microphoneFound()) return kNoMicrophone;
         return QStringLiteral("Microphone access is off for Vellora. Allow it in Settings › Privacy › Microphone.");
     case MicrophoneAccess::restricted:
         return QStringLiteral("This computer's settings do not allow microphone access for Vellora.");
@@ -312,10 +339,20 @@ QCoro::Task<> VoiceCaptureModel::start() {
 
 QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_point began) {
     const auto alive = m_alive;
-    const bool allowed = microphoneAccess() == MicrophoneAccess::allowed;
+    // Asked of the device now: an earlier refused open is no reason to refuse
+    // this one, which opens the device again below.
+    const bool found = microphoneFound();
+    MicrophoneAccess access = MicrophoneAccess::denied;
+    if (m_setup.microphone) {
+        if (const auto source = m_setup.microphone()) access = source->access();
+    } else {
+        access = NativeVoiceCapture::microphoneAccess();
+    }
+    const bool allowed = found && access == MicrophoneAccess::allowed;
     m_log.info("Record microphone access: allowed=", Public(allowed), " status=",
                Public(AudioRouteSnapshot::permissionStatus()), " after ", Public(DiagnosticLog::milliseconds(began)),
                " ms");
+    if (!found) throw VoiceCaptureError(kNoMicrophone);
     if (!allowed) throw VoiceCaptureError(QStringLiteral("Allow Vellora microphone access in Settings to record a note."));
     if (m_stopRequested) {
         setPhase(Phase::ready);
@@ -367,8 +404,17 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
     journal.reset();
     m_capture = capture;
     setStatus(QStringLiteral("Starting microphone…"));
-    co_await capture->start();
+    try {
+        co_await capture->start();
+    } catch (...) {
+        if (*alive) m_microphoneRefused = true;
+        throw;
+    }
     if (!*alive) co_return;
+    if (m_microphoneRefused) {
+        m_microphoneRefused = false;
+        announce();
+    }
     m_log.notice("Record capturing: session=", Hashed(session.id), " after ",
                  Public(DiagnosticLog::milliseconds(began)), " ms");
     warmSpeechRuntime();

@@ -127,14 +127,28 @@ public:
     // What the record panel shows when nothing runs; start()'s refusal.
     QString availabilityMessage() const;
     LocalSpeechModelAvailability availability(const LocalSpeechModel& model) const;
-    // The microphone permission of the input the recording uses.
+    // The microphone permission of the input the recording uses: `denied`
+    // also while the last attempt to open it (a Record or a check) failed.
     MicrophoneAccess microphoneAccess() const;
+    // Whether an input device exists at all.
+    bool microphoneFound() const;
+    // The last Record or check could not open the input. Never a gate: each
+    // Record and each check asks the device again.
+    bool microphoneRefused() const noexcept { return m_microphoneRefused; }
+    // Opens the input once and closes it (unless a recording holds it), so
+    // that the permission read next is the device's answer of now.
+    QCoro::Task<> checkMicrophone();
     QString downloadOffer() const;
+    // The chosen model is installed but the transcription helper is not there.
+    bool helperMissing() const;
+    QString helperMissingSentence() const;
     const QList<LocalSpeechModel>& speechModelCatalog() const noexcept { return m_setup.catalog; }
     bool isDownloading() const noexcept { return m_downloadTask.has_value(); }
     // The waiting list as it is on disk now.
     QSet<QString> sessionsAwaitingModel() const;
     bool isAwaitingModel(const VoiceSession& session) const;
+    // A session was deleted from the library: it waits for nothing any more.
+    void forgetSession(const QString& id) { removePendingSession(id); }
     // The recording's folder: <library>/VoiceSessions/<id>. Throws
     // VoiceJournalError(missing) for an id that is not a lower-case UUID.
     QString directory(const VoiceSession& session) const;
@@ -297,6 +311,7 @@ private:
     std::optional<TaskHandle> m_downloadTask;
     std::optional<TaskHandle> m_pendingTask;
     bool m_recheckModel = false;
+    bool m_microphoneRefused = false;
     QUuid m_downloadGeneration = QUuid::createUuid();
     double m_previewBoundary = 0;
     bool m_stopRequested = false;

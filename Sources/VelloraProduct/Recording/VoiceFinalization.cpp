@@ -151,8 +151,11 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
         try {
             text = co_await runtime->transcribe(wav, checkpoint.language);
         } catch (const LocalSpeechError& error) {
+            // A helper gone since the check waits like a missing model: the
+            // next check that finds both transcribes it.
             modelMissing = error.kind() == LocalSpeechError::Kind::verificationFailed ||
-                           error.kind() == LocalSpeechError::Kind::modelNotInstalled;
+                           error.kind() == LocalSpeechError::Kind::modelNotInstalled ||
+                           error.kind() == LocalSpeechError::Kind::helperUnavailable;
             if (!modelMissing) failure = std::current_exception();
         } catch (...) {
             failure = std::current_exception();
@@ -240,9 +243,13 @@ QCoro::Task<> VoiceCaptureModel::awaitModel(VoiceSession session) {
     setSelected(session);
     setPhase(Phase::failed);
     setAwaitingSpeechModel(true);
-    setStatus(m_downloadTask
-                  ? QStringLiteral("Recording saved. It will be transcribed as soon as the speech model finishes downloading.")
-                  : QStringLiteral("Recording saved on this computer. Download the speech model to turn it into a note."));
+    if (helperMissing())
+        setStatus(QStringLiteral("Recording saved on this computer. It becomes a note once the transcription helper is "
+                                 "at libexec/vellora/whisper-cli beside Vellora's bin folder."));
+    else
+        setStatus(m_downloadTask
+                      ? QStringLiteral("Recording saved. It will be transcribed as soon as the speech model finishes downloading.")
+                      : QStringLiteral("Recording saved on this computer. Download the speech model to turn it into a note."));
     m_log.notice("Record waits for the speech model: session=", Hashed(session.id), " pending=",
                  Public(m_pendingTranscriptions));
     co_await refreshHistory();

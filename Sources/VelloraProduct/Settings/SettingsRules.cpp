@@ -178,6 +178,12 @@ Banner banner(const BannerInputs& in) {
         return result;
     }
     if (in.modelReady || in.checkingModel) return result;
+    if (in.helperMissing) {
+        result.state = Banner::State::helperMissing;
+        result.title = QStringLiteral("Transcribe on this computer");
+        result.message = in.modelStatus + waitingNote(in.pendingTranscriptions, QStringLiteral(" saved and waiting for it."));
+        return result;
+    }
     const bool damaged = in.speechModelState && in.speechModelState->state == State::invalid;
     const bool partial = in.speechModelState && in.speechModelState->state == State::partial;
     result.state = damaged ? Banner::State::damaged : partial ? Banner::State::partial : Banner::State::notInstalled;

@@ -83,10 +83,13 @@ struct BannerInputs {
     QString modelStatus;
     QString downloadOffer;
     int pendingTranscriptions = 0;
+    // The model is installed but the transcription helper is not there:
+    // nothing to download, the status says where the helper belongs.
+    bool helperMissing = false;
 };
 
 struct Banner {
-    enum class State { hidden, downloading, damaged, partial, notInstalled };
+    enum class State { hidden, downloading, damaged, partial, notInstalled, helperMissing };
     State state = State::hidden;
     QString title;
     QString message;

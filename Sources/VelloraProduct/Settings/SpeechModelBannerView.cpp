@@ -24,6 +24,7 @@ SpeechModelRules::Banner decide(const VoiceCaptureModel* voice) {
     inputs.modelStatus = voice->modelStatus();
     inputs.downloadOffer = voice->downloadOffer();
     inputs.pendingTranscriptions = voice->pendingTranscriptions();
+    inputs.helperMissing = voice->helperMissing();
     return SpeechModelRules::banner(inputs);
 }
 
@@ -50,6 +51,7 @@ QString SpeechModelBannerView::state() const {
     case S::damaged: return QStringLiteral("damaged");
     case S::partial: return QStringLiteral("partial");
     case S::notInstalled: return QStringLiteral("notInstalled");
+    case S::helperMissing: return QStringLiteral("helperMissing");
     }
     return {};
 }

@@ -17,7 +17,8 @@ class SpeechModelBannerView : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(vellora::NotesModel* notes READ notes WRITE setNotes NOTIFY notesChanged)
-    // "hidden", "downloading", "damaged", "partial" or "notInstalled".
+    // "hidden", "downloading", "damaged", "partial", "notInstalled" or
+    // "helperMissing".
     Q_PROPERTY(QString state READ state NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)

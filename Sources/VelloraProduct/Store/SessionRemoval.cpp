@@ -83,6 +83,7 @@ void SessionRemoval::remove(const VoiceSession& session, NotesModel& notes) {
     notes.localStore().deleteVoiceSession(session.id);
     if (hasFolder && exists(*folder)) removeTree(*folder);
     VoiceCaptureModel& voice = notes.voice();
+    voice.forgetSession(session.id);
     if (voice.selected() && voice.selected()->id == session.id) voice.clearWorkspacePresentation();
     LocalTalkCoordinator& talk = notes.talk();
     if (talk.session() && talk.session()->id == session.id && !talk.hasActiveWork()) talk.newSession();

@@ -82,6 +82,27 @@ INSTANTIATE_TEST_SUITE_P(
                                   r.mode = VoiceSessionMode::talk;
                                   r.talkAvailability = Availability::notInThisApp;
                               },
+                              Stage::talk},
+                    StageCase{{"TalkCheckingWithAProblem"},
+                              [](auto& r) {
+                                  r.mode = VoiceSessionMode::talk;
+                                  r.talkAvailability = Availability::checking;
+                                  r.talkAvailabilityProblem = true;
+                              },
+                              Stage::talk},
+                    StageCase{{"TalkReadyWithAnOldProblemShowsNothing"},
+                              [](auto& r) {
+                                  r.mode = VoiceSessionMode::talk;
+                                  r.talkAvailability = Availability::ready;
+                                  r.talkAvailabilityProblem = true;
+                              },
+                              std::nullopt},
+                    StageCase{{"TalkKeepsItsLines"},
+                              [](auto& r) {
+                                  r.mode = VoiceSessionMode::talk;
+                                  r.talkAvailability = Availability::ready;
+                                  r.talkHasLines = true;
+                              },
                               Stage::talk}),
     caseName);
 

@@ -6,6 +6,7 @@
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
 #include "VelloraProduct/Library/SessionDetailState.h"
 #include "VelloraProduct/Library/SessionsPageState.h"
+#include "VelloraProduct/Recording/PendingTranscriptions.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Window/WorkspaceRouting.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
@@ -364,6 +365,24 @@ TEST_F(SessionPagesTest, DeleteRemovesRowsAndAudioAfterItsConfirmation) {
     ASSERT_TRUE(waitUntil([&] { return !model->sessionDetailID().has_value(); }));
     EXPECT_FALSE(QFileInfo::exists(sessionFolder(unfinished)));
     EXPECT_THROW(store().voiceSession(unfinished.id), VoiceJournalError);
+}
+
+TEST_F(SessionPagesTest, DeletingAWaitingRecordingTakesItOffTheWaitingList) {
+    localModel();
+    const VoiceSession waiting = makeSession(VoiceSessionMode::record, 0, VoiceCaptureState::interrupted);
+    keepAudio(sessionFolder(waiting), QUuid::fromString(waiting.id), 1.0, u"en"_s);
+    const VoiceSession other = makeSession(VoiceSessionMode::record, 0, VoiceCaptureState::interrupted);
+    const PendingTranscriptions list(store().directory());
+    list.write({waiting.id, other.id});
+    reload();
+    ASSERT_NE(openDetail(waiting), nullptr);
+    click(u"sessionDelete"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"confirmDelete"_s); }));
+    settle();
+    click(u"confirmDelete"_s);
+    ASSERT_TRUE(waitUntil([&] { return !model->sessionDetailID().has_value(); }));
+    EXPECT_EQ(list.read(), QStringList{other.id});
+    EXPECT_EQ(model->voice().pendingTranscriptions(), 1);
 }
 
 TEST_F(SessionPagesTest, RefusedDeletesLeaveThePageWithTheirSentence) {

@@ -238,6 +238,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {Banner::State::damaged, u"Repair the speech model"_s, u"Status sentence."_s, u"Repair"_s, label}},
         BannerCase{{"readyButNotReadyAfterAFailedCheck"}, [](auto& in) { in.speechModelState = Availability::ready(); },
                    {Banner::State::notInstalled, here, offer, u"Download"_s, label}},
+        BannerCase{{"installedWithoutTheHelperOffersNoDownload"},
+                   [](auto& in) {
+                       in.speechModelState = Availability::ready();
+                       in.helperMissing = true;
+                       in.pendingTranscriptions = 1;
+                   },
+                   {Banner::State::helperMissing, here, u"Status sentence. One recording is saved and waiting for it."_s, {}, {}}},
         BannerCase{{"ready"}, [](auto& in) { in.modelReady = true; }, {}},
         BannerCase{{"checking"}, [](auto& in) { in.checkingModel = true; }, {}},
         BannerCase{{"downloadWithoutProgressFallsThrough"},

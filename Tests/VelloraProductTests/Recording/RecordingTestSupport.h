@@ -87,7 +87,8 @@ protected:
             configuration.proxy = tunnel.proxy();
             return configuration;
         });
-        speech.helper = LocalWhisperHelper(binaryPath(QStringLiteral("tools/fake-whisper-cli")));
+        speech.helper = LocalWhisperHelper(helperPath.isEmpty() ? binaryPath(QStringLiteral("tools/fake-whisper-cli"))
+                                                                 : helperPath);
         speech.microphone = microphone.factory();
         return speech;
     }
@@ -143,6 +144,8 @@ protected:
     ModelHostTunnel tunnel;
     SyntheticMicrophone microphone{audioFormat(24'000, 1, QAudioFormat::Int16)};
     std::unique_ptr<NotesModel> m_notes;
+    // Empty: the stand-in helper of the build.
+    QString helperPath;
 };
 
 } // namespace vellora::test

@@ -20,6 +20,7 @@ Rectangle {
     CapturePageView {
         id: pageView
         window: root.window
+        backgroundTasks: true
     }
 
     ColumnLayout {
@@ -258,10 +259,10 @@ Rectangle {
                             }
                         }
                     }
-                    SpeechModelBanner {
+                    SpeechModelSetupBanner {
                         Layout.fillWidth: true
-                        page: pageView
-                        visible: pageView.speechModel.visible === true
+                        notes: root.window !== null ? root.window.notes : null
+                        visible: pageView.speechModel.visible === true && banner.state !== "hidden"
                     }
                     MicrophoneBanner {
                         Layout.fillWidth: true

@@ -54,7 +54,7 @@ Item {
         width: root.width
         tone: VLTone.Warning
         symbol: "mic.slash.fill"
-        title: "Microphone access is off"
+        title: permission.title
         message: permission.detail
         ActionButtons { active: root.style === "banner" }
     }

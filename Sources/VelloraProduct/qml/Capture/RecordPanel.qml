@@ -78,10 +78,11 @@ Item {
                 page: root.page
                 visible: root.page !== null && root.page.microphone.panelBanner === true && permission.shown
             }
-            SpeechModelBanner {
+            SpeechModelSetupBanner {
+                objectName: "panelSpeechModelBanner"
                 Layout.fillWidth: true
-                page: root.page
-                visible: root.page !== null && root.page.speechModel.inPanel === true
+                notes: root.page !== null && root.page.window !== null ? root.page.window.notes : null
+                visible: root.page !== null && root.page.speechModel.inPanel === true && banner.state !== "hidden"
             }
         }
         Item { Layout.fillHeight: true; Layout.minimumHeight: 12 }

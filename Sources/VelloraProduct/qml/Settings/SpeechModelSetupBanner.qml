@@ -45,6 +45,7 @@ VLBanner {
     VLButton {
         objectName: "setupBannerDownload"
         visible: bannerView.state !== "downloading" && bannerView.state !== "hidden"
+                 && bannerView.state !== "helperMissing"
         text: bannerView.button
         kind: VLButtonKind.Secondary
         size: VLButtonSize.Small

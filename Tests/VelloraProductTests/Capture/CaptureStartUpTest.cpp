@@ -1,0 +1,173 @@
+// What the capture page does at launch and when the microphone or the
+// transcription helper is missing, from the real window over the real
+// recording model: nothing is checked or started by the test.
+#include "RecordingWindowFixture.h"
+
+#include "Artefacts.h"
+
+#include "VelloraProduct/Recording/PendingTranscriptions.h"
+
+#include <QFile>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class CaptureStartUp : public RecordingWindowFixture {
+protected:
+    // Quits and launches again over the same data folder.
+    void relaunch() {
+        window = nullptr;
+        loader.reset();
+        controller.reset();
+        view.reset();
+        m_notes.reset();
+        load();
+    }
+
+    QQuickItem* within(const QString& parent, const QString& name) const {
+        QQuickItem* host = item(parent);
+        return host ? qobject_cast<QQuickItem*>(findByName(host, name)) : nullptr;
+    }
+    bool visibleIn(const QString& parent, const QString& name) const {
+        for (QQuickItem* up = within(parent, name); up; up = up->parentItem())
+            if (!up->isVisible() || up->opacity() == 0) return false;
+        return within(parent, name) != nullptr;
+    }
+    void clickIn(const QString& parent, const QString& name) {
+        ASSERT_TRUE(visibleIn(parent, name)) << name.toStdString() << " is not on screen";
+        clickCentre(window, within(parent, name));
+        QCoreApplication::processEvents();
+    }
+
+    QString readySentence() const { return model.name + u" model ready · Transcribes on this computer, offline"_s; }
+
+    // Records about a second by key and stops again.
+    void recordASecond() {
+        startByKey();
+        feed(1.0);
+        ASSERT_TRUE(waitUntil([&] { return shown(u"compactStop"_s); }));
+        recordKey();
+        ASSERT_TRUE(waitUntil([&] { return !voice().isRecordingBusy(); }, std::chrono::seconds(60)))
+            << voice().status().toStdString();
+    }
+
+    QStringList waiting() const { return PendingTranscriptions(libraryFolder()).read(); }
+};
+
+TEST_F(CaptureStartUp, AnInstalledModelIsSeenAtLaunchWithoutADownloadOffer) {
+    installModel();
+    load();
+    ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); })) << voice().modelStatus().toStdString();
+    EXPECT_EQ(voice().modelStatus(), readySentence());
+    QTest::qWait(50);
+    EXPECT_TRUE(shown(u"captureEmpty"_s));
+    EXPECT_FALSE(shown(u"speechModelSetupBanner"_s)) << text(u"speechModelSetupBanner"_s, "message").toStdString();
+    EXPECT_TRUE(item(u"primaryAction"_s)->isEnabled());
+}
+
+TEST_F(CaptureStartUp, WithoutAModelTheSetupBannerOffersItsDownload) {
+    load();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"speechModelSetupBanner"_s); }));
+    EXPECT_EQ(text(u"speechModelSetupBanner"_s, "title"), u"Transcribe on this computer"_s);
+    EXPECT_EQ(text(u"speechModelSetupBanner"_s, "message"), voice().downloadOffer());
+    clickIn(u"notices"_s, u"setupBannerDownload"_s);
+    ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); }, std::chrono::seconds(30)))
+        << voice().modelStatus().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !shown(u"speechModelSetupBanner"_s); }));
+}
+
+TEST_F(CaptureStartUp, ARecordingWaitingForTheModelBecomesANoteAtTheNextLaunch) {
+    load();
+    recordASecond();
+    ASSERT_TRUE(voice().awaitingSpeechModel()) << voice().status().toStdString();
+    ASSERT_EQ(waiting().size(), 1);
+    EXPECT_TRUE(store().list().empty());
+
+    installModel();
+    relaunch();
+    ASSERT_TRUE(waitUntil([&] { return !store().list().empty(); }, std::chrono::seconds(60)))
+        << voice().status().toStdString();
+    EXPECT_TRUE(waiting().isEmpty());
+}
+
+TEST_F(CaptureStartUp, AFailedMicrophoneOpenDoesNotOutlastTheNextRecord) {
+    installModel();
+    microphone.failOpens(2);
+    load();
+    click(u"primaryAction"_s);
+    ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; }))
+        << voice().status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return visibleIn(u"recordPanel"_s, u"microphone.checkAgain"_s); }))
+        << "the panel says the microphone could not be used";
+
+    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
+        appearance.apply();
+        settleLayout(window);
+        EXPECT_TRUE(saveArtefact(window, u"capture"_s, u"record-panel-microphone-refused"_s, appearance));
+    }
+    artefactAppearances().front().apply();
+
+    // Check Again opens the device itself; it still refuses.
+    clickIn(u"recordPanel"_s, u"microphone.checkAgain"_s);
+    ASSERT_TRUE(waitUntil([&] { return microphone.starts() == 2; }));
+    QTest::qWait(50);
+    EXPECT_TRUE(visibleIn(u"recordPanel"_s, u"microphone.checkAgain"_s));
+
+    // The next Record tries the device again, and it opens.
+    click(u"primaryAction"_s);
+    ASSERT_TRUE(waitUntil([&] { return microphone.running(); })) << voice().status().toStdString();
+    EXPECT_EQ(microphone.starts(), 3);
+    EXPECT_TRUE(waitUntil([&] { return !visibleIn(u"recordPanel"_s, u"microphone.checkAgain"_s); }));
+    feed(1.0);
+    recordKey();
+    ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::saved; }, std::chrono::seconds(60)))
+        << voice().status().toStdString();
+}
+
+TEST_F(CaptureStartUp, WithoutAMicrophoneThePageSaysNoneWasFound) {
+    const QString sentence = u"No microphone was found. Connect one, then try again."_s;
+    microphone.unplug();
+    load();
+    ASSERT_TRUE(waitUntil([&] { return visibleIn(u"notices"_s, u"microphoneBanner"_s); }));
+    EXPECT_EQ(within(u"notices"_s, u"microphoneBanner"_s)->property("title").toString(), u"No microphone found"_s);
+    EXPECT_EQ(within(u"notices"_s, u"microphoneBanner"_s)->property("message").toString(), sentence);
+    EXPECT_EQ(voice().availabilityMessage(), sentence);
+    click(u"primaryAction"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"recordPanel"_s); }));
+    EXPECT_EQ(text(u"recordStatus"_s), sentence);
+    EXPECT_EQ(microphone.starts(), 0);
+}
+
+TEST_F(CaptureStartUp, WithoutTheHelperTheModelPaneSaysWhereItBelongsAndTheRecordingWaits) {
+    helperPath = folder.file(u"libexec/whisper-cli"_s);
+    QDir().mkpath(QFileInfo(helperPath).path());
+    ASSERT_TRUE(QFile::copy(binaryPath(u"tools/fake-whisper-cli"_s), helperPath));
+    installModel();
+    // The helper is checked when the model is made, then taken away.
+    (void)notes();
+    ASSERT_TRUE(QFile::remove(helperPath));
+    load();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"speechModelSetupBanner"_s); })) << voice().modelStatus().toStdString();
+    const QString missing = voice().helperMissingSentence();
+    EXPECT_TRUE(missing.contains(u"libexec/vellora/whisper-cli"_s));
+    EXPECT_EQ(text(u"speechModelSetupBanner"_s, "message"), missing);
+    EXPECT_FALSE(visibleIn(u"notices"_s, u"setupBannerDownload"_s)) << "the model is installed: nothing to download";
+
+    recordASecond();
+    EXPECT_EQ(voice().phase(), VoiceCaptureModel::Phase::failed);
+    EXPECT_TRUE(voice().awaitingSpeechModel());
+    EXPECT_TRUE(voice().status().contains(u"libexec/vellora/whisper-cli"_s)) << voice().status().toStdString();
+    EXPECT_EQ(waiting().size(), 1);
+
+    // Once the helper is there, the next launch turns it into a note.
+    ASSERT_TRUE(QFile::copy(binaryPath(u"tools/fake-whisper-cli"_s), helperPath));
+    relaunch();
+    ASSERT_TRUE(waitUntil([&] { return !store().list().empty(); }, std::chrono::seconds(60)))
+        << voice().status().toStdString();
+    EXPECT_TRUE(waiting().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "RecordingTestSupport.h"
+
+#include "QmlTestSupport.h"
+
+#include "VelloraProduct/Window/CompactSession.h"
+#include "VelloraProduct/Window/MainWindowSurface.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/qml/Window/NotesWindowController.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace vellora::test {
+
+using namespace Qt::StringLiterals;
+
+
+// The window's frame as the controller sets it; nothing else is drawn.
+class QuietSurface final : public MainWindowSurface {
+public:
+    QRect frame() const override { return m_frame; }
+    void setFrame(const QRect& frame) override { m_frame = frame; }
+    void applyChrome(const WindowChrome&) override {}
+    bool isVisible() const override { return true; }
+    bool isMinimized() const override { return false; }
+    bool isFullScreen() const override { return false; }
+    void leaveFullScreen() override {}
+    void unminimize() override {}
+    void bringFront(bool) override {}
+    bool presentsSheet() const override { return false; }
+    std::vector<ScreenArea> screens() const override { return {screen}; }
+    std::optional<ScreenArea> currentScreen() const override { return screen; }
+
+    QRect m_frame{200, 100, 1000, 640};
+    ScreenArea screen{{0, 0, 1920, 1080}, {0, 32, 1920, 1048}};
+};
+
+// The whole application window offscreen over a local library whose
+// recording model records from the synthetic microphone and transcribes with
+// the sandboxed stand-in helper; the window controller turns the window
+// compact and back. Nothing is checked or started before load(): the window
+// runs what it runs at launch.
+class RecordingWindowFixture : public RecordingFixture {
+protected:
+    void TearDown() override {
+        window = nullptr;
+        loader.reset();
+        controller.reset();
+        view.reset();
+        RecordingFixture::TearDown();
+    }
+
+    void load() {
+        notes().setSection(u"capture"_s);
+        view = std::make_unique<NotesWindowView>(notes());
+        controller = std::make_unique<NotesWindowController>(
+            notes(), std::make_unique<QuietSurface>(), std::nullopt, nullptr,
+            [this] { return CompactSession::running(notes()); });
+        loader = std::make_unique<QmlLoader>();
+        window = qobject_cast<QQuickWindow*>(
+            loader->create(u"Vellora.Product"_s, u"MainWindow"_s, {{u"view"_s, QVariant::fromValue(view.get())}}));
+        ASSERT_NE(window, nullptr);
+        window->resize(1000, 640);
+        window->show();
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+        window->requestActivate();
+        waitUntil([&] { return window->isActive(); });
+        QTest::qWait(50);
+    }
+
+    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(window, name)); }
+    QString text(const QString& name, const char* property = "text") const {
+        QQuickItem* found = item(name);
+        return found ? found->property(property).toString() : QString();
+    }
+    void click(const QString& name) {
+        QQuickItem* found = item(name);
+        ASSERT_TRUE(found && shown(name)) << name.toStdString() << " is not on screen";
+        clickCentre(window, found);
+        QCoreApplication::processEvents();
+    }
+    bool shown(const QString& name) const {
+        QQuickItem* found = item(name);
+        if (!found || !found->isVisible()) return false;
+        for (QQuickItem* up = found; up; up = up->parentItem())
+            if (up->opacity() == 0 || !up->isVisible()) return false;
+        return true;
+    }
+    // Ctrl+Shift+R, then the microphone is listening.
+    void startByKey() {
+        recordKey();
+        ASSERT_TRUE(waitUntil([&] { return microphone.running(); })) << voice().status().toStdString();
+    }
+    void recordKey() {
+        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<NotesWindowView> view;
+    std::unique_ptr<NotesWindowController> controller;
+    std::unique_ptr<QmlLoader> loader;
+    QQuickWindow* window = nullptr;
+};
+
+} // namespace vellora::test
