@@ -228,13 +228,30 @@ void MarkdownStyler::formatBlocks(int from, int length) {
     QTextDocument* doc = document();
     if (!doc || overLimit()) return;
     m_formattingBlocks = true;
+    // A block format leaves the characters and their styling as they are:
+    // the highlighter is not run again over the blocks it touches. And all
+    // of them are one edit, so that the document, its layout and the text
+    // view hear of one change, not one per block.
+    const bool detached = QObject::disconnect(doc, SIGNAL(contentsChange(int,int,int)), this,
+                                              SLOT(_q_reformatBlocks(int,int,int)));
+    QTextCursor cursor(doc);
+    bool editing = false;
     for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= from + length;
-         block = block.next())
-        formatBlock(block);
+         block = block.next()) {
+        const QTextBlockFormat format = blockFormat(block);
+        if (block.blockFormat() == format) continue;
+        if (!editing) cursor.beginEditBlock();
+        editing = true;
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    if (editing) cursor.endEditBlock();
+    if (detached)
+        QObject::connect(doc, SIGNAL(contentsChange(int,int,int)), this, SLOT(_q_reformatBlocks(int,int,int)));
     m_formattingBlocks = false;
 }
 
-void MarkdownStyler::formatBlock(QTextBlock block) {
+QTextBlockFormat MarkdownStyler::blockFormat(const QTextBlock& block) const {
     const QString text = block.text();
     QTextBlockFormat format;
     format.setLineHeight(lineSpacing(m_size), QTextBlockFormat::LineDistanceHeight);
@@ -252,9 +269,7 @@ void MarkdownStyler::formatBlock(QTextBlock block) {
         format.setLeftMargin(14);
         format.setTextIndent(-14);
     }
-    if (block.blockFormat() == format) return;
-    QTextCursor cursor(block);
-    cursor.setBlockFormat(format);
+    return format;
 }
 
 } // namespace vellora

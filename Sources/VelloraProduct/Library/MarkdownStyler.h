@@ -19,7 +19,8 @@ struct MarkdownColors {
 // pattern stops at a line end, so styling block by block gives the result
 // of styling the whole text, and an edit restyles only its blocks. Block
 // formats (heading spacing, the list's hanging indent, quote indent, line
-// spacing) go through QTextCursor; keep the document's own undo off.
+// spacing) go through QTextCursor, all blocks of a pass in one edit; keep
+// the document's own undo off.
 // Above `limit` UTF-16 units nothing is restyled and no styling removed.
 class MarkdownStyler : public QSyntaxHighlighter {
     Q_OBJECT
@@ -50,7 +51,7 @@ protected:
 private:
     bool overLimit() const;
     void emphasize(const QString& text, const class QRegularExpression& expression, bool bold, int delimiter);
-    void formatBlock(class QTextBlock block);
+    QTextBlockFormat blockFormat(const class QTextBlock& block) const;
 
     double m_size;
     MarkdownColors m_colors;
