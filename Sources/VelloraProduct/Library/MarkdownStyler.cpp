@@ -127,7 +127,10 @@ void MarkdownStyler::setColors(const MarkdownColors& colors) {
 
 void MarkdownStyler::restyle() {
     if (!document() || document()->isEmpty() || overLimit()) return;
+    // The block formats follow at once here, not at the next turn.
+    m_formattingBlocks = true;
     rehighlight();
+    m_formattingBlocks = false;
     formatBlocks(0, document()->characterCount());
 }
 

@@ -90,15 +90,44 @@ QCoro::Task<> NotesModel::refreshCloud() {
 }
 
 void NotesModel::mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNoteActions) {
+    // Drafts are the editing state of the notes opened in this window and
+    // of notes with unsaved or conflicting edits; the list reads the notes
+    // themselves. A fresh list renews the open note's clean draft and lets
+    // the other clean drafts go.
+    const auto listed = [&](const QString& id) -> const notes::Note* {
+        if (&fresh == &m_notes) {
+            const auto at = m_index.find(id);
+            return at ? &m_notes[*at] : nullptr;
+        }
+        const auto found = std::find_if(fresh.begin(), fresh.end(), [&](const notes::Note& n) { return n.id == id; });
+        return found == fresh.end() ? nullptr : &*found;
+    };
     bool changed = false;
-    for (const notes::Note& note : fresh) {
-        const auto existing = m_drafts.find(note.id);
-        if (existing != m_drafts.end() && existing->second.dirty()) continue;
-        if (m_saving.contains(note.id)) continue;
-        if (keepNoteActions && m_noteActions.contains(note.id)) continue;
-        if (existing != m_drafts.end()) existing->second = NoteDraft(note);
-        else m_drafts.emplace_hint(existing, note.id, NoteDraft(note));
+    for (auto it = m_drafts.begin(); it != m_drafts.end();) {
+        const QString& id = it->first;
+        const bool held = it->second.dirty() || m_saving.contains(id) || (keepNoteActions && m_noteActions.contains(id));
+        if (held) {
+            ++it;
+            continue;
+        }
+        const notes::Note* note = listed(id);
+        if (m_selection == id) {
+            if (note) {
+                it->second = NoteDraft(*note);
+                changed = true;
+            }
+            ++it;
+            continue;
+        }
+        it = m_drafts.erase(it);
         changed = true;
+    }
+    if (m_selection && !m_drafts.count(*m_selection) && !m_saving.contains(*m_selection) &&
+        !(keepNoteActions && m_noteActions.contains(*m_selection))) {
+        if (const notes::Note* note = listed(*m_selection)) {
+            m_drafts.emplace(*m_selection, NoteDraft(*note));
+            changed = true;
+        }
     }
     if (!changed) return;
     Q_EMIT draftsReplaced();
