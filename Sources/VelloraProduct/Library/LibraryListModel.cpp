@@ -4,6 +4,7 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Window/ShortDate.h"
 
+#include <QStringMatcher>
 #include <algorithm>
 
 namespace vellora {
@@ -17,8 +18,8 @@ LibraryListModel::LibraryListModel(NotesModel& notes, QObject* parent) : QAbstra
     // Drafts replaced as a whole: only the rows' texts can have changed.
     connect(&notes, &NotesModel::draftsReplaced, this, [this] {
         m_announced.clear();
-        if (m_rows.empty()) return;
-        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {TitleRole, PreviewRole, UnsavedRole});
+        if (rows().empty()) return;
+        Q_EMIT dataChanged(index(0), index(int(rows().size()) - 1), {TitleRole, PreviewRole, UnsavedRole});
     });
     reload();
 }
@@ -32,27 +33,40 @@ LibraryListModel::Shown LibraryListModel::shown(const notes::Note& note) const {
 
 void LibraryListModel::reload() {
     m_announced.clear();
-    m_source = m_notes.noteIndex().section(m_notes.notes(), m_notes.section());
-    m_scanned = 0;
-    NoteIndex::Rows rows = m_notes.search().isEmpty() ? *m_source : scanForMatches(searchPage);
     const auto& notes = m_notes.notes();
+    auto source = m_notes.noteIndex().section(notes, m_notes.section());
+    const bool searching = !m_notes.search().isEmpty();
+    std::size_t scanned = 0;
+    NoteIndex::Rows found = searching ? scanForMatches(*source, scanned, searchPage) : NoteIndex::Rows{};
     // The same positions over a list that was read again: the rows stay,
     // their texts may not.
-    if (rows == m_rows) {
-        if (!m_rows.empty()) Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+    const bool same = (searching ? found : *source) == rows();
+    const auto adopt = [&] {
+        m_source = std::move(source);
+        m_found = std::move(found);
+        m_searching = searching;
+        m_scanned = scanned;
+    };
+    if (same) {
+        adopt();
+        if (!rows().empty()) Q_EMIT dataChanged(index(0), index(int(rows().size()) - 1));
         return;
     }
     beginResetModel();
-    m_rows = std::move(rows);
-    m_pinnedCount = int(std::count_if(m_rows.begin(), m_rows.end(), [&](std::uint32_t at) { return notes[at].pinned; }));
+    adopt();
+    // Pinned notes come first in the order.
+    const auto& shown = rows();
+    m_pinnedCount = int(std::partition_point(shown.begin(), shown.end(), [&](std::uint32_t at) { return notes[at].pinned; }) -
+                        shown.begin());
     endResetModel();
 }
 
 int LibraryListModel::rowOf(const QString& id) const {
     const auto at = m_notes.noteIndex().find(id);
     if (!at) return -1;
-    const auto found = std::find(m_rows.begin(), m_rows.end(), std::uint32_t(*at));
-    return found == m_rows.end() ? -1 : int(found - m_rows.begin());
+    const auto& shown = rows();
+    const auto found = std::find(shown.begin(), shown.end(), std::uint32_t(*at));
+    return found == shown.end() ? -1 : int(found - shown.begin());
 }
 
 void LibraryListModel::noteChanged(const QString& id) {
@@ -95,42 +109,44 @@ void LibraryListModel::announce(const QString& id, int row) {
 }
 
 int LibraryListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(rows().size());
 }
 
-NoteIndex::Rows LibraryListModel::scanForMatches(int wanted) {
-    const QString& search = m_notes.search();
+NoteIndex::Rows LibraryListModel::scanForMatches(const NoteIndex::Rows& source, std::size_t& scanned,
+                                                 int wanted) const {
+    // One matcher for the whole scan: its skip table is built once per key.
+    const QStringMatcher matcher(m_notes.search(), Qt::CaseInsensitive);
     const auto& notes = m_notes.notes();
     NoteIndex::Rows found;
-    for (; m_scanned < m_source->size() && int(found.size()) < wanted; ++m_scanned) {
-        const std::uint32_t at = (*m_source)[m_scanned];
+    for (; scanned < source.size() && int(found.size()) < wanted; ++scanned) {
+        const std::uint32_t at = source[scanned];
         const notes::Note& note = notes[at];
-        if (note.title.contains(search, Qt::CaseInsensitive) || note.bodyMarkdown.contains(search, Qt::CaseInsensitive))
-            found.push_back(at);
+        if (matcher.indexIn(note.title) >= 0 || matcher.indexIn(note.bodyMarkdown) >= 0) found.push_back(at);
     }
     return found;
 }
 
 bool LibraryListModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && !m_notes.search().isEmpty() && m_source && m_scanned < m_source->size();
+    return !parent.isValid() && m_searching && m_scanned < m_source->size();
 }
 
 void LibraryListModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
-    const NoteIndex::Rows more = scanForMatches(searchPage);
+    const NoteIndex::Rows more = scanForMatches(*m_source, m_scanned, searchPage);
     if (more.empty()) return;
-    const int first = int(m_rows.size());
+    const int first = int(m_found.size());
     beginInsertRows({}, first, first + int(more.size()) - 1);
-    m_rows.insert(m_rows.end(), more.begin(), more.end());
+    m_found.insert(m_found.end(), more.begin(), more.end());
     endInsertRows();
     // The row above the new ones may no longer end its group.
     if (first > 0) Q_EMIT dataChanged(index(first - 1), index(first - 1), {LastInGroupRole});
 }
 
 const notes::Note* LibraryListModel::noteAt(int row) const {
-    if (row < 0 || row >= int(m_rows.size())) return nullptr;
+    const auto& shown = rows();
+    if (row < 0 || row >= int(shown.size())) return nullptr;
     const auto& notes = m_notes.notes();
-    const std::uint32_t at = m_rows[size_t(row)];
+    const std::uint32_t at = shown[size_t(row)];
     return at < notes.size() ? &notes[at] : nullptr;
 }
 

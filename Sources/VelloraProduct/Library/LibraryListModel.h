@@ -59,7 +59,7 @@ private:
     void announce(const QString& id, int row);
     int rowOf(const QString& id) const;
     // The next matches of the search after the rows scanned so far.
-    NoteIndex::Rows scanForMatches(int wanted);
+    NoteIndex::Rows scanForMatches(const NoteIndex::Rows& source, std::size_t& scanned, int wanted) const;
     struct Shown {
         QString title;
         QString body;
@@ -69,8 +69,12 @@ private:
     Shown shown(const notes::Note& note) const;
 
     NotesModel& m_notes;
-    NoteIndex::Rows m_rows;  // positions in the model's notes
-    std::shared_ptr<const NoteIndex::Rows> m_source;  // the section's rows they were read from
+    // The rows shown, as positions in the model's notes: the section's own
+    // rows (shared with the index, never copied), or the matches found so far.
+    const NoteIndex::Rows& rows() const { return m_searching ? m_found : *m_source; }
+    std::shared_ptr<const NoteIndex::Rows> m_source = std::make_shared<const NoteIndex::Rows>();
+    NoteIndex::Rows m_found;
+    bool m_searching = false;
     std::size_t m_scanned = 0;  // how many of m_source the search has looked at
     QHash<QString, Shown> m_announced;  // what changed rows were last announced showing
     int m_pinnedCount = 0;

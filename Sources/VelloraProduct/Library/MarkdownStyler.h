@@ -2,7 +2,10 @@
 
 #include <QColor>
 #include <QSyntaxHighlighter>
+#include <QFontMetricsF>
 #include <QTextCharFormat>
+#include <functional>
+#include <memory>
 
 namespace vellora {
 
@@ -52,9 +55,13 @@ private:
     bool overLimit() const;
     void emphasize(const QString& text, const class QRegularExpression& expression, bool bold, int delimiter);
     QTextBlockFormat blockFormat(const class QTextBlock& block) const;
+    void modify(qsizetype from, qsizetype to, const std::function<void(QTextCharFormat&)>& change);
+    const QFontMetricsF& bodyMetrics() const;
 
     double m_size;
     MarkdownColors m_colors;
+    mutable std::unique_ptr<QFontMetricsF> m_metrics;
+    mutable double m_metricsSize = 0;
     bool m_formattingBlocks = false;
     int m_dirtyFrom = -1;  // edited blocks awaiting their block formats
     int m_dirtyTo = 0;
