@@ -193,10 +193,10 @@ public:
 // The editor page over a local library of one note, as the window shows it:
 // "paste" pastes 10 MB into the open note with Ctrl+V; "open" opens the same
 // text stored in the library. Prints the RSS before and after.
-int measureInChild(const QString& mode) {
+int measureInChild(const QString& mode, qsizetype size) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Local"));
-    const QString text = markdown(pasted);
+    const QString text = markdown(size);
     {
         vellora::LocalNotesStore store(path);
         store.create(notes::NoteInput(std::nullopt, QStringLiteral("Long"), mode == QLatin1String("open") ? text : QString(),
@@ -291,8 +291,11 @@ int main(int argc, char** argv) {
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication application(argc, argv);
     for (int i = 1; i < argc; ++i)
-        if (const QByteArray arg(argv[i]); arg.startsWith("--measure-editor="))
-            return measureInChild(QString::fromLatin1(arg.mid(17)));
+        if (const QByteArray arg(argv[i]); arg.startsWith("--measure-editor=")) {
+            // "--measure-editor=paste" or "=open", with ":<units>" for another size.
+            const QList<QByteArray> parts = arg.mid(17).split(':');
+            return measureInChild(QString::fromLatin1(parts[0]), parts.size() > 1 ? parts[1].toLongLong() : pasted);
+        }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
