@@ -262,7 +262,12 @@ void BM_PasteMemory(benchmark::State& state) {
     const auto run = [&](const char* mode) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure-editor=") + QLatin1String(mode)});
-        child.waitForFinished(600'000);
+        // Bounded: a paste that takes longer is reported as not finished.
+        if (!child.waitForFinished(180'000)) {
+            child.kill();
+            child.waitForFinished();
+            return Result{};
+        }
         const auto fields = child.readAllStandardOutput().trimmed().split(' ');
         Result result;
         if (fields.size() == 4)
@@ -274,7 +279,7 @@ void BM_PasteMemory(benchmark::State& state) {
         paste = run("paste");
         open = run("open");
     }
-    if (paste.length < pasted) state.SkipWithError("the paste did not reach the note");
+    if (paste.length < pasted) state.SkipWithError("the paste did not reach the note within 180 s");
     state.counters["paste_rss_mb"] = paste.after;
     state.counters["paste_added_mb"] = paste.after - paste.before;
     state.counters["paste_ms"] = double(paste.ms);
