@@ -148,6 +148,13 @@ void MarkdownTextController::setCodeBackground(const QColor& c) {
 
 bool MarkdownTextController::sameText(const QString& a, const QString& b) {
     if (a == b) return true;
+    // Below U+00C0 no character has a canonical decomposition: two such
+    // texts that differ are different, without normalizing either (a long
+    // note would cost its whole length twice per keystroke).
+    const auto decomposable = [](const QString& text) {
+        return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0xC0; });
+    };
+    if (!decomposable(a) && !decomposable(b)) return false;
     return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
 }
 
