@@ -134,10 +134,14 @@ void BM_NoteChange(benchmark::State& state) {
     QObject::connect(&list, &QAbstractItemModel::dataChanged,
                      [&](const QModelIndex& from, const QModelIndex& to) { changedRows += to.row() - from.row() + 1; });
     QObject::connect(&list, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    // The library outlives a run: each run's titles are its own, so that no
+    // edit repeats the title a former run left.
+    static int run = 0;
+    ++run;
     int i = 0;
-    for (auto _ : state) model->edit(QStringLiteral("title"), QStringLiteral("Edited %1").arg(++i));
-    if (resets != 0 || changedRows < i) state.SkipWithError("an edit was not shown as its row's change");
+    for (auto _ : state) model->edit(QStringLiteral("title"), QStringLiteral("Edited %1.%2").arg(run).arg(++i));
     state.counters["rowsChangedPerEdit"] = double(changedRows) / i;
+    if (resets != 0 || changedRows < i) state.SkipWithError("an edit was not shown as its row's change");
 }
 BENCHMARK(BM_NoteChange)->Unit(benchmark::kMicrosecond);
 

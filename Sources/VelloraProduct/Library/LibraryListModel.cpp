@@ -4,13 +4,23 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Window/ShortDate.h"
 
+#include <QStringMatcher>
+#include <algorithm>
+
 namespace vellora {
 
 LibraryListModel::LibraryListModel(NotesModel& notes, QObject* parent) : QAbstractListModel(parent), m_notes(notes) {
     connect(&notes, &NotesModel::notesChanged, this, &LibraryListModel::reload);
     connect(&notes, &NotesModel::sectionChanged, this, &LibraryListModel::reload);
     connect(&notes, &NotesModel::searchChanged, this, &LibraryListModel::reload);
-    connect(&notes, &NotesModel::draftsChanged, this, &LibraryListModel::draftsChanged);
+    connect(&notes, &NotesModel::noteChanged, this, &LibraryListModel::noteChanged);
+    connect(&notes, &NotesModel::draftChanged, this, &LibraryListModel::draftChanged);
+    // Drafts replaced as a whole: only the rows' texts can have changed.
+    connect(&notes, &NotesModel::draftsReplaced, this, [this] {
+        m_announced.clear();
+        if (rows().empty()) return;
+        Q_EMIT dataChanged(index(0), index(int(rows().size()) - 1), {TitleRole, PreviewRole, UnsavedRole});
+    });
     reload();
 }
 
@@ -22,60 +32,122 @@ LibraryListModel::Shown LibraryListModel::shown(const notes::Note& note) const {
 }
 
 void LibraryListModel::reload() {
-    std::vector<notes::Note> rows = m_notes.visibleNotes();
-    const bool sameOrder = rows.size() == m_rows.size() &&
-                           std::equal(rows.begin(), rows.end(), m_rows.begin(),
-                                      [](const notes::Note& a, const notes::Note& b) { return a.id == b.id; });
-    if (!sameOrder) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        m_rowOf.clear();
-        m_rowOf.reserve(qsizetype(m_rows.size()));
-        m_pinnedCount = 0;
-        for (int i = 0; i < int(m_rows.size()); ++i) {
-            m_rowOf.insert(m_rows[size_t(i)].id, i);
-            if (m_rows[size_t(i)].pinned) ++m_pinnedCount;
-        }
-        endResetModel();
-    } else {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i] == m_rows[i]) continue;
-            m_rows[i] = std::move(rows[i]);
-            const QModelIndex at = index(int(i));
-            Q_EMIT dataChanged(at, at);
-        }
+    m_announced.clear();
+    const auto& notes = m_notes.notes();
+    auto source = m_notes.noteIndex().section(notes, m_notes.section());
+    const bool searching = !m_notes.search().isEmpty();
+    std::size_t scanned = 0;
+    NoteIndex::Rows found = searching ? scanForMatches(*source, scanned, searchPage) : NoteIndex::Rows{};
+    // The same positions over a list that was read again: the rows stay,
+    // their texts may not.
+    const bool same = (searching ? found : *source) == rows();
+    const auto adopt = [&] {
+        m_source = std::move(source);
+        m_found = std::move(found);
+        m_searching = searching;
+        m_scanned = scanned;
+    };
+    if (same) {
+        adopt();
+        if (!rows().empty()) Q_EMIT dataChanged(index(0), index(int(rows().size()) - 1));
+        return;
     }
-    m_drafted.clear();
-    for (const auto& [id, draft] : m_notes.drafts())
-        if (m_rowOf.contains(id)) m_drafted.insert(id, {draft.title, draft.body, draft.dirty()});
+    beginResetModel();
+    adopt();
+    // Pinned notes come first in the order.
+    const auto& shown = rows();
+    m_pinnedCount = int(std::partition_point(shown.begin(), shown.end(), [&](std::uint32_t at) { return notes[at].pinned; }) -
+                        shown.begin());
+    endResetModel();
 }
 
-void LibraryListModel::draftsChanged() {
-    const auto& drafts = m_notes.drafts();
-    QSet<QString> ids;
-    for (const auto& [id, draft] : drafts)
-        if (m_rowOf.contains(id)) ids.insert(id);
-    for (auto it = m_drafted.cbegin(); it != m_drafted.cend(); ++it) ids.insert(it.key());
-    for (const QString& id : std::as_const(ids)) {
-        const int row = m_rowOf.value(id, -1);
-        if (row < 0) continue;
-        const notes::Note& note = m_rows[size_t(row)];
-        const Shown before = m_drafted.value(id, Shown{note.title, note.bodyMarkdown, false});
-        const Shown now = shown(note);
-        if (drafts.count(id)) m_drafted.insert(id, now);
-        else m_drafted.remove(id);
-        if (now == before) continue;
-        const QModelIndex at = index(row);
-        Q_EMIT dataChanged(at, at, {TitleRole, PreviewRole, UnsavedRole});
+int LibraryListModel::rowOf(const QString& id) const {
+    const auto at = m_notes.noteIndex().find(id);
+    if (!at) return -1;
+    const auto& shown = rows();
+    const auto found = std::find(shown.begin(), shown.end(), std::uint32_t(*at));
+    return found == shown.end() ? -1 : int(found - shown.begin());
+}
+
+void LibraryListModel::noteChanged(const QString& id) {
+    // A note that moved between sections or in the order (the index let go
+    // of the section's rows), or that now matches the search differently,
+    // is a new list; anything else is its row's change.
+    if (m_notes.noteIndex().section(m_notes.notes(), m_notes.section()) != m_source) {
+        reload();
+        return;
     }
+    if (const QString& search = m_notes.search(); !search.isEmpty()) {
+        const auto at = m_notes.noteIndex().find(id);
+        if (!at) return;
+        const notes::Note& note = m_notes.notes()[*at];
+        const bool matches =
+            note.title.contains(search, Qt::CaseInsensitive) || note.bodyMarkdown.contains(search, Qt::CaseInsensitive);
+        const auto scanned = m_source->begin() + std::ptrdiff_t(m_scanned);
+        const bool reached = std::find(m_source->begin(), scanned, std::uint32_t(*at)) != scanned;
+        if (reached && matches != (rowOf(id) >= 0)) {
+            reload();
+            return;
+        }
+    }
+    if (const int row = rowOf(id); row >= 0) announce(id, row);
+}
+
+void LibraryListModel::draftChanged(const QString& id) {
+    const int row = rowOf(id);
+    if (row < 0) return;
+    const auto kept = m_announced.constFind(id);
+    if (kept != m_announced.cend() && *kept == shown(*noteAt(row))) return;
+    announce(id, row);
+}
+
+void LibraryListModel::announce(const QString& id, int row) {
+    const notes::Note& note = *noteAt(row);
+    m_announced.insert(id, shown(note));
+    const QModelIndex at = index(row);
+    Q_EMIT dataChanged(at, at);
 }
 
 int LibraryListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(rows().size());
+}
+
+NoteIndex::Rows LibraryListModel::scanForMatches(const NoteIndex::Rows& source, std::size_t& scanned,
+                                                 int wanted) const {
+    // One matcher for the whole scan: its skip table is built once per key.
+    const QStringMatcher matcher(m_notes.search(), Qt::CaseInsensitive);
+    const auto& notes = m_notes.notes();
+    NoteIndex::Rows found;
+    for (; scanned < source.size() && int(found.size()) < wanted; ++scanned) {
+        const std::uint32_t at = source[scanned];
+        const notes::Note& note = notes[at];
+        if (matcher.indexIn(note.title) >= 0 || matcher.indexIn(note.bodyMarkdown) >= 0) found.push_back(at);
+    }
+    return found;
+}
+
+bool LibraryListModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_searching && m_scanned < m_source->size();
+}
+
+void LibraryListModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    const NoteIndex::Rows more = scanForMatches(*m_source, m_scanned, searchPage);
+    if (more.empty()) return;
+    const int first = int(m_found.size());
+    beginInsertRows({}, first, first + int(more.size()) - 1);
+    m_found.insert(m_found.end(), more.begin(), more.end());
+    endInsertRows();
+    // The row above the new ones may no longer end its group.
+    if (first > 0) Q_EMIT dataChanged(index(first - 1), index(first - 1), {LastInGroupRole});
 }
 
 const notes::Note* LibraryListModel::noteAt(int row) const {
-    return row >= 0 && row < int(m_rows.size()) ? &m_rows[size_t(row)] : nullptr;
+    const auto& shown = rows();
+    if (row < 0 || row >= int(shown.size())) return nullptr;
+    const auto& notes = m_notes.notes();
+    const std::uint32_t at = shown[size_t(row)];
+    return at < notes.size() ? &notes[at] : nullptr;
 }
 
 QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
@@ -97,7 +169,8 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
         return m_notes.section() == QLatin1String("trash") ? QStringLiteral("Deleted") : QStringLiteral("Notes");
     case LastInGroupRole: {
         const int row = index.row();
-        return row + 1 == int(m_rows.size()) || m_rows[size_t(row) + 1].pinned != pinnedGroup;
+        const notes::Note* next = noteAt(row + 1);
+        return !next || next->pinned != pinnedGroup;
     }
     default: return {};
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NotesLib/Note.h"
+#include "VelloraProduct/Notes/NoteIndex.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -15,8 +16,10 @@ namespace vellora {
 class NotesModel;
 
 // The rows of the library list: exactly the notes model's visible notes, in
-// its order. Previews and dates are computed in data() for the rows asked
-// for; a change of one note or of its draft is that row's dataChanged.
+// its order, held as positions in its list. Previews and dates are computed
+// in data() for the rows asked for; a change of one note or of its draft is
+// that row's dataChanged, and a draft change that leaves the row showing
+// what it last announced is none.
 class LibraryListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -37,6 +40,11 @@ public:
     explicit LibraryListModel(NotesModel& notes, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    // While searching, the matches come a page at a time as the view
+    // scrolls: a key never waits for every match of a large library.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    static constexpr int searchPage = 200;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -46,7 +54,12 @@ public:
 
 private:
     void reload();
-    void draftsChanged();
+    void noteChanged(const QString& id);
+    void draftChanged(const QString& id);
+    void announce(const QString& id, int row);
+    int rowOf(const QString& id) const;
+    // The next matches of the search after the rows scanned so far.
+    NoteIndex::Rows scanForMatches(const NoteIndex::Rows& source, std::size_t& scanned, int wanted) const;
     struct Shown {
         QString title;
         QString body;
@@ -56,9 +69,14 @@ private:
     Shown shown(const notes::Note& note) const;
 
     NotesModel& m_notes;
-    std::vector<notes::Note> m_rows;
-    QHash<QString, int> m_rowOf;
-    QHash<QString, Shown> m_drafted;  // what the rows with drafts show
+    // The rows shown, as positions in the model's notes: the section's own
+    // rows (shared with the index, never copied), or the matches found so far.
+    const NoteIndex::Rows& rows() const { return m_searching ? m_found : *m_source; }
+    std::shared_ptr<const NoteIndex::Rows> m_source = std::make_shared<const NoteIndex::Rows>();
+    NoteIndex::Rows m_found;
+    bool m_searching = false;
+    std::size_t m_scanned = 0;  // how many of m_source the search has looked at
+    QHash<QString, Shown> m_announced;  // what changed rows were last announced showing
     int m_pinnedCount = 0;
 };
 

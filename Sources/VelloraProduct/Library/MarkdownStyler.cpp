@@ -127,8 +127,24 @@ void MarkdownStyler::setColors(const MarkdownColors& colors) {
 
 void MarkdownStyler::restyle() {
     if (!document() || document()->isEmpty() || overLimit()) return;
+    // The block formats follow at once here, not at the next turn.
+    m_formattingBlocks = true;
     rehighlight();
+    m_formattingBlocks = false;
     formatBlocks(0, document()->characterCount());
+}
+
+void MarkdownStyler::modify(qsizetype from, qsizetype to, const std::function<void(QTextCharFormat&)>& change) {
+    // By runs of one format, not character by character: each run's format
+    // is changed (and copied) once.
+    for (qsizetype i = from; i < to;) {
+        QTextCharFormat f = format(int(i));
+        qsizetype end = i + 1;
+        while (end < to && format(int(end)) == f) ++end;
+        change(f);
+        setFormat(int(i), int(end - i), f);
+        i = end;
+    }
 }
 
 void MarkdownStyler::highlightBlock(const QString& text) {
@@ -163,11 +179,8 @@ void MarkdownStyler::highlightBlock(const QString& text) {
     for (auto it = listPattern().globalMatch(text); it.hasNext();) {
         const auto match = it.next();
         const auto colour = [&](int group) {
-            for (qsizetype i = match.capturedStart(group); i < match.capturedEnd(group); ++i) {
-                QTextCharFormat f = format(int(i));
-                f.setForeground(m_colors.secondary);
-                setFormat(int(i), 1, f);
-            }
+            modify(match.capturedStart(group), match.capturedEnd(group),
+                   [&](QTextCharFormat& f) { f.setForeground(m_colors.secondary); });
         };
         colour(2);
         if (match.hasCaptured(3)) {
@@ -176,33 +189,27 @@ void MarkdownStyler::highlightBlock(const QString& text) {
                 // The ticked task's text, to the end of its line.
                 qsizetype end = match.capturedEnd();
                 while (end < text.size() && text[end] != QChar::LineSeparator) ++end;
-                for (qsizetype i = match.capturedEnd(); i < end; ++i) {
-                    QTextCharFormat f = format(int(i));
+                modify(match.capturedEnd(), end, [&](QTextCharFormat& f) {
                     f.setForeground(m_colors.secondary);
                     f.setFontStrikeOut(true);
-                    setFormat(int(i), 1, f);
-                }
+                });
             }
         }
     }
     for (auto it = quotePattern().globalMatch(text); it.hasNext();) {
         const auto match = it.next();
-        for (qsizetype i = match.capturedStart(); i < match.capturedEnd(); ++i) {
-            QTextCharFormat f = format(int(i));
-            f.setForeground(m_colors.secondary);
-            setFormat(int(i), 1, f);
-        }
+        modify(match.capturedStart(), match.capturedEnd(),
+               [&](QTextCharFormat& f) { f.setForeground(m_colors.secondary); });
     }
     emphasize(text, boldPattern(), true, 2);
     emphasize(text, italicPattern(), false, 1);
     for (auto it = codePattern().globalMatch(text); it.hasNext();) {
         const auto match = it.next();
-        for (qsizetype i = match.capturedStart(); i < match.capturedEnd(); ++i) {
-            QTextCharFormat f = format(int(i));
-            f.setFont(monospaceFont(m_size - 1), QTextCharFormat::FontPropertiesAll);
+        const QFont code = monospaceFont(m_size - 1);
+        modify(match.capturedStart(), match.capturedEnd(), [&](QTextCharFormat& f) {
+            f.setFont(code, QTextCharFormat::FontPropertiesAll);
             f.setBackground(m_colors.codeBackground);
-            setFormat(int(i), 1, f);
-        }
+        });
     }
 }
 
@@ -214,13 +221,17 @@ void MarkdownStyler::emphasize(const QString& text, const QRegularExpression& ex
         const qsizetype end = match.capturedEnd();
         // The font of each character stays its own (a heading's size, the
         // other emphasis); only the trait is added.
-        for (qsizetype i = start; i < end; ++i) {
-            QTextCharFormat f = format(int(i));
+        const auto trait = [&](QTextCharFormat& f) {
             if (bold) f.setFontWeight(QFont::Bold);
             else f.setFontItalic(true);
-            if (i < start + delimiter || i >= end - delimiter) f.setForeground(m_colors.marker);
-            setFormat(int(i), 1, f);
-        }
+        };
+        const auto markerTrait = [&](QTextCharFormat& f) {
+            trait(f);
+            f.setForeground(m_colors.marker);
+        };
+        modify(start, start + delimiter, markerTrait);
+        modify(start + delimiter, end - delimiter, trait);
+        modify(end - delimiter, end, markerTrait);
     }
 }
 
@@ -228,13 +239,39 @@ void MarkdownStyler::formatBlocks(int from, int length) {
     QTextDocument* doc = document();
     if (!doc || overLimit()) return;
     m_formattingBlocks = true;
+    // A block format leaves the characters and their styling as they are:
+    // the highlighter is not run again over the blocks it touches. And all
+    // of them are one edit, so that the document, its layout and the text
+    // view hear of one change, not one per block.
+    const bool detached = QObject::disconnect(doc, SIGNAL(contentsChange(int,int,int)), this,
+                                              SLOT(_q_reformatBlocks(int,int,int)));
+    QTextCursor cursor(doc);
+    bool editing = false;
     for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= from + length;
-         block = block.next())
-        formatBlock(block);
+         block = block.next()) {
+        const QTextBlockFormat format = blockFormat(block);
+        if (block.blockFormat() == format) continue;
+        if (!editing) cursor.beginEditBlock();
+        editing = true;
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    if (editing) cursor.endEditBlock();
+    if (detached)
+        QObject::connect(doc, SIGNAL(contentsChange(int,int,int)), this, SLOT(_q_reformatBlocks(int,int,int)));
     m_formattingBlocks = false;
 }
 
-void MarkdownStyler::formatBlock(QTextBlock block) {
+const QFontMetricsF& MarkdownStyler::bodyMetrics() const {
+    // Built once per body size, not once per list item.
+    if (!m_metrics || m_metricsSize != m_size) {
+        m_metrics = std::make_unique<QFontMetricsF>(systemFont(m_size));
+        m_metricsSize = m_size;
+    }
+    return *m_metrics;
+}
+
+QTextBlockFormat MarkdownStyler::blockFormat(const QTextBlock& block) const {
     const QString text = block.text();
     QTextBlockFormat format;
     format.setLineHeight(lineSpacing(m_size), QTextBlockFormat::LineDistanceHeight);
@@ -244,7 +281,7 @@ void MarkdownStyler::formatBlock(QTextBlock block) {
         format.setTopMargin(8);
     } else if (const auto item = listPattern().match(text); item.hasMatch() && item.capturedStart() == 0) {
         // Wrapped lines start under the item's text, not under its bullet.
-        const double marker = std::ceil(QFontMetricsF(systemFont(m_size)).horizontalAdvance(item.captured()));
+        const double marker = std::ceil(bodyMetrics().horizontalAdvance(item.captured()));
         format.setBottomMargin(2);
         format.setLeftMargin(marker);
         format.setTextIndent(-marker);
@@ -252,9 +289,7 @@ void MarkdownStyler::formatBlock(QTextBlock block) {
         format.setLeftMargin(14);
         format.setTextIndent(-14);
     }
-    if (block.blockFormat() == format) return;
-    QTextCursor cursor(block);
-    cursor.setBlockFormat(format);
+    return format;
 }
 
 } // namespace vellora

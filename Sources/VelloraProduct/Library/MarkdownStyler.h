@@ -2,7 +2,10 @@
 
 #include <QColor>
 #include <QSyntaxHighlighter>
+#include <QFontMetricsF>
 #include <QTextCharFormat>
+#include <functional>
+#include <memory>
 
 namespace vellora {
 
@@ -19,7 +22,8 @@ struct MarkdownColors {
 // pattern stops at a line end, so styling block by block gives the result
 // of styling the whole text, and an edit restyles only its blocks. Block
 // formats (heading spacing, the list's hanging indent, quote indent, line
-// spacing) go through QTextCursor; keep the document's own undo off.
+// spacing) go through QTextCursor, all blocks of a pass in one edit; keep
+// the document's own undo off.
 // Above `limit` UTF-16 units nothing is restyled and no styling removed.
 class MarkdownStyler : public QSyntaxHighlighter {
     Q_OBJECT
@@ -50,10 +54,14 @@ protected:
 private:
     bool overLimit() const;
     void emphasize(const QString& text, const class QRegularExpression& expression, bool bold, int delimiter);
-    void formatBlock(class QTextBlock block);
+    QTextBlockFormat blockFormat(const class QTextBlock& block) const;
+    void modify(qsizetype from, qsizetype to, const std::function<void(QTextCharFormat&)>& change);
+    const QFontMetricsF& bodyMetrics() const;
 
     double m_size;
     MarkdownColors m_colors;
+    mutable std::unique_ptr<QFontMetricsF> m_metrics;
+    mutable double m_metricsSize = 0;
     bool m_formattingBlocks = false;
     int m_dirtyFrom = -1;  // edited blocks awaiting their block formats
     int m_dirtyTo = 0;

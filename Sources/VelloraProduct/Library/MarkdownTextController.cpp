@@ -4,6 +4,7 @@
 
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 
 namespace vellora {
 
@@ -147,7 +148,31 @@ void MarkdownTextController::setCodeBackground(const QColor& c) {
 
 bool MarkdownTextController::sameText(const QString& a, const QString& b) {
     if (a == b) return true;
+    // Below U+00C0 no character has a canonical decomposition: two such
+    // texts that differ are different, without normalizing either (a long
+    // note would cost its whole length twice per keystroke).
+    const auto decomposable = [](const QString& text) {
+        return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0xC0; });
+    };
+    if (!decomposable(a) && !decomposable(b)) return false;
     return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
+}
+
+bool MarkdownTextController::shows(const QString& text) const { return sameText(plainText(), text); }
+
+QString MarkdownTextController::plainText() const {
+    // As QTextDocument::toPlainText: line separators as line feeds, no-break
+    // spaces as spaces (paragraph separators are line feeds already).
+    const auto special = [](QChar c) {
+        return c == QChar::LineSeparator || c == QChar::Nbsp || c == QChar(0xfdd0) || c == QChar(0xfdd1);
+    };
+    if (std::none_of(m_shadow.cbegin(), m_shadow.cend(), special)) return m_shadow;
+    QString text = m_shadow;
+    for (QChar& c : text) {
+        if (c == QChar::Nbsp) c = u' ';
+        else if (special(c)) c = u'\n';
+    }
+    return text;
 }
 
 void MarkdownTextController::beginReplace() { m_replacing = true; }
@@ -181,6 +206,7 @@ void MarkdownTextController::contentsChanged(int position, int removed, int adde
     TextChange change{position + head, before.mid(head, before.size() - head - tail),
                       now.mid(head, now.size() - head - tail)};
     if (!m_applying) history().record(std::move(change));
+    Q_EMIT textEdited();
 }
 
 void MarkdownTextController::apply(const TextChange& change) {

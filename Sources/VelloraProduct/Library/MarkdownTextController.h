@@ -77,6 +77,12 @@ public:
 
     // Equal as Unicode text (canonical equivalence).
     Q_INVOKABLE static bool sameText(const QString& a, const QString& b);
+    // Whether the document shows `text` (sameText), without reading the
+    // document out.
+    Q_INVOKABLE bool shows(const QString& text) const;
+    // The document's plain text, as the text view's `text` reads it, from
+    // the copy kept as it changes.
+    Q_INVOKABLE QString plainText() const;
     // Text replaced from outside (not by the user): the note's history ends.
     Q_INVOKABLE void beginReplace();
     Q_INVOKABLE void endReplace();
@@ -92,6 +98,9 @@ Q_SIGNALS:
     void noteIDChanged();
     void colorsChanged();
     void restyled();
+    // The characters changed by an edit in the view (typing, a paste, undo
+    // and redo), not by a replacement from outside nor by styling.
+    void textEdited();
 
 private:
     QTextDocument* textDocument() const;

@@ -48,6 +48,7 @@ void SessionDetailState::setWindowView(NotesWindowView* view) {
             }
         }));
         m_connections.push_back(connect(model, &NotesModel::notesChanged, this, &SessionDetailState::changed));
+        m_connections.push_back(connect(model, &NotesModel::noteChanged, this, &SessionDetailState::changed));
         m_connections.push_back(
             connect(&model->voice(), &VoiceCaptureModel::changed, this, &SessionDetailState::phaseMayHaveChanged));
     }

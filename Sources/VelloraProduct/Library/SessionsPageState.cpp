@@ -37,6 +37,7 @@ void SessionsPageState::setWindowView(NotesWindowView* view) {
     if (NotesModel* model = notes()) {
         for (auto signal : {&NotesModel::notesChanged, &NotesModel::isLocalChanged})
             m_connections.push_back(connect(model, signal, this, &SessionsPageState::update));
+        m_connections.push_back(connect(model, &NotesModel::noteChanged, this, &SessionsPageState::update));
         m_connections.push_back(connect(&model->voice(), &VoiceCaptureModel::changed, this, &SessionsPageState::update));
         m_connections.push_back(connect(&model->talk(), &LocalTalkCoordinator::changed, this, &SessionsPageState::update));
     }

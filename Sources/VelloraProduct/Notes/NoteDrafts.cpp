@@ -21,11 +21,14 @@ namespace vellora {
 
 void NotesModel::storeDraft(const QString& id, NoteDraft draft) {
     m_drafts[id] = std::move(draft);
+    Q_EMIT draftChanged(id);
     Q_EMIT draftsChanged();
 }
 
 void NotesModel::eraseDraft(const QString& id) {
-    if (m_drafts.erase(id)) Q_EMIT draftsChanged();
+    if (!m_drafts.erase(id)) return;
+    Q_EMIT draftChanged(id);
+    Q_EMIT draftsChanged();
 }
 
 void NotesModel::setSaving(const QString& id, bool running) {
@@ -61,9 +64,15 @@ bool NotesModel::edit(const QString& field, const QString& value) {
     draft.generation += 1;
     draft.retryKey = NoteDraft::newRetryKey();
     draft.status = draft_status::unsaved;
+    if (m_isLocal && !draft.conflict) {
+        // Saved at once: the edited draft is held quietly until the save's
+        // outcome replaces it, so that the views hear of the edit once.
+        m_drafts[id] = std::move(draft);
+        saveLocalDraft(id);
+        return true;
+    }
     storeDraft(id, std::move(draft));
-    if (m_isLocal) saveLocalDraft(id);
-    else scheduleSave(id);
+    if (!m_isLocal) scheduleSave(id);
     return true;
 }
 
@@ -106,6 +115,7 @@ QCoro::Task<> NotesModel::saveCloudDraft(QString id) {
     const QUuid account = m_accountGeneration;
     setSaving(id, true);
     found->second.status = draft_status::saving;
+    Q_EMIT draftChanged(id);
     Q_EMIT draftsChanged();
     cutOffLoads();
     const notes::NoteInput input = draftInput(found->second);
@@ -187,10 +197,13 @@ void NotesModel::saveLocalDraft(const QString& id) {
         applySaveFailure(id, error);
         return;
     }
-    const auto listed = std::find_if(m_notes.begin(), m_notes.end(), [&](const notes::Note& n) { return n.id == id; });
-    const bool labelsMoved = listed == m_notes.end() || listed->labels != saved.labels;
-    storeDraft(id, NoteDraft(saved));
+    const auto listed = m_index.find(id);
+    const bool labelsMoved = !listed || m_notes[*listed].labels != saved.labels;
+    // The note first: its row then shows the saved note and its draft
+    // together, and the draft's change after it is no change of the row.
+    m_drafts[id] = NoteDraft(saved);
     replaceListed(saved);
+    storeDraft(id, NoteDraft(saved));
     // The label list follows the list the user sees, which now holds the
     // committed note; it is the store's list of those same notes, and only a
     // change of this note's labels can change it.

@@ -2,13 +2,11 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 
 #include "VelloraSupport/CloudError.h"
-#include "VelloraSupport/InternetDateTime.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include "NotesLib/NotesAPIError.h"
 
-#include <QCollator>
 #include <QPointer>
 #include <algorithm>
 #include <set>
@@ -20,18 +18,6 @@ namespace {
 const QString paginationMessage = QStringLiteral("Notes pagination could not continue. Refresh to try again.");
 
 bool refusedStatus(qint64 status) { return status == 401 || status == 403; }
-
-// Text order of the list: code-point order of the canonically composed text.
-int compareText(const QString& a, const QString& b) {
-    if (a.isSimpleText() && b.isSimpleText()) return QString::compare(a, b, Qt::CaseSensitive);
-    const QString na = a.normalized(QString::NormalizationForm_C);
-    const QString nb = b.normalized(QString::NormalizationForm_C);
-    const auto ua = na.toUcs4();
-    const auto ub = nb.toUcs4();
-    return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end())   ? -1
-           : std::lexicographical_compare(ub.begin(), ub.end(), ua.begin(), ua.end()) ? 1
-                                                                                      : 0;
-}
 
 } // namespace
 
@@ -104,59 +90,70 @@ QCoro::Task<> NotesModel::refreshCloud() {
 }
 
 void NotesModel::mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNoteActions) {
+    // Drafts are the editing state of the notes opened in this window and
+    // of notes with unsaved or conflicting edits; the list reads the notes
+    // themselves. A fresh list renews the open note's clean draft and lets
+    // the other clean drafts go.
+    const auto listed = [&](const QString& id) -> const notes::Note* {
+        if (&fresh == &m_notes) {
+            const auto at = m_index.find(id);
+            return at ? &m_notes[*at] : nullptr;
+        }
+        const auto found = std::find_if(fresh.begin(), fresh.end(), [&](const notes::Note& n) { return n.id == id; });
+        return found == fresh.end() ? nullptr : &*found;
+    };
     bool changed = false;
-    for (const notes::Note& note : fresh) {
-        const auto existing = m_drafts.find(note.id);
-        if (existing != m_drafts.end() && existing->second.dirty()) continue;
-        if (m_saving.contains(note.id)) continue;
-        if (keepNoteActions && m_noteActions.contains(note.id)) continue;
-        if (existing != m_drafts.end()) existing->second = NoteDraft(note);
-        else m_drafts.emplace_hint(existing, note.id, NoteDraft(note));
+    for (auto it = m_drafts.begin(); it != m_drafts.end();) {
+        const QString& id = it->first;
+        const bool held = it->second.dirty() || m_saving.contains(id) || (keepNoteActions && m_noteActions.contains(id));
+        if (held) {
+            ++it;
+            continue;
+        }
+        const notes::Note* note = listed(id);
+        if (m_selection == id) {
+            if (note) {
+                it->second = NoteDraft(*note);
+                changed = true;
+            }
+            ++it;
+            continue;
+        }
+        it = m_drafts.erase(it);
         changed = true;
     }
-    if (changed) Q_EMIT draftsChanged();
+    if (m_selection && !m_drafts.count(*m_selection) && !m_saving.contains(*m_selection) &&
+        !(keepNoteActions && m_noteActions.contains(*m_selection))) {
+        if (const notes::Note* note = listed(*m_selection)) {
+            m_drafts.emplace(*m_selection, NoteDraft(*note));
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    Q_EMIT draftsReplaced();
+    Q_EMIT draftsChanged();
 }
 
 std::vector<notes::Note> NotesModel::visibleNotes() const {
-    const bool trash = m_section == QLatin1String("trash");
-    const bool all = m_section == QLatin1String("notes");
-    const QString label = m_section.mid(6);
-    // The kept notes with their creation instants, parsed once each: as text
-    // "…:30Z" would sort after "…:30.250Z".
-    struct Kept {
-        const notes::Note* note;
-        std::optional<qint64> created;
-    };
-    std::vector<Kept> kept;
-    for (const notes::Note& note : m_notes) {
-        if (trash) {
-            if (!note.deletedAt) continue;
-        } else {
-            if (note.deletedAt) continue;
-            if (!all && !note.labels.contains(label)) continue;
-        }
-        if (!m_search.isEmpty() && !note.title.contains(m_search, Qt::CaseInsensitive) &&
-            !note.bodyMarkdown.contains(m_search, Qt::CaseInsensitive))
-            continue;
-        const auto created = InternetDateTime::parseServiceTimestamp(note.createdAt);
-        kept.push_back({&note, created ? std::optional(created->toMSecsSinceEpoch()) : std::nullopt});
-    }
-    // Pinned first; then newest first (a time stamp that does not parse after
-    // those that do, in text order); ties by identifier, descending.
-    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
-        if (a.note->pinned != b.note->pinned) return a.note->pinned;
-        if (a.created.has_value() != b.created.has_value()) return a.created.has_value();
-        if (a.created && *a.created != *b.created) return *a.created > *b.created;
-        if (!a.created) {
-            const int created = compareText(a.note->createdAt, b.note->createdAt);
-            if (created != 0) return created > 0;
-        }
-        return compareText(a.note->id, b.note->id) > 0;
-    });
+    const NoteIndex::Rows rows = visibleRows();
     std::vector<notes::Note> shown;
-    shown.reserve(kept.size());
-    for (const Kept& entry : kept) shown.push_back(*entry.note);
+    shown.reserve(rows.size());
+    for (const std::uint32_t at : rows) shown.push_back(m_notes[at]);
     return shown;
+}
+
+NoteIndex::Rows NotesModel::visibleRows() const {
+    // The section's rows are kept in order by the index; a search only
+    // filters them.
+    const auto rows = m_index.section(m_notes, m_section);
+    if (m_search.isEmpty()) return *rows;
+    NoteIndex::Rows found;
+    for (const std::uint32_t at : *rows) {
+        const notes::Note& note = m_notes[at];
+        if (note.title.contains(m_search, Qt::CaseInsensitive) || note.bodyMarkdown.contains(m_search, Qt::CaseInsensitive))
+            found.push_back(at);
+    }
+    return found;
 }
 
 LibraryEmptyState NotesModel::libraryEmptyState() const {
@@ -222,10 +219,11 @@ bool NotesModel::isRefusal(const std::exception_ptr& error) {
 }
 
 void NotesModel::replaceListed(const notes::Note& note) {
-    const auto it = std::find_if(m_notes.begin(), m_notes.end(), [&](const notes::Note& n) { return n.id == note.id; });
-    if (it == m_notes.end()) return;
-    *it = note;
-    Q_EMIT notesChanged();
+    const auto at = m_index.find(note.id);
+    if (!at) return;
+    notes::Note before = std::exchange(m_notes[*at], note);
+    m_index.replace(*at, before, note);
+    Q_EMIT noteChanged(note.id);
 }
 
 } // namespace vellora

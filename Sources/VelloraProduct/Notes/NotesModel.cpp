@@ -128,6 +128,7 @@ VELLORA_NOTES_SETTER(setAccountCheckFailed, m_accountCheckFailed, accountCheckFa
 // more than telling the views, so these always notify.
 void NotesModel::setNotes(std::vector<notes::Note> value) {
     m_notes = std::move(value);
+    m_index.reset(m_notes);
     Q_EMIT notesChanged();
 }
 
@@ -138,6 +139,7 @@ void NotesModel::setLabels(std::vector<notes::NoteLabel> value) {
 
 void NotesModel::setDrafts(Drafts value) {
     m_drafts = std::move(value);
+    Q_EMIT draftsReplaced();
     Q_EMIT draftsChanged();
 }
 

@@ -12,6 +12,7 @@
 #include "VelloraProduct/Notes/CaptureSurface.h"
 #include "VelloraProduct/Notes/LibraryEmptyState.h"
 #include "VelloraProduct/Notes/NoteDraft.h"
+#include "VelloraProduct/Notes/NoteIndex.h"
 #include "VelloraProduct/Notes/SettingsPane.h"
 #include "VelloraProduct/Notes/SharedTask.h"
 #include "VelloraProduct/Notes/VoiceBusyNotice.h"
@@ -132,6 +133,8 @@ public:
     bool sessionConfirmed() const noexcept { return m_sessionConfirmed; }
     void setSessionConfirmed(bool value);
     const std::vector<notes::Note>& notes() const noexcept { return m_notes; }
+    // The list's parsed instants, identifiers and section orders.
+    const NoteIndex& noteIndex() const noexcept { return m_index; }
     void setNotes(std::vector<notes::Note> value);
     const std::vector<notes::NoteLabel>& labels() const noexcept { return m_labels; }
     void setLabels(std::vector<notes::NoteLabel> value);
@@ -219,6 +222,8 @@ public:
     // of 100 (or, while the account is unconfirmed, its confirmation).
     QCoro::Task<> refresh();
     std::vector<notes::Note> visibleNotes() const;
+    // The same notes as positions in notes().
+    NoteIndex::Rows visibleRows() const;
     LibraryEmptyState libraryEmptyState() const;
     void select(const notes::Note& note);
     // The user sentence of a library or account failure; logs one line and
@@ -320,9 +325,16 @@ public:
 Q_SIGNALS:
     void sessionChanged();
     void sessionConfirmedChanged();
+    // The list was replaced whole; noteChanged: one listed note was
+    // replaced in place, at the same position.
     void notesChanged();
+    void noteChanged(const QString& id);
     void labelsChanged();
+    // Any change of the drafts. Before it, draftChanged when the one draft
+    // of `id` was stored or removed, draftsReplaced when many may have.
     void draftsChanged();
+    void draftChanged(const QString& id);
+    void draftsReplaced();
     void selectionChanged();
     void sectionChanged();
     void searchChanged();
@@ -451,6 +463,7 @@ private:
     std::optional<AccountSession> m_session;
     bool m_sessionConfirmed = false;
     std::vector<notes::Note> m_notes;
+    NoteIndex m_index;
     std::vector<notes::NoteLabel> m_labels;
     Drafts m_drafts;
     std::optional<QString> m_selection;

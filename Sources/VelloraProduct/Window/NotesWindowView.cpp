@@ -60,6 +60,8 @@ NotesWindowView::NotesWindowView(NotesModel& model, NotesWindowFixture fixture, 
             m_onboarding = !OnboardingStore(m_model.service().configuration().bundleID(), *m_model.preferences()).isComplete();
     }
 
+    // First, so that the recent notes follow a new list before any view reads them.
+    observeSidebar();
     connectEverySignal(model, *this, "changed()");
     for (QObject* sub : std::initializer_list<QObject*>{&model.voice(), &model.talk(), &model.cloudTalk(),
                                                         &model.cloudRecord()})
@@ -73,6 +75,20 @@ NotesWindowView::NotesWindowView(NotesModel& model, NotesWindowFixture fixture, 
 }
 
 NotesWindowView::~NotesWindowView() = default;
+
+void NotesWindowView::observeSidebar() {
+    m_recent.reset(m_model.notes(), m_model.noteIndex().instants());
+    connect(&m_model, &NotesModel::notesChanged, this, [this] {
+        m_recent.reset(m_model.notes(), m_model.noteIndex().instants());
+        Q_EMIT sidebarChanged();
+    });
+    connect(&m_model, &NotesModel::noteChanged, this, [this](const QString& id) {
+        const auto at = m_model.noteIndex().find(id);
+        if (at && m_recent.changed(*at, m_model.notes(), m_model.noteIndex().instants())) Q_EMIT sidebarChanged();
+    });
+    for (auto signal : {&NotesModel::sectionChanged, &NotesModel::selectionChanged, &NotesModel::labelsChanged})
+        connect(&m_model, signal, this, &NotesWindowView::sidebarChanged);
+}
 
 void NotesWindowView::observeCommands() {
     m_commands.observe(NotesWindowCommand::showAddCredits, this, [this] {
@@ -151,8 +167,15 @@ bool NotesWindowView::settingsShown() const { return m_model.section() == QLatin
 
 // ---- Sidebar ------------------------------------------------------------
 
+std::vector<notes::Note> NotesWindowView::recentNotes() const {
+    std::vector<notes::Note> recent;
+    for (const std::size_t at : m_recent.positions())
+        if (at < m_model.notes().size()) recent.push_back(m_model.notes()[at]);
+    return recent;
+}
+
 QVariantList NotesWindowView::destinations() const {
-    const auto recent = Sidebar::recent(m_model.notes());
+    const auto recent = recentNotes();
     const bool recentSelected = Sidebar::recentSelection(m_model.section(), m_model.selection(), recent).has_value();
     const auto owner = Sidebar::owning(m_model.section());
     QVariantList rows;
@@ -181,7 +204,7 @@ QString NotesWindowView::showAllTitle() const {
 }
 
 QVariantList NotesWindowView::recentRows() const {
-    const auto recent = Sidebar::recent(m_model.notes());
+    const auto recent = recentNotes();
     const auto selected = Sidebar::recentSelection(m_model.section(), m_model.selection(), recent);
     QVariantList rows;
     for (const auto& note : recent)
@@ -265,14 +288,13 @@ void NotesWindowView::open(const QString& section) {
 }
 
 void NotesWindowView::openRecent(const QString& id) {
-    for (const auto& note : m_model.notes()) {
-        if (note.id != id) continue;
-        m_model.setSearch(QString());
-        m_model.setSessionDetailID(std::nullopt);
-        m_model.setSection(QStringLiteral("notes"));
-        m_model.select(note);
-        return;
-    }
+    const auto at = m_model.noteIndex().find(id);
+    if (!at) return;
+    const notes::Note note = m_model.notes()[*at];
+    m_model.setSearch(QString());
+    m_model.setSessionDetailID(std::nullopt);
+    m_model.setSection(QStringLiteral("notes"));
+    m_model.select(note);
 }
 
 namespace {
@@ -305,6 +327,7 @@ void NotesWindowView::backToApp() { m_model.setSection(m_sectionBeforeSettings);
 void NotesWindowView::toggleLabels() {
     m_labelsExpanded = !m_labelsExpanded;
     Q_EMIT changed();
+    Q_EMIT sidebarChanged();
 }
 
 void NotesWindowView::goTo(int position) {

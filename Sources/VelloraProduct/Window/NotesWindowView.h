@@ -39,10 +39,12 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(bool inputBlocked READ inputBlocked NOTIFY changed)
     Q_PROPERTY(QString section READ section NOTIFY changed)
     Q_PROPERTY(bool settingsShown READ settingsShown NOTIFY changed)
-    Q_PROPERTY(QVariantList destinations READ destinations NOTIFY changed)
-    Q_PROPERTY(QVariantList labelRows READ labelRows NOTIFY changed)
+    // The sidebar's rows follow only what they show: the section, the
+    // selection, the labels and the five recent notes.
+    Q_PROPERTY(QVariantList destinations READ destinations NOTIFY sidebarChanged)
+    Q_PROPERTY(QVariantList labelRows READ labelRows NOTIFY sidebarChanged)
     Q_PROPERTY(QString showAllTitle READ showAllTitle NOTIFY changed)
-    Q_PROPERTY(QVariantList recentRows READ recentRows NOTIFY changed)
+    Q_PROPERTY(QVariantList recentRows READ recentRows NOTIFY sidebarChanged)
     Q_PROPERTY(QVariantList settingsRows READ settingsRows NOTIFY changed)
     Q_PROPERTY(bool labelBusy READ labelBusy NOTIFY changed)
     Q_PROPERTY(QVariantMap account READ account NOTIFY changed)
@@ -205,6 +207,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void sidebarChanged();
 
 private:
     struct Toast {
@@ -220,6 +223,8 @@ private:
     void sectionChanged();
     QString currentKey() const;
     void observeCommands();
+    void observeSidebar();
+    std::vector<notes::Note> recentNotes() const;
 
     NotesModel& m_model;
     NotesWindowFixture m_fixture;
@@ -247,6 +252,7 @@ private:
     double m_talkWidth = 264;
     std::optional<double> m_detailWidth;
     QPointer<QObject> m_announcementTarget;
+    Sidebar::RecentNotes m_recent;
 };
 
 } // namespace vellora

@@ -1,7 +1,5 @@
 #include "VelloraProduct/Window/Sidebar.h"
 
-#include "VelloraSupport/InternetDateTime.h"
-
 #include <algorithm>
 
 namespace vellora::Sidebar {
@@ -35,22 +33,80 @@ std::optional<SidebarDestination> owning(const QString& section) {
     return std::nullopt;
 }
 
+namespace {
+constexpr std::size_t recentCount = 5;
+} // namespace
+
 std::vector<notes::Note> recent(const std::vector<notes::Note>& notes) {
-    struct Entry {
-        const notes::Note* note;
-        std::optional<QDateTime> updated;
-    };
-    std::vector<Entry> entries;
-    for (const auto& note : notes)
-        if (!note.deletedAt) entries.push_back({&note, InternetDateTime::parseServiceTimestamp(note.updatedAt)});
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.updated.has_value() != b.updated.has_value()) return a.updated.has_value();
-        if (a.updated && *a.updated != *b.updated) return *a.updated > *b.updated;
-        if (!a.updated && a.note->updatedAt != b.note->updatedAt) return a.note->updatedAt > b.note->updatedAt;
-        return a.note->id > b.note->id;
-    });
+    std::vector<NoteInstants> instants;
+    instants.reserve(notes.size());
+    for (const auto& note : notes) instants.push_back(NoteInstants::of(note));
+    RecentNotes kept;
+    kept.reset(notes, instants);
     std::vector<notes::Note> result;
-    for (std::size_t i = 0; i < entries.size() && i < 5; ++i) result.push_back(*entries[i].note);
+    for (const std::size_t at : kept.positions()) result.push_back(notes[at]);
+    return result;
+}
+
+RecentNotes::Entry RecentNotes::entry(std::size_t at, const notes::Note& note, const NoteInstants& instants) {
+    return {at, instants.updated, note.updatedAt, note.id};
+}
+
+// By the parsed update instant, ties by id descending; stamps that do not
+// parse last, in descending text order.
+bool RecentNotes::ahead(const Entry& a, const Entry& b) {
+    if (a.updated.has_value() != b.updated.has_value()) return a.updated.has_value();
+    if (a.updated && *a.updated != *b.updated) return *a.updated > *b.updated;
+    if (!a.updated && a.updatedAt != b.updatedAt) return a.updatedAt > b.updatedAt;
+    if (a.id != b.id) return a.id > b.id;
+    return a.at < b.at;
+}
+
+void RecentNotes::insert(Entry entry) {
+    const auto place = std::upper_bound(m_top.begin(), m_top.end(), entry, ahead);
+    if (place - m_top.begin() >= std::ptrdiff_t(recentCount)) return;
+    m_top.insert(place, std::move(entry));
+    if (m_top.size() > recentCount) m_top.pop_back();
+}
+
+void RecentNotes::reset(const std::vector<notes::Note>& notes, const std::vector<NoteInstants>& instants) {
+    m_top.clear();
+    for (std::size_t i = 0; i < notes.size() && i < instants.size(); ++i) {
+        if (notes[i].deletedAt) continue;
+        if (m_top.size() == recentCount) {
+            // Most notes are behind the fifth: compare before building an entry.
+            const Entry& last = m_top.back();
+            const auto& updated = instants[i].updated;
+            if (last.updated && (!updated || *updated < *last.updated)) continue;
+        }
+        insert(entry(i, notes[i], instants[i]));
+    }
+}
+
+bool RecentNotes::changed(std::size_t at, const std::vector<notes::Note>& notes,
+                          const std::vector<NoteInstants>& instants) {
+    if (at >= notes.size() || at >= instants.size()) return false;
+    const notes::Note& note = notes[at];
+    Entry now = entry(at, note, instants[at]);
+    const auto kept = std::find_if(m_top.begin(), m_top.end(), [&](const Entry& e) { return e.at == at; });
+    if (kept == m_top.end()) {
+        if (note.deletedAt) return false;
+        if (m_top.size() == recentCount && !ahead(now, m_top.back())) return false;
+        insert(std::move(now));
+        return true;
+    }
+    const Entry before = *kept;
+    m_top.erase(kept);
+    // Still ahead of every note outside the five unless it fell back: then
+    // the sixth is unknown and the list is read again.
+    if (!note.deletedAt && !ahead(before, now)) insert(std::move(now));
+    else reset(notes, instants);
+    return true;
+}
+
+std::vector<std::size_t> RecentNotes::positions() const {
+    std::vector<std::size_t> result;
+    for (const Entry& e : m_top) result.push_back(e.at);
     return result;
 }
 

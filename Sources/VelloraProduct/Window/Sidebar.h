@@ -2,6 +2,7 @@
 
 #include "NotesLib/Note.h"
 #include "NotesLib/NoteLabel.h"
+#include "VelloraProduct/Notes/NoteIndex.h"
 #include "VelloraProduct/Notes/SettingsPane.h"
 
 #include <QString>
@@ -35,6 +36,31 @@ std::optional<SidebarDestination> owning(const QString& section);
 // update instant, ties by id descending; stamps that do not parse last, in
 // descending text order.
 std::vector<notes::Note> recent(const std::vector<notes::Note>& notes);
+
+// The same five kept as the list changes, from the instants parsed when it
+// was read: a change of one note costs that note, and a scan of the
+// instants only when one of the five falls back or goes to the Trash.
+class RecentNotes {
+public:
+    void reset(const std::vector<notes::Note>& notes, const std::vector<NoteInstants>& instants);
+    // The note at `at` was replaced; true when the five or their texts changed.
+    bool changed(std::size_t at, const std::vector<notes::Note>& notes, const std::vector<NoteInstants>& instants);
+    // Positions in the list, most recent first.
+    std::vector<std::size_t> positions() const;
+
+private:
+    struct Entry {
+        std::size_t at;
+        std::optional<qint64> updated;
+        QString updatedAt;
+        QString id;
+    };
+    static Entry entry(std::size_t at, const notes::Note& note, const NoteInstants& instants);
+    static bool ahead(const Entry& a, const Entry& b);
+    void insert(Entry entry);
+
+    std::vector<Entry> m_top;
+};
 // The open note when it is one of `recent` on the notes page.
 std::optional<QString> recentSelection(const QString& section, const std::optional<QString>& selection,
                                        const std::vector<notes::Note>& recent);

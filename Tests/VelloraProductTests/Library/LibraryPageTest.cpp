@@ -4,6 +4,8 @@
 
 #include "VelloraProduct/Library/LibraryListModel.h"
 #include "VelloraProduct/Library/LibraryPageState.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -130,6 +132,55 @@ TEST_F(LibraryPageTest, RowsShowDraftsPreviewsLabelsAndGroups) {
     // Without pinned notes there are no headers.
     model->setSection(u"trash"_s);
     EXPECT_EQ(list.data(list.index(0), LibraryListModel::GroupRole).toString(), QString());
+}
+
+// The work of one edit follows the edit, not the library: at 100,000 notes
+// a title key is one row re-read by the list, one change of the sidebar
+// (the note becomes the most recent) and one note written to the store.
+TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
+    localModel();
+    constexpr int count = 100'000;
+    LocalNotesStore& store = model->localStore();
+    store.transaction([&](LocalNotesStore::Transaction& tx) {
+        for (int i = 0; i < count; ++i)
+            store.create(tx,
+                         notes::NoteInput(std::nullopt, u"Note %1"_s.arg(i), u"Body %1"_s.arg(i),
+                                          QStringList{i % 2 ? u"work"_s : u"home"_s}, i % 10 == 0, std::nullopt),
+                         u"n%1"_s.arg(i));
+    });
+    reload();
+    ASSERT_EQ(model->notes().size(), std::size_t(count));
+    LibraryListModel list(*model);
+    NotesWindowView window(*model);
+    ASSERT_EQ(list.rowCount(), count);
+    // Every note was written once when it was made.
+    ASSERT_TRUE(std::all_of(model->notes().begin(), model->notes().end(),
+                            [](const notes::Note& note) { return note.revision == 1; }));
+    const int row = 500;
+    const QString id = list.noteAt(row)->id;
+    model->select(*list.noteAt(row));
+    runEventsFor(std::chrono::milliseconds(0));
+
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy sidebar(&window, &NotesWindowView::sidebarChanged);
+    ASSERT_TRUE(model->edit(u"title"_s, u"Edited"_s));
+    runEventsFor(std::chrono::milliseconds(50));
+
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), row);
+    EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), row);
+    EXPECT_EQ(list.data(list.index(row), LibraryListModel::TitleRole).toString(), u"Edited"_s);
+    EXPECT_EQ(sidebar.count(), 1);
+    EXPECT_EQ(window.recentRows().value(0).toMap().value(u"id"_s).toString(), id);
+
+    QStringList written;
+    for (const notes::Note& note : LocalNotesStore(libraryFolder()).list())
+        if (note.revision != 1) written << note.id;
+    EXPECT_EQ(written, QStringList{id});
 }
 
 TEST_F(LibraryPageTest, PageClicksFilterMenuAndBanner) {

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QSignalSpy>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
@@ -157,6 +158,42 @@ TEST(MarkdownStyler, LeavesEmptyAndOversizedTextsUntouched) {
 
     Styled exact(u"# T"_s + QString(MarkdownStyler::limit - 3, u'c'));
     EXPECT_EQ(exact.size(u"T"_s), 22);  // exactly the limit is styled
+}
+
+// A long note given to the styled document, as the editor opens it: each
+// block is highlighted once, and all block formats arrive in one edit, not
+// one edit (and one restyling of the block) per block.
+class CountingStyler : public MarkdownStyler {
+public:
+    using MarkdownStyler::MarkdownStyler;
+    int highlighted = 0;
+
+protected:
+    void highlightBlock(const QString& text) override {
+        ++highlighted;
+        MarkdownStyler::highlightBlock(text);
+    }
+};
+
+TEST(MarkdownStyler, ALongTextIsStyledInOnePassWithOneEditOfItsBlocks) {
+    QTextDocument document;
+    document.setUndoRedoEnabled(false);
+    document.documentLayout();
+    CountingStyler styler(&document, 15, colors);
+    QCoreApplication::processEvents();
+    const QString paragraph = u"## A heading\n- a list item with **bold** words\n> a quote\nPlain text.\n"_s;
+    document.setPlainText(paragraph.repeated(1000));
+    const int blocks = document.blockCount();
+    ASSERT_GT(blocks, 4000);
+    const int highlightedWithTheText = styler.highlighted;
+    EXPECT_GE(highlightedWithTheText, blocks);
+    QSignalSpy edits(&document, &QTextDocument::contentsChange);
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(edits.count(), 1) << "the block formats, all in one edit";
+    EXPECT_EQ(styler.highlighted, highlightedWithTheText) << "block formats restyle no characters";
+    EXPECT_EQ(document.findBlock(0).blockFormat().topMargin(), 8) << "the heading's block format arrived";
+    const int item = int(document.toPlainText().indexOf(u"- a list"_s));
+    EXPECT_GT(document.findBlock(item).blockFormat().leftMargin(), 0);
 }
 
 } // namespace

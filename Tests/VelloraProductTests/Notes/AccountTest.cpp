@@ -338,6 +338,7 @@ TEST_F(Account, UnsavedLocalDraftsRefuseASignInBeforeAnyRequest) {
     store.create(input, QStringLiteral("k1"));
     NotesModel& notes = localModel();
     runTask(notes.refresh());
+    notes.select(notes.notes().front());
     NotesModel::Drafts drafts = notes.drafts();
     drafts.begin()->second.generation += 1;
     notes.setDrafts(drafts);

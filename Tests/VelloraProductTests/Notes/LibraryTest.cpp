@@ -169,6 +169,7 @@ TEST_F(LocalLibrary, UnsavedAgentWorkAndDirtyDraftsRefuseLabelChangesAndExports)
     addLocal(QStringLiteral("Plan"), QString(), {QStringLiteral("work")});
     NotesModel& notes = localModel();
     runTask(notes.refresh());
+    notes.select(notes.notes().front());
     NotesModel::Drafts drafts = notes.drafts();
     drafts.begin()->second.generation += 1;
     notes.setDrafts(drafts);
@@ -298,7 +299,7 @@ TEST_F(CloudLibrary, ReadsPagesOf100WithDeletedNotesThenTheLabels) {
     for (const auto& page : pages) EXPECT_EQ(page.params.find("limit")->second, "100");
     EXPECT_EQ(requestsTo("GET", "labels").size(), 1u);
     EXPECT_FALSE(notes.loading());
-    EXPECT_EQ(notes.drafts().size(), 250u);
+    EXPECT_TRUE(notes.drafts().empty()) << "a note has a draft once it is opened";
 }
 
 TEST_F(CloudLibrary, ARepeatedCursorFailsTheLoadAndKeepsTheList) {

@@ -4,6 +4,9 @@
 
 #include "TestCases.h"
 
+#include "TestSupport.h"
+
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -48,6 +51,47 @@ TEST(SidebarRecent, OrdersByInstantThenIdAndDropsTrash) {
     const std::vector<notes::Note> few{note(u"x"_s, u"garbage"_s), note(u"y"_s, u"2020-01-01T00:00:00Z"_s),
                                        note(u"z"_s, u"zzz"_s)};
     EXPECT_EQ(ids(Sidebar::recent(few)), QStringList({u"y"_s, u"z"_s, u"x"_s}));
+}
+
+// The five kept through single-note changes are the five a full reading
+// finds: notes that move ahead, fall back (the sixth comes up), go to the
+// Trash and come back, tie on an instant or carry stamps that do not parse.
+TEST(SidebarRecent, KeptFiveFollowEveryChangeAsAFullReading) {
+    QRandomGenerator random(test::trialSeed());
+    const auto stamp = [&] {
+        const int kind = int(random.bounded(10));
+        if (kind == 0) return u"not a date %1"_s.arg(random.bounded(3));
+        return u"2026-03-%1T09:15:%2Z"_s.arg(1 + random.bounded(3), 2, 10, QLatin1Char('0'))
+            .arg(random.bounded(4), 2, 10, QLatin1Char('0'));
+    };
+    std::vector<notes::Note> all;
+    for (int i = 0; i < 12; ++i) all.push_back(note(u"n%1"_s.arg(i), stamp(), i % 5 == 0));
+    const auto instants = [&] {
+        std::vector<NoteInstants> result;
+        for (const auto& n : all) result.push_back(NoteInstants::of(n));
+        return result;
+    };
+    Sidebar::RecentNotes kept;
+    kept.reset(all, instants());
+    QStringList previous = ids(Sidebar::recent(all));
+    for (int step = 0; step < 400; ++step) {
+        const std::size_t at = random.bounded(quint32(all.size()));
+        if (random.bounded(4) == 0) {
+            if (all[at].deletedAt) all[at].deletedAt.reset();
+            else all[at].deletedAt = u"2026-01-01T00:00:00Z"_s;
+        } else {
+            all[at].updatedAt = stamp();
+        }
+        all[at].title = u"edit %1"_s.arg(step);
+        const bool changed = kept.changed(at, all, instants());
+        QStringList keptIDs;
+        for (const std::size_t p : kept.positions()) keptIDs << all[p].id;
+        ASSERT_EQ(keptIDs, ids(Sidebar::recent(all))) << "step " << step << " changed " << all[at].id.toStdString();
+        // A row the sidebar shows was touched: it is read again.
+        if (keptIDs.contains(all[at].id) || previous.contains(all[at].id)) EXPECT_TRUE(changed);
+        else EXPECT_FALSE(changed);
+        previous = keptIDs;
+    }
 }
 
 TEST(SidebarRecent, SelectionOnlyOnNotesPageAndAmongRecent) {

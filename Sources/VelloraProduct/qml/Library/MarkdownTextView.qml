@@ -27,7 +27,7 @@ Item {
     property bool ready: false
 
     function sync() {
-        if (!ready || edit.inputMethodComposing || controller.sameText(edit.text, view.text)) return
+        if (!ready || edit.inputMethodComposing || controller.shows(view.text)) return
         const caret = edit.cursorPosition
         controller.beginReplace()
         edit.text = view.text
@@ -46,6 +46,8 @@ Item {
         sync()
     }
 
+    // Told of real edits only, never of styling: reading the text out per
+    // change would cost the whole text for every styled block.
     MarkdownTextController {
         id: controller
         document: edit.textDocument
@@ -55,6 +57,9 @@ Item {
         secondaryColor: VLColor.textSecondary
         markerColor: VLColor.textTertiary
         codeBackground: VLColor.fillSecondary
+        onTextEdited: {
+            if (!edit.inputMethodComposing && !controller.shows(view.text)) view.edited(controller.plainText())
+        }
     }
 
     Flickable {
@@ -87,9 +92,6 @@ Item {
             Accessible.name: view.accessibleName
             Accessible.role: Accessible.EditableText
 
-            onTextChanged: {
-                if (!inputMethodComposing && !controller.sameText(text, view.text)) view.edited(text)
-            }
             onCursorRectangleChanged: {
                 if (cursorRectangle.y < flick.contentY) flick.contentY = cursorRectangle.y
                 else if (cursorRectangle.y + cursorRectangle.height > flick.contentY + flick.height)

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "NotesLib/Note.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vellora {
+
+// The instants of a listed note, parsed once when the list is read.
+struct NoteInstants {
+    std::optional<qint64> created;  // milliseconds since the epoch; none when the text does not parse
+    std::optional<qint64> updated;
+
+    static NoteInstants of(const notes::Note& note);
+};
+
+// What the notes model knows about its list beyond the notes themselves:
+// each note's parsed instants, its place by identifier, the list order and
+// the rows of each section shown so far. Built once per loaded list; a
+// change of one note costs that note, plus a re-sort only when its place in
+// the order moved. Positions are indices into the list it was built from.
+class NoteIndex {
+public:
+    using Rows = std::vector<std::uint32_t>;
+
+    void reset(const std::vector<notes::Note>& notes);
+    // `after` replaced the note at `at` (whose former value is `before`).
+    void replace(std::size_t at, const notes::Note& before, const notes::Note& after);
+
+    std::optional<std::size_t> find(const QString& id) const;
+    const NoteInstants& instants(std::size_t at) const { return m_instants[at]; }
+    const std::vector<NoteInstants>& instants() const noexcept { return m_instants; }
+
+    // The notes of `section` ("notes", "trash", "label:<name>") in list
+    // order: pinned first, then newest first (a time stamp that does not
+    // parse after those that do, in text order), ties by identifier
+    // descending. Kept until the list or a note's place in it changes.
+    std::shared_ptr<const Rows> section(const std::vector<notes::Note>& notes, const QString& section) const;
+
+    // True when `a` comes before `b` in the list.
+    bool listsBefore(const notes::Note& a, std::size_t ia, const notes::Note& b, std::size_t ib) const;
+    // Whether a change from `before` to `after` can move the note between
+    // sections or within the list order.
+    static bool movesInList(const notes::Note& before, const notes::Note& after);
+
+private:
+    std::vector<NoteInstants> m_instants;
+    QHash<QString, std::uint32_t> m_position;
+    mutable std::map<QString, std::shared_ptr<const Rows>> m_sections;
+};
+
+} // namespace vellora

@@ -1,0 +1,308 @@
+// The editor on a long note, each beside a plain TextEdit in the same run:
+//   open: a 390,000-character note from before its document is built to its
+//   first rendered frame, in the editor's Markdown text view (styled)
+//   against a plain TextEdit given the same text (aim: within 2×);
+//   keystroke: a typed character and its deletion, each with its frame, in
+//   the same two (aim: within 1.5×);
+//   paste memory: 10 MB pasted into an open note of the editor page over a
+//   local library, against the same note opened from the library, each in a
+//   fresh process (aim: the paste's process within 512 MB of RSS).
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraCloudIntegration/ServiceConfiguration.h"
+#include "VelloraCloudIntegration/SessionStorage.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int longNote = 390'000;
+constexpr qsizetype pasted = 10 * 1024 * 1024;
+
+QString markdown(qsizetype units) {
+    const QString paragraph = QStringLiteral("## A heading\n- a list item with **bold** and *italic* words\n"
+                                             "> a quoted line with `code`\nPlain text of a note, typed by hand.\n\n");
+    QString text = paragraph.repeated(units / paragraph.size() + 1);
+    text.truncate(units);
+    return text;
+}
+
+constexpr const char* styledEditor = R"(
+import QtQuick
+import Vellora.Product
+MarkdownTextView { width: 760; height: 560 }
+)";
+constexpr const char* plainEditor = R"(
+import QtQuick
+Flickable {
+    property alias textEdit: edit
+    width: 760; height: 560
+    contentHeight: edit.height
+    TextEdit { id: edit; x: 40; width: 680; textFormat: TextEdit.PlainText; wrapMode: TextEdit.Wrap; font.pixelSize: 15 }
+}
+)";
+
+// One editor in a window of its own.
+struct Editor {
+    QQmlEngine engine;
+    std::unique_ptr<QObject> object;
+    QQuickWindow window;
+    QQuickItem* edit = nullptr;
+
+    explicit Editor(const char* source) {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(source, QUrl());
+        object.reset(component.create());
+        auto* root = qobject_cast<QQuickItem*>(object.get());
+        if (!root) return;
+        window.resize(760, 560);
+        root->setParentItem(window.contentItem());
+        edit = root->property("textEdit").value<QQuickItem*>();
+    }
+
+    // Gives the text as a note is opened (the view's text, or the plain
+    // TextEdit's), then renders the first frame.
+    void open(const QString& text) {
+        auto* root = qobject_cast<QQuickItem*>(object.get());
+        if (root->metaObject()->indexOfProperty("noteID") >= 0) {
+            root->setProperty("noteID", QStringLiteral("bench"));
+            root->setProperty("text", text);
+        } else {
+            edit->setProperty("text", text);
+        }
+        window.show();
+        window.grabWindow();
+        // The styling that follows the text at the next turn, and its frame.
+        QCoreApplication::processEvents();
+        window.grabWindow();
+    }
+
+    void key(int code, const QString& typed) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(&window, &press);
+        QCoreApplication::sendEvent(&window, &release);
+        QCoreApplication::processEvents();
+        window.grabWindow();
+    }
+};
+
+double seconds(const std::function<void()>& action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_OpenLongNote(benchmark::State& state) {
+    const QString text = markdown(longNote);
+    double styled = 0;
+    double plain = 0;
+    for (auto _ : state) {
+        plain += seconds([&] {
+            Editor editor(plainEditor);
+            editor.open(text);
+        });
+        styled += seconds([&] {
+            Editor editor(styledEditor);
+            if (!editor.edit) return state.SkipWithError("the editor did not load");
+            editor.open(text);
+        });
+    }
+    const double n = double(state.iterations());
+    state.counters["styled_ms"] = styled * 1000 / n;
+    state.counters["plain_ms"] = plain * 1000 / n;
+    state.counters["ratio"] = styled / plain;
+    state.counters["goal"] = 2.0;
+}
+BENCHMARK(BM_OpenLongNote)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Twenty keystrokes in each editor per iteration, one editor at a time (a
+// window of its own, focused), the styled one first.
+double keystrokes(const char* source, const QString& text, bool& arrived) {
+    Editor editor(source);
+    if (!editor.edit) return 0;
+    editor.open(text);
+    editor.window.requestActivate();
+    editor.edit->forceActiveFocus();
+    editor.edit->setProperty("cursorPosition", text.size() / 2);
+    const double spent = seconds([&] {
+        for (int i = 0; i < 10; ++i) {
+            editor.key(Qt::Key_X, QStringLiteral("x"));
+            editor.key(Qt::Key_Backspace, QString());
+        }
+    });
+    arrived = arrived && editor.edit->property("length").toInt() == text.size() &&
+              editor.edit->property("cursorPosition").toInt() == text.size() / 2;
+    return spent;
+}
+
+void BM_KeystrokeInLongNote(benchmark::State& state) {
+    const QString text = markdown(longNote);
+    double styled = 0;
+    double plain = 0;
+    bool arrived = true;
+    for (auto _ : state) {
+        styled += keystrokes(styledEditor, text, arrived);
+        plain += keystrokes(plainEditor, text, arrived);
+    }
+    if (!arrived || styled == 0) state.SkipWithError("keys did not arrive");
+    const double keys = 20.0 * double(state.iterations());
+    state.counters["styled_ms"] = styled * 1000 / keys;
+    state.counters["plain_ms"] = plain * 1000 / keys;
+    state.counters["ratio"] = styled / plain;
+    state.counters["goal"] = 1.5;
+}
+BENCHMARK(BM_KeystrokeInLongNote)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- Paste memory, each case in a fresh process ----------------------------------
+
+double residentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+class NoSession final : public vellora::SessionStorage {
+public:
+    std::optional<QString> credential() const override { return std::nullopt; }
+    std::optional<vellora::AccountSession> restore() override { return std::nullopt; }
+    void save(const vellora::AccountSession&) override {}
+    void clear() override {}
+};
+
+// The editor page over a local library of one note, as the window shows it:
+// "paste" pastes 10 MB into the open note with Ctrl+V; "open" opens the same
+// text stored in the library. Prints the RSS before and after.
+int measureInChild(const QString& mode, qsizetype size) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Local"));
+    const QString text = markdown(size);
+    {
+        vellora::LocalNotesStore store(path);
+        store.create(notes::NoteInput(std::nullopt, QStringLiteral("Long"), mode == QLatin1String("open") ? text : QString(),
+                                      QStringList{}, false, std::nullopt),
+                     QStringLiteral("long"));
+    }
+    const vellora::ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1/")),
+                                                      vellora::ServiceConfiguration::developmentBundleID, true);
+    vellora::NotesModel model(vellora::ProductService(configuration, std::make_shared<NoSession>()), path, false,
+                              vellora::BillingFollowUp({}, nullptr), vellora::AccountCheckRetry({}, {}),
+                              vellora::NotesPlatform{});
+    auto task = model.refresh();
+    vellora::NotesWindowView view(model);
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/EditorPage.qml")));
+    std::unique_ptr<QObject> page(
+        component.createWithInitialProperties({{QStringLiteral("windowView"), QVariant::fromValue(&view)}}));
+    auto* root = qobject_cast<QQuickItem*>(page.get());
+    if (!root) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    QQuickWindow window;
+    window.resize(900, 700);
+    root->setParentItem(window.contentItem());
+    root->setSize(QSizeF(900, 700));
+    window.show();
+    window.grabWindow();
+    QCoreApplication::processEvents();
+    const double before = residentMegabytes();
+    QElapsedTimer timer;
+    timer.start();
+    if (mode == QLatin1String("open")) {
+        model.select(model.notes().front());
+    } else {
+        model.select(model.notes().front());
+        QCoreApplication::processEvents();
+        window.grabWindow();
+        QGuiApplication::clipboard()->setText(text);
+        QQuickItem* body = root->findChild<QQuickItem*>(QStringLiteral("noteBody"));
+        if (!body) return 1;
+        body->forceActiveFocus();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
+        QCoreApplication::sendEvent(&window, &press);
+    }
+    for (int turn = 0; turn < 20; ++turn) {
+        QCoreApplication::processEvents();
+        window.grabWindow();
+    }
+    const qint64 elapsed = timer.elapsed();
+    const auto draft = model.currentDraft();
+    const qsizetype length = draft ? draft->body.size() : 0;
+    std::printf("%f %f %lld %lld\n", before, residentMegabytes(), qlonglong(length), qlonglong(elapsed));
+    return 0;
+}
+
+void BM_PasteMemory(benchmark::State& state) {
+    struct Result {
+        double before = 0, after = 0;
+        qint64 length = 0, ms = 0;
+    };
+    const auto run = [&](const char* mode) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure-editor=") + QLatin1String(mode)});
+        // Bounded: a paste that takes longer is reported as not finished.
+        if (!child.waitForFinished(180'000)) {
+            child.kill();
+            child.waitForFinished();
+            return Result{};
+        }
+        const auto fields = child.readAllStandardOutput().trimmed().split(' ');
+        Result result;
+        if (fields.size() == 4)
+            result = {fields[0].toDouble(), fields[1].toDouble(), fields[2].toLongLong(), fields[3].toLongLong()};
+        return result;
+    };
+    Result paste, open;
+    for (auto _ : state) {
+        paste = run("paste");
+        open = run("open");
+    }
+    if (paste.length < pasted) state.SkipWithError("the paste did not reach the note within 180 s");
+    state.counters["paste_rss_mb"] = paste.after;
+    state.counters["paste_added_mb"] = paste.after - paste.before;
+    state.counters["paste_ms"] = double(paste.ms);
+    state.counters["open_rss_mb"] = open.after;
+    state.counters["open_added_mb"] = open.after - open.before;
+    state.counters["goal_rss_mb"] = 512;
+}
+BENCHMARK(BM_PasteMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication application(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (const QByteArray arg(argv[i]); arg.startsWith("--measure-editor=")) {
+            // "--measure-editor=paste" or "=open", with ":<units>" for another size.
+            const QList<QByteArray> parts = arg.mid(17).split(':');
+            return measureInChild(QString::fromLatin1(parts[0]), parts.size() > 1 ? parts[1].toLongLong() : pasted);
+        }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

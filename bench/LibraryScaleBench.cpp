@@ -1,0 +1,169 @@
+// Work in proportion to the change, not to the library: each action at
+// 100,000 notes beside the same action at 1,000 notes in the same run, as
+// the main thread does it (the model, the list the page shows and the
+// window's sidebar, with the queued row announcements delivered).
+//   search key, title key, list open, section switch: aim within 2×.
+// Each benchmark times the large library; its counters give the small
+// library's time, the ratio and the goal.
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraCloudIntegration/ServiceConfiguration.h"
+#include "VelloraCloudIntegration/SessionStorage.h"
+#include "VelloraProduct/Library/LibraryListModel.h"
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace {
+
+using vellora::LibraryListModel;
+using vellora::LocalNotesStore;
+using vellora::NotesModel;
+using vellora::NotesWindowView;
+
+constexpr int largeLibrary = 100'000;
+constexpr int smallLibrary = 1'000;
+constexpr double goal = 2.0;
+
+class NoSession final : public vellora::SessionStorage {
+public:
+    std::optional<QString> credential() const override { return std::nullopt; }
+    std::optional<vellora::AccountSession> restore() override { return std::nullopt; }
+    void save(const vellora::AccountSession&) override {}
+    void clear() override {}
+};
+
+// A loaded library of `count` notes (every tenth pinned, labels "work" or
+// "home"), its list and its window's view, kept for the whole run.
+struct Library {
+    QTemporaryDir folder;
+    std::unique_ptr<NotesModel> model;
+    std::unique_ptr<NotesWindowView> view;
+    std::unique_ptr<LibraryListModel> list;
+
+    explicit Library(int count) {
+        const QString path = folder.filePath(QStringLiteral("Local"));
+        {
+            LocalNotesStore store(path);
+            store.transaction([&](LocalNotesStore::Transaction& tx) {
+                for (int i = 0; i < count; ++i)
+                    store.create(tx,
+                                 notes::NoteInput(std::nullopt, QStringLiteral("Note %1").arg(i),
+                                                  QStringLiteral("## Heading %1\nA paragraph of a typical note body. ")
+                                                      .arg(i)
+                                                      .repeated(4),
+                                                  QStringList{i % 2 ? QStringLiteral("work") : QStringLiteral("home")},
+                                                  i % 10 == 0, std::nullopt),
+                                 QStringLiteral("n%1").arg(i));
+            });
+        }
+        const vellora::ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1/")),
+                                                          vellora::ServiceConfiguration::developmentBundleID, true);
+        model = std::make_unique<NotesModel>(vellora::ProductService(configuration, std::make_shared<NoSession>()), path,
+                                             false, vellora::BillingFollowUp({}, nullptr),
+                                             vellora::AccountCheckRetry({}, {}), vellora::NotesPlatform{});
+        auto task = model->refresh();  // the local load completes without suspending
+        view = std::make_unique<NotesWindowView>(*model);
+        list = std::make_unique<LibraryListModel>(*model);
+        model->select(*list->noteAt(list->rowCount() / 2));
+        settle();
+    }
+
+    // What a view shows after the action: the rows near the top and the
+    // sidebar, once the queued row announcements are delivered.
+    void settle() {
+        QCoreApplication::processEvents();
+        for (int row = 0; row < std::min(30, list->rowCount()); ++row) {
+            benchmark::DoNotOptimize(list->data(list->index(row), LibraryListModel::TitleRole));
+            benchmark::DoNotOptimize(list->data(list->index(row), LibraryListModel::PreviewRole));
+        }
+        benchmark::DoNotOptimize(view->destinations());
+        benchmark::DoNotOptimize(view->recentRows());
+    }
+};
+
+Library& library(int count) {
+    static std::map<int, std::unique_ptr<Library>> libraries;
+    auto& kept = libraries[count];
+    if (!kept) kept = std::make_unique<Library>(count);
+    return *kept;
+}
+
+double seconds(const std::function<void()>& action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Times `action(library, i)` on the large library as the benchmark, and the
+// same on the small one beside it.
+void compare(benchmark::State& state, const std::function<void(Library&, int)>& action) {
+    Library& large = library(largeLibrary);
+    Library& small = library(smallLibrary);
+    double smallTime = 0;
+    double largeTime = 0;
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        smallTime += seconds([&] {
+            action(small, i);
+            small.settle();
+        });
+        largeTime += seconds([&] {
+            action(large, i);
+            large.settle();
+        });
+    }
+    state.counters["ms_100000"] = benchmark::Counter(largeTime * 1000 / i);
+    state.counters["ms_1000"] = benchmark::Counter(smallTime * 1000 / i);
+    state.counters["ratio"] = benchmark::Counter(largeTime / smallTime);
+    state.counters["goal"] = benchmark::Counter(goal);
+}
+
+void BM_SearchKey(benchmark::State& state) {
+    compare(state, [](Library& library, int i) {
+        library.model->setSearch(i % 2 ? QStringLiteral("note 12") : QStringLiteral("note 1"));
+    });
+    library(largeLibrary).model->setSearch(QString());
+    library(smallLibrary).model->setSearch(QString());
+}
+BENCHMARK(BM_SearchKey)->Unit(benchmark::kMillisecond);
+
+void BM_TitleKey(benchmark::State& state) {
+    compare(state, [](Library& library, int i) {
+        library.model->edit(QStringLiteral("title"), QStringLiteral("Edited title %1").arg(i));
+    });
+}
+BENCHMARK(BM_TitleKey)->Unit(benchmark::kMillisecond);
+
+void BM_ListOpen(benchmark::State& state) {
+    compare(state, [](Library& library, int) { library.list = std::make_unique<LibraryListModel>(*library.model); });
+}
+BENCHMARK(BM_ListOpen)->Unit(benchmark::kMillisecond);
+
+void BM_SectionSwitch(benchmark::State& state) {
+    compare(state, [](Library& library, int i) {
+        library.model->setSection(i % 2 ? QStringLiteral("label:work") : QStringLiteral("notes"));
+    });
+}
+BENCHMARK(BM_SectionSwitch)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
