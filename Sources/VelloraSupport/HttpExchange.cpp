@@ -186,15 +186,16 @@ public:
                 throw CancelledError();
             }
             const auto now = Clock::now();
-            if (now >= m_deadline || (m_idle && now - m_lastActivity >= *m_idle)) {
-                m_socket->abort();
-                throw ExchangeError(ExchangeError::Kind::timedOut, QNetworkReply::TimeoutError);
-            }
+            if (now >= m_deadline) throw timedOut();
+            // What the socket holds is read before any silence or close is
+            // judged: the host's last bytes may sit below the TLS layer.
+            if (m_socket->bytesAvailable() == 0) drain();
             if (m_socket->bytesAvailable() > 0) {
                 buffer += m_socket->read(readAhead);
                 m_lastActivity = now;
                 co_return true;
             }
+            if (m_idle && now - m_lastActivity >= *m_idle) throw timedOut();
             if (m_error && *m_error != QAbstractSocket::RemoteHostClosedError) throw connectFailed(networkErrorOf(*m_error));
             if (m_closed || m_error || m_socket->state() == QAbstractSocket::UnconnectedState) co_return false;
             co_await activity();
@@ -202,6 +203,21 @@ public:
     }
 
 private:
+    ExchangeError timedOut() {
+        m_socket->abort();
+        return ExchangeError(ExchangeError::Kind::timedOut, QNetworkReply::TimeoutError);
+    }
+
+    // While its buffer is full a socket stops reading its connection, and
+    // the TLS layer empties that buffer without starting it again; through
+    // a proxy nothing else does either, so the last records and the close
+    // behind them would stay unseen. Changing the cap restarts the reading
+    // (at once or with the next event), and the cap holds throughout.
+    void drain() {
+        m_socket->setReadBufferSize(readAhead + 1);
+        m_socket->setReadBufferSize(readAhead);
+    }
+
     // Suspends until the socket has news, the stop is requested or a time
     // limit passes.
     QCoro::Task<> activity() {

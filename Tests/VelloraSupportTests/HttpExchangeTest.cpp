@@ -1,7 +1,10 @@
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/HttpExchange.h"
+#include "AbruptTlsHost.h"
+#include "ConnectProxy.h"
 #include "DroppingServer.h"
 #include "FakeService.h"
+#include "TestCases.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
@@ -207,6 +210,44 @@ INSTANTIATE_TEST_SUITE_P(
                                         return answer + "\r\n";
                                     }()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct ProxiedCloseCase : vellora::test::NamedCase {
+    qsizetype size;
+    bool declared;  // with Content-Length, else the body ends at the close
+};
+
+class HttpExchangeProxiedClose : public ::testing::TestWithParam<ProxiedCloseCase> {};
+
+// A host that ends the connection right after its last byte, without a TLS
+// close notice, behind an HTTPS proxy: the last records may still sit in
+// the socket when the close is seen, and the whole body must come out.
+TEST_P(HttpExchangeProxiedClose, TheWholeBodyArrivesBeforeTheClose) {
+    const ProxiedCloseCase& c = GetParam();
+    std::string body(static_cast<std::size_t>(c.size), '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    if (c.declared) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    vellora::test::AbruptTlsHost host({QStringLiteral("models.example")}, head + "\r\n" + body);
+    vellora::test::ConnectProxy proxy(host.port());
+    vellora::http::Request request;
+    request.url = QStringLiteral("https://models.example/model.bin");
+    request.proxy = proxy.proxy();
+    request.tls = host.clientConfiguration();
+    // Far above what a correct exchange needs; a stalled one fails here.
+    request.idleTimeout = 5s;
+    request.timeout = 30s;
+    const auto response = runTask(vellora::http::exchange(request, c.size + 1), 40s);
+    EXPECT_EQ(response.head.status, 200);
+    ASSERT_EQ(response.body.size(), c.size);
+    EXPECT_TRUE(response.body == QByteArrayView(body.data(), qsizetype(body.size())));
+    EXPECT_EQ(proxy.tunnels(), std::vector<std::string>{"models.example:443"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, HttpExchangeProxiedClose,
+                         ::testing::Values(ProxiedCloseCase{{"ThreeMegabytesDeclared"}, 3'000'000, true},
+                                           ProxiedCloseCase{{"ThreeMegabytesUntilTheClose"}, 3'000'000, false},
+                                           ProxiedCloseCase{{"OneReadAheadUntilTheClose"}, 64 * 1024, false}),
+                         vellora::test::caseName);
 
 TEST(HttpExchange, InterimAnswersAreSkippedAndChunkedTrailersReadPast) {
     DroppingServer server("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
