@@ -35,6 +35,7 @@ const char* ExchangeError::what() const noexcept {
     case Kind::connectFailed: return "The HTTP exchange failed before a whole answer arrived.";
     case Kind::timedOut: return "The HTTP exchange timed out.";
     case Kind::tooLarge: return "The HTTP answer was larger than allowed.";
+    case Kind::notHttp: return "The peer's answer was not HTTP.";
     }
     return "The HTTP exchange failed.";
 }
@@ -282,6 +283,8 @@ QCoro::Task<Head> exchange(Request request, Reader reader, std::stop_token stop)
                 throw connectFailed(QNetworkReply::RemoteHostClosedError);
             }
         }
+    } catch (const wire::NotHttpError&) {
+        throw ExchangeError(ExchangeError::Kind::notHttp, QNetworkReply::ProtocolFailure);
     } catch (const wire::ProtocolError&) {
         throw connectFailed(QNetworkReply::ProtocolFailure);
     }

@@ -181,22 +181,26 @@ INSTANTIATE_TEST_SUITE_P(Statuses, HttpExchangeStalledBody, ::testing::Values(20
 struct MalformedCase {
     const char* name;
     std::string answer;
+    ExchangeError::Kind kind = ExchangeError::Kind::connectFailed;
 };
 
 class HttpExchangeMalformed : public ::testing::TestWithParam<MalformedCase> {};
 
 // An answer that breaks HTTP/1.1 or the head's limits ends the exchange as a
-// failed connection, never as a status or a body.
-TEST_P(HttpExchangeMalformed, IsAConnectFailure) {
+// failed connection, never as a status or a body; one that is not HTTP at
+// all says so as soon as its first bytes arrive, the connection still open.
+TEST_P(HttpExchangeMalformed, IsAFailureOfItsKind) {
     DroppingServer server(GetParam().answer);
     auto request = get(server.baseUrl(), QStringLiteral("bad"));
     request.timeout = 30s;
-    EXPECT_EQ(failureOf(request, 1'000'000), ExchangeError::Kind::connectFailed);
+    EXPECT_EQ(failureOf(request, 1'000'000), GetParam().kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, HttpExchangeMalformed,
-    ::testing::Values(MalformedCase{"NotHttp", "SSH-2.0-x\r\n\r\n"},
+    ::testing::Values(MalformedCase{"NotHttp", "SSH-2.0-x\r\n", ExchangeError::Kind::notHttp},
+                      MalformedCase{"NotHttpAfterAnInterimAnswer", "HTTP/1.1 100 Continue\r\n\r\n<html>", ExchangeError::Kind::notHttp},
+                      MalformedCase{"HttpTwo", "HTTP/2 200\r\n\r\n"},
                       MalformedCase{"FourDigitStatus", "HTTP/1.1 2000 OK\r\n\r\n"},
                       MalformedCase{"FoldedHeader", "HTTP/1.1 200 OK\r\nX-A: 1\r\n  2\r\nContent-Length: 0\r\n\r\n"},
                       MalformedCase{"HeaderWithoutName", "HTTP/1.1 200 OK\r\n: 1\r\nContent-Length: 0\r\n\r\n"},
