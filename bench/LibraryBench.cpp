@@ -66,7 +66,7 @@ QString library() {
 }
 
 std::unique_ptr<NotesModel> loadedModel() {
-    const vellora::ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1/")),
+    const vellora::ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:9/api/v1/"),
                                                       vellora::ServiceConfiguration::developmentBundleID, true);
     auto model = std::make_unique<NotesModel>(vellora::ProductService(configuration, std::make_shared<NoSession>()),
                                               library(), false, vellora::BillingFollowUp({}, nullptr),

@@ -83,7 +83,7 @@ void BM_StoreHistoryAndSessions(benchmark::State& state) {
 BENCHMARK(BM_StoreHistoryAndSessions)->Unit(benchmark::kMillisecond);
 
 void BM_NoteHistoryFirstPage(benchmark::State& state) {
-    const vellora::ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1/")),
+    const vellora::ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:9/api/v1/"),
                                                       vellora::ServiceConfiguration::developmentBundleID, true);
     NotesModel model(vellora::ProductService(configuration, std::make_shared<NoSession>()), library().path(), false,
                      vellora::BillingFollowUp({}, nullptr), vellora::AccountCheckRetry({}, {}), vellora::NotesPlatform{});

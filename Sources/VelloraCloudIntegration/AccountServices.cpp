@@ -5,6 +5,7 @@
 #include "VelloraSupport/CloudError.h"
 #include "VelloraSupport/UrlParts.h"
 #include "VelloraSupport/Utf8.h"
+#include "VelloraSupport/UuidText.h"
 
 #include <QRegularExpression>
 
@@ -70,22 +71,6 @@ void checkCatalogue(const BillingCreditPacks& catalogue) {
         if (!c->hasValidRange() || c->currency != QStringLiteral("usd")) throw offerUnverified();
     }
     if (!catalogue.hasValidPriceDisplay()) throw displayUnverified();
-}
-
-// The text form of a UUID: 8-4-4-4-12 hexadecimal digits in either case and
-// nothing else (no braces, no URN prefix; the nil UUID is a UUID). The same
-// form the pipeline accepts as an idempotency key.
-bool isUuidText(const QString& text) {
-    if (text.size() != 36) return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (u != u'-') return false;
-        } else if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 RequestOptions checkoutOptions(const std::optional<QString>& packID, const std::optional<qint64>& credits,

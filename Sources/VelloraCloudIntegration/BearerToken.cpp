@@ -2,10 +2,17 @@
 
 namespace vellora {
 
+namespace {
+
+constexpr qsizetype maximumTokenBytes = 8'192;
+
+} // namespace
+
 bool isSendableBearerToken(const QString& token) {
-    if (token.trimmed().isEmpty()) return false;
+    // Every allowed character is one UTF-8 byte, so the length is the size.
+    if (token.isEmpty() || token.size() > maximumTokenBytes) return false;
     for (const QChar c : token)
-        if (c.category() == QChar::Other_Control) return false;
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E) return false;
     return true;
 }
 

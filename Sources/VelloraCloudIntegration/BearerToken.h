@@ -4,10 +4,11 @@
 
 namespace vellora {
 
-// Whether a bearer token may go into an "Authorization" header: it is not
-// blank and holds no control character (which would split or corrupt the
-// header line). Tokens from a service reply and from the keyring are both
-// held to it.
+// The one rule for a bearer token, held by the session vault (for a token
+// from a service reply or from the keyring), the request pipeline and both
+// voice clients alike: not empty, at most 8,192 bytes, and only printable
+// ASCII without the space (0x21 to 0x7E), so that it goes into an
+// "Authorization" header unchanged and cannot split or corrupt it.
 bool isSendableBearerToken(const QString& token);
 
 } // namespace vellora

@@ -1,9 +1,9 @@
 #include "VelloraCloudIntegration/CloudVoiceClient.h"
 
+#include "VelloraCloudIntegration/BearerToken.h"
 #include "VelloraCloudIntegration/CloudVoiceRequestPipeline.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/UrlParts.h"
-#include "VelloraSupport/Utf8.h"
 
 namespace vellora {
 
@@ -11,16 +11,8 @@ namespace cloudvoice {
 
 namespace {
 
-constexpr qint64 maximumTokenBytes = 8'192;
-
 CloudVoiceError signInToOwner() { return CloudVoiceError(QStringLiteral("Sign in to the account that owns this recording."), 401); }
 CloudVoiceError invalidRequest() { return CloudVoiceError(QStringLiteral("Invalid voice request.")); }
-
-bool isTokenText(const QString& token) {
-    for (const QChar c : token)
-        if (c.unicode() < 0x21 || c.unicode() > 0x7E) return false;
-    return true;
-}
 
 // The request address as text: the base's "voice/" path followed by `path`,
 // which must stay a relative path (its own query allowed). The base carries
@@ -63,9 +55,7 @@ CloudVoiceError unreadableAnswer() {
 QString token(const CloudVoiceClient::State& state, const std::stop_token& stop) {
     if (stop.stop_requested()) throw CancelledError();
     const QString current = state.credential();
-    if (current != state.expectedCredential || current.isEmpty() || utf8::byteLength(current) > maximumTokenBytes
-        || !isTokenText(current))
-        throw signInToOwner();
+    if (current != state.expectedCredential || !isSendableBearerToken(current)) throw signInToOwner();
     return current;
 }
 

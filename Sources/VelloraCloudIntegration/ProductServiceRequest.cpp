@@ -9,6 +9,7 @@
 #include "VelloraSupport/Cancellation.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/HttpExchange.h"
+#include "VelloraSupport/UuidText.h"
 
 #include <QLocale>
 #include <QNetworkReply>
@@ -55,21 +56,6 @@ QString logLabel(const QString& path) {
     for (const QStringView piece : QStringView(path).split(QLatin1Char('/')))
         if (!piece.isEmpty()) return piece.toString();
     return {};
-}
-
-bool isHexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
-}
-
-// The canonical 8-4-4-4-12 form, either case.
-bool isCanonicalUuid(const QString& text) {
-    if (text.size() != 36) return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen ? text[i] != QLatin1Char('-') : !isHexDigit(text[i])) return false;
-    }
-    return true;
 }
 
 std::optional<QString> currentRegionIdentifier() {
@@ -180,7 +166,7 @@ QCoro::Task<> ProductService::exchange(ServiceConfiguration configuration, std::
     request.timeout = exchangeTimeout;
 
     if (options.idempotencyKey) {
-        if (!isCanonicalUuid(*options.idempotencyKey))
+        if (!isUuidText(*options.idempotencyKey))
             throw CloudError(QStringLiteral("Invalid billing request identifier."));
         request.headers.append(http::Header("Idempotency-Key", options.idempotencyKey->toLatin1()));
     }
@@ -220,6 +206,9 @@ QCoro::Task<> ProductService::exchange(ServiceConfiguration configuration, std::
     } catch (const http::ExchangeError& error) {
         if (error.kind() == http::ExchangeError::Kind::tooLarge)
             throw CloudError(QStringLiteral("The service response was too large."));
+        // Nothing is logged for a peer that does not speak HTTP.
+        if (error.kind() == http::ExchangeError::Kind::notHttp)
+            throw CloudError(QStringLiteral("The service returned an invalid response."));
         cloudLog().error("Cloud ", Public(method), " ", Public(label), " transport failed after ",
                          Public(DiagnosticLog::milliseconds(start)), " ms: ",
                          ErrorValue(CloudTransportError(error.networkError()), false));

@@ -24,8 +24,10 @@ public:
     // host only with the development flag) and throws its NotesAPIError
     // unchanged when it refuses; then throws CloudError "Invalid application
     // service configuration." when the bundle identifier does not match the
-    // flag, or, without the flag, the base is not the production base.
-    ServiceConfiguration(const QUrl& apiBase, const QString& bundleID, bool isDevelopment);
+    // flag, or, without the flag, the base is not the production base. The
+    // base is taken as text, as written: a parsed URL would have folded the
+    // case of its scheme before the notes client could judge it.
+    ServiceConfiguration(const QString& apiBase, const QString& bundleID, bool isDevelopment);
 
     const QUrl& apiBase() const noexcept { return m_apiBase; }
     const QString& bundleID() const noexcept { return m_bundleID; }

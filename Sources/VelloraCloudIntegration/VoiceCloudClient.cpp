@@ -1,10 +1,10 @@
 #include "VelloraCloudIntegration/VoiceCloudClient.h"
 
+#include "VelloraCloudIntegration/BearerToken.h"
 #include "VelloraCloudIntegration/CloudVoiceError.h"
 #include "VelloraCloudIntegration/RealtimeVoiceJson.h"
 #include "VelloraCloudIntegration/VoiceCloudRequestPipeline.h"
 #include "VelloraSupport/UrlParts.h"
-#include "VelloraSupport/Utf8.h"
 
 #include <QJsonDocument>
 #include <cerrno>
@@ -20,14 +20,6 @@ using namespace Qt::StringLiterals;
 namespace voicecloud {
 
 namespace {
-
-constexpr qint64 maximumTokenBytes = 8'192;
-
-bool isTokenText(const QString& token) {
-    for (const QChar c : token)
-        if (c.unicode() < 0x21 || c.unicode() > 0x7E) return false;
-    return true;
-}
 
 // The base's "voice/" path followed by `path`, which may hold no "..", "#"
 // or "?"; the only query ever added is "talkPolicy=1".
@@ -46,9 +38,7 @@ QString requestAddress(const CloudVoiceIdentity& identity, const QString& path, 
 QString token(const VoiceCloudClient::State& state, const std::stop_token& stop) {
     if (stop.stop_requested()) throw CancelledError();
     const QString current = state.credential();
-    if (current != state.expectedCredential || current.isEmpty() || utf8::byteLength(current) > maximumTokenBytes
-        || !isTokenText(current))
-        throw VoiceCloudFailure::signedOut();
+    if (current != state.expectedCredential || !isSendableBearerToken(current)) throw VoiceCloudFailure::signedOut();
     return current;
 }
 

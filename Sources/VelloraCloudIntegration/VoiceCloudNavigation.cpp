@@ -3,8 +3,8 @@
 #include "VelloraCloudIntegration/VoiceCloudFailure.h"
 #include "VelloraSupport/RecordJson.h"
 #include "VelloraSupport/CanonicalJson.h"
+#include "VelloraSupport/UuidText.h"
 
-#include <QUuid>
 
 namespace vellora {
 
@@ -37,7 +37,7 @@ bool VoiceCloudNavigation::isValid() const {
     switch (destination) {
     case Destination::notes:
     case Destination::sessions: return !noteId && !label;
-    case Destination::note: return noteId && noteId->size() == 36 && !QUuid::fromString(*noteId).isNull() && !label;
+    case Destination::note: return noteId && isUuidText(*noteId) && !label;
     case Destination::label:
         if (noteId || !label || label->trimmed().isEmpty() || label->size() > 200) return false;
         for (const QChar c : *label)

@@ -3,10 +3,10 @@
 #include "VelloraCloudIntegration/RealtimeVoiceJson.h"
 #include "VelloraCloudIntegration/VoiceCloudFailure.h"
 #include "VelloraSupport/CanonicalJson.h"
+#include "VelloraSupport/UuidText.h"
 
 #include <QJsonArray>
 #include <QSet>
-#include <QUuid>
 #include <algorithm>
 
 namespace vellora::VoiceCloudTalkHistory {
@@ -26,8 +26,6 @@ constexpr std::size_t maximumResumeEntries = 128;
 constexpr qint64 defaultCharacters = 1000;
 
 VoiceCloudFailure invalidResponse() { return VoiceCloudFailure::invalidResponse(0); }
-
-bool isUuidText(const QString& text) { return text.size() == 36 && !QUuid::fromString(text).isNull(); }
 
 // Turns in number order (stable), refusing repeated or non-positive numbers.
 std::vector<Turn> ordered(const std::vector<Turn>& turns, bool check) {

@@ -4,8 +4,8 @@
 #include "VelloraCloudIntegration/VoiceCloudFailure.h"
 #include "VelloraSupport/CanonicalJson.h"
 #include "VelloraSupport/InternetDateTime.h"
+#include "VelloraSupport/UuidText.h"
 
-#include <QUuid>
 #include <algorithm>
 #include <set>
 
@@ -16,11 +16,6 @@ namespace {
 bool isChoice(qint64 seconds) {
     const auto& c = VoiceCloudSessionPolicy::choices();
     return std::find(c.begin(), c.end(), seconds) != c.end();
-}
-
-// The standard 36-character hyphenated form, any case.
-bool isUuidText(const QString& text) {
-    return text.size() == 36 && !QUuid::fromString(text).isNull();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "VelloraLiveIntegration/WebRTCLivePeer.h"
 
 #include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraLiveIntegration/DataChannelMessageAssembler.h"
 #include "VelloraSupport/SerialQueue.h"
 
 #include <QFuture>
@@ -114,6 +115,10 @@ struct WebRTCLivePeer::Core {
     std::mutex closedLock;
     bool closed = false;
     std::atomic<bool> metering = false;
+    // The pieces of the message being received; taken on the channel's
+    // streaming thread, guarded all the same.
+    std::mutex assemblyLock;
+    DataChannelMessageAssembler assembler{maximumEventBytes};
     std::atomic<std::chrono::steady_clock::time_point> began{std::chrono::steady_clock::now()};
 
     // On the queue only.
@@ -270,7 +275,14 @@ void onChannelClose(GstWebRTCDataChannel*, gpointer data) {
 }
 
 void onChannelText(GstWebRTCDataChannel*, gchar* text, gpointer data) {
-    static_cast<Core*>(data)->report(LiveVoicePeerEvent::message(text ? QByteArray(text) : QByteArray()));
+    auto* core = static_cast<Core*>(data);
+    DataChannelMessageAssembler::Outcome outcome;
+    {
+        std::lock_guard guard(core->assemblyLock);
+        outcome = core->assembler.take(text ? QByteArrayView(text) : QByteArrayView());
+    }
+    if (outcome.dropped) core->log.error("WebRTC data channel message over ", Public(static_cast<qint64>(maximumEventBytes)), " bytes dropped");
+    if (outcome.message) core->report(LiveVoicePeerEvent::message(*outcome.message));
 }
 
 // The level element's peak of each interval, in dB per channel.

@@ -18,7 +18,9 @@ struct WebRTCLivePeerConfiguration {
 // The live voice peer over one GStreamer webrtcbin pipeline: the default
 // microphone (echo cancellation, noise suppression, gain control, high-pass
 // filter) goes out as Opus, the far side's audio plays on the default
-// output, and one ordered data channel "oai-events" carries text messages.
+// output, and one ordered data channel "oai-events" carries text messages
+// of up to 1 MiB (one larger than about 64 KiB arrives from webrtcbin in
+// pieces, which are joined into the one message before it is reported).
 // State lives on the peer's serial queue; GStreamer callbacks arrive on
 // streaming threads and go straight to the event handler (nothing after
 // close() begins). The microphone level is the level element's peak of

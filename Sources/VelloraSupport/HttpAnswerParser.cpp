@@ -100,7 +100,10 @@ bool isChunked(QByteArrayView codings) {
 } // namespace
 
 std::optional<Head> takeHead(QByteArray& buffer) {
+    static constexpr QByteArrayView httpName("HTTP/");
     for (;;) {
+        const qsizetype known = std::min(buffer.size(), httpName.size());
+        if (QByteArrayView(buffer).first(known) != httpName.first(known)) throw NotHttpError("The answer is not HTTP.");
         const qsizetype end = buffer.indexOf("\r\n\r\n");
         if (end < 0) {
             if (buffer.size() > maximumHeadBytes) throw ProtocolError("The answer head is too long.");

@@ -18,12 +18,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The peer's first bytes are not an HTTP answer at all.
+class NotHttpError : public ProtocolError {
+public:
+    using ProtocolError::ProtocolError;
+};
+
 inline constexpr qsizetype maximumHeadBytes = 64 * 1024;
 inline constexpr qsizetype maximumHeaderCount = 100;
 inline constexpr qsizetype maximumLineBytes = 8 * 1024;
 
 // Takes a complete head (final status; 1xx answers skipped) off the front of
-// `buffer`; none while it is incomplete. Throws ProtocolError.
+// `buffer`; none while it is incomplete. Throws ProtocolError, NotHttpError
+// as soon as the first bytes cannot begin an HTTP answer.
 std::optional<Head> takeHead(QByteArray& buffer);
 
 // Turns the body bytes after a head into the body.

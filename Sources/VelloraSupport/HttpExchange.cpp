@@ -35,6 +35,7 @@ const char* ExchangeError::what() const noexcept {
     case Kind::connectFailed: return "The HTTP exchange failed before a whole answer arrived.";
     case Kind::timedOut: return "The HTTP exchange timed out.";
     case Kind::tooLarge: return "The HTTP answer was larger than allowed.";
+    case Kind::notHttp: return "The peer's answer was not HTTP.";
     }
     return "The HTTP exchange failed.";
 }
@@ -186,15 +187,16 @@ public:
                 throw CancelledError();
             }
             const auto now = Clock::now();
-            if (now >= m_deadline || (m_idle && now - m_lastActivity >= *m_idle)) {
-                m_socket->abort();
-                throw ExchangeError(ExchangeError::Kind::timedOut, QNetworkReply::TimeoutError);
-            }
+            if (now >= m_deadline) throw timedOut();
+            // What the socket holds is read before any silence or close is
+            // judged: the host's last bytes may sit below the TLS layer.
+            if (m_socket->bytesAvailable() == 0) drain();
             if (m_socket->bytesAvailable() > 0) {
                 buffer += m_socket->read(readAhead);
                 m_lastActivity = now;
                 co_return true;
             }
+            if (m_idle && now - m_lastActivity >= *m_idle) throw timedOut();
             if (m_error && *m_error != QAbstractSocket::RemoteHostClosedError) throw connectFailed(networkErrorOf(*m_error));
             if (m_closed || m_error || m_socket->state() == QAbstractSocket::UnconnectedState) co_return false;
             co_await activity();
@@ -202,6 +204,21 @@ public:
     }
 
 private:
+    ExchangeError timedOut() {
+        m_socket->abort();
+        return ExchangeError(ExchangeError::Kind::timedOut, QNetworkReply::TimeoutError);
+    }
+
+    // While its buffer is full a socket stops reading its connection, and
+    // the TLS layer empties that buffer without starting it again; through
+    // a proxy nothing else does either, so the last records and the close
+    // behind them would stay unseen. Changing the cap restarts the reading
+    // (at once or with the next event), and the cap holds throughout.
+    void drain() {
+        m_socket->setReadBufferSize(readAhead + 1);
+        m_socket->setReadBufferSize(readAhead);
+    }
+
     // Suspends until the socket has news, the stop is requested or a time
     // limit passes.
     QCoro::Task<> activity() {
@@ -266,6 +283,8 @@ QCoro::Task<Head> exchange(Request request, Reader reader, std::stop_token stop)
                 throw connectFailed(QNetworkReply::RemoteHostClosedError);
             }
         }
+    } catch (const wire::NotHttpError&) {
+        throw ExchangeError(ExchangeError::Kind::notHttp, QNetworkReply::ProtocolFailure);
     } catch (const wire::ProtocolError&) {
         throw connectFailed(QNetworkReply::ProtocolFailure);
     }

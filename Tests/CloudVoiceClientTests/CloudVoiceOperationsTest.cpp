@@ -1,4 +1,6 @@
 #include "CloudVoiceClientTests/CloudVoiceServiceFixture.h"
+#include "VelloraCloudIntegrationTests/BearerTokenCases.h"
+#include "DroppingServer.h"
 
 #include "VelloraSupport/Error.h"
 
@@ -338,6 +340,32 @@ TEST_F(VoiceSessionOperations, AClientHoldsItsCredentialToTheTokenItWasBuiltWith
     }
     EXPECT_EQ(fake.requestCount(), 0u);
 }
+
+class VoiceClientTokens : public ::testing::TestWithParam<BearerTokenCase> {};
+
+// The token rule the session vault keeps to: a token it holds is sent, one
+// it refuses is refused here too, before anything goes out.
+TEST_P(VoiceClientTokens, SendExactlyTheTokensTheVaultKeeps) {
+    const BearerTokenCase& c = GetParam();
+    DroppingServer server;
+    QUrl base = server.baseUrl();
+    base.setPath(QStringLiteral("/api/v1/"));
+    const ProductService service(ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
+                                 std::make_shared<MemoryStorage>(c.token));
+    const VoiceFailure failure = failureOf([&] {
+        runTask(service.voice(accountSession(c.token), std::make_shared<NativeCloudVoiceTransport>()).sessions());
+    });
+    if (c.sendable) {
+        EXPECT_NE(failure.status, 401) << failure;
+        ASSERT_EQ(server.requestCount(), 1u);
+        EXPECT_NE(server.requests().front().find("\r\nAuthorization: Bearer " + c.token.toStdString() + "\r\n"), std::string::npos);
+    } else {
+        EXPECT_EQ(failure, (VoiceFailure{"Sign in to the account that owns this recording.", 401}));
+        EXPECT_EQ(server.requestCount(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tokens, VoiceClientTokens, bearerTokenCases(), caseName);
 
 TEST_F(VoiceSessionOperations, AStopBeforeTheCallSendsNothing) {
     std::stop_source stop;

@@ -3,9 +3,13 @@
 #include "NotesTestSupport.h"
 
 #include "NotesLib/HTTPTransfer.h"
+#include "AbruptTlsHost.h"
+#include "ConnectProxy.h"
 #include "DroppingServer.h"
 
 #include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <thread>
 #include <gtest/gtest.h>
@@ -410,5 +414,44 @@ TEST(NotesTransferLimits, aBodyWithoutDeclaredLengthIsLimitedByWhatArrives) {
         EXPECT_EQ(error->status(), 200);
     }
 }
+
+struct ProxiedCloseCase : vellora::test::NamedCase {
+    bool declared;  // with Content-Length, else the body ends at the close
+};
+
+class NotesProxiedClose : public testing::TestWithParam<ProxiedCloseCase> {};
+
+// A host that ends the connection right after its last byte, without a TLS
+// close notice, behind the user's HTTPS proxy: the whole answer is read,
+// not left in the socket until the time-out.
+TEST_P(NotesProxiedClose, theWholeBodyArrivesBeforeTheClose) {
+    std::string body = R"({"data":[]})";
+    body.insert(body.size() - 1, std::string(3'000'000, ' '));
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    if (GetParam().declared) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    vellora::test::AbruptTlsHost host({QStringLiteral("notes.example")}, head + "\r\n" + body);
+    vellora::test::ConnectProxy proxy(host.port());
+    // The client takes the application's proxy and default trust.
+    struct Restore {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+        ~Restore() {
+            QSslConfiguration::setDefaultConfiguration(tls);
+            QNetworkProxy::setApplicationProxy(proxy);
+        }
+    } restore;
+    QSslConfiguration::setDefaultConfiguration(host.clientConfiguration());
+    QNetworkProxy::setApplicationProxy(proxy.proxy());
+    // A stalled transfer ends at this limit, far above what a whole one needs.
+    const NotesClient client(QStringLiteral("https://notes.example/api/"), false, 5, 8388608, fixedToken());
+    EXPECT_TRUE(runTask(client.labels(), std::chrono::seconds(20)).data.empty());
+    EXPECT_EQ(proxy.tunnels(), std::vector<std::string>{"notes.example:443"});
+    ASSERT_EQ(host.requests().size(), 1u);
+    EXPECT_EQ(host.requests().front().rfind("GET /api/labels ", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, NotesProxiedClose,
+                         testing::Values(ProxiedCloseCase{{"declaredLength"}, true}, ProxiedCloseCase{{"untilTheClose"}, false}),
+                         vellora::test::caseName);
 
 } // namespace

@@ -2,8 +2,10 @@
 #include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/VoiceCloudClient.h"
+#include "VelloraCloudIntegrationTests/BearerTokenCases.h"
 #include "VelloraCloudIntegrationTests/CloudTestSupport.h"
 
+#include "DroppingServer.h"
 #include "FakeRealtimeRoutes.h"
 #include "FakeService.h"
 #include "TestSupport.h"
@@ -86,6 +88,39 @@ TEST_F(RealtimeClient, OpensLiveWithTheBodyInDeclarationOrderAndTheContractHeade
     // The same operation again is a replay.
     EXPECT_TRUE(runTask(client().openLive(request)).replayed);
 }
+
+class RealtimeClientTokens : public ::testing::TestWithParam<BearerTokenCase> {};
+
+// The token rule the session vault keeps to: a token it holds is sent, one
+// it refuses is refused here too, before anything goes out.
+TEST_P(RealtimeClientTokens, SendExactlyTheTokensTheVaultKeeps) {
+    const BearerTokenCase& c = GetParam();
+    DroppingServer server;
+    QUrl base = server.baseUrl();
+    base.setPath(u"/api/v1/"_s);
+    AccountSession session = account();
+    session.token = c.token;
+    std::optional<VoiceCloudFailure> failure;
+    try {
+        const ProductService service(ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
+                                     std::make_shared<MemoryStorage>(c.token));
+        runTask(service.voiceCloud(session, std::make_shared<NativeCloudVoiceTransport>()).availability(false));
+    } catch (const VoiceCloudFailure& f) {
+        failure = f;
+    }
+    ASSERT_TRUE(failure) << "the server answers nothing";
+    if (c.sendable) {
+        EXPECT_EQ(failure->kind().kind, VoiceCloudFailure::Case::offline);
+        ASSERT_EQ(server.requestCount(), 1u);
+        EXPECT_NE(server.requests().front().find("\r\nAuthorization: Bearer " + c.token.toStdString() + "\r\n"), std::string::npos);
+    } else {
+        EXPECT_EQ(failure->kind().kind, VoiceCloudFailure::Case::signedOut);
+        EXPECT_EQ(failure->status(), 401);
+        EXPECT_EQ(server.requestCount(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tokens, RealtimeClientTokens, bearerTokenCases(), caseName);
 
 struct LiveRefusal {
     const char* name;

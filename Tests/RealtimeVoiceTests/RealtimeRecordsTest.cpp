@@ -131,6 +131,45 @@ TEST(TalkPolicy, ValidityAndCapability) {
     EXPECT_FALSE(VoiceCloudTalkCapability::fromJson(json(capability + "[1800,3600,7200]}")).isSupported());
 }
 
+// Every identifier these records check follows the one UUID-text rule: the
+// standard form in either case, the nil UUID included.
+struct IdentifierCase : NamedCase {
+    QString text;
+    bool uuid;
+};
+
+class RealtimeIdentifiers : public ::testing::TestWithParam<IdentifierCase> {};
+
+TEST_P(RealtimeIdentifiers, FollowTheOneUuidRule) {
+    const IdentifierCase& c = GetParam();
+    bool navigable = true;
+    try {
+        VoiceCloudNavigation(VoiceCloudNavigation::Destination::note, c.text);
+    } catch (const VoiceCloudFailure&) {
+        navigable = false;
+    }
+    EXPECT_EQ(navigable, c.uuid) << "navigation to a note";
+    const std::string policy = R"({"version":1,"logicalOperationId":")" + c.text.toStdString()
+        + R"(","startedAt":"2025-03-01T10:00:00Z","transportSafetySeconds":1,"renewalWindowSeconds":3600,"autoStopSeconds":0})";
+    EXPECT_EQ(VoiceCloudTalkPolicy::fromJson(json(policy)).isValid(), c.uuid) << "talk policy";
+    bool paged = true;
+    try {
+        VoiceCloudTalkHistory::page(uR"({"startTurn":1,"startOffset":0})"_s, c.text, {});
+    } catch (const VoiceCloudFailure&) {
+        paged = false;
+    }
+    EXPECT_EQ(paged, c.uuid) << "history page";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RealtimeIdentifiers,
+    ::testing::Values(IdentifierCase{{"lowerCase"}, u"6f9619ff-8b86-d011-b42d-00c04fc964ff"_s, true},
+                      IdentifierCase{{"upperCase"}, u"6F9619FF-8B86-D011-B42D-00C04FC964FF"_s, true},
+                      IdentifierCase{{"nil"}, u"00000000-0000-0000-0000-000000000000"_s, true},
+                      IdentifierCase{{"braces"}, u"{6f9619ff-8b86-d011-b42d-00c04fc964ff}"_s, false},
+                      IdentifierCase{{"noHyphens"}, u"6f9619ff8b86d011b42d00c04fc964ff"_s, false}),
+    caseName);
+
 VoiceCloudToolReceipt receipt(const QString& name, const QString& state, const QString& output) {
     return VoiceCloudToolReceipt{u"c"_s, name, state, output, false, std::nullopt};
 }

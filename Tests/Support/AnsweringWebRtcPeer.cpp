@@ -178,6 +178,19 @@ AnsweringWebRtcPeer::~AnsweringWebRtcPeer() {
     gst_object_unref(m_state->pipeline);
 }
 
+namespace {
+
+// The service takes messages of up to 2 MiB and says so; webrtcbin's answer
+// carries no size, which both sides read as 64 KiB.
+std::string withMessageSize(std::string sdp) {
+    const std::string port = "a=sctp-port:";
+    if (const auto at = sdp.find(port); at != std::string::npos && sdp.find("a=max-message-size:") == std::string::npos)
+        sdp.insert(sdp.find("\r\n", at) + 2, "a=max-message-size:2097152\r\n");
+    return sdp;
+}
+
+} // namespace
+
 std::string AnsweringWebRtcPeer::answer(const std::string& offer) {
     GstSDPMessage* sdp = nullptr;
     if (gst_sdp_message_new_from_text(offer.c_str(), &sdp) != GST_SDP_OK) return {};
@@ -196,6 +209,18 @@ std::string AnsweringWebRtcPeer::answer(const std::string& offer) {
     if (reply) gst_structure_get(reply, "answer", GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &answer, nullptr);
     if (reply) gst_structure_free(reply);
     if (!answer) return {};
+    // The service sends messages of up to 1 MiB too: its own description
+    // says so, which is what lets webrtcbin send more than 64 KiB at once.
+    {
+        gchar* created = gst_sdp_message_as_text(answer->sdp);
+        const std::string sized = withMessageSize(created);
+        g_free(created);
+        GstSDPMessage* message = nullptr;
+        if (gst_sdp_message_new_from_text(sized.c_str(), &message) == GST_SDP_OK) {
+            gst_webrtc_session_description_free(answer);
+            answer = gst_webrtc_session_description_new(GST_WEBRTC_SDP_TYPE_ANSWER, message);
+        }
+    }
     promise = gst_promise_new();
     g_signal_emit_by_name(m_state->webrtc, "set-local-description", answer, promise);
     gst_promise_wait(promise);
@@ -212,12 +237,7 @@ std::string AnsweringWebRtcPeer::answer(const std::string& offer) {
     std::string out = text;
     g_free(text);
     gst_webrtc_session_description_free(local);
-    // The service takes messages of up to 1 MiB and says so; webrtcbin's
-    // answer carries no size, which the offerer reads as 64 KiB.
-    const std::string port = "a=sctp-port:";
-    if (const auto at = out.find(port); at != std::string::npos && out.find("a=max-message-size:") == std::string::npos)
-        out.insert(out.find("\r\n", at) + 2, "a=max-message-size:2097152\r\n");
-    return out;
+    return withMessageSize(out);
 }
 
 bool AnsweringWebRtcPeer::waitForChannel(std::chrono::milliseconds timeout) {

@@ -15,7 +15,7 @@ namespace vellora::test {
 // The development configuration on a loopback base nothing listens on:
 // nothing at launch sends a request.
 inline ServiceConfiguration developmentConfiguration() {
-    return ServiceConfiguration(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1/")),
+    return ServiceConfiguration(QStringLiteral("http://127.0.0.1:9/api/v1/"),
                                 ServiceConfiguration::developmentBundleID, true);
 }
 

@@ -19,7 +19,7 @@ namespace vellora::test {
 inline ServiceConfiguration fakeServiceConfiguration(const FakeService& service) {
     QUrl base = service.baseUrl();
     base.setPath(QStringLiteral("/api/v1/"));
-    return ServiceConfiguration(base, ServiceConfiguration::developmentBundleID, true);
+    return ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true);
 }
 
 // A session store held in memory that counts how often its credential is read.

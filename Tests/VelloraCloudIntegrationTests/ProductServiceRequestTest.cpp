@@ -250,7 +250,7 @@ TEST_F(PipelineTest, UnreachableServiceFailsWithTheConnectSentence) {
     const quint16 port = closed.serverPort();
     closed.close();
     ProductService unreachable{
-        ServiceConfiguration(QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1/").arg(port)), ServiceConfiguration::developmentBundleID, true),
+        ServiceConfiguration(QStringLiteral("http://127.0.0.1:%1/api/v1/").arg(port), ServiceConfiguration::developmentBundleID, true),
         storage};
     try {
         test::runTask(unreachable.request<JSONValue>(QStringLiteral("GET"), QStringLiteral("auth/capabilities")));
@@ -264,6 +264,27 @@ TEST_F(PipelineTest, UnreachableServiceFailsWithTheConnectSentence) {
     EXPECT_EQ(lines[0].level, DiagnosticLevel::error);
     EXPECT_TRUE(lines[0].text.startsWith(QStringLiteral("Cloud GET auth transport failed after "))) << lines[0].text.toStdString();
     EXPECT_TRUE(lines[0].text.contains(QStringLiteral("(QNetworkReply:1)"))) << lines[0].text.toStdString();
+}
+
+// A peer that answers, but not in HTTP: no status to log and no transport
+// failure either.
+TEST_F(PipelineTest, AnAnswerThatIsNotHttpIsAnInvalidResponseAndUnlogged) {
+    test::DroppingServer server("SSH-2.0-OpenSSH_9.2\r\n");
+    QUrl base = server.baseUrl();
+    base.setPath(QStringLiteral("/api/v1/"));
+    const ProductService other(ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
+                               storage);
+    try {
+        test::runTask(other.request<JSONValue>(QStringLiteral("GET"), QStringLiteral("auth/capabilities")));
+        FAIL() << "an answer that is not HTTP was accepted";
+    } catch (const CloudError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The service returned an invalid response."));
+        EXPECT_EQ(error.status(), 0);
+        EXPECT_FALSE(error.code());
+    }
+    test::runEventsFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(log.sink->lines(DiagnosticCategory::cloud).empty());
+    EXPECT_EQ(server.requestCount(), 1u);
 }
 
 // --- Arguments checked before anything is sent -----------------------------------
@@ -305,6 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {.authenticated = true, .idempotencyKey = QStringLiteral("0123456-89ab-cdef-0123-456789abcdef0")}, invalidKey, 0},
         RefusedCase{"signedOut", "delete-account", {.body = JSONValue::Object{}, .authenticated = true}, signIn, 401},
         RefusedCase{"blankBearer", "auth/logout", {.authenticated = true, .bearer = QStringLiteral("  ")}, signIn, 401},
+        RefusedCase{"bearerWithASpace", "auth/logout", {.bearer = QStringLiteral("tok en")}, signIn, 401},
         RefusedCase{"bearerWithLineBreak", "auth/logout", {.bearer = QStringLiteral("abc\r\nX-Evil: 1")}, signIn, 401}),
     test::caseName);
 
@@ -429,7 +451,7 @@ public:
             });
         });
     }
-    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api/v1/").arg(m_server.serverPort())); }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/api/v1/").arg(m_server.serverPort()); }
     QList<QByteArray> headerNames() const {
         QList<QByteArray> names;
         const QList<QByteArray> lines = m_request.left(m_request.indexOf("\r\n\r\n")).split('\n');
@@ -486,7 +508,7 @@ TEST(PipelineRefusedCredential, EndsAtTheHeadWhateverTheBody) {
         test::DroppingServer server("HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: 5000\r\n\r\n{\"e\":");
         QUrl base = server.baseUrl();
         base.setPath(QStringLiteral("/api/v1/"));
-        const ProductService service(ServiceConfiguration(base, ServiceConfiguration::developmentBundleID, true),
+        const ProductService service(ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
                                      std::make_shared<test::MemoryStorage>(QStringLiteral("stored-token")));
         QElapsedTimer clock;
         clock.start();
@@ -544,7 +566,7 @@ TEST(PipelineDroppedConnection, EveryCallIsOneRequestOnTheWire) {
         test::DroppingServer server;
         QUrl base = server.baseUrl();
         base.setPath(QStringLiteral("/api/v1/"));
-        const ProductService service(ServiceConfiguration(base, ServiceConfiguration::developmentBundleID, true),
+        const ProductService service(ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
                                      std::make_shared<test::MemoryStorage>(QStringLiteral("stored-token")));
         try {
             test::runTask(call.run(service));

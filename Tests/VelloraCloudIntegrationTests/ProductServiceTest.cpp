@@ -54,7 +54,7 @@ TEST_F(ProductServiceNotes, ClientReadsTheTokenWhenEachRequestStarts) {
 }
 
 TEST(ProductService, PlainHttpNotesOnlyForTheDevelopmentFlavour) {
-    const ServiceConfiguration development(QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/")), ServiceConfiguration::developmentBundleID, true);
+    const ServiceConfiguration development(QStringLiteral("http://127.0.0.1:1/api/v1/"), ServiceConfiguration::developmentBundleID, true);
     const ProductService service{development, std::make_shared<test::MemoryStorage>()};
     EXPECT_EQ(service.notes().apiBase(), development.apiBase());
     EXPECT_EQ(ProductService(ServiceConfiguration::current(), service.vault()).notes().apiBase().scheme(), QStringLiteral("https"));

@@ -35,7 +35,7 @@ class ServiceConfigurationCases : public ::testing::TestWithParam<ConfigurationC
 
 TEST_P(ServiceConfigurationCases, ValidatesLikeTheNotesClientThenTheFlavour) {
     const ConfigurationCase& c = GetParam();
-    const QUrl base(QString::fromUtf8(c.base));
+    const QString base = QString::fromUtf8(c.base);
     switch (c.outcome) {
     case Outcome::accepted: {
         const ServiceConfiguration configuration(base, c.bundleID, c.isDevelopment);
@@ -80,6 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigurationCase{"productionOtherVersion", "https://api.vellora.app/api/v2/", production, false,
                           Outcome::configurationError},
         ConfigurationCase{"productionPlainHttpLoopback", "http://127.0.0.1:1/api/v1/", production, false,
+                          Outcome::notesClientError},
+        // The notes client judges the scheme as written, case included.
+        ConfigurationCase{"productionSchemeInCapitals", "HTTPS://api.vellora.app/api/v1/", production, false,
+                          Outcome::notesClientError},
+        ConfigurationCase{"developmentLoopbackSchemeInCapitals", "HTTP://127.0.0.1:1/api/v1/", development, true,
                           Outcome::notesClientError},
         ConfigurationCase{"productionWithQuery", "https://api.vellora.app/api/v1/?a=b", production, false,
                           Outcome::notesClientError},

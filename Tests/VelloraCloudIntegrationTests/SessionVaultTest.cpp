@@ -1,3 +1,4 @@
+#include "BearerTokenCases.h"
 #include "CloudTestSupport.h"
 #include "TestSupport.h"
 
@@ -35,7 +36,7 @@ protected:
     void SetUp() override {
         if (!QDBusConnection::sessionBus().isConnected()) VELLORA_SKIP_MISSING("no session bus: run through the keyring launcher");
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        configuration.emplace(QUrl(QStringLiteral("https://accounts.example.org/") + QString::fromStdString(name)),
+        configuration.emplace(QStringLiteral("https://accounts.example.org/") + QString::fromStdString(name),
                               ServiceConfiguration::developmentBundleID, true);
         defaults = std::shared_ptr<UserDefaults>(UserDefaults::atPath(folder.file(QStringLiteral("defaults.json"))));
         vault = std::make_shared<SessionVault>(*configuration, defaults);
@@ -97,7 +98,7 @@ TEST_F(SessionVaultTest, ServiceNameIsTheBundleAndTheHashOfTheBase) {
     const QRegularExpression form(QStringLiteral("^com\\.dunmere\\.vellora\\.dev\\.session\\.[0-9a-f]{64}$"));
     EXPECT_TRUE(form.match(vault->service()).hasMatch()) << vault->service().toStdString();
     EXPECT_EQ(vault->accountKey(), vault->service() + QStringLiteral(".account"));
-    const ServiceConfiguration other(QUrl(QStringLiteral("https://accounts.example.org/ServiceNameIsTheBundleAndTheHashOfTheBase/v/")),
+    const ServiceConfiguration other(QStringLiteral("https://accounts.example.org/ServiceNameIsTheBundleAndTheHashOfTheBase/v/"),
                                      ServiceConfiguration::developmentBundleID, true);
     EXPECT_NE(SessionVault::serviceName(other), vault->service());
 }
@@ -186,6 +187,32 @@ TEST_F(SessionVaultTest, UnusableSessionsAreNeverSaved) {
     EXPECT_FALSE(vault->credential());
     EXPECT_EQ(keychain->read(QStringLiteral("u1")).status, LoginKeychain::itemNotFound);
 }
+
+class SessionVaultTokens : public SessionVaultTest, public ::testing::WithParamInterface<test::BearerTokenCase> {};
+
+// The vault keeps only a token the voice clients will send: one rule for all.
+TEST_P(SessionVaultTokens, KeepsOnlyASendableToken) {
+    AccountSession account = session("u1");
+    account.token = GetParam().token;
+    if (GetParam().sendable) {
+        vault->save(account);
+        EXPECT_EQ(vault->credential(), GetParam().token);
+        SessionVault later(*configuration, defaults);
+        ASSERT_TRUE(later.restore());
+        EXPECT_EQ(later.credential(), GetParam().token);
+        return;
+    }
+    EXPECT_EQ(failure([&] { vault->save(account); }).message(), QStringLiteral("The service returned an inconsistent account."));
+    EXPECT_FALSE(vault->credential());
+    EXPECT_EQ(keychain->read(QStringLiteral("u1")).status, LoginKeychain::itemNotFound);
+    // Nor is such a token restored from an item written by someone else.
+    defaults->setValue(vault->accountKey(), QStringLiteral("u1"));
+    ASSERT_EQ(keychain->write(QStringLiteral("u1"), encoded(account)), LoginKeychain::success);
+    EXPECT_EQ(failure([&] { vault->restore(); }).message(), unreadable);
+    EXPECT_FALSE(vault->credential());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tokens, SessionVaultTokens, test::bearerTokenCases(), test::caseName);
 
 TEST_F(SessionVaultTest, SavingAnotherAccountRemovesTheItemItReplaces) {
     vault->save(session("u1", "token-1"));

@@ -201,6 +201,48 @@ TEST_F(ConnectedPeers, TalkOpensAndEventsAndCommandsCrossTheChannel) {
     EXPECT_EQ(log.messages().back(), QByteArray(R"({"type":"session.updated"})"));
 }
 
+// The arguments of a create_note call whose body makes them `bytes` long,
+// with brackets and escaped quotes inside the strings.
+std::string noteArguments(std::size_t bytes) {
+    const std::string head = R"({"title":"Long {note} [1]","body":")";
+    std::string body;
+    for (std::size_t i = 0; head.size() + body.size() + 2 < bytes; ++i)
+        body += i % 64 == 63 && head.size() + body.size() + 10 < bytes ? std::string(R"({[\"]}\n)") : std::string(1, char('a' + i % 26));
+    return head + body + R"("})";
+}
+
+// The tool call event as the service sends it.
+std::string toolCall(const std::string& id, const std::string& arguments) {
+    std::string quoted;
+    for (const char c : arguments) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":")" + id
+        + R"(","name":"create_note","arguments":")" + quoted + R"("}}})";
+}
+
+// webrtcbin hands a text message over 64 KiB on in pieces; each message
+// reaches the engine whole, once, and in order, up to the 1 MiB the channel
+// advertises.
+TEST_F(ConnectedPeers, MessagesLargerThanOnePieceArriveWhole) {
+    connectTalk();
+    const std::string longest = noteArguments(131'072);
+    ASSERT_EQ(longest.size(), 131'072u);
+    const std::vector<std::string> sent{toolCall("c1", longest), R"({"type":"session.updated"})", toolCall("c2", noteArguments(70'000)),
+                                        toolCall("c3", noteArguments(1'000'000))};
+    for (const std::string& message : sent) ASSERT_TRUE(answering.sendText(message));
+    ASSERT_TRUE(waitUntil([&] { return log.messages().size() >= sent.size(); }, std::chrono::seconds(15)));
+    expectNothingFor(std::chrono::milliseconds(200));
+    const auto received = log.messages();
+    ASSERT_EQ(received.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_TRUE(received[i] == QByteArray::fromStdString(sent[i])) << i;
+    const LiveServerEvent call = LiveServerEvent::parse(received[0]);
+    EXPECT_EQ(call.kind, LiveServerEvent::Case::functionCall);
+    EXPECT_EQ(call.callID, u"c1"_s);
+    EXPECT_EQ(call.arguments, QString::fromStdString(longest));
+}
+
 struct SendCase {
     const char* name;
     QByteArray bytes;

@@ -1,5 +1,8 @@
+#include "AbruptTlsHost.h"
+#include "ConnectProxy.h"
 #include "FakeSpeechModelRoutes.h"
 #include "SpeechTestSupport.h"
+#include "TestCases.h"
 #include "TestSupport.h"
 
 #include "VelloraSpeechIntegration/LocalSpeechError.h"
@@ -380,3 +383,50 @@ TEST_F(SpeechModelStore, TransportStopsOnCancellation) {
     EXPECT_GT(static_cast<std::int64_t>(readBytes(partial).size()), 0);
     EXPECT_EQ(readBytes(partial), bytes->substr(0, readBytes(partial).size()));
 }
+
+// The model host ends the connection right after its last byte, with no
+// TLS close notice, and the download goes through the user's HTTPS proxy:
+// the end of the body is judged on every byte the host sent.
+struct ProxiedDownloadCase : NamedCase {
+    bool declared;    // with Content-Length, else the body ends at the close
+    std::size_t extra;  // bytes beyond the model's size
+    std::optional<Kind> failure;
+};
+
+class ProxiedModelDownload : public SpeechModelStore, public ::testing::WithParamInterface<ProxiedDownloadCase> {};
+
+TEST_P(ProxiedModelDownload, EndsWithTheHostsLastByte) {
+    const ProxiedDownloadCase& c = GetParam();
+    const std::string file = modelBytes(3'000'000);
+    const LocalSpeechModel large = modelFor(file);
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    if (c.declared) head += "Content-Length: " + std::to_string(file.size() + c.extra) + "\r\n";
+    AbruptTlsHost host({QStringLiteral("huggingface.co")}, head + "\r\n" + file + std::string(c.extra, '!'));
+    ConnectProxy proxy(host.port());
+    LocalSpeechHTTPSTransport proxied([&] {
+        LocalSpeechTransportConfiguration configuration;
+        configuration.ssl = host.clientConfiguration();
+        configuration.proxy = proxy.proxy();
+        // Far above what a whole download needs; a stalled one ends here.
+        configuration.idleTimeout = std::chrono::seconds(5);
+        return configuration;
+    });
+    auto store = makeStore({large});
+    const QString partial = store->partialURL(large);
+    const auto download = [&] { runTask(proxied.download(large, partial, {}, {}), std::chrono::seconds(30)); };
+    if (c.failure) {
+        EXPECT_EQ(speechErrorOf(download).kind(), *c.failure);
+        EXPECT_EQ(readBytes(partial), "");
+    } else {
+        download();
+        EXPECT_TRUE(readBytes(partial) == file);
+    }
+    EXPECT_EQ(proxy.tunnels(), std::vector<std::string>{"huggingface.co:443"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, ProxiedModelDownload,
+    ::testing::Values(ProxiedDownloadCase{{"ExactSizeDeclared"}, true, 0, std::nullopt},
+                      ProxiedDownloadCase{{"ExactSizeUntilTheClose"}, false, 0, std::nullopt},
+                      ProxiedDownloadCase{{"OneByteTooLongUntilTheClose"}, false, 1, Kind::integrityMismatch}),
+    caseName);

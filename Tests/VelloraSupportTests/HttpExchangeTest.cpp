@@ -1,7 +1,10 @@
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/HttpExchange.h"
+#include "AbruptTlsHost.h"
+#include "ConnectProxy.h"
 #include "DroppingServer.h"
 #include "FakeService.h"
+#include "TestCases.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
@@ -178,22 +181,26 @@ INSTANTIATE_TEST_SUITE_P(Statuses, HttpExchangeStalledBody, ::testing::Values(20
 struct MalformedCase {
     const char* name;
     std::string answer;
+    ExchangeError::Kind kind = ExchangeError::Kind::connectFailed;
 };
 
 class HttpExchangeMalformed : public ::testing::TestWithParam<MalformedCase> {};
 
 // An answer that breaks HTTP/1.1 or the head's limits ends the exchange as a
-// failed connection, never as a status or a body.
-TEST_P(HttpExchangeMalformed, IsAConnectFailure) {
+// failed connection, never as a status or a body; one that is not HTTP at
+// all says so as soon as its first bytes arrive, the connection still open.
+TEST_P(HttpExchangeMalformed, IsAFailureOfItsKind) {
     DroppingServer server(GetParam().answer);
     auto request = get(server.baseUrl(), QStringLiteral("bad"));
     request.timeout = 30s;
-    EXPECT_EQ(failureOf(request, 1'000'000), ExchangeError::Kind::connectFailed);
+    EXPECT_EQ(failureOf(request, 1'000'000), GetParam().kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, HttpExchangeMalformed,
-    ::testing::Values(MalformedCase{"NotHttp", "SSH-2.0-x\r\n\r\n"},
+    ::testing::Values(MalformedCase{"NotHttp", "SSH-2.0-x\r\n", ExchangeError::Kind::notHttp},
+                      MalformedCase{"NotHttpAfterAnInterimAnswer", "HTTP/1.1 100 Continue\r\n\r\n<html>", ExchangeError::Kind::notHttp},
+                      MalformedCase{"HttpTwo", "HTTP/2 200\r\n\r\n"},
                       MalformedCase{"FourDigitStatus", "HTTP/1.1 2000 OK\r\n\r\n"},
                       MalformedCase{"FoldedHeader", "HTTP/1.1 200 OK\r\nX-A: 1\r\n  2\r\nContent-Length: 0\r\n\r\n"},
                       MalformedCase{"HeaderWithoutName", "HTTP/1.1 200 OK\r\n: 1\r\nContent-Length: 0\r\n\r\n"},
@@ -207,6 +214,44 @@ INSTANTIATE_TEST_SUITE_P(
                                         return answer + "\r\n";
                                     }()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct ProxiedCloseCase : vellora::test::NamedCase {
+    qsizetype size;
+    bool declared;  // with Content-Length, else the body ends at the close
+};
+
+class HttpExchangeProxiedClose : public ::testing::TestWithParam<ProxiedCloseCase> {};
+
+// A host that ends the connection right after its last byte, without a TLS
+// close notice, behind an HTTPS proxy: the last records may still sit in
+// the socket when the close is seen, and the whole body must come out.
+TEST_P(HttpExchangeProxiedClose, TheWholeBodyArrivesBeforeTheClose) {
+    const ProxiedCloseCase& c = GetParam();
+    std::string body(static_cast<std::size_t>(c.size), '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    if (c.declared) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    vellora::test::AbruptTlsHost host({QStringLiteral("models.example")}, head + "\r\n" + body);
+    vellora::test::ConnectProxy proxy(host.port());
+    vellora::http::Request request;
+    request.url = QStringLiteral("https://models.example/model.bin");
+    request.proxy = proxy.proxy();
+    request.tls = host.clientConfiguration();
+    // Far above what a correct exchange needs; a stalled one fails here.
+    request.idleTimeout = 5s;
+    request.timeout = 30s;
+    const auto response = runTask(vellora::http::exchange(request, c.size + 1), 40s);
+    EXPECT_EQ(response.head.status, 200);
+    ASSERT_EQ(response.body.size(), c.size);
+    EXPECT_TRUE(response.body == QByteArrayView(body.data(), qsizetype(body.size())));
+    EXPECT_EQ(proxy.tunnels(), std::vector<std::string>{"models.example:443"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, HttpExchangeProxiedClose,
+                         ::testing::Values(ProxiedCloseCase{{"ThreeMegabytesDeclared"}, 3'000'000, true},
+                                           ProxiedCloseCase{{"ThreeMegabytesUntilTheClose"}, 3'000'000, false},
+                                           ProxiedCloseCase{{"OneReadAheadUntilTheClose"}, 64 * 1024, false}),
+                         vellora::test::caseName);
 
 TEST(HttpExchange, InterimAnswersAreSkippedAndChunkedTrailersReadPast) {
     DroppingServer server("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"

@@ -172,6 +172,23 @@ void HTTPTransfer::onReadyRead() {
     } catch (const detail::wire::ProtocolError&) {
         finish(std::make_exception_ptr(detail::errors::invalidResponse()));
     }
+    if (!m_finished && !m_drainQueued) {
+        m_drainQueued = true;
+        QMetaObject::invokeMethod(this, &HTTPTransfer::drain, Qt::QueuedConnection);
+    }
+}
+
+// While its buffer is full a socket stops reading its connection, and the
+// TLS layer empties that buffer without starting it again; through a proxy
+// nothing else does either, so the host's last records and its close would
+// stay unseen until the time-out. Once the TLS layer has had its turn,
+// changing the cap restarts the reading; the cap holds throughout.
+void HTTPTransfer::drain() {
+    m_drainQueued = false;
+    if (m_finished || !m_socket) return;
+    m_socket->setReadBufferSize(readAhead + 1);
+    m_socket->setReadBufferSize(readAhead);
+    if (!m_finished && m_socket->bytesAvailable() > 0) onReadyRead();
 }
 
 void HTTPTransfer::onClosed() {

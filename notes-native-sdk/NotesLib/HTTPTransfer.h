@@ -61,6 +61,7 @@ private:
     void onReadyRead();
     void onClosed();
     void onSocketError(QAbstractSocket::SocketError error);
+    void drain();
     void finish(Outcome outcome);
 
     qint64 m_maximum;
@@ -72,6 +73,7 @@ private:
     QByteArray m_data;
     qint64 m_status = 0;
     bool m_finished = false;
+    bool m_drainQueued = false;
     std::optional<Outcome> m_outcome;
     std::coroutine_handle<> m_waiter;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -7,6 +7,7 @@
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraSupport/CloudError.h"
+#include "VelloraSupport/UuidText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,20 +26,6 @@ const QString reconcile = QStringLiteral("This purchase needs support to reconci
 const QString openFailed = QStringLiteral("Could not finish opening checkout. Retry uses the same purchase request.");
 const QString comingSoon = QStringLiteral("Credits are coming soon in your country.");
 const QString receiptMismatch = QStringLiteral("The purchase does not match its receipt.");
-
-// 8-4-4-4-12 hexadecimal digits, either case, nothing around them.
-bool isUuidText(const QString& text) {
-    if (text.size() != 36) return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (u != u'-') return false;
-        } else if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F'))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool acceptsPack(const BillingCreditPacks& catalog, qint64 credits, const QString& packID) {
     for (const auto& pack : catalog.packs)

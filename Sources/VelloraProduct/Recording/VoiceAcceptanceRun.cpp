@@ -115,7 +115,7 @@ std::unique_ptr<NotesModel> VoiceAcceptanceRun::disposableLibrary(const QString&
     const int status = runProgram(QStringLiteral("/bin/cp"),
                                   {QStringLiteral("-R"), QStringLiteral("--reflink=auto"), QDir::cleanPath(models), target});
     if (status != 0) throw Failure(QStringLiteral("Could not clone the model directory"));
-    const ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/")),
+    const ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:1/api/v1/"),
                                              ServiceConfiguration::developmentBundleID, true);
     return std::make_unique<NotesModel>(ProductService(configuration, std::make_shared<NoAccount>()),
                                         QDir(scratch).filePath(QStringLiteral("Local")), false,

@@ -262,10 +262,13 @@ private:
     QCoro::Task<VoiceCloudLiveOpening> open(QString offer, QUuid run, std::optional<QString> continuationOf,
                                             std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>> resumeHistory,
                                             std::optional<VoiceCloudTalkPolicy> inheritedPolicy);
+    // Sets `unanswered` once the first request went out and got no answer:
+    // from then on the service may have opened a billed session, whatever
+    // the replay says.
     QCoro::Task<VoiceCloudLiveOpening> openTwice(QString operationID, QString offer, QUuid run,
                                                  std::optional<QString> continuationOf,
                                                  std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>> resumeHistory,
-                                                 std::optional<VoiceCloudTalkPolicy> inheritedPolicy);
+                                                 std::optional<VoiceCloudTalkPolicy> inheritedPolicy, bool& unanswered);
     void remember(const VoiceCloudSession& session);
     QCoro::Task<> send(LiveClientEvent event, std::shared_ptr<LiveVoicePeer> peer) override;
 

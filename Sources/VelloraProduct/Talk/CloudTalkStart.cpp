@@ -304,8 +304,9 @@ QCoro::Task<VoiceCloudLiveOpening> CloudTalkModel::open(
     }
     std::exception_ptr failure;
     VoiceCloudLiveOpening answer;
+    bool unanswered = false;
     try {
-        answer = co_await openTwice(operationID, offer, run, continuationOf, resumeHistory, inheritedPolicy);
+        answer = co_await openTwice(operationID, offer, run, continuationOf, resumeHistory, inheritedPolicy, unanswered);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -318,6 +319,12 @@ QCoro::Task<VoiceCloudLiveOpening> CloudTalkModel::open(
         ledger->openingAnswered(operationID);
         if (m_pendingContinuation && m_pendingContinuation->opening.operationID == operationID) m_pendingContinuation.reset();
         co_return answer;
+    }
+    // A refusal of the replay says nothing of what the unanswered first
+    // request opened: the opening and its continuation stay for the sweep.
+    if (unanswered) {
+        ledger->openingUnanswered(operationID);
+        std::rethrow_exception(failure);
     }
     try {
         std::rethrow_exception(failure);
@@ -336,7 +343,7 @@ QCoro::Task<VoiceCloudLiveOpening> CloudTalkModel::open(
 QCoro::Task<VoiceCloudLiveOpening> CloudTalkModel::openTwice(
     QString operationID, QString offer, QUuid run, std::optional<QString> continuationOf,
     std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>> resumeHistory,
-    std::optional<VoiceCloudTalkPolicy> inheritedPolicy) {
+    std::optional<VoiceCloudTalkPolicy> inheritedPolicy, bool& unanswered) {
     QPointer self(this);
     VoiceCloudClient::LiveRequest request;
     request.operationID = operationID;
@@ -362,6 +369,7 @@ QCoro::Task<VoiceCloudLiveOpening> CloudTalkModel::openTwice(
     } catch (const VoiceCloudFailure& failure) {
         if (failure.kind().kind != VoiceCloudFailure::Case::offline) throw;
         firstOffline = failure;
+        unanswered = true;
     }
     if (!self || m_runID != run) throw *firstOffline;
     m_log.error("Cloud Talk opening got no answer; asking once more with the same operation");

@@ -58,7 +58,7 @@ void say(const char* line) {
 QCoro::Task<> buy(QString base, QString folder) {
     QUrl url(base);
     url.setPath(u"/api/v1/"_s);
-    ProductService service(ServiceConfiguration(url, ServiceConfiguration::developmentBundleID, true),
+    ProductService service(ServiceConfiguration(url.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
                            std::make_shared<FixedStorage>());
     NotesPlatform platform;
     platform.browserSessions = std::make_shared<NoBrowserSessions>();

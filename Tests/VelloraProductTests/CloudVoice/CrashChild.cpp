@@ -45,7 +45,7 @@ VoiceCloudClient client(const QString& base) {
     account.tenant = AccountTenant{tenant, u"Someone"_s, u"pro"_s};
     QUrl url(base);
     url.setPath(u"/api/v1/"_s);
-    return ProductService(ServiceConfiguration(url, ServiceConfiguration::developmentBundleID, true), std::make_shared<TokenStorage>())
+    return ProductService(ServiceConfiguration(url.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true), std::make_shared<TokenStorage>())
         .voiceCloud(account, std::make_shared<NativeCloudVoiceTransport>());
 }
 

@@ -287,7 +287,7 @@ TEST_F(TranscriptionSession, TwoUnansweredOpeningsFailAsOpenLostAndKeepTheOpenin
     QUrl base = dropping.baseUrl();
     base.setPath(u"/api/v1/"_s);
     Session::Configuration config{
-        ProductService(ServiceConfiguration(base, ServiceConfiguration::developmentBundleID, true), storage)
+        ProductService(ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true), storage)
             .voiceCloud(account(), std::make_shared<NativeCloudVoiceTransport>()),
         ScriptedLivePeer::factory(peer, {}), [] { return QDateTime::currentDateTimeUtc(); }};
     config.ledger = &ledger;

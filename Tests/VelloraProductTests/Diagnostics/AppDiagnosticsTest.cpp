@@ -116,7 +116,7 @@ TEST(AppDiagnostics, TheSectionsOfAFreshModel) {
     RecordingUrlOpener browser;
     CallbackUrlServer callbacks(bundle);
     auto sessions = std::make_shared<DesktopBrowserAuthenticationSessionFactory>(callbacks, browser);
-    const ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1/")), bundle, true);
+    const ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:9/api/v1/"), bundle, true);
     NotesModel model(configuration, std::make_shared<UserDefaults>(bundle), NotesPlatform{sessions, {}, {}, {}});
 
     const DiagnosticExport::Sections sections = AppDiagnostics::sections(model);

@@ -48,7 +48,7 @@ public:
 // library in `libraryFolder`; with `cloud` the cloud library is the one open.
 inline std::unique_ptr<NotesModel> localNotesModel(const QString& libraryFolder, SpeechSetup speech = {},
                                                    bool cloud = false) {
-    const ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/")),
+    const ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:1/api/v1/"),
                                              ServiceConfiguration::developmentBundleID, true);
     return std::make_unique<NotesModel>(ProductService(configuration, std::make_shared<NoTalkAccount>()), libraryFolder,
                                         cloud, BillingFollowUp::standard(nullptr), AccountCheckRetry::standard(),

@@ -240,7 +240,7 @@ protected:
             VELLORA_SKIP_MISSING("no session bus: run through the keyring launcher");
         QUrl base = service.baseUrl();
         base.setPath(QStringLiteral("/api/v1/"));
-        configuration.emplace(base, ServiceConfiguration::developmentBundleID, true);
+        configuration.emplace(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true);
         defaults = std::shared_ptr<UserDefaults>(UserDefaults::atPath(folder.file(QStringLiteral("defaults.json"))));
         vault = std::make_shared<SessionVault>(*configuration, defaults);
         platform.browserSessions = std::make_shared<NoBrowserSessions>();

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     test::SyntheticMicrophone microphone(test::audioFormat(24'000, 1, QAudioFormat::Int16));
     SpeechSetup speech;
     speech.microphone = microphone.factory();
-    const ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/")),
+    const ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:1/api/v1/"),
                                              ServiceConfiguration::developmentBundleID, true);
     NotesModel notes(ProductService(configuration, std::make_shared<test::NoSessions>()), library, false,
                      BillingFollowUp::standard(nullptr), AccountCheckRetry::standard(), NotesPlatform{}, speech);

@@ -102,7 +102,7 @@ protected:
 
     NotesModel& notes() {
         if (!m_notes) {
-            const ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:1/api/v1/")),
+            const ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:1/api/v1/"),
                                                      ServiceConfiguration::developmentBundleID, true);
             m_notes = std::make_unique<NotesModel>(ProductService(configuration, std::make_shared<NoSessions>()),
                                                    libraryFolder(), false, BillingFollowUp::standard(nullptr),

@@ -2,6 +2,8 @@
 // start, events, tool calls, mute, stop, close report and settlement.
 #include "CloudTalkTestSupport.h"
 
+#include "TestCases.h"
+
 #include <QJsonArray>
 #include <thread>
 
@@ -260,6 +262,46 @@ TEST_F(CloudTalkConversationTest, AStopWhileConnectingCancelsTheStart) {
     EXPECT_NE(closes.front().body.find("cancelled"), std::string::npos);
     EXPECT_TRUE(ledgerEntries().empty());
 }
+
+// The first opening's answer is lost, so the service may have opened and be
+// billing a session; a coded refusal of the replay says nothing about it.
+struct RefusedReplayCase : NamedCase {
+    int status;
+    std::string code;
+};
+
+class RefusedReplay : public CloudTalkConversationTest, public ::testing::WithParamInterface<RefusedReplayCase> {
+protected:
+    static QString operationOf(const FakeService::Request& request) {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object().value(u"operationId").toString();
+    }
+};
+
+TEST_P(RefusedReplay, KeepsTheOpeningForTheSweep) {
+    const RefusedReplayCase& c = GetParam();
+    FakeService::Response lost = FakeService::Response::json(201, std::string(256, ' '));
+    lost.truncate = true;
+    service.respondOnce("POST", "/api/v1/voice/live-session", lost);
+    service.respondOnce("POST", "/api/v1/voice/live-session",
+                        FakeService::Response::json(c.status, R"({"error":{"code":")" + c.code + R"("}})"));
+    CloudTalkModel& engine = talk();
+    runTask(engine.start(), std::chrono::seconds(20));
+    EXPECT_EQ(engine.phase(), Phase::failed);
+    const auto sent = requestsTo("POST", "voice/live-session");
+    ASSERT_EQ(sent.size(), 2u) << "one replay";
+    EXPECT_EQ(operationOf(sent[0]), operationOf(sent[1]));
+    const auto kept = model->openCloudVoice().pendingOpenings(tenant, user);
+    ASSERT_EQ(kept.size(), 1u) << "kept, and no longer in flight";
+    EXPECT_EQ(kept.front().operationID, operationOf(sent[0]));
+    EXPECT_TRUE(ledgerEntries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Talk, RefusedReplay,
+    ::testing::Values(RefusedReplayCase{{"conflict"}, 409, "voice_cloud_conflict"},
+                      RefusedReplayCase{{"noCredits"}, 402, "voice_cloud_insufficient_credits"},
+                      RefusedReplayCase{{"unavailable"}, 503, "voice_cloud_unavailable"}),
+    caseName);
 
 } // namespace
 } // namespace vellora::test

@@ -25,7 +25,7 @@ class CloudTalkCrashChild : public CloudTalkFixture {};
 TEST_F(CloudTalkCrashChild, HoldsAConversationUntilKilled) {
     const QString mode = qEnvironmentVariable(childMode);
     if (mode.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash trials";
-    configuration.emplace(QUrl(qEnvironmentVariable(childService)), ServiceConfiguration::developmentBundleID, true);
+    configuration.emplace(qEnvironmentVariable(childService), ServiceConfiguration::developmentBundleID, true);
     vault = std::make_shared<SessionVault>(*configuration, defaults);
     vault->save(voiceAccount());
     model = std::make_unique<NotesModel>(ProductService(*configuration, vault), qEnvironmentVariable(childLibrary), true,

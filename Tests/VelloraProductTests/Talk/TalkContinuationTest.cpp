@@ -255,6 +255,29 @@ TEST_F(TalkContinuation, AStopBeforeTheNewConnectionStartsClosesItsSession) {
     EXPECT_EQ(reported[0].value(u"reason"_s).toString(), u"user_stopped"_s);
 }
 
+TEST_F(TalkContinuation, ARefusedReplayOfALostOpeningKeepsThePendingContinuation) {
+    CloudTalkModel& e = engine();
+    goLive(e);
+    speak(1);
+    ASSERT_TRUE(linesReach(e, 1));
+    FakeService::Response lost = FakeService::Response::json(201, std::string(256, ' '));
+    lost.truncate = true;
+    service.respondOnce("POST", "/api/v1/voice/live-session", lost);
+    refuseOpenings(1, 409, "voice_cloud_conflict");
+    expire();
+    ASSERT_TRUE(ended(e));
+    EXPECT_EQ(e.status(), couldNotOpen);
+    const auto sent = openings();
+    ASSERT_EQ(sent.size(), 3u) << "the opening, its continuation and one replay";
+    EXPECT_EQ(sent[1].value(u"operationId"_s), sent[2].value(u"operationId"_s));
+    // The lost answer may have opened the next session: it stays for the
+    // sweep, and so does the continuation that would resume it.
+    const auto kept = model->openCloudVoice().pendingOpenings(tenant, user);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.front().operationID, sent[1].value(u"operationId"_s).toString());
+    EXPECT_TRUE(e.receiptIsSettling());
+}
+
 // ---- Context limits
 
 struct ContextLimitCase : NamedCase {

@@ -95,7 +95,7 @@ void ready() {
 QCoro::Task<> hold(QStringList args) {
     try {
         const QDir folder(args[0]);
-        const ServiceConfiguration configuration(QUrl(args[1]), ServiceConfiguration::developmentBundleID, true);
+        const ServiceConfiguration configuration(args[1], ServiceConfiguration::developmentBundleID, true);
         auto defaults = std::shared_ptr<UserDefaults>(UserDefaults::atPath(folder.filePath(QStringLiteral("defaults.json"))));
         auto vault = std::make_shared<SessionVault>(configuration, defaults);
         NotesPlatform platform;
