@@ -203,7 +203,7 @@ int measureInChild(const QString& mode, qsizetype size) {
                                       QStringList{}, false, std::nullopt),
                      QStringLiteral("long"));
     }
-    const vellora::ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1/")),
+    const vellora::ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:9/api/v1/"),
                                                       vellora::ServiceConfiguration::developmentBundleID, true);
     vellora::NotesModel model(vellora::ProductService(configuration, std::make_shared<NoSession>()), path, false,
                               vellora::BillingFollowUp({}, nullptr), vellora::AccountCheckRetry({}, {}),

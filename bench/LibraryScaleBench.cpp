@@ -66,7 +66,7 @@ struct Library {
                                  QStringLiteral("n%1").arg(i));
             });
         }
-        const vellora::ServiceConfiguration configuration(QUrl(QStringLiteral("http://127.0.0.1:9/api/v1/")),
+        const vellora::ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:9/api/v1/"),
                                                           vellora::ServiceConfiguration::developmentBundleID, true);
         model = std::make_unique<NotesModel>(vellora::ProductService(configuration, std::make_shared<NoSession>()), path,
                                              false, vellora::BillingFollowUp({}, nullptr),
