@@ -6,6 +6,7 @@
 #include "VelloraApp/AppMenu.h"
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/qml/Window/GoMenu.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
@@ -274,11 +275,9 @@ TEST(MainMenu, EditItemsActOnTheFocusedTextItemElseAreDisabled) {
     AppMenu& menu = *delegate->menu();
     const auto [editMenu, copyIndex] = find(menu, QStringLiteral("copy:"));
     const auto [pasteMenu, pasteIndex] = find(menu, QStringLiteral("selectAll:"));
-    const auto [viewMenu, sidebarIndex] = find(menu, QStringLiteral("toggleSidebar:"));
     auto enabled = [&](int m, int i) { return menu.itemState(m, i).value(QStringLiteral("enabled")).toBool(); };
     EXPECT_FALSE(enabled(editMenu, copyIndex)) << "nothing focused answers copy";
     EXPECT_FALSE(enabled(pasteMenu, pasteIndex));
-    EXPECT_FALSE(enabled(viewMenu, sidebarIndex)) << "this window has no sidebar yet";
     const auto [windowMenu, minimizeIndex] = find(menu, QStringLiteral("performMiniaturize:"));
     EXPECT_TRUE(enabled(windowMenu, minimizeIndex)) << "the window answers for itself";
 
@@ -298,6 +297,45 @@ TEST(MainMenu, EditItemsActOnTheFocusedTextItemElseAreDisabled) {
     EXPECT_EQ(editor->property("selectedText").toString(), QStringLiteral("hello world"));
     EXPECT_TRUE(enabled(editMenu, copyIndex));
     delete editor;
+}
+
+// View › Toggle Sidebar and its F9 hide and show the workspace's sidebar;
+// the first-run guide has none to toggle.
+TEST(MainMenu, ToggleSidebarHidesAndShowsTheWorkspaceSidebar) {
+    TestApplication app;
+    auto delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    // What the bar shows: its View item.
+    QObject* item = nullptr;
+    for (QObject* candidate : window->property("menuBar").value<QObject*>()->findChildren<QObject*>())
+        if (candidate->property("text").toString() == QLatin1String("Toggle Sidebar")) item = candidate;
+    ASSERT_NE(item, nullptr);
+    auto enabled = [&] { return item->property("enabled").toBool(); };
+    auto* view = window->property("view").value<NotesWindowView*>();
+    ASSERT_NE(view, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    if (view->screen() == QLatin1String("onboarding")) {
+        EXPECT_FALSE(enabled()) << "the first-run guide has no sidebar";
+        view->finishOnboarding(false);
+    }
+    ASSERT_EQ(view->screen(), QStringLiteral("workspace"));
+    auto* sidebar = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("sidebar")));
+    ASSERT_NE(sidebar, nullptr);
+    ASSERT_TRUE(waitUntil(enabled));
+    EXPECT_TRUE(sidebar->isVisible());
+
+    QTest::keyClick(window, Qt::Key_F9);
+    EXPECT_TRUE(waitUntil([&] { return !sidebar->isVisible(); }));
+    auto* detail = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("detailColumn")));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return detail->width() >= window->width() - 1; })) << "the page takes the width";
+    QObject* viewMenu = window->property("menuBar").value<QObject*>()->findChild<QObject*>(QStringLiteral("menu-View"));
+    ASSERT_NE(viewMenu, nullptr);
+    QMetaObject::invokeMethod(viewMenu, "open");
+    ASSERT_TRUE(waitUntil([&] { return viewMenu->property("opened").toBool(); }));
+    clickCentre(window, qobject_cast<QQuickItem*>(item));
+    EXPECT_TRUE(waitUntil([&] { return sidebar->isVisible(); }));
 }
 
 // The menu bar with its Go menu open, in every appearance.
