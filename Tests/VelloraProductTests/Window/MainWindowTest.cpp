@@ -568,6 +568,22 @@ TEST_F(MainWindowFixture, LandingShowsStatusThenNoticeAndNoWayToClose) {
     EXPECT_EQ(view->screen(), u"landing"_s);
 }
 
+// The landing's card and its "Use Notes on this computer" stand in the
+// middle of the window.
+TEST_F(MainWindowFixture, LandingCentresItsCardAndTheLocalLibraryButton) {
+    NotesModel& notes = cloudModel(std::nullopt);
+    ASSERT_NE(load(notes), nullptr);
+    ASSERT_EQ(view->screen(), u"landing"_s);
+    settle();
+    QQuickItem* button = item(u"useLocalLibrary"_s);
+    QQuickItem* card = item(u"signInCard"_s);
+    ASSERT_TRUE(button && card);
+    ASSERT_TRUE(shown(u"useLocalLibrary"_s));
+    const double middle = window->width() / 2.0;
+    EXPECT_NEAR(card->mapToScene(QPointF(card->width() / 2, 0)).x(), middle, 1.0);
+    EXPECT_NEAR(button->mapToScene(QPointF(button->width() / 2, 0)).x(), middle, 1.0);
+}
+
 // ---- Artefacts --------------------------------------------------------------
 
 class WindowArtefacts : public MainWindowFixture, public testing::WithParamInterface<ArtefactAppearance> {
