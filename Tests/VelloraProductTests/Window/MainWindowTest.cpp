@@ -11,6 +11,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <functional>
+#include <set>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -582,6 +584,50 @@ TEST_F(MainWindowFixture, LandingCentresItsCardAndTheLocalLibraryButton) {
     const double middle = window->width() / 2.0;
     EXPECT_NEAR(card->mapToScene(QPointF(card->width() / 2, 0)).x(), middle, 1.0);
     EXPECT_NEAR(button->mapToScene(QPointF(button->width() / 2, 0)).x(), middle, 1.0);
+}
+
+// ---- Accessibility -------------------------------------------------------------
+
+// Every shown control and heading of the window, as a screen reader finds
+// it, with the role and name it reads: "role 'name' (object)".
+QStringList unnamedControls(QQuickWindow* window) {
+    static const std::set<QAccessible::Role> named{
+        QAccessible::Button,      QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::ComboBox,
+        QAccessible::EditableText, QAccessible::Slider,  QAccessible::SpinBox,     QAccessible::Heading,
+        QAccessible::PageTab,     QAccessible::Link,     QAccessible::MenuItem,    QAccessible::Dialog,
+        QAccessible::AlertMessage, QAccessible::ButtonMenu};
+    QStringList found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible() || item->opacity() <= 0 || item->width() <= 0 || item->height() <= 0) return;
+        if (QAccessibleInterface* access = QAccessible::queryAccessibleInterface(item)) {
+            if (named.count(access->role()) && !access->state().invisible
+                && access->text(QAccessible::Name).trimmed().isEmpty())
+                found.append(QStringLiteral("role %1 (%2 %3)")
+                                 .arg(int(access->role()))
+                                 .arg(QString::fromLatin1(item->metaObject()->className()), item->objectName()));
+        }
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(window->contentItem());
+    return found;
+}
+
+TEST_F(MainWindowFixture, EveryShownControlAndHeadingHasANameOnEachPage) {
+    NotesModel& notes = localModel();
+    notes.setSection(u"notes"_s);
+    ASSERT_NE(load(notes, recordingFixture()), nullptr);
+    fill(notes);
+    for (const QString& section : {u"notes"_s, u"sessions"_s, u"capture"_s, u"trash"_s, u"settings"_s}) {
+        notes.setSection(section);
+        settle();
+        QTest::qWait(100);
+        EXPECT_EQ(unnamedControls(window), QStringList{}) << section.toStdString();
+    }
+    notes.setSection(u"notes"_s);
+    notes.setSelection(u"n1"_s);
+    settle();
+    QTest::qWait(100);
+    EXPECT_EQ(unnamedControls(window), QStringList{}) << "the editor";
 }
 
 // ---- Artefacts --------------------------------------------------------------
