@@ -142,6 +142,16 @@ void AppMenu::setKeyWindow(QQuickWindow* window) {
     m_keyWindow = window;
     // The responder chain starts at the focused item: the edit items follow it.
     if (window) connect(window, &QQuickWindow::activeFocusItemChanged, this, &AppMenu::revalidate);
+    // The window answers its commands only while it shows, and says when
+    // its own (the sidebar's toggle) can run.
+    if (window) {
+        connect(window, &QWindow::visibleChanged, this, &AppMenu::revalidate);
+        const QMetaObject* meta = window->metaObject();
+        const int index = meta->indexOfProperty("canToggleSidebar");
+        if (index >= 0 && meta->property(index).hasNotifySignal())
+            connect(window, meta->property(index).notifySignal(), this,
+                    metaObject()->method(metaObject()->indexOfMethod("revalidate()")));
+    }
     revalidate();
 }
 
@@ -278,6 +288,7 @@ bool AppMenu::responderCanPerform(QObject* responder, const QString& method) con
         const QVariant value = responder->property(property);
         return !value.isValid() || value.toBool();
     };
+    if (method == QLatin1String("toggleSidebar")) return flag("canToggleSidebar");
     if (method == QLatin1String("undo")) return flag("canUndo");
     if (method == QLatin1String("redo")) return flag("canRedo");
     if (method == QLatin1String("paste")) return flag("canPaste");

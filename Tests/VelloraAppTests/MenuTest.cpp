@@ -6,6 +6,7 @@
 #include "VelloraApp/AppMenu.h"
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/qml/Window/GoMenu.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
@@ -14,6 +15,8 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
+#include <map>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -294,11 +297,9 @@ TEST(MainMenu, EditItemsActOnTheFocusedTextItemElseAreDisabled) {
     AppMenu& menu = *delegate->menu();
     const auto [editMenu, copyIndex] = find(menu, QStringLiteral("copy:"));
     const auto [pasteMenu, pasteIndex] = find(menu, QStringLiteral("selectAll:"));
-    const auto [viewMenu, sidebarIndex] = find(menu, QStringLiteral("toggleSidebar:"));
     auto enabled = [&](int m, int i) { return menu.itemState(m, i).value(QStringLiteral("enabled")).toBool(); };
     EXPECT_FALSE(enabled(editMenu, copyIndex)) << "nothing focused answers copy";
     EXPECT_FALSE(enabled(pasteMenu, pasteIndex));
-    EXPECT_FALSE(enabled(viewMenu, sidebarIndex)) << "this window has no sidebar yet";
     const auto [windowMenu, minimizeIndex] = find(menu, QStringLiteral("performMiniaturize:"));
     EXPECT_TRUE(enabled(windowMenu, minimizeIndex)) << "the window answers for itself";
 
@@ -320,6 +321,45 @@ TEST(MainMenu, EditItemsActOnTheFocusedTextItemElseAreDisabled) {
     delete editor;
 }
 
+// View › Toggle Sidebar and its F9 hide and show the workspace's sidebar;
+// the first-run guide has none to toggle.
+TEST(MainMenu, ToggleSidebarHidesAndShowsTheWorkspaceSidebar) {
+    TestApplication app;
+    auto delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    // What the bar shows: its View item.
+    QObject* item = nullptr;
+    for (QObject* candidate : window->property("menuBar").value<QObject*>()->findChildren<QObject*>())
+        if (candidate->property("text").toString() == QLatin1String("Toggle Sidebar")) item = candidate;
+    ASSERT_NE(item, nullptr);
+    auto enabled = [&] { return item->property("enabled").toBool(); };
+    auto* view = window->property("view").value<NotesWindowView*>();
+    ASSERT_NE(view, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    if (view->screen() == QLatin1String("onboarding")) {
+        EXPECT_FALSE(enabled()) << "the first-run guide has no sidebar";
+        view->finishOnboarding(false);
+    }
+    ASSERT_EQ(view->screen(), QStringLiteral("workspace"));
+    auto* sidebar = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("sidebar")));
+    ASSERT_NE(sidebar, nullptr);
+    ASSERT_TRUE(waitUntil(enabled));
+    EXPECT_TRUE(sidebar->isVisible());
+
+    QTest::keyClick(window, Qt::Key_F9);
+    EXPECT_TRUE(waitUntil([&] { return !sidebar->isVisible(); }));
+    auto* detail = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("detailColumn")));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return detail->width() >= window->width() - 1; })) << "the page takes the width";
+    QObject* viewMenu = window->property("menuBar").value<QObject*>()->findChild<QObject*>(QStringLiteral("menu-View"));
+    ASSERT_NE(viewMenu, nullptr);
+    QMetaObject::invokeMethod(viewMenu, "open");
+    ASSERT_TRUE(waitUntil([&] { return viewMenu->property("opened").toBool(); }));
+    clickCentre(window, qobject_cast<QQuickItem*>(item));
+    EXPECT_TRUE(waitUntil([&] { return sidebar->isVisible(); }));
+}
+
 // The menu bar with its Go menu open, in every appearance.
 class OpenMenu : public ::testing::TestWithParam<ArtefactAppearance> {};
 
@@ -339,6 +379,72 @@ TEST_P(OpenMenu, RendersForAPerson) {
     ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
     QTest::qWait(100);
     saveArtefact(window, QStringLiteral("app"), QStringLiteral("menu-go-open"), GetParam());
+}
+
+// The contrast of a highlighted entry's text on its fill, read from the
+// drawn pixels: the fill is the box's most common colour, the text the
+// pixel that stands farthest from it.
+double drawnContrast(const QImage& image, const QRect& box) {
+    std::map<QRgb, int> counts;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+    const QRgb fill = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    auto luminance = [](QRgb c) {
+        auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    double best = 1;
+    for (const auto& [colour, count] : counts) {
+        const double a = luminance(colour), b = luminance(fill);
+        best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+    }
+    return best;
+}
+
+// The open menu's title and its highlighted item are readable in every
+// appearance.
+TEST_P(OpenMenu, HighlightedTitleAndItemReadAtFourAndAHalfToOne) {
+    TestApplication app;
+    auto delegate = app.launch();
+    GetParam().apply();
+    QQuickWindow* window = delegate->window();
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    QObject* bar = window->property("menuBar").value<QObject*>();
+    QObject* menu = bar->findChild<QObject*>(QStringLiteral("menu-Go"));
+    ASSERT_NE(menu, nullptr);
+    auto* barItem = qobject_cast<QQuickItem*>(bar);
+    ASSERT_NE(barItem, nullptr);
+    QQuickItem* title = nullptr;
+    for (QQuickItem* candidate : barItem->findChildren<QQuickItem*>())
+        if (candidate->property("text").toString() == QLatin1String("Go") && candidate->property("menu").isValid())
+            title = candidate;
+    ASSERT_NE(title, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    clickCentre(window, title);
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    menu->setProperty("currentIndex", 1);
+    QQuickItem* entry = nullptr;
+    for (QQuickItem* candidate : bar->findChildren<QQuickItem*>())
+        if (candidate->property("highlighted").toBool() && candidate->property("text").toString() == QLatin1String("Notes"))
+            entry = candidate;
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return title->property("highlighted").toBool(); }));
+    QTest::qWait(150);
+    const QImage image = window->grabWindow();
+    const qreal ratio = image.devicePixelRatio();
+    auto box = [&](QQuickItem* item) {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return QRect(QPoint(int(r.left() * ratio) + 2, int(r.top() * ratio) + 2),
+                     QPoint(int(r.right() * ratio) - 3, int(r.bottom() * ratio) - 3));
+    };
+    EXPECT_GE(drawnContrast(image, box(entry)), 4.5) << "the highlighted item";
+    EXPECT_GE(drawnContrast(image, box(title)), 4.5) << "the open menu's title";
+    saveArtefact(window, QStringLiteral("app"), QStringLiteral("menu-go-highlighted"), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, OpenMenu, ::testing::ValuesIn(artefactAppearances()),

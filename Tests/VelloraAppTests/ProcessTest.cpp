@@ -1,6 +1,8 @@
 #include "SettingsFileLayouts.h"
 #include "TestSupport.h"
 
+#include "VelloraPlatform/BuildInformation.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -63,6 +65,16 @@ private:
     QProcess m_process;
     QString m_log;
 };
+
+// About looks for the icon in share/ beside the program's folder: run from
+// the build, the program finds it there too.
+TEST(Program, TheBuildTreeCarriesTheIconWhereAboutLooksForIt) {
+    const QString icon = binaryPath(QStringLiteral("bin")) + QStringLiteral("/../share/icons/hicolor/scalable/apps/")
+                         + vellora::build::bundleIdentifierText() + QStringLiteral(".svg");
+    const QImage image(icon);
+    ASSERT_FALSE(image.isNull()) << icon.toStdString();
+    EXPECT_GT(image.width(), 0);
+}
 
 TEST(Program, ABareSecondStartShowsTheRunningOneAndLeaves) {
     TempFolder home;

@@ -6,12 +6,15 @@
 #include "VelloraProduct/qml/Design/VLAppearance.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cmath>
+#include <map>
 #include <memory>
 
 using namespace vellora;
@@ -243,6 +246,62 @@ TEST_F(Controls, TranscriptTextAddsTheReadingLineSpacing) {
     ASSERT_EQ(plain->property("lineCount").toInt(), lines);
     const double extra = body->property("contentHeight").toDouble() - plain->property("contentHeight").toDouble();
     EXPECT_NEAR(extra / lines, 5.25, 0.01);
+}
+
+// A tool tip is drawn on the design system's raised surface with its text
+// colour, readable (4.5 : 1 from the drawn pixels) in every appearance.
+TEST_F(Controls, ToolTipReadsOnTheRaisedSurfaceInEveryAppearance) {
+    struct Case {
+        VLColorScheme::Value scheme;
+        VLPreference::Value contrast;
+        design::Appearance appearance;
+    };
+    for (const Case& c : {Case{VLColorScheme::Light, VLPreference::Off, design::Appearance::Light},
+                          Case{VLColorScheme::Dark, VLPreference::Off, design::Appearance::Dark},
+                          Case{VLColorScheme::Light, VLPreference::On, design::Appearance::LightContrast},
+                          Case{VLColorScheme::Dark, VLPreference::On, design::Appearance::DarkContrast}}) {
+        VLAppearance::instance()->setColorScheme(c.scheme);
+        VLAppearance::instance()->setContrast(c.contrast);
+        QQuickWindow* window = show(R"(
+            Item {
+                anchors.fill: parent
+                VLToolTip { objectName: "tip"; delay: 0; visible: true; text: "Hide Talk \u2014 the conversation keeps running" }
+            })");
+        ASSERT_TRUE(window);
+        auto* tip = findByName(window, QStringLiteral("tip"));
+        ASSERT_NE(tip, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return tip->property("opened").toBool(); }));
+        QTest::qWait(50);
+        auto* body = tip->property("background").value<QQuickItem*>();
+        ASSERT_NE(body, nullptr);
+        const QImage image = window->grabWindow();
+        const QRectF r = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
+        const QRect box(QPoint(int(r.left()) + 3, int(r.top()) + 3), QPoint(int(r.right()) - 4, int(r.bottom()) - 4));
+        ASSERT_GT(box.width(), 20);
+        std::map<QRgb, int> counts;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+        const QRgb fill = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                              return a.second < b.second;
+                          })->first;
+        const QColor raised = design::colorToken(QStringLiteral("surfaceRaised"))->resolve(c.appearance);
+        EXPECT_EQ(QColor(fill).name(), raised.name()) << int(c.appearance);
+        auto luminance = [](QRgb colour) {
+            auto channel = [](int v) {
+                const double x = v / 255.0;
+                return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) + 0.0722 * channel(qBlue(colour));
+        };
+        double best = 1;
+        for (const auto& [colour, count] : counts) {
+            const double a = luminance(colour), b = luminance(fill);
+            best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+        }
+        EXPECT_GE(best, 4.5) << int(c.appearance);
+        QDir().mkpath(binaryPath(QStringLiteral("artefacts/design")));
+        saveWindow(window, binaryPath(QStringLiteral("artefacts/design/tooltip-%1.png").arg(int(c.appearance))));
+    }
 }
 
 TEST_F(Controls, UnknownSymbolIsMarkedNotBlank) {

@@ -25,7 +25,9 @@ MenuBar {
     palette.midlight: VLColor.rowHover
     palette.mid: VLColor.separator
     palette.dark: VLColor.borderStrong
-    palette.highlight: VLColor.accent
+    // The fill the text-on-accent colour is made for: the darker accent
+    // (links, rings) leaves that text unreadable.
+    palette.highlight: VLColor.accentFill
     palette.highlightedText: VLColor.textOnAccent
     background: Rectangle {
         implicitHeight: 28

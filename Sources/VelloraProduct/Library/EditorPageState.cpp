@@ -4,6 +4,7 @@
 #include "VelloraPlatform/SystemLanguageModel.h"
 #include "VelloraProduct/Library/EditorSaveState.h"
 #include "VelloraProduct/Library/EditorTextSize.h"
+#include "VelloraProduct/Library/TitleLine.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
@@ -35,7 +36,7 @@ bool EditorPageState::hasDraft() const { return draftOf(m_notes).has_value(); }
 QString EditorPageState::noteID() const { return m_notes ? m_notes->selectionText() : QString(); }
 QString EditorPageState::title() const {
     const auto draft = draftOf(m_notes);
-    return draft ? draft->title : QString();
+    return draft ? titleLine(draft->title) : QString();
 }
 QString EditorPageState::body() const {
     const auto draft = draftOf(m_notes);
@@ -94,8 +95,11 @@ bool EditorPageState::assistantAvailable() const {
 }
 
 void EditorPageState::edit(const QString& field, const QString& value) {
-    if (m_notes) m_notes->edit(field, value);
+    if (!m_notes) return;
+    m_notes->edit(field, field == QLatin1String("title") ? titleLine(value) : value);
 }
+
+QString EditorPageState::oneLine(const QString& text) { return titleLine(text); }
 
 void EditorPageState::back() {
     if (m_notes) m_notes->setSelection(std::nullopt);

@@ -58,8 +58,11 @@ public:
     QString assistantTitle() const;
     bool assistantAvailable() const;
 
-    // "title", "body" or "labels" and the field's whole new text.
+    // "title", "body" or "labels" and the field's whole new text; a title
+    // is kept to one line (see titleLine).
     Q_INVOKABLE void edit(const QString& field, const QString& value);
+    // The one-line form of a title text (titleLine).
+    Q_INVOKABLE static QString oneLine(const QString& text);
     Q_INVOKABLE void back();
     Q_INVOKABLE void saveNow();
     // A banner's action: "restore", "review", "retry" or "signIn" (opens

@@ -256,6 +256,24 @@ TEST_P(AboutArtefacts, RenderForAPerson) {
     ASSERT_TRUE(test::waitUntil([&] { return acknowledgements->isExposed(); }));
     test::runEventsFor(50ms);
     test::saveArtefact(acknowledgements, QStringLiteral("about"), QStringLiteral("acknowledgements"), GetParam());
+    // The find bar: in the appearance's field colour, above the notices.
+    activate(acknowledgements);
+    QTest::keyClick(acknowledgements, Qt::Key_F, Qt::ControlModifier);
+    QQuickItem* field = item(acknowledgements, "findField");
+    ASSERT_TRUE(test::waitUntil([&] { return field->isVisible(); }));
+    test::runEventsFor(50ms);
+    const QImage drawn = acknowledgements->grabWindow();
+    const QPointF inside = field->mapToScene(QPointF(field->width() - 8, field->height() / 2));
+    const QColor fill = drawn.pixelColor(inside.toPoint() * drawn.devicePixelRatio());
+    const QColor token = field->property("background").value<QQuickItem*>()->property("color").value<QColor>();
+    EXPECT_EQ(fill.name(), token.name());
+    const bool dark = GetParam().scheme == VLColorScheme::Dark;
+    EXPECT_EQ(fill.lightness() < 128, dark) << "the field follows the appearance";
+    QQuickItem* scroller = item(acknowledgements, "noticesScroller");
+    EXPECT_GE(scroller->mapToScene(QPointF(0, 0)).y(), field->mapToScene(QPointF(0, field->height())).y())
+        << "the notices start below the find bar";
+    test::saveArtefact(acknowledgements, QStringLiteral("about"), QStringLiteral("acknowledgements-find"), GetParam());
+    item(acknowledgements, "findBar")->setVisible(false);
     acknowledgements->setGeometry(QRect(100, 100, 560, 400));
     test::runEventsFor(50ms);
     test::saveArtefact(acknowledgements, QStringLiteral("about"), QStringLiteral("acknowledgements-narrow"), GetParam());

@@ -161,6 +161,58 @@ TEST_F(EditorPageTest, ATrashedNoteIsReadOnlyWithItsBannerAndTwoToolbarItems) {
     EXPECT_FALSE(item(u"assistantButton"_s)->isEnabled());
 }
 
+// The library on this computer saves each key at once; the field must keep
+// the separator the saved form drops, or the second label cannot be typed.
+TEST_F(EditorPageTest, TheLabelsFieldKeepsWhatIsTypedUntilItLosesFocus) {
+    startEditor(u"body"_s);
+    click(u"noteLabels"_s);
+    ASSERT_TRUE(item(u"noteLabels"_s)->hasActiveFocus());
+    type(u"shopping, weekly"_s);
+    EXPECT_EQ(item(u"noteLabels"_s)->property("text").toString(), u"shopping, weekly"_s);
+    ASSERT_TRUE(waitUntil([&] { return !model->currentDraft()->dirty(); }));
+    EXPECT_EQ(model->currentDraft()->base.labels, (QStringList{u"shopping"_s, u"weekly"_s}));
+
+    type(u",  "_s);
+    EXPECT_EQ(item(u"noteLabels"_s)->property("text").toString(), u"shopping, weekly,  "_s);
+    focusBody();
+    settle();
+    EXPECT_EQ(item(u"noteLabels"_s)->property("text").toString(), model->currentDraft()->labelsText);
+    EXPECT_FALSE(model->currentDraft()->labelsText.endsWith(u' '));
+}
+
+// A title is one line, whether pasted, typed with Return or stored with the
+// placeholder pasted rich text leaves for an image.
+TEST_F(EditorPageTest, ATitleStaysOneLineAndDrawsTheTextBesideAnImagePlaceholder) {
+    startEditor(u"body"_s);
+    click(u"noteTitle"_s);
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(u"Groceries\r\nfor\u2028Monday"_s);
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    type(u"!"_s);
+    ASSERT_TRUE(waitUntil([&] { return !model->currentDraft()->dirty(); }));
+    EXPECT_EQ(model->currentDraft()->base.title, u"Groceries for Monday!"_s);
+    EXPECT_EQ(item(u"noteTitle"_s)->property("text").toString(), u"Groceries for Monday!"_s);
+    EXPECT_EQ(item(u"noteTitle"_s)->property("lineCount").toInt(), 1);
+
+    first = store(u"\uFFFCHoliday photos"_s, u"body"_s);
+    reload();
+    open(first);
+    settle();
+    EXPECT_EQ(item(u"noteTitle"_s)->property("text").toString(), u"Holiday photos"_s);
+    EXPECT_FALSE(model->currentDraft()->dirty()) << "showing a title is no edit";
+    // Drawn: the title's box holds text-coloured pixels.
+    QQuickItem* title = item(u"noteTitle"_s);
+    const QRectF box = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+    const QImage image = window->grabWindow();
+    const QColor ground = image.pixelColor(box.toRect().topLeft() + QPoint(0, 0));
+    int inked = 0;
+    for (int y = int(box.top()); y < int(box.bottom()); ++y)
+        for (int x = int(box.left()); x < int(std::min<qreal>(box.right(), box.left() + 200)); ++x)
+            if (std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 60) ++inked;
+    EXPECT_GT(inked, 100);
+}
+
 // ---- Artefacts ---------------------------------------------------------------
 
 class EditorArtefacts : public EditorPageTest, public ::testing::WithParamInterface<ArtefactAppearance> {};

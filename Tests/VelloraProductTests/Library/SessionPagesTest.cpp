@@ -1,5 +1,7 @@
 #include "LibraryTestSupport.h"
 
+#include <QAccessible>
+
 #include "TestCases.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
@@ -12,6 +14,7 @@
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -361,6 +364,16 @@ TEST_F(SessionPagesTest, DeleteRemovesRowsAndAudioAfterItsConfirmation) {
     click(u"sessionBannerButton"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"confirmDelete"_s); }));
     settle();
+    // A screen reader meets the question as the dialog's name and its
+    // message inside it.
+    QAccessibleInterface* message = QAccessible::queryAccessibleInterface(item(u"deleteMessage"_s));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->role(), QAccessible::StaticText);
+    EXPECT_TRUE(message->text(QAccessible::Name).startsWith(u"Its transcript and any audio"_s));
+    QAccessibleInterface* dialog = message->parent();
+    while (dialog && dialog->role() != QAccessible::Dialog) dialog = dialog->parent();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->text(QAccessible::Name), u"Delete this session?"_s);
     click(u"confirmDelete"_s);
     ASSERT_TRUE(waitUntil([&] { return !model->sessionDetailID().has_value(); }));
     EXPECT_FALSE(QFileInfo::exists(sessionFolder(unfinished)));

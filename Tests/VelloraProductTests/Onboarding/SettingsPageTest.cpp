@@ -4,6 +4,7 @@
 #include "VelloraProduct/qml/Design/VLAppearance.h"
 #include "VelloraProduct/qml/Onboarding/MenuBarItemPreference.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 
 using namespace vellora;
@@ -89,6 +90,11 @@ TEST_F(SettingsPage, StoredSettingsShowAndTheTextSizeStoresTheChoice) {
     EXPECT_EQ(defaults->value(key(".editorTextSize")), QVariant(19.0));
 
     click(u"textSizePicker"_s);
+    // Each choice reads as its size.
+    ASSERT_TRUE(waitUntil([&] { return item(u"textSize:6"_s) != nullptr; }));
+    QAccessibleInterface* choice = QAccessible::queryAccessibleInterface(item(u"textSize:6"_s));
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->text(QAccessible::Name), u"20 pt"_s);
     click(u"textSize:6"_s);
     EXPECT_EQ(defaults->value(key(".editorTextSize")).typeId(), QMetaType::Double);
     EXPECT_EQ(defaults->value(key(".editorTextSize")), QVariant(20.0));

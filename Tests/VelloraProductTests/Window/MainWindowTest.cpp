@@ -11,6 +11,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <functional>
+#include <set>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -353,6 +355,14 @@ TEST_F(MainWindowFixture, ConflictSheetReturnKeepsDraftEscapeDecidesLater) {
     ASSERT_NE(load(notes), nullptr);
     ASSERT_TRUE(waitUntil([&] { return shown(u"conflictSheet"_s); }));
     EXPECT_EQ(findByName(window, u"savedVersion"_s)->property("title").toString(), u"Untitled"_s);
+    // A one-line body fits its pane: no scroll bar is drawn beside it.
+    settle();
+    for (const QString& pane : {u"draftVersion"_s, u"savedVersion"_s})
+        for (QQuickItem* bar : item(pane)->findChildren<QQuickItem*>())
+            if (bar->inherits("QQuickScrollBar"))
+                EXPECT_FALSE(bar->isVisible() && bar->opacity() > 0)
+                    << pane.toStdString() << " orientation " << bar->property("orientation").toInt() << " size "
+                    << bar->property("size").toDouble() << " policy " << bar->property("policy").toInt();
     key(Qt::Key_Escape);
     EXPECT_EQ(notes.conflictID(), std::nullopt);
     EXPECT_TRUE(notes.drafts().at(u"n1"_s).conflict.has_value()) << "the draft keeps its saved version";
@@ -562,6 +572,66 @@ TEST_F(MainWindowFixture, LandingShowsStatusThenNoticeAndNoWayToClose) {
     EXPECT_FALSE(shown(u"landingMessage"_s));
     key(Qt::Key_Escape);
     EXPECT_EQ(view->screen(), u"landing"_s);
+}
+
+// The landing's card and its "Use Notes on this computer" stand in the
+// middle of the window.
+TEST_F(MainWindowFixture, LandingCentresItsCardAndTheLocalLibraryButton) {
+    NotesModel& notes = cloudModel(std::nullopt);
+    ASSERT_NE(load(notes), nullptr);
+    ASSERT_EQ(view->screen(), u"landing"_s);
+    settle();
+    QQuickItem* button = item(u"useLocalLibrary"_s);
+    QQuickItem* card = item(u"signInCard"_s);
+    ASSERT_TRUE(button && card);
+    ASSERT_TRUE(shown(u"useLocalLibrary"_s));
+    const double middle = window->width() / 2.0;
+    EXPECT_NEAR(card->mapToScene(QPointF(card->width() / 2, 0)).x(), middle, 1.0);
+    EXPECT_NEAR(button->mapToScene(QPointF(button->width() / 2, 0)).x(), middle, 1.0);
+}
+
+// ---- Accessibility -------------------------------------------------------------
+
+// Every shown control and heading of the window, as a screen reader finds
+// it, with the role and name it reads: "role 'name' (object)".
+QStringList unnamedControls(QQuickWindow* window) {
+    static const std::set<QAccessible::Role> named{
+        QAccessible::Button,      QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::ComboBox,
+        QAccessible::EditableText, QAccessible::Slider,  QAccessible::SpinBox,     QAccessible::Heading,
+        QAccessible::PageTab,     QAccessible::Link,     QAccessible::MenuItem,    QAccessible::Dialog,
+        QAccessible::AlertMessage, QAccessible::ButtonMenu};
+    QStringList found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible() || item->opacity() <= 0 || item->width() <= 0 || item->height() <= 0) return;
+        if (QAccessibleInterface* access = QAccessible::queryAccessibleInterface(item)) {
+            if (named.count(access->role()) && !access->state().invisible
+                && access->text(QAccessible::Name).trimmed().isEmpty())
+                found.append(QStringLiteral("role %1 (%2 %3)")
+                                 .arg(int(access->role()))
+                                 .arg(QString::fromLatin1(item->metaObject()->className()), item->objectName()));
+        }
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(window->contentItem());
+    return found;
+}
+
+TEST_F(MainWindowFixture, EveryShownControlAndHeadingHasANameOnEachPage) {
+    NotesModel& notes = localModel();
+    notes.setSection(u"notes"_s);
+    ASSERT_NE(load(notes, recordingFixture()), nullptr);
+    fill(notes);
+    for (const QString& section : {u"notes"_s, u"sessions"_s, u"capture"_s, u"trash"_s, u"settings"_s}) {
+        notes.setSection(section);
+        settle();
+        QTest::qWait(100);
+        EXPECT_EQ(unnamedControls(window), QStringList{}) << section.toStdString();
+    }
+    notes.setSection(u"notes"_s);
+    notes.setSelection(u"n1"_s);
+    settle();
+    QTest::qWait(100);
+    EXPECT_EQ(unnamedControls(window), QStringList{}) << "the editor";
 }
 
 // ---- Artefacts --------------------------------------------------------------

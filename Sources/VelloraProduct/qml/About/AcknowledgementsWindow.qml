@@ -88,7 +88,8 @@ Window {
             Layout.rightMargin: 24
             Layout.topMargin: 8
             Layout.bottomMargin: 8
-            TextField {
+            // The design system's field: it follows the appearance.
+            VLTextField {
                 id: findField
                 objectName: "findField"
                 Layout.fillWidth: true

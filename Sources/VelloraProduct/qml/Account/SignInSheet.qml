@@ -101,6 +101,7 @@ FocusScope {
                 font: VLFont.pageTitle
                 color: VLColor.text
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Text {
                 textFormat: Text.PlainText
@@ -303,6 +304,7 @@ FocusScope {
                 font: VLFont.pageTitle
                 color: VLColor.text
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             ColumnLayout {
                 Layout.fillWidth: true

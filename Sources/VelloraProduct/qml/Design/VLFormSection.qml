@@ -22,6 +22,7 @@ ColumnLayout {
         font: VLFont.sectionHeader
         color: VLColor.textSecondary
         Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
     Rectangle {
         Layout.fillWidth: true

@@ -4,17 +4,27 @@ import Vellora.Design
 
 // The help text shown while the pointer rests on a control. It draws its
 // text as plain text, as every design-system text does, so a title holding
-// markup reads literally.
+// markup reads literally. It is drawn on the raised surface of the design
+// system, not in the style's tool tip colours, so it follows the appearance.
 ToolTip {
     id: root
 
     delay: 600
+    padding: 6
+    leftPadding: 8
+    rightPadding: 8
 
     contentItem: Text {
         textFormat: Text.PlainText
         text: root.text
-        font: root.font
+        font: VLFont.callout
         wrapMode: Text.Wrap
-        color: root.palette.toolTipText
+        color: VLColor.text
+    }
+    background: Rectangle {
+        radius: VLRadius.sm
+        color: VLColor.surfaceRaised
+        border.width: 1
+        border.color: VLColor.hairline
     }
 }

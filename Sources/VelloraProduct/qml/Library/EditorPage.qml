@@ -130,7 +130,17 @@ Rectangle {
                 enabled: !pageState.readOnly
                 Accessible.name: "Note title"
                 text: pageState.title
-                onTextChanged: if (text !== pageState.title) pageState.edit("title", text)
+                // The title is one line: a pasted break becomes a space
+                // when the edit comes back, and Return adds none.
+                onTextChanged: {
+                    if (text === pageState.title) return
+                    // The caret stays after what was pasted or typed.
+                    const caret = pageState.oneLine(text.slice(0, cursorPosition)).length
+                    pageState.edit("title", text)
+                    if (text === pageState.title) cursorPosition = Math.min(caret, length)
+                }
+                Keys.onReturnPressed: function(event) { event.accepted = true }
+                Keys.onEnterPressed: function(event) { event.accepted = true }
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -182,8 +192,19 @@ Rectangle {
                     padding: 0
                     enabled: !pageState.readOnly
                     Accessible.name: "Labels, separated by commas"
-                    text: pageState.labelsText
                     onTextEdited: pageState.edit("labels", text)
+                    // The note the field was focused for: another note's
+                    // labels show at once.
+                    property string focusNote: ""
+                    onActiveFocusChanged: focusNote = activeFocus ? pageState.noteID : ""
+                    // While the field is edited it keeps the text as typed (a
+                    // trailing comma or space is the start of the next label);
+                    // the saved form comes back when it loses focus.
+                    Binding on text {
+                        value: pageState.labelsText
+                        when: !labelsField.activeFocus || labelsField.focusNote !== pageState.noteID
+                        restoreMode: Binding.RestoreNone
+                    }
                 }
             }
         }

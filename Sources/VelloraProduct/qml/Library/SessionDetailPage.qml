@@ -320,17 +320,29 @@ Rectangle {
 
         contentItem: ColumnLayout {
             spacing: 16
+            // A screen reader finds the dialog by its question, then reads
+            // its message and buttons inside it.
+            Accessible.role: Accessible.Dialog
+            Accessible.name: deleteQuestion.text
+            Accessible.description: deleteMessage.text
             ColumnLayout {
                 spacing: 4
                 Text {
+                    id: deleteQuestion
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: "Delete this session?"
                     font: VLFont.headline
                     color: VLColor.text
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
                 Text {
+                    id: deleteMessage
+                    objectName: "deleteMessage"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap

@@ -96,6 +96,7 @@ Rectangle {
             color: VLColor.text
             wrapMode: Text.Wrap
             Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         Text {
             textFormat: Text.PlainText

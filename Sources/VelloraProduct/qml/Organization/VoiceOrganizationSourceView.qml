@@ -40,6 +40,7 @@ Item {
                 font: VLFont.pageTitle
                 color: VLColor.text
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Text {
                 textFormat: Text.PlainText

@@ -209,6 +209,8 @@ Rectangle {
                             required property string modelData
                             required property int index
                             objectName: "textSize:" + index
+                            text: modelData
+                            Accessible.name: modelData
                             width: sizePicker.width
                             highlighted: sizePicker.highlightedIndex === index
                             background: Rectangle {

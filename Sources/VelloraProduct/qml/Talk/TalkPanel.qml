@@ -67,6 +67,7 @@ Item {
                 color: VLColor.text
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Text {
                 objectName: "talkGateText"

@@ -39,8 +39,13 @@ Rectangle {
         ScrollView {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            id: bodyScroll
             clip: true
-            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            // A bar only for a body longer than the column; the text wraps,
+            // so never one across.
+            ScrollBar.vertical.policy: bodyScroll.contentHeight > bodyScroll.availableHeight ? ScrollBar.AlwaysOn
+                                                                                               : ScrollBar.AlwaysOff
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
             TextEdit {
                 width: column.width - 32
                 textFormat: TextEdit.PlainText

@@ -15,6 +15,12 @@ ApplicationWindow {
     property NotesWindowView view: null
     // The window controller reads this: a sheet or dialog of the window is up.
     readonly property bool presentsSheet: view !== null && view.presentsSheet
+    // The menu's View › Toggle Sidebar: the workspace of the full window.
+    readonly property bool canToggleSidebar: notesWindow.visible && notesWindow.canToggleSidebar
+
+    function toggleSidebar() {
+        if (canToggleSidebar) notesWindow.toggleSidebar()
+    }
 
     title: windowTitle
     width: 1000

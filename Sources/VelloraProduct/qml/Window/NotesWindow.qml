@@ -14,6 +14,11 @@ Item {
 
     property NotesWindowView view: null
     readonly property string screen: view !== null ? view.screen : "workspace"
+    readonly property bool canToggleSidebar: screen === "workspace"
+
+    function toggleSidebar() {
+        if (canToggleSidebar) workspace.sidebarShown = !workspace.sidebarShown
+    }
 
     Component.onCompleted: if (view !== null) view.appeared()
 

@@ -16,4 +16,5 @@ Text {
     font: VLFont.sectionHeader
     color: VLColor.textMuted
     Accessible.role: Accessible.Heading
+    Accessible.name: text
 }

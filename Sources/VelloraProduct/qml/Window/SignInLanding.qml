@@ -70,14 +70,22 @@ Rectangle {
                 id: card
                 anchors.fill: parent
                 // Made while the landing shows: the card reads the sign-in
-                // methods when it is made.
+                // methods when it is made. It is made offering the library
+                // on this computer, so that its buttons are laid out with
+                // their own labels from the start.
                 active: landing.visible
-                source: landing.state.card || ""
+                readonly property string cardSource: landing.state.card || ""
+                function make() {
+                    if (cardSource === "")
+                        source = ""
+                    else
+                        setSource(cardSource, {offerLocalLibrary: true})
+                }
+                onCardSourceChanged: make()
+                Component.onCompleted: make()
                 onLoaded: {
                     if ("view" in item)
                         item.view = landing.view
-                    if ("offerLocalLibrary" in item)
-                        item.offerLocalLibrary = true
                 }
             }
         }

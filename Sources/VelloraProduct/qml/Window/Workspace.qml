@@ -11,6 +11,8 @@ Item {
     id: workspace
 
     property NotesWindowView view: null
+    // The sidebar column shows (View › Toggle Sidebar hides and shows it).
+    property bool sidebarShown: true
     readonly property var toast: view !== null ? view.toast : ({})
 
     RowLayout {
@@ -18,6 +20,7 @@ Item {
         spacing: 0
 
         WindowSidebar {
+            visible: workspace.sidebarShown
             Layout.preferredWidth: 232
             Layout.minimumWidth: 200
             Layout.maximumWidth: 300
@@ -25,6 +28,7 @@ Item {
             view: workspace.view
         }
         Rectangle {
+            visible: workspace.sidebarShown
             Layout.preferredWidth: 1
             Layout.fillHeight: true
             color: VLColor.separator
