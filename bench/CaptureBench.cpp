@@ -37,13 +37,16 @@ void BM_JournalAppend(benchmark::State& state) {
     const int appends = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir temp;
-        auto journal = std::make_unique<vellora::CaptureAudioJournal>(temp.filePath(QStringLiteral("s")), QUuid::createUuid(),
+        // The folder is removed outside the timing too: deleting a file of
+        // fresh dirty pages costs more than the appends that wrote them.
+        auto temp = std::make_unique<QTemporaryDir>();
+        auto journal = std::make_unique<vellora::CaptureAudioJournal>(temp->filePath(QStringLiteral("s")), QUuid::createUuid(),
                                                                       QStringLiteral("en"));
         state.ResumeTiming();
         for (int i = 0; i < appends; ++i) journal->append(data);
         state.PauseTiming();
         journal.reset();
+        temp.reset();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * appends * chunkBytes);

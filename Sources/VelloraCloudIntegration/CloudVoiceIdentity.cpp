@@ -4,9 +4,8 @@
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraSupport/RecordJson.h"
 #include "VelloraSupport/CanonicalJson.h"
+#include "VelloraSupport/Sha256.h"
 #include "VelloraSupport/UrlParts.h"
-
-#include <QCryptographicHash>
 
 namespace vellora {
 namespace {
@@ -66,7 +65,11 @@ QString cloudVoiceUUID(const QString& identifier) {
 }
 
 QString cloudVoiceSHA256(QByteArrayView bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    // Parts run to 25 MB, hashed on every seal and rebuild: the shared hash
+    // uses the processor's SHA instructions, Qt's does not.
+    Sha256 hash;
+    hash.add(bytes);
+    return hash.peekHex();
 }
 
 CloudVoiceIdentity::CloudVoiceIdentity(const QString& apiBase, const QString& bundleID, const QString& tenantID,

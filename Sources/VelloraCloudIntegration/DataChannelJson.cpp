@@ -17,33 +17,34 @@ Message read(const QByteArray& bytes) {
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         throw DataChannelEventError(DataChannelEventError::Reason::malformed);
-    Message message{document.object(), {}};
-    const QJsonValue type = message.object.value(QLatin1StringView("type"));
+    Message message{QCborMap::fromJsonObject(document.object()), {}};
+    const QCborValue type = message.object.value(QLatin1StringView("type"));
     if (!type.isString()) throw DataChannelEventError(DataChannelEventError::Reason::malformed);
     message.type = type.toString();
     return message;
 }
 
-std::optional<QString> text(const QJsonObject& object, QLatin1StringView key) {
-    const QJsonValue value = object.value(key);
+std::optional<QString> text(const QCborMap& object, QLatin1StringView key) {
+    const QCborValue value = object.value(key);
     if (!value.isString()) return std::nullopt;
     return value.toString();
 }
 
-std::optional<double> usageSeconds(const QJsonObject& object) {
-    const QJsonValue usage = object.value(QLatin1StringView("usage"));
-    if (!usage.isObject()) return std::nullopt;
-    const QJsonValue seconds = usage.toObject().value(QLatin1StringView("seconds"));
-    if (!seconds.isDouble()) return std::nullopt;
+std::optional<double> usageSeconds(const QCborMap& object) {
+    const QCborValue usage = object.value(QLatin1StringView("usage"));
+    if (!usage.isMap()) return std::nullopt;
+    // A JSON number is an integer or a double once read as CBOR.
+    const QCborValue seconds = usage.toMap().value(QLatin1StringView("seconds"));
+    if (!seconds.isInteger() && !seconds.isDouble()) return std::nullopt;
     const double value = seconds.toDouble();
     if (!std::isfinite(value) || value < 0) return std::nullopt;
     return value;
 }
 
-ErrorFields errorFields(const QJsonObject& object) {
-    const QJsonValue error = object.value(QLatin1StringView("error"));
-    if (!error.isObject()) return {};
-    const QJsonObject inner = error.toObject();
+ErrorFields errorFields(const QCborMap& object) {
+    const QCborValue error = object.value(QLatin1StringView("error"));
+    if (!error.isMap()) return {};
+    const QCborMap inner = error.toMap();
     ErrorFields fields;
     fields.code = text(inner, QLatin1StringView("code"));
     if (!fields.code) fields.code = text(inner, QLatin1StringView("type"));

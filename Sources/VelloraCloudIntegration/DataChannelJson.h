@@ -6,6 +6,7 @@
 #include "VelloraCloudIntegration/DataChannelEventError.h"
 
 #include <QByteArray>
+#include <QCborMap>
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
@@ -16,21 +17,24 @@ namespace vellora::datachannel {
 constexpr qsizetype maximumBytes = 1'048'576;
 
 // The message's top-level object and its text "type"; tooLarge above the
-// limit, malformed for anything else unusable.
+// limit, malformed for anything else unusable. The object is read through
+// QCborMap, which shares the parsed document and looks a key up without the
+// ordered comparisons of QJsonObject: a few keys of a small object, read on
+// every event of a live session.
 struct Message {
-    QJsonObject object;
+    QCborMap object;
     QString type;
 };
 Message read(const QByteArray& bytes);
 
-std::optional<QString> text(const QJsonObject& object, QLatin1StringView key);
+std::optional<QString> text(const QCborMap& object, QLatin1StringView key);
 // "usage"."seconds" when a finite number of at least 0.
-std::optional<double> usageSeconds(const QJsonObject& object);
+std::optional<double> usageSeconds(const QCborMap& object);
 
 struct ErrorFields {
     std::optional<QString> code, message, clientEventID;
 };
-ErrorFields errorFields(const QJsonObject& object);
+ErrorFields errorFields(const QCborMap& object);
 
 // {"type", <identifierField>: eventID, extra…} written with sorted keys;
 // refuses an identifier field that collides with a key of the command.

@@ -2,6 +2,7 @@
 
 #include "VelloraCloudIntegration/DataChannelJson.h"
 
+#include <QCborArray>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,23 +19,23 @@ LiveServerEvent event(LiveServerEvent::Case kind) {
     return e;
 }
 
-QString transcriptText(const QJsonObject& o) {
+QString transcriptText(const QCborMap& o) {
     if (auto delta = datachannel::text(o, QLatin1StringView("delta"))) return *delta;
     return datachannel::text(o, QLatin1StringView("text")).value_or(QString());
 }
 
-LiveServerEvent responseEvent(const QJsonObject& o) {
-    const QJsonValue eventValue = o.value(QLatin1StringView("event"));
-    if (!eventValue.isObject()) throw LiveVoiceEventError(LiveVoiceEventError::Reason::malformed);
-    const QJsonObject inner = eventValue.toObject();
+LiveServerEvent responseEvent(const QCborMap& o) {
+    const QCborValue eventValue = o.value(QLatin1StringView("event"));
+    if (!eventValue.isMap()) throw LiveVoiceEventError(LiveVoiceEventError::Reason::malformed);
+    const QCborMap inner = eventValue.toMap();
     const auto type = datachannel::text(inner, QLatin1StringView("type"));
     if (!type) throw LiveVoiceEventError(LiveVoiceEventError::Reason::malformed);
     LiveServerEvent e = event(LiveServerEvent::Case::responseEvent);
     e.type = *type;
     if (*type != u"response.output_item.done") return e;
-    const QJsonValue itemValue = inner.value(QLatin1StringView("item"));
-    if (!itemValue.isObject()) return e;
-    const QJsonObject item = itemValue.toObject();
+    const QCborValue itemValue = inner.value(QLatin1StringView("item"));
+    if (!itemValue.isMap()) return e;
+    const QCborMap item = itemValue.toMap();
     const auto callID = datachannel::text(item, QLatin1StringView("call_id"));
     const auto name = datachannel::text(item, QLatin1StringView("name"));
     const auto itemType = datachannel::text(item, QLatin1StringView("type"));
@@ -42,10 +43,12 @@ LiveServerEvent responseEvent(const QJsonObject& o) {
     LiveServerEvent call = event(LiveServerEvent::Case::functionCall);
     call.callID = *callID;
     call.name = *name;
-    const QJsonValue arguments = item.value(QLatin1StringView("arguments"));
+    const QCborValue arguments = item.value(QLatin1StringView("arguments"));
     if (arguments.isString()) call.arguments = arguments.toString();
-    else if (arguments.isObject()) call.arguments = QString::fromUtf8(QJsonDocument(arguments.toObject()).toJson(QJsonDocument::Compact));
-    else if (arguments.isArray()) call.arguments = QString::fromUtf8(QJsonDocument(arguments.toArray()).toJson(QJsonDocument::Compact));
+    else if (arguments.isMap())
+        call.arguments = QString::fromUtf8(QJsonDocument(arguments.toMap().toJsonObject()).toJson(QJsonDocument::Compact));
+    else if (arguments.isArray())
+        call.arguments = QString::fromUtf8(QJsonDocument(arguments.toArray().toJsonArray()).toJson(QJsonDocument::Compact));
     else call.arguments = u"{}"_s;
     return call;
 }
@@ -54,42 +57,42 @@ LiveServerEvent responseEvent(const QJsonObject& o) {
 
 LiveServerEvent LiveServerEvent::parse(const QByteArray& bytes) {
     const datachannel::Message m = datachannel::read(bytes);
-    const QJsonObject& o = m.object;
+    const QCborMap& o = m.object;
     const QString& t = m.type;
-    if (t == u"session.started") {
+    if (t == "session.started"_L1) {
         LiveServerEvent e = event(Case::sessionStarted);
-        const QJsonValue session = o.value(QLatin1StringView("session"));
-        if (session.isObject()) e.sessionID = datachannel::text(session.toObject(), QLatin1StringView("id"));
+        const QCborValue session = o.value(QLatin1StringView("session"));
+        if (session.isMap()) e.sessionID = datachannel::text(session.toMap(), QLatin1StringView("id"));
         return e;
     }
-    if (t == u"session.updated") return event(Case::sessionUpdated);
-    if (t == u"session.closed") {
+    if (t == "session.updated"_L1) return event(Case::sessionUpdated);
+    if (t == "session.closed"_L1) {
         LiveServerEvent e = event(Case::sessionClosed);
         e.reason = datachannel::text(o, QLatin1StringView("reason"));
         e.seconds = datachannel::usageSeconds(o);
         return e;
     }
-    if (t == u"session.usage.updated") {
+    if (t == "session.usage.updated"_L1) {
         LiveServerEvent e = event(Case::usageUpdated);
         e.seconds = datachannel::usageSeconds(o);
         if (!e.seconds) throw LiveVoiceEventError(LiveVoiceEventError::Reason::malformed);
         return e;
     }
-    if (t == u"session.input_transcript.delta" || t == u"session.output_transcript.delta") {
-        LiveServerEvent e = event(t == u"session.input_transcript.delta" ? Case::inputTranscriptDelta : Case::outputTranscriptDelta);
+    if (t == "session.input_transcript.delta"_L1 || t == "session.output_transcript.delta"_L1) {
+        LiveServerEvent e = event(t == "session.input_transcript.delta"_L1 ? Case::inputTranscriptDelta : Case::outputTranscriptDelta);
         e.text = transcriptText(o);
         return e;
     }
-    if (t == u"session.delegation.created") {
+    if (t == "session.delegation.created"_L1) {
         LiveServerEvent e = event(Case::delegationCreated);
         e.id = datachannel::text(o, QLatin1StringView("delegation_id"));
-        const QJsonValue delegation = o.value(QLatin1StringView("delegation"));
-        if (!e.id && delegation.isObject()) e.id = datachannel::text(delegation.toObject(), QLatin1StringView("id"));
+        const QCborValue delegation = o.value(QLatin1StringView("delegation"));
+        if (!e.id && delegation.isMap()) e.id = datachannel::text(delegation.toMap(), QLatin1StringView("id"));
         return e;
     }
-    if (t == u"session.input_audio.muted") return event(Case::inputMuted);
-    if (t == u"session.input_audio.unmuted") return event(Case::inputUnmuted);
-    if (t == u"error") {
+    if (t == "session.input_audio.muted"_L1) return event(Case::inputMuted);
+    if (t == "session.input_audio.unmuted"_L1) return event(Case::inputUnmuted);
+    if (t == "error"_L1) {
         LiveServerEvent e = event(Case::error);
         auto fields = datachannel::errorFields(o);
         e.code = std::move(fields.code);
@@ -97,7 +100,7 @@ LiveServerEvent LiveServerEvent::parse(const QByteArray& bytes) {
         e.clientEventID = std::move(fields.clientEventID);
         return e;
     }
-    if (t == u"response.event") return responseEvent(o);
+    if (t == "response.event"_L1) return responseEvent(o);
     LiveServerEvent e = event(Case::unknown);
     e.type = t;
     return e;

@@ -13,7 +13,7 @@ TranscriptionServerEvent event(TranscriptionServerEvent::Case kind) {
     return e;
 }
 
-QString requiredItem(const QJsonObject& o) {
+QString requiredItem(const QCborMap& o) {
     auto item = datachannel::text(o, QLatin1StringView("item_id"));
     if (!item) throw TranscriptionEventError(TranscriptionEventError::Reason::malformed);
     return *item;
@@ -22,39 +22,39 @@ QString requiredItem(const QJsonObject& o) {
 
 TranscriptionServerEvent TranscriptionServerEvent::parse(const QByteArray& bytes) {
     const datachannel::Message m = datachannel::read(bytes);
-    const QJsonObject& o = m.object;
+    const QCborMap& o = m.object;
     const QString& t = m.type;
-    if (t == u"session.created" || t == u"transcription_session.created" || t == u"session.started") return event(Case::sessionCreated);
-    if (t == u"session.updated" || t == u"transcription_session.updated") return event(Case::sessionUpdated);
-    const auto speech = t == u"input_audio_buffer.speech_started"   ? std::optional(Case::speechStarted)
-                        : t == u"input_audio_buffer.speech_stopped" ? std::optional(Case::speechStopped)
-                        : t == u"input_audio_buffer.committed"      ? std::optional(Case::committed)
+    if (t == "session.created"_L1 || t == "transcription_session.created"_L1 || t == "session.started"_L1) return event(Case::sessionCreated);
+    if (t == "session.updated"_L1 || t == "transcription_session.updated"_L1) return event(Case::sessionUpdated);
+    const auto speech = t == "input_audio_buffer.speech_started"_L1   ? std::optional(Case::speechStarted)
+                        : t == "input_audio_buffer.speech_stopped"_L1 ? std::optional(Case::speechStopped)
+                        : t == "input_audio_buffer.committed"_L1      ? std::optional(Case::committed)
                                                                     : std::nullopt;
     if (speech) {
         TranscriptionServerEvent e = event(*speech);
         e.itemID = datachannel::text(o, QLatin1StringView("item_id"));
         return e;
     }
-    if (t == u"conversation.item.input_audio_transcription.delta") {
+    if (t == "conversation.item.input_audio_transcription.delta"_L1) {
         TranscriptionServerEvent e = event(Case::delta);
         e.itemID = requiredItem(o);
         e.text = datachannel::text(o, QLatin1StringView("delta")).value_or(QString());
         return e;
     }
-    if (t == u"conversation.item.input_audio_transcription.completed") {
+    if (t == "conversation.item.input_audio_transcription.completed"_L1) {
         TranscriptionServerEvent e = event(Case::completed);
         e.itemID = requiredItem(o);
         e.text = datachannel::text(o, QLatin1StringView("transcript")).value_or(QString());
         e.usageSeconds = datachannel::usageSeconds(o);
         return e;
     }
-    if (t == u"session.closed") {
+    if (t == "session.closed"_L1) {
         TranscriptionServerEvent e = event(Case::sessionClosed);
         e.reason = datachannel::text(o, QLatin1StringView("reason"));
         e.seconds = datachannel::usageSeconds(o);
         return e;
     }
-    if (t == u"error") {
+    if (t == "error"_L1) {
         TranscriptionServerEvent e = event(Case::error);
         auto fields = datachannel::errorFields(o);
         e.code = std::move(fields.code);

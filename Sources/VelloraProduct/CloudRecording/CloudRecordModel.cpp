@@ -192,16 +192,22 @@ QString CloudRecordModel::transcript() const {
 }
 
 QString CloudRecordModel::transcriptOf(const std::vector<Turn>& turns) {
+    // Runs on every change of a live recording: the exact length first, then
+    // one allocation filled in place, with no append call per turn.
     qsizetype length = 0;
-    for (const Turn& turn : turns) length += turn.text.size() + 2;
-    QString text;
-    text.reserve(length);
-    bool first = true;
+    for (const Turn& turn : turns)
+        if (turn.completed && !blank(turn.text)) length += turn.text.size() + (length > 0 ? 2 : 0);
+    if (length == 0) return QString();
+    QString text(length, Qt::Uninitialized);
+    QChar* out = text.data();
     for (const Turn& turn : turns) {
         if (!turn.completed || blank(turn.text)) continue;
-        if (!first) text += u"\n\n"_s;
-        text += turn.text;
-        first = false;
+        if (out != text.constData()) {
+            *out++ = u'\n';
+            *out++ = u'\n';
+        }
+        std::copy_n(turn.text.constData(), turn.text.size(), out);
+        out += turn.text.size();
     }
     return text;
 }

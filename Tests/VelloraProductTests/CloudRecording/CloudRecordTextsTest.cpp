@@ -29,6 +29,18 @@ TEST(CloudRecordTexts, HoldRoundsMinutesUpAndCountsCreditsInTheSingularOnlyForOn
     EXPECT_FALSE(CloudRecordModel::holdText(900, 0));
 }
 
+TEST(CloudRecordTexts, TranscriptJoinsTheCompletedTurnsWithWordsByABlankLine) {
+    using Turn = CloudRecordModel::Turn;
+    const auto turn = [](const char16_t* text, bool completed) { return Turn{u"item"_s, QString::fromUtf16(text), completed, std::nullopt}; };
+    EXPECT_EQ(CloudRecordModel::transcriptOf({}), QString());
+    EXPECT_EQ(CloudRecordModel::transcriptOf({turn(u"  \n ", true), turn(u"still speaking", false)}), QString());
+    // Blank and open turns at either end or between add no separator; kept turns stay untrimmed.
+    EXPECT_EQ(CloudRecordModel::transcriptOf({turn(u"", true), turn(u" First ", true), turn(u"\t", true),
+                                              turn(u"open", false), turn(u"Second\n", true), turn(u"last words", false)}),
+              u" First \n\nSecond\n"_s);
+    EXPECT_EQ(CloudRecordModel::transcriptOf({turn(u"Only", true)}), u"Only"_s);
+}
+
 struct SettlementCase {
     const char* name;
     std::optional<QString> settlement;
