@@ -4,6 +4,7 @@
 #include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 
+#include <QCoro/QCoroSignal>
 #include <QSet>
 
 namespace vellora {
@@ -224,6 +225,11 @@ QCoro::Task<> CloudRecordModel::openSavedNote() {
     Self self(this);
     const Operation operation = m_generation;
     co_await m_notes.refresh();
+    // A refresh asked after this one (the saving's own, when the note is
+    // opened as it is saved) replaces it before it lists anything: the list
+    // is read once the library has finished loading.
+    while (self && current(operation) && m_notes.loading())
+        co_await qCoro(&m_notes, &NotesModel::loadingChanged);
     if (!self || !current(operation)) co_return;
     for (const notes::Note& note : m_notes.notes()) {
         if (note.id != *noteID) continue;

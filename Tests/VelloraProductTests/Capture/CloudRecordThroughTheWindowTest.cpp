@@ -1,7 +1,7 @@
 // A cloud recording from the capture page of the real window: Record (the
 // button or Ctrl+Shift+R) through the notes model's own cloud recording
 // model, its transcription on the scripted peer against the fake service,
-// to the saved cloud note.
+// in the compact window, whose Stop and Save ends it in the saved cloud note.
 #include "WindowTestSupport.h"
 
 #include "../CloudRecording/CloudRecordingTestSupport.h"
@@ -88,14 +88,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return cloud().phase() == Phase::capturing; })) << cloud().status().toStdString();
     }
 
-    // The Stop the window offers: the compact window's while it is compact,
-    // else the cloud recording's panel on the capture page.
-    QString shownStop() const {
-        if (shown(u"compactStop"_s)) return u"compactStop"_s;
-        if (shown(u"cloudAction.stop"_s)) return u"cloudAction.stop"_s;
-        return {};
-    }
-
     // The window in the four appearances, back to the first.
     void saveAppearances(const QString& view) {
         for (const ArtefactAppearance& appearance : artefactAppearances()) {
@@ -105,6 +97,15 @@ protected:
             saveArtefact(window, u"capture"_s, view, appearance);
         }
         artefactAppearances().front().apply();
+        settleLayout(window);
+    }
+
+    // The compact window at its own size, in the four appearances.
+    void saveCompactAppearances(const QString& view) {
+        const QSize before = window->size();
+        window->resize(420, 196);
+        saveAppearances(view);
+        window->resize(before);
         settleLayout(window);
     }
 
@@ -121,22 +122,31 @@ TEST_P(CloudRecordStarts, RecordCapturesAndStopSavesACloudNote) {
     becomeCapturing();
     EXPECT_EQ(requests("POST", "/voice/transcription-session").size(), 1u);
     EXPECT_EQ(notes->captureSurface(), CaptureSurface::record);
-    ASSERT_TRUE(waitUntil([&] { return !shownStop().isEmpty(); })) << "the running recording can be stopped";
+    // The running recording turns the window compact, as a local one does.
+    ASSERT_TRUE(waitUntil([&] { return notes->windowLayout() == WindowLayout::compactFor(CaptureKind::record); }));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"compactStop"_s); })) << "the compact window can stop it";
+    EXPECT_EQ(text(u"compactStop"_s), u"Stop and Save"_s);
 
     deliver(transcriptionCompleted("item-1", "Call Ana about the trip", 2.0));
     ASSERT_TRUE(waitUntil([&] { return cloud().liveTurns().size() == 1; }));
-    if (GetParam().press == Press::button) saveAppearances(u"capture-cloud-record-capturing"_s);
-    click(shownStop());
+    if (GetParam().press == Press::button) saveCompactAppearances(u"compact-cloud-record-capturing"_s);
+    click(u"compactStop"_s);
     ASSERT_TRUE(until([&] { return cloud().phase() == Phase::saved && !cloud().settling(); }))
         << cloud().status().toStdString();
     ASSERT_EQ(cloudNotes.notes().size(), 1u) << "the fake got the note";
+    const QString noteID = cloudNotes.notes().front().value(u"id"_s).toString();
     EXPECT_TRUE(cloudNotes.notes().front().value(u"bodyMarkdown"_s).toString().contains(u"Call Ana about the trip"_s));
 
-    // Back on the capture page, the panel tells the outcome.
-    ASSERT_TRUE(waitUntil([&] { return !notes->windowLayout().compact && shown(u"cloudStageCard"_s); }));
-    ASSERT_TRUE(waitUntil([&] { return text(u"cloudRecordStatus"_s) == cloud().status(); }));
-    EXPECT_TRUE(cloud().status().startsWith(u"Note saved"_s)) << cloud().status().toStdString();
-    EXPECT_TRUE(shown(u"cloudAction.openNote"_s));
+    // The window is full again on the saved note, which the recording
+    // opened; the controller leaves it there (a capture page put back would
+    // show the record surface again).
+    ASSERT_TRUE(waitUntil([&] { return notes->windowLayout().isFull(); }));
+    ASSERT_TRUE(until([&] { return notes->selection() == noteID; })) << "the saved note is open";
+    runEventsFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(notes->section(), u"notes"_s);
+    EXPECT_EQ(notes->captureSurface(), CaptureSurface::hidden);
+    EXPECT_EQ(notes->selection(), noteID);
+    EXPECT_EQ(view->toastText(), u"Saved to Notes"_s);
     if (GetParam().press == Press::button) saveAppearances(u"capture-cloud-record-saved"_s);
 }
 

@@ -1,5 +1,5 @@
 // A cloud conversation in the compact capture window, by real clicks and
-// keys: started on the capture page, shown compact through Show Session, and
+// keys: started on the capture page, shown compact as it goes live, and
 // ended there; the engine on the scripted peer against the fake service, the
 // window controller following the running session as the application's does.
 #include "TalkViewTestSupport.h"
@@ -18,34 +18,31 @@ protected:
         TalkWindowFixture::TearDown();
     }
 
-    // Start Talking on the capture page, the first event, then Show Session:
-    // the window turns compact for the live conversation.
+    // Start Talking on the capture page, then the first event: the window
+    // turns compact for the live conversation.
     CloudTalkModel& liveInTheCompactWindow() {
         CloudTalkModel& engine = talk();
-        // The capture page's start-up check of Talk's availability.
-        runTask(engine.refreshAvailability(true));
         model->setSection(QStringLiteral("capture"));
-        model->voice().setMode(VoiceSessionMode::talk);
         EXPECT_NE(load(*model), nullptr);
         if (!window) return engine;
         controller = std::make_unique<NotesWindowController>(*model, std::make_unique<StandInSurface>(), std::nullopt,
                                                              nullptr, nullptr);
+        // Talk on the capture page; its start-up asks for Talk's availability,
+        // which enables Start Talking.
+        waitAndClick(QStringLiteral("segment.talk"));
+        EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("primaryAction")) == QStringLiteral("Start Talking"); }));
         waitAndClick(QStringLiteral("primaryAction"));
         EXPECT_TRUE(waitUntil([&] { return *peer && !(*peer)->answers().empty(); }));
         if (!*peer) return engine;
         deliver(R"({"type":"session.started","session":{"id":"provider-1"}})");
         EXPECT_TRUE(waitUntil([&] { return engine.phase() == Phase::live; }));
-        runEventsFor(std::chrono::milliseconds(50));
-        EXPECT_TRUE(model->windowLayout().isFull()) << "a conversation started here runs in the full window";
-        EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("primaryAction")) == QStringLiteral("Show Session"); }));
-        // The page's chip counts with the conversation's clock.
-        *now = now->addSecs(5);
-        EXPECT_TRUE(waitUntil([&] {
-            return item(QStringLiteral("captureChip"))->property("label").toString() == QStringLiteral("Talk \u00b7 0:05");
-        })) << item(QStringLiteral("captureChip"))->property("label").toString().toStdString();
-        waitAndClick(QStringLiteral("primaryAction"));
+        // The window follows the live conversation as it follows a recording.
         EXPECT_TRUE(waitUntil([&] { return model->windowLayout() == WindowLayout::compactFor(CaptureKind::talk); }));
         EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("compactCaptureView")); }));
+        // The compact timer counts with the conversation's clock.
+        *now = now->addSecs(5);
+        EXPECT_TRUE(waitUntil([&] { return textOf(QStringLiteral("compactTimer")) == QStringLiteral("0:05"); }))
+            << textOf(QStringLiteral("compactTimer")).toStdString();
         return engine;
     }
 

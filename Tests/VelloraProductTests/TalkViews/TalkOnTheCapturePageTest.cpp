@@ -26,12 +26,10 @@ protected:
 
     // A confirmed Pro account on the capture page in Talk mode, at the
     // window's default size, with the controller that turns the window
-    // compact for a running session. The availability answer stands, as
-    // the page's own check leaves it.
+    // compact for a running session. The page's own start-up asks for
+    // Talk's availability once Talk is chosen; Start Talking waits for it.
     CloudTalkModel& openInTalkMode() {
         CloudTalkModel& engine = talk();
-        runTask(engine.refreshAvailability(false));
-        EXPECT_EQ(model->talkAvailability().state(), TalkAvailability::State::ready);
         model->setSection(u"capture"_s);
         controller = std::make_unique<NotesWindowController>(
             *model, std::make_unique<StandInSurface>(), std::nullopt, nullptr,
@@ -40,7 +38,11 @@ protected:
         if (!window) return engine;
         waitAndClick(u"segment.talk"_s);
         EXPECT_EQ(model->voice().mode(), VoiceSessionMode::talk);
-        EXPECT_TRUE(waitUntil([&] { return textOf(u"primaryAction"_s) == u"Start Talking"_s; }));
+        EXPECT_TRUE(waitUntil([&] {
+            return textOf(u"primaryAction"_s) == u"Start Talking"_s && item(u"primaryAction"_s)->isEnabled();
+        })) << "the page's availability request";
+        EXPECT_GE(requestIndex("GET", "voice/availability"), 0);
+        EXPECT_EQ(model->talkAvailability().state(), TalkAvailability::State::ready);
         return engine;
     }
 
@@ -52,8 +54,6 @@ TEST_F(TalkOnTheCapturePage, StartTalkingStartsTheConversationHere) {
     ASSERT_NE(window, nullptr);
     const CloudTalkModelTestAccess access{engine};
     const QUuid before = access.run();
-    // An earlier conversation ran in the workspace.
-    model->setTalkUsesWorkspace(true);
     PostedCommands posted;
     waitAndClick(u"primaryAction"_s);
     ASSERT_TRUE(waitUntil([&] { return *peer && !(*peer)->answers().empty(); })) << engine.status().toStdString();
