@@ -233,17 +233,22 @@ Item {
                 }
             }
             Item { Layout.fillWidth: true }
-            Repeater {
-                model: root.buttons
-                delegate: VLButton {
-                    required property var modelData
-                    objectName: "cloudAction." + modelData.key
-                    text: modelData.label
-                    symbol: modelData.key === "stop" ? "stop.fill" : ""
-                    enabled: modelData.enabled === true
-                    kind: modelData.kind === "destructive" ? VLButtonKind.Destructive
-                        : modelData.kind === "primary" ? VLButtonKind.Primary : VLButtonKind.Glass
-                    onClicked: panelView.press(modelData.key)
+            // A positioner, not the layout, holds the buttons: each phase
+            // replaces them, and the layout kept the destroyed ones.
+            Row {
+                spacing: 8
+                Repeater {
+                    model: root.buttons
+                    delegate: VLButton {
+                        required property var modelData
+                        objectName: "cloudAction." + modelData.key
+                        text: modelData.label
+                        symbol: modelData.key === "stop" ? "stop.fill" : ""
+                        enabled: modelData.enabled === true
+                        kind: modelData.kind === "destructive" ? VLButtonKind.Destructive
+                            : modelData.kind === "primary" ? VLButtonKind.Primary : VLButtonKind.Glass
+                        onClicked: panelView.press(modelData.key)
+                    }
                 }
             }
         }
