@@ -3,7 +3,6 @@
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Talk/TalkTranscriptText.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
@@ -39,14 +38,7 @@ const NotesWindowFixture::Talk* CloudTalkWorkspaceView::forced() const {
 std::vector<TalkLine> CloudTalkWorkspaceView::lines() const {
     const NotesWindowFixture::Talk* talk = forced();
     if (!talk) return notes()->cloudTalk().lines();
-    std::vector<TalkLine> lines;
-    int id = 0;
-    for (const auto& turn : talk->turns) {
-        TalkLine line(++id, turn.speaker, turn.text);
-        line.text = TalkTranscriptText::normalized(turn.text);
-        lines.push_back(std::move(line));
-    }
-    return lines;
+    return talk->lines();
 }
 
 const std::vector<TalkChange>& CloudTalkWorkspaceView::changes() const {

@@ -2,7 +2,6 @@
 
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
-#include "VelloraProduct/Talk/TalkTranscriptText.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
 #include <QVariantList>
@@ -105,18 +104,8 @@ const NotesWindowFixture::Talk* TalkPanelView::forced() const {
 }
 
 std::vector<TalkLine> TalkPanelView::forcedLines() const {
-    std::vector<TalkLine> lines;
     const auto* talk = forced();
-    if (!talk) return lines;
-    for (const auto& turn : talk->turns) {
-        TalkLine line;
-        line.id = int(lines.size()) + 1;
-        line.speaker = turn.speaker;
-        line.received = turn.text;
-        line.text = TalkTranscriptText::normalized(turn.text);
-        lines.push_back(std::move(line));
-    }
-    return lines;
+    return talk ? talk->lines() : std::vector<TalkLine>{};
 }
 
 TalkPanelSnapshot TalkPanelView::snapshot() const {

@@ -3,7 +3,6 @@
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Talk/TalkTranscriptText.h"
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 
@@ -32,14 +31,7 @@ const NotesWindowFixture::Talk* CompactTalkView::forced() const {
 std::vector<TalkLine> CompactTalkView::lines() const {
     const NotesWindowFixture::Talk* talk = forced();
     if (!talk) return notes()->cloudTalk().lines();
-    std::vector<TalkLine> lines;
-    int id = 0;
-    for (const auto& turn : talk->turns) {
-        TalkLine line(++id, turn.speaker, turn.text);
-        line.text = TalkTranscriptText::normalized(turn.text);
-        lines.push_back(std::move(line));
-    }
-    return lines;
+    return talk->lines();
 }
 
 const std::vector<TalkChange>& CompactTalkView::changes() const {

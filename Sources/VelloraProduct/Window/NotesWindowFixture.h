@@ -61,6 +61,13 @@ struct NotesWindowFixture {
         std::vector<Turn> turns;
         std::vector<CloudTalkModel::Change> changes;
         std::optional<QString> receipt;
+
+        // The turns as the conversation's lines, numbered from 1.
+        std::vector<TalkLine> lines() const {
+            std::vector<TalkLine> lines;
+            for (const Turn& turn : turns) lines.emplace_back(int(lines.size()) + 1, turn.speaker, turn.text);
+            return lines;
+        }
     };
     enum class Microphone { allowed, notRequested, denied };
     // A forced first-run guide: shown at once from this step, with this
