@@ -7,13 +7,28 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
+#include <QAudioDevice>
 #include <QGuiApplication>
+#include <QMediaDevices>
 
 namespace vellora {
+
+namespace {
+
+QStringList systemInputs() {
+    QStringList names;
+    for (const QAudioDevice& device : QMediaDevices::audioInputs()) names.append(device.description());
+    return names;
+}
+
+} // namespace
 
 AudioSettingsView::AudioSettingsView(QObject* parent)
     : QObject(parent), m_soundSettings(std::make_shared<DesktopSoundSettings>()) {
     checkSoundSettings();
+    setInputDevices(systemInputs);
+    // A plugged or unplugged microphone changes the row while it is shown.
+    connect(new QMediaDevices(this), &QMediaDevices::audioInputsChanged, this, &AudioSettingsView::readInputDevices);
     // A settings program installed meanwhile shows the button on return.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -63,6 +78,20 @@ void AudioSettingsView::checkSoundSettings() {
     const bool shown = m_soundSettings && m_soundSettings->available();
     if (m_soundSettingsShown == shown) return;
     m_soundSettingsShown = shown;
+    Q_EMIT changed();
+}
+
+void AudioSettingsView::setInputDevices(std::function<QStringList()> devices) {
+    m_inputDevices = std::move(devices);
+    readInputDevices();
+}
+
+void AudioSettingsView::readInputDevices() {
+    const QStringList names = m_inputDevices ? m_inputDevices() : QStringList();
+    // With several inputs the row names none: the system's settings choose.
+    const QString name = names.size() == 1 ? names.front() : QString();
+    if (m_inputDevice == name) return;
+    m_inputDevice = name;
     Q_EMIT changed();
 }
 

@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,8 @@ class AudioSettingsView : public QObject {
     Q_PROPERTY(bool languageEnabled READ languageEnabled NOTIFY changed)
     Q_PROPERTY(bool recordingBusy READ recordingBusy NOTIFY changed)
     Q_PROPERTY(bool soundSettingsShown READ soundSettingsShown NOTIFY changed)
+    // The name of the system's input when it has only one, else empty.
+    Q_PROPERTY(QString inputDevice READ inputDevice NOTIFY changed)
 
 public:
     explicit AudioSettingsView(QObject* parent = nullptr);
@@ -42,6 +46,9 @@ public:
     bool soundSettingsShown() const noexcept { return m_soundSettingsShown; }
 
     void setSoundSettings(std::shared_ptr<SoundSettings> settings);
+    QString inputDevice() const { return m_inputDevice; }
+    // Where the names of the audio inputs are read; the system's by default.
+    void setInputDevices(std::function<QStringList()> devices);
 
     Q_INVOKABLE void openSoundSettings();
 
@@ -50,11 +57,14 @@ Q_SIGNALS:
 
 private:
     void checkSoundSettings();
+    void readInputDevices();
 
     QPointer<NotesModel> m_notes;
     std::vector<QMetaObject::Connection> m_connections;
     std::shared_ptr<SoundSettings> m_soundSettings;
     bool m_soundSettingsShown = false;
+    std::function<QStringList()> m_inputDevices;
+    QString m_inputDevice;
 };
 
 } // namespace vellora

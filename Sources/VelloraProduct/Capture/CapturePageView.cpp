@@ -288,6 +288,7 @@ QVariantMap CapturePageView::panel() const {
             {QStringLiteral("showsWords"), panel.showsWords},
             {QStringLiteral("finalWords"), panel.finalWords},
             {QStringLiteral("partialWords"), panel.partialWords},
+            {QStringLiteral("listening"), panel.listening},
             {QStringLiteral("buttons"), buttons},
             {QStringLiteral("retryEnabled"), panel.retryEnabled}};
 }
@@ -321,7 +322,8 @@ QVariantMap CapturePageView::compact() const {
         partialWords = cloud.provisional();
     }
     const bool live = session && session->live;
-    if (finalWords.isEmpty() && partialWords.isEmpty()) partialWords = live ? QStringLiteral("Listening…") : QString();
+    const bool listening = live && finalWords.isEmpty() && partialWords.isEmpty();
+    if (listening) partialWords = QStringLiteral("Listening…");
     return {{QStringLiteral("exists"), session.has_value()},
             {QStringLiteral("title"), CaptureRules::compactTitle(session, talkView)},
             {QStringLiteral("timer"), session ? session->timer : QStringLiteral("00:00")},
@@ -333,6 +335,7 @@ QVariantMap CapturePageView::compact() const {
             {QStringLiteral("levels"), levelsOf(levels)},
             {QStringLiteral("finalWords"), finalWords},
             {QStringLiteral("partialWords"), partialWords},
+            {QStringLiteral("listening"), listening},
             {QStringLiteral("stopLabel"), talkView ? QStringLiteral("End") : QStringLiteral("Stop and Save")},
             {QStringLiteral("stopHelp"),
              talkView ? QStringLiteral("End the conversation") : QStringLiteral("Stop recording and save the note")}};

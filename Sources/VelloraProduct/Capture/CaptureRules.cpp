@@ -119,7 +119,8 @@ RecordPanel recordPanel(Phase phase, const QString& modelStatus, const QString& 
         panel.finalWords = transcript;
     } else if (phase == Phase::capturing) {
         panel.showsWords = true;
-        panel.partialWords = preview.isEmpty() ? QStringLiteral("Listening…") : preview;
+        panel.listening = preview.isEmpty();
+        panel.partialWords = panel.listening ? QStringLiteral("Listening…") : preview;
     }
     return panel;
 }

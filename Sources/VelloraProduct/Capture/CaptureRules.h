@@ -87,6 +87,7 @@ struct RecordPanel {
     bool live = false;
     QString finalWords;
     QString partialWords;
+    bool listening = false;  // partialWords is the stand-in shown before any word is heard
     bool showsWords = false;
     std::vector<QString> buttons;  // "stop", "close", "open", "retry"
     bool retryEnabled = false;

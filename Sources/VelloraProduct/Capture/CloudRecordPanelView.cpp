@@ -87,6 +87,7 @@ QVariantMap CloudRecordPanelView::panel() const {
             {QStringLiteral("showsWords"), p.showsWords},
             {QStringLiteral("finalWords"), p.finalWords},
             {QStringLiteral("partialWords"), p.partialWords},
+            {QStringLiteral("listening"), p.listening},
             {QStringLiteral("showsSteps"), p.showsSteps},
             {QStringLiteral("steps"), steps},
             {QStringLiteral("banners"), banners},

@@ -94,6 +94,7 @@ Panel panel(const CloudRecordReadings& r, bool fixture) {
     } else if (capturing) {
         p.showsWords = true;
         p.partialWords = QStringLiteral("Listening…");
+        p.listening = true;
     }
     p.showsSteps = r.phase == Phase::uploading || r.phase == Phase::working || r.phase == Phase::processing;
     if (!fixture) p.banners = banners(r);

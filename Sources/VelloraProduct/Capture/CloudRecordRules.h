@@ -55,6 +55,7 @@ struct Panel {
     bool showsWords = false;
     QString finalWords;
     QString partialWords;
+    bool listening = false;  // partialWords is the stand-in shown before any word is heard
     bool showsSteps = false;
     std::vector<Banner> banners;
     bool showsChanges = false;

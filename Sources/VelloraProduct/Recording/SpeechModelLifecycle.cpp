@@ -213,6 +213,7 @@ void VoiceCaptureModel::downloadModel(std::optional<LocalSpeechModel> model) {
     const LocalSpeechModel target = model.value_or(m_speechModel);
     if (m_downloadTask || !m_models) return;
     m_downloadingModel = target;
+    m_downloadFailure.reset();
     m_downloadedBytes = 0;
     m_modelProgress = 0.0;
     announce();
@@ -264,6 +265,7 @@ QCoro::Task<> VoiceCaptureModel::runDownload(std::shared_ptr<LocalSpeechModels> 
         co_return;
     }
     finishDownload(generation);
+    if (!cancelled) m_downloadFailure = *failure;
     if (cancelled) {
         if (target == m_speechModel)
             setModel(SpeechModelState::of(SpeechModelState::Kind::downloadCancelled), false,

@@ -110,6 +110,9 @@ public:
     int pendingTranscriptions() const noexcept { return m_pendingTranscriptions; }
     bool awaitingSpeechModel() const noexcept { return m_awaitingSpeechModel; }
     const std::optional<QString>& legacyModelRemoval() const noexcept { return m_legacyModelRemoval; }
+    // The sentence of the last download that failed (not a cancelled one),
+    // until the next download starts.
+    const std::optional<QString>& downloadFailure() const noexcept { return m_downloadFailure; }
     // The settings views dismiss the sentence by setting it absent.
     void setLegacyModelRemoval(std::optional<QString> sentence);
     // Advances before every write of the waiting list.
@@ -301,6 +304,7 @@ private:
     int m_pendingTranscriptions = 0;
     bool m_awaitingSpeechModel = false;
     std::optional<QString> m_legacyModelRemoval;
+    std::optional<QString> m_downloadFailure;
 
     // Private
     std::shared_ptr<LocalSpeechModels> m_models;

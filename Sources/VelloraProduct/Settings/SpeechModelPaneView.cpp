@@ -74,6 +74,10 @@ QString SpeechModelPaneView::legacyRemoval() const {
     return voice() ? voice()->legacyModelRemoval().value_or(QString()) : QString();
 }
 
+QString SpeechModelPaneView::downloadFailure() const {
+    return voice() ? voice()->downloadFailure().value_or(QString()) : QString();
+}
+
 void SpeechModelPaneView::act(const QString& modelID, const QString& key) {
     if (!voice()) return;
     VoiceCaptureModel& model = *voice();

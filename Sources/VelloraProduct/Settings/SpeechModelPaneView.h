@@ -25,6 +25,8 @@ class SpeechModelPaneView : public QObject {
     // shown, fraction, text, label (the bar's accessible name); empty when none runs.
     Q_PROPERTY(QVariantMap progress READ progress NOTIFY changed)
     Q_PROPERTY(QString legacyRemoval READ legacyRemoval NOTIFY changed)
+    // The sentence of the download that failed; empty when none did.
+    Q_PROPERTY(QString downloadFailure READ downloadFailure NOTIFY changed)
 
 public:
     explicit SpeechModelPaneView(QObject* parent = nullptr);
@@ -36,6 +38,7 @@ public:
     QString footer() const;
     QVariantMap progress() const;
     QString legacyRemoval() const;
+    QString downloadFailure() const;
 
     // Opens the models' source and licence pages; the browser by default.
     void setLinkOpener(std::function<void(const QUrl&)> open) { m_openLink = std::move(open); }

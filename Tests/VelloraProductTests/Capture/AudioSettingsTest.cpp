@@ -115,6 +115,25 @@ TEST_F(AudioPane, SoundSettingsFallBackToTheVolumeControlAndHideWithoutEither) {
     EXPECT_EQ(programs.started(), u"pavucontrol"_s);
 }
 
+TEST_F(AudioPane, InputDeviceRowNamesTheOnlyInput) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(audioSettingsUrl, {{u"notes"_s, QVariant::fromValue(&notes)}}), nullptr);
+    const struct {
+        QStringList inputs;
+        QString shown;
+    } cases[] = {
+        {{u"Built-in Audio Analog Stereo"_s}, u"Built-in Audio Analog Stereo"_s},
+        {{u"Built-in Audio Analog Stereo"_s, u"USB Headset"_s}, {}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inputs.join(u", "_s).toStdString());
+        audio()->setInputDevices([inputs = c.inputs] { return inputs; });
+        settle();
+        EXPECT_EQ(item(u"inputDeviceRow"_s)->property("detail").toString(), c.shown);
+    }
+}
+
 TEST_F(AudioPane, ChosenLanguageIsTheVoiceModelsAtOnce) {
     NotesModel& notes = localModel();
     ASSERT_NE(load(audioSettingsUrl, {{u"notes"_s, QVariant::fromValue(&notes)}}), nullptr);
@@ -225,7 +244,10 @@ TEST_P(AudioArtefacts, RenderForAPerson) {
         ASSERT_NE(load(screen.url, properties, screen.size), nullptr);
         access = screen.access;
         useMicrophone(permission());
-        if (audio()) audio()->setSoundSettings(programs.settings());
+        if (audio()) {
+            audio()->setSoundSettings(programs.settings());
+            audio()->setInputDevices([] { return QStringList{u"Built-in Audio Analog Stereo"_s}; });
+        }
         permission()->setSoundSettings(programs.settings());
         settle();
         QTest::qWait(200);

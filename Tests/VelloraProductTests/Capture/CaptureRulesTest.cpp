@@ -316,8 +316,10 @@ TEST(RecordPanelWords, PreviewWhileCapturingThenTheTranscriptInAnyPhase) {
     auto panel = CaptureRules::recordPanel(Phase::capturing, {}, {}, {}, true, false, false);
     EXPECT_TRUE(panel.showsWords);
     EXPECT_EQ(panel.partialWords, u"Listening…"_s);
+    EXPECT_TRUE(panel.listening);
     panel = CaptureRules::recordPanel(Phase::capturing, {}, {}, u"buy milk"_s, true, false, false);
     EXPECT_EQ(panel.partialWords, u"buy milk"_s);
+    EXPECT_FALSE(panel.listening);
     panel = CaptureRules::recordPanel(Phase::ready, {}, u"Buy milk."_s, {}, true, false, false);
     EXPECT_EQ(panel.finalWords, u"Buy milk."_s);
     EXPECT_TRUE(panel.partialWords.isEmpty());

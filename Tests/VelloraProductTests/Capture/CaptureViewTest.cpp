@@ -9,6 +9,7 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -143,6 +144,47 @@ TEST_F(CaptureWindow, FailedRecordingShowsItsPanelAndCloseHidesIt) {
     EXPECT_TRUE(shown(u"closePanel"_s));
     EXPECT_FALSE(shown(u"retryRecording"_s)) << "no session was kept";
     EXPECT_FALSE(shown(u"recordMeter"_s));
+}
+
+// What a screen reader hears of the live words: before anything is heard the
+// stand-in is a status, not words being transcribed.
+TEST_F(CaptureWindow, LiveWordsReadAsTheyAreShown) {
+    const auto heard = [&](const QString& name) {
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(item(name));
+        return access ? access->text(QAccessible::Name) : QString();
+    };
+    struct Case {
+        const char* name;
+        QString transcript;
+        QString preview;
+        QString shownPartial;
+        QString heard;
+    };
+    const Case cases[] = {
+        {"NothingHeardYet", {}, {}, u"Listening…"_s, u"Listening…"_s},
+        {"Preview", {}, u"buy milk and"_s, u"buy milk and"_s, u"Being transcribed: buy milk and"_s},
+        {"Both", u"Buy milk."_s, u"and call"_s, u"and call"_s, u"Buy milk. Being transcribed: and call"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotesModel& notes = localModel();
+        NotesWindowFixture local = recordIn(VoiceCaptureModel::Phase::capturing, u"Recording"_s, {}, c.preview);
+        NotesWindowFixture cloud;
+        cloud.cloudLibrary = true;
+        cloud.cloudRecord = CloudRecordStage{CloudRecordStage::Phase::capturing, u"00:42"_s, {}, {0.2},
+                                             c.transcript, c.preview};
+        // A recording in progress is followed in the compact window.
+        ASSERT_NE(load(notes, c.transcript.isEmpty() ? local : cloud), nullptr);
+        notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
+        settle();
+        ASSERT_TRUE(shown(u"compactCaptureView"_s));
+        EXPECT_EQ(item(u"compactWords"_s)->property("partialWords").toString(), c.shownPartial);
+        EXPECT_EQ(heard(u"compactWords"_s), c.heard);
+        window = nullptr;
+        loader.reset();
+        view.reset();
+        model.reset();
+    }
 }
 
 TEST_F(CaptureWindow, ComposerReturnSavesTheTrimmedTextAndBlankDoesNothing) {

@@ -93,10 +93,12 @@ TEST(CloudPanel, WordsFinalAndProvisional) {
     EXPECT_TRUE(p.showsWords);
     EXPECT_EQ(p.finalWords, QString());
     EXPECT_EQ(p.partialWords, u"Listening…"_s);
+    EXPECT_TRUE(p.listening) << "the stand-in is marked as such";
     r.provisional = u"and then we"_s;
     p = CloudRecordRules::panel(r, false);
     EXPECT_EQ(p.finalWords, QString());
     EXPECT_EQ(p.partialWords, u"and then we"_s);
+    EXPECT_FALSE(p.listening);
     r = signedIn(Phase::ready);
     EXPECT_FALSE(CloudRecordRules::panel(r, false).showsWords) << "ready without a transcript has no words";
     r.transcript = u"Buy milk."_s;

@@ -142,6 +142,23 @@ TEST_F(ModelsPane, DownloadWithProgressCancelKeepsThePartAndResumeFinishesIt) {
     saveAppearances(u"settings"_s, u"models-installed"_s);
 }
 
+TEST_F(ModelsPane, AFailedDownloadShowsItsSentenceUntilTheNextDownload) {
+    NotesModel& notes = open();
+    VoiceCaptureModel& voice = notes.voice();
+    EXPECT_FALSE(shown(u"downloadFailure"_s));
+    FakeService::Response refused;
+    refused.status = 500;
+    service.respondOnce("GET", balanced.source().path().toStdString(), refused);
+    click(u"model:balanced:download"_s);
+    ASSERT_TRUE(waitUntil([&] { return !voice.isDownloading() && shown(u"downloadFailure"_s); }))
+        << voice.modelStatus().toStdString();
+    EXPECT_EQ(item(u"downloadFailure"_s)->property("message").toString(), u"The speech model was not available from its pinned source. Try again later."_s);
+    saveAppearances(u"settings"_s, u"models-download-failed"_s);
+
+    click(u"model:balanced:download"_s);
+    EXPECT_FALSE(shown(u"downloadFailure"_s)) << "a new download clears the last one's failure";
+}
+
 TEST_F(ModelsPane, ADamagedFileIsRepairedThenAnotherModelIsUsedAndRemovedWithoutAsking) {
     std::string damaged = *fastBytes;
     damaged[100] ^= 1;

@@ -33,6 +33,7 @@ ColumnLayout {
         VLFormRow {
             objectName: "inputDeviceRow"
             title: "Input device"
+            detail: audio.inputDevice
             VLButton {
                 objectName: "soundSettings"
                 visible: audio.soundSettingsShown

@@ -100,6 +100,7 @@ Item {
                     anchors.bottom: parent.bottom
                     finalWords: root.state.finalWords || ""
                     partialWords: root.state.partialWords || ""
+                    listening: root.state.listening === true
                 }
             }
         }

@@ -9,10 +9,19 @@ Column {
 
     property string finalWords: ""
     property string partialWords: ""
+    // True while partialWords is only the stand-in shown before anything is
+    // heard: it is read as that status, not as words being transcribed.
+    property bool listening: false
 
     spacing: 0
     Accessible.role: Accessible.StaticText
-    Accessible.name: partialWords === "" ? finalWords : finalWords + " Being transcribed: " + partialWords
+    Accessible.name: {
+        if (listening) return partialWords
+        const parts = []
+        if (finalWords !== "") parts.push(finalWords)
+        if (partialWords !== "") parts.push("Being transcribed: " + partialWords)
+        return parts.join(" ")
+    }
 
     TextEdit {
         width: root.width

@@ -99,6 +99,7 @@ Item {
                 anchors.bottom: parent.bottom
                 finalWords: root.panel.finalWords || ""
                 partialWords: root.panel.partialWords || ""
+                listening: root.panel.listening === true
             }
         }
         VLLevelMeter {

@@ -108,6 +108,14 @@ ColumnLayout {
         }
     }
     VLBanner {
+        objectName: "downloadFailure"
+        Layout.fillWidth: true
+        visible: paneView.downloadFailure !== ""
+        tone: VLTone.Warning
+        symbol: "exclamationmark.triangle.fill"
+        message: paneView.downloadFailure
+    }
+    VLBanner {
         objectName: "legacyRemoval"
         Layout.fillWidth: true
         visible: paneView.legacyRemoval !== ""
