@@ -131,6 +131,9 @@ protected:
     }
 
     void TearDown() override {
+        // A list refresh still waiting on the fake when the test ends would
+        // leave its coroutine suspended for good: let it land first.
+        if (recorder) waitUntil([&] { return !recorder->loadingHistory(); }, std::chrono::seconds(10));
         // Lets released sessions and pending requests end before the fake goes.
         for (int i = 0; i < 20; ++i) {
             monotonic.advance(5);
