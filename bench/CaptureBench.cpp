@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -29,29 +30,54 @@ QByteArray chunk() {
     return bytes;
 }
 
-// Appends of 4,800-byte chunks into a fresh journal. 100 appends are ten
-// seconds of audio with ten checkpoints; 9 appends (43,200 bytes) stay below
-// the checkpoint interval, so only the write and the running hash are timed.
+// The same bytes hashed and written at the end of a fresh file: what the
+// journal's append cannot do with less. Nanoseconds.
+double rawSha256AndAppend(const QString& folder, const QByteArray& data, int appends) {
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/raw.pcm"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const auto start = std::chrono::steady_clock::now();
+    vellora::Sha256 hash;
+    off_t offset = 0;
+    for (int i = 0; i < appends; ++i) {
+        hash.add(data);
+        benchmark::DoNotOptimize(::pwrite(fd, data.constData(), static_cast<size_t>(data.size()), offset));
+        offset += data.size();
+    }
+    const auto end = std::chrono::steady_clock::now();
+    ::close(fd);
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+}
+
+// Appends of 4,800-byte chunks into a fresh journal, beside the raw hash and
+// write of the same bytes into a fresh file in the same iteration. 100
+// appends are ten seconds of audio with ten checkpoints; 9 appends (43,200
+// bytes) stay below the checkpoint interval, so only the write and the
+// running hash are timed: that ratio aims at 1.3.
 void BM_JournalAppend(benchmark::State& state) {
     const QByteArray data = chunk();
     const int appends = static_cast<int>(state.range(0));
+    double journalTime = 0, rawTime = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        // The folder is removed outside the timing too: deleting a file of
-        // fresh dirty pages costs more than the appends that wrote them.
+        // The folders are made and removed outside the timing: deleting a
+        // file of fresh dirty pages costs more than the appends that wrote it.
         auto temp = std::make_unique<QTemporaryDir>();
+        rawTime += rawSha256AndAppend(temp->path(), data, appends);
         auto journal = std::make_unique<vellora::CaptureAudioJournal>(temp->filePath(QStringLiteral("s")), QUuid::createUuid(),
                                                                       QStringLiteral("en"));
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < appends; ++i) journal->append(data);
-        state.PauseTiming();
+        const auto end = std::chrono::steady_clock::now();
+        const double spent = double(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+        journalTime += spent;
+        state.SetIterationTime(spent / 1e9);
         journal.reset();
         temp.reset();
-        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * appends * chunkBytes);
+    state.counters["ratio"] = rawTime > 0 ? journalTime / rawTime : 0;
+    if (appends < 10) state.counters["goal_ratio"] = 1.3;
 }
-BENCHMARK(BM_JournalAppend)->ArgName("appends")->Arg(100)->Arg(9)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_JournalAppend)->ArgName("appends")->Arg(100)->Arg(9)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_JournalCheckpointAlone(benchmark::State& state) {
     QTemporaryDir temp;

@@ -1,12 +1,19 @@
 // Starts one window and leaves at its first frame: "bare" is a plain Qt
 // Quick window of the main window's size, "vellora" the application's
 // whole launch. The startup benchmark times each as a fresh process.
+// "idle" launches the application, lets it settle and prints its resident
+// and proportional memory in KiB; "seed N" fills the local library the
+// application opens with N notes.
 #include "VelloraApp/AppDelegate.h"
+#include "VelloraCloudIntegration/ServiceConfiguration.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QFile>
 #include <QTimer>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -37,10 +44,60 @@ int application(int argc, char** argv) {
     return QApplication::exec();
 }
 
+// The kB figure of one "Name:   1234 kB" line of a /proc file.
+long long procKiB(const char* path, const QByteArray& name) {
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(name)) return line.mid(name.size()).trimmed().split(' ').constFirst().toLongLong();
+    return -1;
+}
+
+int idle(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vellora"));
+    vellora::AppDelegate delegate(vellora::AppPlatform::desktop());
+    QTimer::singleShot(0, &delegate, [&delegate] {
+        delegate.applicationDidFinishLaunching();
+        if (!delegate.window()) ::_exit(3);
+        // Settled: the work after the first frame and the library's load
+        // have had their time.
+        QTimer::singleShot(4000, [] {
+            std::printf("%lld %lld\n", procKiB("/proc/self/status", "VmRSS:"),
+                        procKiB("/proc/self/smaps_rollup", "Pss:"));
+            std::fflush(stdout);
+            ::_exit(0);
+        });
+    });
+    return QApplication::exec();
+}
+
+int seed(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int count = argc >= 3 ? std::atoi(argv[2]) : 0;
+    const vellora::ServiceConfiguration configuration = vellora::AppPlatform::desktop().configuration();
+    vellora::LocalNotesStore store(vellora::LocalNotesStore::directory(configuration.bundleID()));
+    store.open();
+    store.transaction([&](vellora::LocalNotesStore::Transaction& tx) {
+        for (int i = 0; i < count; ++i)
+            store.create(tx,
+                         notes::NoteInput(std::nullopt, QStringLiteral("Note %1").arg(i),
+                                          QStringLiteral("## Heading %1\nA paragraph of a typical note body. ")
+                                              .arg(i)
+                                              .repeated(4),
+                                          QStringList{i % 2 ? QStringLiteral("work") : QStringLiteral("home")},
+                                          i % 10 == 0, std::nullopt),
+                         QStringLiteral("n%1").arg(i));
+    });
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "bare") == 0) return bare(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "vellora") == 0) return application(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "idle") == 0) return idle(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "seed") == 0) return seed(argc, argv);
     return 1;
 }

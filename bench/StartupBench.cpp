@@ -1,49 +1,96 @@
 // Start to first window frame: the application's launch against a bare Qt
-// Quick window, each a fresh process (FirstFrameProbe), offscreen. The goal
-// is a ratio of at most 1.5; the counters hold both times and the ratio.
+// Quick window, each a fresh process (FirstFrameProbe), offscreen (goal: a
+// ratio of at most 1.5); a library of 100,000 notes against the empty one
+// (goal 1.2); and the settled memory with 100,000 notes against the empty
+// library (goal 2). The counters hold both figures and the ratio.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+#include <utility>
 
 namespace {
 
+constexpr int largeLibrary = 100'000;
+
 QString probe() { return QCoreApplication::applicationDirPath() + QStringLiteral("/first_frame_probe"); }
 
+// A private home for the probes: offscreen, its own data, settings and
+// runtime folders, so that every launch sees the same library.
+struct Home {
+    QTemporaryDir folder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
+    Home() {
+        QDir(folder.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(folder.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        env.insert(QStringLiteral("HOME"), folder.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath(QStringLiteral("run")));
+    }
+
+    // A home whose local library holds `notes` notes, made once per run.
+    static Home& withLibrary(int notes) {
+        static std::map<int, std::unique_ptr<Home>> homes;
+        auto& home = homes[notes];
+        if (!home) {
+            home = std::make_unique<Home>();
+            if (notes > 0) {
+                QProcess seeding;
+                seeding.setProcessEnvironment(home->env);
+                seeding.start(probe(), {QStringLiteral("seed"), QString::number(notes)});
+                seeding.waitForFinished(600'000);
+            }
+        }
+        return *home;
+    }
+};
+
 // Milliseconds from starting the probe until it left at its first frame.
-double firstFrame(const QString& mode, const QProcessEnvironment& env, benchmark::State& state) {
+double firstFrame(const QString& mode, const Home& home, benchmark::State& state) {
     QProcess process;
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(home.env);
     QElapsedTimer timer;
     timer.start();
     process.start(probe(), {mode});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+    if (!process.waitForFinished(60'000) || process.exitCode() != 0) {
         state.SkipWithError(("the " + mode.toStdString() + " probe did not show a frame").c_str());
         return 0;
     }
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void startToFirstFrame(benchmark::State& state) {
-    QTemporaryDir home;
-    QDir(home.path()).mkpath(QStringLiteral("run"));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+// The settled application's resident and proportional memory in KiB.
+std::pair<double, double> idleMemory(const Home& home, benchmark::State& state) {
+    QProcess process;
+    process.setProcessEnvironment(home.env);
+    process.start(probe(), {QStringLiteral("idle")});
+    if (!process.waitForFinished(60'000) || process.exitCode() != 0) {
+        state.SkipWithError("the idle probe did not settle");
+        return {0, 0};
+    }
+    const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 2) return {0, 0};
+    return {figures[0].toDouble(), figures[1].toDouble()};
+}
 
+// An empty library's launch against a bare Qt Quick window.
+void startToFirstFrame(benchmark::State& state) {
+    const Home& home = Home::withLibrary(0);
     double bare = 0, vellora = 0;
     for (auto _ : state) {
         // Baseline and application in the same iteration, so that both see
         // the same machine.
-        bare += firstFrame(QStringLiteral("bare"), env, state);
-        const double launch = firstFrame(QStringLiteral("vellora"), env, state);
+        bare += firstFrame(QStringLiteral("bare"), home, state);
+        const double launch = firstFrame(QStringLiteral("vellora"), home, state);
         vellora += launch;
         state.SetIterationTime(launch / 1000.0);
     }
@@ -54,9 +101,50 @@ void startToFirstFrame(benchmark::State& state) {
     state.counters["goal_ratio"] = 1.5;
 }
 
+// A library of 100,000 notes against the empty library: the first frame
+// must not wait for the notes.
+void startToFirstFrameLargeLibrary(benchmark::State& state) {
+    const Home& empty = Home::withLibrary(0);
+    const Home& large = Home::withLibrary(largeLibrary);
+    double emptyTime = 0, largeTime = 0;
+    for (auto _ : state) {
+        emptyTime += firstFrame(QStringLiteral("vellora"), empty, state);
+        const double launch = firstFrame(QStringLiteral("vellora"), large, state);
+        largeTime += launch;
+        state.SetIterationTime(launch / 1000.0);
+    }
+    const double n = double(state.iterations());
+    state.counters["empty_ms"] = emptyTime / n;
+    state.counters["notes100000_ms"] = largeTime / n;
+    state.counters["ratio"] = emptyTime > 0 ? largeTime / emptyTime : 0;
+    state.counters["goal_ratio"] = 1.2;
+}
+
+// Settled memory with 100,000 notes against the empty library.
+void idleMemoryLargeLibrary(benchmark::State& state) {
+    const Home& empty = Home::withLibrary(0);
+    const Home& large = Home::withLibrary(largeLibrary);
+    double emptyRss = 0, emptyPss = 0, largeRss = 0, largePss = 0;
+    for (auto _ : state) {
+        const auto [rss0, pss0] = idleMemory(empty, state);
+        const auto [rss1, pss1] = idleMemory(large, state);
+        emptyRss += rss0, emptyPss += pss0, largeRss += rss1, largePss += pss1;
+        state.SetIterationTime(1);
+    }
+    const double n = double(state.iterations());
+    state.counters["empty_rss_MiB"] = emptyRss / n / 1024;
+    state.counters["empty_pss_MiB"] = emptyPss / n / 1024;
+    state.counters["notes100000_rss_MiB"] = largeRss / n / 1024;
+    state.counters["notes100000_pss_MiB"] = largePss / n / 1024;
+    state.counters["ratio"] = emptyRss > 0 ? largeRss / emptyRss : 0;
+    state.counters["goal_ratio"] = 2;
+}
+
 } // namespace
 
 BENCHMARK(startToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(startToFirstFrameLargeLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(idleMemoryLargeLibrary)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
