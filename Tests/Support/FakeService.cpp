@@ -187,7 +187,9 @@ FakeService::FakeService() : m_impl(std::make_unique<Impl>()) {
     while (!m_impl->server.is_running() && !m_impl->finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-FakeService::~FakeService() {
+FakeService::~FakeService() { stop(); }
+
+void FakeService::stop() {
     {
         std::lock_guard lock(m_impl->stopMutex);
         m_impl->stopping = true;

@@ -63,6 +63,11 @@ public:
     // once, before any route.
     void respondOnce(const std::string& method, const std::string& path, Response response);
 
+    // Closes every connection and stops answering, as the destructor does;
+    // a test calls it early to let its clients see the close while its
+    // event loop still runs. Later calls do nothing.
+    void stop();
+
     std::vector<Request> requests() const;
     std::size_t requestCount() const;
     void clearRequests();

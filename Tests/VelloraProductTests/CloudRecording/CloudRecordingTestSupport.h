@@ -131,9 +131,6 @@ protected:
     }
 
     void TearDown() override {
-        // A list refresh still waiting on the fake when the test ends would
-        // leave its coroutine suspended for good: let it land first.
-        if (recorder) waitUntil([&] { return !recorder->loadingHistory(); }, std::chrono::seconds(10));
         // Lets released sessions and pending requests end before the fake goes.
         for (int i = 0; i < 20; ++i) {
             monotonic.advance(5);
@@ -144,6 +141,10 @@ protected:
         runEventsFor(std::chrono::milliseconds(20));
         notes.reset();
         runEventsFor(std::chrono::milliseconds(20));
+        // A request still on its way would keep its coroutine suspended past
+        // the end of the test: the fake's close lets each one end now.
+        fake.stop();
+        runEventsFor(std::chrono::milliseconds(50));
         QNetworkAccessManager().clearConnectionCache();
     }
 
