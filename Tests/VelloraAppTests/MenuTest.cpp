@@ -289,6 +289,74 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"capture", "capture", std::nullopt, "notes"}),
     [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
 
+// Ctrl+F from the keyboard: in a note the editor's own find bar opens and
+// the note stays; Ctrl+G and Shift+Ctrl+G step through its matches; in the
+// notes list the search field takes the keyboard.
+TEST(MainMenu, CtrlFFindsInTheNoteElseFocusesTheListSearch) {
+    TestApplication app;
+    auto delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    NotesModel& model = *delegate->model();
+    auto* view = window->property("view").value<NotesWindowView*>();
+    ASSERT_NE(view, nullptr);
+    if (view->screen() == QLatin1String("onboarding")) view->finishOnboarding(false);
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return model.selection().has_value(); }));
+    QQuickItem* body = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        body = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("noteBody")));
+        return body && body->isVisible() && body->width() > 0;
+    }));
+    clickCentre(window, body);
+    ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == body; }));
+    for (const char key : std::string("milk, more milk")) QTest::keyClick(window, key);
+    const std::optional<QString> note = model.selection();
+
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    auto* bar = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("findBar")));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    auto* field = qobject_cast<QQuickItem*>(findByName(bar, QStringLiteral("findField")));
+    EXPECT_TRUE(waitUntil([&] { return field->hasActiveFocus(); })) << "the find field takes the keyboard";
+    test::runEventsFor(std::chrono::milliseconds(250));
+    EXPECT_EQ(model.section(), QStringLiteral("notes"));
+    EXPECT_EQ(model.selection(), note) << "the note stays open";
+
+    for (const char key : std::string("MILK")) QTest::keyClick(window, key);
+    EXPECT_EQ(body->property("selectionStart").toInt(), 0);
+    EXPECT_EQ(body->property("selectedText").toString(), QStringLiteral("milk"));
+    for (const ArtefactAppearance& appearance : artefactAppearances()) {
+        appearance.apply();
+        test::runEventsFor(std::chrono::milliseconds(50));
+        saveArtefact(window, QStringLiteral("app"), QStringLiteral("editor-find"), appearance);
+    }
+    QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(body->property("selectionStart").toInt(), 11);
+    QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(body->property("selectionStart").toInt(), 0) << "wraps round";
+    QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(body->property("selectionStart").toInt(), 11);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(window->activeFocusItem(), body) << "the text has the keyboard back";
+    EXPECT_EQ(body->property("text").toString(), QStringLiteral("milk, more milk"));
+
+    // From the note's text to the list: Ctrl+2 shows it, Ctrl+F focuses Search.
+    QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_EQ(model.selection(), std::nullopt);
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] {
+        QQuickItem* focused = window->activeFocusItem();
+        for (QQuickItem* item = focused; item; item = item->parentItem())
+            if (item->objectName() == QLatin1String("librarySearch")) return true;
+        return false;
+    })) << "the notes list's Search field takes the keyboard";
+    EXPECT_EQ(model.section(), QStringLiteral("notes"));
+}
+
 // An editor in the window: the edit items follow its focus and selection.
 TEST(MainMenu, EditItemsActOnTheFocusedTextItemElseAreDisabled) {
     TestApplication app;
