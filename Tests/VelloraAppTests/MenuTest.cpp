@@ -10,7 +10,10 @@
 #include "VelloraProduct/qml/Window/GoMenu.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
+#include <QGuiApplication>
 #include <QQmlComponent>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -426,6 +429,90 @@ TEST(MainMenu, ToggleSidebarHidesAndShowsTheWorkspaceSidebar) {
     ASSERT_TRUE(waitUntil([&] { return viewMenu->property("opened").toBool(); }));
     clickCentre(window, qobject_cast<QQuickItem*>(item));
     EXPECT_TRUE(waitUntil([&] { return sidebar->isVisible(); }));
+}
+
+// A menu bar title as drawn, found by its text.
+QQuickItem* menuTitle(QQuickWindow* window, const QString& text) {
+    auto* bar = qobject_cast<QQuickItem*>(window->property("menuBar").value<QObject*>());
+    if (!bar) return nullptr;
+    for (QQuickItem* candidate : bar->findChildren<QQuickItem*>())
+        if (candidate->property("text").toString() == text && candidate->property("menu").isValid()) return candidate;
+    return nullptr;
+}
+
+QObject* barMenu(QQuickWindow* window, const QString& title) {
+    return window->property("menuBar").value<QObject*>()->findChild<QObject*>(QStringLiteral("menu-") + title);
+}
+
+// A click where a person's pointer moves there first: the item under it is
+// hovered, as on screen.
+void pointAndClick(QQuickWindow* window, QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseMove(window, centre);
+    test::runEventsFor(std::chrono::milliseconds(50));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    QCoreApplication::processEvents();
+}
+
+// A menu closed with Escape leaves the bar as it was: the next click on a
+// title opens its menu, the same one or another.
+TEST(MainMenu, AfterEscapeTheNextClickOnATitleOpensItsMenu) {
+    // As on a desktop: the title under the pointer is hovered.
+    const bool hoverEffects = QGuiApplication::styleHints()->useHoverEffects();
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
+    const auto restore = qScopeGuard([&] { QGuiApplication::styleHints()->setUseHoverEffects(hoverEffects); });
+    TestApplication app;
+    auto delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    QQuickItem* go = menuTitle(window, QStringLiteral("Go"));
+    QQuickItem* help = menuTitle(window, QStringLiteral("Help"));
+    ASSERT_TRUE(go && help);
+    QObject* goMenu = barMenu(window, QStringLiteral("Go"));
+    QObject* helpMenu = barMenu(window, QStringLiteral("Help"));
+    auto opened = [](QObject* menu) { return [menu] { return menu->property("opened").toBool(); }; };
+    auto closed = [](QObject* menu) { return [menu] { return !menu->property("visible").toBool(); }; };
+
+    pointAndClick(window, go);
+    ASSERT_TRUE(waitUntil(opened(goMenu)));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(closed(goMenu)));
+    pointAndClick(window, go);
+    EXPECT_TRUE(waitUntil(opened(goMenu))) << "the same title";
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(closed(goMenu)));
+    pointAndClick(window, help);
+    EXPECT_TRUE(waitUntil(opened(helpMenu))) << "another title";
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(closed(helpMenu)));
+    pointAndClick(window, help);
+    EXPECT_TRUE(waitUntil(opened(helpMenu)));
+}
+
+// Help › Export Diagnostics…: the menu is gone before the save panel opens.
+TEST(MainMenu, ExportDiagnosticsClosesTheHelpMenuBeforeTheSavePanel) {
+    TestApplication app;
+    auto delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    QObject* helpMenu = barMenu(window, QStringLiteral("Help"));
+    std::optional<bool> menuShownUnderPanel;
+    app.files->whileShown = [&] { menuShownUnderPanel = helpMenu->property("visible").toBool(); };
+
+    pointAndClick(window, menuTitle(window, QStringLiteral("Help")));
+    ASSERT_TRUE(waitUntil([&] { return helpMenu->property("opened").toBool(); }));
+    QQuickItem* entry = nullptr;
+    for (QQuickItem* candidate : qobject_cast<QQuickItem*>(window->property("menuBar").value<QObject*>())->findChildren<QQuickItem*>())
+        if (candidate->property("text").toString() == QStringLiteral("Export Diagnostics…")) entry = candidate;
+    ASSERT_NE(entry, nullptr);
+    pointAndClick(window, entry);
+    ASSERT_TRUE(waitUntil([&] { return menuShownUnderPanel.has_value(); })) << "the save panel opens";
+    EXPECT_FALSE(*menuShownUnderPanel) << "the Help menu is closed first";
+    EXPECT_EQ(app.files->requests.size(), 1u);
 }
 
 // The menu bar with its Go menu open, in every appearance.
