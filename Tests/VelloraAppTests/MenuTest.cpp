@@ -515,6 +515,40 @@ TEST(MainMenu, ExportDiagnosticsClosesTheHelpMenuBeforeTheSavePanel) {
     EXPECT_EQ(app.files->requests.size(), 1u);
 }
 
+// The pointer rests on the notes list's Filter button until its tool tip
+// shows, then opens its menu: the tool tip goes, the menu stays.
+TEST(MainMenu, AToolTipHidesWhenAMenuOpens) {
+    const bool hoverEffects = QGuiApplication::styleHints()->useHoverEffects();
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
+    const auto restore = qScopeGuard([&] { QGuiApplication::styleHints()->setUseHoverEffects(hoverEffects); });
+    TestApplication app;
+    auto delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    auto* view = window->property("view").value<NotesWindowView*>();
+    ASSERT_NE(view, nullptr);
+    if (view->screen() == QLatin1String("onboarding")) view->finishOnboarding(false);
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+    QQuickItem* filter = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        filter = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("filterButton")));
+        return filter && filter->isVisible();
+    }));
+    QObject* toolTip = findByName(filter, QStringLiteral("toolTip"));
+    QObject* menu = findByName(filter, QStringLiteral("filterMenu"));
+    ASSERT_TRUE(toolTip && menu);
+    const QPoint centre = filter->mapToScene(QPointF(filter->width() / 2, filter->height() / 2)).toPoint();
+    QTest::mouseMove(window, centre);
+    ASSERT_TRUE(waitUntil([&] { return toolTip->property("opened").toBool(); })) << "the tool tip shows";
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return !toolTip->property("visible").toBool(); })) << "the tool tip hides";
+    test::runEventsFor(std::chrono::milliseconds(800));
+    EXPECT_FALSE(toolTip->property("visible").toBool()) << "and stays hidden while the menu is open";
+    EXPECT_TRUE(menu->property("opened").toBool());
+}
+
 // The menu bar with its Go menu open, in every appearance.
 class OpenMenu : public ::testing::TestWithParam<ArtefactAppearance> {};
 
