@@ -505,6 +505,8 @@ TEST(MainMenu, ExportDiagnosticsClosesTheHelpMenuBeforeTheSavePanel) {
 
     pointAndClick(window, menuTitle(window, QStringLiteral("Help")));
     ASSERT_TRUE(waitUntil([&] { return helpMenu->property("opened").toBool(); }));
+    // The open menu lays its items out in the next frames.
+    test::runEventsFor(std::chrono::milliseconds(150));
     QQuickItem* entry = nullptr;
     for (QQuickItem* candidate : qobject_cast<QQuickItem*>(window->property("menuBar").value<QObject*>())->findChildren<QQuickItem*>())
         if (candidate->property("text").toString() == QStringLiteral("Export Diagnostics…")) entry = candidate;
