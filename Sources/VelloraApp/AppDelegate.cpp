@@ -1,6 +1,7 @@
 #include "VelloraApp/AppDelegate.h"
 
 #include "VelloraApp/AppMenu.h"
+#include "VelloraApp/QmlAlertPresenter.h"
 #include "VelloraApp/TerminationSignals.h"
 #include "VelloraApp/WindowResponder.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
@@ -61,7 +62,7 @@ QString errorDescription(const std::exception& error) {
 AppPlatform AppPlatform::desktop() {
     AppPlatform platform;
     platform.configuration = [] { return ServiceConfiguration::current(); };
-    platform.alerts = std::make_shared<MessageBoxAlertPresenter>();
+    platform.alerts = std::make_shared<QmlAlertPresenter>(std::make_shared<MessageBoxAlertPresenter>());
     platform.files = std::make_shared<DialogFileChooser>();
     platform.revealer = std::make_shared<DesktopFileRevealer>();
     platform.browser = std::make_shared<DesktopUrlOpener>();
@@ -225,6 +226,8 @@ bool AppDelegate::createWindow(const QString& title) {
     root->setParent(m_engine.get());
     NotesWindowChrome::install(*m_window, title);
     m_window->installEventFilter(this);
+    if (auto alerts = std::dynamic_pointer_cast<QmlAlertPresenter>(m_platform.alerts))
+        alerts->attach(m_engine.get(), [this]() -> QWindow* { return m_window; });
     return true;
 }
 

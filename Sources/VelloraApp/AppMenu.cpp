@@ -58,6 +58,16 @@ bool answers(const QObject* object, const QByteArray& signature) {
     return meta->indexOfMethod(variantForm.constData()) >= 0;
 }
 
+// The first item called `name` that is on screen, in the item tree under
+// `root` (pages that are not shown keep their items).
+QQuickItem* shownItemNamed(QQuickItem* root, const QString& name) {
+    if (!root || !root->isVisible()) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = shownItemNamed(child, name)) return found;
+    return nullptr;
+}
+
 } // namespace
 
 AppMenu::AppMenu(NotesModel* model, QString name, QObject* parent)
@@ -405,15 +415,12 @@ void AppMenu::find() {
         m_model->setSection(QStringLiteral("notes"));
         m_model->setSelection(std::nullopt);
     }
-    // The page may change first; the toolbar's search field then takes focus.
+    // The page may change first; the shown list's search field then takes
+    // focus.
     QTimer::singleShot(150, this, [this] {
         if (!m_keyWindow) return;
-        if (auto* field = m_keyWindow->findChild<QQuickItem*>(QStringLiteral("toolbarSearchField")))
+        if (QQuickItem* field = shownItemNamed(m_keyWindow->contentItem(), QStringLiteral("librarySearch")))
             field->forceActiveFocus(Qt::ShortcutFocusReason);
-        else if (QQuickItem* content = m_keyWindow->contentItem()) {
-            const auto fields = content->findChildren<QQuickItem*>(QStringLiteral("toolbarSearchField"));
-            if (!fields.isEmpty()) fields.constFirst()->forceActiveFocus(Qt::ShortcutFocusReason);
-        }
     });
 }
 

@@ -22,6 +22,37 @@
 
 namespace vellora {
 
+namespace {
+
+// The tray menu in the design system's colours of the current appearance,
+// as the window's menus are: the widget palette would keep it light in dark
+// mode.
+QPalette menuPalette() {
+    const design::Appearance appearance =
+        VLAppearance::instance() ? VLAppearance::instance()->appearance() : design::Appearance::Light;
+    auto token = [appearance](const char* name) {
+        const std::optional<design::DesignTokenColor> color = design::colorToken(QString::fromLatin1(name));
+        return color ? color->resolve(appearance) : QColor();
+    };
+    QPalette palette = QGuiApplication::palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, token("surfaceRaised"));
+        palette.setColor(group, QPalette::Base, token("surfaceRaised"));
+        palette.setColor(group, QPalette::Button, token("surfaceRaised"));
+        palette.setColor(group, QPalette::WindowText, token(group == QPalette::Disabled ? "textTertiary" : "text"));
+        palette.setColor(group, QPalette::Text, token(group == QPalette::Disabled ? "textTertiary" : "text"));
+        palette.setColor(group, QPalette::ButtonText, token(group == QPalette::Disabled ? "textTertiary" : "text"));
+        palette.setColor(group, QPalette::Highlight, token("accentFill"));
+        palette.setColor(group, QPalette::HighlightedText, token("textOnAccent"));
+        palette.setColor(group, QPalette::Mid, token("separator"));
+        palette.setColor(group, QPalette::Light, token("separator"));
+        palette.setColor(group, QPalette::Dark, token("borderStrong"));
+    }
+    return palette;
+}
+
+} // namespace
+
 StatusItemController::StatusItemController(NotesModel& model, std::function<bool()> presentsSheet,
                                            std::function<void()> showWindow, TrayAvailable trayAvailable,
                                            QObject* parent)
@@ -36,6 +67,10 @@ StatusItemController::StatusItemController(NotesModel& model, std::function<bool
     connect(&m_model.voice(), &VoiceCaptureModel::changed, this, &StatusItemController::scheduleRefresh);
     connect(&m_model.talk(), &LocalTalkCoordinator::changed, this, &StatusItemController::scheduleRefresh);
     connect(&m_model.cloudTalk(), &CloudTalkModel::changed, this, &StatusItemController::scheduleRefresh);
+    if (VLAppearance* appearance = VLAppearance::instance())
+        connect(appearance, &VLAppearance::appearanceChanged, this, [this] {
+            if (m_menu) m_menu->setPalette(menuPalette());
+        });
     apply();
 }
 
@@ -51,6 +86,7 @@ void StatusItemController::apply() {
     const bool on = settingIsOn() && m_trayAvailable();
     if (on && !m_item) {
         m_menu = std::make_unique<QMenu>();
+        m_menu->setPalette(menuPalette());
         connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusItemController::menuNeedsUpdate);
         m_item = std::make_unique<QSystemTrayIcon>();
         m_item->setContextMenu(m_menu.get());

@@ -9,6 +9,7 @@
 
 #include <QUrl>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,12 +38,15 @@ public:
     void answer(std::optional<QString> path) { m_answers.push_back(std::move(path)); }
     std::optional<QString> chooseSaveFile(const SavePanelRequest& request) override {
         requests.push_back(request);
+        if (whileShown) whileShown();
         if (m_answers.empty()) return std::nullopt;
         std::optional<QString> path = std::move(m_answers.front());
         m_answers.pop_front();
         return path;
     }
     std::vector<SavePanelRequest> requests;
+    // Runs while the panel would be on screen, to look at what else is.
+    std::function<void()> whileShown;
 
 private:
     std::deque<std::optional<QString>> m_answers;

@@ -10,7 +10,10 @@
 #include "VelloraProduct/qml/Window/GoMenu.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
+#include <QGuiApplication>
 #include <QQmlComponent>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -289,6 +292,74 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"capture", "capture", std::nullopt, "notes"}),
     [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
 
+// Ctrl+F from the keyboard: in a note the editor's own find bar opens and
+// the note stays; Ctrl+G and Shift+Ctrl+G step through its matches; in the
+// notes list the search field takes the keyboard.
+TEST(MainMenu, CtrlFFindsInTheNoteElseFocusesTheListSearch) {
+    TestApplication app;
+    auto delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    NotesModel& model = *delegate->model();
+    auto* view = window->property("view").value<NotesWindowView*>();
+    ASSERT_NE(view, nullptr);
+    if (view->screen() == QLatin1String("onboarding")) view->finishOnboarding(false);
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return model.selection().has_value(); }));
+    QQuickItem* body = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        body = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("noteBody")));
+        return body && body->isVisible() && body->width() > 0;
+    }));
+    clickCentre(window, body);
+    ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == body; }));
+    for (const char key : std::string("milk, more milk")) QTest::keyClick(window, key);
+    const std::optional<QString> note = model.selection();
+
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    auto* bar = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("findBar")));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    auto* field = qobject_cast<QQuickItem*>(findByName(bar, QStringLiteral("findField")));
+    EXPECT_TRUE(waitUntil([&] { return field->hasActiveFocus(); })) << "the find field takes the keyboard";
+    test::runEventsFor(std::chrono::milliseconds(250));
+    EXPECT_EQ(model.section(), QStringLiteral("notes"));
+    EXPECT_EQ(model.selection(), note) << "the note stays open";
+
+    for (const char key : std::string("MILK")) QTest::keyClick(window, key);
+    EXPECT_EQ(body->property("selectionStart").toInt(), 0);
+    EXPECT_EQ(body->property("selectedText").toString(), QStringLiteral("milk"));
+    for (const ArtefactAppearance& appearance : artefactAppearances()) {
+        appearance.apply();
+        test::runEventsFor(std::chrono::milliseconds(50));
+        saveArtefact(window, QStringLiteral("app"), QStringLiteral("editor-find"), appearance);
+    }
+    QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(body->property("selectionStart").toInt(), 11);
+    QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(body->property("selectionStart").toInt(), 0) << "wraps round";
+    QTest::keyClick(window, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(body->property("selectionStart").toInt(), 11);
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(window->activeFocusItem(), body) << "the text has the keyboard back";
+    EXPECT_EQ(body->property("text").toString(), QStringLiteral("milk, more milk"));
+
+    // From the note's text to the list: Ctrl+2 shows it, Ctrl+F focuses Search.
+    QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_EQ(model.selection(), std::nullopt);
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] {
+        QQuickItem* focused = window->activeFocusItem();
+        for (QQuickItem* item = focused; item; item = item->parentItem())
+            if (item->objectName() == QLatin1String("librarySearch")) return true;
+        return false;
+    })) << "the notes list's Search field takes the keyboard";
+    EXPECT_EQ(model.section(), QStringLiteral("notes"));
+}
+
 // An editor in the window: the edit items follow its focus and selection.
 TEST(MainMenu, EditItemsActOnTheFocusedTextItemElseAreDisabled) {
     TestApplication app;
@@ -358,6 +429,126 @@ TEST(MainMenu, ToggleSidebarHidesAndShowsTheWorkspaceSidebar) {
     ASSERT_TRUE(waitUntil([&] { return viewMenu->property("opened").toBool(); }));
     clickCentre(window, qobject_cast<QQuickItem*>(item));
     EXPECT_TRUE(waitUntil([&] { return sidebar->isVisible(); }));
+}
+
+// A menu bar title as drawn, found by its text.
+QQuickItem* menuTitle(QQuickWindow* window, const QString& text) {
+    auto* bar = qobject_cast<QQuickItem*>(window->property("menuBar").value<QObject*>());
+    if (!bar) return nullptr;
+    for (QQuickItem* candidate : bar->findChildren<QQuickItem*>())
+        if (candidate->property("text").toString() == text && candidate->property("menu").isValid()) return candidate;
+    return nullptr;
+}
+
+QObject* barMenu(QQuickWindow* window, const QString& title) {
+    return window->property("menuBar").value<QObject*>()->findChild<QObject*>(QStringLiteral("menu-") + title);
+}
+
+// A click where a person's pointer moves there first: the item under it is
+// hovered, as on screen.
+void pointAndClick(QQuickWindow* window, QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseMove(window, centre);
+    test::runEventsFor(std::chrono::milliseconds(50));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    QCoreApplication::processEvents();
+}
+
+// A menu closed with Escape leaves the bar as it was: the next click on a
+// title opens its menu, the same one or another.
+TEST(MainMenu, AfterEscapeTheNextClickOnATitleOpensItsMenu) {
+    // As on a desktop: the title under the pointer is hovered.
+    const bool hoverEffects = QGuiApplication::styleHints()->useHoverEffects();
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
+    const auto restore = qScopeGuard([&] { QGuiApplication::styleHints()->setUseHoverEffects(hoverEffects); });
+    TestApplication app;
+    auto delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    QQuickItem* go = menuTitle(window, QStringLiteral("Go"));
+    QQuickItem* help = menuTitle(window, QStringLiteral("Help"));
+    ASSERT_TRUE(go && help);
+    QObject* goMenu = barMenu(window, QStringLiteral("Go"));
+    QObject* helpMenu = barMenu(window, QStringLiteral("Help"));
+    auto opened = [](QObject* menu) { return [menu] { return menu->property("opened").toBool(); }; };
+    auto closed = [](QObject* menu) { return [menu] { return !menu->property("visible").toBool(); }; };
+
+    pointAndClick(window, go);
+    ASSERT_TRUE(waitUntil(opened(goMenu)));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(closed(goMenu)));
+    pointAndClick(window, go);
+    EXPECT_TRUE(waitUntil(opened(goMenu))) << "the same title";
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(closed(goMenu)));
+    pointAndClick(window, help);
+    EXPECT_TRUE(waitUntil(opened(helpMenu))) << "another title";
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(closed(helpMenu)));
+    pointAndClick(window, help);
+    EXPECT_TRUE(waitUntil(opened(helpMenu)));
+}
+
+// Help › Export Diagnostics…: the menu is gone before the save panel opens.
+TEST(MainMenu, ExportDiagnosticsClosesTheHelpMenuBeforeTheSavePanel) {
+    TestApplication app;
+    auto delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    QObject* helpMenu = barMenu(window, QStringLiteral("Help"));
+    std::optional<bool> menuShownUnderPanel;
+    app.files->whileShown = [&] { menuShownUnderPanel = helpMenu->property("visible").toBool(); };
+
+    pointAndClick(window, menuTitle(window, QStringLiteral("Help")));
+    ASSERT_TRUE(waitUntil([&] { return helpMenu->property("opened").toBool(); }));
+    // The open menu lays its items out in the next frames.
+    test::runEventsFor(std::chrono::milliseconds(150));
+    QQuickItem* entry = nullptr;
+    for (QQuickItem* candidate : qobject_cast<QQuickItem*>(window->property("menuBar").value<QObject*>())->findChildren<QQuickItem*>())
+        if (candidate->property("text").toString() == QStringLiteral("Export Diagnostics…")) entry = candidate;
+    ASSERT_NE(entry, nullptr);
+    pointAndClick(window, entry);
+    ASSERT_TRUE(waitUntil([&] { return menuShownUnderPanel.has_value(); })) << "the save panel opens";
+    EXPECT_FALSE(*menuShownUnderPanel) << "the Help menu is closed first";
+    EXPECT_EQ(app.files->requests.size(), 1u);
+}
+
+// The pointer rests on the notes list's Filter button until its tool tip
+// shows, then opens its menu: the tool tip goes, the menu stays.
+TEST(MainMenu, AToolTipHidesWhenAMenuOpens) {
+    const bool hoverEffects = QGuiApplication::styleHints()->useHoverEffects();
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
+    const auto restore = qScopeGuard([&] { QGuiApplication::styleHints()->setUseHoverEffects(hoverEffects); });
+    TestApplication app;
+    auto delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    auto* view = window->property("view").value<NotesWindowView*>();
+    ASSERT_NE(view, nullptr);
+    if (view->screen() == QLatin1String("onboarding")) view->finishOnboarding(false);
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    QTest::keyClick(window, Qt::Key_2, Qt::ControlModifier);
+    QQuickItem* filter = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        filter = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("filterButton")));
+        return filter && filter->isVisible();
+    }));
+    QObject* toolTip = findByName(filter, QStringLiteral("toolTip"));
+    QObject* menu = findByName(filter, QStringLiteral("filterMenu"));
+    ASSERT_TRUE(toolTip && menu);
+    const QPoint centre = filter->mapToScene(QPointF(filter->width() / 2, filter->height() / 2)).toPoint();
+    QTest::mouseMove(window, centre);
+    ASSERT_TRUE(waitUntil([&] { return toolTip->property("opened").toBool(); })) << "the tool tip shows";
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return !toolTip->property("visible").toBool(); })) << "the tool tip hides";
+    test::runEventsFor(std::chrono::milliseconds(800));
+    EXPECT_FALSE(toolTip->property("visible").toBool()) << "and stays hidden while the menu is open";
+    EXPECT_TRUE(menu->property("opened").toBool());
 }
 
 // The menu bar with its Go menu open, in every appearance.

@@ -230,6 +230,32 @@ TEST(StatusItem, TheSettingShowsAndRemovesTheItemAtOnce) {
               (QStringList{"Start Recording", "-", "Open Vellora", "Settings…", "-", "Quit Vellora"}));
 }
 
+// The tray menu follows the appearance set after it was made, as the
+// window's menus do: dark in dark mode, its texts readable.
+class TrayMenuLook : public ::testing::TestWithParam<ArtefactAppearance> {};
+
+TEST_P(TrayMenuLook, FollowsTheAppearance) {
+    TrayFixture f;
+    QMenu* menu = f.controller->menu();
+    ASSERT_NE(menu, nullptr);
+    GetParam().apply();
+    menu->adjustSize();
+    const QImage drawn = menu->grab().toImage();
+    saveArtefact(drawn, QStringLiteral("app"), QStringLiteral("tray-menu"), GetParam());
+    const QColor fill = drawn.pixelColor(drawn.width() - 4, drawn.height() / 2);
+    const bool dark = GetParam().scheme == VLColorScheme::Dark;
+    EXPECT_EQ(fill.lightness() < 128, dark) << fill.name().toStdString();
+    EXPECT_EQ(menu->palette().color(QPalette::Window).lightness() < 128, dark);
+    EXPECT_EQ(menu->palette().color(QPalette::Text).lightness() < 128, !dark);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, TrayMenuLook, ::testing::ValuesIn(artefactAppearances()),
+                         [](const ::testing::TestParamInfo<ArtefactAppearance>& info) {
+                             std::string name(info.param.name);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
 TEST(StatusItem, WithoutATrayThereIsNoItem) {
     TestApplication app;
     auto delegate = app.launch();

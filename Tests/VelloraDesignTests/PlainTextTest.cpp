@@ -74,6 +74,8 @@ protected:
 // content of popups such as tool tips, which are not visual children.
 void collectTexts(QObject* object, QSet<QObject*>& seen, QList<QQuickItem*>& texts) {
     if (!object || seen.contains(object)) return;
+    // A control's Window attached object leads to the whole window's content.
+    if (object->inherits("QQuickWindowAttached")) return;
     seen.insert(object);
     if (object->inherits("QQuickText")) texts.append(qobject_cast<QQuickItem*>(object));
     for (QObject* child : object->children()) collectTexts(child, seen, texts);

@@ -49,9 +49,30 @@ MenuBar {
     Component {
         id: menuComponent
         Menu {
+            id: menu
             property int menuIndex
             palette: bar.palette
             onAboutToShow: bar.appMenu.revalidate()
+            // A chosen item acts once its menu is off the screen, so that a
+            // panel or an alert it opens never has the menu drawn under it.
+            property var chosen: null
+            onClosed: {
+                if (!chosen) return
+                const item = chosen
+                chosen = null
+                Qt.callLater(function() { bar.appMenu.trigger(item.menuIndex, item.itemIndex) })
+            }
+            // The bar keeps a menu that closes under its hovered title (Escape
+            // with the pointer on the title) as still open, and swallows the
+            // next click on that title as "close". Disabled for this moment,
+            // the title lets the bar forget the menu; this handler runs
+            // before the bar's own.
+            onAboutToHide: {
+                const title = bar.itemAt(menu.menuIndex)
+                if (!title || !title.hovered) return
+                title.enabled = false
+                Qt.callLater(function() { title.enabled = true })
+            }
         }
     }
     Component {
@@ -84,7 +105,11 @@ MenuBar {
                     color: entry.highlighted ? VLColor.textOnAccent : VLColor.textSecondary
                 }
             }
-            onTriggered: bar.appMenu.trigger(menuIndex, itemIndex)
+            onTriggered: {
+                const menu = bar.menuAt(menuIndex)
+                if (menu && menu.visible) menu.chosen = {menuIndex: menuIndex, itemIndex: itemIndex}
+                else bar.appMenu.trigger(menuIndex, itemIndex)
+            }
         }
     }
     Component {

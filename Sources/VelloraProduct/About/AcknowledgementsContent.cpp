@@ -1,5 +1,7 @@
 #include "VelloraProduct/About/AcknowledgementsContent.h"
 
+#include "VelloraProduct/Library/TextFinder.h"
+
 #include <QDir>
 #include <unicode/udat.h>
 #include <unicode/ucal.h>
@@ -59,14 +61,7 @@ QString AcknowledgementsContent::missingMessage() {
 }
 
 int AcknowledgementsContent::findIn(const QString& query, int from, bool backwards) const {
-    const QString haystack = text();
-    if (query.isEmpty() || haystack.isEmpty()) return -1;
-    if (!backwards) {
-        const int found = haystack.indexOf(query, std::max(from, 0), Qt::CaseInsensitive);
-        return found >= 0 ? found : haystack.indexOf(query, 0, Qt::CaseInsensitive);
-    }
-    const int found = from > 0 ? haystack.lastIndexOf(query, from - 1, Qt::CaseInsensitive) : -1;
-    return found >= 0 ? found : haystack.lastIndexOf(query, -1, Qt::CaseInsensitive);
+    return findInText(text(), query, from, backwards);
 }
 
 } // namespace vellora

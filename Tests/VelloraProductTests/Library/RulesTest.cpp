@@ -4,6 +4,7 @@
 #include "VelloraProduct/Library/EditorSaveState.h"
 #include "VelloraProduct/Library/EditorTextSize.h"
 #include "VelloraProduct/Library/NotePreview.h"
+#include "VelloraProduct/Library/TextFinder.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,34 @@ using namespace vellora::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+struct FindCase : NamedCase {
+    QString text;
+    QString query;
+    int from;
+    bool backwards;
+    int expected;
+};
+
+class FindInTextTest : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(FindInTextTest, LandsOnTheNextMatchWrappingRound) {
+    const FindCase& c = GetParam();
+    EXPECT_EQ(findInText(c.text, c.query, c.from, c.backwards), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, FindInTextTest,
+    ::testing::Values(FindCase{{"forwardFromTheCaret"}, u"milk, more milk"_s, u"MILK"_s, 1, false, 11},
+                      FindCase{{"forwardWraps"}, u"milk, more milk"_s, u"milk"_s, 12, false, 0},
+                      FindCase{{"forwardPastTheEnd"}, u"milk, more milk"_s, u"milk"_s, 99, false, 0},
+                      FindCase{{"backwardStartsBeforeTheMatch"}, u"milk, more milk"_s, u"milk"_s, 11, true, 0},
+                      FindCase{{"backwardWraps"}, u"milk, more milk"_s, u"milk"_s, 0, true, 11},
+                      FindCase{{"backwardPastTheEnd"}, u"milk, more milk"_s, u"milk"_s, 99, true, 11},
+                      FindCase{{"foldsNonAsciiCase"}, u"Straße ÄRGER"_s, u"ärger"_s, 0, false, 7},
+                      FindCase{{"nothingToFind"}, u"milk"_s, u"tea"_s, 0, false, -1},
+                      FindCase{{"emptyQuery"}, u"milk"_s, u""_s, 0, false, -1}),
+    caseName);
 
 struct PreviewCase : NamedCase {
     QString body;

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Vellora.Design
 
 // The help text shown while the pointer rests on a control. It draws its
@@ -13,6 +14,14 @@ ToolTip {
     padding: 6
     leftPadding: 8
     rightPadding: 8
+
+    // A menu takes the keyboard as it opens: the tool tip goes then, so that
+    // it is never drawn over the menu, and comes back only when the pointer
+    // rests on its control again (the binding of `visible` stays).
+    Connections {
+        target: root.parent ? root.parent.Window.window : null
+        function onActiveFocusItemChanged() { if (root.visible) root.close() }
+    }
 
     contentItem: Text {
         textFormat: Text.PlainText

@@ -108,13 +108,13 @@ Item {
                     if (at >= 0) edit.cursorPosition = at
                     event.accepted = true
                 } else if (event.matches(StandardKey.Find)) {
-                    findBar.open()
+                    findBar.perform(1)
                     event.accepted = true
                 } else if (event.matches(StandardKey.FindNext)) {
-                    findBar.find(true)
+                    findBar.perform(2)
                     event.accepted = true
                 } else if (event.matches(StandardKey.FindPrevious)) {
-                    findBar.find(false)
+                    findBar.perform(3)
                     event.accepted = true
                 } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Space) {
                     controller.breakTyping()
@@ -124,59 +124,16 @@ Item {
         }
     }
 
-    // The find bar: searches as one types; Ctrl+G and Shift+Ctrl+G step.
-    Rectangle {
+    FindBar {
         id: findBar
         objectName: "findBar"
-        visible: false
+        target: edit
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 8
-        width: 280
-        height: 36
-        radius: VLRadius.md
-        color: VLColor.surfaceRaised
-        border.color: VLColor.hairline
-
-        function open() {
-            visible = true
-            findField.forceActiveFocus()
-            findField.selectAll()
-        }
-        function close() {
-            visible = false
-            edit.forceActiveFocus()
-        }
-        function find(forward) {
-            const needle = findField.text.toLowerCase()
-            if (needle === "") return
-            const hay = edit.text.toLowerCase()
-            let at
-            if (forward) {
-                at = hay.indexOf(needle, edit.selectionEnd)
-                if (at < 0) at = hay.indexOf(needle)
-            } else {
-                at = hay.lastIndexOf(needle, Math.max(0, edit.selectionStart - 1))
-                if (at < 0 || at >= edit.selectionStart) at = hay.lastIndexOf(needle)
-            }
-            if (at >= 0) edit.select(at, at + needle.length)
-        }
-
-        VLTextField {
-            id: findField
-            objectName: "findField"
-            anchors.fill: parent
-            anchors.margins: 4
-            placeholderText: "Find"
-            onTextEdited: {
-                edit.cursorPosition = 0
-                findBar.find(true)
-            }
-            Keys.onPressed: function(event) {
-                if (event.key === Qt.Key_Escape) { findBar.close(); event.accepted = true }
-                else if (event.key === Qt.Key_Return || event.matches(StandardKey.FindNext)) { findBar.find(true); event.accepted = true }
-                else if (event.matches(StandardKey.FindPrevious)) { findBar.find(false); event.accepted = true }
-            }
-        }
     }
+
+    // Edit › Find…, Find Next and Find Previous reach the focused text view
+    // here (1 shows the find bar, 2 and 3 step through the matches).
+    function performFindPanelAction(action) { findBar.perform(action) }
 }

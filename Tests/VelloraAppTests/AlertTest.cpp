@@ -1,0 +1,115 @@
+#include "AppTestSupport.h"
+#include "Artefacts.h"
+#include "QmlTestSupport.h"
+
+#include "VelloraApp/QmlAlertPresenter.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+
+using namespace vellora;
+using namespace vellora::test;
+
+namespace {
+
+// Answers for the alert it stood in for, and counts them.
+class CountingAlerts final : public AlertPresenter {
+public:
+    int run(const ModalAlert&) override { return ++runs, 0; }
+    int runs = 0;
+};
+
+const ModalAlert recordingAlert{
+    "A recording is still in progress",
+    "Stop the recording and let its note finish saving before you quit. Your saved audio can be recovered from "
+    "Sessions after an interruption.",
+    {"Return to recording", "Quit Anyway"}};
+
+QQuickWindow* alertWindow() {
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->objectName() == QLatin1String("alertWindow") && window->isVisible())
+            return qobject_cast<QQuickWindow*>(window);
+    return nullptr;
+}
+
+struct AlertFixture {
+    TestApplication app;
+    std::unique_ptr<AppDelegate> delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    std::shared_ptr<CountingAlerts> fallback = std::make_shared<CountingAlerts>();
+    QmlAlertPresenter alerts{fallback};
+
+    AlertFixture() { alerts.attach(qmlEngine(window), [this]() -> QWindow* { return window; }); }
+
+    // Runs the alert; `act` sees it on screen and answers it.
+    int runWhileShown(const ModalAlert& alert, std::function<void(QQuickWindow*)> act) {
+        QTimer::singleShot(0, [act] {
+            QQuickWindow* shown = nullptr;
+            if (waitUntil([&] { return (shown = alertWindow()) && shown->isExposed(); })) act(shown);
+        });
+        return alerts.run(alert);
+    }
+};
+
+QQuickItem* inAlert(QQuickWindow* alert, const char* name) {
+    return qobject_cast<QQuickItem*>(findByName(alert->contentItem(), QString::fromLatin1(name)));
+}
+
+// Over the always-on-top compact window the alert is its modal child and
+// stays on top with it; its texts and buttons are the alert's, the first
+// the default one.
+TEST(Alert, IsModalOverTheAskingWindowAndStaysAboveIt) {
+    AlertFixture f;
+    f.window->setFlags(f.window->flags() | Qt::WindowStaysOnTopHint);
+    f.window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return f.window->isActive(); }));
+    QWindow* parent = nullptr;
+    Qt::WindowModality modality = Qt::NonModal;
+    bool onTop = false;
+    QStringList texts;
+    const int chosen = f.runWhileShown(recordingAlert, [&](QQuickWindow* alert) {
+        parent = alert->transientParent();
+        modality = alert->modality();
+        onTop = alert->flags().testFlag(Qt::WindowStaysOnTopHint);
+        for (const char* name : {"alertMessage", "alertInformativeText", "alertButton0", "alertButton1"})
+            if (QQuickItem* item = inAlert(alert, name)) texts.append(item->property("text").toString());
+        for (const ArtefactAppearance& appearance : artefactAppearances()) {
+            appearance.apply();
+            runEventsFor(std::chrono::milliseconds(50));
+            saveArtefact(alert, QStringLiteral("app"), QStringLiteral("alert"), appearance);
+        }
+        clickCentre(alert, inAlert(alert, "alertButton1"));
+    });
+    EXPECT_EQ(parent, f.window);
+    EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_TRUE(onTop);
+    EXPECT_EQ(texts, (QStringList{recordingAlert.message, recordingAlert.informativeText, "Return to recording",
+                                  "Quit Anyway"}));
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(alertWindow(), nullptr) << "the alert is gone";
+    EXPECT_EQ(f.fallback->runs, 0);
+}
+
+// Return and Escape choose the first button, as closing the alert does.
+TEST(Alert, ReturnEscapeAndClosingChooseTheFirstButton) {
+    AlertFixture f;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape})
+        EXPECT_EQ(f.runWhileShown(recordingAlert, [key](QQuickWindow* alert) { QTest::keyClick(alert, key); }), 0);
+    EXPECT_EQ(f.runWhileShown(recordingAlert, [](QQuickWindow* alert) { alert->close(); }), 0);
+    EXPECT_EQ(f.window->flags().testFlag(Qt::WindowStaysOnTopHint), false);
+}
+
+// Without an engine (a launch that failed before its window) the widget
+// alert stands in.
+TEST(Alert, WithoutAnEngineTheFallbackShowsIt) {
+    auto fallback = std::make_shared<CountingAlerts>();
+    QmlAlertPresenter alerts(fallback);
+    EXPECT_EQ(alerts.run(recordingAlert), 0);
+    EXPECT_EQ(fallback->runs, 1);
+}
+
+} // namespace
