@@ -15,9 +15,13 @@ NoteSearch::NoteSearch(const NoteIndex& index, const std::vector<notes::Note>& n
     if (!m_narrowed) return;
     m_candidates.assign((m_rows->size() + 63) / 64, 0);
     if (!candidates.notes) return;
-    for (const std::uint32_t at : *candidates.notes)
-        if (const std::uint32_t place = rank(at); place != NoteIndex::noRank)
-            m_candidates[place / 64] |= std::uint64_t(1) << (place % 64);
+    // The one loop over every candidate: kept to a load and a store each.
+    const NoteIndex::Rows& ranks = *m_ranks;
+    std::uint64_t* const bits = m_candidates.data();
+    for (const std::uint32_t at : *candidates.notes) {
+        const std::uint32_t place = at < ranks.size() ? ranks[at] : NoteIndex::noRank;
+        if (place != NoteIndex::noRank) bits[place / 64] |= std::uint64_t(1) << (place % 64);
+    }
 }
 
 std::uint32_t NoteSearch::rank(std::uint32_t at) const {
