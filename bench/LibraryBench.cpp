@@ -27,7 +27,9 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -72,6 +74,8 @@ std::unique_ptr<NotesModel> loadedModel() {
                                               library(), false, vellora::BillingFollowUp({}, nullptr),
                                               vellora::AccountCheckRetry({}, {}), vellora::NotesPlatform{});
     auto task = model->refresh();  // the local load completes without suspending
+    // The search's trigrams are built on a worker after the load.
+    while (!model->noteIndex().searchIndex()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return model;
 }
 

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -72,6 +73,9 @@ struct Library {
                                              false, vellora::BillingFollowUp({}, nullptr),
                                              vellora::AccountCheckRetry({}, {}), vellora::NotesPlatform{});
         auto task = model->refresh();  // the local load completes without suspending
+        // The search's trigrams are built on a worker after the load; the
+        // keys are timed as the user types them once they are in place.
+        while (!model->noteIndex().searchIndex()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         view = std::make_unique<NotesWindowView>(*model);
         list = std::make_unique<LibraryListModel>(*model);
         model->select(*list->noteAt(list->rowCount() / 2));

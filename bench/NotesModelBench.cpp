@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -72,10 +75,28 @@ void BM_StoreList(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreList)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// "ratio" is the fastest load over the fastest listing of the same library,
+// the listing timed between the loads (outside the benchmark's own time).
 void BM_ModelLoad(benchmark::State& state) {
-    auto model = localModel(library(int(state.range(0))));
-    for (auto _ : state) load(*model);
+    const QString folder = library(int(state.range(0)));
+    auto model = localModel(folder);
+    LocalNotesStore store(folder);
+    const auto seconds = [](const auto& action) {
+        const auto start = std::chrono::steady_clock::now();
+        action();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double load = std::numeric_limits<double>::infinity();
+    double listing = std::numeric_limits<double>::infinity();
+    for (auto _ : state) {
+        load = std::min(load, seconds([&] { ::load(*model); }));
+        state.PauseTiming();
+        listing = std::min(listing, seconds([&] { benchmark::DoNotOptimize(store.list()); }));
+        state.ResumeTiming();
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["ratio"] = load / listing;
+    state.counters["goal"] = 1.5;
 }
 BENCHMARK(BM_ModelLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -4,7 +4,6 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Window/ShortDate.h"
 
-#include <QStringMatcher>
 #include <algorithm>
 
 namespace vellora {
@@ -36,8 +35,12 @@ void LibraryListModel::reload() {
     const auto& notes = m_notes.notes();
     auto source = m_notes.noteIndex().section(notes, m_notes.section());
     const bool searching = !m_notes.search().isEmpty();
-    std::size_t scanned = 0;
-    NoteIndex::Rows found = searching ? scanForMatches(*source, scanned, searchPage) : NoteIndex::Rows{};
+    NoteSearch search;
+    NoteIndex::Rows found;
+    if (searching) {
+        search = NoteSearch(m_notes.noteIndex(), notes, m_notes.section(), m_notes.search());
+        found = search.next(notes, searchPage);
+    }
     // The same positions over a list that was read again: the rows stay,
     // their texts may not.
     const bool same = (searching ? found : *source) == rows();
@@ -45,7 +48,7 @@ void LibraryListModel::reload() {
         m_source = std::move(source);
         m_found = std::move(found);
         m_searching = searching;
-        m_scanned = scanned;
+        m_search = std::move(search);
     };
     if (same) {
         adopt();
@@ -77,15 +80,13 @@ void LibraryListModel::noteChanged(const QString& id) {
         reload();
         return;
     }
-    if (const QString& search = m_notes.search(); !search.isEmpty()) {
+    if (m_searching) {
         const auto at = m_notes.noteIndex().find(id);
         if (!at) return;
-        const notes::Note& note = m_notes.notes()[*at];
-        const bool matches =
-            note.title.contains(search, Qt::CaseInsensitive) || note.bodyMarkdown.contains(search, Qt::CaseInsensitive);
-        const auto scanned = m_source->begin() + std::ptrdiff_t(m_scanned);
-        const bool reached = std::find(m_source->begin(), scanned, std::uint32_t(*at)) != scanned;
-        if (reached && matches != (rowOf(id) >= 0)) {
+        const std::uint32_t position = std::uint32_t(*at);
+        if (!m_search.reached(position)) {
+            m_search.recheck(position);
+        } else if (m_search.matches(m_notes.notes()[position]) != (rowOf(id) >= 0)) {
             reload();
             return;
         }
@@ -112,27 +113,13 @@ int LibraryListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rows().size());
 }
 
-NoteIndex::Rows LibraryListModel::scanForMatches(const NoteIndex::Rows& source, std::size_t& scanned,
-                                                 int wanted) const {
-    // One matcher for the whole scan: its skip table is built once per key.
-    const QStringMatcher matcher(m_notes.search(), Qt::CaseInsensitive);
-    const auto& notes = m_notes.notes();
-    NoteIndex::Rows found;
-    for (; scanned < source.size() && int(found.size()) < wanted; ++scanned) {
-        const std::uint32_t at = source[scanned];
-        const notes::Note& note = notes[at];
-        if (matcher.indexIn(note.title) >= 0 || matcher.indexIn(note.bodyMarkdown) >= 0) found.push_back(at);
-    }
-    return found;
-}
-
 bool LibraryListModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_searching && m_scanned < m_source->size();
+    return !parent.isValid() && m_searching && !m_search.atEnd();
 }
 
 void LibraryListModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
-    const NoteIndex::Rows more = scanForMatches(*m_source, m_scanned, searchPage);
+    const NoteIndex::Rows more = m_search.next(m_notes.notes(), searchPage);
     if (more.empty()) return;
     const int first = int(m_found.size());
     beginInsertRows({}, first, first + int(more.size()) - 1);

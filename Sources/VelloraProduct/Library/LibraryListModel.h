@@ -2,6 +2,7 @@
 
 #include "NotesLib/Note.h"
 #include "VelloraProduct/Notes/NoteIndex.h"
+#include "VelloraProduct/Notes/NoteSearch.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -58,8 +59,6 @@ private:
     void draftChanged(const QString& id);
     void announce(const QString& id, int row);
     int rowOf(const QString& id) const;
-    // The next matches of the search after the rows scanned so far.
-    NoteIndex::Rows scanForMatches(const NoteIndex::Rows& source, std::size_t& scanned, int wanted) const;
     struct Shown {
         QString title;
         QString body;
@@ -75,7 +74,7 @@ private:
     std::shared_ptr<const NoteIndex::Rows> m_source = std::make_shared<const NoteIndex::Rows>();
     NoteIndex::Rows m_found;
     bool m_searching = false;
-    std::size_t m_scanned = 0;  // how many of m_source the search has looked at
+    NoteSearch m_search;  // the search that found them, continued by fetchMore
     QHash<QString, Shown> m_announced;  // what changed rows were last announced showing
     int m_pinnedCount = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "VelloraSupport/InternetDateTime.h"
 
+#include <QThreadPool>
 #include <algorithm>
 
 namespace vellora {
@@ -14,7 +15,53 @@ const QString trashSection = QStringLiteral("trash");
 // The key of the whole list in the order, before any section filter.
 const QString orderKey = QStringLiteral("\u0001order");
 
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+qint64 daysFromEpoch(int year, int month, int day) {
+    year -= month <= 2;
+    const int era = year / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return qint64(era) * 146097 + dayOfEra - 719468;
+}
+
+// The stamps the store and the service write ("2026-03-05T09:15:30.123Z"),
+// read without the general parser; anything else is left to it.
+std::optional<qint64> utcInstant(QStringView text) {
+    if (text.size() < 20 || text.back() != u'Z') return std::nullopt;
+    const auto digits = [&](qsizetype from, qsizetype count) -> int {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t unit = text[i].unicode();
+            if (unit < u'0' || unit > u'9') return -1;
+            value = value * 10 + (unit - u'0');
+        }
+        return value;
+    };
+    if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' || text[16] != u':')
+        return std::nullopt;
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59)
+        return std::nullopt;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day > monthDays[month - 1] + (month == 2 && leap)) return std::nullopt;
+    int milliseconds = 0;
+    if (text.size() > 20) {
+        // A fraction of at least one digit; its first three are the milliseconds.
+        if (text[19] != u'.' || text.size() < 22) return std::nullopt;
+        for (qsizetype i = 20; i < text.size() - 1; ++i)
+            if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
+        for (qsizetype i = 20; i < 23; ++i)
+            milliseconds = milliseconds * 10 + (i < text.size() - 1 ? text[i].unicode() - u'0' : 0);
+    }
+    return (daysFromEpoch(year, month, day) * 86400 + hour * 3600 + minute * 60 + second) * 1000 + milliseconds;
+}
+
 std::optional<qint64> instant(const QString& text) {
+    if (const auto fast = utcInstant(text)) return fast;
     const auto parsed = InternetDateTime::parseServiceTimestamp(text);
     return parsed ? std::optional(parsed->toMSecsSinceEpoch()) : std::nullopt;
 }
@@ -41,8 +88,54 @@ bool inSection(const notes::Note& note, const QString& section) {
 
 NoteInstants NoteInstants::of(const notes::Note& note) { return {instant(note.createdAt), instant(note.updatedAt)}; }
 
+NoteIndex::~NoteIndex() { stopSearchBuild(); }
+
+void NoteIndex::stopSearchBuild() {
+    if (m_searchBuild) m_searchBuild->stop = true;
+    m_searchBuild.reset();
+    m_search.reset();
+    m_unindexed.clear();
+}
+
+void NoteIndex::startSearchBuild(const std::vector<notes::Note>& notes) {
+    stopSearchBuild();
+    if (notes.empty()) {
+        m_search.emplace();
+        return;
+    }
+    // The texts are shared, not copied: the worker reads its own handles.
+    std::vector<NoteSearchText> texts;
+    texts.reserve(notes.size());
+    for (const notes::Note& note : notes) texts.push_back({note.title, note.bodyMarkdown});
+    auto build = std::make_shared<SearchBuild>();
+    m_searchBuild = build;
+    QThreadPool::globalInstance()->start([build, texts = std::move(texts)] {
+        NoteSearchIndex index = NoteSearchIndex::build(texts, build->stop);
+        if (build->stop) return;
+        const std::lock_guard lock(build->mutex);
+        build->built.emplace(std::move(index));
+    });
+}
+
+const NoteSearchIndex* NoteIndex::searchIndex() const {
+    if (m_search) return &*m_search;
+    if (!m_searchBuild) return nullptr;
+    {
+        const std::lock_guard lock(m_searchBuild->mutex);
+        if (!m_searchBuild->built) return nullptr;
+        m_search.emplace(std::move(*m_searchBuild->built));
+    }
+    for (const auto& [at, text] : m_unindexed) {
+        m_search->add(at, text.title);
+        m_search->add(at, text.body);
+    }
+    m_unindexed.clear();
+    return &*m_search;
+}
+
 void NoteIndex::reset(const std::vector<notes::Note>& notes) {
     m_sections.clear();
+    m_ranks.clear();
     m_instants.clear();
     m_instants.reserve(notes.size());
     m_position.clear();
@@ -51,6 +144,7 @@ void NoteIndex::reset(const std::vector<notes::Note>& notes) {
         m_instants.push_back(NoteInstants::of(notes[i]));
         m_position.insert(notes[i].id, std::uint32_t(i));
     }
+    startSearchBuild(notes);
 }
 
 void NoteIndex::replace(std::size_t at, const notes::Note& before, const notes::Note& after) {
@@ -61,7 +155,16 @@ void NoteIndex::replace(std::size_t at, const notes::Note& before, const notes::
         m_position.remove(before.id);
         m_position.insert(after.id, std::uint32_t(at));
     }
-    if (movesInList(before, after)) m_sections.clear();
+    if (movesInList(before, after)) {
+        m_sections.clear();
+        m_ranks.clear();
+    }
+    if (m_search) {
+        m_search->update(std::uint32_t(at), before.title, after.title);
+        m_search->update(std::uint32_t(at), before.bodyMarkdown, after.bodyMarkdown);
+    } else if (m_searchBuild) {
+        m_unindexed.push_back({std::uint32_t(at), {after.title, after.bodyMarkdown}});
+    }
 }
 
 std::optional<std::size_t> NoteIndex::find(const QString& id) const {
@@ -104,6 +207,15 @@ std::shared_ptr<const NoteIndex::Rows> NoteIndex::section(const std::vector<note
     for (const std::uint32_t i : *order->second)
         if (inSection(notes[i], section)) rows->push_back(i);
     return m_sections.emplace(section, std::move(rows)).first->second;
+}
+
+std::shared_ptr<const NoteIndex::Rows> NoteIndex::ranks(const std::vector<notes::Note>& notes,
+                                                        const QString& section) const {
+    if (const auto kept = m_ranks.find(section); kept != m_ranks.end()) return kept->second;
+    const auto rows = this->section(notes, section);
+    auto ranks = std::make_shared<Rows>(notes.size(), noRank);
+    for (std::size_t rank = 0; rank < rows->size(); ++rank) (*ranks)[(*rows)[rank]] = std::uint32_t(rank);
+    return m_ranks.emplace(section, std::move(ranks)).first->second;
 }
 
 } // namespace vellora

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "NotesLib/Note.h"
+#include "VelloraProduct/Notes/NoteSearchIndex.h"
 
 #include <QHash>
 #include <QString>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -21,13 +23,21 @@ struct NoteInstants {
 };
 
 // What the notes model knows about its list beyond the notes themselves:
-// each note's parsed instants, its place by identifier, the list order and
-// the rows of each section shown so far. Built once per loaded list; a
-// change of one note costs that note, plus a re-sort only when its place in
-// the order moved. Positions are indices into the list it was built from.
+// each note's parsed instants, its place by identifier, the list order, the
+// rows of each section shown so far and the search's trigrams. Built once
+// per loaded list (the trigrams on a worker thread, adopted by the first
+// search that finds them ready); a change of one note costs that note, plus
+// a re-sort only when its place in the order moved. Positions are indices
+// into the list it was built from. Used on one thread.
 class NoteIndex {
 public:
     using Rows = std::vector<std::uint32_t>;
+    static constexpr std::uint32_t noRank = ~std::uint32_t(0);
+
+    NoteIndex() = default;
+    ~NoteIndex();
+    NoteIndex(const NoteIndex&) = delete;
+    NoteIndex& operator=(const NoteIndex&) = delete;
 
     void reset(const std::vector<notes::Note>& notes);
     // `after` replaced the note at `at` (whose former value is `before`).
@@ -42,6 +52,12 @@ public:
     // parse after those that do, in text order), ties by identifier
     // descending. Kept until the list or a note's place in it changes.
     std::shared_ptr<const Rows> section(const std::vector<notes::Note>& notes, const QString& section) const;
+    // The place of each note in that order, by position; noRank for notes
+    // outside the section.
+    std::shared_ptr<const Rows> ranks(const std::vector<notes::Note>& notes, const QString& section) const;
+
+    // The trigrams of the notes once their build finished; none before.
+    const NoteSearchIndex* searchIndex() const;
 
     // True when `a` comes before `b` in the list.
     bool listsBefore(const notes::Note& a, std::size_t ia, const notes::Note& b, std::size_t ib) const;
@@ -50,9 +66,23 @@ public:
     static bool movesInList(const notes::Note& before, const notes::Note& after);
 
 private:
+    // Shared with the worker that builds the trigrams of one list.
+    struct SearchBuild {
+        std::atomic<bool> stop = false;
+        std::mutex mutex;
+        std::optional<NoteSearchIndex> built;
+    };
+    void startSearchBuild(const std::vector<notes::Note>& notes);
+    void stopSearchBuild();
+
     std::vector<NoteInstants> m_instants;
     QHash<QString, std::uint32_t> m_position;
     mutable std::map<QString, std::shared_ptr<const Rows>> m_sections;
+    mutable std::map<QString, std::shared_ptr<const Rows>> m_ranks;
+    std::shared_ptr<SearchBuild> m_searchBuild;
+    mutable std::optional<NoteSearchIndex> m_search;
+    // Notes replaced while the trigrams were being built, as they now read.
+    mutable std::vector<std::pair<std::uint32_t, NoteSearchText>> m_unindexed;
 };
 
 } // namespace vellora

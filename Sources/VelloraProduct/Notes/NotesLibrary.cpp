@@ -3,6 +3,7 @@
 
 #include "VelloraSupport/CloudError.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraProduct/Notes/NoteSearch.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include "NotesLib/NotesAPIError.h"
@@ -147,13 +148,8 @@ NoteIndex::Rows NotesModel::visibleRows() const {
     // filters them.
     const auto rows = m_index.section(m_notes, m_section);
     if (m_search.isEmpty()) return *rows;
-    NoteIndex::Rows found;
-    for (const std::uint32_t at : *rows) {
-        const notes::Note& note = m_notes[at];
-        if (note.title.contains(m_search, Qt::CaseInsensitive) || note.bodyMarkdown.contains(m_search, Qt::CaseInsensitive))
-            found.push_back(at);
-    }
-    return found;
+    NoteSearch search(m_index, m_notes, m_section, m_search);
+    return search.next(m_notes, rows->size());
 }
 
 LibraryEmptyState NotesModel::libraryEmptyState() const {

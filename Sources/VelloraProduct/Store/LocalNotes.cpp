@@ -6,7 +6,9 @@
 #include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraProduct/Store/StoreErrors.h"
 
+#include <QHash>
 #include <QJsonObject>
+#include <QVarLengthArray>
 #include <QMap>
 #include <QSet>
 #include <algorithm>
@@ -143,24 +145,33 @@ notes::Note LocalNotesStore::update(Transaction& tx, const QString& id, const no
 std::vector<notes::NoteLabel> LocalNotesStore::labels() { return labels(all(connection())); }
 
 std::vector<notes::NoteLabel> LocalNotesStore::labels(const std::vector<notes::Note>& notes) {
-    QMap<QString, qint64> counts;   // by canonical form
-    QMap<QString, QString> names;   // canonical form → first spelling met
+    // A library has few labels over many notes: each spelling is put in
+    // canonical form once, and a note's own few labels are told apart by a
+    // look along them rather than a set per note.
+    struct Count {
+        QString name;  // the first spelling met
+        qint64 notes = 0;
+    };
+    QHash<QString, QString> keys;  // spelling → canonical form
+    QHash<QString, Count> counts;  // by canonical form
+    QVarLengthArray<QString, 8> seen;
     for (const notes::Note& note : notes) {
         if (note.deletedAt) continue;
-        QSet<QString> seen;
+        seen.clear();
         for (const QString& label : note.labels) {
-            const QString key = labelKey(label);
-            if (seen.contains(key)) continue;
-            seen.insert(key);
-            if (!names.contains(key)) names.insert(key, label);
-            ++counts[key];
+            auto key = keys.constFind(label);
+            if (key == keys.cend()) key = keys.insert(label, labelKey(label));
+            if (std::find(seen.begin(), seen.end(), *key) != seen.end()) continue;
+            seen.push_back(*key);
+            Count& count = counts[*key];
+            if (count.notes++ == 0) count.name = label;
         }
     }
-    QStringList keys = counts.keys();
-    std::sort(keys.begin(), keys.end(), [&](const QString& a, const QString& b) { return scalarLess(names[a], names[b]); });
     std::vector<notes::NoteLabel> out;
-    out.reserve(std::size_t(keys.size()));
-    for (const QString& key : keys) out.push_back(store::noteLabel(names.value(key), counts.value(key)));
+    out.reserve(std::size_t(counts.size()));
+    for (const Count& count : std::as_const(counts)) out.push_back(store::noteLabel(count.name, count.notes));
+    std::sort(out.begin(), out.end(),
+              [](const notes::NoteLabel& a, const notes::NoteLabel& b) { return scalarLess(a.name, b.name); });
     return out;
 }
 

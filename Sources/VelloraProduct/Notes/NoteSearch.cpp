@@ -1,0 +1,68 @@
+#include "VelloraProduct/Notes/NoteSearch.h"
+
+#include <bit>
+
+namespace vellora {
+
+NoteSearch::NoteSearch(const NoteIndex& index, const std::vector<notes::Note>& notes, const QString& section,
+                       const QString& query)
+    : m_rows(index.section(notes, section)), m_ranks(index.ranks(notes, section)),
+      m_matcher(query, Qt::CaseInsensitive) {
+    const NoteSearchIndex* trigrams = index.searchIndex();
+    const NoteSearchIndex::Candidates candidates =
+        trigrams ? trigrams->candidates(query) : NoteSearchIndex::Candidates{};
+    m_narrowed = candidates.narrowed;
+    if (!m_narrowed) return;
+    m_candidates.assign((m_rows->size() + 63) / 64, 0);
+    if (!candidates.notes) return;
+    // The one loop over every candidate: kept to a load and a store each.
+    const NoteIndex::Rows& ranks = *m_ranks;
+    std::uint64_t* const bits = m_candidates.data();
+    for (const std::uint32_t at : *candidates.notes) {
+        const std::uint32_t place = at < ranks.size() ? ranks[at] : NoteIndex::noRank;
+        if (place != NoteIndex::noRank) bits[place / 64] |= std::uint64_t(1) << (place % 64);
+    }
+}
+
+std::uint32_t NoteSearch::rank(std::uint32_t at) const {
+    return m_ranks && at < m_ranks->size() ? (*m_ranks)[at] : NoteIndex::noRank;
+}
+
+bool NoteSearch::matches(const notes::Note& note) const {
+    return m_matcher.indexIn(note.title) >= 0 || m_matcher.indexIn(note.bodyMarkdown) >= 0;
+}
+
+bool NoteSearch::reached(std::uint32_t at) const {
+    const std::uint32_t place = rank(at);
+    return place != NoteIndex::noRank && place < m_next;
+}
+
+void NoteSearch::recheck(std::uint32_t at) {
+    const std::uint32_t place = rank(at);
+    if (m_narrowed && place != NoteIndex::noRank && place >= m_next)
+        m_candidates[place / 64] |= std::uint64_t(1) << (place % 64);
+}
+
+NoteIndex::Rows NoteSearch::next(const std::vector<notes::Note>& notes, std::size_t wanted) {
+    NoteIndex::Rows found;
+    if (!m_rows) return found;
+    const NoteIndex::Rows& rows = *m_rows;
+    while (found.size() < wanted && m_next < rows.size()) {
+        if (m_narrowed) {
+            std::size_t word = m_next / 64;
+            std::uint64_t bits = m_candidates[word] & (~std::uint64_t(0) << (m_next % 64));
+            while (bits == 0 && ++word < m_candidates.size()) bits = m_candidates[word];
+            if (bits == 0) {
+                m_next = rows.size();
+                break;
+            }
+            m_next = word * 64 + std::size_t(std::countr_zero(bits));
+        }
+        const std::uint32_t at = rows[m_next++];
+        ++m_compared;
+        if (at < notes.size() && matches(notes[at])) found.push_back(at);
+    }
+    return found;
+}
+
+} // namespace vellora

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vellora {
+
+// The texts of one note that the search compares.
+struct NoteSearchText {
+    QString title;
+    QString body;
+};
+
+// Which notes may contain a text: the case-folded trigrams of every note's
+// title and body, each with the ascending positions of the notes that hold
+// it. The lists over-approximate: a note edited since the build stays listed
+// under trigrams it lost, so each candidate is confirmed by the exact
+// comparison. Folding is Unicode simple case folding code point by code
+// point, the folding of Qt's case-insensitive comparison: a text containing
+// the query case-insensitively contains every folded trigram of the query.
+// Diacritics are kept. A plain value: built on any thread, used on one.
+class NoteSearchIndex {
+public:
+    using Slots = std::vector<std::uint32_t>;
+
+    // Notes are named by their position in `texts`. Returns early, with an
+    // index that is not to be used, once `stop` turns true.
+    static NoteSearchIndex build(const std::vector<NoteSearchText>& texts, const std::atomic<bool>& stop);
+
+    // The note at `slot` now reads `after` where it read `before`: lists it
+    // under the trigrams that the changed part of the text brought.
+    void update(std::uint32_t slot, QStringView before, QStringView after);
+    // Lists the note under every trigram of `text`.
+    void add(std::uint32_t slot, QStringView text);
+
+    struct Candidates {
+        bool narrowed = false;         // false: the query is too short to narrow the notes
+        const Slots* notes = nullptr;  // when narrowed: none when no note can match
+    };
+    // The shortest list among the query's trigrams.
+    Candidates candidates(QStringView query) const;
+
+    // Simple case folding of `text`, code point by code point.
+    static void fold(QStringView text, std::u16string& out);
+
+private:
+    Slots* list(std::uint64_t trigram);
+
+    QHash<std::uint64_t, std::uint32_t> m_lookup;  // trigram → its list in m_lists
+    std::vector<Slots> m_lists;
+};
+
+} // namespace vellora

@@ -1,0 +1,219 @@
+// The note index: the instants it reads from each note, and the search of
+// the note list over its folded trigrams (the matching rules, edits after
+// the build, and work that follows the page).
+#include "TestCases.h"
+#include "TestSupport.h"
+
+#include "VelloraProduct/Notes/NoteIndex.h"
+#include "VelloraProduct/Notes/NoteSearch.h"
+#include "VelloraSupport/InternetDateTime.h"
+
+#include <gtest/gtest.h>
+
+namespace vellora {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+notes::Note note(QString id, QString title, QString body, QString created, QStringList labels = {},
+                 bool deleted = false) {
+    notes::Note n;
+    n.id = std::move(id);
+    n.title = std::move(title);
+    n.bodyMarkdown = std::move(body);
+    n.createdAt = n.updatedAt = std::move(created);
+    n.labels = std::move(labels);
+    if (deleted) n.deletedAt = u"2026-05-01T00:00:00Z"_s;
+    return n;
+}
+
+// Waits for the worker that builds the trigrams.
+void indexed(const NoteIndex& index) {
+    ASSERT_TRUE(test::waitUntil([&] { return index.searchIndex() != nullptr; }));
+}
+
+QStringList ids(const std::vector<notes::Note>& notes, const NoteIndex::Rows& rows) {
+    QStringList out;
+    for (const std::uint32_t at : rows) out << notes[at].id;
+    return out;
+}
+
+QStringList search(const NoteIndex& index, const std::vector<notes::Note>& notes, const QString& section,
+                   const QString& query) {
+    NoteSearch found(index, notes, section, query);
+    return ids(notes, found.next(notes, notes.size()));
+}
+
+struct StampCase : test::NamedCase {
+    const char16_t* text;
+};
+
+class Instants : public ::testing::TestWithParam<StampCase> {};
+
+// The index reads the store's own stamps without the general parser: it
+// must read every text exactly as that parser does.
+TEST_P(Instants, ReadAsTheServiceTimestampParserReadsThem) {
+    notes::Note n;
+    n.createdAt = QString::fromUtf16(GetParam().text);
+    const auto parsed = InternetDateTime::parseServiceTimestamp(n.createdAt);
+    EXPECT_EQ(NoteInstants::of(n).created, parsed ? std::optional(parsed->toMSecsSinceEpoch()) : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, Instants,
+    ::testing::Values(StampCase{{"wholeSeconds"}, u"2026-03-05T09:15:30Z"},
+                      StampCase{{"oneFractionDigit"}, u"2026-03-05T09:15:30.5Z"},
+                      StampCase{{"milliseconds"}, u"2026-12-31T23:59:59.999Z"},
+                      StampCase{{"longFraction"}, u"2026-03-05T09:15:30.1234567890123Z"},
+                      StampCase{{"emptyFraction"}, u"2026-03-05T09:15:30.Z"},
+                      StampCase{{"letterInFraction"}, u"2026-03-05T09:15:30.1a3Z"},
+                      StampCase{{"leapDay"}, u"2024-02-29T00:00:00Z"},
+                      StampCase{{"noLeapDay"}, u"2023-02-29T00:00:00Z"},
+                      StampCase{{"centuryWithoutLeapDay"}, u"1900-02-29T00:00:00Z"},
+                      StampCase{{"fourHundredthYearLeapDay"}, u"2000-02-29T12:00:00Z"},
+                      StampCase{{"beforeTheEpoch"}, u"1969-12-31T23:59:59.001Z"},
+                      StampCase{{"firstYear"}, u"0001-01-01T00:00:00Z"},
+                      StampCase{{"yearZero"}, u"0000-06-01T00:00:00Z"},
+                      StampCase{{"hour24"}, u"2026-03-05T24:00:00Z"},
+                      StampCase{{"leapSecond"}, u"2026-06-30T23:59:60Z"},
+                      StampCase{{"month13"}, u"2026-13-01T00:00:00Z"},
+                      StampCase{{"day31OfApril"}, u"2026-04-31T00:00:00Z"},
+                      StampCase{{"offset"}, u"2026-03-05T09:15:30+02:00"},
+                      StampCase{{"negativeOffsetWithFraction"}, u"2026-03-05T09:15:30.25-05:30"},
+                      StampCase{{"smallZ"}, u"2026-03-05T09:15:30z"},
+                      StampCase{{"blankForT"}, u"2026-03-05 09:15:30Z"},
+                      StampCase{{"noZone"}, u"2026-03-05T09:15:30"},
+                      StampCase{{"bareDate"}, u"2026-03-05"},
+                      StampCase{{"otherDigits"}, u"\u0662026-03-05T09:15:30Z"},
+                      StampCase{{"empty"}, u""}),
+    test::caseName);
+
+// Newest first: a, b, c, d, e, f, g.
+std::vector<notes::Note> library() {
+    return {note(u"g"_s, u"Planning"_s, QString(), u"2026-01-01T00:00:00Z"_s, {u"plan"_s}),
+            note(u"f"_s, u"Groceries"_s, u"a PLAN for food"_s, u"2026-01-02T00:00:00Z"_s),
+            note(u"e"_s, u"Caf\u00e9 list"_s, u"cr\u00e8me br\u00fbl\u00e9e"_s, u"2026-01-03T00:00:00Z"_s),
+            note(u"d"_s, u"Old"_s, u"x y"_s, u"2026-01-04T00:00:00Z"_s, {u"plan"_s}),
+            note(u"c"_s, u"Binned plan"_s, QString(), u"2026-01-05T00:00:00Z"_s, {}, true),
+            note(u"b"_s, u"Myth"_s, u"\u03a3\u038a\u03a3\u03a5\u03a6\u039f\u03a3"_s, u"2026-01-06T00:00:00Z"_s),
+            note(u"a"_s, u"\U00010400\U00010401\U00010402 words"_s, u"Stra\u00dfe"_s, u"2026-01-07T00:00:00Z"_s)};
+}
+
+struct MatchCase : test::NamedCase {
+    const char16_t* section;
+    const char16_t* query;
+    QStringList ids;
+};
+
+class SearchRules : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(SearchRules, TitleOrBodyContainsTheQueryIgnoringCaseNotDiacritics) {
+    const std::vector<notes::Note> notes = library();
+    NoteIndex index;
+    index.reset(notes);
+    indexed(index);
+    const MatchCase& row = GetParam();
+    EXPECT_EQ(search(index, notes, QString::fromUtf16(row.section), QString::fromUtf16(row.query)), row.ids);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, SearchRules,
+    ::testing::Values(
+        MatchCase{{"titleAndBodyNotLabelsNorTrash"}, u"notes", u"plan", {u"f"_s, u"g"_s}},
+        MatchCase{{"capitalsFindSmallLetters"}, u"notes", u"PLANNING", {u"g"_s}},
+        MatchCase{{"shortQueryScansInOrder"}, u"notes", u"pl", {u"f"_s, u"g"_s}},
+        MatchCase{{"emptyQueryMatchesTheSection"}, u"notes", u"", {u"a"_s, u"b"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s}},
+        MatchCase{{"accentsAreKept"}, u"notes", u"cafe", {}},
+        MatchCase{{"accentedCapitals"}, u"notes", u"CAF\u00c9", {u"e"_s}},
+        MatchCase{{"accentedBody"}, u"notes", u"BR\u00dbL\u00c9E", {u"e"_s}},
+        MatchCase{{"finalSigmaFolds"}, u"notes", u"\u03c3\u03af\u03c3\u03c5\u03c6\u03bf\u03c2", {u"b"_s}},
+        MatchCase{{"lettersOutsideTheBasicPlane"}, u"notes", u"\U00010428\U00010429\U0001042a", {u"a"_s}},
+        MatchCase{{"sharpSIsNotDoubleS"}, u"notes", u"strasse", {}},
+        MatchCase{{"blankInside"}, u"notes", u"x y", {u"d"_s}},
+        MatchCase{{"trashedNoteInTrash"}, u"trash", u"PLAN", {u"c"_s}},
+        MatchCase{{"labelSection"}, u"label:plan", u"plan", {u"g"_s}},
+        MatchCase{{"nothingHoldsIt"}, u"notes", u"zebra", {}}),
+    test::caseName);
+
+// A note edited after the trigrams were built: it is found when it starts
+// to match, dropped when it stops, and follows its section into Trash. A
+// search begun before the edit still finds it when its turn comes.
+TEST(NoteSearch, EditedNotesStartAndStopMatching) {
+    std::vector<notes::Note> notes = library();
+    NoteIndex index;
+    index.reset(notes);
+    indexed(index);
+    const auto replace = [&](std::size_t at, const std::function<void(notes::Note&)>& change) {
+        notes::Note before = notes[at];
+        change(notes[at]);
+        index.replace(at, before, notes[at]);
+    };
+
+    NoteSearch begun(index, notes, u"notes"_s, u"zebra"_s);
+    ASSERT_EQ(ids(notes, begun.next(notes, 0)), QStringList());
+    replace(0, [](notes::Note& n) { n.bodyMarkdown = u"A ZEBRA crossing"_s; });  // "g", the oldest
+    EXPECT_EQ(search(index, notes, u"notes"_s, u"zebra"_s), QStringList{u"g"_s});
+    begun.recheck(0);
+    EXPECT_EQ(ids(notes, begun.next(notes, 10)), QStringList{u"g"_s});
+
+    replace(0, [](notes::Note& n) { n.bodyMarkdown = u"A horse"_s; });
+    EXPECT_EQ(search(index, notes, u"notes"_s, u"zebra"_s), QStringList());
+    EXPECT_EQ(search(index, notes, u"notes"_s, u"horse"_s), QStringList{u"g"_s});
+
+    // One character typed into the middle of a long body.
+    QString longBody = u"lorem ipsum "_s.repeated(20'000);
+    replace(1, [&](notes::Note& n) { n.bodyMarkdown = longBody; });
+    longBody.insert(120'000, u"quokka"_s);
+    replace(1, [&](notes::Note& n) { n.bodyMarkdown = longBody; });
+    EXPECT_EQ(search(index, notes, u"notes"_s, u"QUOKKA"_s), QStringList{u"f"_s});
+
+    replace(1, [](notes::Note& n) { n.deletedAt = u"2026-05-02T00:00:00Z"_s; });
+    EXPECT_EQ(search(index, notes, u"notes"_s, u"quokka"_s), QStringList());
+    EXPECT_EQ(search(index, notes, u"trash"_s, u"quokka"_s), QStringList{u"f"_s});
+}
+
+// A library spread over many pages: each query, narrower or wider than the
+// one before, pages through exactly the section's matches in list order.
+TEST(NoteSearch, PagesHoldEveryMatchInListOrder) {
+    std::vector<notes::Note> notes;
+    for (int i = 0; i < 3'000; ++i)
+        notes.push_back(note(u"n%1"_s.arg(i, 5, 10, QChar(u'0')), u"Note %1"_s.arg(i), u"Body %1 of the library"_s.arg(i * 7),
+                             u"2026-01-01T00:00:%1Z"_s.arg(i % 60, 2, 10, QChar(u'0')), {i % 3 ? u"work"_s : u"home"_s},
+                             i % 11 == 0));
+    NoteIndex index;
+    index.reset(notes);
+    indexed(index);
+    for (const QString& section : {u"notes"_s, u"label:work"_s, u"trash"_s}) {
+        const auto rows = index.section(notes, section);
+        for (const QString& query : {u"note 1"_s, u"note 12"_s, u"note 1"_s, u"OTE"_s, u"y 7"_s, u"library"_s, u"7"_s}) {
+            QStringList expected;
+            for (const std::uint32_t at : *rows)
+                if (notes[at].title.contains(query, Qt::CaseInsensitive) ||
+                    notes[at].bodyMarkdown.contains(query, Qt::CaseInsensitive))
+                    expected << notes[at].id;
+            NoteSearch found(index, notes, section, query);
+            QStringList paged;
+            while (!found.atEnd()) paged << ids(notes, found.next(notes, 200));
+            EXPECT_EQ(paged, expected) << section.toStdString() << " " << query.toStdString();
+        }
+    }
+}
+
+// A key at 100,000 notes compares the notes of the first page, not the
+// library: every note holding the query's rarest trigram here matches.
+TEST(NoteSearch, AKeyAt100000NotesComparesOnlyTheFirstPage) {
+    std::vector<notes::Note> notes;
+    notes.reserve(100'000);
+    for (int i = 0; i < 100'000; ++i)
+        notes.push_back(note(u"n%1"_s.arg(i), u"Note %1"_s.arg(i), u"Body %1"_s.arg(i), u"2026-01-01T00:00:00Z"_s));
+    NoteIndex index;
+    index.reset(notes);
+    indexed(index);
+    NoteSearch found(index, notes, u"notes"_s, u"note 7"_s);
+    EXPECT_EQ(found.next(notes, 200).size(), 200u);
+    EXPECT_EQ(found.compared(), 200u);
+    EXPECT_FALSE(found.atEnd());
+}
+
+} // namespace
+} // namespace vellora
