@@ -253,6 +253,7 @@ Rectangle {
                             BusyIndicator {
                                 visible: notice.modelData.key === "finishing"
                                 running: visible
+                                padding: 0
                                 implicitWidth: 16
                                 implicitHeight: 16
                                 Accessible.name: "In progress"

@@ -149,6 +149,8 @@ Item {
                 objectName: "compactSpinner"
                 visible: root.state.talk !== true && root.state.exists === true && root.state.canStop !== true
                 running: visible
+                // The style's padding would leave a dot of a few pixels.
+                padding: 0
                 implicitWidth: 16
                 implicitHeight: 16
             }

@@ -41,6 +41,7 @@ Item {
             BusyIndicator {
                 visible: root.panel.busy === true
                 running: visible
+                padding: 0
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
                 Layout.alignment: Qt.AlignTop
