@@ -6,10 +6,45 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
+#include <vector>
 
 namespace vellora::test {
 
 namespace {
+
+struct DrawnText {
+    QQuickItem* item;
+    QRect box;
+};
+
+bool isText(const QQuickItem* item) {
+    return item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput");
+}
+
+void collectTexts(QQuickItem* item, const QImage& image, QRectF clip, double opacity, std::vector<DrawnText>& out) {
+    if (!item->isVisible()) return;
+    opacity *= item->opacity();
+    if (opacity < 0.01) return;
+    const QRectF scene = item->mapRectToScene({0, 0, item->width(), item->height()});
+    if (item->clip()) clip &= scene;
+    if (isText(item) && item->isEnabled()) {
+        const QString text = item->property("text").toString();
+        const bool readable = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        // The glyphs' box, not the item's: a text stretched over a row
+        // would otherwise take the row's other parts as its own.
+        const QRectF content = item->mapRectToScene(
+            {0, 0, std::min(item->width(), item->property("contentWidth").toReal() + 2),
+             std::min(item->height(), item->property("contentHeight").toReal() + 2)});
+        const QRectF shown = (scene & clip) & content;
+        const qreal ratio = image.devicePixelRatio();
+        const QRect box = QRect(QPoint(int(shown.left() * ratio), int(shown.top() * ratio)),
+                                QPoint(int(shown.right() * ratio) - 1, int(shown.bottom() * ratio) - 1))
+                              .intersected(image.rect());
+        if (readable && box.width() >= 4 && box.height() >= 6) out.push_back({item, box});
+    }
+    for (QQuickItem* child : item->childItems()) collectTexts(child, image, clip, opacity, out);
+}
 
 double luminance(const QColor& colour) {
     auto channel = [](double value) {
@@ -76,6 +111,23 @@ DrawnContrast drawnContrast(const QImage& image, const QRect& box) {
             }
         }
     return drawn;
+}
+
+int expectReadableTexts(QQuickWindow* window, const QImage& image, const std::string& where) {
+    std::vector<DrawnText> texts;
+    collectTexts(window->contentItem(), image, QRectF(QPointF(0, 0), QSizeF(window->size())), 1.0, texts);
+    for (const DrawnText& text : texts) {
+        const DrawnContrast drawn = drawnContrast(image, text.box);
+        EXPECT_GE(drawn.ratio, 4.5) << where << ": \"" << text.item->property("text").toString().left(60).toStdString()
+                                    << "\" (" << text.item->objectName().toStdString() << ") "
+                                    << drawn.ink.name().toStdString() << " on " << drawn.background.name().toStdString()
+                                    << " at " << text.box.x() << "," << text.box.y();
+    }
+    return int(texts.size());
+}
+
+int expectReadableTexts(QQuickWindow* window, const std::string& where) {
+    return expectReadableTexts(window, window->grabWindow().convertToFormat(QImage::Format_RGB32), where);
 }
 
 } // namespace vellora::test

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <string>
 
 QT_BEGIN_NAMESPACE
 class QQuickItem;
@@ -36,5 +37,13 @@ struct DrawnContrast {
     double ratio = 1;
 };
 DrawnContrast drawnContrast(const QImage& image, const QRect& box);
+
+// Measures every text the window shows against the contrast rule (4.5 : 1)
+// and fails the current test for each that misses it, naming `where`.
+// Texts a person reads count: shown, with a letter or digit, inside the
+// window and every clipping ancestor; disabled controls are exempt from the
+// rule and left out. Returns how many texts were measured.
+int expectReadableTexts(QQuickWindow* window, const QImage& image, const std::string& where);
+int expectReadableTexts(QQuickWindow* window, const std::string& where);
 
 } // namespace vellora::test
