@@ -278,12 +278,18 @@ TEST_F(CaptureWindow, CompactWhileTranscribingCannotBeStopped) {
     settle();
     EXPECT_EQ(item(u"compactTitle"_s)->property("title").toString(), u"Finishing"_s);
     EXPECT_TRUE(shown(u"compactSpinner"_s));
-    // Drawn at its size, not shrunk to a dot by the style's padding.
-    const QImage drawn = window->grabWindow();
-    const QRect box = drawnBox(drawn, item(u"compactSpinner"_s));
-    const QRect ink = inkBounds(drawn, box, mostCommonColour(drawn, box));
-    EXPECT_GE(ink.width(), box.width() / 2) << "ink " << ink.width() << " of " << box.width() << " pixels";
-    EXPECT_GE(ink.height(), box.height() / 2) << "ink " << ink.height() << " of " << box.height() << " pixels";
+    // Drawn at its size, not shrunk to a dot by the style's padding, and
+    // seen on the window in every appearance.
+    for (const ArtefactAppearance& appearance : artefactAppearances()) {
+        appearance.apply();
+        settle();
+        const QImage drawn = window->grabWindow();
+        const QRect box = drawnBox(drawn, item(u"compactSpinner"_s));
+        const QRect ink = inkBounds(drawn, box, mostCommonColour(drawn, box));
+        EXPECT_GE(ink.width(), box.width() / 2) << appearance.name << ": ink " << ink.width() << " of " << box.width();
+        EXPECT_GE(ink.height(), box.height() / 2) << appearance.name << ": ink " << ink.height() << " of " << box.height();
+    }
+    artefactAppearances().front().apply();
     EXPECT_FALSE(item(u"compactStop"_s)->isEnabled());
     EXPECT_EQ(text(u"compactStatus"_s), u"Transcribing the recording…"_s);
 }

@@ -42,6 +42,7 @@ Item {
                 visible: root.panel.busy === true
                 running: visible
                 padding: 0
+                palette.text: VLColor.textSecondary
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
                 Layout.alignment: Qt.AlignTop
