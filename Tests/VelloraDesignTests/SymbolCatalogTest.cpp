@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vellora::design;
@@ -56,5 +57,82 @@ TEST(SymbolCatalog, UnknownNamesAreRefused) {
     EXPECT_FALSE(hasSymbol(QStringLiteral("../Design/qmldir")));
     EXPECT_TRUE(renderSymbol(QStringLiteral("no.such.symbol"), QSize(16, 16), Qt::black).isNull());
 }
+
+} // namespace
+
+namespace {
+
+// The symbol's ink (alpha ≥ half) on a 32-pixel square.
+struct Ink {
+    QImage image;
+    bool at(int x, int y) const { return qAlpha(image.pixel(x, y)) >= 128; }
+    // Inked runs along row `y`, and the width from the first to the last ink.
+    int runsOnRow(int y) const {
+        int runs = 0;
+        for (int x = 0; x < image.width(); ++x)
+            if (at(x, y) && (x == 0 || !at(x - 1, y))) ++runs;
+        return runs;
+    }
+    int spanOfRow(int y) const {
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (at(x, y)) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        return first < 0 ? 0 : last - first + 1;
+    }
+    // The share of inked pixels whose mirror image across the vertical axis
+    // is not inked.
+    double asymmetry() const {
+        int inked = 0, unmatched = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (at(x, y)) {
+                    ++inked;
+                    if (!at(image.width() - 1 - x, y)) ++unmatched;
+                }
+        return inked == 0 ? 1.0 : double(unmatched) / inked;
+    }
+};
+
+struct ShapeCase {
+    const char* name;
+    const char* symbol;
+    std::function<void(const Ink&)> check;
+};
+
+class SymbolShape : public testing::TestWithParam<ShapeCase> {};
+
+// The shapes a person reads these symbols by, where the icon theme's nearest
+// icon showed something else (a sort arrow, a loudspeaker).
+TEST_P(SymbolShape, DrawsTheShapeItsNameSays) {
+    const Ink ink{renderSymbol(QString::fromLatin1(GetParam().symbol), QSize(32, 32), Qt::black)};
+    ASSERT_FALSE(ink.image.isNull());
+    GetParam().check(ink);
+}
+
+void isFunnel(const Ink& ink) {
+    EXPECT_LT(ink.asymmetry(), 0.1) << "a funnel is symmetric";
+    EXPECT_GT(ink.spanOfRow(8), 2 * ink.spanOfRow(24)) << "wide at the top, a narrow stem below";
+    EXPECT_GT(ink.spanOfRow(24), 0) << "the stem reaches down";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OwnDrawings, SymbolShape,
+    testing::Values(ShapeCase{"waveformIsVerticalBars", "waveform",
+                              [](const Ink& ink) {
+                                  EXPECT_LT(ink.asymmetry(), 0.1);
+                                  EXPECT_GE(ink.runsOnRow(16), 5) << "five bars cross the middle";
+                                  EXPECT_GE(ink.runsOnRow(6), 2) << "the tall bars reach up";
+                                  EXPECT_EQ(ink.runsOnRow(1), 0);
+                              }},
+                    ShapeCase{"filterIsAFunnel", "line.3.horizontal.decrease.circle", isFunnel},
+                    ShapeCase{"activeFilterIsAFilledFunnel", "line.3.horizontal.decrease.circle.fill",
+                              [](const Ink& ink) {
+                                  isFunnel(ink);
+                                  EXPECT_EQ(ink.runsOnRow(10), 1) << "filled, not an outline";
+                              }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "WindowTestSupport.h"
 
 #include "Artefacts.h"
+#include "DrawnPixels.h"
 #include "QmlTestSupport.h"
 #include "TestCases.h"
 
@@ -10,6 +11,7 @@
 #include "VelloraProduct/Window/NotesWindowView.h"
 
 #include <QAccessible>
+#include <functional>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -276,8 +278,59 @@ TEST_F(CaptureWindow, CompactWhileTranscribingCannotBeStopped) {
     settle();
     EXPECT_EQ(item(u"compactTitle"_s)->property("title").toString(), u"Finishing"_s);
     EXPECT_TRUE(shown(u"compactSpinner"_s));
+    // Drawn at its size, not shrunk to a dot by the style's padding, and
+    // seen on the window in every appearance.
+    for (const ArtefactAppearance& appearance : artefactAppearances()) {
+        appearance.apply();
+        settle();
+        const QImage drawn = window->grabWindow();
+        const QRect box = drawnBox(drawn, item(u"compactSpinner"_s));
+        const QRect ink = inkBounds(drawn, box, mostCommonColour(drawn, box));
+        EXPECT_GE(ink.width(), box.width() / 2) << appearance.name << ": ink " << ink.width() << " of " << box.width();
+        EXPECT_GE(ink.height(), box.height() / 2) << appearance.name << ": ink " << ink.height() << " of " << box.height();
+    }
+    artefactAppearances().front().apply();
     EXPECT_FALSE(item(u"compactStop"_s)->isEnabled());
     EXPECT_EQ(text(u"compactStatus"_s), u"Transcribing the recording…"_s);
+}
+
+// Every text of each shown banner under `root` lies inside its banner's box.
+void expectBannerTextsInside(QQuickItem* root, const std::string& where) {
+    const auto sceneRect = [](const QQuickItem* item) { return item->mapRectToScene({0, 0, item->width(), item->height()}); };
+    std::function<void(QQuickItem*, QQuickItem*)> walk = [&](QQuickItem* item, QQuickItem* banner) {
+        if (!item->isVisible()) return;
+        if (item->property("toneColors").isValid() && item->property("message").isValid()) banner = item;
+        if (banner && item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
+            const QRectF box = sceneRect(banner), text = sceneRect(item);
+            EXPECT_LE(text.bottom(), box.bottom() + 0.5)
+                << where << ": \"" << item->property("text").toString().toStdString() << "\" spills below its banner";
+            EXPECT_LE(text.right(), box.right() + 0.5) << where << ": " << item->property("text").toString().toStdString();
+        }
+        for (QQuickItem* child : item->childItems()) walk(child, banner);
+    };
+    walk(root, nullptr);
+}
+
+// The record panel with its microphone and speech model banners, the
+// window narrowed and widened step by step: no layout loops (the fixture
+// fails on the warning) and no banner text leaves its box.
+TEST_F(CaptureWindow, RecordPanelBannersHoldTheirTextsAtEverySize) {
+    NotesModel& notes = localModel();
+    NotesWindowFixture fixture =
+        recordIn(VoiceCaptureModel::Phase::failed,
+                 u"Kept on this computer. It becomes a note once a speech model is ready."_s, {}, {}, false);
+    fixture.microphone = NotesWindowFixture::Microphone::denied;
+    ASSERT_NE(load(notes, fixture, {1000, 640}), nullptr);
+    ASSERT_TRUE(shown(u"recordPanel"_s));
+    ASSERT_TRUE(shown(u"panelSpeechModelBanner"_s));
+    // Widths a few points apart: a wrapped line comes and goes between them.
+    for (int width = 1100; width >= 640; width -= 9) {
+        const QSize size(width, 480 + (width % 5) * 40);
+        window->resize(size);
+        settle();
+        expectBannerTextsInside(item(u"recordPanel"_s),
+                                std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    }
 }
 
 TEST_F(CaptureWindow, CloudStageShowsTheCloudPanelAndTheCompactWindowTheSameWords) {

@@ -337,6 +337,35 @@ TEST_F(SessionPagesTest, UnfinishedRecordingOffersRetryWithAReadyModel) {
     EXPECT_TRUE(detail()->hasSession());
 }
 
+// The badge sits on the title's line, beside it: from the first drawn frame,
+// not only after the page is loaded again.
+TEST_F(SessionPagesTest, TheStatusBadgeSitsBesideTheTitle) {
+    localModel();
+    const VoiceSession saved = makeSession(VoiceSessionMode::record, 1, VoiceCaptureState::inputClosed, true);
+    const VoiceSession unfinished = makeSession(VoiceSessionMode::record, 0, VoiceCaptureState::interrupted);
+    reload();
+    // As a person comes to it: the list first, then a session.
+    ASSERT_NE(load(u"SessionsPage"_s, {760, 560}), nullptr);
+    window.reset();
+    for (const VoiceSession& session : {saved, unfinished}) {
+        ASSERT_NE(openDetail(session), nullptr);
+        QQuickItem* title = item(u"sessionTitle"_s);
+        QQuickItem* badge = item(u"sessionBadge"_s);
+        ASSERT_TRUE(title && badge && badge->isVisible());
+        QRectF firstLine;
+        ASSERT_TRUE(QMetaObject::invokeMethod(title, "positionToRectangle", Q_RETURN_ARG(QRectF, firstLine), Q_ARG(int, 0)));
+        firstLine = title->mapRectToScene(firstLine);
+        const QRectF textBox = title->mapRectToScene(
+            {0, 0, title->property("contentWidth").toDouble(), title->property("contentHeight").toDouble()});
+        const QRectF badgeBox = badge->mapRectToScene({0, 0, badge->width(), badge->height()});
+        const std::string what = badge->property("text").toString().toStdString();
+        EXPECT_GE(badgeBox.left(), textBox.right()) << what << " is drawn over the title";
+        EXPECT_GE(badgeBox.top(), firstLine.top()) << what << " is on the title's first line";
+        EXPECT_LE(badgeBox.bottom(), firstLine.bottom()) << what << " is on the title's first line";
+        window.reset();
+    }
+}
+
 TEST_F(SessionPagesTest, AMissingSessionIsNotFoundAndCannotBeDeleted) {
     localModel();
     reload();

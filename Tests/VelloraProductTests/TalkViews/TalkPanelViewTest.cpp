@@ -8,6 +8,7 @@
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
+#include "DrawnPixels.h"
 #include "FakeTalkToolRoutes.h"
 
 #include <QQuickItem>
@@ -289,11 +290,13 @@ TEST_P(TalkPanelPictures, GateIntroductionLiveAndEnded) {
     ASSERT_NE(loadPanel({}, {560, 520}), nullptr);
     ASSERT_TRUE(showsSoon(u"talkGate"_s));
     saveArtefact(window, u"talk"_s, u"panel-gate"_s, GetParam());
+    expectReadableTexts(window, "panel-gate");
 
     runTask(engine.refreshAvailability(true));
     ASSERT_TRUE(showsSoon(u"talkIntroduction"_s));
     settle();
     saveArtefact(window, u"talk"_s, u"panel-introduction"_s, GetParam());
+    expectReadableTexts(window, "panel-introduction");
 
     NotesWindowFixture live;
     live.talk = forcedConversation(Phase::live);
@@ -303,6 +306,27 @@ TEST_P(TalkPanelPictures, GateIntroductionLiveAndEnded) {
     ASSERT_TRUE(waitUntil([&] { return shown(u"talkIndicatorProgress"_s); }));
     settle();
     saveArtefact(window, u"talk"_s, u"panel-live"_s, GetParam());
+    expectReadableTexts(window, "panel-live");
+
+    // Muted at the panel's narrowest: the status line is whole and clear of
+    // the footer.
+    NotesWindowFixture muted;
+    muted.talk = forcedConversation(Phase::live);
+    muted.talk->muted = true;
+    muted.talk->status = u"Muted \u00b7 The conversation keeps running and using credits"_s;
+    muted.microphone = NotesWindowFixture::Microphone::allowed;
+    ASSERT_NE(loadPanel(std::move(muted), {480, 700}), nullptr);
+    ASSERT_TRUE(showsSoon(u"talkStatus"_s));
+    settle();
+    QQuickItem* status = item(u"talkStatus"_s);
+    EXPECT_EQ(status->property("text").toString(), u"Muted \u00b7 The conversation keeps running and using credits"_s);
+    EXPECT_FALSE(status->property("truncated").toBool()) << "the muted status line is cut";
+    EXPECT_GE(status->height() + 0.5, status->property("contentHeight").toReal()) << "the muted status line is cut";
+    const QRectF line = status->mapRectToScene({0, 0, status->width(), status->property("contentHeight").toReal()});
+    QQuickItem* footer = item(u"talkFooter"_s);
+    EXPECT_LE(line.bottom(), footer->mapToScene({0, 0}).y()) << "the status line runs under the footer";
+    saveArtefact(window, u"talk"_s, u"panel-muted"_s, GetParam());
+    expectReadableTexts(window, "panel-muted");
 
     NotesWindowFixture ended;
     ended.talk = forcedConversation(Phase::ended);
@@ -318,6 +342,7 @@ TEST_P(TalkPanelPictures, GateIntroductionLiveAndEnded) {
     }));
     settle();
     saveArtefact(window, u"talk"_s, u"panel-ended"_s, GetParam());
+    expectReadableTexts(window, "panel-ended");
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, TalkPanelPictures, testing::ValuesIn(artefactAppearances()), appearanceName);

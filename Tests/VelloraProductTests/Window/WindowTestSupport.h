@@ -17,6 +17,8 @@
 namespace vellora::test {
 
 // Collects Qt warnings of QML files while it lives: a view that warns fails.
+// A layout or binding that loops fails too, whoever reports it (the layouts
+// warn from C++, without a QML location).
 class QmlWarnings {
 public:
     QmlWarnings() {
@@ -24,8 +26,12 @@ public:
         m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
             const bool fromQml = QString::fromUtf8(context.file ? context.file : "").endsWith(QStringLiteral(".qml")) ||
                                  text.contains(QStringLiteral(".qml:"));
-            if (type != QtDebugMsg && type != QtInfoMsg && fromQml) messages() << text;
+            if (type != QtDebugMsg && type != QtInfoMsg && (fromQml || loops(text))) messages() << text;
         });
+    }
+    static bool loops(const QString& text) {
+        return text.contains(QStringLiteral("Polish loop detected"), Qt::CaseInsensitive) ||
+               text.contains(QStringLiteral("polish() loop")) || text.contains(QStringLiteral("Binding loop detected"));
     }
     ~QmlWarnings() { qInstallMessageHandler(m_previous); }
     static QStringList& messages() {

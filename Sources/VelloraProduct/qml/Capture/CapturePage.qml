@@ -253,6 +253,8 @@ Rectangle {
                             BusyIndicator {
                                 visible: notice.modelData.key === "finishing"
                                 running: visible
+                                padding: 0
+                                palette.text: VLColor.textSecondary
                                 implicitWidth: 16
                                 implicitHeight: 16
                                 Accessible.name: "In progress"

@@ -41,6 +41,8 @@ Item {
             BusyIndicator {
                 visible: root.panel.busy === true
                 running: visible
+                padding: 0
+                palette.text: VLColor.textSecondary
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
                 Layout.alignment: Qt.AlignTop

@@ -9,8 +9,9 @@ namespace vellora::design {
 
 // The platform symbol names the views use ("checkmark.circle",
 // "xmark.octagon.fill", …), each bundled at build time as a symbolic icon of
-// the desktop's icon theme (Symbols.txt holds the table; a missing icon
-// fails the build).
+// the desktop's icon theme or, where the theme has no such shape, as a
+// drawing of our own (Symbols.txt holds the table; a missing icon fails the
+// build).
 QStringList symbolNames();
 bool hasSymbol(const QString& name);
 QString symbolResourcePath(const QString& name);

@@ -89,6 +89,7 @@ Rectangle {
                             objectName: "sessionTitle"
                             textFormat: TextEdit.PlainText
                             Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignTop
                             readOnly: true
                             selectByMouse: true
                             wrapMode: TextEdit.Wrap
@@ -98,8 +99,17 @@ Rectangle {
                             Accessible.role: Accessible.Heading
                             Accessible.name: text
                         }
+                        // On the title's first line, at the top: a row centred
+                        // on a wrapped title's first, narrow layout would keep
+                        // the badge far below once the title fits one line.
+                        FontMetrics {
+                            id: titleMetrics
+                            font: VLFont.pageTitle
+                        }
                         VLBadge {
                             objectName: "sessionBadge"
+                            Layout.alignment: Qt.AlignTop
+                            Layout.topMargin: Math.max(0, (titleMetrics.height - implicitHeight) / 2)
                             visible: page.badge.shown === true
                             text: page.badge.text || ""
                             symbol: page.badge.symbol || ""
