@@ -98,7 +98,7 @@ FocusScope {
             }
         }
 
-        BusyIndicator {
+        VLSpinner {
             objectName: "catalogueProgress"
             visible: sheetState.showsProgress
             running: visible

@@ -185,7 +185,7 @@ FocusScope {
                 color: VLColor.textSecondary
             }
             Item { Layout.fillWidth: true }
-            BusyIndicator {
+            VLSpinner {
                 objectName: "planSpinner"
                 visible: plans.busy
                 running: visible

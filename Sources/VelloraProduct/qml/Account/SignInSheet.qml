@@ -218,7 +218,7 @@ FocusScope {
                     contentItem: RowLayout {
                         spacing: 8
                         Item { Layout.fillWidth: true }
-                        BusyIndicator {
+                        VLSpinner {
                             visible: sheet.current.busy
                             running: visible
                             implicitWidth: 16
@@ -385,7 +385,7 @@ FocusScope {
                 contentItem: RowLayout {
                     spacing: 8
                     Item { Layout.fillWidth: true }
-                    BusyIndicator {
+                    VLSpinner {
                         visible: sheet.current.busy
                         running: visible
                         implicitWidth: 16
@@ -468,7 +468,7 @@ FocusScope {
                 font: VLFont.body
                 color: VLColor.textSecondary
             }
-            BusyIndicator {
+            VLSpinner {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 24
                 running: sheet.current.step === "browser"

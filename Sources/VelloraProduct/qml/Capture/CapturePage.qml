@@ -250,11 +250,9 @@ Rectangle {
                                 size: VLButtonSize.Small
                                 onClicked: pageView.recordLocallyInstead()
                             }
-                            BusyIndicator {
+                            VLSpinner {
                                 visible: notice.modelData.key === "finishing"
                                 running: visible
-                                padding: 0
-                                palette.text: VLColor.textSecondary
                                 implicitWidth: 16
                                 implicitHeight: 16
                                 Accessible.name: "In progress"

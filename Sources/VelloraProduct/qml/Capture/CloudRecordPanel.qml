@@ -97,7 +97,7 @@ Item {
             Layout.topMargin: 8
             Layout.fillWidth: true
             implicitHeight: Math.max(statusText.implicitHeight, 16)
-            BusyIndicator {
+            VLSpinner {
                 id: spinner
                 objectName: "cloudRecordSpinner"
                 visible: root.panel.busy === true

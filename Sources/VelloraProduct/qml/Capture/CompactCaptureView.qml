@@ -145,14 +145,10 @@ Item {
             Layout.topMargin: 12
             Layout.fillWidth: true
             spacing: 8
-            BusyIndicator {
+            VLSpinner {
                 objectName: "compactSpinner"
                 visible: root.state.talk !== true && root.state.exists === true && root.state.canStop !== true
                 running: visible
-                // The style's padding would leave a dot of a few pixels, and
-                // the style's ink would vanish on a dark window.
-                padding: 0
-                palette.text: VLColor.textSecondary
                 implicitWidth: 16
                 implicitHeight: 16
             }

@@ -38,11 +38,9 @@ Item {
             Layout.topMargin: 8
             Layout.fillWidth: true
             spacing: 6
-            BusyIndicator {
+            VLSpinner {
                 visible: root.panel.busy === true
                 running: visible
-                padding: 0
-                palette.text: VLColor.textSecondary
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
                 Layout.alignment: Qt.AlignTop

@@ -144,7 +144,7 @@ Rectangle {
                     symbol: page.banner.symbol || ""
                     title: page.banner.title || ""
                     message: page.banner.message || ""
-                    BusyIndicator {
+                    VLSpinner {
                         visible: page.banner.action === "progress"
                         running: visible
                         implicitWidth: 20

@@ -443,7 +443,7 @@ Rectangle {
                             objectName: "modelChecking"
                             visible: parent.control.kind === "spinner"
                             spacing: 4
-                            BusyIndicator {
+                            VLSpinner {
                                 running: parent.visible
                                 width: 16
                                 height: 16
@@ -564,7 +564,7 @@ Rectangle {
                                 symbol: modelData.kind === "finished" ? "checkmark" : "exclamationmark"
                                 tone: modelData.kind === "finished" ? VLTone.Success : VLTone.Warning
                             }
-                            BusyIndicator {
+                            VLSpinner {
                                 visible: modelData.kind === "working"
                                 running: visible
                                 implicitWidth: 16

@@ -107,7 +107,7 @@ Item {
                 onChosen: function(value) { sheet.action = value }
             }
             Item { Layout.fillWidth: true }
-            BusyIndicator {
+            VLSpinner {
                 objectName: "progress"
                 visible: assistant.running
                 running: assistant.running

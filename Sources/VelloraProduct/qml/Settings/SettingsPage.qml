@@ -421,7 +421,7 @@ Rectangle {
                 VLFormRow {
                     title: "Billing"
                     detail: "Opens in your browser."
-                    BusyIndicator {
+                    VLSpinner {
                         visible: pageView.accountBusy
                         running: visible
                         implicitWidth: 18

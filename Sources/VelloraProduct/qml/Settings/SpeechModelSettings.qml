@@ -45,7 +45,7 @@ ColumnLayout {
                         implicitHeight: Math.max(indicator.visible ? indicator.implicitHeight : 0,
                                                  badge.visible ? badge.implicitHeight : 0,
                                                  button.visible ? button.implicitHeight : 0)
-                        BusyIndicator {
+                        VLSpinner {
                             id: indicator
                             visible: control.key === "indicator"
                             running: visible

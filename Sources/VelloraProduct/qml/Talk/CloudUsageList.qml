@@ -135,7 +135,7 @@ ColumnLayout {
             color: VLColor.warning
             wrapMode: Text.Wrap
         }
-        BusyIndicator {
+        VLSpinner {
             objectName: "usageLoading"
             Layout.margins: 12
             Layout.preferredWidth: 20

@@ -30,12 +30,11 @@ RowLayout {
         Layout.topMargin: 2
         Layout.preferredWidth: 12
         Layout.preferredHeight: 14
-        BusyIndicator {
+        VLSpinner {
             objectName: "activityWorking"
             anchors.centerIn: parent
             visible: root.row.working === true
             running: visible
-            padding: 0
             width: 12
             height: 12
             Accessible.name: "Working"

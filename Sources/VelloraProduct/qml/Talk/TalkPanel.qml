@@ -81,11 +81,10 @@ Item {
                 color: VLColor.textSecondary
                 wrapMode: Text.Wrap
             }
-            BusyIndicator {
+            VLSpinner {
                 objectName: "talkGateChecking"
                 visible: root.panel.gateProgress === true
                 running: visible
-                padding: 0
                 implicitWidth: 16
                 implicitHeight: 16
                 Accessible.name: "Checking"
@@ -225,12 +224,11 @@ Item {
                     implicitWidth: 14
                     implicitHeight: 14
                     visible: root.panel.indicator !== "none"
-                    BusyIndicator {
+                    VLSpinner {
                         objectName: "talkIndicatorProgress"
                         anchors.fill: parent
                         visible: root.panel.indicator === "progress"
                         running: visible
-                        padding: 0
                     }
                     Rectangle {
                         objectName: "talkIndicatorDot"

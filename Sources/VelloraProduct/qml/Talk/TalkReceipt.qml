@@ -34,12 +34,11 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 6
-            BusyIndicator {
+            VLSpinner {
                 objectName: "receiptSettling"
                 Layout.alignment: Qt.AlignTop
                 visible: root.receipt.settling === true
                 running: visible
-                padding: 0
                 implicitWidth: 14
                 implicitHeight: 14
                 Accessible.name: "Settling"

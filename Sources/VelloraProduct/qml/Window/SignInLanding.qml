@@ -20,7 +20,7 @@ Rectangle {
         width: Math.min(parent.width - 64, 420)
         spacing: 16
 
-        BusyIndicator {
+        VLSpinner {
             objectName: "landingProgress"
             Layout.alignment: Qt.AlignHCenter
             visible: landing.state.busy === true
