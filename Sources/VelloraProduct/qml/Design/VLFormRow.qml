@@ -56,12 +56,13 @@ Item {
                 wrapMode: Text.Wrap
             }
         }
-        Text {
+        // A value row is read as one element: its title and value.
+        VLStatusText {
             objectName: "formRowValue"
-            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignVCenter
             visible: root.hasValue
             text: root.hasValue ? String(root.value) : ""
+            Accessible.name: root.title + ", " + text
             font: VLFont.body
             color: VLColor.textSecondary
         }
