@@ -2,6 +2,7 @@
 
 #include "AccessibilityEvents.h"
 #include "Artefacts.h"
+#include "NoRoomForFiles.h"
 #include "QmlTestSupport.h"
 #include "TestCases.h"
 
@@ -724,6 +725,46 @@ TEST_F(MainWindowFixture, EachStatusTextIsInTheAccessibilityTreeWithItsRoleAndSe
         if (!c.objectName.isEmpty()) EXPECT_EQ(found->object ? found->object->objectName() : QString(), c.objectName);
         TearDownWindow();
     }
+}
+
+// A changed save state reaches the screen reader as a changed name; a save
+// that fails because the disk is full is posted as an alert as well, and
+// the state that follows it is a status again.
+TEST_F(MainWindowFixture, AChangedSaveStateIsAnnouncedAndAFailedSaveAsAnAlert) {
+    NotesModel& notes = localModel();
+    notes.setSection(u"notes"_s);
+    ASSERT_NE(load(notes), nullptr);
+    click(u"newNoteButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"saveState"_s); }));
+    QObject* state = findByName(window, u"saveState"_s);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(state);
+    ASSERT_NE(element, nullptr);
+    const auto shownState = [&] { return state->property("text").toString(); };
+    const auto count = [](const std::vector<QAccessible::Event>& events, QAccessible::Event type) {
+        return std::count(events.begin(), events.end(), type);
+    };
+
+    AccessibilityEvents events;
+    click(u"noteTitle"_s);
+    {
+        NoRoomForFiles full;
+        key(Qt::Key_A);
+        ASSERT_TRUE(waitUntil([&] { return shownState() == u"Not saved"_s; })) << shownState().toStdString();
+        settle();
+    }
+    EXPECT_GE(count(events.of(state), QAccessible::NameChanged), 1);
+    EXPECT_EQ(count(events.of(state), QAccessible::Alert), 1);
+    EXPECT_EQ(element->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(element->text(QAccessible::Name), u"Not saved"_s);
+
+    events.clear();
+    click(u"editorBannerButton:retry"_s);
+    ASSERT_TRUE(waitUntil([&] { return shownState().startsWith(u"Saved \u00B7 "_s); })) << shownState().toStdString();
+    settle();
+    EXPECT_GE(count(events.of(state), QAccessible::NameChanged), 1);
+    EXPECT_EQ(count(events.of(state), QAccessible::Alert), 0);
+    EXPECT_EQ(element->role(), QAccessible::StaticText);
+    EXPECT_EQ(element->text(QAccessible::Name), shownState());
 }
 
 // ---- Artefacts --------------------------------------------------------------
