@@ -650,6 +650,8 @@ struct StatusCase {
     std::function<QString()> sentence;
     // The object the element stands for; empty for a heading without one.
     QString objectName;
+    // A text that is read only as part of the sentence, never on its own.
+    QString notAlone = {};
 };
 
 QString describe(const std::vector<AccessibleElement>& tree) {
@@ -662,6 +664,20 @@ QString describe(const std::vector<AccessibleElement>& tree) {
 
 TEST_F(MainWindowFixture, EachStatusTextIsInTheAccessibilityTreeWithItsRoleAndSentence) {
     const QString diskFull = u"Could not write voice data (source.pcm): No space left on device"_s;
+    // The detail page of a recording that was cancelled, once `item` shows.
+    const auto openCancelledSession = [&](const QString& item) {
+        NotesModel& notes = localModel();
+        LocalNotesStore& store = notes.localStore();
+        store.open();
+        const VoiceSession session =
+            store.createVoiceSession(QUuid::createUuid(), VoiceSessionMode::record, u"verbatim-record-v1"_s);
+        store.applyVoiceEvent(session.id, QUuid::createUuid().toString(QUuid::WithoutBraces), session.revision,
+                              VoiceSessionChange::capture(VoiceCaptureState::cancelled));
+        notes.setSection(u"sessions"_s);
+        notes.setSessionDetailID(session.id);
+        ASSERT_NE(load(notes), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return shown(item); }));
+    };
     const StatusCase cases[] = {
         {"RecordPanelFailure",
          [&] {
@@ -688,20 +704,11 @@ TEST_F(MainWindowFixture, EachStatusTextIsInTheAccessibilityTreeWithItsRoleAndSe
          },
          u"saveState"_s},
         {"SessionDetailRow",
-         [&] {
-             NotesModel& notes = localModel();
-             LocalNotesStore& store = notes.localStore();
-             store.open();
-             VoiceSession session =
-                 store.createVoiceSession(QUuid::createUuid(), VoiceSessionMode::record, u"verbatim-record-v1"_s);
-             store.applyVoiceEvent(session.id, QUuid::createUuid().toString(QUuid::WithoutBraces), session.revision,
-                                   VoiceSessionChange::capture(VoiceCaptureState::cancelled));
-             notes.setSection(u"sessions"_s);
-             notes.setSessionDetailID(session.id);
-             ASSERT_NE(load(notes), nullptr);
-             ASSERT_TRUE(waitUntil([&] { return shown(u"detail:Status"_s); }));
-         },
-         QAccessible::StaticText, [] { return u"Status, Cancelled"_s; }, u"formRowValue"_s},
+         [&] { openCancelledSession(u"detail:Status"_s); },
+         QAccessible::StaticText, [] { return u"Status, Cancelled"_s; }, u"formRowValue"_s, u"Status"_s},
+        {"SessionDetailNoNote",
+         [&] { openCancelledSession(u"sessionProducedEmpty"_s); },
+         QAccessible::StaticText, [] { return u"No note was saved from this session."_s; }, u"sessionProducedEmpty"_s},
         {"SignInHeading",
          [&] { ASSERT_NE(load(cloudModel(std::nullopt)), nullptr); },
          QAccessible::Heading, [] { return u"Sign in to Vellora"_s; }, {}},
@@ -723,6 +730,10 @@ TEST_F(MainWindowFixture, EachStatusTextIsInTheAccessibilityTreeWithItsRoleAndSe
         ASSERT_NE(found, tree.end()) << describe(tree).toStdString();
         EXPECT_EQ(found->role, c.role);
         if (!c.objectName.isEmpty()) EXPECT_EQ(found->object ? found->object->objectName() : QString(), c.objectName);
+        if (!c.notAlone.isEmpty())
+            EXPECT_TRUE(std::none_of(tree.begin(), tree.end(), [&](const AccessibleElement& element) {
+                return element.name == c.notAlone;
+            })) << describe(tree).toStdString();
         TearDownWindow();
     }
 }

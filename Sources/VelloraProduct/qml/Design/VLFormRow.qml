@@ -38,16 +38,15 @@ Item {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             spacing: 2
-            Text {
-                textFormat: Text.PlainText
+            VLStatusText {
                 Layout.fillWidth: true
                 text: root.title
                 font: VLFont.body
                 color: VLColor.text
                 wrapMode: Text.Wrap
+                Accessible.ignored: root.hasValue
             }
-            Text {
-                textFormat: Text.PlainText
+            VLStatusText {
                 Layout.fillWidth: true
                 visible: root.detail !== ""
                 text: root.detail

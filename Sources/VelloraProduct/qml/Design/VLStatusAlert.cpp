@@ -17,10 +17,15 @@ void VLStatusAlert::setText(const QString& text) {
     Q_EMIT textChanged();
     // On the next turn: the item's own name and role, bound to the same
     // sentence, are current by then, so the reader speaks the new one.
-    if (!m_text.isEmpty()) QMetaObject::invokeMethod(this, &VLStatusAlert::post, Qt::QueuedConnection);
+    // Sentences that follow each other within one turn make one alert.
+    if (!m_text.isEmpty() && !m_pending) {
+        m_pending = true;
+        QMetaObject::invokeMethod(this, &VLStatusAlert::post, Qt::QueuedConnection);
+    }
 }
 
 void VLStatusAlert::post() {
+    m_pending = false;
     if (!m_item || m_text.isEmpty() || !QAccessible::isActive()) return;
     QAccessibleEvent alert(m_item.data(), QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);

@@ -35,6 +35,7 @@ private:
 
     QPointer<QQuickItem> m_item;
     QString m_text;
+    bool m_pending = false;
 };
 
 } // namespace vellora
