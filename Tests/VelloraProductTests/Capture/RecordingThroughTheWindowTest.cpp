@@ -1,5 +1,10 @@
 #include "RecordingWindowFixture.h"
 
+#include "AccessibilityEvents.h"
+#include "NoRoomForFiles.h"
+
+#include <algorithm>
+
 using namespace vellora;
 using namespace vellora::test;
 using namespace Qt::StringLiterals;
@@ -84,6 +89,45 @@ TEST_F(RecordingThroughTheWindow, WithoutASpeechModelTheKeptRecordingWaitsForOne
     ASSERT_TRUE(waitUntil([&] { return shown(u"recordPanel"_s); }));
     ASSERT_TRUE(shown(u"retryRecording"_s));
     EXPECT_FALSE(item(u"retryRecording"_s)->isEnabled()) << "no model is ready";
+    // Kept for later is a status, not a failure.
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(item(u"recordStatus"_s));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->role(), QAccessible::StaticText);
+    EXPECT_EQ(status->text(QAccessible::Name), voice().status());
+}
+
+// The disk fills while the voice is written: the panel's failure is read as
+// an alert, and posted as one, with the model's own sentence.
+TEST_F(RecordingThroughTheWindow, ARecordingThatCannotBeWrittenIsAnnouncedAsAnAlert) {
+    installModel();
+    load();
+    ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); })) << voice().modelStatus().toStdString();
+    AccessibilityEvents events;
+    startByKey();
+    feed(0.5);
+    {
+        NoRoomForFiles full;
+        // Audio goes on until the recording stops at the first write that fails.
+        for (int i = 0; i < 100 && voice().phase() == VoiceCaptureModel::Phase::capturing; ++i) {
+            microphone.push(tonePCM(0.1, 0.5, voice().seconds()));
+            QTest::qWait(20);
+        }
+        ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; },
+                              std::chrono::seconds(30)))
+            << voice().status().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return shown(u"recordPanel"_s); }));
+        QTest::qWait(100);
+    }
+    QQuickItem* status = item(u"recordStatus"_s);
+    EXPECT_TRUE(status->property("text").toString().startsWith(u"Could not write voice data"_s))
+        << status->property("text").toString().toStdString();
+    const std::vector<AccessibleElement> tree = accessibleTree(window);
+    const auto found = std::find_if(tree.begin(), tree.end(), [&](const AccessibleElement& e) { return e.object == status; });
+    ASSERT_NE(found, tree.end()) << "the sentence is not in the window's accessibility tree";
+    EXPECT_EQ(found->role, QAccessible::AlertMessage);
+    EXPECT_EQ(found->name, status->property("text").toString());
+    const std::vector<QAccessible::Event> posted = events.of(status);
+    EXPECT_EQ(std::count(posted.begin(), posted.end(), QAccessible::Alert), 1);
 }
 
 } // namespace

@@ -1,16 +1,22 @@
 #include "WindowTestSupport.h"
 
+#include "AccessibilityEvents.h"
 #include "Artefacts.h"
+#include "NoRoomForFiles.h"
 #include "QmlTestSupport.h"
 #include "TestCases.h"
 
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraSessionCore/VoiceSessionChange.h"
 
 #include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QUuid>
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -634,6 +640,144 @@ TEST_F(MainWindowFixture, EveryShownControlAndHeadingHasANameOnEachPage) {
     EXPECT_EQ(unnamedControls(window), QStringList{}) << "the editor";
 }
 
+// Where a screen reader meets each status text: walked through the
+// window's accessibility tree, the element of that sentence and role.
+struct StatusCase {
+    const char* name;
+    std::function<void()> open;
+    QAccessible::Role role;
+    // The sentence, read once the view is open.
+    std::function<QString()> sentence;
+    // The object the element stands for; empty for a heading without one.
+    QString objectName;
+    // A text that is read only as part of the sentence, never on its own.
+    QString notAlone = {};
+};
+
+QString describe(const std::vector<AccessibleElement>& tree) {
+    QStringList lines;
+    for (const AccessibleElement& element : tree)
+        lines << u"%1 '%2' %3"_s.arg(int(element.role)).arg(element.name,
+                                                           element.object ? element.object->objectName() : QString());
+    return lines.join(u'\n');
+}
+
+TEST_F(MainWindowFixture, EachStatusTextIsInTheAccessibilityTreeWithItsRoleAndSentence) {
+    const QString diskFull = u"Could not write voice data (source.pcm): No space left on device"_s;
+    // The detail page of a recording that was cancelled, once `item` shows.
+    const auto openCancelledSession = [&](const QString& item) {
+        NotesModel& notes = localModel();
+        LocalNotesStore& store = notes.localStore();
+        store.open();
+        const VoiceSession session =
+            store.createVoiceSession(QUuid::createUuid(), VoiceSessionMode::record, u"verbatim-record-v1"_s);
+        store.applyVoiceEvent(session.id, QUuid::createUuid().toString(QUuid::WithoutBraces), session.revision,
+                              VoiceSessionChange::capture(VoiceCaptureState::cancelled));
+        notes.setSection(u"sessions"_s);
+        notes.setSessionDetailID(session.id);
+        ASSERT_NE(load(notes), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return shown(item); }));
+    };
+    const StatusCase cases[] = {
+        {"RecordPanelFailure",
+         [&] {
+             NotesModel& notes = localModel();
+             notes.setSection(u"capture"_s);
+             NotesWindowFixture fixture;
+             fixture.record = NotesWindowFixture::Record{VoiceCaptureModel::Phase::failed, u"00:12"_s, diskFull};
+             ASSERT_NE(load(notes, fixture), nullptr);
+         },
+         QAccessible::AlertMessage, [&] { return diskFull; }, u"recordStatus"_s},
+        {"EditorSaveState",
+         [&] {
+             NotesModel& notes = localModel();
+             notes.setSection(u"notes"_s);
+             ASSERT_NE(load(notes), nullptr);
+             click(u"newNoteButton"_s);
+             ASSERT_TRUE(waitUntil([&] { return shown(u"saveState"_s); }));
+         },
+         QAccessible::StaticText,
+         [&] {
+             const QString shown = findByName(window, u"saveState"_s)->property("text").toString();
+             EXPECT_TRUE(shown.startsWith(u"Saved \u00B7 "_s)) << shown.toStdString();
+             return shown;
+         },
+         u"saveState"_s},
+        {"SessionDetailRow",
+         [&] { openCancelledSession(u"detail:Status"_s); },
+         QAccessible::StaticText, [] { return u"Status, Cancelled"_s; }, u"formRowValue"_s, u"Status"_s},
+        {"SessionDetailNoNote",
+         [&] { openCancelledSession(u"sessionProducedEmpty"_s); },
+         QAccessible::StaticText, [] { return u"No note was saved from this session."_s; }, u"sessionProducedEmpty"_s},
+        {"SignInHeading",
+         [&] { ASSERT_NE(load(cloudModel(std::nullopt)), nullptr); },
+         QAccessible::Heading, [] { return u"Sign in to Vellora"_s; }, {}},
+        {"SignInExplanation",
+         [&] { ASSERT_NE(load(cloudModel(std::nullopt)), nullptr); },
+         QAccessible::StaticText,
+         [] { return u"Sync your notes and use Pro voice. Notes on this computer stay here either way."_s; }, {}},
+    };
+    for (const StatusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        settle();
+        QTest::qWait(100);
+        const QString sentence = c.sentence();
+        const std::vector<AccessibleElement> tree = accessibleTree(window);
+        const auto found = std::find_if(tree.begin(), tree.end(), [&](const AccessibleElement& element) {
+            return element.name == sentence;
+        });
+        ASSERT_NE(found, tree.end()) << describe(tree).toStdString();
+        EXPECT_EQ(found->role, c.role);
+        if (!c.objectName.isEmpty()) EXPECT_EQ(found->object ? found->object->objectName() : QString(), c.objectName);
+        if (!c.notAlone.isEmpty())
+            EXPECT_TRUE(std::none_of(tree.begin(), tree.end(), [&](const AccessibleElement& element) {
+                return element.name == c.notAlone;
+            })) << describe(tree).toStdString();
+        TearDownWindow();
+    }
+}
+
+// A changed save state reaches the screen reader as a changed name; a save
+// that fails because the disk is full is posted as an alert as well, and
+// the state that follows it is a status again.
+TEST_F(MainWindowFixture, AChangedSaveStateIsAnnouncedAndAFailedSaveAsAnAlert) {
+    NotesModel& notes = localModel();
+    notes.setSection(u"notes"_s);
+    ASSERT_NE(load(notes), nullptr);
+    click(u"newNoteButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"saveState"_s); }));
+    QObject* state = findByName(window, u"saveState"_s);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(state);
+    ASSERT_NE(element, nullptr);
+    const auto shownState = [&] { return state->property("text").toString(); };
+    const auto count = [](const std::vector<QAccessible::Event>& events, QAccessible::Event type) {
+        return std::count(events.begin(), events.end(), type);
+    };
+
+    AccessibilityEvents events;
+    click(u"noteTitle"_s);
+    {
+        NoRoomForFiles full;
+        key(Qt::Key_A);
+        ASSERT_TRUE(waitUntil([&] { return shownState() == u"Not saved"_s; })) << shownState().toStdString();
+        settle();
+    }
+    EXPECT_GE(count(events.of(state), QAccessible::NameChanged), 1);
+    EXPECT_EQ(count(events.of(state), QAccessible::Alert), 1);
+    EXPECT_EQ(element->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(element->text(QAccessible::Name), u"Not saved"_s);
+
+    events.clear();
+    click(u"editorBannerButton:retry"_s);
+    ASSERT_TRUE(waitUntil([&] { return shownState().startsWith(u"Saved \u00B7 "_s); })) << shownState().toStdString();
+    settle();
+    EXPECT_GE(count(events.of(state), QAccessible::NameChanged), 1);
+    EXPECT_EQ(count(events.of(state), QAccessible::Alert), 0);
+    EXPECT_EQ(element->role(), QAccessible::StaticText);
+    EXPECT_EQ(element->text(QAccessible::Name), shownState());
+}
+
 // ---- Artefacts --------------------------------------------------------------
 
 class WindowArtefacts : public MainWindowFixture, public testing::WithParamInterface<ArtefactAppearance> {
@@ -695,3 +839,4 @@ INSTANTIATE_TEST_SUITE_P(Appearances, WindowArtefacts, testing::ValuesIn(artefac
                          });
 
 } // namespace
+

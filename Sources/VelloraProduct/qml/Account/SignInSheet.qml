@@ -93,18 +93,15 @@ FocusScope {
                 implicitHeight: 56
                 Accessible.ignored: true
             }
-            Text {
-                textFormat: Text.PlainText
+            VLStatusText {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 16
                 text: "Sign in to Vellora"
                 font: VLFont.pageTitle
                 color: VLColor.text
                 Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
-            Text {
-                textFormat: Text.PlainText
+            VLStatusText {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 horizontalAlignment: Text.AlignHCenter
@@ -297,28 +294,28 @@ FocusScope {
             Layout.fillWidth: true
             spacing: 0
 
-            Text {
-                textFormat: Text.PlainText
+            VLStatusText {
                 Layout.alignment: Qt.AlignHCenter
                 text: "Check your email"
                 font: VLFont.pageTitle
                 color: VLColor.text
                 Accessible.role: Accessible.Heading
-                Accessible.name: text
             }
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 spacing: 2
-                Text {
-                    textFormat: Text.PlainText
+                // Read as one sentence with the address under it.
+                VLStatusText {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: "Enter the 6-digit code we sent to"
+                    Accessible.name: text + " " + codeAddress.text
                     font: VLFont.body
                     color: VLColor.textSecondary
                 }
                 Text {
+                    id: codeAddress
                     objectName: "codeAddress"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
@@ -353,9 +350,8 @@ FocusScope {
                     visible: sheet.current.error !== ""
                     text: sheet.current.error
                 }
-                Text {
+                VLStatusText {
                     objectName: "codeNote"
-                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: sheet.current.error === "" && sheet.current.note !== ""
                     wrapMode: Text.Wrap
@@ -450,16 +446,15 @@ FocusScope {
                 implicitHeight: 56
                 Accessible.ignored: true
             }
-            Text {
-                textFormat: Text.PlainText
+            VLStatusText {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 16
                 text: "Waiting for your browser\u2026"
                 font: VLFont.pageTitle
                 color: VLColor.text
+                Accessible.role: Accessible.Heading
             }
-            Text {
-                textFormat: Text.PlainText
+            VLStatusText {
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 horizontalAlignment: Text.AlignHCenter

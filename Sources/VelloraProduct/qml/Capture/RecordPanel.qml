@@ -54,11 +54,11 @@ Item {
                 Layout.alignment: Qt.AlignTop
                 Layout.topMargin: 2
             }
-            Text {
+            VLStatusText {
                 objectName: "recordStatus"
-                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.panel.status || ""
+                alert: root.panel.tone === "warning"
                 font.family: VLFont.body.family
                 font.pixelSize: 14
                 color: VLColor.textSecondary

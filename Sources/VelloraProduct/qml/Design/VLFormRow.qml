@@ -38,16 +38,15 @@ Item {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             spacing: 2
-            Text {
-                textFormat: Text.PlainText
+            VLStatusText {
                 Layout.fillWidth: true
                 text: root.title
                 font: VLFont.body
                 color: VLColor.text
                 wrapMode: Text.Wrap
+                Accessible.ignored: root.hasValue
             }
-            Text {
-                textFormat: Text.PlainText
+            VLStatusText {
                 Layout.fillWidth: true
                 visible: root.detail !== ""
                 text: root.detail
@@ -56,12 +55,13 @@ Item {
                 wrapMode: Text.Wrap
             }
         }
-        Text {
+        // A value row is read as one element: its title and value.
+        VLStatusText {
             objectName: "formRowValue"
-            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignVCenter
             visible: root.hasValue
             text: root.hasValue ? String(root.value) : ""
+            Accessible.name: root.title + ", " + text
             font: VLFont.body
             color: VLColor.textSecondary
         }

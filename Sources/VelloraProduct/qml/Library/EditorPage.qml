@@ -152,11 +152,11 @@ Rectangle {
                     size: 12
                     color: badgeText.color
                 }
-                Text {
+                VLStatusText {
                     id: badgeText
                     objectName: "saveState"
-                    textFormat: Text.PlainText
                     text: page.badge.text || ""
+                    alert: page.badge.kind === "notSaved"
                     font: VLFont.callout
                     color: page.badge.kind === "conflict" ? VLColor.warning
                            : page.badge.kind === "notSaved" ? VLColor.danger : VLColor.textMuted

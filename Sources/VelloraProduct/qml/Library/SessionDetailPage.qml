@@ -180,9 +180,8 @@ Rectangle {
                     objectName: "sessionProduced"
                     Layout.fillWidth: true
                     title: pageState.producedTitle
-                    Text {
+                    VLStatusText {
                         objectName: "sessionProducedEmpty"
-                        textFormat: Text.PlainText
                         visible: pageState.produced.length === 0
                         Layout.fillWidth: true
                         Layout.margins: 12
