@@ -206,11 +206,14 @@ int MarkdownTextController::paste(int from, int to) {
     if (text.isEmpty()) return -1;
     from = std::clamp(from, 0, int(m_shadow.size()));
     to = std::clamp(to, from, int(m_shadow.size()));
-    // Past this size a paste is laid out as a new text, as a note opens: the
-    // text layout's pass over one change that long slows down as the text
-    // grows and stalls for minutes once it is some millions of pixels tall.
-    constexpr qsizetype wholeText = 100'000;
-    if (text.size() < wholeText) {
+    // A long paste into a text past the styler's limit (where nothing is
+    // restyled) is laid out as a new text, as a note opens: the text layout's
+    // pass over one change that long slows down as the text grows and stalls
+    // for minutes once it is some millions of pixels tall. Below the limit
+    // only the pasted blocks are styled and laid out.
+    constexpr qsizetype longPaste = 100'000;
+    const qsizetype result = m_shadow.size() - (to - from) + text.size();
+    if (text.size() < longPaste || result <= MarkdownStyler::limit) {
         QTextCursor cursor(doc);
         cursor.setPosition(from);
         cursor.setPosition(to, QTextCursor::KeepAnchor);

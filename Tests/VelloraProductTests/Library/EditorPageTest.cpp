@@ -1,6 +1,7 @@
 #include "LibraryTestSupport.h"
 
 #include "VelloraProduct/Library/EditorPageState.h"
+#include "VelloraProduct/Library/MarkdownStyler.h"
 #include "VelloraProduct/Library/MarkdownTextController.h"
 
 #include <QClipboard>
@@ -254,13 +255,14 @@ TEST_F(EditorPageTest, ABodyLineHoldingAnImagePlaceholderIsDrawn) {
     EXPECT_GT(inked, 200);
 }
 
-// A long paste replaces the document in one edit; it still lands where the
-// selection was, leaves the caret after it and undoes in one step.
+// A long paste that takes the text past the styler's limit replaces the
+// document in one edit; it still lands where the selection was, leaves the
+// caret after it and undoes in one step.
 TEST_F(EditorPageTest, ALongPasteLandsAtTheSelectionAndUndoesInOneStep) {
     startEditor(u"# Start\nthe end"_s);
     QQuickItem* edit = item(u"noteBody"_s);
     QMetaObject::invokeMethod(edit, "select", Q_ARG(int, 8), Q_ARG(int, 11));  // "the"
-    const QString pasted = u"- pasted **line**\n"_s.repeated(8000);
+    const QString pasted = u"- pasted **line**\n"_s.repeated(MarkdownStyler::limit / 18 + 1);
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
     const QString expected = u"# Start\n"_s + pasted + u" end"_s;
