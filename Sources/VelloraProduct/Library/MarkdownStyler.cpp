@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace vellora {
@@ -76,7 +77,7 @@ MarkdownStyler::MarkdownStyler(QTextDocument* document, double bodySize, Markdow
     // Block formats of edited blocks follow once the edit is done: a
     // format set inside the text view's own edit would disturb its cursor.
     connect(document, &QTextDocument::contentsChange, this, [this](int from, int, int added) {
-        if (m_formattingBlocks) return;
+        if (m_formattingBlocks || m_settingText) return;
         const bool scheduled = m_dirtyFrom >= 0;
         const int end = std::max(m_dirtyFrom >= 0 ? m_dirtyTo : 0, from + added);
         m_dirtyFrom = m_dirtyFrom >= 0 ? std::min(m_dirtyFrom, from) : from;
@@ -88,8 +89,12 @@ MarkdownStyler::MarkdownStyler(QTextDocument* document, double bodySize, Markdow
                 formatBlocks(from, to - from);
             }, Qt::QueuedConnection);
     });
-    // At once, not at the highlighter's next turn of the event loop.
-    restyle();
+    // The highlighter's own first styling waits for the next turn of the
+    // event loop and ignores edits until then: run it now, so that a text
+    // given in this turn is styled as it arrives, not styled and laid out
+    // a second time.
+    if (!QMetaObject::invokeMethod(this, "_q_delayedRehighlight", Qt::DirectConnection)) rehighlight();
+    formatBlocks(0, document->characterCount());
 }
 
 MarkdownStyler::~MarkdownStyler() {
@@ -132,6 +137,20 @@ void MarkdownStyler::restyle() {
     rehighlight();
     m_formattingBlocks = false;
     formatBlocks(0, document()->characterCount());
+}
+
+void MarkdownStyler::setText(const QString& text) {
+    QTextDocument* doc = document();
+    if (!doc) return;
+    // One edit: its characters are highlighted as the document announces
+    // it, before the layout hears of it.
+    m_settingText = true;
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    doc->setPlainText(text);
+    formatBlocks(0, doc->characterCount());
+    cursor.endEditBlock();
+    m_settingText = false;
 }
 
 void MarkdownStyler::modify(qsizetype from, qsizetype to, const std::function<void(QTextCharFormat&)>& change) {
@@ -249,10 +268,14 @@ void MarkdownStyler::formatBlocks(int from, int length) {
     bool editing = false;
     for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= from + length;
          block = block.next()) {
+        const bool objects = !objectsSeparated(block);
         const QTextBlockFormat format = blockFormat(block);
-        if (block.blockFormat() == format) continue;
+        const bool reformat = block.blockFormat() != format;
+        if (!objects && !reformat) continue;
         if (!editing) cursor.beginEditBlock();
         editing = true;
+        if (objects) separateObjects(cursor, block);
+        if (!reformat) continue;
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
@@ -260,6 +283,42 @@ void MarkdownStyler::formatBlocks(int from, int length) {
     if (detached)
         QObject::connect(doc, SIGNAL(contentsChange(int,int,int)), this, SLOT(_q_reformatBlocks(int,int,int)));
     m_formattingBlocks = false;
+}
+
+namespace {
+constexpr int objectMark = QTextFormat::UserProperty + 1;
+
+bool isObject(QChar c) { return c == QChar::ObjectReplacementCharacter; }
+} // namespace
+
+// The text view takes a run of one character format that holds an object
+// replacement character (pasted rich text leaves one for an image) for one
+// inline object and draws none of the run: each such character gets a
+// format of its own, the text beside it the plain one. The characters stay.
+bool MarkdownStyler::objectsSeparated(const QTextBlock& block) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QString text = fragment.text();
+        const bool marked = fragment.charFormat().hasProperty(objectMark);
+        if (marked ? !std::all_of(text.cbegin(), text.cend(), isObject) : std::any_of(text.cbegin(), text.cend(), isObject))
+            return false;
+    }
+    return true;
+}
+
+void MarkdownStyler::separateObjects(QTextCursor& cursor, const QTextBlock& block) {
+    cursor.setPosition(block.position());
+    cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(QTextCharFormat());
+    QTextCharFormat mark;
+    mark.setProperty(objectMark, true);
+    const QString text = block.text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isObject(text[i])) continue;
+        cursor.setPosition(block.position() + int(i));
+        cursor.setPosition(block.position() + int(i) + 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(mark);
+    }
 }
 
 const QFontMetricsF& MarkdownStyler::bodyMetrics() const {

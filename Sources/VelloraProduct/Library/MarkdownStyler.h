@@ -47,6 +47,9 @@ public:
 
     // Block formats of the blocks touching [from, from + length].
     void formatBlocks(int from, int length);
+    // Replaces the whole text; its character and block styles are set in
+    // the same edit, so that the document is laid out once, from scratch.
+    void setText(const QString& text);
 
 protected:
     void highlightBlock(const QString& text) override;
@@ -55,6 +58,8 @@ private:
     bool overLimit() const;
     void emphasize(const QString& text, const class QRegularExpression& expression, bool bold, int delimiter);
     QTextBlockFormat blockFormat(const class QTextBlock& block) const;
+    static bool objectsSeparated(const class QTextBlock& block);
+    static void separateObjects(class QTextCursor& cursor, const class QTextBlock& block);
     void modify(qsizetype from, qsizetype to, const std::function<void(QTextCharFormat&)>& change);
     const QFontMetricsF& bodyMetrics() const;
 
@@ -63,6 +68,7 @@ private:
     mutable std::unique_ptr<QFontMetricsF> m_metrics;
     mutable double m_metricsSize = 0;
     bool m_formattingBlocks = false;
+    bool m_settingText = false;
     int m_dirtyFrom = -1;  // edited blocks awaiting their block formats
     int m_dirtyTo = 0;
     struct Edit {

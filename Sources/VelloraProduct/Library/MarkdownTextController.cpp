@@ -2,6 +2,9 @@
 
 #include "VelloraProduct/Library/EditorTextSize.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -60,9 +63,12 @@ QString plain(QString text) {
 
 MarkdownTextController::MarkdownTextController(QObject* parent) : QObject(parent) {}
 MarkdownTextController::~MarkdownTextController() {
-    // Removing the styling is an edit this controller no longer follows.
-    if (QTextDocument* doc = textDocument()) disconnect(doc, nullptr, this, nullptr);
-    m_styler.reset();
+    // Removing the styling would lay out the whole text again only for it to
+    // be thrown away with its view: the styler stays with the document.
+    if (QTextDocument* doc = textDocument()) {
+        disconnect(doc, nullptr, this, nullptr);
+        if (m_styler) m_styler.release()->setParent(doc);
+    }
 }
 
 QTextDocument* MarkdownTextController::textDocument() const {
@@ -86,6 +92,7 @@ void MarkdownTextController::setDocument(QQuickTextDocument* document) {
         connect(doc, &QTextDocument::contentsChange, this, &MarkdownTextController::contentsChanged);
         m_styledSize = m_size;
         m_styler = std::make_unique<MarkdownStyler>(doc, m_size, colors());
+        observeViewport();
     }
     Q_EMIT documentChanged();
 }
@@ -175,12 +182,67 @@ QString MarkdownTextController::plainText() const {
     return text;
 }
 
-void MarkdownTextController::beginReplace() { m_replacing = true; }
-
-void MarkdownTextController::endReplace() {
+void MarkdownTextController::replaceAll(const QString& text) {
+    QTextDocument* doc = textDocument();
+    m_replacing = true;
+    if (m_styler) m_styler->setText(text);
+    else doc->setPlainText(text);
     m_replacing = false;
+    m_shadow = plain(doc->toRawText());
+    observeViewport();
+}
+
+void MarkdownTextController::replace(const QString& text) {
+    if (!textDocument()) return;
+    replaceAll(text);
     history().clear();
-    if (QTextDocument* doc = textDocument()) m_shadow = plain(doc->toRawText());
+}
+
+int MarkdownTextController::paste(int from, int to) {
+    QTextDocument* doc = textDocument();
+    if (!doc) return -1;
+    QString text = QGuiApplication::clipboard()->text();
+    text.remove(QChar::ObjectReplacementCharacter);
+    if (text.isEmpty()) return -1;
+    from = std::clamp(from, 0, int(m_shadow.size()));
+    to = std::clamp(to, from, int(m_shadow.size()));
+    // A long paste into a text past the styler's limit (where nothing is
+    // restyled) is laid out as a new text, as a note opens: the text layout's
+    // pass over one change that long slows down as the text grows and stalls
+    // for minutes once it is some millions of pixels tall. Below the limit
+    // only the pasted blocks are styled and laid out.
+    constexpr qsizetype longPaste = 100'000;
+    const qsizetype result = m_shadow.size() - (to - from) + text.size();
+    if (text.size() < longPaste || result <= MarkdownStyler::limit) {
+        QTextCursor cursor(doc);
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+        return cursor.position();
+    }
+    const QString removed = m_shadow.mid(from, to - from);
+    const qsizetype kept = m_shadow.size() - removed.size();
+    QString next = m_shadow;
+    next.replace(from, to - from, text);
+    next.squeeze();
+    replaceAll(next);
+    next = QString();
+    TextChange change{from, removed, m_shadow.mid(from, m_shadow.size() - kept)};
+    const int caret = from + int(change.added.size());
+    history().record(std::move(change));
+    Q_EMIT textEdited();
+    return caret;
+}
+
+void MarkdownTextController::observeViewport() {
+    // The text view renders only what it shows once it observes its
+    // viewport; it starts to by itself only for a long text given as its
+    // `text`, not for one that grows by edits or pastes.
+    constexpr int longText = 10'000;
+    QTextDocument* doc = textDocument();
+    auto* view = m_document ? qobject_cast<QQuickItem*>(m_document->parent()) : nullptr;
+    if (doc && view && doc->characterCount() > longText && !view->flags().testFlag(QQuickItem::ItemObservesViewport))
+        view->setFlag(QQuickItem::ItemObservesViewport);
 }
 
 void MarkdownTextController::breakTyping() { history().breakMerge(); }
@@ -206,6 +268,7 @@ void MarkdownTextController::contentsChanged(int position, int removed, int adde
     TextChange change{position + head, before.mid(head, before.size() - head - tail),
                       now.mid(head, now.size() - head - tail)};
     if (!m_applying) history().record(std::move(change));
+    if (added > removed) observeViewport();
     Q_EMIT textEdited();
 }
 

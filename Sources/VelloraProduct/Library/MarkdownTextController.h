@@ -83,9 +83,14 @@ public:
     // The document's plain text, as the text view's `text` reads it, from
     // the copy kept as it changes.
     Q_INVOKABLE QString plainText() const;
-    // Text replaced from outside (not by the user): the note's history ends.
-    Q_INVOKABLE void beginReplace();
-    Q_INVOKABLE void endReplace();
+    // Text replaced from outside (not by the user), styled in the same
+    // edit: the note's history ends.
+    Q_INVOKABLE void replace(const QString& text);
+    // Pastes the clipboard's plain text over [from, to], without the object
+    // replacement characters rich text leaves for images; returns the caret
+    // after it, -1 when there was nothing to paste. A long text replaces the
+    // whole document in one edit: laid out from scratch, not block by block.
+    Q_INVOKABLE int paste(int from, int to);
     // Each returns the caret position after it, -1 when there was nothing.
     Q_INVOKABLE int undo();
     Q_INVOKABLE int redo();
@@ -107,6 +112,8 @@ private:
     void contentsChanged(int position, int removed, int added);
     void apply(const TextChange& change);
     void restyle();
+    void observeViewport();
+    void replaceAll(const QString& text);
     MarkdownColors colors() const;
     TextHistory& history() { return m_histories[m_noteID]; }
 

@@ -1,6 +1,7 @@
 #include "LibraryTestSupport.h"
 
 #include "VelloraProduct/Library/EditorPageState.h"
+#include "VelloraProduct/Library/MarkdownStyler.h"
 #include "VelloraProduct/Library/MarkdownTextController.h"
 
 #include <QClipboard>
@@ -211,6 +212,69 @@ TEST_F(EditorPageTest, ATitleStaysOneLineAndDrawsTheTextBesideAnImagePlaceholder
         for (int x = int(box.left()); x < int(std::min<qreal>(box.right(), box.left() + 200)); ++x)
             if (std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 60) ++inked;
     EXPECT_GT(inked, 100);
+}
+
+// Pasted rich text leaves U+FFFC for an image: the note keeps the text
+// around it, in the title and in the body alike.
+struct PlaceholderPaste : NamedCase {
+    QString field;
+};
+
+class PastedPlaceholderTest : public EditorPageTest, public ::testing::WithParamInterface<PlaceholderPaste> {};
+
+TEST_P(PastedPlaceholderTest, ArrivesWithoutTheImagePlaceholder) {
+    startEditor(u""_s);
+    click(GetParam().field);
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(u"Holiday \uFFFC photos\uFFFC"_s);
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !model->currentDraft()->dirty(); }));
+    const notes::Note saved = model->currentDraft()->base;
+    EXPECT_EQ(GetParam().field == u"noteTitle"_s ? saved.title : saved.bodyMarkdown, u"Holiday  photos"_s);
+    EXPECT_EQ(item(GetParam().field)->property("text").toString(), u"Holiday  photos"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, PastedPlaceholderTest,
+                         ::testing::Values(PlaceholderPaste{{"title"}, u"noteTitle"_s},
+                                           PlaceholderPaste{{"body"}, u"noteBody"_s}),
+                         caseName);
+
+// Stored text from elsewhere keeps its placeholder, and its line is drawn.
+TEST_F(EditorPageTest, ABodyLineHoldingAnImagePlaceholderIsDrawn) {
+    startEditor(u"Holiday \uFFFC photos from the coast"_s);
+    EXPECT_EQ(bodyText(), u"Holiday \uFFFC photos from the coast"_s);
+    EXPECT_FALSE(model->currentDraft()->dirty()) << "showing the text is no edit";
+    QQuickItem* body = item(u"noteBody"_s);
+    const QRect line = body->mapRectToScene(QRectF(0, 0, body->width(), 24)).toRect();
+    const QImage image = window->grabWindow();
+    const QColor ground = image.pixelColor(line.topLeft());
+    int inked = 0;
+    for (int y = line.top(); y < line.bottom(); ++y)
+        for (int x = line.left(); x < line.right(); ++x)
+            if (std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 60) ++inked;
+    EXPECT_GT(inked, 200);
+}
+
+// A long paste that takes the text past the styler's limit replaces the
+// document in one edit; it still lands where the selection was, leaves the
+// caret after it and undoes in one step.
+TEST_F(EditorPageTest, ALongPasteLandsAtTheSelectionAndUndoesInOneStep) {
+    startEditor(u"# Start\nthe end"_s);
+    QQuickItem* edit = item(u"noteBody"_s);
+    QMetaObject::invokeMethod(edit, "select", Q_ARG(int, 8), Q_ARG(int, 11));  // "the"
+    const QString pasted = u"- pasted **line**\n"_s.repeated(MarkdownStyler::limit / 18 + 1);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+    const QString expected = u"# Start\n"_s + pasted + u" end"_s;
+    EXPECT_EQ(bodyText(), expected);
+    EXPECT_EQ(draftBody(), expected);
+    EXPECT_EQ(edit->property("cursorPosition").toInt(), 8 + pasted.size());
+    type(u"!"_s);
+    EXPECT_EQ(draftBody(), u"# Start\n"_s + pasted + u"! end"_s);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(draftBody(), u"# Start\nthe end"_s);
+    EXPECT_EQ(bodyText(), u"# Start\nthe end"_s);
 }
 
 // ---- Artefacts ---------------------------------------------------------------

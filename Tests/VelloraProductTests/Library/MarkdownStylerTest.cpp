@@ -196,4 +196,94 @@ TEST(MarkdownStyler, ALongTextIsStyledInOnePassWithOneEditOfItsBlocks) {
     EXPECT_GT(document.findBlock(item).blockFormat().leftMargin(), 0);
 }
 
+// An edit restyles the blocks it changed, not the text around them: a
+// keystroke one block, a pasted run of lines those lines and the block it
+// landed in.
+struct ChangeCase : NamedCase {
+    QString inserted;
+    int restyled;
+};
+
+class StylerChangedBlocksTest : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(StylerChangedBlocksTest, RestylesOnlyTheBlocksAnEditChanged) {
+    QTextDocument document;
+    document.setUndoRedoEnabled(false);
+    document.documentLayout();
+    CountingStyler styler(&document, 15, colors);
+    document.setPlainText(u"## A heading\n- an item with **bold**\nPlain text.\n"_s.repeated(2000));
+    QCoreApplication::processEvents();
+    const int before = styler.highlighted;
+    QTextCursor cursor(&document);
+    cursor.setPosition(document.findBlock(document.characterCount() / 2).position() + 3);
+    cursor.insertText(GetParam().inserted);
+    QCoreApplication::processEvents();  // the edited blocks' block formats
+    EXPECT_EQ(styler.highlighted - before, GetParam().restyled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, StylerChangedBlocksTest,
+                         ::testing::Values(ChangeCase{{"keystroke"}, u"x"_s, 1},
+                                           ChangeCase{{"lineBreak"}, u"\n"_s, 2},
+                                           ChangeCase{{"pastedLines"}, u"**one**\n# two\nthree\n"_s, 4}),
+                         caseName);
+
+// Counts what the layout is told, and whether the text it first hears of
+// has its styles already.
+class CountingLayout : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    int textChanges = 0;
+    bool styledWhenFirstTold = false;
+
+    void draw(QPainter*, const PaintContext&) override {}
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int added) override {
+        if (added == 0) return;  // the old text removed
+        if (textChanges++ == 0) {
+            const QTextBlock first = document()->firstBlock();
+            styledWhenFirstTold = first.blockFormat().topMargin() == 8 && !first.layout()->formats().isEmpty();
+        }
+    }
+};
+
+TEST(MarkdownStyler, ATextSetThroughItIsStyledBeforeItsOneLayout) {
+    QTextDocument document;
+    document.setUndoRedoEnabled(false);
+    auto* layout = new CountingLayout(&document);
+    document.setDocumentLayout(layout);
+    // Given in the styler's first turn, as the editor opens a note.
+    MarkdownStyler styler(&document, 15, colors);
+    layout->textChanges = 0;
+    styler.setText(u"# Title\n- item\nbody with **bold**\n"_s.repeated(500));
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    EXPECT_EQ(layout->textChanges, 1) << "text, character and block styles in one change";
+    EXPECT_TRUE(layout->styledWhenFirstTold);
+}
+
+// A line holding an object replacement character (left by pasted rich text
+// for an image) keeps that character, in a run of its own: the text view
+// draws a run holding one as an object, and nothing of its text.
+TEST(MarkdownStyler, AnImagePlaceholderStaysInARunOfItsOwn) {
+    Styled styled(u"before \uFFFC after\nnext"_s);
+    const auto runs = [&] {
+        QStringList texts;
+        for (auto it = styled.document.firstBlock().begin(); !it.atEnd(); ++it) texts << it.fragment().text();
+        return texts;
+    };
+    EXPECT_EQ(runs(), (QStringList{u"before "_s, u"\uFFFC"_s, u" after"_s}));
+    EXPECT_EQ(styled.document.toPlainText(), u"before \uFFFC after\nnext"_s);
+    // Typed beside it, a character joins the text, not the placeholder's run.
+    QTextCursor cursor(&styled.document);
+    cursor.setPosition(8);
+    cursor.insertText(u"x"_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs(), (QStringList{u"before "_s, u"\uFFFC"_s, u"x after"_s}));
+}
+
 } // namespace

@@ -29,9 +29,7 @@ Item {
     function sync() {
         if (!ready || edit.inputMethodComposing || controller.shows(view.text)) return
         const caret = edit.cursorPosition
-        controller.beginReplace()
-        edit.text = view.text
-        controller.endReplace()
+        controller.replace(view.text)
         edit.cursorPosition = Math.min(caret, edit.length)
     }
 
@@ -106,6 +104,12 @@ Item {
                            || (event.key === Qt.Key_Z && event.modifiers === (Qt.ControlModifier | Qt.ShiftModifier))) {
                     const at = controller.redo()
                     if (at >= 0) edit.cursorPosition = at
+                    event.accepted = true
+                } else if (event.matches(StandardKey.Paste)) {
+                    if (!edit.readOnly) {
+                        const at = controller.paste(edit.selectionStart, edit.selectionEnd)
+                        if (at >= 0) edit.cursorPosition = at
+                    }
                     event.accepted = true
                 } else if (event.matches(StandardKey.Find)) {
                     findBar.perform(1)
