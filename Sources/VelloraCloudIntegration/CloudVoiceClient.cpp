@@ -1,8 +1,6 @@
 #include "VelloraCloudIntegration/CloudVoiceClient.h"
 
-#include "VelloraCloudIntegration/BearerToken.h"
-#include "VelloraCloudIntegration/CloudVoiceRequestPipeline.h"
-#include "VelloraSupport/Error.h"
+#include "VelloraCloudIntegration/CloudVoiceRequestRules.h"
 #include "VelloraSupport/UrlParts.h"
 
 namespace vellora {
@@ -11,24 +9,7 @@ namespace cloudvoice {
 
 namespace {
 
-CloudVoiceError signInToOwner() { return CloudVoiceError(QStringLiteral("Sign in to the account that owns this recording."), 401); }
 CloudVoiceError invalidRequest() { return CloudVoiceError(QStringLiteral("Invalid voice request.")); }
-
-// The request address as text: the base's "voice/" path followed by `path`,
-// which must stay a relative path (its own query allowed). The base carries
-// no query or fragment and its path ends in "/", so resolving the
-// reference against it appends it.
-QString requestAddress(const CloudVoiceIdentity& identity, const QString& path) {
-    if (path.contains(QStringLiteral("..")) || path.contains(QLatin1Char('#'))) throw invalidRequest();
-    const QString reference = QStringLiteral("voice/") + path;
-    const auto referenceParts = UrlParts::split(reference);
-    if (!referenceParts || referenceParts->scheme || referenceParts->host) throw invalidRequest();
-    const QString address = identity.apiBase() + reference;
-    const auto parts = UrlParts::split(address);
-    if (!parts || !parts->host || parts->fragment || !address.startsWith(identity.apiBase() + QStringLiteral("voice/")))
-        throw invalidRequest();
-    return address;
-}
 
 } // namespace
 
@@ -48,38 +29,35 @@ std::optional<qint64> readDecimal(QStringView text) {
     return value;
 }
 
-CloudVoiceError unreadableAnswer() {
-    return CloudVoiceError(QStringLiteral("The voice response could not be read. Refresh this session; its saved source was kept."));
+// The request address as text: the base's "voice/" path followed by `path`,
+// which must stay a relative path (its own query allowed), and the call's
+// query. The base carries no query or fragment and its path ends in "/", so
+// resolving the reference against it appends it.
+QString RequestRules::address(const CloudVoiceIdentity& identity, const VoiceRequestCall& call) {
+    const QString& path = call.path;
+    if (path.contains(QStringLiteral("..")) || path.contains(QLatin1Char('#'))) throw invalidRequest();
+    QString reference = QStringLiteral("voice/") + path;
+    if (!call.query.isEmpty()) reference += QLatin1Char('?') + call.query;
+    const auto referenceParts = UrlParts::split(reference);
+    if (!referenceParts || referenceParts->scheme || referenceParts->host) throw invalidRequest();
+    const QString address = identity.apiBase() + reference;
+    const auto parts = UrlParts::split(address);
+    if (!parts || !parts->host || parts->fragment || !address.startsWith(identity.apiBase() + QStringLiteral("voice/")))
+        throw invalidRequest();
+    return address;
 }
 
-QString token(const CloudVoiceClient::State& state, const std::stop_token& stop) {
-    if (stop.stop_requested()) throw CancelledError();
-    const QString current = state.credential();
-    if (current != state.expectedCredential || !isSendableBearerToken(current)) throw signInToOwner();
-    return current;
+CloudVoiceError RequestRules::signedOut() {
+    return CloudVoiceError(QStringLiteral("Sign in to the account that owns this recording."), 401);
 }
 
-QCoro::Task<QByteArray> send(ClientState state, QByteArray method, QString path, std::optional<QByteArray> body,
-                             double timeout, std::stop_token stop) {
-    const QString sent = token(*state, stop);
-    CloudVoiceRequest request;
-    request.method = std::move(method);
-    request.url = requestAddress(state->identity, path);
-    request.headers.emplace_back("Authorization", QByteArray("Bearer ") + sent.toLatin1());
-    request.headers.emplace_back("Accept", "application/json");
-    if (body) request.headers.emplace_back("Content-Type", "application/json");
-    request.body = std::move(body);
-
-    const CloudVoiceHTTPResponse response =
-        co_await state->transport->send(std::move(request), CloudVoiceTransport::maximumResponseLimit, timeout, stop);
-
-    // An answer that arrives after a sign-out or an account switch is
-    // discarded, whatever it says.
-    if (token(*state, stop) != sent) throw accountChanged();
-    if (response.status < 200 || response.status > 299) throw CloudVoiceClient::statusError(response.status);
-    if (response.data.size() > CloudVoiceTransport::maximumResponseLimit)
+void RequestRules::checkAnswer(const CloudVoiceHTTPResponse& response) {
+    if (response.data.size() > answerLimit)
         throw CloudVoiceError(QStringLiteral("The voice response was too large. Your source was kept."));
-    co_return response.data;
+}
+
+CloudVoiceError RequestRules::unreadable(const CloudVoiceHTTPResponse&) {
+    return CloudVoiceError(QStringLiteral("The voice response could not be read. Refresh this session; its saved source was kept."));
 }
 
 } // namespace cloudvoice
@@ -89,7 +67,7 @@ CloudVoiceClient::CloudVoiceClient(CloudVoiceIdentity identity, Credential crede
     identity.validate();
     QString expected = credential();
     m_state = std::make_shared<const State>(
-        State{std::move(identity), std::move(credential), std::move(expected), std::move(transport), std::move(now)});
+        State{{std::move(identity), std::move(credential), std::move(expected), std::move(transport)}, std::move(now)});
 }
 
 const CloudVoiceIdentity& CloudVoiceClient::identity() const noexcept { return m_state->identity; }

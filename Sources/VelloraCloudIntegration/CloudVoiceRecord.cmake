@@ -4,7 +4,7 @@
 target_sources(VelloraCloudIntegration PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CloudVoiceClient.cpp ${CMAKE_CURRENT_LIST_DIR}/CloudVoiceClient.h
     ${CMAKE_CURRENT_LIST_DIR}/CloudVoiceHistory.cpp ${CMAKE_CURRENT_LIST_DIR}/CloudVoiceHistory.h
-    ${CMAKE_CURRENT_LIST_DIR}/CloudVoiceRequestPipeline.h
+    ${CMAKE_CURRENT_LIST_DIR}/CloudVoiceRequestRules.h
     ${CMAKE_CURRENT_LIST_DIR}/CloudVoiceSession.cpp ${CMAKE_CURRENT_LIST_DIR}/CloudVoiceSession.h
     ${CMAKE_CURRENT_LIST_DIR}/CloudVoiceSessionOperations.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CloudVoiceSnapshot.cpp ${CMAKE_CURRENT_LIST_DIR}/CloudVoiceSnapshot.h

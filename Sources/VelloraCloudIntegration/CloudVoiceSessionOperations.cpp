@@ -1,6 +1,6 @@
 #include "VelloraCloudIntegration/CloudVoiceClient.h"
 
-#include "VelloraCloudIntegration/CloudVoiceRequestPipeline.h"
+#include "VelloraCloudIntegration/CloudVoiceRequestRules.h"
 #include "VelloraSupport/CanonicalJson.h"
 #include "VelloraSupport/Utf8.h"
 
@@ -41,8 +41,9 @@ bool allDistinct(const std::vector<Item>& items, Key key) {
 QCoro::Task<CloudVoiceSession> sessionAction(ClientState state, QString action, QString sessionID, QByteArray body,
                                              std::stop_token stop) {
     cloudVoiceUUID(sessionID);
-    const auto envelope = co_await request<CloudVoiceSessionEnvelope>(
-        state, "POST", QStringLiteral("sessions/") + sessionID + QLatin1Char('/') + action, std::move(body), jsonTimeout, stop);
+    const QString path = QStringLiteral("sessions/") + sessionID + QLatin1Char('/') + action;
+    const auto envelope =
+        co_await Pipeline::request<CloudVoiceSessionEnvelope>(state, Call("POST", path, std::move(body), jsonTimeout), stop);
     if (envelope.session.id != sessionID) throw differentRecording();
     co_return envelope.session;
 }
@@ -63,8 +64,8 @@ QCoro::Task<CloudVoiceSession> CloudVoiceClient::create(QString operationID, QSt
         .insert(QStringLiteral("mode"), QStringLiteral("record"))
         .insert(QStringLiteral("language"), language)
         .insert(QStringLiteral("instructions"), instructions);
-    const auto envelope =
-        co_await request<CloudVoiceSessionEnvelope>(state, "POST", QStringLiteral("sessions"), body.toJson(), jsonTimeout, stop);
+    const auto envelope = co_await Pipeline::request<CloudVoiceSessionEnvelope>(
+        state, Call("POST", QStringLiteral("sessions"), body.toJson(), jsonTimeout), stop);
     const CloudVoiceSession& session = envelope.session;
     cloudVoiceUUID(session.id);
     if (session.operationId != operationID || session.mode != QStringLiteral("record") || session.language != language
@@ -79,7 +80,8 @@ QCoro::Task<CloudVoiceSessionPage> CloudVoiceClient::sessions(std::optional<QStr
     QString path = QStringLiteral("sessions");
     // A valid cursor needs no escaping.
     if (cursor) path += QStringLiteral("?cursor=") + cloudVoiceUUID(*cursor);
-    CloudVoiceSessionPage page = co_await request<CloudVoiceSessionPage>(state, "GET", path, std::nullopt, jsonTimeout, stop);
+    CloudVoiceSessionPage page = co_await Pipeline::request<CloudVoiceSessionPage>(
+        state, Call("GET", path, std::nullopt, jsonTimeout), stop);
 
     const CloudVoiceError cannotContinue(QStringLiteral("Cloud session pagination could not continue."));
     if (page.sessions.size() > maximumPageSessions
@@ -99,8 +101,8 @@ QCoro::Task<CloudVoiceSessionPage> CloudVoiceClient::sessions(std::optional<QStr
 QCoro::Task<CloudVoiceSnapshot> CloudVoiceClient::snapshot(QString sessionID, std::stop_token stop) const {
     const ClientState state = m_state;
     cloudVoiceUUID(sessionID);
-    CloudVoiceSnapshot snapshot =
-        co_await request<CloudVoiceSnapshot>(state, "GET", QStringLiteral("sessions/") + sessionID, std::nullopt, jsonTimeout, stop);
+    CloudVoiceSnapshot snapshot = co_await Pipeline::request<CloudVoiceSnapshot>(
+        state, Call("GET", QStringLiteral("sessions/") + sessionID, std::nullopt, jsonTimeout), stop);
 
     const auto& sources = snapshot.sources;
     const bool foreignSource = std::any_of(sources.begin(), sources.end(),
@@ -151,7 +153,8 @@ QCoro::Task<CloudVoiceHistory> CloudVoiceClient::history(QString sessionID, std:
         throw CloudVoiceError(QStringLiteral("Invalid voice history cursor."));
     QString path = QStringLiteral("sessions/") + sessionID + QStringLiteral("/changes?limit=25");
     if (beforeSequence) path += QStringLiteral("&beforeSequence=") + *beforeSequence;
-    CloudVoiceHistory page = co_await request<CloudVoiceHistory>(state, "GET", path, std::nullopt, jsonTimeout, stop);
+    CloudVoiceHistory page = co_await Pipeline::request<CloudVoiceHistory>(
+        state, Call("GET", path, std::nullopt, jsonTimeout), stop);
 
     const bool foreignEntry = std::any_of(page.data.begin(), page.data.end(), [&](const CloudVoiceHistory::Entry& entry) {
         return entry.receipt.sessionID != sessionID || (entry.undo && entry.undo->sessionID != sessionID);
@@ -183,9 +186,10 @@ QCoro::Task<CloudVoiceUndoReceipt> CloudVoiceClient::undo(QString sessionID, QSt
         throw CloudVoiceError(QStringLiteral("Invalid saved-note batch."));
     json::OrderedObject body;
     body.insert(QStringLiteral("operationId"), operationID);
-    CloudVoiceUndoReceipt receipt = co_await request<CloudVoiceUndoReceipt>(
-        state, "POST", QStringLiteral("sessions/") + sessionID + QStringLiteral("/changes/") + batchID + QStringLiteral("/undo"),
-        body.toJson(), jsonTimeout, stop);
+    const QString path =
+        QStringLiteral("sessions/") + sessionID + QStringLiteral("/changes/") + batchID + QStringLiteral("/undo");
+    CloudVoiceUndoReceipt receipt =
+        co_await Pipeline::request<CloudVoiceUndoReceipt>(state, Call("POST", path, body.toJson(), jsonTimeout), stop);
     if (receipt.sessionID != sessionID || receipt.batchID != batchID || receipt.operationId != operationID
         || receipt.schemaVersion != 1)
         throw CloudVoiceError(QStringLiteral("The service returned a different undo receipt. Refresh before trying again."));

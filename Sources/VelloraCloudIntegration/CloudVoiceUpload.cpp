@@ -1,6 +1,6 @@
 #include "VelloraCloudIntegration/CloudVoiceClient.h"
 
-#include "VelloraCloudIntegration/CloudVoiceRequestPipeline.h"
+#include "VelloraCloudIntegration/CloudVoiceRequestRules.h"
 #include "VelloraCloudIntegration/CloudVoiceStorageHost.h"
 #include "VelloraCloudIntegration/CloudVoiceUploadCapability.h"
 #include "VelloraSupport/UrlParts.h"
@@ -116,8 +116,8 @@ QString sourcePath(const QString& sessionID, const CloudVoiceSourceManifest& man
 // Asks the service to verify the part as stored.
 QCoro::Task<CloudVoiceSource> complete(ClientState state, QString sessionID, CloudVoiceSourceManifest manifest,
                                        std::stop_token stop) {
-    const auto envelope = co_await request<CloudVoiceSourceEnvelope>(
-        state, "POST", sourcePath(sessionID, manifest, "complete"), QByteArrayLiteral("{}"), completionTimeout, stop);
+    const auto envelope = co_await Pipeline::request<CloudVoiceSourceEnvelope>(
+        state, Call("POST", sourcePath(sessionID, manifest, "complete"), QByteArrayLiteral("{}"), completionTimeout), stop);
     if (!envelope.source.matches(manifest, sessionID) || !envelope.source.isVerified())
         throw CloudVoiceError(QStringLiteral("The server has not verified this recording yet. Its source was kept."));
     co_return envelope.source;
@@ -135,10 +135,11 @@ QCoro::Task<CloudVoiceSource> CloudVoiceClient::upload(QString sessionID, CloudV
     const ClientState state = m_state;
     cloudVoiceUUID(sessionID);
     manifest.validate(wave);
-    const QString uploadToken = token(*state, stop);
+    const QString uploadToken = Pipeline::token(*state, stop);
 
-    const auto registered = co_await request<CloudVoiceSourceEnvelope>(
-        state, "POST", QStringLiteral("sessions/") + sessionID + QStringLiteral("/sources"), manifest.toJson(), jsonTimeout, stop);
+    const QString sources = QStringLiteral("sessions/") + sessionID + QStringLiteral("/sources");
+    const auto registered =
+        co_await Pipeline::request<CloudVoiceSourceEnvelope>(state, Call("POST", sources, manifest.toJson(), jsonTimeout), stop);
     if (!registered.source.matches(manifest, sessionID))
         throw CloudVoiceError(QStringLiteral("The cloud audio manifest differs from the saved recording."));
     if (registered.source.isVerified()) co_return registered.source;
@@ -153,14 +154,14 @@ QCoro::Task<CloudVoiceSource> CloudVoiceClient::upload(QString sessionID, CloudV
     }
     if (completed) co_return *completed;
 
-    const auto authorization = co_await request<CloudVoiceUploadEnvelope>(
-        state, "POST", sourcePath(sessionID, manifest, "upload"), QByteArrayLiteral("{}"), jsonTimeout, stop);
+    const auto authorization = co_await Pipeline::request<CloudVoiceUploadEnvelope>(
+        state, Call("POST", sourcePath(sessionID, manifest, "upload"), QByteArrayLiteral("{}"), jsonTimeout), stop);
     CloudVoiceRequest storage = storageRequest(*state, authorization.upload, sessionID, manifest, wave);
 
-    if (token(*state, stop) != uploadToken) throw accountChanged();
+    if (Pipeline::token(*state, stop) != uploadToken) throw accountChanged();
     const CloudVoiceHTTPResponse answer =
         co_await state->transport->send(std::move(storage), storageAnswerLimit, storageTimeout, stop);
-    if (token(*state, stop) != uploadToken) throw accountChanged();
+    if (Pipeline::token(*state, stop) != uploadToken) throw accountChanged();
     // 412: the object exists already ("if-none-match: *").
     if ((answer.status >= 200 && answer.status <= 299) || answer.status == 412)
         co_return co_await complete(state, sessionID, manifest, stop);

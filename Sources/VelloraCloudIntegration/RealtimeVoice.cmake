@@ -14,7 +14,7 @@ target_sources(VelloraCloudIntegration PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/VoiceCloudClientOperations.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VoiceCloudFailure.cpp ${CMAKE_CURRENT_LIST_DIR}/VoiceCloudFailure.h
     ${CMAKE_CURRENT_LIST_DIR}/VoiceCloudNavigation.cpp ${CMAKE_CURRENT_LIST_DIR}/VoiceCloudNavigation.h
-    ${CMAKE_CURRENT_LIST_DIR}/VoiceCloudRequestPipeline.h
+    ${CMAKE_CURRENT_LIST_DIR}/VoiceCloudRequestRules.h
     ${CMAKE_CURRENT_LIST_DIR}/VoiceCloudSession.cpp ${CMAKE_CURRENT_LIST_DIR}/VoiceCloudSession.h
     ${CMAKE_CURRENT_LIST_DIR}/VoiceCloudTalkHistory.cpp ${CMAKE_CURRENT_LIST_DIR}/VoiceCloudTalkHistory.h
     ${CMAKE_CURRENT_LIST_DIR}/VoiceCloudTalkPolicy.cpp ${CMAKE_CURRENT_LIST_DIR}/VoiceCloudTalkPolicy.h

@@ -1,9 +1,8 @@
 #include "VelloraCloudIntegration/VoiceCloudClient.h"
 
-#include "VelloraCloudIntegration/BearerToken.h"
 #include "VelloraCloudIntegration/CloudVoiceError.h"
 #include "VelloraCloudIntegration/RealtimeVoiceJson.h"
-#include "VelloraCloudIntegration/VoiceCloudRequestPipeline.h"
+#include "VelloraCloudIntegration/VoiceCloudRequestRules.h"
 #include "VelloraSupport/UrlParts.h"
 
 #include <QJsonDocument>
@@ -19,56 +18,18 @@ using namespace Qt::StringLiterals;
 
 namespace voicecloud {
 
-namespace {
-
 // The base's "voice/" path followed by `path`, which may hold no "..", "#"
 // or "?"; the only query ever added is "talkPolicy=1".
-QString requestAddress(const CloudVoiceIdentity& identity, const QString& path, bool talkPolicyQuery) {
+QString RequestRules::address(const CloudVoiceIdentity& identity, const VoiceRequestCall& call) {
+    const QString& path = call.path;
     if (path.contains(u".."_s) || path.contains(u'#') || path.contains(u'?')) throw VoiceCloudFailure::invalidRequest();
+    if (!call.query.isEmpty() && call.query != talkPolicyQuery) throw VoiceCloudFailure::invalidRequest();
     const QString prefix = identity.apiBase() + u"voice/"_s;
     const QString address = prefix + path;
     const auto parts = UrlParts::split(address);
     if (!parts || !parts->host || parts->fragment || parts->query || !address.startsWith(prefix))
         throw VoiceCloudFailure::invalidRequest();
-    return talkPolicyQuery ? address + u"?talkPolicy=1"_s : address;
-}
-
-} // namespace
-
-QString token(const VoiceCloudClient::State& state, const std::stop_token& stop) {
-    if (stop.stop_requested()) throw CancelledError();
-    const QString current = state.credential();
-    if (current != state.expectedCredential || !isSendableBearerToken(current)) throw VoiceCloudFailure::signedOut();
-    return current;
-}
-
-QCoro::Task<CloudVoiceHTTPResponse> send(ClientState state, Call call, std::stop_token stop) {
-    const QString sent = token(*state, stop);
-    CloudVoiceRequest request;
-    request.method = std::move(call.method);
-    request.url = requestAddress(state->identity, call.path, call.talkPolicyQuery);
-    request.headers.emplace_back("Authorization", "Bearer " + sent.toLatin1());
-    request.headers.emplace_back("Accept", "application/json");
-    if (call.body) request.headers.emplace_back("Content-Type", "application/json");
-    for (auto& [name, value] : call.headers) {
-        std::erase_if(request.headers, [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
-        request.headers.emplace_back(name, value);
-    }
-    request.body = std::move(call.body);
-
-    CloudVoiceHTTPResponse response;
-    try {
-        response = co_await state->transport->send(std::move(request), maximumAnswerBytes, call.timeout, stop);
-    } catch (const CancelledError&) {
-        throw;
-    } catch (const std::exception&) {
-        throw VoiceCloudFailure::offline();
-    }
-    // An answer that arrives after a sign-out or an account switch is
-    // discarded, whatever it says.
-    if (token(*state, stop) != sent) throw VoiceCloudFailure::signedOut();
-    if (response.status < 200 || response.status > 299) throw VoiceCloudClient::failure(response);
-    co_return response;
+    return call.query.isEmpty() ? address : address + u'?' + call.query;
 }
 
 } // namespace voicecloud
@@ -77,7 +38,8 @@ VoiceCloudClient::VoiceCloudClient(CloudVoiceIdentity identity, Credential crede
                                    std::shared_ptr<const CloudVoiceTransport> transport) {
     identity.validate();
     QString expected = credential();
-    m_state = std::make_shared<const State>(State{std::move(identity), std::move(credential), std::move(expected), std::move(transport)});
+    m_state = std::make_shared<const State>(
+        State{{std::move(identity), std::move(credential), std::move(expected), std::move(transport)}});
 }
 
 const CloudVoiceIdentity& VoiceCloudClient::identity() const noexcept { return m_state->identity; }

@@ -4,7 +4,7 @@
 #include "VelloraCloudIntegration/VoiceCloudClient.h"
 
 #include "VelloraCloudIntegration/RealtimeVoiceJson.h"
-#include "VelloraCloudIntegration/VoiceCloudRequestPipeline.h"
+#include "VelloraCloudIntegration/VoiceCloudRequestRules.h"
 #include "VelloraSupport/CanonicalJson.h"
 #include "VelloraSupport/Utf8.h"
 
@@ -16,6 +16,7 @@ namespace vellora {
 
 using namespace Qt::StringLiterals;
 using voicecloud::Call;
+using voicecloud::Pipeline;
 
 namespace {
 
@@ -67,9 +68,10 @@ bool closedOrClosing(const VoiceCloudSession& session) { return session.state ==
 } // namespace
 
 QCoro::Task<std::optional<VoiceCloudAvailability>> VoiceCloudClient::availability(bool talkPolicy, std::stop_token stop) const {
+    Call call("GET", u"availability"_s, std::nullopt, voicecloud::availabilityTimeout, {},
+              talkPolicy ? voicecloud::talkPolicyQuery.toString() : QString());
     try {
-        co_return co_await voicecloud::request<VoiceCloudAvailability>(
-            m_state, Call("GET", u"availability"_s, std::nullopt, {}, voicecloud::availabilityTimeout, talkPolicy), stop);
+        co_return co_await Pipeline::request<VoiceCloudAvailability>(m_state, std::move(call), stop);
     } catch (const VoiceCloudFailure& failure) {
         if (failure.kind().kind == VoiceCloudFailure::Case::notAvailable) co_return std::nullopt;
         throw;
@@ -103,8 +105,9 @@ QCoro::Task<VoiceCloudLiveOpening> VoiceCloudClient::openLive(LiveRequest r, std
     }
     if (r.contextNoteID) o.insert(u"context"_s, QJsonObject{{u"noteId"_s, *r.contextNoteID}});
 
-    Call call{"POST", u"live-session"_s, body(o), {{VoiceCloudTool::contractHeader.toLatin1(), QByteArray::number(r.toolContract)}}};
-    VoiceCloudLiveOpening opening = co_await voicecloud::request<VoiceCloudLiveOpening>(m_state, std::move(call), stop);
+    Call call("POST", u"live-session"_s, body(o), voicecloud::requestTimeout,
+              {{VoiceCloudTool::contractHeader.toLatin1(), QByteArray::number(r.toolContract)}});
+    VoiceCloudLiveOpening opening = co_await Pipeline::request<VoiceCloudLiveOpening>(m_state, std::move(call), stop);
 
     cloudVoiceUUID(opening.session.id);
     const auto& policy = opening.session.talkPolicy;
@@ -138,7 +141,7 @@ QCoro::Task<VoiceCloudTranscriptionOpening> VoiceCloudClient::openTranscription(
     if (r.delay) o.insert(u"delay"_s, *r.delay);
     o.insert(u"turnDetection"_s, r.turnDetection);
 
-    VoiceCloudTranscriptionOpening opening = co_await voicecloud::request<VoiceCloudTranscriptionOpening>(
+    VoiceCloudTranscriptionOpening opening = co_await Pipeline::request<VoiceCloudTranscriptionOpening>(
         m_state, Call("POST", u"transcription-session"_s, body(o)), stop);
     cloudVoiceUUID(opening.session.id);
     if (opening.session.kind != u"transcription" || opening.session.reservedSeconds < 1) throw VoiceCloudFailure::invalidResponse(201);
@@ -166,7 +169,7 @@ QCoro::Task<VoiceCloudRenewal> VoiceCloudClient::renew(QString sessionID, qint64
     if (targetSeconds < 1 || targetSeconds > 86'400) throw VoiceCloudFailure::invalidRequest();
     json::OrderedObject o;
     o.insert(u"targetSeconds"_s, targetSeconds);
-    VoiceCloudRenewal renewal = co_await voicecloud::request<VoiceCloudRenewal>(
+    VoiceCloudRenewal renewal = co_await Pipeline::request<VoiceCloudRenewal>(
         m_state, Call("POST", u"session/"_s + sessionID + u"/renew"_s, body(o)), stop);
     const VoiceCloudSession& s = renewal.session;
     if (s.id != sessionID || s.kind != u"live" || s.state != u"open" || !s.talkPolicy || !s.talkPolicy->isValid() || !s.expiry()
@@ -180,7 +183,7 @@ QCoro::Task<VoiceCloudCloseReceipt> VoiceCloudClient::close(QString sessionID, d
                                                             std::stop_token stop) const {
     cloudVoiceUUID(sessionID);
     QByteArray payload = closeBody(reportedSeconds, providerSeconds, reason);
-    VoiceCloudCloseReceipt receipt = co_await voicecloud::request<VoiceCloudCloseReceipt>(
+    VoiceCloudCloseReceipt receipt = co_await Pipeline::request<VoiceCloudCloseReceipt>(
         m_state, Call("POST", u"session/"_s + sessionID + u"/close"_s, std::move(payload)), stop);
     if (receipt.session.id != sessionID || !closedOrClosing(receipt.session)) throw VoiceCloudFailure::invalidResponse(0);
     co_return receipt;
@@ -191,7 +194,7 @@ QCoro::Task<VoiceCloudCloseReceipt> VoiceCloudClient::closeOperation(QString ope
                                                                      std::stop_token stop) const {
     cloudVoiceUUID(operationID);
     QByteArray payload = closeBody(reportedSeconds, providerSeconds, reason);
-    VoiceCloudCloseReceipt receipt = co_await voicecloud::request<VoiceCloudCloseReceipt>(
+    VoiceCloudCloseReceipt receipt = co_await Pipeline::request<VoiceCloudCloseReceipt>(
         m_state, Call("POST", u"operation/"_s + operationID + u"/close"_s, std::move(payload)), stop);
     cloudVoiceUUID(receipt.session.id);
     if (!closedOrClosing(receipt.session)) throw VoiceCloudFailure::invalidResponse(0);
@@ -207,7 +210,7 @@ QCoro::Task<VoiceCloudToolReceipt> VoiceCloudClient::toolCall(QString sessionID,
     json::OrderedObject o;
     o.insert(u"sessionId"_s, sessionID).insert(u"callId"_s, callID).insert(u"name"_s, name).insert(u"arguments"_s, arguments);
     VoiceCloudToolReceipt receipt =
-        co_await voicecloud::request<VoiceCloudToolReceipt>(m_state, Call("POST", u"tool-call"_s, body(o)), stop);
+        co_await Pipeline::request<VoiceCloudToolReceipt>(m_state, Call("POST", u"tool-call"_s, body(o)), stop);
     static const QStringList states{u"applied"_s, u"failed"_s, u"undone"_s, u"pending"_s};
     if (receipt.callId != callID || receipt.name != name || !states.contains(receipt.state)
         || utf8::byteLength(receipt.output) > maximumOutputBytes)
@@ -217,7 +220,7 @@ QCoro::Task<VoiceCloudToolReceipt> VoiceCloudClient::toolCall(QString sessionID,
 
 QCoro::Task<VoiceCloudToolCallListing> VoiceCloudClient::toolCalls(QString sessionID, std::stop_token stop) const {
     cloudVoiceUUID(sessionID);
-    VoiceCloudToolCallListing listing = co_await voicecloud::request<VoiceCloudToolCallListing>(
+    VoiceCloudToolCallListing listing = co_await Pipeline::request<VoiceCloudToolCallListing>(
         m_state, Call("GET", u"session/"_s + sessionID + u"/tool-calls"_s), stop);
     if (listing.session.id != sessionID || listing.toolCalls.size() > maximumToolCalls) throw VoiceCloudFailure::invalidResponse(0);
     co_return listing;
@@ -234,7 +237,7 @@ struct Envelope {
 
 QCoro::Task<VoiceCloudSession> VoiceCloudClient::snapshot(QString sessionID, std::stop_token stop) const {
     cloudVoiceUUID(sessionID);
-    Envelope envelope = co_await voicecloud::request<Envelope>(m_state, Call("GET", u"session/"_s + sessionID), stop);
+    Envelope envelope = co_await Pipeline::request<Envelope>(m_state, Call("GET", u"session/"_s + sessionID), stop);
     if (envelope.session.id != sessionID) throw VoiceCloudFailure::invalidResponse(0);
     co_return std::move(envelope.session);
 }
