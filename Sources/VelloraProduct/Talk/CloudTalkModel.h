@@ -11,11 +11,11 @@
 #include "VelloraProduct/Talk/TalkUndo.h"
 
 #include "VelloraCloudIntegration/CloudVoiceTransport.h"
-#include "VelloraCloudIntegration/LiveServerEvent.h"
-#include "VelloraCloudIntegration/VoiceCloudAvailability.h"
-#include "VelloraCloudIntegration/VoiceCloudClient.h"
-#include "VelloraCloudIntegration/VoiceCloudSession.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraRealtimeVoiceIntegration/LiveServerEvent.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudAvailability.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudClient.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudSession.h"
 #include "VelloraSupport/ContinuousSleep.h"
 #include "VelloraSupport/TaskHandle.h"
 
