@@ -1,7 +1,7 @@
 #pragma once
 
-// What the Talk and transcription event codecs share. Private to the cloud
-// integration library.
+// What the Talk and transcription event codecs share. Private to the
+// realtime voice module.
 
 #include "VelloraRealtimeVoiceIntegration/DataChannelEventError.h"
 

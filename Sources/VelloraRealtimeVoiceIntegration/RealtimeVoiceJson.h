@@ -2,7 +2,7 @@
 
 // Readers of the realtime voice records beyond those of RecordJson: numbers
 // that may be integers or fractions, maps of text, lists of integers.
-// Private to the cloud integration library.
+// Private to the realtime voice module.
 
 #include "VelloraSupport/RecordJson.h"
 
