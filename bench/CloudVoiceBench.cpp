@@ -2,7 +2,7 @@
 // SHA-256 pass each: both are measured against one SHA-256 of the same
 // bytes in the same run (goal: each within 1.1 times the hash alone).
 
-#include "VelloraCloudIntegration/CloudVoiceSourceManifest.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceSourceManifest.h"
 
 #include "CloudVoiceClientTests/CloudVoiceTestSupport.h"
 

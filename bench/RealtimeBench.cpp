@@ -2,8 +2,8 @@
 // mix of events (deltas, completions, function calls, errors); the
 // "fromJson" cases read the same bytes with QJsonDocument alone, the
 // baseline the parsers should stay within 1.5 times of.
-#include "VelloraCloudIntegration/LiveServerEvent.h"
-#include "VelloraCloudIntegration/TranscriptionServerEvent.h"
+#include "VelloraRealtimeVoiceIntegration/LiveServerEvent.h"
+#include "VelloraRealtimeVoiceIntegration/TranscriptionServerEvent.h"
 
 #include <QJsonDocument>
 #include <benchmark/benchmark.h>

@@ -97,6 +97,11 @@ public:
                                                                          std::optional<AccountSession> account = std::nullopt) const;
     static bool validCreditCheckoutID(const QString& text);
 
+    // The two voice clients are built from the service, but each belongs to
+    // its voice module: `voice` is defined by Vellora::RecordVoiceIntegration
+    // and `voiceCloud` by Vellora::RealtimeVoiceIntegration, which a caller
+    // links (it needs the client's header anyway). This module uses neither.
+    //
     // The record-mode voice client of `account`, sending through `transport`.
     // Throws CloudVoiceError "Sign in to the account that owns this
     // recording." (401) when the account's user belongs to another tenant or

@@ -2,10 +2,10 @@
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCloudIntegration/CloudVoiceIdentity.h"
-#include "VelloraCloudIntegration/CloudVoiceSession.h"
-#include "VelloraCloudIntegration/CloudVoiceSource.h"
 #include "VelloraCloudRecordIntegration/CloudRecordManifest.h"
 #include "VelloraCloudRecordIntegration/CloudRecordOwnership.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceSession.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceSource.h"
 #include "VelloraSupport/SerialQueue.h"
 
 #include <QByteArray>

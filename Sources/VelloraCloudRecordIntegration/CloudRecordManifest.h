@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VelloraCloudIntegration/CloudVoiceIdentity.h"
-#include "VelloraCloudIntegration/CloudVoiceSourceManifest.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceSourceManifest.h"
 
 #include <QByteArray>
 #include <QString>

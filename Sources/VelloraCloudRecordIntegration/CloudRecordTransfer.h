@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VelloraCloudIntegration/CloudVoiceClient.h"
 #include "VelloraCloudRecordIntegration/CloudRecordJournal.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceClient.h"
 
 #include <QCoro/QCoroTask>
 #include <memory>

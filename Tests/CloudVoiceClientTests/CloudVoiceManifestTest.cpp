@@ -1,4 +1,4 @@
-#include "VelloraCloudIntegration/CloudVoiceSourceManifest.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceSourceManifest.h"
 #include "VelloraSupport/RecordJson.h"
 
 #include "CloudVoiceClientTests/CloudVoiceTestSupport.h"

@@ -1,8 +1,8 @@
-#include "VelloraCloudIntegration/CloudVoiceHistory.h"
-#include "VelloraCloudIntegration/CloudVoiceSession.h"
-#include "VelloraCloudIntegration/CloudVoiceSnapshot.h"
-#include "VelloraCloudIntegration/CloudVoiceSource.h"
-#include "VelloraCloudIntegration/CloudVoiceUploadCapability.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceHistory.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceSession.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceSnapshot.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceSource.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceUploadCapability.h"
 #include "VelloraSupport/DecodingError.h"
 #include "VelloraSupport/RecordJson.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "VelloraCloudIntegration/AccountSession.h"
-#include "VelloraCloudIntegration/CloudVoiceClient.h"
-#include "VelloraCloudIntegration/CloudVoiceStorageHost.h"
 #include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegrationTests/CloudTestSupport.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceClient.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceStorageHost.h"
 
 #include "CloudVoiceClientTests/CloudVoiceTestSupport.h"
 #include "FakeService.h"

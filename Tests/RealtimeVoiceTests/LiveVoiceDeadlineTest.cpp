@@ -1,4 +1,4 @@
-#include "VelloraCloudIntegration/LiveVoicePeer.h"
+#include "VelloraRealtimeVoiceIntegration/LiveVoicePeer.h"
 
 #include "ScriptedLivePeer.h"
 #include "TestSupport.h"

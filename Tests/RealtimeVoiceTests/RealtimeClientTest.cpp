@@ -1,9 +1,9 @@
 #include "VelloraCloudIntegration/CloudVoiceError.h"
 #include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
 #include "VelloraCloudIntegration/ProductService.h"
-#include "VelloraCloudIntegration/VoiceCloudClient.h"
 #include "VelloraCloudIntegrationTests/BearerTokenCases.h"
 #include "VelloraCloudIntegrationTests/CloudTestSupport.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudClient.h"
 
 #include "DroppingServer.h"
 #include "FakeRealtimeRoutes.h"

@@ -1,6 +1,6 @@
-#include "VelloraCloudIntegration/LiveServerEvent.h"
-#include "VelloraCloudIntegration/TranscriptionServerEvent.h"
-#include "VelloraCloudIntegration/VoiceCloudFailure.h"
+#include "VelloraRealtimeVoiceIntegration/LiveServerEvent.h"
+#include "VelloraRealtimeVoiceIntegration/TranscriptionServerEvent.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudFailure.h"
 
 #include <functional>
 

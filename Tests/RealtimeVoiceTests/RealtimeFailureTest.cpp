@@ -1,4 +1,4 @@
-#include "VelloraCloudIntegration/VoiceCloudClient.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudClient.h"
 
 #include "TestCases.h"
 

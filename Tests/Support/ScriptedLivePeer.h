@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraCloudIntegration/LiveVoicePeer.h"
+#include "VelloraRealtimeVoiceIntegration/LiveVoicePeer.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "VelloraCloudIntegration/LiveServerEvent.h"
 #include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
 #include "VelloraCloudIntegration/ProductService.h"
-#include "VelloraCloudIntegration/VoiceCloudClient.h"
 #include "VelloraCloudIntegrationTests/CloudTestSupport.h"
 #include "VelloraLiveIntegration/WebRTCLivePeer.h"
+#include "VelloraRealtimeVoiceIntegration/LiveServerEvent.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudClient.h"
 
 #include "AnsweringWebRtcPeer.h"
 #include "FakeRealtimeRoutes.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "VelloraCloudIntegration/CloudVoiceError.h"
-#include "VelloraCloudIntegration/VoiceCloudFailure.h"
 #include "VelloraDiagnostics/DiagnosticMessage.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudFailure.h"
 
 #include <QString>
 #include <exception>

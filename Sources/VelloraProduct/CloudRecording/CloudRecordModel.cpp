@@ -2,7 +2,7 @@
 
 #include "VelloraCaptureIntegration/NativeVoiceCapture.h"
 #include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
-#include "VelloraCloudIntegration/VoiceCloudFailure.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudFailure.h"
 #include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/CloudRecording/CloudRecordTalkEngine.h"

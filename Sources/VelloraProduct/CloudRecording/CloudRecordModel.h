@@ -1,16 +1,16 @@
 #pragma once
 
-#include "VelloraCloudIntegration/CloudVoiceClient.h"
-#include "VelloraCloudIntegration/CloudVoiceHistory.h"
-#include "VelloraCloudIntegration/CloudVoiceSession.h"
-#include "VelloraCloudIntegration/CloudVoiceSnapshot.h"
 #include "VelloraCloudIntegration/CloudVoiceTransport.h"
-#include "VelloraCloudIntegration/VoiceCloudClient.h"
 #include "VelloraCloudRecordIntegration/CloudLiveRecord.h"
 #include "VelloraCloudRecordIntegration/CloudRecordJournal.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraProduct/CloudVoice/CloudTranscriptionSession.h"
 #include "VelloraProduct/Talk/LiveVoicePeerFactory.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudClient.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceClient.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceHistory.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceSession.h"
+#include "VelloraRecordVoiceIntegration/CloudVoiceSnapshot.h"
 #include "VelloraSupport/ContinuousSleep.h"
 #include "VelloraSupport/TaskHandle.h"
 

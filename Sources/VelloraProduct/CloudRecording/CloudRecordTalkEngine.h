@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraCloudIntegration/VoiceCloudAvailability.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudAvailability.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

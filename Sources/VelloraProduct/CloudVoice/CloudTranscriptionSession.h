@@ -1,11 +1,11 @@
 #pragma once
 
-#include "VelloraCloudIntegration/LiveVoicePeer.h"
-#include "VelloraCloudIntegration/TranscriptionServerEvent.h"
-#include "VelloraCloudIntegration/VoiceCloudClient.h"
-#include "VelloraCloudIntegration/VoiceCloudSession.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraProduct/CloudVoice/CloudTranscriptTurns.h"
+#include "VelloraRealtimeVoiceIntegration/LiveVoicePeer.h"
+#include "VelloraRealtimeVoiceIntegration/TranscriptionServerEvent.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudClient.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudSession.h"
 #include "VelloraSupport/ContinuousSleep.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VelloraCloudIntegration/VoiceCloudFailure.h"
-#include "VelloraCloudIntegration/VoiceCloudSession.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudFailure.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudSession.h"
 #include "VelloraSupport/ContinuousSleep.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
 
-#include "VelloraCloudIntegration/VoiceCloudFailure.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudFailure.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/InternetDateTime.h"
 #include "VelloraSupport/PrivateFiles.h"

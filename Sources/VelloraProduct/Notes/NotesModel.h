@@ -19,7 +19,7 @@
 #include "VelloraProduct/Notes/WindowLayout.h"
 #include "VelloraProduct/Recording/SpeechSetup.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
-#include "VelloraCloudIntegration/VoiceCloudNavigation.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudNavigation.h"
 
 #include "NotesLib/Note.h"
 #include "NotesLib/NoteLabel.h"

@@ -6,6 +6,7 @@
 
 #include "VelloraProduct/CloudVoice/CloudVoiceCloseRetry.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Talk/CloudTalkRules.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -220,29 +221,9 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
 
 void CloudTalkModel::conclude(const Outcome& outcome, const std::optional<VoiceCloudCloseReceipt>& settled,
                               const std::optional<QString>& settleFailure) {
-    switch (outcome.kind) {
-    case Outcome::Case::ended:
-        m_phase = Phase::ended;
-        m_status = outcome.text.value_or(QStringLiteral("Conversation ended"));
-        break;
-    case Outcome::Case::failed:
-        m_phase = Phase::failed;
-        m_status = outcome.text.value_or(QString());
-        break;
-    case Outcome::Case::idle:
-        m_phase = Phase::idle;
-        m_status = readyStatus;
-        break;
-    case Outcome::Case::cancelled:
-        m_phase = !m_receipt && !settleFailure ? Phase::idle : Phase::ended;
-        m_status = QStringLiteral("Conversation cancelled");
-        break;
-    }
-    if (settleFailure) m_status += u' ' + *settleFailure;
-    if (m_phase == Phase::ended && settled && settled->session.settlement == u"unpaid")
-        m_status = QStringLiteral("Conversation ended \u00b7 Credits ran out during it; your balance is 0. Your notes were kept.");
-    else if (m_phase == Phase::ended && outcome.kind != Outcome::Case::cancelled && settled && !settled->session.isSettled())
-        m_status = QStringLiteral("Conversation ended \u00b7 The service is still settling it");
+    const CloudTalkRules::Conclusion shown = CloudTalkRules::conclusion(outcome, m_receipt.has_value(), settled, settleFailure);
+    m_phase = shown.phase;
+    m_status = shown.status;
     publish();
 }
 

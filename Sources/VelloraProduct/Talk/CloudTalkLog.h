@@ -1,9 +1,9 @@
 #pragma once
 
-#include "VelloraCloudIntegration/LiveServerEvent.h"
-#include "VelloraCloudIntegration/VoiceCloudAvailability.h"
-#include "VelloraCloudIntegration/VoiceCloudSession.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraRealtimeVoiceIntegration/LiveServerEvent.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudAvailability.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudSession.h"
 
 #include <QString>
 #include <cstdint>

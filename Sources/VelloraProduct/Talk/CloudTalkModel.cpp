@@ -8,6 +8,7 @@
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 #include "VelloraProduct/Talk/CloudTalkRelay.h"
+#include "VelloraProduct/Talk/CloudTalkRules.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 #include "VelloraProduct/Talk/TalkGraphemes.h"
 #include "VelloraProduct/Talk/TalkTranscriptText.h"
@@ -73,11 +74,9 @@ void CloudTalkModel::configure(Options options) {
     m_options = std::move(options);
 }
 
-bool CloudTalkModel::isBusy() const noexcept {
-    return m_phase == Phase::connecting || m_phase == Phase::live || m_phase == Phase::finalizing;
-}
+bool CloudTalkModel::isBusy() const noexcept { return CloudTalkRules::isBusy(m_phase); }
 
-bool CloudTalkModel::isRunning() const noexcept { return m_phase == Phase::connecting || m_phase == Phase::live; }
+bool CloudTalkModel::isRunning() const noexcept { return CloudTalkRules::isRunning(m_phase); }
 
 void CloudTalkModel::setStatus(const QString& status) {
     m_status = status;
@@ -216,137 +215,53 @@ QString CloudTalkModel::qualifiedCallID(const QString& transportID, const QStrin
 }
 
 CloudTalkModel::Outcome CloudTalkModel::remoteCloseOutcome(const std::optional<QString>& reason) const {
-    if (reason == u"close_requested" || reason == u"expired" || reason == u"remote_hangup") {
-        if (const auto end = conversationEnd(); end && now() >= end->addSecs(-5)) return timeLimitOutcome();
-    }
-    return outcome(reason);
+    return CloudTalkRules::remoteCloseOutcome(readings(), reason, now());
 }
 
-CloudTalkModel::Outcome CloudTalkModel::timeLimitOutcome() const {
-    if (m_session && m_session->talkPolicy) {
-        if (const auto stop = m_session->talkPolicy->stop(); stop && now() >= stop->addSecs(-5))
-            return Outcome::ended(QStringLiteral("This conversation reached your selected Talk limit."));
-        return Outcome::ended(QStringLiteral("This conversation used its funded time. Add credits to talk longer."));
-    }
-    if (endMoved())
-        return Outcome::ended(QStringLiteral("This conversation used all the time its credits cover. Add credits to talk longer."));
-    return Outcome::ended(QStringLiteral("This conversation reached its time limit. Start a new one to continue."));
-}
+CloudTalkModel::Outcome CloudTalkModel::timeLimitOutcome() const { return CloudTalkRules::timeLimitOutcome(readings(), now()); }
 
 bool CloudTalkModel::canContinueTransport() const {
-    if (m_stopRequested || !m_session || !m_session->talkPolicy) return false;
-    const VoiceCloudTalkPolicy& policy = *m_session->talkPolicy;
-    if (!policy.isValid()) return false;
-    const auto stop = policy.stop();
-    if (!stop) return true;
-    return now().msecsTo(*stop) >= 60'000;
+    return !m_stopRequested && CloudTalkRules::canContinueTransport(readings(), now());
 }
 
 // --- Presentation --------------------------------------------------------------
 
-namespace {
-qint64 roundedSeconds(qint64 milliseconds) { return qint64(std::llround(double(milliseconds) / 1000.0)); }
-QString plural(qint64 count, const char* word) {
-    return QString::number(count) + u' ' + QLatin1String(word) + (count == 1 ? QString() : QStringLiteral("s"));
+CloudTalkReadings CloudTalkModel::readings() const {
+    CloudTalkReadings r;
+    r.phase = m_phase;
+    r.session = m_session;
+    r.balance = m_balance;
+    r.creditsPerMinute = m_creditsPerMinute;
+    if (m_notes.billing()) r.accountBalance = m_notes.billing()->credits.balance;
+    r.holdCredits = m_holdCredits;
+    r.endsAt = m_endsAt;
+    r.holdVersion = m_holdVersion;
+    r.receipt = m_receipt;
+    r.completedReceipts = m_completedReceipts;
+    r.awaitingFinalBill = m_awaitingFinalBill;
+    r.hasPendingContinuation = m_pendingContinuation.has_value();
+    return r;
 }
-} // namespace
 
-std::optional<qint64> CloudTalkModel::minutesLeft() const {
-    std::optional<qint64> balance = m_balance;
-    if (!balance && m_notes.billing()) balance = m_notes.billing()->credits.balance;
-    if (!balance || !m_creditsPerMinute || *m_creditsPerMinute < 1) return std::nullopt;
-    return std::max<qint64>(*balance, 0) / *m_creditsPerMinute;
-}
+std::optional<qint64> CloudTalkModel::minutesLeft() const { return CloudTalkRules::minutesLeft(readings()); }
 
-std::optional<QDateTime> CloudTalkModel::conversationEnd() const {
-    std::optional<QDateTime> hold = m_endsAt;
-    if (!hold && m_session) hold = m_session->expiry();
-    std::optional<QDateTime> stop;
-    if (m_session && m_session->talkPolicy) stop = m_session->talkPolicy->stop();
-    if (hold && stop) return std::min(*hold, *stop);
-    return hold ? hold : stop;
-}
+std::optional<QDateTime> CloudTalkModel::conversationEnd() const { return CloudTalkRules::conversationEnd(readings()); }
 
 qint64 CloudTalkModel::heldSeconds(const VoiceCloudSession& session) const {
-    const auto minted = session.minted();
-    const auto end = conversationEnd();
-    if (m_holdVersion && minted && end) return std::max<qint64>(roundedSeconds(minted->msecsTo(*end)), 0);
-    const auto expiry = session.expiry();
-    if (m_endsAt && expiry && *m_endsAt < *expiry)
-        return std::max<qint64>(session.reservedSeconds - roundedSeconds(m_endsAt->msecsTo(*expiry)), 0);
-    return session.reservedSeconds;
+    return CloudTalkRules::heldSeconds(readings(), session);
 }
 
-bool CloudTalkModel::endMoved() const {
-    if (!m_endsAt || !m_session) return false;
-    const auto expiry = m_session->expiry();
-    return expiry && *m_endsAt < expiry->addMSecs(-1000);
-}
+bool CloudTalkModel::endMoved() const { return CloudTalkRules::endMoved(readings()); }
 
-std::optional<QString> CloudTalkModel::holdSummary() const {
-    if (!isRunning() || !m_session || m_session->reservedCredits < 1) return std::nullopt;
-    const qint64 minutes = (heldSeconds(*m_session) + 59) / 60;
-    const qint64 credits = std::max(m_holdCredits.value_or(0), m_session->reservedCredits);
-    return u"This conversation holds up to "_s + plural(minutes, "minute") + u" (" + plural(credits, "credit") +
-           u") until it ends; what it does not use is returned.";
-}
+std::optional<QString> CloudTalkModel::holdSummary() const { return CloudTalkRules::holdSummary(readings()); }
 
-std::optional<QString> CloudTalkModel::creditsWarning() const {
-    const auto minutes = minutesLeft();
-    if (!minutes || *minutes > 9) return std::nullopt;
-    if (isBusy() && m_session) {
-        if (*minutes == 0)
-            return QStringLiteral("No credits available beyond the time already held. Add credits to keep talking after that time.");
-        return u"About "_s + plural(*minutes, "minute") + u" of cloud voice left after this conversation";
-    }
-    if (*minutes == 0) return QStringLiteral("No cloud voice minutes left. Add credits to talk again.");
-    return u"About "_s + plural(*minutes, "minute") + u" of cloud voice left";
-}
+std::optional<QString> CloudTalkModel::creditsWarning() const { return CloudTalkRules::creditsWarning(readings()); }
 
-std::optional<QString> CloudTalkModel::settlementSummary() const {
-    if (!m_receipt || (m_phase != Phase::ended && m_phase != Phase::failed)) return std::nullopt;
-    const VoiceCloudSession& s = m_receipt->session;
-    qint64 billedSeconds = s.billedSeconds.value_or(0);
-    qint64 billedCredits = s.billedCredits.value_or(0);
-    for (const VoiceCloudCloseReceipt& earlier : m_completedReceipts) {
-        if (earlier.session.id == s.id) continue;
-        billedSeconds += earlier.session.billedSeconds.value_or(0);
-        billedCredits += earlier.session.billedCredits.value_or(0);
-    }
-    const QString time = clock(double(billedSeconds)) + u" billed";
-    const QString credits = plural(billedCredits, "credit");
-    const QString dot = QStringLiteral(" \u00b7 ");
-    if (m_pendingContinuation)
-        return time + dot + credits + u" so far" + dot + u"Checking whether the next connection opened and what it used.";
-    if (!s.isSettled()) {
-        if (m_awaitingFinalBill) return u"At least "_s + time + dot + credits + dot + u"Settling the final bill\u2026";
-        return u"At least "_s + time + dot + credits + dot +
-               u"The service is still settling this conversation; its final bill appears here when you reopen Talk or check again.";
-    }
-    const QString settlement = s.settlement.value_or(QString());
-    if (settlement == u"unpaid") return u"Credits ran out during this conversation; your balance is 0. "_s + time + u"; your notes were kept.";
-    if (settlement == u"free" && billedCredits == 0) return time + dot + u"No credits charged";
-    if (settlement == u"no_usage" && billedSeconds == 0) return QStringLiteral("No usage was billed");
-    if (settlement == u"pending") return time + dot + credits + u" are being settled";
-    if (settlement == u"failed")
-        return time + dot + credits + dot + u"The bill needs Dunmere's attention; nothing more is charged now.";
-    QString text = time + dot + credits;
-    if (m_balance) text += dot + QString::number(std::max<qint64>(*m_balance, 0)) + u" left";
-    return text;
-}
+std::optional<QString> CloudTalkModel::settlementSummary() const { return CloudTalkRules::settlementSummary(readings()); }
 
-bool CloudTalkModel::receiptIsSettling() const {
-    if (m_awaitingFinalBill) return false;
-    if (m_pendingContinuation) return true;
-    if (!m_receipt) return false;
-    return !m_receipt->session.isSettled();
-}
+bool CloudTalkModel::receiptIsSettling() const { return CloudTalkRules::receiptIsSettling(readings()); }
 
-std::optional<QString> CloudTalkModel::pendingReceipt() const {
-    if (m_phase == Phase::finalizing && m_session)
-        return QStringLiteral("Billed time and credits appear here when the service answers.");
-    return std::nullopt;
-}
+std::optional<QString> CloudTalkModel::pendingReceipt() const { return CloudTalkRules::pendingReceipt(readings()); }
 
 // --- Preferences and reset ----------------------------------------------------
 

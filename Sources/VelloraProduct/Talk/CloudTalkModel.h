@@ -11,11 +11,11 @@
 #include "VelloraProduct/Talk/TalkUndo.h"
 
 #include "VelloraCloudIntegration/CloudVoiceTransport.h"
-#include "VelloraCloudIntegration/LiveServerEvent.h"
-#include "VelloraCloudIntegration/VoiceCloudAvailability.h"
-#include "VelloraCloudIntegration/VoiceCloudClient.h"
-#include "VelloraCloudIntegration/VoiceCloudSession.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraRealtimeVoiceIntegration/LiveServerEvent.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudAvailability.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudClient.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudSession.h"
 #include "VelloraSupport/ContinuousSleep.h"
 #include "VelloraSupport/TaskHandle.h"
 
@@ -36,6 +36,7 @@ namespace vellora {
 
 class NotesModel;
 class UserDefaults;
+struct CloudTalkReadings;
 
 // The cloud conversation engine: one spoken conversation at a time with the
 // service's notes assistant over a billed realtime voice session. It keeps
@@ -178,6 +179,9 @@ public:
     void setEvidenceSink(EvidenceSink sink) { m_evidenceSink = std::move(sink); }
 
     // --- Presentation ---------------------------------------------------
+    // What the presentation decides from, taken now; the rules over it are
+    // CloudTalkRules.
+    CloudTalkReadings readings() const;
     QString timerText() const { return clock(m_seconds); }
     std::optional<qint64> minutesLeft() const;
     std::optional<QString> holdSummary() const;
@@ -243,7 +247,7 @@ private:
     static QCoro::Task<> recoverySweep(QPointer<CloudTalkModel> engine, NotesModel& notes, QString tenantID,
                                        QString userID);
 
-    // Presentation readings private to the engine.
+    // Presentation readings private to the engine (CloudTalkRules).
     std::optional<QDateTime> conversationEnd() const;
     qint64 heldSeconds(const VoiceCloudSession& session) const;
     bool endMoved() const;

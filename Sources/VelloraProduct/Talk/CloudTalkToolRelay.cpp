@@ -5,8 +5,8 @@
 #include "VelloraProduct/Talk/TalkSessionHold.h"
 #include "VelloraProduct/Talk/TalkToolAnswers.h"
 
-#include "VelloraCloudIntegration/LiveVoicePeer.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraRealtimeVoiceIntegration/LiveVoicePeer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 
 #include "TalkToolSubject.h"
 
-#include "VelloraCloudIntegration/VoiceCloudTool.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudTool.h"
 
 #include <QString>
 #include <optional>

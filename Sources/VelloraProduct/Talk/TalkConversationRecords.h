@@ -2,7 +2,7 @@
 
 #include "VelloraProduct/Talk/TalkToolSubject.h"
 
-#include "VelloraCloudIntegration/VoiceCloudTool.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudTool.h"
 #include "VelloraSessionCore/VoiceTranscriptItem.h"
 
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
 
-#include "VelloraCloudIntegration/VoiceCloudClient.h"
-#include "VelloraCloudIntegration/VoiceCloudSession.h"
-#include "VelloraCloudIntegration/VoiceCloudTalkPolicy.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudClient.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudSession.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudTalkPolicy.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VelloraCloudIntegration/VoiceCloudClient.h"
-#include "VelloraCloudIntegration/VoiceCloudTool.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudClient.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudTool.h"
 #include "VelloraSupport/ContinuousSleep.h"
 
 #include <QCoro/QCoroTask>

@@ -2,9 +2,9 @@
 
 #include "VelloraProduct/Talk/TalkConversationRecords.h"
 
-#include "VelloraCloudIntegration/VoiceCloudClient.h"
-#include "VelloraCloudIntegration/VoiceCloudSession.h"
-#include "VelloraCloudIntegration/VoiceCloudTalkHistory.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudClient.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudSession.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudTalkHistory.h"
 
 #include <QDateTime>
 #include <QString>

@@ -3,8 +3,8 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Talk/TalkSessionHold.h"
 
-#include "VelloraCloudIntegration/VoiceCloudNavigation.h"
-#include "VelloraCloudIntegration/VoiceCloudTalkHistory.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudNavigation.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudTalkHistory.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 #include "VelloraProduct/Talk/TalkToolRelaySeam.h"
 
 #include "VelloraCloudIntegration/AccountSession.h"
-#include "VelloraCloudIntegration/VoiceCloudTool.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudTool.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -2,11 +2,11 @@
 
 #include "VelloraProduct/Talk/TalkConversationRecords.h"
 
-#include "VelloraCloudIntegration/LiveServerEvent.h"
-#include "VelloraCloudIntegration/LiveVoicePeer.h"
-#include "VelloraCloudIntegration/VoiceCloudClient.h"
-#include "VelloraCloudIntegration/VoiceCloudSession.h"
-#include "VelloraCloudIntegration/VoiceCloudTool.h"
+#include "VelloraRealtimeVoiceIntegration/LiveServerEvent.h"
+#include "VelloraRealtimeVoiceIntegration/LiveVoicePeer.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudClient.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudSession.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudTool.h"
 
 #include <QDateTime>
 #include <QString>

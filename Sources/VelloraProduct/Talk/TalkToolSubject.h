@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraCloudIntegration/VoiceCloudTool.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudTool.h"
 
 #include <QString>
 #include <QStringView>

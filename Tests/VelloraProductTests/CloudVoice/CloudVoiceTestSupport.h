@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VelloraCloudIntegration/VoiceCloudFailure.h"
 #include "VelloraProduct/CloudVoice/CloudTranscriptionSession.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudFailure.h"
 #include "VelloraSupport/ContinuousSleep.h"
 #include "VelloraSupport/Wakeup.h"
 

@@ -1,6 +1,6 @@
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
 
-#include "VelloraCloudIntegration/VoiceCloudFailure.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudFailure.h"
 
 #include "RecordingLogSink.h"
 #include "TestSupport.h"

@@ -2,6 +2,8 @@
 // availability and the readings the talk panel shows.
 #include "CloudTalkTestSupport.h"
 
+#include "VelloraProduct/Talk/CloudTalkRules.h"
+
 namespace vellora::test {
 namespace {
 
@@ -136,10 +138,11 @@ TEST_F(CloudTalkModelTest, AFailedAvailabilityCheckShowsItsSentenceInTheGate) {
     EXPECT_EQ(engine.startBlocker(), TalkAvailability(TalkAvailability::State::notInThisApp).message());
 }
 
-TEST_F(CloudTalkModelTest, MinutesLeftAndTheCreditsWarning) {
-    CloudTalkModel& engine = talk();
-    CloudTalkModelTestAccess access{engine};
-    access.setCreditsPerMinute(10);
+// The presentation and the decisions around the end, over readings built
+// for each case.
+TEST(CloudTalkRulesTest, MinutesLeftAndTheCreditsWarning) {
+    CloudTalkReadings r;
+    r.creditsPerMinute = 10;
     struct Case {
         std::optional<qint64> balance;
         bool busyWithSession;
@@ -155,23 +158,24 @@ TEST_F(CloudTalkModelTest, MinutesLeftAndTheCreditsWarning) {
         {10, true, 1, u"About 1 minute of cloud voice left after this conversation"_s},
         {0, true, 0, u"No credits available beyond the time already held. Add credits to keep talking after that time."_s}};
     for (const Case& c : cases) {
-        access.setBalance(c.balance);
-        access.setPhase(c.busyWithSession ? Phase::live : Phase::idle);
-        access.setSession(c.busyWithSession ? std::optional(liveSession()) : std::nullopt);
-        EXPECT_EQ(engine.minutesLeft(), c.minutes) << c.balance.value_or(-1);
-        EXPECT_EQ(engine.creditsWarning(), c.warning) << c.balance.value_or(-1);
+        r.balance = c.balance;
+        r.phase = c.busyWithSession ? Phase::live : Phase::idle;
+        r.session = c.busyWithSession ? std::optional(liveSession()) : std::nullopt;
+        EXPECT_EQ(CloudTalkRules::minutesLeft(r), c.minutes) << c.balance.value_or(-1);
+        EXPECT_EQ(CloudTalkRules::creditsWarning(r), c.warning) << c.balance.value_or(-1);
     }
-    access.setCreditsPerMinute(0);
-    EXPECT_EQ(engine.minutesLeft(), std::nullopt);
-    access.setPhase(Phase::idle);
+    r.balance = std::nullopt;
+    r.accountBalance = 35;
+    EXPECT_EQ(CloudTalkRules::minutesLeft(r), 3) << "the account's balance when the conversation has none";
+    r.creditsPerMinute = 0;
+    EXPECT_EQ(CloudTalkRules::minutesLeft(r), std::nullopt);
 }
 
-TEST_F(CloudTalkModelTest, HoldSummaryAndHeldSeconds) {
-    CloudTalkModel& engine = talk();
-    CloudTalkModelTestAccess access{engine};
-    VoiceCloudSession session = liveSession();  // minted 10:00:00, 1,800 s and 30 credits reserved
-    access.setSession(session);
-    access.setPhase(Phase::live);
+TEST(CloudTalkRulesTest, HoldSummaryAndHeldSeconds) {
+    const VoiceCloudSession session = liveSession();  // minted 10:00:00, 1,800 s and 30 credits reserved
+    CloudTalkReadings r;
+    r.session = session;
+    r.phase = Phase::live;
     struct Case {
         const char* name;
         std::optional<qint64> holdCredits;
@@ -186,25 +190,28 @@ TEST_F(CloudTalkModelTest, HoldSummaryAndHeldSeconds) {
          u"This conversation holds up to 2 minutes (45 credits) until it ends; what it does not use is returned."_s},
         {"exactly 60 is one minute", 1, at("2026-01-01T10:01:00.000Z"), 3,
          u"This conversation holds up to 1 minute (30 credits) until it ends; what it does not use is returned."_s}};
+    const auto hold = [&r](std::optional<qint64> credits, std::optional<QDateTime> endsAt, std::optional<qint64> version) {
+        r.holdCredits = credits;
+        r.endsAt = std::move(endsAt);
+        r.holdVersion = version;
+    };
     for (const Case& c : cases) {
-        access.setHold(c.holdCredits, c.endsAt, c.version);
-        EXPECT_EQ(engine.holdSummary(), c.summary) << c.name;
+        hold(c.holdCredits, c.endsAt, c.version);
+        EXPECT_EQ(CloudTalkRules::holdSummary(r), c.summary) << c.name;
     }
-    access.setHold(std::nullopt, at("2026-01-01T09:00:00.000Z"), 3);
-    EXPECT_EQ(access.heldSeconds(session), 0) << "never negative";
-    access.setHold(std::nullopt, at("2026-01-01T10:29:59.250Z"), std::nullopt);
-    EXPECT_FALSE(access.endMoved()) << "one second before the expiry";
-    access.setHold(std::nullopt, at("2026-01-01T10:29:59.000Z"), std::nullopt);
-    EXPECT_TRUE(access.endMoved());
-    access.setPhase(Phase::finalizing);
-    EXPECT_EQ(engine.holdSummary(), std::nullopt);
-    access.setPhase(Phase::idle);
+    hold(std::nullopt, at("2026-01-01T09:00:00.000Z"), 3);
+    EXPECT_EQ(CloudTalkRules::heldSeconds(r, session), 0) << "never negative";
+    hold(std::nullopt, at("2026-01-01T10:29:59.250Z"), std::nullopt);
+    EXPECT_FALSE(CloudTalkRules::endMoved(r)) << "one second before the expiry";
+    hold(std::nullopt, at("2026-01-01T10:29:59.000Z"), std::nullopt);
+    EXPECT_TRUE(CloudTalkRules::endMoved(r));
+    r.phase = Phase::finalizing;
+    EXPECT_EQ(CloudTalkRules::holdSummary(r), std::nullopt);
 }
 
-TEST_F(CloudTalkModelTest, SettlementSummaries) {
-    CloudTalkModel& engine = talk();
-    CloudTalkModelTestAccess access{engine};
-    access.setPhase(Phase::ended);
+TEST(CloudTalkRulesTest, SettlementSummaries) {
+    CloudTalkReadings r;
+    r.phase = Phase::ended;
     const auto receipt = [](const std::string& state, const std::string& billing) {
         return VoiceCloudCloseReceipt{liveSession(state, billing), std::nullopt, false};
     };
@@ -231,23 +238,20 @@ TEST_F(CloudTalkModelTest, SettlementSummaries) {
         {"failed bill", "closed", R"(,"billedSeconds":30,"billedCredits":0,"settlement":"failed")", false, std::nullopt,
          u"00:30 billed \u00b7 0 credits \u00b7 The bill needs Dunmere's attention; nothing more is charged now."_s}};
     for (const Case& c : cases) {
-        access.setReceipt(receipt(c.state, c.billing));
-        access.setAwaitingFinalBill(c.awaiting);
-        access.setBalance(c.balance);
-        EXPECT_EQ(engine.settlementSummary(), c.summary) << c.name;
+        r.receipt = receipt(c.state, c.billing);
+        r.awaitingFinalBill = c.awaiting;
+        r.balance = c.balance;
+        EXPECT_EQ(CloudTalkRules::settlementSummary(r), c.summary) << c.name;
     }
-    access.setAwaitingFinalBill(false);
-    access.setReceipt(receipt("closed", R"(,"billedSeconds":60,"billedCredits":2,"settlement":"settled")"));
-    access.addCompletedReceipt(receipt("closed", R"(,"billedSeconds":60,"billedCredits":2,"settlement":"settled")"));
-    EXPECT_EQ(engine.settlementSummary(), u"01:00 billed \u00b7 2 credits"_s) << "the same session counts once";
-    access.setPhase(Phase::live);
-    EXPECT_EQ(engine.settlementSummary(), std::nullopt);
-    access.setPhase(Phase::idle);
+    r.awaitingFinalBill = false;
+    r.receipt = receipt("closed", R"(,"billedSeconds":60,"billedCredits":2,"settlement":"settled")");
+    r.completedReceipts.push_back(receipt("closed", R"(,"billedSeconds":60,"billedCredits":2,"settlement":"settled")"));
+    EXPECT_EQ(CloudTalkRules::settlementSummary(r), u"01:00 billed \u00b7 2 credits"_s) << "the same session counts once";
+    r.phase = Phase::live;
+    EXPECT_EQ(CloudTalkRules::settlementSummary(r), std::nullopt);
 }
 
-TEST_F(CloudTalkModelTest, ConclusionPhasesAndSentences) {
-    CloudTalkModel& engine = talk();
-    CloudTalkModelTestAccess access{engine};
+TEST(CloudTalkRulesTest, ConclusionPhasesAndSentences) {
     const VoiceCloudCloseReceipt settled{liveSession("closed", R"(,"settlement":"settled")"), 3, false};
     const VoiceCloudCloseReceipt settling{liveSession("closing"), 3, false};
     const VoiceCloudCloseReceipt unpaid{liveSession("closed", R"(,"settlement":"unpaid")"), 0, false};
@@ -276,43 +280,41 @@ TEST_F(CloudTalkModelTest, ConclusionPhasesAndSentences) {
         {"unpaid, also when cancelled", Outcome::cancelled(), unpaid, std::nullopt, Phase::ended,
          u"Conversation ended \u00b7 Credits ran out during it; your balance is 0. Your notes were kept."_s}};
     for (const Case& c : cases) {
-        access.setReceipt(c.receipt);
-        access.conclude(c.outcome, c.receipt, c.failure);
-        EXPECT_EQ(engine.phase(), c.phase) << c.name;
-        EXPECT_EQ(engine.status(), c.status) << c.name;
+        const auto shown = CloudTalkRules::conclusion(c.outcome, c.receipt.has_value(), c.receipt, c.failure);
+        EXPECT_EQ(shown.phase, c.phase) << c.name;
+        EXPECT_EQ(shown.status, c.status) << c.name;
     }
-    access.setPhase(Phase::idle);
 }
 
-TEST_F(CloudTalkModelTest, TimeLimitOutcomes) {
-    CloudTalkModel& engine = talk();
-    CloudTalkModelTestAccess access{engine};
+TEST(CloudTalkRulesTest, TimeLimitOutcomes) {
     const QString policy = QStringLiteral(
         R"(,"talkPolicy":{"version":1,"logicalOperationId":"11111111-2222-4333-8444-555555555555","startedAt":"2026-01-01T10:00:00Z","autoStopSeconds":1800,"stopsAt":"2026-01-01T10:30:00Z","transportSafetySeconds":1700,"renewalWindowSeconds":300})");
-    access.setSession(liveSession("open", policy.toStdString()));
-    *now = at("2026-01-01T10:29:56.000Z");
-    EXPECT_EQ(engine.timeLimitOutcome(), Outcome::ended(u"This conversation reached your selected Talk limit."_s));
-    *now = at("2026-01-01T10:29:50.000Z");
-    EXPECT_EQ(engine.timeLimitOutcome(), Outcome::ended(u"This conversation used its funded time. Add credits to talk longer."_s));
-    EXPECT_EQ(engine.remoteCloseOutcome(u"remote_hangup"_s), Outcome::failed(u"The voice service ended the conversation."_s));
-    *now = at("2026-01-01T10:29:57.000Z");
-    EXPECT_EQ(engine.remoteCloseOutcome(u"remote_hangup"_s), engine.timeLimitOutcome()) << "3 s before the end";
-    EXPECT_EQ(engine.remoteCloseOutcome(u"content"_s), Outcome::failed(u"The voice service ended this conversation."_s));
+    CloudTalkReadings r;
+    r.session = liveSession("open", policy.toStdString());
+    QDateTime now = at("2026-01-01T10:29:56.000Z");
+    EXPECT_EQ(CloudTalkRules::timeLimitOutcome(r, now), Outcome::ended(u"This conversation reached your selected Talk limit."_s));
+    now = at("2026-01-01T10:29:50.000Z");
+    EXPECT_EQ(CloudTalkRules::timeLimitOutcome(r, now),
+              Outcome::ended(u"This conversation used its funded time. Add credits to talk longer."_s));
+    EXPECT_EQ(CloudTalkRules::remoteCloseOutcome(r, u"remote_hangup"_s, now),
+              Outcome::failed(u"The voice service ended the conversation."_s));
+    now = at("2026-01-01T10:29:57.000Z");
+    EXPECT_EQ(CloudTalkRules::remoteCloseOutcome(r, u"remote_hangup"_s, now), CloudTalkRules::timeLimitOutcome(r, now))
+        << "3 s before the end";
+    EXPECT_EQ(CloudTalkRules::remoteCloseOutcome(r, u"content"_s, now),
+              Outcome::failed(u"The voice service ended this conversation."_s));
 
-    access.setSession(liveSession());
-    access.setHold(std::nullopt, at("2026-01-01T10:29:30.000Z"), std::nullopt);
-    EXPECT_EQ(engine.timeLimitOutcome(),
+    r.session = liveSession();
+    r.endsAt = at("2026-01-01T10:29:30.000Z");
+    EXPECT_EQ(CloudTalkRules::timeLimitOutcome(r, now),
               Outcome::ended(u"This conversation used all the time its credits cover. Add credits to talk longer."_s));
-    access.setHold(std::nullopt, std::nullopt, std::nullopt);
-    EXPECT_EQ(engine.timeLimitOutcome(),
+    r.endsAt = std::nullopt;
+    EXPECT_EQ(CloudTalkRules::timeLimitOutcome(r, now),
               Outcome::ended(u"This conversation reached its time limit. Start a new one to continue."_s));
 
-    access.setSession(liveSession("open", policy.toStdString()));
-    *now = at("2026-01-01T10:29:01.000Z");
-    EXPECT_FALSE(engine.canContinueTransport()) << "59 s before the stop";
-    *now = at("2026-01-01T10:29:00.000Z");
-    EXPECT_TRUE(engine.canContinueTransport());
-    access.setSession(std::nullopt);
+    r.session = liveSession("open", policy.toStdString());
+    EXPECT_FALSE(CloudTalkRules::canContinueTransport(r, at("2026-01-01T10:29:01.000Z"))) << "59 s before the stop";
+    EXPECT_TRUE(CloudTalkRules::canContinueTransport(r, at("2026-01-01T10:29:00.000Z")));
 }
 
 } // namespace

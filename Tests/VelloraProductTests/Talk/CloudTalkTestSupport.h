@@ -14,30 +14,17 @@
 
 namespace vellora {
 
-// Reaches the engine's private state, for the readings that depend on
-// service answers a test would otherwise need a whole conversation for.
+// Reaches the engine's private state, for the views' tests that show an
+// engine in a state a test would otherwise need a whole conversation for.
+// The presentation rules themselves are tested over built readings.
 struct CloudTalkModelTestAccess {
     CloudTalkModel& model;
     void setPhase(CloudTalkModel::Phase phase) { model.m_phase = phase; }
     void setSession(std::optional<VoiceCloudSession> session) { model.m_session = std::move(session); }
     void setBalance(std::optional<qint64> balance) { model.m_balance = balance; }
     void setCreditsPerMinute(std::optional<qint64> price) { model.m_creditsPerMinute = price; }
-    void setHold(std::optional<qint64> credits, std::optional<QDateTime> endsAt, std::optional<qint64> version) {
-        model.m_holdCredits = credits;
-        model.m_endsAt = std::move(endsAt);
-        model.m_holdVersion = version;
-    }
-    void setReceipt(std::optional<VoiceCloudCloseReceipt> receipt) { model.m_receipt = std::move(receipt); }
-    void setAwaitingFinalBill(bool awaiting) { model.m_awaitingFinalBill = awaiting; }
-    void addCompletedReceipt(VoiceCloudCloseReceipt receipt) { model.m_completedReceipts.push_back(std::move(receipt)); }
     void setLines(std::vector<TalkLine> lines) { model.m_lines = std::move(lines); }
     void setChanges(std::vector<TalkChange> changes) { model.m_changes = std::move(changes); }
-    std::optional<qint64> heldSeconds(const VoiceCloudSession& s) const { return model.heldSeconds(s); }
-    bool endMoved() const { return model.endMoved(); }
-    void conclude(const CloudTalkModel::Outcome& outcome, const std::optional<VoiceCloudCloseReceipt>& receipt,
-                  const std::optional<QString>& failure) {
-        model.conclude(outcome, receipt, failure);
-    }
     QCoro::Task<> finish(QUuid run, QString reason, CloudTalkModel::Outcome outcome) {
         return model.finish(run, reason, std::nullopt, outcome, false);
     }

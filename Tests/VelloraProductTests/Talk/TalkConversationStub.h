@@ -4,7 +4,7 @@
 #include "VelloraProduct/Talk/TalkRecoverySweep.h"
 #include "VelloraProduct/Talk/TalkUndo.h"
 
-#include "VelloraCloudIntegration/LiveVoicePeer.h"
+#include "VelloraRealtimeVoiceIntegration/LiveVoicePeer.h"
 
 #include <QStringList>
 #include <functional>
