@@ -6,6 +6,12 @@ target_compile_definitions(vellora_strict INTERFACE
     QT_NO_URL_CAST_FROM_STRING
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_USE_QSTRINGBUILDER)
+# The test preset (what CI builds) makes a warning in our own code an error;
+# only targets that link vellora_strict get it, never the libraries below us.
+option(VELLORA_WARNINGS_AS_ERRORS "Treat warnings in the project's own targets as errors" OFF)
+if(VELLORA_WARNINGS_AS_ERRORS)
+    target_compile_options(vellora_strict INTERFACE -Werror)
+endif()
 
 # vellora_add_module(<Name> SOURCES ... [DEPS <link items>] [ALIAS <ns::name>])
 # Adds the static library Vellora<Name> (alias Vellora::<Name>) whose includes

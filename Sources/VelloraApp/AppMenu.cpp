@@ -175,7 +175,8 @@ void AppMenu::watchModel() {
     // Validation reads the model's published flags: any change of one may
     // change an item.
     const QMetaObject* meta = m_model->metaObject();
-    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("revalidate()"));
+    // revalidate() is invokable, not a slot: look it up as a method.
+    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfMethod("revalidate()"));
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
         if (property.hasNotifySignal()) connect(m_model, property.notifySignal(), this, slot);

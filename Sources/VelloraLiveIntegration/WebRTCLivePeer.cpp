@@ -294,7 +294,7 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data) {
     const GValue* peaks = gst_structure_get_value(s, "peak");
     double peak = 0;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    if (peaks && G_VALUE_HOLDS(peaks, G_TYPE_VALUE_ARRAY)) {
+    if (peaks && G_VALUE_HOLDS(peaks, g_value_array_get_type())) {
         auto* array = static_cast<GValueArray*>(g_value_get_boxed(peaks));
         for (guint i = 0; array && i < array->n_values; ++i)
             peak = std::max(peak, std::pow(10.0, g_value_get_double(g_value_array_get_nth(array, i)) / 20.0));

@@ -52,12 +52,12 @@ public:
         QString sdp;
         QString language;      // "auto", "en" or "ro"
         QString instructions;  // at most 4,000 bytes
-        std::optional<VoiceCloudSessionPolicy> sessionPolicy;
-        std::optional<QString> continuationOf;
+        std::optional<VoiceCloudSessionPolicy> sessionPolicy{};
+        std::optional<QString> continuationOf{};
         qint64 toolContract = VoiceCloudTool::contract;
         bool talkHistory = false;
-        std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>> resumeHistory;
-        std::optional<QString> contextNoteID;
+        std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>> resumeHistory{};
+        std::optional<QString> contextNoteID{};
     };
     QCoro::Task<VoiceCloudLiveOpening> openLive(LiveRequest request, std::stop_token stop = {}) const;
 
@@ -67,7 +67,7 @@ public:
         QStringList languages;
         QStringList keywords;
         QString prompt;
-        std::optional<QString> delay;
+        std::optional<QString> delay{};
         QString turnDetection = QStringLiteral("server_vad");
     };
     // An answer offering a client secret is closed at once (reason

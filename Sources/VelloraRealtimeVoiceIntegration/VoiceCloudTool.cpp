@@ -107,7 +107,7 @@ std::vector<VoiceCloudToolReceipt::NoteReference> VoiceCloudToolReceipt::notes()
     std::vector<NoteReference> out;
     const auto o = outputObject(output);
     if (!o) return out;
-    for (const QString key : {u"created"_s, u"updated"_s, u"restored"_s, u"trashed"_s}) {
+    for (const QString& key : {u"created"_s, u"updated"_s, u"restored"_s, u"trashed"_s}) {
         const QJsonValue value = o->value(key);
         if (!value.isObject()) continue;
         const QJsonObject note = value.toObject();

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "VelloraSupport/WorkOutcome.h"
+
 #include <QFuture>
 #include <QFutureInterface>
 #include <QObject>
 #include <QString>
 #include <QThread>
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <atomic>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <type_traits>
 
 namespace vellora {
@@ -45,29 +44,15 @@ public:
     template <typename F>
     auto run(F work) -> QCoro::Task<std::invoke_result_t<F>> {
         using T = std::invoke_result_t<F>;
-        struct Outcome {
-            std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
-            std::exception_ptr error;
-        };
-        auto outcome = std::make_shared<Outcome>();
+        auto outcome = std::make_shared<WorkOutcome<T>>();
         QFutureInterface<void> promise;
         promise.reportStarted();
         QFuture<void> future = promise.future();
         post([outcome, promise, work = std::move(work)]() mutable {
-            try {
-                if constexpr (std::is_void_v<T>) {
-                    work();
-                } else {
-                    outcome->value.emplace(work());
-                }
-            } catch (...) {
-                outcome->error = std::current_exception();
-            }
+            outcome->capture(work);
             promise.reportFinished();
         });
-        co_await future;
-        if (outcome->error) std::rethrow_exception(outcome->error);
-        if constexpr (!std::is_void_v<T>) co_return std::move(*outcome->value);
+        return awaitOutcome<T>(std::move(future), std::move(outcome));
     }
 
 private:

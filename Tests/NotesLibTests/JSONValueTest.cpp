@@ -17,8 +17,6 @@ struct ReadCase : vellora::test::NamedCase {
     JSONValue expected;
 };
 
-std::ostream& operator<<(std::ostream& out, const ReadCase& c) { return out << c.name; }
-
 class JSONValueRead : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(JSONValueRead, readsTheKindTheTokenHas) {

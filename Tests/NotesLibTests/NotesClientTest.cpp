@@ -26,8 +26,6 @@ struct BaseCase : vellora::test::NamedCase {
     const char* stored;  // nullptr: refused with the incomplete-base sentence
 };
 
-std::ostream& operator<<(std::ostream& out, const BaseCase& c) { return out << c.name; }
-
 class ClientBase : public testing::TestWithParam<BaseCase> {};
 
 TEST_P(ClientBase, isValidatedAndNormalised) {
@@ -209,8 +207,6 @@ struct QueryCase : vellora::test::NamedCase {
     const char* query;
 };
 
-std::ostream& operator<<(std::ostream& out, const QueryCase& c) { return out << c.name; }
-
 class ListQuery : public NotesClientTest, public testing::WithParamInterface<QueryCase> {};
 
 TEST_P(ListQuery, sendsItsItemsInOrder) {
@@ -284,8 +280,6 @@ struct TokenCase : vellora::test::NamedCase {
     const char* message;
 };
 
-std::ostream& operator<<(std::ostream& out, const TokenCase& c) { return out << c.name; }
-
 class UnusableToken : public NotesClientTest, public testing::WithParamInterface<TokenCase> {};
 
 TEST_P(UnusableToken, sendsNothing) {
@@ -329,8 +323,6 @@ struct KeyCase : vellora::test::NamedCase {
     QString key;
     bool valid;
 };
-
-std::ostream& operator<<(std::ostream& out, const KeyCase& c) { return out << c.name; }
 
 class IdempotencyKey : public NotesClientTest, public testing::WithParamInterface<KeyCase> {};
 

@@ -43,8 +43,6 @@ struct ErrorCase : vellora::test::NamedCase {
     const char* details = nullptr;  // JSON text of the expected details; nullptr: none; "*": any
 };
 
-std::ostream& operator<<(std::ostream& out, const ErrorCase& c) { return out << c.name; }
-
 const auto nothing = [](FakeService&, FakeNotesRoutes&) {};
 
 // One GET "labels" answered once with `response`.

@@ -55,8 +55,6 @@ struct NoteCase : vellora::test::NamedCase {
     bool reads;
 };
 
-std::ostream& operator<<(std::ostream& out, const NoteCase& c) { return out << c.name; }
-
 class NoteRead : public testing::TestWithParam<NoteCase> {};
 
 TEST_P(NoteRead, acceptsOnlyWellTypedNotes) {
@@ -205,8 +203,6 @@ struct CurrentCase : vellora::test::NamedCase {
     std::optional<JSONValue> details;
     bool found;
 };
-
-std::ostream& operator<<(std::ostream& out, const CurrentCase& c) { return out << c.name; }
 
 class CurrentNote : public testing::TestWithParam<CurrentCase> {};
 

@@ -173,7 +173,7 @@ TEST_F(RealtimeClient, TranscriptionClientSecretIsClosedOnceThenUnavailable) {
 
 TEST_F(RealtimeClient, TranscriptionArgumentRefusals) {
     const QStringList nine{u"en"_s, u"ro"_s, u"de"_s, u"fr"_s, u"it"_s, u"es"_s, u"pt"_s, u"nl"_s, u"pl"_s};
-    for (const VoiceCloudClient::TranscriptionRequest request :
+    for (const VoiceCloudClient::TranscriptionRequest& request :
          {VoiceCloudClient::TranscriptionRequest{operationID, offer, nine, {}, QString()},
           VoiceCloudClient::TranscriptionRequest{operationID, offer, {u"EN"_s}, {}, QString()},
           VoiceCloudClient::TranscriptionRequest{operationID, offer, {}, {QString()}, QString()},

@@ -33,7 +33,7 @@ QByteArray padded(qsizetype size) {
 TEST(LiveServerEvents, SizeAndShapeRefusals) {
     EXPECT_EQ(liveFailure(padded(LiveServerEvent::maximumBytes)), std::nullopt);
     EXPECT_EQ(liveFailure(padded(LiveServerEvent::maximumBytes + 1)), Reason::tooLarge);
-    for (const QByteArray bytes : {QByteArray("[]"), QByteArray(R"("text")"), QByteArray("{"), QByteArray(R"({"a":1})"),
+    for (const QByteArray& bytes : {QByteArray("[]"), QByteArray(R"("text")"), QByteArray("{"), QByteArray(R"({"a":1})"),
                                    QByteArray(R"({"type":5})"), QByteArray(R"({"type":"session.usage.updated"})"),
                                    QByteArray(R"({"type":"session.usage.updated","usage":{"seconds":-1}})"),
                                    QByteArray(R"({"type":"session.usage.updated","usage":{"seconds":"3"}})"),

@@ -260,7 +260,7 @@ TEST(TalkHistory, PagesSplitTurnsByScalarsWithinTheBudget) {
 
 TEST(TalkHistory, PageRefusals) {
     const std::vector<Turn> turns{{1, Role::user, u"hello"_s}, {2, Role::assistant, u"hi"_s}};
-    for (const QString args : {uR"({"startTurn":1,"startOffset":0,"maxCharacters":1001})"_s, uR"({"startTurn":1,"startOffset":0,"limit":5})"_s,
+    for (const QString& args : {uR"({"startTurn":1,"startOffset":0,"maxCharacters":1001})"_s, uR"({"startTurn":1,"startOffset":0,"limit":5})"_s,
                                uR"({"startTurn":0,"startOffset":0})"_s, uR"({"startTurn":1,"startOffset":-1})"_s,
                                uR"({"startTurn":7,"startOffset":3})"_s, uR"({"startTurn":1,"startOffset":6})"_s, u"[1]"_s})
         EXPECT_THROW(VoiceCloudTalkHistory::page(args, operation, turns), VoiceCloudFailure) << args.toStdString();

@@ -2,9 +2,6 @@
 
 #include "TestCertificate.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -56,26 +53,12 @@ SSL_CTX* serverContext(const TestCertificate& identity) {
 AbruptTlsHost::AbruptTlsHost(QStringList hostNames, std::string answer)
     : m_hostNames(std::move(hostNames)), m_answer(std::move(answer)), m_tls(std::make_unique<Tls>()) {
     m_tls->context = serverContext(TestCertificate::forHosts(m_hostNames));
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(m_listener, 16) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0
-        || ::pipe2(m_wake, O_CLOEXEC) != 0)
-        throw std::runtime_error("AbruptTlsHost: no port on 127.0.0.1");
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { serve(); });
 }
 
 AbruptTlsHost::~AbruptTlsHost() {
-    const char byte = 0;
-    (void)!::write(m_wake[1], &byte, 1);
+    m_listener.stop();
     m_thread.join();
-    ::close(m_listener);
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
 }
 
 QSslConfiguration AbruptTlsHost::clientConfiguration() const {
@@ -96,11 +79,8 @@ void AbruptTlsHost::serve() {
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     for (;;) {
-        pollfd waits[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(waits, 2, -1) < 0) continue;
-        if (waits[1].revents != 0) return;
-        const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
+        const int connection = m_listener.accept();
+        if (connection < 0) return;
         answer(connection);
     }
 }
@@ -142,7 +122,7 @@ void AbruptTlsHost::answer(int connection) {
     if (answered) {
         char sink[16 * 1024];
         for (;;) {
-            pollfd waits[2] = {{connection, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            pollfd waits[2] = {{connection, POLLIN, 0}, {m_listener.wake(), POLLIN, 0}};
             if (::poll(waits, 2, waitLimitMs) <= 0 || waits[1].revents != 0) break;
             if (::recv(connection, sink, sizeof sink, 0) <= 0) break;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <QSslConfiguration>
 #include <QStringList>
 #include <memory>
@@ -23,7 +25,7 @@ public:
     AbruptTlsHost(const AbruptTlsHost&) = delete;
     AbruptTlsHost& operator=(const AbruptTlsHost&) = delete;
 
-    int port() const { return m_port; }
+    int port() const { return m_listener.port(); }
     // The default TLS configuration with this host's certificate as its
     // only authority.
     QSslConfiguration clientConfiguration() const;
@@ -39,9 +41,7 @@ private:
     QStringList m_hostNames;
     std::string m_answer;
     std::unique_ptr<Tls> m_tls;
-    int m_listener = -1;
-    int m_port = 0;
-    int m_wake[2] = {-1, -1};
+    LoopbackListener m_listener{"AbruptTlsHost"};
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;

@@ -1,7 +1,6 @@
 #include "ConnectProxy.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -47,31 +46,17 @@ int connectToTarget(int port) {
 } // namespace
 
 ConnectProxy::ConnectProxy(int targetPort) : m_targetPort(targetPort) {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(m_listener, 16) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0
-        || ::pipe2(m_wake, O_CLOEXEC) != 0)
-        throw std::runtime_error("ConnectProxy: no port on 127.0.0.1");
-    m_port = ntohs(address.sin_port);
     m_acceptor = std::thread([this] { accept(); });
 }
 
 ConnectProxy::~ConnectProxy() {
-    const char byte = 0;
-    (void)!::write(m_wake[1], &byte, 1);
+    m_listener.stop();
     m_acceptor.join();
     for (std::thread& relay : m_relays) relay.join();
-    ::close(m_listener);
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
 }
 
 QNetworkProxy ConnectProxy::proxy() const {
-    return QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), static_cast<quint16>(m_port));
+    return QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), static_cast<quint16>(m_listener.port()));
 }
 
 std::vector<std::string> ConnectProxy::tunnels() const {
@@ -81,18 +66,15 @@ std::vector<std::string> ConnectProxy::tunnels() const {
 
 void ConnectProxy::accept() {
     for (;;) {
-        pollfd waits[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(waits, 2, -1) < 0) continue;
-        if (waits[1].revents != 0) return;
-        const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
+        const int client = m_listener.accept();
+        if (client < 0) return;
         std::lock_guard lock(m_mutex);
         m_relays.emplace_back([this, client] { relay(client); });
     }
 }
 
 void ConnectProxy::relay(int client) {
-    const int wake = m_wake[0];
+    const int wake = m_listener.wake();
     std::string head;
     std::size_t end = std::string::npos;
     char buffer[64 * 1024];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <QNetworkProxy>
 #include <mutex>
 #include <string>
@@ -30,9 +32,7 @@ private:
     void relay(int client);
 
     int m_targetPort;
-    int m_listener = -1;
-    int m_port = 0;
-    int m_wake[2] = {-1, -1};
+    LoopbackListener m_listener{"ConnectProxy"};
     std::thread m_acceptor;
     mutable std::mutex m_mutex;
     std::vector<std::thread> m_relays;

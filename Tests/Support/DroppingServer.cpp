@@ -1,15 +1,10 @@
 #include "DroppingServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
-#include <fcntl.h>
-#include <stdexcept>
 
 namespace vellora::test {
 
@@ -27,29 +22,15 @@ std::size_t declaredLength(const std::string& head) {
 } // namespace
 
 DroppingServer::DroppingServer(std::string partialAnswer) : m_partialAnswer(std::move(partialAnswer)) {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(m_listener, 16) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0
-        || ::pipe2(m_wake, O_CLOEXEC) != 0)
-        throw std::runtime_error("DroppingServer: no port on 127.0.0.1");
-    m_port = ntohs(address.sin_port);
     m_thread = std::thread([this] { serve(); });
 }
 
 DroppingServer::~DroppingServer() {
-    const char byte = 0;
-    (void)!::write(m_wake[1], &byte, 1);
+    m_listener.stop();
     m_thread.join();
-    ::close(m_listener);
-    ::close(m_wake[0]);
-    ::close(m_wake[1]);
 }
 
-QUrl DroppingServer::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
+QUrl DroppingServer::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_listener.port())); }
 
 std::vector<std::string> DroppingServer::requests() const {
     std::lock_guard lock(m_mutex);
@@ -63,15 +44,12 @@ std::size_t DroppingServer::requestCount() const {
 
 void DroppingServer::serve() {
     for (;;) {
-        pollfd waits[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(waits, 2, -1) < 0) continue;
-        if (waits[1].revents != 0) return;
-        const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
+        const int connection = m_listener.accept();
+        if (connection < 0) return;
         std::string received;
         std::size_t headEnd = std::string::npos;
         for (;;) {
-            pollfd reads[2] = {{connection, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            pollfd reads[2] = {{connection, POLLIN, 0}, {m_listener.wake(), POLLIN, 0}};
             if (::poll(reads, 2, 10'000) <= 0 || reads[1].revents != 0) break;
             char buffer[4096];
             const ssize_t n = ::read(connection, buffer, sizeof buffer);
@@ -85,7 +63,7 @@ void DroppingServer::serve() {
                 }
                 if (!m_partialAnswer.empty()) {
                     (void)!::write(connection, m_partialAnswer.data(), m_partialAnswer.size());
-                    pollfd wake{m_wake[0], POLLIN, 0};
+                    pollfd wake{m_listener.wake(), POLLIN, 0};
                     ::poll(&wake, 1, -1);
                 }
                 break;

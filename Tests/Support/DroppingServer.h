@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoopbackListener.h"
+
 #include <QUrl>
 #include <atomic>
 #include <mutex>
@@ -32,9 +34,7 @@ private:
     void serve();
 
     std::string m_partialAnswer;
-    int m_listener = -1;
-    int m_port = 0;
-    int m_wake[2] = {-1, -1};
+    LoopbackListener m_listener{"DroppingServer"};
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;

@@ -38,7 +38,7 @@ public:
         std::chrono::milliseconds delay{0};  // wait before answering (cut short when the service stops)
         bool truncate = false;               // declare the full length, send half, close
         std::size_t oversizeBytes = 0;       // when > 0, send this many bytes of padding as the body
-        std::string redirectTo;              // when set, answer 302 with this Location
+        std::string redirectTo{};            // when set, answer 302 with this Location
         bool chunked = false;                // send the body in chunks, without Content-Length
 
         static Response json(int status, std::string body);

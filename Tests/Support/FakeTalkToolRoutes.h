@@ -34,7 +34,7 @@ public:
     struct Failure {
         int status = 503;
         std::optional<std::string> code;
-        std::optional<std::string> retryAfter;
+        std::optional<std::string> retryAfter{};
         // Drops the answer after its headers: the client sees no answer.
         bool drop = false;
         // The call is carried out before the failure is answered.

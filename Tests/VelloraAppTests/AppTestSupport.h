@@ -52,7 +52,9 @@ struct TestApplication {
         auto delegate = std::make_unique<AppDelegate>(platform());
         delegate->applicationDidFinishLaunching();
         // The menu bar's view joins the window right after its first frame.
-        if (delegate->window()) EXPECT_TRUE(waitUntil([&] { return delegate->menuBarShown(); }));
+        if (delegate->window()) {
+            EXPECT_TRUE(waitUntil([&] { return delegate->menuBarShown(); }));
+        }
         return delegate;
     }
 };

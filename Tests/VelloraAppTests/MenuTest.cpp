@@ -171,6 +171,28 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"busyDisablesOnlySignIn", false, true, false, false, true, "Sign Out", false, true}),
     [](const ::testing::TestParamInfo<ValidationCase>& info) { return std::string(info.param.name); });
 
+// The bar's items follow the model while the menus stay closed: a flag of
+// the model that changes an item's state reaches the item the bar shows.
+TEST(MainMenu, TheBarFollowsAChangeOfTheModel) {
+    TestApplication app;
+    auto delegate = app.launch();
+    NotesModel& model = *delegate->model();
+    QObject* signIn = nullptr;
+    for (QObject* candidate : delegate->window()->property("menuBar").value<QObject*>()->findChildren<QObject*>())
+        if (candidate->property("text").toString() == QStringLiteral("Sign In…")) signIn = candidate;
+    ASSERT_NE(signIn, nullptr);
+    auto enabled = [&] { return signIn->property("enabled").toBool(); };
+    ASSERT_TRUE(waitUntil(enabled));
+
+    model.setBusy(true);
+    EXPECT_TRUE(waitUntil([&] { return !enabled(); })) << "a busy model disables Sign In…";
+    model.setBusy(false);
+    EXPECT_TRUE(waitUntil(enabled));
+    model.setIsLocal(false);
+    model.setSession(someSession());
+    EXPECT_TRUE(waitUntil([&] { return signIn->property("text").toString() == QStringLiteral("Sign Out"); }));
+}
+
 TEST(MainMenu, SignInInTheLocalLibraryAsksTheWindowForTheSheet) {
     TestApplication app;
     auto delegate = app.launch();

@@ -1,4 +1,5 @@
 #include "VelloraSupport/Cancellation.h"
+#include "VelloraSupport/DetachedWork.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/OneShotLatch.h"
 #include "VelloraSupport/SerialQueue.h"
@@ -146,6 +147,24 @@ TEST(SerialQueue, DestructionFinishesWorkThatQueuedWorkPosts) {
         });
     }
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+QCoro::Task<std::pair<QThread*, QThread*>> threadsOfDetachedWork() {
+    QThread* ranOn = co_await vellora::detachedWork(vellora::utility, [] { return QThread::currentThread(); });
+    co_return std::pair{ranOn, QThread::currentThread()};
+}
+
+TEST(DetachedWork, RunsOffTheCallersThreadAndResumesOnItWithTheResultOrTheError) {
+    const auto [ranOn, resumedOn] = runTask(threadsOfDetachedWork());
+    EXPECT_NE(ranOn, QThread::currentThread());
+    EXPECT_EQ(resumedOn, QThread::currentThread());
+    EXPECT_EQ(runTask(vellora::detachedWork(vellora::userInitiated, [] { return QStringLiteral("hash"); })),
+              QStringLiteral("hash"));
+    EXPECT_THROW(runTask(vellora::detachedWork(vellora::utility, []() -> int { throw vellora::Error(QStringLiteral("disk full")); })),
+                 vellora::Error);
+    bool ran = false;
+    runTask(vellora::detachedWork(vellora::utility, [&ran] { ran = true; }));
+    EXPECT_TRUE(ran);
 }
 
 TEST(FakeService, AnswersARecordedRequestOverLoopback) {

@@ -23,7 +23,7 @@ struct PlanSheetInputs {
     bool signedIn = false;
     bool isLocal = true;
     bool busy = false;
-    QString message;
+    QString message{};
     bool cloudVoiceAvailable = false;
     bool instantTranscriptionAvailable = false;
 };

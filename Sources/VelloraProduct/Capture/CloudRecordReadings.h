@@ -29,11 +29,11 @@ struct CloudRecordReadings {
         QString id;
         bool readable = true;
         std::optional<QString> error;
-        std::optional<QString> noteTitle;
+        std::optional<QString> noteTitle{};
         bool noteSaved = false;
         bool finished = false;
         bool transcriptEmpty = false;
-        QString createdAt;
+        QString createdAt{};
         friend bool operator==(const LiveRecord&, const LiveRecord&) = default;
     };
     // A journaled recording kept on this computer.

@@ -3,7 +3,7 @@
 #include "VelloraCloudRecordIntegration/CloudRecordTransfer.h"
 #include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Recording/DetachedWork.h"
+#include "VelloraSupport/DetachedWork.h"
 
 #include <QSet>
 

@@ -5,7 +5,7 @@
 #include "VelloraProduct/CloudRecording/CloudRecordTalkEngine.h"
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Recording/DetachedWork.h"
+#include "VelloraSupport/DetachedWork.h"
 
 #include <QDir>
 #include <QLocale>

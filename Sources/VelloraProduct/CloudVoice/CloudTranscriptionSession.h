@@ -61,7 +61,7 @@ public:
         double peerCloseBound = 5;
         QString identifierField = QStringLiteral("event_id");
         CloudVoiceOpenSessions* ledger = nullptr;  // not owned; outlives the session
-        std::optional<Account> account;
+        std::optional<Account> account{};
         // The continuous clock (close retry, final turn, settlement) and the
         // monotonic one (first event, grace periods).
         Sleeper continuousSleep = continuousSleeper();

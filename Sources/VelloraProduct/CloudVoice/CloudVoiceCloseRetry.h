@@ -24,13 +24,13 @@ struct Options {
     std::vector<double> transitDelays;
     std::vector<double> conflictDelays = CloudVoiceCloseRetry::conflictDelays;
     // Asked after every VoiceCloudFailure; false ends the loop. Empty: always true.
-    std::function<bool()> proceed;
+    std::function<bool()> proceed{};
     // Called before every wait with the attempt number (1 before the first retry).
-    std::function<void(int attempt, const VoiceCloudFailure&)> retried;
+    std::function<void(int attempt, const VoiceCloudFailure&)> retried{};
     // The waits run on the continuous clock; a stop cuts a wait short and
     // the next request follows at once.
     Sleeper sleep = continuousSleeper();
-    std::stop_token stop;
+    std::stop_token stop{};
 };
 
 // The receipt of the first request that succeeds; otherwise the last

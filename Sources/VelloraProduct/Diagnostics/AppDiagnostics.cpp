@@ -1,7 +1,6 @@
 #include "VelloraProduct/Diagnostics/AppDiagnostics.h"
 
 #include "VelloraCaptureIntegration/AudioRouteSnapshot.h"
-#include "VelloraCaptureIntegration/VoiceCaptureError.h"
 #include "VelloraDiagnostics/DiagnosticFileLog.h"
 #include "VelloraDiagnostics/DiagnosticMetrics.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
@@ -9,11 +8,6 @@
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraSessionCore/VoiceJournalError.h"
-#include "VelloraSessionCore/VoiceTalkError.h"
-#include "VelloraSupport/Error.h"
-
-#include "NotesLib/CancelledError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -109,11 +103,6 @@ DiagnosticExport::Sections AppDiagnostics::sections(NotesModel& model) {
 
 DiagnosticExport::Receipt AppDiagnostics::exportTo(NotesModel& model, const QString& destination) {
     return DiagnosticExport::exportTo(destination, sections(model));
-}
-
-bool isProductAuthored(const std::exception& error) {
-    return dynamic_cast<const VoiceCaptureError*>(&error) || dynamic_cast<const VoiceTalkError*>(&error)
-           || dynamic_cast<const VoiceJournalError*>(&error) || dynamic_cast<const CancelledError*>(&error) || dynamic_cast<const notes::CancelledError*>(&error);
 }
 
 } // namespace vellora

@@ -4,7 +4,6 @@
 #include "VelloraDiagnostics/DiagnosticLog.h"
 
 #include <QString>
-#include <exception>
 #include <optional>
 
 namespace vellora {
@@ -52,9 +51,5 @@ public:
     // Builds the archive with these sections.
     static DiagnosticExport::Receipt exportTo(NotesModel& model, const QString& destination);
 };
-
-// Whether an error's description was written by the product (capture,
-// talk and journal errors, cancellation) and may therefore be logged.
-bool isProductAuthored(const std::exception& error);
 
 } // namespace vellora

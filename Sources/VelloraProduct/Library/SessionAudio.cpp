@@ -3,7 +3,7 @@
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Store/SessionRemoval.h"
+#include "VelloraProduct/Library/SessionRemoval.h"
 
 #include <QDir>
 #include <QHash>

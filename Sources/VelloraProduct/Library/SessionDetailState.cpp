@@ -6,7 +6,7 @@
 #include "VelloraProduct/Organization/OrganizationChangeRow.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Store/SessionRemoval.h"
+#include "VelloraProduct/Library/SessionRemoval.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 #include "VelloraSupport/Error.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraProduct/Notes/SharedTask.h"
+#include "VelloraSupport/SharedTask.h"
 
 #include <QCoro/QCoroTask>
 #include <QUuid>

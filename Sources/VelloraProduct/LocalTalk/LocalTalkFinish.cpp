@@ -5,11 +5,11 @@
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
-#include "VelloraProduct/Diagnostics/AppDiagnostics.h"
 #include "VelloraProduct/LocalTalk/LocalTalkEventStream.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
-#include "VelloraProduct/Recording/DetachedWork.h"
+#include "VelloraSupport/DetachedWork.h"
+#include "VelloraProduct/Recording/ProductAuthored.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSessionCore/VoiceTalkEpochChange.h"

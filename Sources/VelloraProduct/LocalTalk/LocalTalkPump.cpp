@@ -3,11 +3,11 @@
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
-#include "VelloraProduct/Diagnostics/AppDiagnostics.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
-#include "VelloraProduct/Recording/DetachedWork.h"
+#include "VelloraSupport/DetachedWork.h"
+#include "VelloraProduct/Recording/ProductAuthored.h"
 #include "VelloraProduct/Recording/TranscriptCounts.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"

@@ -14,7 +14,7 @@
 #include "VelloraProduct/Notes/NoteDraft.h"
 #include "VelloraProduct/Notes/NoteIndex.h"
 #include "VelloraProduct/Notes/SettingsPane.h"
-#include "VelloraProduct/Notes/SharedTask.h"
+#include "VelloraSupport/SharedTask.h"
 #include "VelloraProduct/Notes/VoiceBusyNotice.h"
 #include "VelloraProduct/Notes/WindowLayout.h"
 #include "VelloraProduct/Recording/SpeechSetup.h"

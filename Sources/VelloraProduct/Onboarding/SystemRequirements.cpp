@@ -46,9 +46,10 @@ QString SystemCapabilities::nearestExisting(const QString& path) {
 std::optional<std::int64_t> SystemCapabilities::availableBytes(const QString& path) {
     struct statvfs volume {};
     if (::statvfs(QFile::encodeName(path).constData(), &volume) != 0) return std::nullopt;
-    const unsigned __int128 bytes = static_cast<unsigned __int128>(volume.f_bavail) * volume.f_frsize;
     constexpr auto largest = std::numeric_limits<std::int64_t>::max();
-    return bytes > static_cast<unsigned __int128>(largest) ? largest : static_cast<std::int64_t>(bytes);
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(std::uint64_t(volume.f_bavail), std::uint64_t(volume.f_frsize), &bytes)) return largest;
+    return bytes > std::uint64_t(largest) ? largest : static_cast<std::int64_t>(bytes);
 }
 
 SystemCapabilities SystemCapabilities::current(const QString& modelsDirectory) {

@@ -1,9 +1,9 @@
 // The recording model's speech-model store and runtime: the check of the
 // chosen model, the runtime's warm-up, the retired model's removal, and the
 // download, choice and removal of models.
+#include "VelloraProduct/Recording/ProductAuthored.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
-#include "VelloraProduct/Diagnostics/AppDiagnostics.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Recording/VLBytes.h"
 #include "VelloraSpeechIntegration/LocalSpeechModels.h"

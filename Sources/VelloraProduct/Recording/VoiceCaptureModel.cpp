@@ -1,5 +1,6 @@
 // The recording model's state and readings, the start of a recording, its
 // level reports and live preview, and its stop, failure and interruption.
+#include "VelloraProduct/Recording/ProductAuthored.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
 #include "VelloraCaptureIntegration/AudioRouteSnapshot.h"
@@ -9,9 +10,8 @@
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Diagnostics/AppDiagnostics.h"
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Recording/DetachedWork.h"
+#include "VelloraSupport/DetachedWork.h"
 #include "VelloraProduct/Recording/IdempotencyKey.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"

@@ -1,5 +1,6 @@
 // Finalising a stopped recording into a note, the recordings that wait for a
 // speech model, recovery and the transcription of talk utterances.
+#include "VelloraProduct/Recording/ProductAuthored.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
@@ -7,9 +8,8 @@
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Diagnostics/AppDiagnostics.h"
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Recording/DetachedWork.h"
+#include "VelloraSupport/DetachedWork.h"
 #include "VelloraProduct/Recording/IdempotencyKey.h"
 #include "VelloraProduct/Recording/RecordingTitle.h"
 #include "VelloraProduct/Recording/TranscriptCounts.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
-#include "VelloraProduct/Notes/SharedTask.h"
+#include "VelloraSupport/SharedTask.h"
 #include "VelloraProduct/Talk/LiveVoicePeerFactory.h"
 #include "VelloraProduct/Talk/TalkConversationRecords.h"
 #include "VelloraProduct/Talk/TalkRecoverySweep.h"

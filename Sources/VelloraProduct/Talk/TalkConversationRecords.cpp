@@ -23,6 +23,17 @@ TalkChange::TalkChange(QString id, std::optional<VoiceCloudTool> tool, std::opti
       notes(std::move(notes)), detail(std::move(detail)), subject(std::move(subject)), after(after),
       sourceSessionID(std::move(sourceSessionID)) {}
 
+QString TalkChange::stateName(State state) {
+    switch (state) {
+    case State::running: return QStringLiteral("running");
+    case State::applied: return QStringLiteral("applied");
+    case State::failed: return QStringLiteral("failed");
+    case State::undone: return QStringLiteral("undone");
+    case State::undoUnavailable: return QStringLiteral("undoUnavailable");
+    }
+    return {};
+}
+
 bool TalkChange::canUndo() const {
     using C = VoiceCloudTool::Case;
     if (state != State::applied || !tool || notes.empty() || undoing) return false;

@@ -63,6 +63,8 @@ struct TalkChange {
     std::optional<QString> noteToCheck() const;
     // The sentence the timeline shows for the change.
     QString activity() const;
+    // The state's name: "running", "applied", "failed", "undone", "undoUnavailable".
+    static QString stateName(State state);
 
     friend bool operator==(const TalkChange&, const TalkChange&) = default;
 };

@@ -174,23 +174,12 @@ QString phaseName(Phase phase) {
     return {};
 }
 
-QString stateName(TalkChange::State state) {
-    switch (state) {
-    case TalkChange::State::running: return QStringLiteral("running");
-    case TalkChange::State::applied: return QStringLiteral("applied");
-    case TalkChange::State::failed: return QStringLiteral("failed");
-    case TalkChange::State::undone: return QStringLiteral("undone");
-    case TalkChange::State::undoUnavailable: return QStringLiteral("undoUnavailable");
-    }
-    return {};
-}
-
 QString scrollKey(const TalkPanelSnapshot& s) {
     return QStringLiteral("%1-%2-%3-%4-%5")
         .arg(s.lineCount)
         .arg(s.lastLineLength)
         .arg(s.changeCount)
-        .arg(s.lastChangeState ? stateName(*s.lastChangeState) : QString(), phaseName(s.phase));
+        .arg(s.lastChangeState ? TalkChange::stateName(*s.lastChangeState) : QString(), phaseName(s.phase));
 }
 
 } // namespace TalkPanelPresentation

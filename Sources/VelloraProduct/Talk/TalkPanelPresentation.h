@@ -117,7 +117,6 @@ QString clock(const TalkPanelSnapshot& s);
 // Changes whenever the transcript grows or the conversation moves on.
 QString scrollKey(const TalkPanelSnapshot& s);
 QString phaseName(CloudTalkModel::Phase phase);
-QString stateName(TalkChange::State state);
 
 inline const QString undoNote =
     QStringLiteral("Undo was available during the conversation. To revert a change now, edit the note.");

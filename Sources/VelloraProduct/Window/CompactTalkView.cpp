@@ -53,21 +53,8 @@ void CompactTalkView::refresh() {
     Q_EMIT changed();
 }
 
-namespace {
-QString stateName(TalkChange::State state) {
-    switch (state) {
-    case TalkChange::State::running: return QStringLiteral("running");
-    case TalkChange::State::applied: return QStringLiteral("applied");
-    case TalkChange::State::failed: return QStringLiteral("failed");
-    case TalkChange::State::undone: return QStringLiteral("undone");
-    case TalkChange::State::undoUnavailable: return QStringLiteral("undoUnavailable");
-    }
-    return {};
-}
-} // namespace
-
 QString CompactTalkView::scrollKey(const std::vector<TalkLine>& lines, const std::vector<TalkChange>& changes) {
-    const QString lastState = changes.empty() ? QString() : stateName(changes.back().state);
+    const QString lastState = changes.empty() ? QString() : TalkChange::stateName(changes.back().state);
     return QStringLiteral("%1-%2-%3-%4")
         .arg(lines.size())
         .arg(lines.empty() ? 0 : lines.back().text.size())

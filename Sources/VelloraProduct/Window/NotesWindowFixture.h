@@ -20,8 +20,8 @@ struct CloudRecordStage {
     QString timer;
     QString status;
     std::vector<double> levels;
-    QString transcript;
-    QString provisional;
+    QString transcript{};
+    QString provisional{};
     bool notesSaved = false;
     bool canStart = false;
 };
@@ -58,9 +58,9 @@ struct NotesWindowFixture {
             VoiceTranscriptSpeaker speaker = VoiceTranscriptSpeaker::user;
             QString text;
         };
-        std::vector<Turn> turns;
-        std::vector<CloudTalkModel::Change> changes;
-        std::optional<QString> receipt;
+        std::vector<Turn> turns{};
+        std::vector<CloudTalkModel::Change> changes{};
+        std::optional<QString> receipt{};
 
         // The turns as the conversation's lines, numbered from 1.
         std::vector<TalkLine> lines() const {

@@ -122,7 +122,9 @@ TEST(ShippedNotices, VerifyAndNameEveryListedLibraryWithItsLicence) {
     int libraries = 0;
     for (const QString& line : QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'))) {
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#'))) {
-            if (line.startsWith(QStringLiteral("# updated: "))) EXPECT_EQ(document.updated, line.mid(11).trimmed());
+            if (line.startsWith(QStringLiteral("# updated: "))) {
+                EXPECT_EQ(document.updated, line.mid(11).trimmed());
+            }
             continue;
         }
         const auto fields = line.split(QLatin1Char('|'));

@@ -155,7 +155,11 @@ class Balance : public ::testing::TestWithParam<BalanceCase> {};
 
 TEST_P(Balance, ShowsNowAndAfterwards) {
     std::optional<BillingCreditCheckoutStatus> status;
-    if (GetParam().status) status = BillingCreditCheckoutStatus{u"cs_1"_s, *GetParam().status};
+    if (GetParam().status) {
+        status.emplace();
+        status->id = u"cs_1"_s;
+        status->status = *GetParam().status;
+    }
     const auto lines = balanceLines(GetParam().available, status, GetParam().amount);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], (BalanceLine{u"Available now"_s, GetParam().now}));

@@ -401,7 +401,9 @@ TEST_P(MicrophoneViewRule, ShownBadgeAndButtons) {
     QStringList buttons;
     for (const auto& button : view.buttons) buttons << (button.enabled ? u""_s : u"!"_s) + button.key;
     EXPECT_EQ(buttons.join(u' '), QString::fromLatin1(c.buttons));
-    if (c.shown) EXPECT_EQ(view.detail, CaptureRules::microphoneDetail(c.access));
+    if (c.shown) {
+        EXPECT_EQ(view.detail, CaptureRules::microphoneDetail(c.access));
+    }
 }
 
 constexpr auto banner = CaptureRules::MicrophoneStyle::banner;

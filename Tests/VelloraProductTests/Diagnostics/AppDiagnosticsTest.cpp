@@ -10,6 +10,7 @@
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Diagnostics/AppDiagnostics.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Recording/ProductAuthored.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraSessionCore/VoiceTalkError.h"

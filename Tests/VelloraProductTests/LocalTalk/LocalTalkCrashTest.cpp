@@ -71,7 +71,9 @@ protected:
             },
             std::chrono::seconds(60));
         if (child.state() == QProcess::Running) child.kill();
-        if (child.state() != QProcess::NotRunning) EXPECT_TRUE(child.waitForFinished(60'000));
+        if (child.state() != QProcess::NotRunning) {
+            EXPECT_TRUE(child.waitForFinished(60'000));
+        }
         read();
         if (timing) *timing = {stoppingAt, clock.elapsed()};
         return reportOf(output);

@@ -174,7 +174,9 @@ TEST_P(OrganizationPlan, decidesWhatTheNextJobCovers) {
     const PlanCase& row = GetParam();
     const auto plan = LocalTalkOrganizationQueue::plan(row.turns, row.jobs, row.refreshFailed);
     EXPECT_EQ(plan.action, row.action);
-    if (row.action != Action::none) EXPECT_EQ(plan.sourceIDs, row.sourceIDs);
+    if (row.action != Action::none) {
+        EXPECT_EQ(plan.sourceIDs, row.sourceIDs);
+    }
     EXPECT_EQ(plan.replacingJobIDs, row.replacing);
     EXPECT_EQ(plan.existing.has_value(), row.action == Action::runExisting);
 }

@@ -316,7 +316,9 @@ TEST_P(ContextLimits, RetryWithHalfTheRecentTurnsDownToNone) {
         retried.push_back(int(sent[i].value(u"resumeHistory"_s).toArray().size()) - 2);
     EXPECT_EQ(retried, c.recent);
     EXPECT_EQ(e.continuationNotice().has_value(), !c.recent.empty() || c.turns > 128);
-    if (!c.recent.empty()) EXPECT_EQ(e.continuationNotice(), recentTurns);
+    if (!c.recent.empty()) {
+        EXPECT_EQ(e.continuationNotice(), recentTurns);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -38,7 +38,9 @@ TEST_P(CloudUsageRowTable, TitlesAndValuesFollowKindAndStatus) {
     EXPECT_EQ(shown.value, QString::fromUtf8(row.value));
     EXPECT_FALSE(shown.detail.isEmpty());
     EXPECT_EQ(shown.detail.contains(QStringLiteral(" \u00b7 ")), row.hasDuration) << shown.detail.toStdString();
-    if (row.hasDuration) EXPECT_TRUE(shown.detail.endsWith(QStringLiteral(" \u00b7 01:05")));
+    if (row.hasDuration) {
+        EXPECT_TRUE(shown.detail.endsWith(QStringLiteral(" \u00b7 01:05")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

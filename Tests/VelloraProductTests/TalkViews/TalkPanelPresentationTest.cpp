@@ -51,7 +51,9 @@ TEST_P(IdleByAvailability, BodyNoticeAndFooter) {
     const auto& c = GetParam();
     EXPECT_EQ(P::body(c.snapshot), c.body);
     // The gate carries no notices of its own; the view draws none there.
-    if (c.body != P::Body::gate) EXPECT_EQ(keys(c.snapshot), QString::fromLatin1(c.notices));
+    if (c.body != P::Body::gate) {
+        EXPECT_EQ(keys(c.snapshot), QString::fromLatin1(c.notices));
+    }
     EXPECT_EQ(P::footer(c.snapshot).kind, c.footer);
     EXPECT_EQ(P::footer(c.snapshot).enabled, c.enabled);
 }

@@ -70,9 +70,13 @@ TEST_P(WorkspaceTalkPanelTable, ShowsTheControlsOfThePhase) {
     EXPECT_EQ(face.statusLine, QString::fromUtf8(row.statusLine));
     EXPECT_EQ(face.showsMute, row.mute);
     EXPECT_EQ(face.showsStart, row.start);
-    if (row.start) EXPECT_EQ(face.startEnabled, row.startEnabled);
+    if (row.start) {
+        EXPECT_EQ(face.startEnabled, row.startEnabled);
+    }
     EXPECT_EQ(face.showsStop, *row.stop != 0);
-    if (face.showsStop) EXPECT_EQ(face.stopTitle, QString::fromUtf8(row.stop));
+    if (face.showsStop) {
+        EXPECT_EQ(face.stopTitle, QString::fromUtf8(row.stop));
+    }
     EXPECT_EQ(face.showsKeptNote, row.kept);
 }
 

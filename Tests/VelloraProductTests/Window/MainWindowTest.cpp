@@ -365,10 +365,11 @@ TEST_F(MainWindowFixture, ConflictSheetReturnKeepsDraftEscapeDecidesLater) {
     settle();
     for (const QString& pane : {u"draftVersion"_s, u"savedVersion"_s})
         for (QQuickItem* bar : item(pane)->findChildren<QQuickItem*>())
-            if (bar->inherits("QQuickScrollBar"))
+            if (bar->inherits("QQuickScrollBar")) {
                 EXPECT_FALSE(bar->isVisible() && bar->opacity() > 0)
                     << pane.toStdString() << " orientation " << bar->property("orientation").toInt() << " size "
                     << bar->property("size").toDouble() << " policy " << bar->property("policy").toInt();
+            }
     key(Qt::Key_Escape);
     EXPECT_EQ(notes.conflictID(), std::nullopt);
     EXPECT_TRUE(notes.drafts().at(u"n1"_s).conflict.has_value()) << "the draft keeps its saved version";

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Store/SessionRemoval.h"
+#include "VelloraProduct/Library/SessionRemoval.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"

@@ -1,6 +1,6 @@
 // Several callers awaiting one shared piece of work: each gets the whole value,
 // including what a move would empty, or the same error.
-#include "VelloraProduct/Notes/SharedTask.h"
+#include "VelloraSupport/SharedTask.h"
 
 #include "TestSupport.h"
 
