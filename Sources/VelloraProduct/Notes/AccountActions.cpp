@@ -3,7 +3,7 @@
 
 #include "VelloraSupport/CloudError.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
-#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/LocalNotesWorker.h"
 
 #include <QPointer>
 
@@ -25,7 +25,7 @@ QCoro::Task<> NotesModel::exportNotes() {
     setAccountBusy(true);
     QPointer<NotesModel> self(this);
     try {
-        const qint64 count = m_isLocal ? m_localStore->exportTo(*destination)
+        const qint64 count = m_isLocal ? co_await localNotes().exportTo(*destination)
                                        : co_await m_service.exportNotes(*destination);
         if (!self) co_return;
         setMessage(QStringLiteral("Exported ") + QString::number(count) + QStringLiteral(" notes."));

@@ -4,7 +4,7 @@
 
 #include "VelloraSupport/CloudError.h"
 #include "VelloraCloudIntegration/CloudVoiceError.h"
-#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/LocalNotesWorker.h"
 #include "VelloraSessionCore/VoiceOrganizationError.h"
 
 #include <QPointer>
@@ -22,6 +22,13 @@ QCoro::Task<> NotesModel::togglePin() {
     const auto refuse = [this] { setMessage(QStringLiteral("Save this draft before changing its pin.")); };
     if (m_labelBusy || m_accountBusy || !m_selection) co_return refuse();
     const QString id = *m_selection;
+    QPointer<NotesModel> self(this);
+    if (m_isLocal && m_localSaves.count(id)) {
+        // The last keys' save is on its way: its outcome decides.
+        co_await saveLocalDraft(id);
+        if (!self) co_return;
+        if (m_selection != id) co_return refuse();
+    }
     const auto found = m_drafts.find(id);
     if (found == m_drafts.end() || found->second.dirty() || m_saving.contains(id) || m_noteActions.contains(id))
         co_return refuse();
@@ -31,11 +38,11 @@ QCoro::Task<> NotesModel::togglePin() {
     notes::NoteInput input;
     input.pinned = !base.pinned;
     input.baseRevision = base.revision;
-    QPointer<NotesModel> self(this);
     try {
         notes::Note changed;
         if (m_isLocal) {
-            changed = m_localStore->update(id, input, std::nullopt);
+            changed = co_await localNotes().update(id, input, std::nullopt);
+            if (!self) co_return;
         } else {
             const notes::NotesClient client = m_service.notes();
             changed = co_await client.update(id, input, newKey());
@@ -54,8 +61,13 @@ QCoro::Task<> NotesModel::togglePin() {
 QCoro::Task<> NotesModel::trashOrRestore() {
     if (m_labelBusy || m_accountBusy || !m_selection) co_return;
     const QString id = *m_selection;
-    if (!m_drafts.count(id) || m_noteActions.contains(id) || m_saving.contains(id)) co_return;
     QPointer<NotesModel> self(this);
+    if (m_isLocal && m_localSaves.count(id)) {
+        // The last keys' save is on its way: it ends before the note moves.
+        co_await saveLocalDraft(id);
+        if (!self || m_selection != id) co_return;
+    }
+    if (!m_drafts.count(id) || m_noteActions.contains(id) || m_saving.contains(id)) co_return;
     if (m_drafts.at(id).dirty()) {
         co_await save(id);
         if (!self) co_return;
@@ -75,7 +87,8 @@ QCoro::Task<> NotesModel::trashOrRestore() {
         if (m_isLocal) {
             notes::NoteInput input;
             input.baseRevision = revision;
-            m_localStore->update(id, input, toTrash);
+            co_await localNotes().update(id, input, toTrash);
+            if (!self) co_return;
         } else {
             const notes::NotesClient client = m_service.notes();
             if (toTrash) co_await client.deleteNote(id, revision, newKey());
@@ -108,7 +121,8 @@ QCoro::Task<bool> NotesModel::createNote(QString text) {
     try {
         notes::Note created;
         if (m_isLocal) {
-            created = m_localStore->create(input, key);
+            created = co_await localNotes().create(input, key);
+            if (!self) co_return false;
         } else {
             const notes::NotesClient client = m_service.notes();
             created = co_await client.create(input, key);
@@ -194,7 +208,8 @@ QCoro::Task<> NotesModel::renameLabel(QString name, std::optional<QString> to) {
     QPointer<NotesModel> self(this);
     try {
         if (m_isLocal) {
-            m_localStore->renameLabel(name, to);
+            co_await localNotes().renameLabel(name, to);
+            if (!self) co_return;
         } else {
             const notes::NotesClient client = m_service.notes();
             if (to) co_await client.renameLabel(name, *to, newKey());

@@ -6,6 +6,7 @@
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/LocalNotesWorker.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
 #include "NotesLib/NotesAPIError.h"
@@ -63,12 +64,26 @@ bool NotesModel::edit(const QString& field, const QString& value) {
     }
     draft.generation += 1;
     draft.retryKey = NoteDraft::newRetryKey();
+    const bool failed = draft.status.startsWith(draft_status::notSavedPrefix);
     draft.status = draft_status::unsaved;
     if (m_isLocal && !draft.conflict) {
-        // Saved at once: the edited draft is held quietly until the save's
-        // outcome replaces it, so that the views hear of the edit once.
+        if (failed) {
+            // A library that just failed (busy, full) is not asked again on
+            // every key: the failure stays shown with Retry Save, and the
+            // edits are saved after a pause, as in the cloud.
+            draft.status = found->second.status;
+            storeDraft(id, std::move(draft));
+            scheduleSave(id);
+            return true;
+        }
+        // Each edit is saved, in order, one save after the other. The edited
+        // draft is held until its save's outcome replaces it, so that its row
+        // hears of the edit once (draftChanged); the editor, which compares
+        // what it shows with the draft, reads the held draft at once.
+        m_localEdits[id].push_back(LocalEdit{draft.generation, draftInput(draft)});
         m_drafts[id] = std::move(draft);
-        saveLocalDraft(id);
+        Q_EMIT draftsChanged();
+        if (!m_localSaves.count(id)) saveLocalDraft(id);
         return true;
     }
     storeDraft(id, std::move(draft));
@@ -100,7 +115,7 @@ void NotesModel::scheduleSave(const QString& id) {
 QCoro::Task<> NotesModel::save(QString id) {
     m_saves.erase(id);
     if (m_isLocal) {
-        saveLocalDraft(id);
+        co_await saveLocalDraft(id);
         co_return;
     }
     co_await saveCloudDraft(id);
@@ -186,24 +201,83 @@ void NotesModel::applySaveFailure(const QString& id, const std::exception& error
     storeDraft(id, std::move(draft));
 }
 
-void NotesModel::saveLocalDraft(const QString& id) {
-    const auto found = m_drafts.find(id);
-    if (found == m_drafts.end() || !found->second.dirty() || found->second.conflict) return;
-    const notes::NoteInput input = draftInput(found->second);
-    notes::Note saved;
-    try {
-        saved = m_localStore->update(id, input, std::nullopt);
-    } catch (const std::exception& error) {
-        applySaveFailure(id, error);
-        return;
+QCoro::Task<> NotesModel::saveLocalDraft(QString id) {
+    QPointer<NotesModel> self(this);
+    // One save of a note at a time, so that each is based on the revision
+    // the one before it made: wait for the running one first.
+    for (auto running = m_localSaves.find(id); running != m_localSaves.end(); running = m_localSaves.find(id)) {
+        const std::shared_ptr<SharedTaskNotifier> done = running->second;
+        co_await qCoro(done.get(), &SharedTaskNotifier::finished);
+        if (!self) co_return;
     }
+    const auto found = m_drafts.find(id);
+    if (found == m_drafts.end() || !found->second.dirty() || found->second.conflict) co_return;
+    const auto done = std::make_shared<SharedTaskNotifier>();
+    m_localSaves[id] = done;
+    setSaving(id, true);
+    const QUuid account = m_accountGeneration;
+    // The edits queued meanwhile, each on the revision the save before it
+    // made; with none queued, the draft as it stands.
+    for (;;) {
+        const auto draft = m_drafts.find(id);
+        if (draft == m_drafts.end() || !draft->second.dirty() || draft->second.conflict) break;
+        LocalEdit next{draft->second.generation, draftInput(draft->second)};
+        if (auto queued = m_localEdits.find(id); queued != m_localEdits.end() && !queued->second.empty()) {
+            next = std::move(queued->second.front());
+            queued->second.pop_front();
+        }
+        next.input.baseRevision = draft->second.base.revision;
+        const qint64 generation = next.generation;
+        std::optional<notes::Note> saved;
+        std::exception_ptr failure;
+        try {
+            saved = co_await localNotes().update(id, std::move(next.input), std::nullopt);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self) {
+            Q_EMIT done->finished();
+            co_return;
+        }
+        if (m_accountGeneration != account) break;
+        if (saved) {
+            applyLocalSave(id, *saved, generation);
+            continue;
+        }
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            applySaveFailure(id, error);
+        } catch (...) {
+        }
+        break;
+    }
+    // After a failure the draft holds every queued edit: the next save saves
+    // it whole.
+    m_localEdits.erase(id);
+    setSaving(id, false);
+    m_localSaves.erase(id);
+    Q_EMIT done->finished();
+}
+
+void NotesModel::applyLocalSave(const QString& id, const notes::Note& saved, qint64 generation) {
+    const auto found = m_drafts.find(id);
+    if (found == m_drafts.end()) return;
     const auto listed = m_index.find(id);
     const bool labelsMoved = !listed || m_notes[*listed].labels != saved.labels;
+    NoteDraft draft(saved);
+    if (found->second.generation != generation) {
+        // Edited while it was saved: the texts typed since stay, on the
+        // revision just saved.
+        draft = found->second;
+        draft.base = saved;
+        draft.savedGeneration = generation;
+    }
     // The note first: its row then shows the saved note and its draft
     // together, and the draft's change after it is no change of the row.
-    m_drafts[id] = NoteDraft(saved);
+    m_drafts[id] = draft;
     replaceListed(saved);
-    storeDraft(id, NoteDraft(saved));
+    storeDraft(id, std::move(draft));
     // The label list follows the list the user sees, which now holds the
     // committed note; it is the store's list of those same notes, and only a
     // change of this note's labels can change it.

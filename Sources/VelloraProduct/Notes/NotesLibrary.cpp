@@ -5,6 +5,7 @@
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraProduct/Notes/NoteSearch.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/LocalNotesWorker.h"
 
 #include "NotesLib/NotesAPIError.h"
 
@@ -27,19 +28,26 @@ QCoro::Task<> NotesModel::refresh() {
         co_await refreshCloud();
         co_return;
     }
-    std::vector<notes::Note> fresh;
-    std::vector<notes::NoteLabel> labels;
+    // The list is read on the library's own thread; results come back in the
+    // order of the library's operations, so a save asked for before this
+    // load is in the list, and one asked for after it lands after it.
+    const QUuid account = m_accountGeneration;
+    const QUuid load = QUuid::createUuid();
+    m_localLoad = load;
+    setLoading(true);
+    QPointer<NotesModel> self(this);
+    std::optional<LocalNotesWorker::Listing> listing;
     try {
-        fresh = m_localStore->list();
-        // The store's label list is a function of its notes: computed from
-        // the list just read instead of reading the library twice.
-        labels = LocalNotesStore::labels(fresh);
+        listing = co_await localNotes().list();
     } catch (const std::exception& error) {
-        setMessage(safeMessage(error));
-        co_return;
+        if (!self) co_return;
+        if (m_accountGeneration == account) setMessage(safeMessage(error));
     }
-    setLabels(std::move(labels));
-    setNotes(std::move(fresh));
+    if (!self) co_return;
+    if (m_localLoad == load) setLoading(false);
+    if (!listing || m_accountGeneration != account || !m_isLocal) co_return;
+    setLabels(std::move(listing->labels));
+    setNotes(std::move(listing->notes));
     mergeDrafts(m_notes, false);
     setMessage(QString());
 }

@@ -10,6 +10,7 @@
 #include "VelloraProduct/Recording/SavedRecording.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/LocalNotesWorker.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
 #include <QDir>
@@ -231,6 +232,11 @@ void NotesModel::clearVoicePresentation(bool organizationToo) {
 
 void NotesModel::cancelPendingSaves() {
     m_saves.clear();
+}
+
+LocalNotesWorker& NotesModel::localNotes() {
+    if (!m_localNotes) m_localNotes = std::make_unique<LocalNotesWorker>(m_localStore->directory());
+    return *m_localNotes;
 }
 
 void NotesModel::cutOffLoads() {

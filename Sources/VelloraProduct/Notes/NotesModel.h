@@ -22,6 +22,7 @@
 #include "VelloraRealtimeVoiceIntegration/VoiceCloudNavigation.h"
 
 #include "NotesLib/Note.h"
+#include "NotesLib/NoteInput.h"
 #include "NotesLib/NoteLabel.h"
 
 #include <QCoro/QCoroTask>
@@ -31,6 +32,7 @@
 #include <QString>
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -49,6 +51,7 @@ class CloudTalkModel;
 class CloudVoiceOpenSessions;
 class FileChooser;
 class LocalNotesStore;
+class LocalNotesWorker;
 class LocalTalkCoordinator;
 class SavedRecordingEvents;
 class UrlOpener;
@@ -331,7 +334,9 @@ Q_SIGNALS:
     void noteChanged(const QString& id);
     void labelsChanged();
     // Any change of the drafts. Before it, draftChanged when the one draft
-    // of `id` was stored or removed, draftsReplaced when many may have.
+    // of `id` was stored or removed, draftsReplaced when many may have. A
+    // local edit held for its save tells draftsChanged alone; the save's
+    // outcome then tells draftChanged.
     void draftsChanged();
     void draftChanged(const QString& id);
     void draftsReplaced();
@@ -394,6 +399,8 @@ private:
     void cutOffLoads();
     QString modeKey() const;
     void storeLibraryMode(const QString& mode);
+    // The library's notes operations on their own thread, made on first use.
+    LocalNotesWorker& localNotes();
 
     // Library
     QCoro::Task<> refreshCloud();
@@ -403,7 +410,8 @@ private:
 
     // Drafts
     void scheduleSave(const QString& id);
-    void saveLocalDraft(const QString& id);
+    QCoro::Task<> saveLocalDraft(QString id);
+    void applyLocalSave(const QString& id, const notes::Note& saved, qint64 generation);
     QCoro::Task<> saveCloudDraft(QString id);
     void applySaveFailure(const QString& id, const std::exception& error);
     static notes::NoteInput draftInput(const NoteDraft& draft);
@@ -503,6 +511,17 @@ private:
     std::optional<QString> m_billingRegion;
     std::unique_ptr<BrowserSignIn> m_browser;
     std::map<QString, std::unique_ptr<QTimer>> m_saves;  // the pending delayed save of each note
+    // The local save running for each note; its notifier tells the end to
+    // whoever awaits it.
+    std::map<QString, std::shared_ptr<SharedTaskNotifier>> m_localSaves;
+    // The local edits of each note not yet saved, oldest first.
+    struct LocalEdit {
+        qint64 generation = 0;
+        notes::NoteInput input;
+    };
+    std::map<QString, std::deque<LocalEdit>> m_localEdits;
+    QUuid m_localLoad;  // the newest local load, the one that ends `loading`
+    std::unique_ptr<LocalNotesWorker> m_localNotes;
     QSet<QString> m_saving;
     QUuid m_accountGeneration = QUuid::createUuid();
     QUuid m_refreshGeneration = QUuid::createUuid();

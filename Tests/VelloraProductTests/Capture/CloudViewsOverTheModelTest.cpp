@@ -165,7 +165,8 @@ TEST_F(CloudViewsOverTheModel, ABlockedStartOffersThisComputerAndItsBannerSwitch
     EXPECT_FALSE(shown(u"moreActions"_s)) << "nothing selected to recover";
 
     click(u"cloudBannerAction.fallback"_s);
-    ASSERT_TRUE(waitUntil([&] { return notes->isLocal(); }));
+    // The switch ends with the local library's load.
+    ASSERT_TRUE(waitUntil([&] { return notes->isLocal() && !notes->loading(); }));
     EXPECT_EQ(notes->voice().mode(), VoiceSessionMode::record);
     EXPECT_EQ(notes->section(), u"capture"_s);
 }

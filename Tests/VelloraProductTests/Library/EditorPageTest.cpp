@@ -175,6 +175,7 @@ TEST_F(EditorPageTest, TheLabelsFieldKeepsWhatIsTypedUntilItLosesFocus) {
 
     type(u",  "_s);
     EXPECT_EQ(item(u"noteLabels"_s)->property("text").toString(), u"shopping, weekly,  "_s);
+    ASSERT_TRUE(waitUntil([&] { return !model->currentDraft()->dirty(); }));
     focusBody();
     settle();
     EXPECT_EQ(item(u"noteLabels"_s)->property("text").toString(), model->currentDraft()->labelsText);

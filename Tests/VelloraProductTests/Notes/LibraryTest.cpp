@@ -48,6 +48,7 @@ TEST_F(LocalLibrary, AnEditIsSavedAtOnceAndTheDraftIsFreshAgain) {
     ASSERT_EQ(notes.notes().size(), 1u);
     notes.select(notes.notes().front());
     notes.edit(QStringLiteral("title"), QStringLiteral("Plan B"));
+    ASSERT_TRUE(waitUntil([&] { return notes.currentDraft() && !notes.currentDraft()->dirty(); }));
     const auto draft = notes.currentDraft();
     ASSERT_TRUE(draft);
     EXPECT_FALSE(draft->dirty());
@@ -69,11 +70,13 @@ TEST_F(LocalLibrary, AnEditOfAChangedNoteKeepsTheDraftAsAConflictUntilResolved) 
     LocalNotesStore(libraryFolder()).update(note.id, elsewhere, std::nullopt);
 
     notes.edit(QStringLiteral("body"), QStringLiteral("my words"));
+    ASSERT_TRUE(waitUntil([&] { return notes.conflictID().has_value(); }));
     EXPECT_EQ(notes.currentDraft()->status, QStringLiteral("Conflict \u2014 draft kept"));
     EXPECT_EQ(notes.conflictID(), note.id);
     EXPECT_TRUE(notes.currentDraft()->dirty());
 
     notes.resolveConflict(note.id, true);
+    ASSERT_TRUE(waitUntil([&] { return !notes.currentDraft()->dirty(); }));
     EXPECT_FALSE(notes.conflictID());
     EXPECT_EQ(notes.currentDraft()->status, QStringLiteral("Saved"));
     const notes::Note stored = LocalNotesStore(libraryFolder()).list().front();

@@ -1,0 +1,65 @@
+#include "VelloraProduct/Store/LocalNotesWorker.h"
+
+#include "VelloraProduct/Store/LocalNotesStore.h"
+
+namespace vellora {
+
+LocalNotesStore& LocalNotesWorker::Connection::get() {
+    // Made on first use, on the worker thread: the store runs on the thread
+    // that made it.
+    if (!store) store = std::make_unique<LocalNotesStore>(directory);
+    return *store;
+}
+
+LocalNotesWorker::LocalNotesWorker(QString directory)
+    : m_connection(std::make_shared<Connection>(Connection{std::move(directory), nullptr})),
+      m_queue(QStringLiteral("com.dunmere.vellora.local-notes")) {}
+
+LocalNotesWorker::~LocalNotesWorker() {
+    // Behind every queued operation; the queue's destructor then drains and
+    // joins, so the store is closed on its own thread.
+    m_queue.post([connection = m_connection] { connection->store.reset(); });
+}
+
+QCoro::Task<LocalNotesWorker::Listing> LocalNotesWorker::list() {
+    auto work = [connection = m_connection] {
+        LocalNotesStore& store = connection->get();
+        Listing listing;
+        listing.notes = store.list();
+        // The label list is a function of the notes: computed from the list
+        // just read instead of reading the library twice.
+        listing.labels = LocalNotesStore::labels(listing.notes);
+        return listing;
+    };
+    co_return co_await m_queue.run(std::move(work));
+}
+
+QCoro::Task<notes::Note> LocalNotesWorker::create(notes::NoteInput input, QString key) {
+    auto work = [connection = m_connection, input = std::move(input), key = std::move(key)] {
+        return connection->get().create(input, key);
+    };
+    co_return co_await m_queue.run(std::move(work));
+}
+
+QCoro::Task<notes::Note> LocalNotesWorker::update(QString id, notes::NoteInput input, std::optional<bool> deleted) {
+    auto work = [connection = m_connection, id = std::move(id), input = std::move(input), deleted] {
+        return connection->get().update(id, input, deleted);
+    };
+    co_return co_await m_queue.run(std::move(work));
+}
+
+QCoro::Task<> LocalNotesWorker::renameLabel(QString name, std::optional<QString> to) {
+    auto work = [connection = m_connection, name = std::move(name), to = std::move(to)] {
+        connection->get().renameLabel(name, to);
+    };
+    co_await m_queue.run(std::move(work));
+}
+
+QCoro::Task<qint64> LocalNotesWorker::exportTo(QString destination) {
+    auto work = [connection = m_connection, destination = std::move(destination)] {
+        return connection->get().exportTo(destination);
+    };
+    co_return co_await m_queue.run(std::move(work));
+}
+
+} // namespace vellora

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "NotesLib/Note.h"
+#include "NotesLib/NoteInput.h"
+#include "NotesLib/NoteLabel.h"
+#include "VelloraSupport/SerialQueue.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vellora {
+
+class LocalNotesStore;
+
+// The notes operations of the window, run off the main thread: a
+// LocalNotesStore of its own on the library folder, made, used and closed on
+// one worker thread. Write-ahead logging lets its connection share the file
+// with the other connections of the application (and of other processes).
+//
+// Operations run one at a time in the order they were asked for, so two
+// saves of one note land in that order and their results come back in it.
+// Each task resumes on the caller's thread with the store's result or
+// rethrows the store's error (see LocalNotesStore). A busy library waits its
+// busy time-out on the worker thread, never on the caller's.
+//
+// Make it, call it and destroy it on one thread (the main thread). The
+// destructor lets queued operations finish, then closes the connection.
+class LocalNotesWorker {
+public:
+    struct Listing {
+        std::vector<notes::Note> notes;
+        std::vector<notes::NoteLabel> labels;  // the label list of `notes`
+    };
+
+    explicit LocalNotesWorker(QString directory);
+    ~LocalNotesWorker();
+    LocalNotesWorker(const LocalNotesWorker&) = delete;
+    LocalNotesWorker& operator=(const LocalNotesWorker&) = delete;
+
+    QCoro::Task<Listing> list();
+    QCoro::Task<notes::Note> create(notes::NoteInput input, QString key);
+    QCoro::Task<notes::Note> update(QString id, notes::NoteInput input, std::optional<bool> deleted);
+    QCoro::Task<> renameLabel(QString name, std::optional<QString> to);
+    QCoro::Task<qint64> exportTo(QString destination);
+
+private:
+    // Only ever touched on the queue's thread.
+    struct Connection {
+        QString directory;
+        std::unique_ptr<LocalNotesStore> store;
+        LocalNotesStore& get();
+    };
+
+    std::shared_ptr<Connection> m_connection;
+    SerialQueue m_queue;
+};
+
+} // namespace vellora
