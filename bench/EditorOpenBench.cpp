@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <benchmark/benchmark.h>
+#include <QCoro/QCoroTask>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -208,7 +209,7 @@ int measureInChild(const QString& mode, qsizetype size) {
     vellora::NotesModel model(vellora::ProductService(configuration, std::make_shared<NoSession>()), path, false,
                               vellora::BillingFollowUp({}, nullptr), vellora::AccountCheckRetry({}, {}),
                               vellora::NotesPlatform{});
-    auto task = model.refresh();
+    QCoro::waitFor(model.refresh());  // the load runs on the library's thread
     vellora::NotesWindowView view(model);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

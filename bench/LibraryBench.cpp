@@ -27,6 +27,7 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <benchmark/benchmark.h>
+#include <QCoro/QCoroTask>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -73,7 +74,7 @@ std::unique_ptr<NotesModel> loadedModel() {
     auto model = std::make_unique<NotesModel>(vellora::ProductService(configuration, std::make_shared<NoSession>()),
                                               library(), false, vellora::BillingFollowUp({}, nullptr),
                                               vellora::AccountCheckRetry({}, {}), vellora::NotesPlatform{});
-    auto task = model->refresh();  // the local load completes without suspending
+    QCoro::waitFor(model->refresh());  // the load runs on the library's thread
     // The search's trigrams are built on a worker after the load.
     while (!model->noteIndex().searchIndex()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return model;

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <benchmark/benchmark.h>
+#include <QCoro/QCoroTask>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -72,7 +73,7 @@ struct Library {
         model = std::make_unique<NotesModel>(vellora::ProductService(configuration, std::make_shared<NoSession>()), path,
                                              false, vellora::BillingFollowUp({}, nullptr),
                                              vellora::AccountCheckRetry({}, {}), vellora::NotesPlatform{});
-        auto task = model->refresh();  // the local load completes without suspending
+        QCoro::waitFor(model->refresh());  // the load runs on the library's thread
         // The search's trigrams are built on a worker after the load; the
         // keys are timed as the user types them once they are in place.
         while (!model->noteIndex().searchIndex()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

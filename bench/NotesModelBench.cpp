@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <benchmark/benchmark.h>
+#include <QCoro/QCoroTask>
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -61,10 +62,9 @@ std::unique_ptr<NotesModel> localModel(const QString& folder) {
                                         vellora::NotesPlatform{});
 }
 
-// The model's local load runs without suspending, so its task is done when
-// the call returns.
+// The load runs on the library's own thread; this waits for it to land.
 void load(NotesModel& model) {
-    auto task = model.refresh();
+    QCoro::waitFor(model.refresh());
     benchmark::DoNotOptimize(model.notes().size());
 }
 
