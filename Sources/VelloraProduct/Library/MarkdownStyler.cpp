@@ -63,6 +63,37 @@ QFont monospaceFont(double size) {
     return font;
 }
 
+// Which patterns can match a block at all, from one pass over its text: a
+// plain line runs none of the expressions.
+struct Signs {
+    bool heading = false, list = false, quote = false, emphasis = false, code = false;
+
+    explicit Signs(QStringView text) {
+        for (const QChar c : text) {
+            switch (c.unicode()) {
+            case u'#': heading = true; break;
+            case u'>': quote = true; break;
+            case u'`': code = true; break;
+            case u'*': emphasis = list = true; break;
+            case u'_': emphasis = true; break;
+            case u'-': case u'+': list = true; break;
+            default:
+                if (c >= u'0' && c <= u'9') list = true;
+            }
+        }
+    }
+};
+
+// The list pattern from the block's start: an optional indent, then a
+// bullet or a number.
+bool mayStartItem(QStringView text) {
+    for (const QChar c : text) {
+        if (c == u' ' || c == u'\t') continue;
+        return c == u'-' || c == u'*' || c == u'+' || (c >= u'0' && c <= u'9');
+    }
+    return false;
+}
+
 int headingFactor(int level) { return level == 1 ? 22 : level == 2 ? 18 : 16; }
 
 } // namespace
@@ -182,9 +213,13 @@ void MarkdownStyler::highlightBlock(const QString& text) {
         m_lastEdit = {};
         return;
     }
-    setFormat(0, int(text.size()), base(m_size, m_colors.text));
+    // Body text keeps no format of its own: it is drawn in the text view's
+    // font and colour (the same as `base`), so a plain line is laid out and
+    // shaped as one run, and its layout holds no format ranges to move and
+    // compare on each keystroke. Styles below add only what differs.
 
-    for (auto it = headingPattern().globalMatch(text); it.hasNext();) {
+    const Signs signs(text);
+    if (signs.heading) for (auto it = headingPattern().globalMatch(text); it.hasNext();) {
         const auto match = it.next();
         const int level = int(match.capturedLength(1));
         QTextCharFormat heading;
@@ -195,7 +230,7 @@ void MarkdownStyler::highlightBlock(const QString& text) {
         marker.setForeground(m_colors.marker);
         setFormat(int(match.capturedStart(1)), level, marker);
     }
-    for (auto it = listPattern().globalMatch(text); it.hasNext();) {
+    if (signs.list) for (auto it = listPattern().globalMatch(text); it.hasNext();) {
         const auto match = it.next();
         const auto colour = [&](int group) {
             modify(match.capturedStart(group), match.capturedEnd(group),
@@ -215,14 +250,16 @@ void MarkdownStyler::highlightBlock(const QString& text) {
             }
         }
     }
-    for (auto it = quotePattern().globalMatch(text); it.hasNext();) {
+    if (signs.quote) for (auto it = quotePattern().globalMatch(text); it.hasNext();) {
         const auto match = it.next();
         modify(match.capturedStart(), match.capturedEnd(),
                [&](QTextCharFormat& f) { f.setForeground(m_colors.secondary); });
     }
-    emphasize(text, boldPattern(), true, 2);
-    emphasize(text, italicPattern(), false, 1);
-    for (auto it = codePattern().globalMatch(text); it.hasNext();) {
+    if (signs.emphasis) {
+        emphasize(text, boldPattern(), true, 2);
+        emphasize(text, italicPattern(), false, 1);
+    }
+    if (signs.code) for (auto it = codePattern().globalMatch(text); it.hasNext();) {
         const auto match = it.next();
         const QFont code = monospaceFont(m_size - 1);
         modify(match.capturedStart(), match.capturedEnd(), [&](QTextCharFormat& f) {
@@ -335,10 +372,12 @@ QTextBlockFormat MarkdownStyler::blockFormat(const QTextBlock& block) const {
     QTextBlockFormat format;
     format.setLineHeight(lineSpacing(m_size), QTextBlockFormat::LineDistanceHeight);
     format.setBottomMargin(4);
-    if (const auto heading = headingPattern().match(text); heading.hasMatch() && heading.capturedStart() == 0) {
+    if (const auto heading = text.startsWith(u'#') ? headingPattern().match(text) : QRegularExpressionMatch();
+        heading.hasMatch() && heading.capturedStart() == 0) {
         format.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
         format.setTopMargin(8);
-    } else if (const auto item = listPattern().match(text); item.hasMatch() && item.capturedStart() == 0) {
+    } else if (const auto item = mayStartItem(text) ? listPattern().match(text) : QRegularExpressionMatch();
+               item.hasMatch() && item.capturedStart() == 0) {
         // Wrapped lines start under the item's text, not under its bullet.
         const double marker = std::ceil(bodyMetrics().horizontalAdvance(item.captured()));
         format.setBottomMargin(2);

@@ -20,10 +20,12 @@ namespace {
 
 const MarkdownColors colors{Qt::black, QColor(0x11, 0x22, 0x33), QColor(0x44, 0x55, 0x66), QColor(0, 0, 0, 0x20)};
 
-// A styled document and what a character of it looks like.
+// A styled document and what a character of it looks like: the text
+// view's font and colour (the styler's base), under the styler's format.
 struct Styled {
-    explicit Styled(const QString& text, double size = 15) {
+    explicit Styled(const QString& text, double size = 15) : body(MarkdownStyler::base(size, colors.text)) {
         document.setUndoRedoEnabled(false);
+        document.setDefaultFont(body.font());
         document.setPlainText(text);
         document.documentLayout();  // edits are announced only to a laid-out document
         styler = std::make_unique<MarkdownStyler>(&document, size, colors);
@@ -33,9 +35,9 @@ struct Styled {
     QTextCharFormat at(int position) const {
         const QTextBlock block = document.findBlock(position);
         const int inBlock = position - block.position();
-        QTextCharFormat format;
+        QTextCharFormat format = body;
         for (const auto& range : block.layout()->formats())
-            if (inBlock >= range.start && inBlock < range.start + range.length) format = range.format;
+            if (inBlock >= range.start && inBlock < range.start + range.length) format.merge(range.format);
         return format;
     }
     int position(const QString& part) const { return int(document.toPlainText().indexOf(part)); }
@@ -45,6 +47,7 @@ struct Styled {
     QColor colour(const QString& part) const { return at(position(part)).foreground().color(); }
     QTextBlockFormat block(const QString& part) const { return document.findBlock(position(part)).blockFormat(); }
 
+    QTextCharFormat body;
     QTextDocument document;
     std::unique_ptr<MarkdownStyler> styler;
 };
@@ -94,6 +97,9 @@ TEST_P(StaysBodyTextTest, IsNeitherHeadingNorListNorEmphasis) {
         EXPECT_EQ(format.foreground().color(), colors.text) << i;
     }
     EXPECT_EQ(styled.document.firstBlock().blockFormat().leftMargin(), 0);
+    // Drawn in the text view's own font and colour: no range to lay out as
+    // a run of its own, nor to move on each keystroke.
+    EXPECT_TRUE(styled.document.firstBlock().layout()->formats().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, StaysBodyTextTest,

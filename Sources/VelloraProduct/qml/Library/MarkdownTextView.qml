@@ -84,7 +84,7 @@ Item {
             readOnly: !view.editable
             selectByMouse: true
             persistentSelection: true
-            font.pixelSize: controller.bodySize
+            font.pixelSize: Math.round(controller.bodySize)  // as the styler rounds it
             color: VLColor.text
             selectionColor: VLColor.accent
             Accessible.name: view.accessibleName
