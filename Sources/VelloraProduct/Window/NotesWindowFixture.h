@@ -40,9 +40,9 @@ struct NotesWindowFixture {
         VoiceCaptureModel::Phase phase = VoiceCaptureModel::Phase::ready;
         QString timer;
         QString status;
-        std::vector<double> levels;
-        QString transcript;
-        QString preview;
+        std::vector<double> levels{};
+        QString transcript{};
+        QString preview{};
         bool modelReady = false;
     };
     struct Talk {

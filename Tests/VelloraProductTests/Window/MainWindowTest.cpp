@@ -730,11 +730,14 @@ TEST_F(MainWindowFixture, EachStatusTextIsInTheAccessibilityTreeWithItsRoleAndSe
         });
         ASSERT_NE(found, tree.end()) << describe(tree).toStdString();
         EXPECT_EQ(found->role, c.role);
-        if (!c.objectName.isEmpty()) EXPECT_EQ(found->object ? found->object->objectName() : QString(), c.objectName);
-        if (!c.notAlone.isEmpty())
+        if (!c.objectName.isEmpty()) {
+            EXPECT_EQ(found->object ? found->object->objectName() : QString(), c.objectName);
+        }
+        if (!c.notAlone.isEmpty()) {
             EXPECT_TRUE(std::none_of(tree.begin(), tree.end(), [&](const AccessibleElement& element) {
                 return element.name == c.notAlone;
             })) << describe(tree).toStdString();
+        }
         TearDownWindow();
     }
 }
