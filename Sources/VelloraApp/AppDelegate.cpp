@@ -150,7 +150,10 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
 
     // Sleep, wake and the network's return, kept until the process exits.
     m_cloudVoiceTarget = CloudVoiceSystemEvents::targetFor(*m_model);
-    m_cloudVoiceEvents = std::make_unique<CloudVoiceSystemEvents>(m_model.get(), m_cloudVoiceTarget.get(), true);
+    // The network path is followed from right after the first frame: the
+    // reachability backend is a plugin whose loading the window need not
+    // wait for.
+    m_cloudVoiceEvents = std::make_unique<CloudVoiceSystemEvents>(m_model.get(), m_cloudVoiceTarget.get(), false);
 
     // A relaunch into an update quits the normal way: unsaved drafts are
     // asked about, and a refused quit keeps the update for the next start.
@@ -181,18 +184,6 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
     // should the window not be drawn at all).
     connect(m_window, &QQuickWindow::frameSwapped, this, &AppDelegate::finishAfterFirstFrame, Qt::QueuedConnection);
     QTimer::singleShot(1000, this, &AppDelegate::finishAfterFirstFrame);
-
-    installMenus();
-
-    QPointer<AppDelegate> self(this);
-    m_statusItem = std::make_unique<StatusItemController>(
-        *m_model,
-        [self] { return self && self->m_windowController && self->m_windowController->presentsSheet(); },
-        [self] {
-            if (self && self->m_windowController) self->m_windowController->show(true);
-        },
-        m_platform.trayAvailable);
-    connect(m_statusItem.get(), &StatusItemController::quitRequested, this, &AppDelegate::requestTermination);
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) applicationDidBecomeActive();
@@ -281,11 +272,28 @@ void AppDelegate::installMenus() {
     connect(m_menu.get(), &AppMenu::websiteRequested, this, [this](const QUrl& address) { m_platform.browser->open(address); });
 }
 
+void AppDelegate::installStatusItem() {
+    if (!m_model) return;
+    QPointer<AppDelegate> self(this);
+    m_statusItem = std::make_unique<StatusItemController>(
+        *m_model,
+        [self] { return self && self->m_windowController && self->m_windowController->presentsSheet(); },
+        [self] {
+            if (self && self->m_windowController) self->m_windowController->show(true);
+        },
+        m_platform.trayAvailable);
+    connect(m_statusItem.get(), &StatusItemController::quitRequested, this, &AppDelegate::requestTermination);
+}
+
 void AppDelegate::finishAfterFirstFrame() {
     if (m_afterFirstFrameDone || !m_window) return;
     m_afterFirstFrameDone = true;
     disconnect(m_window, &QQuickWindow::frameSwapped, this, &AppDelegate::finishAfterFirstFrame);
+    // Menus and the tray item in their launch order, then the network path.
+    installMenus();
+    installStatusItem();
     if (m_menu) showMenuBar();
+    if (m_cloudVoiceEvents) m_cloudVoiceEvents->monitorNetwork();
     // Said once, over the window, so that the user sees what it is about.
     if (m_defaults)
         if (const std::optional<ModalAlert> notice = m_defaults->openingNotice()) m_platform.alerts->run(*notice);

@@ -113,8 +113,9 @@ private:
     // The launch once the configuration is read; it may throw.
     void launch(const ServiceConfiguration& configuration);
     void installMenus();
-    // The menu bar's view and the network monitor, once the window has
-    // shown its first frame.
+    void installStatusItem();
+    // What the first frame does not need, once the window has shown it: the
+    // menus, the tray item, the menu bar's view and the network monitor.
     void finishAfterFirstFrame();
     void showMenuBar();
     bool createWindow(const QString& title);

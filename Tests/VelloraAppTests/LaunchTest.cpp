@@ -72,6 +72,33 @@ TEST(Launch, BuildsTheApplicationInItsOrder) {
     EXPECT_TRUE(app.exits.empty());
 }
 
+// The window is shown first; the menus, the tray item and the menu bar's
+// view follow its first frame, together and once.
+TEST(Launch, TheMenusAndTrayItemFollowTheFirstFrame) {
+    TestApplication app;
+    auto delegate = std::make_unique<AppDelegate>(app.platform());
+    delegate->applicationDidFinishLaunching();
+    QQuickWindow* window = delegate->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(delegate->menu(), nullptr);
+    EXPECT_EQ(delegate->statusItem(), nullptr);
+
+    bool framed = false;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { framed = true; });
+    ASSERT_TRUE(waitUntil([&] { return delegate->menuBarShown(); }));
+    EXPECT_TRUE(framed) << "built after a frame, not by the fallback timer";
+    ASSERT_NE(delegate->menu(), nullptr);
+    ASSERT_NE(delegate->statusItem(), nullptr);
+    EXPECT_FALSE(delegate->menu()->menuList().empty());
+
+    AppMenu* menu = delegate->menu();
+    StatusItemController* statusItem = delegate->statusItem();
+    runEventsFor(std::chrono::milliseconds(1200));
+    EXPECT_EQ(delegate->menu(), menu) << "the fallback timer builds nothing twice";
+    EXPECT_EQ(delegate->statusItem(), statusItem);
+}
+
 TEST(Launch, TheProductionConfigurationTitlesTheWindowVellora) {
     TestApplication app;
     app.configuration = [] { return ServiceConfiguration::current(); };

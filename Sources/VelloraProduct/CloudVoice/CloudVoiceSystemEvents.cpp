@@ -9,6 +9,7 @@
 #include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
 #include <unistd.h>
+#include <utility>
 
 namespace vellora {
 
@@ -50,7 +51,11 @@ CloudVoiceSystemEvents::CloudVoiceSystemEvents(QObject* owner, CloudVoiceEventTa
         m_bus.connect(login1, login1Path, login1Manager, u"PrepareForSleep"_s, this, SLOT(prepareForSleep(bool)));
         takeInhibitor();
     }
-    if (!monitorsNetwork) return;
+    if (monitorsNetwork) monitorNetwork();
+}
+
+void CloudVoiceSystemEvents::monitorNetwork() {
+    if (std::exchange(m_monitoringNetwork, true)) return;
     if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) return;
     if (QNetworkInformation* information = QNetworkInformation::instance()) {
         connect(information, &QNetworkInformation::reachabilityChanged, this, &CloudVoiceSystemEvents::observeReachability);

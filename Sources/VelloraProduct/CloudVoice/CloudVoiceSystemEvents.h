@@ -42,10 +42,16 @@ class CloudVoiceSystemEvents : public QObject {
     Q_OBJECT
 public:
     // `systemBus` carries logind's PrepareForSleep and Inhibit; with
-    // `monitorsNetwork` the reachability backend is loaded and followed.
+    // `monitorsNetwork` the reachability backend is loaded and followed at
+    // once (monitorNetwork()).
     CloudVoiceSystemEvents(QObject* owner, CloudVoiceEventTarget* target, bool monitorsNetwork,
                            QDBusConnection systemBus = QDBusConnection::systemBus());
     ~CloudVoiceSystemEvents() override;
+
+    // Loads the reachability backend and follows it; a second call does
+    // nothing. The application calls it once its window is up, since
+    // loading the backend's plugin costs the first frame.
+    void monitorNetwork();
 
     // The target of a notes model, owned by the returned observer's caller.
     static std::unique_ptr<CloudVoiceEventTarget> targetFor(NotesModel& notes);
@@ -73,6 +79,7 @@ private:
     QDBusConnection m_bus;
     std::optional<bool> m_online;
     int m_inhibitor = -1;
+    bool m_monitoringNetwork = false;
     bool m_sleeping = false;
     DiagnosticLog m_log{DiagnosticCategory::cloud};
 };

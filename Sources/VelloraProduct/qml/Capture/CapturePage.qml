@@ -121,16 +121,19 @@ Rectangle {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 24
                     Layout.preferredWidth: Math.min(560, scroll.availableWidth - 48)
-                    Layout.preferredHeight: Math.max(300, panel.implicitHeight)
+                    Layout.preferredHeight: Math.max(300, recordLoader.item ? recordLoader.item.implicitHeight : 0)
                     radius: 12
                     color: VLColor.surface
                     border.width: 0.5
                     border.color: VLColor.hairline
-                    RecordPanel {
-                        id: panel
+                    // Made while its stage shows, like the Talk panel.
+                    Loader {
+                        id: recordLoader
                         anchors.fill: parent
-                        page: pageView
-                        visible: parent.visible
+                        active: parent.visible
+                        sourceComponent: RecordPanel {
+                            page: pageView
+                        }
                     }
                 }
 
@@ -141,16 +144,18 @@ Rectangle {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 24
                     Layout.preferredWidth: Math.min(560, scroll.availableWidth - 48)
-                    Layout.preferredHeight: Math.max(300, cloudPanel.implicitHeight)
+                    Layout.preferredHeight: Math.max(300, cloudLoader.item ? cloudLoader.item.implicitHeight : 0)
                     radius: 12
                     color: VLColor.surface
                     border.width: 0.5
                     border.color: VLColor.hairline
-                    CloudRecordPanel {
-                        id: cloudPanel
+                    Loader {
+                        id: cloudLoader
                         anchors.fill: parent
-                        window: root.window
-                        visible: parent.visible
+                        active: parent.visible
+                        sourceComponent: CloudRecordPanel {
+                            window: root.window
+                        }
                     }
                 }
 

@@ -33,10 +33,15 @@ Item {
             source: root.view !== null ? root.view.componentUrl("screen.onboarding") : ""
             onLoaded: if (item.hasOwnProperty("windowView")) item.windowView = root.view
         }
-        SignInLanding {
+        // Made only while it shows, like the first-run guide.
+        Loader {
             anchors.fill: parent
-            visible: root.screen === "landing"
-            view: root.view
+            active: root.screen === "landing"
+            sourceComponent: Component {
+                SignInLanding {
+                    view: root.view
+                }
+            }
         }
         Workspace {
             id: workspace
@@ -46,44 +51,82 @@ Item {
         }
     }
 
-    ConflictSheet {
-        view: root.view
+    // The window's own sheets are made when they show and gone when they
+    // close: the first frame need not build them.
+    Loader {
+        active: root.view !== null && root.view.conflict.shown === true
+        sourceComponent: Component {
+            ConflictSheet {
+                view: root.view
+            }
+        }
     }
-    LabelRenameSheet {
-        view: root.view
+    Loader {
+        active: root.view !== null && root.view.editingLabel !== ""
+        sourceComponent: Component {
+            LabelRenameSheet {
+                view: root.view
+            }
+        }
     }
-    LabelRemovalDialog {
-        view: root.view
+    Loader {
+        active: root.view !== null && root.view.deletingLabel !== ""
+        sourceComponent: Component {
+            LabelRemovalDialog {
+                view: root.view
+            }
+        }
     }
-    ComponentSheet {
-        objectName: "plansSheet"
-        properties: ({view: root.view})
-        source: root.view !== null ? root.view.componentUrl("sheet.plans") : ""
-        shown: root.view !== null && root.view.showingPlans
-        onDismissed: root.view.showingPlans = false
+    // Made while they show; each is gone again once dismissed.
+    Loader {
+        active: root.view !== null && root.view.showingPlans
+        sourceComponent: Component {
+            ComponentSheet {
+                objectName: "plansSheet"
+                properties: ({view: root.view})
+                source: root.view !== null ? root.view.componentUrl("sheet.plans") : ""
+                shown: root.view !== null && root.view.showingPlans
+                onDismissed: root.view.showingPlans = false
+            }
+        }
     }
-    ComponentSheet {
-        objectName: "signInSheet"
-        properties: ({view: root.view})
-        closesOnEscape: false
-        source: root.view !== null ? root.view.componentUrl("sheet.signIn") : ""
-        shown: root.view !== null && root.view.showingSignIn
-        onDismissed: root.view.showingSignIn = false
+    Loader {
+        active: root.view !== null && root.view.showingSignIn
+        sourceComponent: Component {
+            ComponentSheet {
+                objectName: "signInSheet"
+                properties: ({view: root.view})
+                closesOnEscape: false
+                source: root.view !== null ? root.view.componentUrl("sheet.signIn") : ""
+                shown: root.view !== null && root.view.showingSignIn
+                onDismissed: root.view.showingSignIn = false
+            }
+        }
     }
-    ComponentSheet {
-        objectName: "assistantSheetHost"
-        readonly property var request: root.view !== null ? root.view.assistantRequest : ({})
-        source: root.view !== null ? root.view.componentUrl("sheet.assistant") : ""
-        shown: request.id !== undefined
-        properties: ({notes: root.view !== null ? root.view.notes : null, noteID: request.id || "",
-                      sourceBody: request.body || "", sourceGeneration: request.generation || 0})
-        onDismissed: root.view.dismissAssistant()
+    Loader {
+        active: root.view !== null && root.view.assistantRequest.id !== undefined
+        sourceComponent: Component {
+            ComponentSheet {
+                objectName: "assistantSheetHost"
+                readonly property var request: root.view !== null ? root.view.assistantRequest : ({})
+                source: root.view !== null ? root.view.componentUrl("sheet.assistant") : ""
+                shown: request.id !== undefined
+                properties: ({notes: root.view !== null ? root.view.notes : null, noteID: request.id || "",
+                              sourceBody: request.body || "", sourceGeneration: request.generation || 0})
+                onDismissed: root.view.dismissAssistant()
+            }
+        }
     }
-    ComponentSheet {
-        objectName: "creditsSheet"
-        properties: ({view: root.view})
-        source: root.view !== null ? root.view.componentUrl("sheet.credits") : ""
-        shown: root.view !== null && root.view.showingAddCredits
-        onDismissed: root.view.showingAddCredits = false
+    Loader {
+        active: root.view !== null && root.view.showingAddCredits
+        sourceComponent: Component {
+            ComponentSheet {
+                objectName: "creditsSheet"
+                properties: ({view: root.view})
+                source: root.view !== null ? root.view.componentUrl("sheet.credits") : ""
+                shown: root.view !== null && root.view.showingAddCredits
+                onDismissed: root.view.showingAddCredits = false
+            }
+        }
     }
 }
