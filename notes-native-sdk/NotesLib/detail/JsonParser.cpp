@@ -284,6 +284,9 @@ QString RecordReader::parseEscapedString(const char* start) {
         if (c == '"') {
             ++m_at;
             out.resize(d - begin);
+            // Text outside ASCII takes fewer units than bytes: a kept text
+            // should not carry the difference (up to two thirds of it).
+            if (out.capacity() - out.size() > out.size() / 4 + 8) out.squeeze();
             return out;
         }
         if (c < 0x20) fail("control character in string");
