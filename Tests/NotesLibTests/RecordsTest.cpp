@@ -96,6 +96,15 @@ TEST(Note, readAbsentOptionalsAreNotWritten) {
     EXPECT_FALSE(Note::fromJson(text(with(noteObject(), "extra", 1))).toJson().contains("extra"));
 }
 
+// A body in a script of three UTF-8 bytes per unit is read into a buffer of
+// its byte length; the kept text must not hold that room.
+TEST(Note, readTextsKeepNoRoomFromTheirBytes) {
+    const QString body = QStringLiteral("\u65e5\u672c\u8a9e\u306e\u30e1\u30e2").repeated(100);
+    const Note note = Note::fromJson(text(with(noteObject(), "bodyMarkdown", body)));
+    EXPECT_EQ(note.bodyMarkdown, body);
+    EXPECT_LE(note.bodyMarkdown.capacity(), body.size() + body.size() / 4 + 8);
+}
+
 TEST(Note, isDeletedFollowsThePresenceOfDeletedAt) {
     EXPECT_TRUE(Note::fromJson(text(with(noteObject(), "deletedAt", QString()))).isDeleted());
     EXPECT_FALSE(Note::fromJson(text(with(noteObject(), "deletedAt", QJsonValue::Null))).isDeleted());

@@ -4,6 +4,9 @@
 
 #include <QThreadPool>
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace vellora {
 
@@ -78,6 +81,15 @@ int compareText(const QString& a, const QString& b) {
                                                                                       : 0;
 }
 
+// A list's load and the build of its trigrams free as much memory as they
+// keep (the rows' texts, the lists' growth), scattered between the notes:
+// the allocator keeps those pages until told to hand them back.
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 bool inSection(const notes::Note& note, const QString& section) {
     if (section == trashSection) return note.deletedAt.has_value();
     if (note.deletedAt) return false;
@@ -112,8 +124,11 @@ void NoteIndex::startSearchBuild(const std::vector<notes::Note>& notes) {
     QThreadPool::globalInstance()->start([build, texts = std::move(texts)] {
         NoteSearchIndex index = NoteSearchIndex::build(texts, build->stop);
         if (build->stop) return;
-        const std::lock_guard lock(build->mutex);
-        build->built.emplace(std::move(index));
+        {
+            const std::lock_guard lock(build->mutex);
+            build->built.emplace(std::move(index));
+        }
+        releaseFreedMemory();
     });
 }
 

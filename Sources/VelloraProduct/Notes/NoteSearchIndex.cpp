@@ -43,7 +43,7 @@ void NoteSearchIndex::fold(QStringView text, std::u16string& out) {
 
 NoteSearchIndex::Slots* NoteSearchIndex::list(std::uint64_t key) {
     const auto found = m_lookup.constFind(key);
-    if (found != m_lookup.cend()) return &m_lists[*found];
+    if (found != m_lookup.cend()) return *found == everyNote ? nullptr : &m_lists[*found];
     m_lookup.insert(key, std::uint32_t(m_lists.size()));
     return &m_lists.emplace_back();
 }
@@ -74,7 +74,17 @@ NoteSearchIndex NoteSearchIndex::build(const std::vector<NoteSearchText>& texts,
             }
         }
     }
-    for (Slots& notes : index.m_lists) notes.shrink_to_fit();
+    // A trigram that most notes hold narrows little, and its list would take
+    // four bytes per note: it is kept as held by every note instead.
+    for (auto entry = index.m_lookup.begin(); entry != index.m_lookup.end(); ++entry) {
+        Slots& notes = index.m_lists[*entry];
+        if (notes.size() > texts.size() / 2 && notes.size() > 64) {
+            Slots().swap(notes);
+            *entry = everyNote;
+        } else {
+            notes.shrink_to_fit();
+        }
+    }
     return index;
 }
 
@@ -82,7 +92,9 @@ void NoteSearchIndex::add(std::uint32_t slot, QStringView text) {
     std::u16string folded;
     fold(text, folded);
     for (std::size_t i = 0; i + 2 < folded.size(); ++i) {
-        Slots& notes = *list(trigram(folded.data() + i));
+        Slots* const held = list(trigram(folded.data() + i));
+        if (!held) continue;
+        Slots& notes = *held;
         const auto at = std::lower_bound(notes.begin(), notes.end(), slot);
         if (at == notes.end() || *at != slot) notes.insert(at, slot);
     }
@@ -113,9 +125,12 @@ NoteSearchIndex::Candidates NoteSearchIndex::candidates(QStringView query) const
     for (std::size_t i = 0; i + 2 < folded.size(); ++i) {
         const auto found = m_lookup.constFind(trigram(folded.data() + i));
         if (found == m_lookup.cend()) return {true, nullptr};
+        if (*found == everyNote) continue;
         const Slots& notes = m_lists[*found];
         if (!shortest || notes.size() < shortest->size()) shortest = &notes;
     }
+    // Every trigram of the query is held by most notes: none narrows.
+    if (!shortest) return {};
     return {true, shortest};
 }
 

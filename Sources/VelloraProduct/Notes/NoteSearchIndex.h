@@ -23,7 +23,9 @@ struct NoteSearchText {
 // comparison. Folding is Unicode simple case folding code point by code
 // point, the folding of Qt's case-insensitive comparison: a text containing
 // the query case-insensitively contains every folded trigram of the query.
-// Diacritics are kept. A plain value: built on any thread, used on one.
+// Diacritics are kept. A trigram that more than half of the notes hold at
+// the build is taken as held by every note, without a list. A plain value:
+// built on any thread, used on one.
 class NoteSearchIndex {
 public:
     using Slots = std::vector<std::uint32_t>;
@@ -39,7 +41,7 @@ public:
     void add(std::uint32_t slot, QStringView text);
 
     struct Candidates {
-        bool narrowed = false;         // false: the query is too short to narrow the notes
+        bool narrowed = false;         // false: the query narrows nothing (too short, or only common trigrams)
         const Slots* notes = nullptr;  // when narrowed: none when no note can match
     };
     // The shortest list among the query's trigrams.
@@ -49,7 +51,9 @@ public:
     static void fold(QStringView text, std::u16string& out);
 
 private:
+    // None for a trigram kept as held by every note.
     Slots* list(std::uint64_t trigram);
+    static constexpr std::uint32_t everyNote = ~std::uint32_t(0);
 
     QHash<std::uint64_t, std::uint32_t> m_lookup;  // trigram → its list in m_lists
     std::vector<Slots> m_lists;

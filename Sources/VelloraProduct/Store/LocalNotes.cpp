@@ -51,13 +51,11 @@ std::vector<notes::Note> LocalNotesStore::all(Db db) {
         auto count = statement(db, "SELECT COUNT(*) FROM notes");
         if (count.step()) out.reserve(std::size_t(std::max<qint64>(count.integer(0), 0)));
     }
-    store::SharedTexts shared;
+    notes::NoteTextPool shared;
     auto rows = statement(db, "SELECT payload FROM notes ORDER BY id");
     while (rows.step()) {
-        notes::Note note = store::noteFromBytes(rows.requireBytes(0));
+        notes::Note note = store::noteFromBytes(rows.requireBytes(0), shared);
         if (note.tenantId != kLocal) store::cloudFailure(QStringLiteral("This file is not a local notes library."));
-        note.tenantId = kLocal;
-        shared.share(note);
         out.push_back(std::move(note));
     }
     return out;

@@ -18,6 +18,10 @@ notes::Note noteFromBytes(const QByteArray& bytes) {
     return notes::Note::fromJson(bytes);
 }
 
+notes::Note noteFromBytes(const QByteArray& bytes, notes::NoteTextPool& pool) {
+    return pool.note(bytes);
+}
+
 QJsonObject noteObject(const notes::Note& note) {
     return note.toJsonValue().toQJsonValue().toObject();
 }
@@ -33,19 +37,6 @@ std::optional<QString> noteFolder(const notes::Note& note, const std::optional<n
     QJsonObject object = noteObject(note);
     object.insert(QStringLiteral("folder"), folder->toQJsonValue());
     return notes::Note::fromJson(object).folder;
-}
-
-QString SharedTexts::pooled(const QString& text) {
-    const auto found = m_texts.constFind(text);
-    if (found != m_texts.constEnd()) return *found;
-    m_texts.insert(text);
-    return text;
-}
-
-void SharedTexts::share(notes::Note& note) {
-    note.source = pooled(note.source);
-    for (QString& label : note.labels) label = pooled(label);
-    if (note.updatedAt == note.createdAt) note.updatedAt = note.createdAt;
 }
 
 notes::NoteInput noteInput(const QString& title, const QString& body, const std::optional<QStringList>& labels) {

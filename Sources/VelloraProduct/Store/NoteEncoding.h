@@ -8,10 +8,10 @@
 #include "NotesLib/Note.h"
 #include "NotesLib/NoteInput.h"
 #include "NotesLib/NoteLabel.h"
+#include "NotesLib/NoteTextPool.h"
 
 #include <QByteArray>
 #include <QJsonObject>
-#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -34,16 +34,9 @@ notes::Note noteFromObject(const QJsonObject& object);
 // null folder; another kind fails as the note reader fails on it.
 std::optional<QString> noteFolder(const notes::Note& note, const std::optional<notes::JSONValue>& folder);
 
-// One copy of each text that many notes of a listing repeat (source, labels,
-// an unchanged note's update time), shared by Qt's implicit sharing.
-class SharedTexts {
-public:
-    void share(notes::Note& note);
-
-private:
-    QString pooled(const QString& text);
-    QSet<QString> m_texts;
-};
+// As noteFromBytes, for the rows of one listing: the texts that many notes
+// repeat (tenant, source, labels) are read once and shared through `pool`.
+notes::Note noteFromBytes(const QByteArray& bytes, notes::NoteTextPool& pool);
 
 // Inputs of the notes the store creates from voice sessions.
 notes::NoteInput noteInput(const QString& title, const QString& body, const std::optional<QStringList>& labels);

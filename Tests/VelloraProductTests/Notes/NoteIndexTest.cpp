@@ -199,6 +199,28 @@ TEST(NoteSearch, PagesHoldEveryMatchInListOrder) {
     }
 }
 
+// Trigrams that most notes hold are kept without a list: queries made of
+// them compare every note, one trigram that no note holds still finds
+// none, and an edit of such a trigram into a note is found.
+TEST(NoteSearch, CommonTrigramsStillFindEveryMatch) {
+    std::vector<notes::Note> notes;
+    for (int i = 0; i < 300; ++i)
+        notes.push_back(note(u"n%1"_s.arg(i, 3, 10, QChar(u'0')), u"Note %1"_s.arg(i),
+                             i % 3 ? u"A paragraph of a typical body"_s : u"Short"_s, u"2026-01-01T00:00:00Z"_s));
+    NoteIndex index;
+    index.reset(notes);
+    indexed(index);
+    EXPECT_EQ(search(index, notes, u"notes"_s, u"PARAGRAPH"_s).size(), 200);
+    EXPECT_EQ(search(index, notes, u"notes"_s, u"paragraph zebra"_s), QStringList());
+    EXPECT_EQ(search(index, notes, u"notes"_s, u"note 12"_s).size(), 11);
+
+    notes::Note before = notes[0];
+    notes[0].bodyMarkdown = u"Short, then a typical zebra"_s;
+    index.replace(0, before, notes[0]);
+    EXPECT_EQ(search(index, notes, u"notes"_s, u"typical zebra"_s), QStringList{u"n000"_s});
+    EXPECT_EQ(search(index, notes, u"notes"_s, u"a typical"_s).size(), 201);
+}
+
 // A key at 100,000 notes compares the notes of the first page, not the
 // library: every note holding the query's rarest trigram here matches.
 TEST(NoteSearch, AKeyAt100000NotesComparesOnlyTheFirstPage) {

@@ -1,5 +1,7 @@
 #include "NotesLib/detail/JsonParser.h"
 
+#include "NotesLib/NoteTextPool.h"
+
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -236,7 +238,7 @@ char16_t RecordReader::parseHex4() {
     return char16_t(value);
 }
 
-QString RecordReader::parseString() {
+QString RecordReader::parseString(TextSource source) {
     ++m_at;  // the opening quote
     const char* start = m_at;
     const char* p = skipPlain(start, m_end);
@@ -244,9 +246,15 @@ QString RecordReader::parseString() {
         // Plain ASCII throughout, the usual case: one conversion.
         m_at = p + 1;
         if (p == start) return QString();
-        return QString::fromLatin1(start, p - start);
+        const QLatin1StringView plain(start, p - start);
+        if (source.same && *source.same == plain) return *source.same;
+        if (source.pool) return source.pool->plain(QByteArrayView(start, p - start));
+        return QString(plain);
     }
-    return parseEscapedString(start);
+    QString text = parseEscapedString(start);
+    if (source.same && *source.same == text) return *source.same;
+    if (source.pool) return source.pool->text(std::move(text));
+    return text;
 }
 
 // A string with escapes, non-ASCII text or an error in it, from just after
@@ -276,6 +284,9 @@ QString RecordReader::parseEscapedString(const char* start) {
         if (c == '"') {
             ++m_at;
             out.resize(d - begin);
+            // Text outside ASCII takes fewer units than bytes: a kept text
+            // should not carry the difference (up to two thirds of it).
+            if (out.capacity() - out.size() > out.size() / 4 + 8) out.squeeze();
             return out;
         }
         if (c < 0x20) fail("control character in string");
@@ -425,9 +436,9 @@ bool RecordReader::nextElement(Level& array) {
     return true;
 }
 
-void RecordReader::read(Member<QString>& member, int depth) {
+void RecordReader::read(Member<QString>& member, int depth, TextSource source) {
     if (m_at != m_end && *m_at == '"') {
-        member.value = parseString();
+        member.value = parseString(source);
         member.state = Member<QString>::State::present;
         return;
     }
@@ -436,7 +447,7 @@ void RecordReader::read(Member<QString>& member, int depth) {
     member.state = null ? Member<QString>::State::null : Member<QString>::State::otherKind;
 }
 
-void RecordReader::read(Member<QStringList>& member, int depth) {
+void RecordReader::read(Member<QStringList>& member, int depth, NoteTextPool* pool) {
     using State = Member<QStringList>::State;
     if (m_at == m_end || *m_at != '[') {
         const bool null = parseValue(depth).isNull();
@@ -449,7 +460,7 @@ void RecordReader::read(Member<QStringList>& member, int depth) {
     bool allTexts = true;
     while (nextElement(array)) {
         if (m_at != m_end && *m_at == '"') {
-            texts.append(parseString());
+            texts.append(parseString({pool}));
         } else {
             parseValue(array.depth);
             allTexts = false;

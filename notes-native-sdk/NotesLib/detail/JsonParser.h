@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <string>
 
+namespace notes {
+class NoteTextPool;
+}
+
 namespace notes::detail {
 
 // Reads exactly one JSON value (RFC 8259) from UTF-8 text, keeping the kind
@@ -27,6 +31,13 @@ struct Member {
     enum class State { absent, null, otherKind, present };
     State state = State::absent;
     T value{};
+};
+
+// Where a text read by RecordReader may come from instead of a fresh copy:
+// the pool, or an equal text read already.
+struct TextSource {
+    NoteTextPool* pool = nullptr;
+    const QString* same = nullptr;
 };
 
 // Reads one JSON text whose top level is an object, member by member, so
@@ -66,8 +77,8 @@ public:
     QByteArrayView key() const noexcept { return m_key; }
 
     // Each reads the value at hand as a member of a level of `depth`.
-    void read(Member<QString>& member, int depth);
-    void read(Member<QStringList>& member, int depth);
+    void read(Member<QString>& member, int depth, TextSource source = {});
+    void read(Member<QStringList>& member, int depth, NoteTextPool* pool = nullptr);
     void read(Member<bool>& member, int depth);
     void read(Member<qint64>& member, int depth);
     void read(Member<JSONValue::Object>& member, int depth);
@@ -90,7 +101,7 @@ private:
     JSONValue parseNumber();
     static long long decimalMagnitude(const char* begin, const char* end);
     char16_t parseHex4();
-    QString parseString();
+    QString parseString(TextSource source = {});
     QString parseEscapedString(const char* start);
     void readKey();
 

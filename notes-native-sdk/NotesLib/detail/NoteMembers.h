@@ -4,6 +4,7 @@
 // by the note and the pages that hold notes.
 
 #include "NotesLib/Note.h"
+#include "NotesLib/NoteTextPool.h"
 #include "NotesLib/detail/JsonCoding.h"
 #include "NotesLib/detail/JsonParser.h"
 
@@ -86,10 +87,21 @@ struct NoteMembers {
     }
 
     // Reads the members of the object at hand, inside a level of `depth`;
-    // a member that no field has is checked and dropped.
-    void read(RecordReader& in, RecordReader::Level object) {
+    // a member that no field has is checked and dropped. The texts that
+    // repeat from note to note come from `pool` when there is one, and an
+    // update time equal to the creation time shares its text.
+    void read(RecordReader& in, RecordReader::Level object, NoteTextPool* pool = nullptr) {
         while (in.nextMember(object)) {
-            if (!visit(in.key(), [&](auto& member) { in.read(member, object.depth); })) in.skip(object.depth);
+            const QByteArrayView key = in.key();
+            if (pool && (named(key, "tenantId") || named(key, "source"))) {
+                in.read(named(key, "source") ? source : tenantId, object.depth, {pool});
+            } else if (pool && named(key, "labels")) {
+                in.read(labels, object.depth, pool);
+            } else if (named(key, "updatedAt") && createdAt.state == Member<QString>::State::present) {
+                in.read(updatedAt, object.depth, {nullptr, &createdAt.value});
+            } else if (!visit(key, [&](auto& member) { in.read(member, object.depth); })) {
+                in.skip(object.depth);
+            }
         }
     }
 };

@@ -1,0 +1,49 @@
+#include "NotesLib/NoteTextPool.h"
+
+#include "NotesLib/detail/NoteMembers.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace notes {
+
+Note NoteTextPool::note(const QByteArray& json) {
+    detail::RecordReader in(json);
+    if (!in.startsWithObject()) return Note::fromJson(json);  // throws the reader's error
+    detail::NoteMembers members;
+    members.read(in, in.topLevel(), this);
+    in.finish();
+    Note out = members.note();
+    out.labels = texts(std::move(out.labels));
+    return out;
+}
+
+QString NoteTextPool::plain(QByteArrayView latin1) {
+    // The raw view spares a copy of the key for a text met before.
+    const QByteArray key = QByteArray::fromRawData(latin1.data(), latin1.size());
+    const auto found = m_plain.constFind(key);
+    if (found != m_plain.cend()) return *found;
+    QString value = QString::fromLatin1(latin1);
+    m_plain.insert(QByteArray(latin1.data(), latin1.size()), value);
+    return value;
+}
+
+QString NoteTextPool::text(QString value) {
+    const auto found = m_texts.constFind(value);
+    if (found != m_texts.cend()) return *found;
+    m_texts.insert(value);
+    return value;
+}
+
+QStringList NoteTextPool::texts(QStringList values) {
+    if (values.isEmpty()) return values;
+    // The texts are pooled already: equal lists hold the same texts, so the
+    // comparison is mostly of pointers. Only a few recent sets are kept.
+    const auto found = std::find(m_lists.cbegin(), m_lists.cend(), values);
+    if (found != m_lists.cend()) return *found;
+    if (m_lists.size() == 16) m_lists.removeFirst();
+    m_lists.append(values);
+    return values;
+}
+
+} // namespace notes

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "NotesLib/Note.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace notes {
+
+// Reads many notes one after another, each text that they repeat (tenant,
+// source, labels and whole label lists) kept once and shared by Qt's
+// implicit sharing instead of each note holding its own copy. Plain ASCII
+// texts are found by their bytes, before any conversion. Decodes exactly as
+// Note::fromJson. Used on one thread.
+class NoteTextPool {
+public:
+    // Throws JSONError as Note::fromJson does.
+    Note note(const QByteArray& json);
+
+    QString plain(QByteArrayView latin1);
+    QString text(QString value);
+    QStringList texts(QStringList values);
+
+private:
+    QHash<QByteArray, QString> m_plain;
+    QSet<QString> m_texts;
+    QList<QStringList> m_lists;  // few: a library has few label sets
+};
+
+} // namespace notes
