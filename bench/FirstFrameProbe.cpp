@@ -4,6 +4,7 @@
 // "idle" launches the application, lets it settle and prints its resident
 // and proportional memory in KiB; "seed N" fills the local library the
 // application opens with N notes.
+#include "SampleLibrary.h"
 #include "VelloraApp/AppDelegate.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
@@ -78,17 +79,7 @@ int seed(int argc, char** argv) {
     const vellora::ServiceConfiguration configuration = vellora::AppPlatform::desktop().configuration();
     vellora::LocalNotesStore store(vellora::LocalNotesStore::directory(configuration.bundleID()));
     store.open();
-    store.transaction([&](vellora::LocalNotesStore::Transaction& tx) {
-        for (int i = 0; i < count; ++i)
-            store.create(tx,
-                         notes::NoteInput(std::nullopt, QStringLiteral("Note %1").arg(i),
-                                          QStringLiteral("## Heading %1\nA paragraph of a typical note body. ")
-                                              .arg(i)
-                                              .repeated(4),
-                                          QStringList{i % 2 ? QStringLiteral("work") : QStringLiteral("home")},
-                                          i % 10 == 0, std::nullopt),
-                         QStringLiteral("n%1").arg(i));
-    });
+    fillSampleLibrary(store, count);
     return 0;
 }
 

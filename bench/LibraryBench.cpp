@@ -8,6 +8,7 @@
 //   restyled) beside the same keystroke in an unstyled document; the whole
 //   keystroke in a window (key events and a rendered frame) in the editor's
 //   text view against a plain TextEdit on the same text (aim: within 1.5×).
+#include "SampleLibrary.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraCloudIntegration/SessionStorage.h"
@@ -55,15 +56,7 @@ QString library() {
     if (!folder) {
         folder = std::make_unique<QTemporaryDir>();
         LocalNotesStore store(folder->filePath(QStringLiteral("Local")));
-        store.transaction([&](LocalNotesStore::Transaction& tx) {
-            for (int i = 0; i < libraryNotes; ++i)
-                store.create(tx,
-                             notes::NoteInput(std::nullopt, QStringLiteral("Note %1").arg(i),
-                                              QStringLiteral("## Heading %1\nA paragraph of a typical note body. ").arg(i).repeated(4),
-                                              QStringList{i % 2 ? QStringLiteral("work") : QStringLiteral("home")},
-                                              i % 10 == 0, std::nullopt),
-                             QStringLiteral("n%1").arg(i));
-        });
+        fillSampleLibrary(store, libraryNotes);
     }
     return folder->filePath(QStringLiteral("Local"));
 }

@@ -5,6 +5,7 @@
 //   search key, title key, list open, section switch: aim within 2×.
 // Each benchmark times the large library; its counters give the small
 // library's time, the ratio and the goal.
+#include "SampleLibrary.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraCloudIntegration/SessionStorage.h"
@@ -56,17 +57,7 @@ struct Library {
         const QString path = folder.filePath(QStringLiteral("Local"));
         {
             LocalNotesStore store(path);
-            store.transaction([&](LocalNotesStore::Transaction& tx) {
-                for (int i = 0; i < count; ++i)
-                    store.create(tx,
-                                 notes::NoteInput(std::nullopt, QStringLiteral("Note %1").arg(i),
-                                                  QStringLiteral("## Heading %1\nA paragraph of a typical note body. ")
-                                                      .arg(i)
-                                                      .repeated(4),
-                                                  QStringList{i % 2 ? QStringLiteral("work") : QStringLiteral("home")},
-                                                  i % 10 == 0, std::nullopt),
-                                 QStringLiteral("n%1").arg(i));
-            });
+            fillSampleLibrary(store, count);
         }
         const vellora::ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:9/api/v1/"),
                                                           vellora::ServiceConfiguration::developmentBundleID, true);
