@@ -1,6 +1,6 @@
 #include "VelloraProduct/About/AcknowledgementsContent.h"
 
-#include "VelloraProduct/Library/TextFinder.h"
+#include "VelloraProduct/Library/TextSearch.h"
 
 #include <QDir>
 #include <unicode/udat.h>

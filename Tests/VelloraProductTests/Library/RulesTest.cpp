@@ -4,7 +4,7 @@
 #include "VelloraProduct/Library/EditorSaveState.h"
 #include "VelloraProduct/Library/EditorTextSize.h"
 #include "VelloraProduct/Library/NotePreview.h"
-#include "VelloraProduct/Library/TextFinder.h"
+#include "VelloraProduct/Library/TextSearch.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

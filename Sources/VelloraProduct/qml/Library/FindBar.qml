@@ -34,11 +34,11 @@ Rectangle {
         target.forceActiveFocus()
     }
     function find(backwards, from) {
-        const at = finder.findIn(target.text, field.text, from, backwards)
+        const at = textSearch.findIn(target.text, field.text, from, backwards)
         if (at >= 0) target.select(at, at + field.text.length)
     }
 
-    TextFinder { id: finder }
+    TextSearch { id: textSearch }
 
     VLTextField {
         id: field

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Library/TextFinder.h"
+#include "VelloraProduct/Library/TextSearch.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@ namespace vellora {
 int findInText(const QString& text, const QString& query, int from, bool backwards);
 
 // The find bar's search for QML: the same search over the text it is given.
-class TextFinder : public QObject {
+class TextSearch : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
