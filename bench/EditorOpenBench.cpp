@@ -7,6 +7,7 @@
 //   paste memory: 10 MB pasted into an open note of the editor page over a
 //   local library, against the same note opened from the library, each in a
 //   fresh process (aim: the paste's process within 512 MB of RSS).
+#include "EditorViews.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraCloudIntegration/SessionStorage.h"
@@ -45,20 +46,6 @@ QString markdown(qsizetype units) {
     return text;
 }
 
-constexpr const char* styledEditor = R"(
-import QtQuick
-import Vellora.Product
-MarkdownTextView { width: 760; height: 560 }
-)";
-constexpr const char* plainEditor = R"(
-import QtQuick
-Flickable {
-    property alias textEdit: edit
-    width: 760; height: 560
-    contentHeight: edit.height
-    TextEdit { id: edit; x: 40; width: 680; textFormat: TextEdit.PlainText; wrapMode: TextEdit.Wrap; font.pixelSize: 15 }
-}
-)";
 
 // One editor in a window of its own.
 struct Editor {

@@ -8,6 +8,7 @@
 //   restyled) beside the same keystroke in an unstyled document; the whole
 //   keystroke in a window (key events and a rendered frame) in the editor's
 //   text view against a plain TextEdit on the same text (aim: within 1.5×).
+#include "EditorViews.h"
 #include "SampleLibrary.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
@@ -181,21 +182,6 @@ BENCHMARK(BM_KeystrokePlain)->Arg(1'000)->Arg(390'000)->Arg(1'000'000)->Unit(ben
 // The whole keystroke in a window: a typed character and its deletion sent
 // as key events to the editor's Markdown text view or to a plain TextEdit
 // on the same text, each followed by a rendered frame.
-constexpr const char* styledEditor = R"(
-import QtQuick
-import Vellora.Product
-MarkdownTextView { width: 760; height: 560 }
-)";
-constexpr const char* plainEditor = R"(
-import QtQuick
-Flickable {
-    property alias textEdit: edit
-    width: 760; height: 560
-    contentHeight: edit.height
-    TextEdit { id: edit; x: 40; width: 680; textFormat: TextEdit.PlainText; wrapMode: TextEdit.Wrap; font.pixelSize: 15 }
-}
-)";
-
 void keystrokesInWindow(benchmark::State& state, const char* source) {
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
