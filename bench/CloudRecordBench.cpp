@@ -99,7 +99,8 @@ std::shared_ptr<CloudRecordJournal> recorded(const QString& root, const QByteArr
     session.state = QStringLiteral("capturing");
     await(journal->bind(session));
     auto capture = await(journal->beginCapture());
-    for (qsizetype at = 0; at < pcm.size(); at += 1'048'576) capture->append(pcm.sliced(at, std::min<qsizetype>(1'048'576, pcm.size() - at)));
+    for (qsizetype at = 0; at < pcm.size(); at += 1'048'576)
+        capture->append(pcm.sliced(at, std::min<qsizetype>(1'048'576, pcm.size() - at)));
     capture->finish();
     return journal;
 }

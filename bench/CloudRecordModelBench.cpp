@@ -19,8 +19,8 @@ double since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 void BM_ChangeAtAThousandTurnsAgainstOneCopy(benchmark::State& state) {
     vellora::CloudTranscriptTurns turns;
     for (int i = 0; i < 1'000; ++i)
-        turns.complete(u"item-"_s + QString::number(i), u"A sentence of about sixty characters, spoken in turn "_s + QString::number(i),
-                       1.5);
+        turns.complete(u"item-"_s + QString::number(i),
+                       u"A sentence of about sixty characters, spoken in turn "_s + QString::number(i), 1.5);
     turns.delta(u"item-open"_s, u"words still"_s);
     double changes = 0, copies = 0;
     for (auto _ : state) {

@@ -15,7 +15,7 @@ using vellora::TalkChange;
 using vellora::TalkLine;
 
 const QString& delta() {
-    static const QString text = QStringLiteral("caf\u00e9 e\u0301 ");  // ten UTF-16 units, mixed clusters
+    static const QString text = QStringLiteral("caf\u00e9 e\u0301 "); // ten UTF-16 units, mixed clusters
     return text;
 }
 
@@ -30,8 +30,8 @@ void deltasIntoOneLine(benchmark::State& state) {
             benchmark::DoNotOptimize(CloudTalkModel::timeline(lines, changes));
         }
     }
-    state.counters["perDelta"] = benchmark::Counter(double(state.iterations()) * 2000,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["perDelta"] =
+        benchmark::Counter(double(state.iterations()) * 2000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(deltasIntoOneLine)->Unit(benchmark::kMillisecond);
 

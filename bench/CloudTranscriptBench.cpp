@@ -13,7 +13,7 @@ namespace {
 using namespace Qt::StringLiterals;
 
 void BM_DeltasIntoOneTurnAgainstAGraphemeCount(benchmark::State& state) {
-    const QString piece = u"Hello, w\u00F6rld "_s;  // 14 characters
+    const QString piece = u"Hello, w\u00F6rld "_s; // 14 characters
     double deltas = 0, counts = 0, worst = 0;
     for (auto _ : state) {
         vellora::CloudTranscriptTurns turns;

@@ -16,9 +16,10 @@ const QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
 BillingCreditPacks largestCatalogue() {
     BillingCreditPacks catalogue;
     for (int i = 0; i < 20; ++i)
-        catalogue.packs.push_back({QStringLiteral("pack_%1").arg(i), 500 + 500 * i, 450 + 450 * i, QStringLiteral("usd"),
-                                   500 + 500 * i});
-    BillingCreditPacks::Custom custom{1, 10'000, 1, 1, QStringLiteral("usd"), std::vector<BillingCreditPacks::Custom::DisplayAmount>{}};
+        catalogue.packs.push_back(
+            {QStringLiteral("pack_%1").arg(i), 500 + 500 * i, 450 + 450 * i, QStringLiteral("usd"), 500 + 500 * i});
+    BillingCreditPacks::Custom custom{
+        1, 10'000, 1, 1, QStringLiteral("usd"), std::vector<BillingCreditPacks::Custom::DisplayAmount>{}};
     for (qint64 credits = 1; credits <= 10'000; ++credits) custom.displayAmounts->push_back({credits, credits + credits / 10});
     catalogue.custom = custom;
     BillingPriceDisplay display;

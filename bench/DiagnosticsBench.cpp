@@ -31,7 +31,8 @@ static void fileLogThroughput(benchmark::State& state) {
     QTemporaryDir folder;
     DiagnosticFileLog fileLog(false);
     fileLog.start(folder.filePath(QStringLiteral("Logs")));
-    const QString text = QStringLiteral("Request finished: route=/v1/notes/sync status=200 attempt=1 account=<hash:0123456789ab>");
+    const QString text =
+        QStringLiteral("Request finished: route=/v1/notes/sync status=200 attempt=1 account=<hash:0123456789ab>");
     const auto lines = state.range(0);
     for (auto _ : state) {
         for (int64_t i = 0; i < lines; ++i) fileLog.append(DiagnosticLevel::info, DiagnosticCategory::cloud, text);

@@ -46,7 +46,6 @@ QString markdown(qsizetype units) {
     return text;
 }
 
-
 // One editor in a window of its own.
 struct Editor {
     QQmlEngine engine;
@@ -137,8 +136,8 @@ double keystrokes(const char* source, const QString& text, bool& arrived) {
             editor.key(Qt::Key_Backspace, QString());
         }
     });
-    arrived = arrived && editor.edit->property("length").toInt() == text.size() &&
-              editor.edit->property("cursorPosition").toInt() == text.size() / 2;
+    arrived = arrived && editor.edit->property("length").toInt() == text.size()
+              && editor.edit->property("cursorPosition").toInt() == text.size() / 2;
     return spent;
 }
 
@@ -196,7 +195,7 @@ int measureInChild(const QString& mode, qsizetype size) {
     vellora::NotesModel model(vellora::ProductService(configuration, std::make_shared<NoSession>()), path, false,
                               vellora::BillingFollowUp({}, nullptr), vellora::AccountCheckRetry({}, {}),
                               vellora::NotesPlatform{});
-    QCoro::waitFor(model.refresh());  // the load runs on the library's thread
+    QCoro::waitFor(model.refresh()); // the load runs on the library's thread
     vellora::NotesWindowView view(model);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -21,7 +21,8 @@
 namespace {
 
 void leaveAtFirstFrame(QQuickWindow* window) {
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] { ::_exit(0); }, Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [] { ::_exit(0); }, Qt::DirectConnection);
 }
 
 int bare(int argc, char** argv) {
@@ -64,8 +65,7 @@ int idle(int argc, char** argv) {
         // Settled: the work after the first frame and the library's load
         // have had their time.
         QTimer::singleShot(4000, [] {
-            std::printf("%lld %lld\n", procKiB("/proc/self/status", "VmRSS:"),
-                        procKiB("/proc/self/smaps_rollup", "Pss:"));
+            std::printf("%lld %lld\n", procKiB("/proc/self/status", "VmRSS:"), procKiB("/proc/self/smaps_rollup", "Pss:"));
             std::fflush(stdout);
             ::_exit(0);
         });

@@ -65,10 +65,10 @@ QString library() {
 std::unique_ptr<NotesModel> loadedModel() {
     const vellora::ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:9/api/v1/"),
                                                       vellora::ServiceConfiguration::developmentBundleID, true);
-    auto model = std::make_unique<NotesModel>(vellora::ProductService(configuration, std::make_shared<NoSession>()),
-                                              library(), false, vellora::BillingFollowUp({}, nullptr),
-                                              vellora::AccountCheckRetry({}, {}), vellora::NotesPlatform{});
-    QCoro::waitFor(model->refresh());  // the load runs on the library's thread
+    auto model = std::make_unique<NotesModel>(vellora::ProductService(configuration, std::make_shared<NoSession>()), library(),
+                                              false, vellora::BillingFollowUp({}, nullptr), vellora::AccountCheckRetry({}, {}),
+                                              vellora::NotesPlatform{});
+    QCoro::waitFor(model->refresh()); // the load runs on the library's thread
     // The search's trigrams are built on a worker after the load.
     while (!model->noteIndex().searchIndex()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return model;
@@ -233,7 +233,7 @@ BENCHMARK(BM_EditorKeystrokePlain)->Arg(1'000)->Arg(390'000)->Arg(1'000'000)->Un
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication application(argc, argv);  // fonts for the styled document
+    QGuiApplication application(argc, argv); // fonts for the styled document
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -61,10 +61,10 @@ struct Library {
         }
         const vellora::ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:9/api/v1/"),
                                                           vellora::ServiceConfiguration::developmentBundleID, true);
-        model = std::make_unique<NotesModel>(vellora::ProductService(configuration, std::make_shared<NoSession>()), path,
-                                             false, vellora::BillingFollowUp({}, nullptr),
-                                             vellora::AccountCheckRetry({}, {}), vellora::NotesPlatform{});
-        QCoro::waitFor(model->refresh());  // the load runs on the library's thread
+        model = std::make_unique<NotesModel>(vellora::ProductService(configuration, std::make_shared<NoSession>()), path, false,
+                                             vellora::BillingFollowUp({}, nullptr), vellora::AccountCheckRetry({}, {}),
+                                             vellora::NotesPlatform{});
+        QCoro::waitFor(model->refresh()); // the load runs on the library's thread
         // The search's trigrams are built on a worker after the load; the
         // keys are timed as the user types them once they are in place.
         while (!model->noteIndex().searchIndex()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

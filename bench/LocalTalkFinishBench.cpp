@@ -60,8 +60,7 @@ void BM_FinishVerifyingAFullJournal(benchmark::State& state) {
         access.showNewSession();
         std::shared_ptr<CaptureAudioJournal> journal = access.begin(LocalTalkCoordinator::Phase::listening, false);
         const QByteArray second = test::talkToneFrames(24'000);
-        for (qint64 written = 0; written < CaptureAudioJournal::maximumBytes; written += second.size())
-            journal->append(second);
+        for (qint64 written = 0; written < CaptureAudioJournal::maximumBytes; written += second.size()) journal->append(second);
         journal->forceCheckpoint();
 
         const double idle = longestPauseMs([deadline = QDeadlineTimer(1'000)] { return !deadline.hasExpired(); });

@@ -57,8 +57,8 @@ QString library(int size) {
 std::unique_ptr<NotesModel> localModel(const QString& folder) {
     const vellora::ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:9/api/v1/"),
                                                       vellora::ServiceConfiguration::developmentBundleID, true);
-    return std::make_unique<NotesModel>(vellora::ProductService(configuration, std::make_shared<NoSession>()), folder,
-                                        false, vellora::BillingFollowUp({}, nullptr), vellora::AccountCheckRetry({}, {}),
+    return std::make_unique<NotesModel>(vellora::ProductService(configuration, std::make_shared<NoSession>()), folder, false,
+                                        vellora::BillingFollowUp({}, nullptr), vellora::AccountCheckRetry({}, {}),
                                         vellora::NotesPlatform{});
 }
 

@@ -59,11 +59,10 @@ const Library& library() {
                 session.id, event(), session.revision,
                 vellora::VoiceSessionChange::finalTranscript(vellora::VoiceTranscriptItem{
                     QStringLiteral("t0"), 0, vellora::VoiceTranscriptSpeaker::user, QStringLiteral("Add a line")}));
-            store.applyOrganizationBatch(
-                session.id, event(), instructions.id, {QStringLiteral("t0")},
-                vellora::VoiceOrganizationProposal(
-                    {vellora::VoiceNoteOperation::append(QStringLiteral("o"), note.id, note.revision, QStringLiteral("line"))}),
-                false);
+            store.applyOrganizationBatch(session.id, event(), instructions.id, {QStringLiteral("t0")},
+                                         vellora::VoiceOrganizationProposal({vellora::VoiceNoteOperation::append(
+                                             QStringLiteral("o"), note.id, note.revision, QStringLiteral("line"))}),
+                                         false);
             note.revision += 1;
         }
         library->noteID = note.id;
@@ -75,8 +74,7 @@ const Library& library() {
 void BM_StoreHistoryAndSessions(benchmark::State& state) {
     LocalNotesStore store(library().path());
     for (auto _ : state) {
-        const auto page =
-            store.organizationHistory(std::nullopt, library().noteID, std::numeric_limits<qint64>::max(), 100);
+        const auto page = store.organizationHistory(std::nullopt, library().noteID, std::numeric_limits<qint64>::max(), 100);
         for (const auto& entry : page) benchmark::DoNotOptimize(store.voiceSession(entry.receipt.sessionID));
     }
 }

@@ -26,11 +26,10 @@ const QStringList kWords{
 notes::NoteInput sampleInput(int i) {
     const QString word = kWords.at(i % kWords.size());
     const QString other = kWords.at((i * 7 + 3) % kWords.size());
-    return notes::NoteInput(std::nullopt, QStringLiteral("%1 notes %2").arg(word).arg(i),
-                            QStringLiteral("A paragraph of a typical note body about the %1, written by hand. ")
-                                .arg(other)
-                                .repeated(6),
-                            QStringList{QStringLiteral("work"), other}, std::nullopt, std::nullopt);
+    return notes::NoteInput(
+        std::nullopt, QStringLiteral("%1 notes %2").arg(word).arg(i),
+        QStringLiteral("A paragraph of a typical note body about the %1, written by hand. ").arg(other).repeated(6),
+        QStringList{QStringLiteral("work"), other}, std::nullopt, std::nullopt);
 }
 
 struct Library {
@@ -70,8 +69,8 @@ BENCHMARK(BM_PlainSearchScan)->Unit(benchmark::kMillisecond);
 
 void BM_TalkNoteCandidates(benchmark::State& state) {
     LocalNotesStore& store = library();
-    const QString source = QStringLiteral(
-        "Remind me to call Bob about the garden project next Tuesday, and put the café invoice in the budget.");
+    const QString source =
+        QStringLiteral("Remind me to call Bob about the garden project next Tuesday, and put the café invoice in the budget.");
     // One earlier job that changed three notes.
     vellora::VoiceOrganizationJob earlier;
     earlier.status = vellora::VoiceOrganizationJobStatus::committed;

@@ -31,8 +31,8 @@ struct Conversation {
             lines.push_back(std::move(line));
         }
         for (int i = 0; i < 200; ++i) {
-            TalkChange change(QStringLiteral("call-%1").arg(i), VoiceCloudTool(VoiceCloudTool::Case::appendNote),
-                              std::nullopt, TalkChange::State::applied,
+            TalkChange change(QStringLiteral("call-%1").arg(i), VoiceCloudTool(VoiceCloudTool::Case::appendNote), std::nullopt,
+                              TalkChange::State::applied,
                               {{QStringLiteral("note-%1").arg(i), QStringLiteral("Garden %1").arg(i), std::nullopt, false}},
                               std::nullopt, {}, 2 * i + 1, std::nullopt);
             change.subject.noteTitle = QStringLiteral("Garden %1").arg(i);

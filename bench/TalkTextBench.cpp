@@ -14,8 +14,7 @@ static const QString& mixedText() {
                                              "\u041F\u0440\u0438\u0432\u0435\u0442  \u0645\u0631\u062D\u0628\u0627 "
                                              "\U0001F469\u200D\U0001F4BB\n\n\n  indented \u2028next\u0085line \u200B ");
         QString result;
-        while (result.toUtf8().size() < 1'048'576)
-            result += piece.repeated(256);
+        while (result.toUtf8().size() < 1'048'576) result += piece.repeated(256);
         return result;
     }();
     return text;
@@ -23,8 +22,7 @@ static const QString& mixedText() {
 
 static void normalized(benchmark::State& state) {
     const QString& text = mixedText();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(vellora::TalkTranscriptText::normalized(text));
+    for (auto _ : state) benchmark::DoNotOptimize(vellora::TalkTranscriptText::normalized(text));
     state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
 }
 BENCHMARK(normalized)->Unit(benchmark::kMillisecond);
@@ -32,12 +30,11 @@ BENCHMARK(normalized)->Unit(benchmark::kMillisecond);
 static void characterBreakPass(benchmark::State& state) {
     const QString& text = mixedText();
     UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* iterator = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()),
-                                         int32_t(text.size()), &status);
+    UBreakIterator* iterator =
+        ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status);
     for (auto _ : state) {
         int32_t clusters = 0;
-        for (int32_t at = ubrk_first(iterator); at != UBRK_DONE; at = ubrk_next(iterator))
-            ++clusters;
+        for (int32_t at = ubrk_first(iterator); at != UBRK_DONE; at = ubrk_next(iterator)) ++clusters;
         benchmark::DoNotOptimize(clusters);
     }
     ubrk_close(iterator);

@@ -106,8 +106,8 @@ int checkSandbox(const std::string& probePort) {
         }
     }
     struct stat st {};
-    if (stat("/etc/passwd", &st) == 0 || stat("/home", &st) == 0 || stat("/tmp/.X11-unix", &st) == 0 ||
-        stat("/run/user", &st) == 0)
+    if (stat("/etc/passwd", &st) == 0 || stat("/home", &st) == 0 || stat("/tmp/.X11-unix", &st) == 0
+        || stat("/run/user", &st) == 0)
         return 44;
     return 0;
 }
@@ -125,25 +125,33 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == "--model" && hasValue) model = args[++i];
-        else if (a == "--file" && hasValue) file = args[++i];
-        else if (a == "--language" && hasValue) language = args[++i];
-        else if (a == "--threads" && hasValue) threads = args[++i];
-        else if (a == "--output-file" && hasValue) output = args[++i];
-        else if (a == "--output-txt") txt = true;
-        else if (a == "--no-timestamps") noTimestamps = true;
-        else if (a == "--no-prints") noPrints = true;
-        else if (a == "--no-gpu") noGpu = true;
-        else return 2;
+        if (a == "--model" && hasValue)
+            model = args[++i];
+        else if (a == "--file" && hasValue)
+            file = args[++i];
+        else if (a == "--language" && hasValue)
+            language = args[++i];
+        else if (a == "--threads" && hasValue)
+            threads = args[++i];
+        else if (a == "--output-file" && hasValue)
+            output = args[++i];
+        else if (a == "--output-txt")
+            txt = true;
+        else if (a == "--no-timestamps")
+            noTimestamps = true;
+        else if (a == "--no-prints")
+            noPrints = true;
+        else if (a == "--no-gpu")
+            noGpu = true;
+        else
+            return 2;
     }
-    if (model.empty() || file.empty() || language.empty() || output.empty() || threads != "4" || !txt ||
-        !noTimestamps || !noPrints || !noGpu)
+    if (model.empty() || file.empty() || language.empty() || output.empty() || threads != "4" || !txt || !noTimestamps
+        || !noPrints || !noGpu)
         return 2;
 
     std::string modelBytes;
-    if (!readFile(model, modelBytes) || modelBytes.size() < 8 ||
-        std::memcmp(modelBytes.data(), "lmgg", 4) != 0)
-        return 3;
+    if (!readFile(model, modelBytes) || modelBytes.size() < 8 || std::memcmp(modelBytes.data(), "lmgg", 4) != 0) return 3;
     if (const int failed = checkSandbox(directive(modelBytes, "probe-port"))) return failed;
 
     const std::string mode = directive(modelBytes, "mode");
@@ -172,8 +180,8 @@ int main(int argc, char** argv) {
     std::string wav;
     if (!readFile(file, wav) || wav.size() < 44) return 4;
     const auto* h = reinterpret_cast<const unsigned char*>(wav.data());
-    if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0 || le32(h + 24) != 16000 ||
-        (h[22] | (h[23] << 8)) != 1 || (h[34] | (h[35] << 8)) != 16)
+    if (std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "WAVE", 4) != 0 || le32(h + 24) != 16000
+        || (h[22] | (h[23] << 8)) != 1 || (h[34] | (h[35] << 8)) != 16)
         return 4;
     const std::size_t samples = (wav.size() - 44) / 2;
     int peak = 0;

@@ -49,7 +49,8 @@ void write(const QString& path, const QByteArray& bytes) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 5) fail(QStringLiteral("usage: vellora-notices <list> <doc folder> <common-licenses folder> <output folder>"));
+    if (arguments.size() != 5)
+        fail(QStringLiteral("usage: vellora-notices <list> <doc folder> <common-licenses folder> <output folder>"));
     const QDir docs(arguments[2]);
     const QDir commonLicences(arguments[3]);
     const QDir output(arguments[4]);
@@ -76,8 +77,8 @@ int main(int argc, char** argv) {
                          "file in full; the licence texts the files cite follow at the end.\n";
     QStringList citedLicences;
     for (const QString& use : {QStringLiteral("shipped"), QStringLiteral("build-only")}) {
-        notices += use == QLatin1String("shipped") ? "\n\nLIBRARIES SHIPPED WITH VELLORA\n"
-                                                   : "\n\nBUILD AND TEST TOOLS (not shipped)\n";
+        notices +=
+            use == QLatin1String("shipped") ? "\n\nLIBRARIES SHIPPED WITH VELLORA\n" : "\n\nBUILD AND TEST TOOLS (not shipped)\n";
         for (const Library& library : libraries) {
             if (library.use != use) continue;
             const QString copyrightPath = docs.filePath(library.package + QStringLiteral("/copyright"));
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
             }
             notices += "\n==============================================================================\n";
             notices += (library.name + QStringLiteral(" (Debian package ") + library.package + QStringLiteral(")\nLicence: ")
-                        + library.licence + QLatin1Char('\n')).toUtf8();
+                        + library.licence + QLatin1Char('\n'))
+                           .toUtf8();
             notices += "==============================================================================\n\n";
             notices += copyright.toUtf8();
             if (!notices.endsWith('\n')) notices += '\n';

@@ -136,8 +136,7 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
     if (!m_defaults->saves()) m_log.error("User defaults will not be saved: ", Public(m_defaults->notSavedReason()));
     m_browserSessions = std::make_shared<DesktopBrowserAuthenticationSessionFactory>(*m_callbacks, *m_platform.browser);
     m_model = std::make_unique<NotesModel>(
-        configuration, m_defaults,
-        NotesPlatform{m_browserSessions, m_platform.alerts, m_platform.files, m_platform.browser});
+        configuration, m_defaults, NotesPlatform{m_browserSessions, m_platform.alerts, m_platform.files, m_platform.browser});
 
     // Both cloud models make their realtime peers with the WebRTC peer.
 #ifdef VELLORA_HAS_LIVE_PEER
@@ -167,10 +166,9 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
         requestTermination();
         return;
     }
-    if (QObject* updater = m_updater->updaterWindowState())
-        m_updateWindow.reset(makeUpdateWindow(*m_engine, updater, m_window));
-    m_windowController = std::make_unique<NotesWindowController>(*m_model, *m_window, bundleID + QStringLiteral(".mainWindow"),
-                                                                 *m_defaults);
+    if (QObject* updater = m_updater->updaterWindowState()) m_updateWindow.reset(makeUpdateWindow(*m_engine, updater, m_window));
+    m_windowController =
+        std::make_unique<NotesWindowController>(*m_model, *m_window, bundleID + QStringLiteral(".mainWindow"), *m_defaults);
     // The controller answers "Vellora.showMainWindow" and the model's own request.
 
     // Centred at every launch, whatever the saved position.
@@ -190,8 +188,7 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
     });
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         application->setQuitOnLastWindowClosed(false);
-        connect(application, &QGuiApplication::commitDataRequest, this, &AppDelegate::commitDataRequest,
-                Qt::DirectConnection);
+        connect(application, &QGuiApplication::commitDataRequest, this, &AppDelegate::commitDataRequest, Qt::DirectConnection);
     }
     m_window->requestActivate();
 }
@@ -266,7 +263,11 @@ void AppDelegate::installMenus() {
     exportItem.perform = [this] { exportDiagnostics(); };
     m_menu->install(std::move(appItems), {std::move(exportItem)});
     m_windowResponder = std::make_unique<WindowResponder>(
-        *m_window, [this] { if (m_window) m_window->close(); }, [this] { requestTermination(); });
+        *m_window,
+        [this] {
+            if (m_window) m_window->close();
+        },
+        [this] { requestTermination(); });
     m_menu->setKeyWindow(m_window);
     m_menu->setWindowResponder(m_windowResponder.get());
     connect(m_menu.get(), &AppMenu::websiteRequested, this, [this](const QUrl& address) { m_platform.browser->open(address); });
@@ -276,8 +277,7 @@ void AppDelegate::installStatusItem() {
     if (!m_model) return;
     QPointer<AppDelegate> self(this);
     m_statusItem = std::make_unique<StatusItemController>(
-        *m_model,
-        [self] { return self && self->m_windowController && self->m_windowController->presentsSheet(); },
+        *m_model, [self] { return self && self->m_windowController && self->m_windowController->presentsSheet(); },
         [self] {
             if (self && self->m_windowController) self->m_windowController->show(true);
         },
@@ -312,9 +312,7 @@ void AppDelegate::showMenuBar() {
     m_window->setProperty("menuBar", QVariant::fromValue(item));
 }
 
-bool AppDelegate::menuBarShown() const {
-    return m_window && m_window->property("menuBar").value<QObject*>() != nullptr;
-}
+bool AppDelegate::menuBarShown() const { return m_window && m_window->property("menuBar").value<QObject*>() != nullptr; }
 
 void AppDelegate::applicationDidBecomeActive() { m_log.debug("Became active"); }
 
@@ -392,8 +390,8 @@ void AppDelegate::showAbout() {
         // The installation's share/vellora holds the notices; its icon sits
         // in the icon theme folders beside it.
         const QString share = QCoreApplication::applicationDirPath() + QStringLiteral("/../share");
-        const QString icon = share + QStringLiteral("/icons/hicolor/scalable/apps/") + build::bundleIdentifierText()
-                             + QStringLiteral(".svg");
+        const QString icon =
+            share + QStringLiteral("/icons/hicolor/scalable/apps/") + build::bundleIdentifierText() + QStringLiteral(".svg");
         m_aboutWindows = std::make_unique<ProductAboutWindows>(
             QStringLiteral("Vellora"),
             ProductAboutWindows::Bundle{build::information(), share + QStringLiteral("/vellora"),

@@ -70,8 +70,7 @@ QQuickItem* shownItemNamed(QQuickItem* root, const QString& name) {
 
 } // namespace
 
-AppMenu::AppMenu(NotesModel* model, QString name, QObject* parent)
-    : QObject(parent), m_model(model), m_name(std::move(name)) {
+AppMenu::AppMenu(NotesModel* model, QString name, QObject* parent) : QObject(parent), m_model(model), m_name(std::move(name)) {
     watchModel();
 }
 
@@ -99,26 +98,24 @@ void AppMenu::install(std::vector<Item> appItems, std::vector<Item> helpItems) {
     application.items.push_back(chain(QStringLiteral("Quit ") + m_name, QStringLiteral("Ctrl+Q"), QStringLiteral("terminate:")));
     m_menus.push_back(std::move(application));
 
-    m_menus.push_back({QStringLiteral("File"),
-                       {command(QStringLiteral("New Note"), QStringLiteral("Ctrl+N"), QStringLiteral("newNote")),
-                        command(QStringLiteral("New Session"), QStringLiteral("Ctrl+Shift+N"), QStringLiteral("go:"), 0),
-                        command(QStringLiteral("Start Talk"), QStringLiteral("Ctrl+Shift+T"), QStringLiteral("startTalk")),
-                        separator(),
-                        chain(QStringLiteral("Close Window"), QStringLiteral("Ctrl+W"), QStringLiteral("performClose:"))}});
+    m_menus.push_back(
+        {QStringLiteral("File"),
+         {command(QStringLiteral("New Note"), QStringLiteral("Ctrl+N"), QStringLiteral("newNote")),
+          command(QStringLiteral("New Session"), QStringLiteral("Ctrl+Shift+N"), QStringLiteral("go:"), 0),
+          command(QStringLiteral("Start Talk"), QStringLiteral("Ctrl+Shift+T"), QStringLiteral("startTalk")), separator(),
+          chain(QStringLiteral("Close Window"), QStringLiteral("Ctrl+W"), QStringLiteral("performClose:"))}});
 
-    m_menus.push_back({QStringLiteral("Edit"),
-                       {chain(QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"), QStringLiteral("undo:")),
-                        chain(QStringLiteral("Redo"), QStringLiteral("Ctrl+Shift+Z"), QStringLiteral("redo:")),
-                        separator(),
-                        chain(QStringLiteral("Cut"), QStringLiteral("Ctrl+X"), QStringLiteral("cut:")),
-                        chain(QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), QStringLiteral("copy:")),
-                        chain(QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), QStringLiteral("paste:")),
-                        chain(QStringLiteral("Select All"), QStringLiteral("Ctrl+A"), QStringLiteral("selectAll:")),
-                        separator(),
-                        command(QStringLiteral("Find…"), QStringLiteral("Ctrl+F"), QStringLiteral("find:")),
-                        chain(QStringLiteral("Find Next"), QStringLiteral("Ctrl+G"), QStringLiteral("performFindPanelAction:"), 2),
-                        chain(QStringLiteral("Find Previous"), QStringLiteral("Ctrl+Shift+G"),
-                              QStringLiteral("performFindPanelAction:"), 3)}});
+    m_menus.push_back(
+        {QStringLiteral("Edit"),
+         {chain(QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"), QStringLiteral("undo:")),
+          chain(QStringLiteral("Redo"), QStringLiteral("Ctrl+Shift+Z"), QStringLiteral("redo:")), separator(),
+          chain(QStringLiteral("Cut"), QStringLiteral("Ctrl+X"), QStringLiteral("cut:")),
+          chain(QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), QStringLiteral("copy:")),
+          chain(QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), QStringLiteral("paste:")),
+          chain(QStringLiteral("Select All"), QStringLiteral("Ctrl+A"), QStringLiteral("selectAll:")), separator(),
+          command(QStringLiteral("Find…"), QStringLiteral("Ctrl+F"), QStringLiteral("find:")),
+          chain(QStringLiteral("Find Next"), QStringLiteral("Ctrl+G"), QStringLiteral("performFindPanelAction:"), 2),
+          chain(QStringLiteral("Find Previous"), QStringLiteral("Ctrl+Shift+G"), QStringLiteral("performFindPanelAction:"), 3)}});
 
     m_menus.push_back({QStringLiteral("View"),
                        {chain(QStringLiteral("Toggle Sidebar"), QStringLiteral("F9"), QStringLiteral("toggleSidebar:")),
@@ -126,8 +123,8 @@ void AppMenu::install(std::vector<Item> appItems, std::vector<Item> helpItems) {
 
     Menu goMenu{QStringLiteral("Go"), {}};
     for (std::size_t row = 0; row < sections().size(); ++row)
-        goMenu.items.push_back(command(sections()[row].title, QStringLiteral("Ctrl+") + sections()[row].key,
-                                       QStringLiteral("go:"), int(row)));
+        goMenu.items.push_back(
+            command(sections()[row].title, QStringLiteral("Ctrl+") + sections()[row].key, QStringLiteral("go:"), int(row)));
     m_menus.push_back(std::move(goMenu));
 
     m_menus.push_back({QStringLiteral("Window"),
@@ -193,18 +190,13 @@ void AppMenu::revalidate() {
     });
 }
 
-bool AppMenu::accountActionsAllowed() const {
-    return m_model && !m_model->deletionInFlight() && !m_model->switchingWorkspace();
-}
+bool AppMenu::accountActionsAllowed() const { return m_model && !m_model->deletionInFlight() && !m_model->switchingWorkspace(); }
 
-bool AppMenu::actionGuard() const {
-    return accountActionsAllowed() && (m_model->isLocal() || m_model->session().has_value());
-}
+bool AppMenu::actionGuard() const { return accountActionsAllowed() && (m_model->isLocal() || m_model->session().has_value()); }
 
 QString AppMenu::currentTitle(const Item& item) const {
     if (item.target == Target::menuObject && item.action == QLatin1String("signInOrOut"))
-        return m_model && !m_model->isLocal() && m_model->session() ? QStringLiteral("Sign Out")
-                                                                     : QStringLiteral("Sign In…");
+        return m_model && !m_model->isLocal() && m_model->session() ? QStringLiteral("Sign Out") : QStringLiteral("Sign In…");
     return item.title;
 }
 
@@ -270,15 +262,24 @@ void AppMenu::trigger(int menu, int index) {
 
 void AppMenu::performOnMenuObject(const Item& item) {
     const QString& action = item.action;
-    if (action == QLatin1String("showSettings")) showSettings();
-    else if (action == QLatin1String("showPlans")) showPlans();
-    else if (action == QLatin1String("signInOrOut")) signInOrOut();
-    else if (action == QLatin1String("newNote")) newNote();
-    else if (action == QLatin1String("startTalk")) startTalk();
-    else if (action == QLatin1String("showWelcome")) showWelcome();
-    else if (action == QLatin1String("openWebsite")) openWebsite();
-    else if (action == QLatin1String("go:")) go(item.tag);
-    else if (action == QLatin1String("find:")) find();
+    if (action == QLatin1String("showSettings"))
+        showSettings();
+    else if (action == QLatin1String("showPlans"))
+        showPlans();
+    else if (action == QLatin1String("signInOrOut"))
+        signInOrOut();
+    else if (action == QLatin1String("newNote"))
+        newNote();
+    else if (action == QLatin1String("startTalk"))
+        startTalk();
+    else if (action == QLatin1String("showWelcome"))
+        showWelcome();
+    else if (action == QLatin1String("openWebsite"))
+        openWebsite();
+    else if (action == QLatin1String("go:"))
+        go(item.tag);
+    else if (action == QLatin1String("find:"))
+        find();
 }
 
 QObject* AppMenu::responderFor(const QString& action, int) const {

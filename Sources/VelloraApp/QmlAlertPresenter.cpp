@@ -31,18 +31,17 @@ int QmlAlertPresenter::run(const ModalAlert& alert) {
     QQmlComponent component(m_engine.data());
     component.setData("import Vellora.App\nAlertWindow {}\n", QUrl(QStringLiteral("qrc:/vellora/alert.qml")));
     const QStringList buttons = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
-    std::unique_ptr<QObject> made(component.createWithInitialProperties(
-        {{QStringLiteral("message"), alert.message},
-         {QStringLiteral("informativeText"), alert.informativeText},
-         {QStringLiteral("buttons"), buttons}}));
+    std::unique_ptr<QObject> made(
+        component.createWithInitialProperties({{QStringLiteral("message"), alert.message},
+                                               {QStringLiteral("informativeText"), alert.informativeText},
+                                               {QStringLiteral("buttons"), buttons}}));
     auto* window = qobject_cast<QQuickWindow*>(made.get());
     if (!window) return m_fallback ? m_fallback->run(alert) : 0;
 
     if (QWindow* parent = askingWindow()) {
         window->setTransientParent(parent);
         // A transient of an always-on-top window could still open under it.
-        if (parent->flags().testFlag(Qt::WindowStaysOnTopHint))
-            window->setFlags(window->flags() | Qt::WindowStaysOnTopHint);
+        if (parent->flags().testFlag(Qt::WindowStaysOnTopHint)) window->setFlags(window->flags() | Qt::WindowStaysOnTopHint);
         const QRect over = parent->frameGeometry();
         window->setPosition(over.center() - QPoint(window->width() / 2, window->height() / 2));
     } else {

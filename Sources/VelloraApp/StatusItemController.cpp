@@ -54,10 +54,9 @@ QPalette menuPalette() {
 } // namespace
 
 StatusItemController::StatusItemController(NotesModel& model, std::function<bool()> presentsSheet,
-                                           std::function<void()> showWindow, TrayAvailable trayAvailable,
-                                           QObject* parent)
-    : QObject(parent), m_model(model), m_presentsSheet(std::move(presentsSheet)),
-      m_showWindow(std::move(showWindow)), m_trayAvailable(std::move(trayAvailable)) {
+                                           std::function<void()> showWindow, TrayAvailable trayAvailable, QObject* parent)
+    : QObject(parent), m_model(model), m_presentsSheet(std::move(presentsSheet)), m_showWindow(std::move(showWindow)),
+      m_trayAvailable(std::move(trayAvailable)) {
     if (!m_trayAvailable) m_trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
         if (name == MenuBarItemPreference::changed) apply();
@@ -111,10 +110,10 @@ void StatusItemController::scheduleRefresh() {
 }
 
 QIcon StatusItemController::icon(bool recording) {
-    const QColor tint = recording ? design::colorToken(QStringLiteral("recording"))
-                                        ->resolve(VLAppearance::instance() ? VLAppearance::instance()->appearance()
-                                                                           : design::Appearance::Light)
-                                  : QGuiApplication::palette().color(QPalette::WindowText);
+    const QColor tint =
+        recording ? design::colorToken(QStringLiteral("recording"))
+                        ->resolve(VLAppearance::instance() ? VLAppearance::instance()->appearance() : design::Appearance::Light)
+                  : QGuiApplication::palette().color(QPalette::WindowText);
     QIcon icon;
     for (int size : {16, 18, 22, 24, 32, 36, 48}) icon.addPixmap(QPixmap::fromImage(MenuBarGlyph::image(recording, tint, size)));
     return icon;
@@ -141,8 +140,8 @@ StatusItemState StatusItemController::state() const {
     if (voice.isRecordingBusy()) {
         state.running = StatusItemState::Running::recording;
         state.timerText = voice.timerText();
-        state.recordingStoppable = voice.phase() == VoiceCaptureModel::Phase::preparing
-                                   || voice.phase() == VoiceCaptureModel::Phase::capturing;
+        state.recordingStoppable =
+            voice.phase() == VoiceCaptureModel::Phase::preparing || voice.phase() == VoiceCaptureModel::Phase::capturing;
     } else if (cloudTalk.isRunning()) {
         state.running = StatusItemState::Running::conversation;
         state.timerText = cloudTalk.timerText();
@@ -172,12 +171,23 @@ void StatusItemController::menuNeedsUpdate() {
 void StatusItemController::perform(StatusItemPresentation::Action action) {
     using Action = StatusItemPresentation::Action;
     switch (action) {
-    case Action::none: return;
-    case Action::toggleRecording: toggleRecording(); return;
-    case Action::openSession: openSession(); return;
-    case Action::openWindow: openWindow(); return;
-    case Action::openSettings: openSettings(); return;
-    case Action::quit: quit(); return;
+    case Action::none:
+        return;
+    case Action::toggleRecording:
+        toggleRecording();
+        return;
+    case Action::openSession:
+        openSession();
+        return;
+    case Action::openWindow:
+        openWindow();
+        return;
+    case Action::openSettings:
+        openSettings();
+        return;
+    case Action::quit:
+        quit();
+        return;
     }
 }
 

@@ -11,8 +11,7 @@ StatusItemPresentation StatusItemPresentation::of(const StatusItemState& state) 
     case Running::recording:
         p.tooltip = QStringLiteral("Vellora · Recording ") + state.timerText;
         p.menu.push_back({QStringLiteral("Recording · ") + state.timerText, Action::none, false, {}});
-        p.menu.push_back(
-            {QStringLiteral("Stop Recording and Save Note"), Action::toggleRecording, state.recordingStoppable, {}});
+        p.menu.push_back({QStringLiteral("Stop Recording and Save Note"), Action::toggleRecording, state.recordingStoppable, {}});
         break;
     case Running::conversation:
         p.tooltip = QStringLiteral("Vellora · Talk ") + state.timerText;

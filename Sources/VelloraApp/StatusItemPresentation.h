@@ -27,10 +27,10 @@ struct StatusItemPresentation {
     enum class Action { none, toggleRecording, openSession, openWindow, openSettings, quit };
 
     struct Entry {
-        QString title;  // empty for a separator
+        QString title; // empty for a separator
         Action action = Action::none;
         bool enabled = false;
-        QString shortcut;  // "Ctrl+Q" or empty
+        QString shortcut; // "Ctrl+Q" or empty
 
         bool isSeparator() const noexcept { return title.isEmpty(); }
         bool operator==(const Entry&) const = default;

@@ -14,14 +14,18 @@ void WindowResponder::performMiniaturize() {
 
 void WindowResponder::performZoom() {
     if (!m_window) return;
-    if (m_window->visibility() == QWindow::Maximized) m_window->showNormal();
-    else m_window->showMaximized();
+    if (m_window->visibility() == QWindow::Maximized)
+        m_window->showNormal();
+    else
+        m_window->showMaximized();
 }
 
 void WindowResponder::toggleFullScreen() {
     if (!m_window) return;
-    if (m_window->visibility() == QWindow::FullScreen) m_window->showNormal();
-    else m_window->showFullScreen();
+    if (m_window->visibility() == QWindow::FullScreen)
+        m_window->showNormal();
+    else
+        m_window->showFullScreen();
 }
 
 void WindowResponder::terminate() { m_terminate(); }

@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
     // uses).
     if (argc == 2) {
         const QString argument = QString::fromLocal8Bit(argv[1]);
-        for (const QString& bundleID : {vellora::ServiceConfiguration::productionBundleID,
-                                        vellora::ServiceConfiguration::developmentBundleID})
+        for (const QString& bundleID :
+             {vellora::ServiceConfiguration::productionBundleID, vellora::ServiceConfiguration::developmentBundleID})
             if (argument.startsWith(bundleID + QLatin1Char(':'))) return handOverCallback(argc, argv, bundleID, argument);
     }
 

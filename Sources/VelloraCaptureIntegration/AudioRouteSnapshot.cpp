@@ -100,8 +100,10 @@ AudioRouteSnapshot AudioRouteSnapshot::current() {
     const QByteArray defaultInput = QMediaDevices::defaultAudioInput().id();
     const QByteArray defaultOutput = QMediaDevices::defaultAudioOutput().id();
     QList<Device> devices;
-    for (const QAudioDevice& device : QMediaDevices::audioInputs()) devices.append(deviceOf(device, true, defaultInput, defaultOutput));
-    for (const QAudioDevice& device : QMediaDevices::audioOutputs()) devices.append(deviceOf(device, false, defaultInput, defaultOutput));
+    for (const QAudioDevice& device : QMediaDevices::audioInputs())
+        devices.append(deviceOf(device, true, defaultInput, defaultOutput));
+    for (const QAudioDevice& device : QMediaDevices::audioOutputs())
+        devices.append(deviceOf(device, false, defaultInput, defaultOutput));
     return from(std::move(devices), permissionStatus());
 }
 

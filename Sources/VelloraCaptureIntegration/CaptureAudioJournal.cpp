@@ -32,8 +32,8 @@ using journalsource::sourcePath;
 } // namespace
 
 bool CaptureAudioJournal::isValidRange(qint64 startByte, qint64 endByte, qint64 committed) {
-    return startByte >= 0 && startByte < endByte && endByte <= maximumBytes && endByte <= committed
-           && startByte % 2 == 0 && endByte % 2 == 0;
+    return startByte >= 0 && startByte < endByte && endByte <= maximumBytes && endByte <= committed && startByte % 2 == 0
+           && endByte % 2 == 0;
 }
 
 CaptureAudioJournal::CaptureAudioJournal(const QString& directory, const QUuid& sessionID, const QString& language)
@@ -46,8 +46,8 @@ CaptureAudioJournal::CaptureAudioJournal(const QString& directory, const QUuid& 
     struct stat info {};
     if (::lstat(nativePath(checkpointPath(m_directory)).constData(), &info) == 0)
         refuse("This session already contains a recording. Recover it from Sessions.");
-    const int fd = ::open(nativePath(sourcePath(m_directory)).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(nativePath(sourcePath(m_directory)).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) refuse("Could not create voice data. Check free space and permissions.");
     m_file = fd;
     try {
@@ -123,8 +123,7 @@ CaptureAudioCheckpoint CaptureAudioJournal::forceCheckpoint() {
 
 QString CaptureAudioJournal::committedRangeSHA256(qint64 startByte, qint64 endByte) {
     std::lock_guard guard(m_lock);
-    if (!isValidRange(startByte, endByte, m_committedBytes))
-        refuse("The utterance is outside its saved audio boundary.");
+    if (!isValidRange(startByte, endByte, m_committedBytes)) refuse("The utterance is outside its saved audio boundary.");
     return journalsource::rangeDigest(m_directory, startByte, endByte);
 }
 
@@ -145,8 +144,8 @@ void CaptureAudioJournal::finish() {
     }
     m_closed = true;
     const double seconds = static_cast<double>(m_bytes) / 48'000.0;
-    m_log.notice("Audio journal closed: session=", Hashed(m_sessionID), " bytes=", Public(m_bytes), " seconds=",
-                 Public(seconds), " checkpoints=", Public(m_checkpoints));
+    m_log.notice("Audio journal closed: session=", Hashed(m_sessionID), " bytes=", Public(m_bytes), " seconds=", Public(seconds),
+                 " checkpoints=", Public(m_checkpoints));
 }
 
 void CaptureAudioJournal::abandon() noexcept {

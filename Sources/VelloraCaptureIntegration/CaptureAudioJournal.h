@@ -64,8 +64,7 @@ public:
     // not, as it needs): the audio is copied without hashing it again. Only
     // sound while nothing can change the committed audio (a lease is held)
     // or where an unverified copy will do (a preview).
-    static QString wave(const QString& directory, const CaptureAudioCheckpoint& checkpoint,
-                        std::optional<qint64> lastSeconds);
+    static QString wave(const QString& directory, const CaptureAudioCheckpoint& checkpoint, std::optional<qint64> lastSeconds);
     static QString wave(const QString& directory, const QUuid& sessionID, qint64 startByte, qint64 endByte,
                         const std::optional<QString>& expectedSHA256);
 

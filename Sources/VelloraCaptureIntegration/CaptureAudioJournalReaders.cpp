@@ -158,8 +158,8 @@ std::shared_ptr<CaptureRecoveryLease> CaptureAudioJournal::acquireSessionOwnersh
     Descriptor fd(::open(native.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.isOpen()) refuse("Could not open Talk session ownership.");
     struct stat opened {};
-    if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1
-        || opened.st_uid != ::geteuid() || ::fchmod(fd.get(), 0600) != 0)
+    if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_nlink != 1 || opened.st_uid != ::geteuid()
+        || ::fchmod(fd.get(), 0600) != 0)
         refuse("Talk session ownership is not a private regular file.");
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
         refuse("This Talk session is active in another window. Finish it there before resuming it.");
@@ -198,7 +198,8 @@ CaptureAudioCheckpoint CaptureAudioJournal::readCheckpoint(const QString& direct
     const CaptureAudioCheckpoint checkpoint = CaptureAudioCheckpoint::decode(json);
     const bool valid = checkpoint.version == 1 && !sessionID.isNull() && checkpoint.sessionID == sessionID
                        && checkpoint.bytes >= 0 && checkpoint.bytes <= maximumBytes && checkpoint.bytes % 2 == 0
-                       && PrivateVoiceFiles::isDigestText(checkpoint.sha256) && CaptureAudioCheckpoint::isStorableLanguage(checkpoint.language);
+                       && PrivateVoiceFiles::isDigestText(checkpoint.sha256)
+                       && CaptureAudioCheckpoint::isStorableLanguage(checkpoint.language);
     if (!valid) refuse("This recording checkpoint could not be validated. Its source was kept.");
 
     const QString source = journalsource::sourcePath(directory);
@@ -232,8 +233,7 @@ QString CaptureAudioJournal::wave(const QString& directory, const QUuid& session
                                   const std::optional<QString>& expectedSHA256) {
     const CaptureAudioCheckpoint checkpoint = readCheckpoint(directory, sessionID, true);
     if (!isValidRange(startByte, endByte, checkpoint.bytes)) refuse("The utterance is outside its saved audio boundary.");
-    if (expectedSHA256 && !PrivateVoiceFiles::isDigestText(*expectedSHA256))
-        refuse("The saved utterance checksum is invalid.");
+    if (expectedSHA256 && !PrivateVoiceFiles::isDigestText(*expectedSHA256)) refuse("The saved utterance checksum is invalid.");
     return writeWave(directory, startByte, endByte, expectedSHA256);
 }
 

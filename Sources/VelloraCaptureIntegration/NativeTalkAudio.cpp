@@ -153,8 +153,8 @@ void NativeTalkAudio::startOnControl() {
         m_engine = m_engineFactory();
         const MicrophoneAccess access = m_engine->access();
         if (access != MicrophoneAccess::allowed) {
-            const QString word = access == MicrophoneAccess::denied ? QStringLiteral("denied")
-                                 : access == MicrophoneAccess::restricted ? QStringLiteral("restricted")
+            const QString word = access == MicrophoneAccess::denied         ? QStringLiteral("denied")
+                                 : access == MicrophoneAccess::restricted   ? QStringLiteral("restricted")
                                  : access == MicrophoneAccess::notRequested ? QStringLiteral("notDetermined")
                                                                             : QStringLiteral("unknown");
             m_log.error("Talk start refused: microphone permission=", Public(word));
@@ -434,7 +434,8 @@ void NativeTalkAudio::schedule(std::vector<float> samples, QUuid generation, QUu
         return;
     }
     if (!m_started || m_stopped || !m_engine || !m_engine->isRunning() || m_playing) {
-        completion->fail(std::make_exception_ptr(VoiceCaptureError(QStringLiteral("Talk output is unavailable. Resume the session to speak."))));
+        completion->fail(std::make_exception_ptr(
+            VoiceCaptureError(QStringLiteral("Talk output is unavailable. Resume the session to speak."))));
         return;
     }
     m_engine->stopPlayer();
@@ -444,9 +445,10 @@ void NativeTalkAudio::schedule(std::vector<float> samples, QUuid generation, QUu
     m_playing = Playing{request, generation, frames, completion};
     std::weak_ptr<bool> alive = m_alive;
     m_engine->schedule(std::move(samples), [this, alive, request] {
-        if (!alive.expired()) m_control.post([this, alive, request] {
-            if (!alive.expired()) completePlayback(request);
-        });
+        if (!alive.expired())
+            m_control.post([this, alive, request] {
+                if (!alive.expired()) completePlayback(request);
+            });
     });
     m_engine->startPlayer();
     // The playback deadline: a player that never reports completion is cut
@@ -493,8 +495,7 @@ void NativeTalkAudio::interruptPlayer() {
     if (m_engine) m_engine->stopPlayer();
     m_fence.finish(section.generation, section.id);
     section.completion->resume(TalkPlaybackReceipt{section.generation, TalkPlaybackReceipt::Outcome::interrupted, rendered,
-                                                   std::max<qint64>(rendered - latencyFrames, 0), section.totalFrames,
-                                                   24'000.0});
+                                                   std::max<qint64>(rendered - latencyFrames, 0), section.totalFrames, 24'000.0});
 }
 
 } // namespace vellora

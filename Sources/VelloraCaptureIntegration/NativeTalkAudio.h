@@ -83,7 +83,8 @@ private:
     SerialQueue m_control{QStringLiteral("com.dunmere.vellora.talk-control")};
     SerialQueue m_delivery{QStringLiteral("com.dunmere.vellora.talk-delivery")};
     SerialQueue m_preparation{QStringLiteral("com.dunmere.vellora.talk-playback-preparation")};
-    TalkInputAdmission m_admission{8, QStringLiteral("Talk storage could not keep up. Saved audio is available in Sessions."), false};
+    TalkInputAdmission m_admission{8, QStringLiteral("Talk storage could not keep up. Saved audio is available in Sessions."),
+                                   false};
     TalkPlaybackFence m_fence;
     TalkInputAdmission m_preparationAdmission{
         1, QStringLiteral("The previous spoken section is still preparing. Try again shortly."), true};

@@ -48,7 +48,8 @@ QCoro::Task<bool> NativeVoiceCapture::probe(MicrophoneSourceFactory source) {
         try {
             const std::unique_ptr<MicrophoneSource> input = source();
             if (!input || input->access() != MicrophoneAccess::allowed) return false;
-            input->start(framesPerBuffer, [](const char*, qsizetype, const QAudioFormat&) {}, [] {});
+            input->start(
+                framesPerBuffer, [](const char*, qsizetype, const QAudioFormat&) {}, [] {});
             input->stop();
             return true;
         } catch (const std::exception&) {
@@ -94,7 +95,8 @@ void NativeVoiceCapture::startOnControl() {
         }
         m_tapInstalled = true;
         m_engine->start(
-            framesPerBuffer, [this](const char* data, qsizetype bytes, const QAudioFormat& delivered) { receive(data, bytes, delivered); },
+            framesPerBuffer,
+            [this](const char* data, qsizetype bytes, const QAudioFormat& delivered) { receive(data, bytes, delivered); },
             [this] { fail(QStringLiteral("The microphone connection changed. Your saved audio is available in Sessions.")); });
     } catch (const std::exception& error) {
         m_log.error("Record start failed: ", ErrorValue(error, isVoiceCaptureError(error)));
@@ -214,8 +216,8 @@ void NativeVoiceCapture::stopOnDelivery() {
         }
         const bool silent = m_totalBytes >= 1 && m_peakLevel < 0.0005;
         const double seconds = static_cast<double>(m_totalBytes) / 48'000.0;
-        m_log.notice("Record stopped: buffers=", Public(m_deliveredBuffers), " bytes=", Public(m_totalBytes), " seconds=",
-                     Public(seconds), " peakRMS=", Public(m_peakLevel), " silent=", Public(silent));
+        m_log.notice("Record stopped: buffers=", Public(m_deliveredBuffers), " bytes=", Public(m_totalBytes),
+                     " seconds=", Public(seconds), " peakRMS=", Public(m_peakLevel), " silent=", Public(silent));
         if (m_totalBytes == 0) m_log.error("Record stopped without any microphone audio");
         if (const auto failure = recordedFailure()) throw VoiceCaptureError(*failure);
     } catch (const std::exception& error) {

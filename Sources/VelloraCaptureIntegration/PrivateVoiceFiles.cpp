@@ -61,13 +61,19 @@ const QString temporaryPrefix = QStringLiteral(".voice-");
 [[noreturn]] void raiseFolderFault(const files::FolderFault& fault) {
     using Kind = files::FolderFault::Kind;
     switch (fault.kind) {
-    case Kind::redirected: throw VoiceCaptureError(QStringLiteral("Voice storage cannot use a redirected folder."));
-    case Kind::notFolder: throwFileError(QStringLiteral("Could not create the voice folder"), fault.path, ENOTDIR);
+    case Kind::redirected:
+        throw VoiceCaptureError(QStringLiteral("Voice storage cannot use a redirected folder."));
+    case Kind::notFolder:
+        throwFileError(QStringLiteral("Could not create the voice folder"), fault.path, ENOTDIR);
     case Kind::notOwned:
-    case Kind::protect: throwFileError(QStringLiteral("Could not make the voice folder private"), fault.path, fault.error);
-    case Kind::inspect: throwFileError(QStringLiteral("Could not inspect the voice folder"), fault.path, fault.error);
-    case Kind::create: throwFileError(QStringLiteral("Could not create the voice folder"), fault.path, fault.error);
-    case Kind::sync: throwFileError(QStringLiteral("Could not synchronize the voice folder"), fault.path, fault.error);
+    case Kind::protect:
+        throwFileError(QStringLiteral("Could not make the voice folder private"), fault.path, fault.error);
+    case Kind::inspect:
+        throwFileError(QStringLiteral("Could not inspect the voice folder"), fault.path, fault.error);
+    case Kind::create:
+        throwFileError(QStringLiteral("Could not create the voice folder"), fault.path, fault.error);
+    case Kind::sync:
+        throwFileError(QStringLiteral("Could not synchronize the voice folder"), fault.path, fault.error);
     }
     throwFileError(QStringLiteral("Could not create the voice folder"), fault.path, fault.error);
 }
@@ -75,12 +81,18 @@ const QString temporaryPrefix = QStringLiteral(".voice-");
 [[noreturn]] void raiseWriteFault(files::AtomicFile::Stage stage, const QString& path, int error) {
     using Stage = files::AtomicFile::Stage;
     switch (stage) {
-    case Stage::create: throw VoiceCaptureError(QStringLiteral("Could not create voice data. Check free space and permissions."));
-    case Stage::write: throwFileError(QStringLiteral("Could not write voice data"), path, error);
-    case Stage::sync: throwFileError(QStringLiteral("Could not synchronize voice data"), path, error);
-    case Stage::close: throwFileError(QStringLiteral("Could not close voice data"), path, error);
-    case Stage::rename: throw VoiceCaptureError(QStringLiteral("Could not commit voice data. Its earlier version was kept."));
-    case Stage::syncFolder: throw VoiceCaptureError(QStringLiteral("Could not synchronize voice storage."));
+    case Stage::create:
+        throw VoiceCaptureError(QStringLiteral("Could not create voice data. Check free space and permissions."));
+    case Stage::write:
+        throwFileError(QStringLiteral("Could not write voice data"), path, error);
+    case Stage::sync:
+        throwFileError(QStringLiteral("Could not synchronize voice data"), path, error);
+    case Stage::close:
+        throwFileError(QStringLiteral("Could not close voice data"), path, error);
+    case Stage::rename:
+        throw VoiceCaptureError(QStringLiteral("Could not commit voice data. Its earlier version was kept."));
+    case Stage::syncFolder:
+        throw VoiceCaptureError(QStringLiteral("Could not synchronize voice storage."));
     }
     throwFileError(QStringLiteral("Could not write voice data"), path, error);
 }
@@ -152,8 +164,7 @@ QString digest(const QString& path, std::optional<qint64> bytes) {
         hash.add(QByteArrayView(buffer.constData(), got));
         remaining -= got;
     }
-    if (bytes && remaining != 0)
-        throw VoiceCaptureError(QStringLiteral("The recording is shorter than its saved checkpoint."));
+    if (bytes && remaining != 0) throw VoiceCaptureError(QStringLiteral("The recording is shorter than its saved checkpoint."));
     return hash.peekHex();
 }
 

@@ -26,7 +26,8 @@ struct PulseRouteWatcher::State {
         if (!info) return;
         const QByteArray source = info->default_source_name ? QByteArray(info->default_source_name) : QByteArray();
         const QByteArray sink = info->default_sink_name ? QByteArray(info->default_sink_name) : QByteArray();
-        if ((!self->inputName.isEmpty() && source != self->inputName) || (!self->outputName.isEmpty() && sink != self->outputName))
+        if ((!self->inputName.isEmpty() && source != self->inputName)
+            || (!self->outputName.isEmpty() && sink != self->outputName))
             self->report();
     }
 

@@ -37,15 +37,15 @@ QtMicrophoneSource::~QtMicrophoneSource() { stop(); }
 QAudioFormat QtMicrophoneSource::format() const { return m_format; }
 
 void QtMicrophoneSource::start(int framesPerBuffer, BufferHandler onBuffer, ChangeHandler onChange) {
-    if (m_device.isNull() || !m_format.isValid())
-        throw vellora::Error(QStringLiteral("No audio input device is available."));
+    if (m_device.isNull() || !m_format.isValid()) throw vellora::Error(QStringLiteral("No audio input device is available."));
     m_onBuffer = std::move(onBuffer);
     m_onChange = std::move(onChange);
     m_devices = std::make_unique<QMediaDevices>();
     connect(m_devices.get(), &QMediaDevices::audioInputsChanged, this, &QtMicrophoneSource::checkDevices);
     // The server reports on its own thread; the notice is handled on ours.
     m_routeWatcher = std::make_unique<PulseRouteWatcher>(m_device.id(), QByteArray(), [this] {
-        QMetaObject::invokeMethod(this, [this] { reportChange(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { reportChange(); }, Qt::QueuedConnection);
     });
     m_source = std::make_unique<QAudioSource>(m_device, m_format);
     m_source->setBufferSize(framesPerBuffer * m_format.bytesPerFrame() * 4);

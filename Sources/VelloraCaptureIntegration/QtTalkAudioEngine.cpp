@@ -26,8 +26,7 @@ constexpr int renderIntervalMs = 10;
 
 class QtTalkAudioEngine final : public QObject, public TalkAudioEngine {
 public:
-    QtTalkAudioEngine()
-        : m_inputDevice(QMediaDevices::defaultAudioInput()), m_outputDevice(QMediaDevices::defaultAudioOutput()) {
+    QtTalkAudioEngine() : m_inputDevice(QMediaDevices::defaultAudioInput()), m_outputDevice(QMediaDevices::defaultAudioOutput()) {
         if (!m_inputDevice.isNull()) m_input = m_inputDevice.preferredFormat();
         if (!m_outputDevice.isNull()) m_output = m_outputDevice.preferredFormat();
     }
@@ -67,7 +66,8 @@ public:
         connect(m_devices.get(), &QMediaDevices::audioInputsChanged, this, [this] { checkRoute(); });
         connect(m_devices.get(), &QMediaDevices::audioOutputsChanged, this, [this] { checkRoute(); });
         m_routeWatcher = std::make_unique<PulseRouteWatcher>(m_inputDevice.id(), m_outputDevice.id(), [this] {
-            QMetaObject::invokeMethod(this, [this] { reportChange(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { reportChange(); }, Qt::QueuedConnection);
         });
         m_source = std::make_unique<QAudioSource>(m_inputDevice, m_input);
         m_source->setBufferSize(m_input.bytesForFrames(m_framesPerBuffer) * 4);
@@ -81,8 +81,8 @@ public:
         }
         connect(m_sourceIO, &QIODevice::readyRead, this, [this] { readInput(); });
         auto onState = [this](QAudio::State state) {
-            if (state == QAudio::StoppedState && ((m_source && m_source->error() != QAudio::NoError)
-                                                   || (m_sink && m_sink->error() != QAudio::NoError)))
+            if (state == QAudio::StoppedState
+                && ((m_source && m_source->error() != QAudio::NoError) || (m_sink && m_sink->error() != QAudio::NoError)))
                 reportChange();
         };
         connect(m_source.get(), &QAudioSource::stateChanged, this, onState);
@@ -213,8 +213,10 @@ private:
         size_t offset = 0;
         while (m_near.size() - offset >= static_cast<size_t>(frame)) {
             float* data = m_near.data() + offset;
-            if (m_inputMuted) std::fill(data, data + frame, 0.0f);
-            else m_canceller->processNearEnd(data);
+            if (m_inputMuted)
+                std::fill(data, data + frame, 0.0f);
+            else
+                m_canceller->processNearEnd(data);
             m_out.insert(m_out.end(), data, data + frame);
             offset += static_cast<size_t>(frame);
         }

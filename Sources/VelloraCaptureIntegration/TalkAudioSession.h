@@ -36,7 +36,7 @@ public:
 
 // How local talk makes the source of an epoch (the default makes the
 // microphone engine; tests give a file-fed one).
-using TalkAudioFactory = std::function<std::unique_ptr<TalkAudioSession>(
-    std::shared_ptr<CaptureAudioJournal> journal, QUuid epochID, TalkAudioSession::EventHandler onEvent)>;
+using TalkAudioFactory = std::function<std::unique_ptr<TalkAudioSession>(std::shared_ptr<CaptureAudioJournal> journal,
+                                                                         QUuid epochID, TalkAudioSession::EventHandler onEvent)>;
 
 } // namespace vellora

@@ -22,7 +22,8 @@ constexpr qsizetype maximumStreamBytes = 5'760'000;
 } // namespace
 
 std::vector<float> prepare(QByteArrayView pcm16LE, double sampleRate, int channels) {
-    if (!std::isfinite(sampleRate) || sampleRate < 8'000 || sampleRate > 96'000 || (channels != 1 && channels != 2)) unsupported();
+    if (!std::isfinite(sampleRate) || sampleRate < 8'000 || sampleRate > 96'000 || (channels != 1 && channels != 2))
+        unsupported();
     const qsizetype frameBytes = 2 * channels;
     if (pcm16LE.size() <= 0 || pcm16LE.size() % frameBytes != 0) unsupported();
     const qsizetype frames = pcm16LE.size() / frameBytes;

@@ -17,8 +17,8 @@ constexpr qint64 statisticsStep = 480'000;
 TalkSourcePipeline::TalkSourcePipeline(std::shared_ptr<CaptureAudioJournal> journal, QUuid epochID,
                                        TalkAudioSession::EventHandler onEvent, std::function<void()> onSpeechOnset,
                                        std::function<void(bool)> onSpeechActivity)
-    : m_journal(std::move(journal)), m_epochID(epochID), m_onEvent(std::move(onEvent)),
-      m_onSpeechOnset(std::move(onSpeechOnset)), m_onSpeechActivity(std::move(onSpeechActivity)) {}
+    : m_journal(std::move(journal)), m_epochID(epochID), m_onEvent(std::move(onEvent)), m_onSpeechOnset(std::move(onSpeechOnset)),
+      m_onSpeechActivity(std::move(onSpeechActivity)) {}
 
 void TalkSourcePipeline::send(decltype(TalkAudioEvent::payload) payload) {
     ++m_eventSequence;
@@ -48,10 +48,12 @@ void TalkSourcePipeline::append(QByteArrayView block) {
         m_lastStatsBytes = m_totalBytes;
         const double seconds = static_cast<double>(m_totalBytes) / 48'000.0;
         const double noise = m_detector.noiseDB();
-        m_log.info("Talk input: seconds=", Public(seconds), " buffers=", Public(m_deliveredBuffers), " windowPeakRMS=",
-                   Public(m_windowPeak), " noiseFloorDB=", Public(noise), " utterances=", Public(m_utterances));
+        m_log.info("Talk input: seconds=", Public(seconds), " buffers=", Public(m_deliveredBuffers),
+                   " windowPeakRMS=", Public(m_windowPeak), " noiseFloorDB=", Public(noise),
+                   " utterances=", Public(m_utterances));
         if (m_windowPeak < 0.0005)
-            m_log.error("Talk input has been digitally silent for ten seconds; check the selected input device and its mute state");
+            m_log.error(
+                "Talk input has been digitally silent for ten seconds; check the selected input device and its mute state");
         m_windowPeak = 0;
     }
     if (m_totalBytes - m_lastMeterBytes < meterStep) return;
@@ -68,7 +70,8 @@ void TalkSourcePipeline::publish(const std::vector<VoiceActivityDetector::Bounda
         if (boundary.kind == VoiceActivityDetector::Boundary::Kind::started) {
             const double at = static_cast<double>(boundary.startByte) / 48'000.0;
             const double noise = m_detector.noiseDB();
-            m_log.info("Speech onset at byte ", Public(boundary.startByte), " (t=", Public(at), "s) noiseFloorDB=", Public(noise));
+            m_log.info("Speech onset at byte ", Public(boundary.startByte), " (t=", Public(at),
+                       "s) noiseFloorDB=", Public(noise));
             if (m_onSpeechActivity) m_onSpeechActivity(true);
             send(TalkSpeechStart{id, boundary.startByte});
             continue;

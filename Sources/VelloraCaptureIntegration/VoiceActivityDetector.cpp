@@ -17,8 +17,7 @@ VoiceActivityDetector VoiceActivityDetector::placedAt(qint64 offset) {
 }
 
 std::vector<VoiceActivityDetector::Boundary> VoiceActivityDetector::process(QByteArrayView block, qint64 startByte) {
-    if (startByte < 0 || startByte != m_receivedBytes || block.size() % 2 != 0
-        || startByte + block.size() > maximumStreamBytes)
+    if (startByte < 0 || startByte != m_receivedBytes || block.size() % 2 != 0 || startByte + block.size() > maximumStreamBytes)
         throw VoiceCaptureError(QStringLiteral("Talk audio arrived outside its ordered source boundary."));
     m_receivedBytes = startByte + block.size();
     m_pending.append(block.data(), block.size());

@@ -23,8 +23,6 @@ struct CheckpointDecodingError : vellora::Error {
 
 // Whether a log line may carry the error's own sentence: only the capture
 // module's sentences are written; any other error by type, domain and code.
-inline bool isVoiceCaptureError(const std::exception& error) {
-    return dynamic_cast<const VoiceCaptureError*>(&error) != nullptr;
-}
+inline bool isVoiceCaptureError(const std::exception& error) { return dynamic_cast<const VoiceCaptureError*>(&error) != nullptr; }
 
 } // namespace vellora

@@ -36,14 +36,15 @@ std::unique_ptr<EchoCanceller> makeWebRtcEchoCanceller(int sampleRate) {
     webrtc::AudioProcessing* processing = webrtc::AudioProcessing::Create();
     if (!processing) return nullptr;
     auto canceller = std::make_unique<WebRtcEchoCanceller>(sampleRate, processing);
-    const bool ready = processing->high_pass_filter()->Enable(true) == webrtc::AudioProcessing::kNoError
-                       && processing->echo_cancellation()->enable_drift_compensation(false) == webrtc::AudioProcessing::kNoError
-                       && processing->echo_cancellation()->Enable(true) == webrtc::AudioProcessing::kNoError
-                       && processing->noise_suppression()->set_level(webrtc::NoiseSuppression::kModerate) == webrtc::AudioProcessing::kNoError
-                       && processing->noise_suppression()->Enable(true) == webrtc::AudioProcessing::kNoError
-                       && processing->gain_control()->set_mode(webrtc::GainControl::kAdaptiveDigital) == webrtc::AudioProcessing::kNoError
-                       && processing->gain_control()->Enable(true) == webrtc::AudioProcessing::kNoError
-                       && processing->echo_cancellation()->is_enabled();
+    const bool ready =
+        processing->high_pass_filter()->Enable(true) == webrtc::AudioProcessing::kNoError
+        && processing->echo_cancellation()->enable_drift_compensation(false) == webrtc::AudioProcessing::kNoError
+        && processing->echo_cancellation()->Enable(true) == webrtc::AudioProcessing::kNoError
+        && processing->noise_suppression()->set_level(webrtc::NoiseSuppression::kModerate) == webrtc::AudioProcessing::kNoError
+        && processing->noise_suppression()->Enable(true) == webrtc::AudioProcessing::kNoError
+        && processing->gain_control()->set_mode(webrtc::GainControl::kAdaptiveDigital) == webrtc::AudioProcessing::kNoError
+        && processing->gain_control()->Enable(true) == webrtc::AudioProcessing::kNoError
+        && processing->echo_cancellation()->is_enabled();
     if (!ready) return nullptr;
     return canceller;
 }

@@ -7,8 +7,7 @@ namespace vellora {
 AccountIdentity AccountIdentity::fromJson(const QJsonValue& value) {
     const QJsonObject object = record::object(value, QStringLiteral("identity"));
     std::optional<AccountUser> user;
-    if (const auto userObject = record::optionalObject(object, QStringLiteral("user")))
-        user = AccountUser::fromJson(*userObject);
+    if (const auto userObject = record::optionalObject(object, QStringLiteral("user"))) user = AccountUser::fromJson(*userObject);
     return AccountIdentity{std::move(user), AccountTenant::fromJson(record::object(object, QStringLiteral("tenant")))};
 }
 

@@ -132,7 +132,8 @@ QCoro::Task<BillingUsage> ProductService::billingUsage(std::optional<QString> cu
     const ProductService self = *this;
     if (cursor && (cursor->isEmpty() || utf8::byteLength(*cursor) > BillingUsage::largestCursorBytes)) throw usagePageInvalid();
     const QString path = usagePath(cursor);
-    const BillingUsage usage = co_await self.request<BillingUsage>(QString::fromLatin1("GET"), path, authenticatedOptions(std::nullopt, false));
+    const BillingUsage usage =
+        co_await self.request<BillingUsage>(QString::fromLatin1("GET"), path, authenticatedOptions(std::nullopt, false));
     if (!usage.isConsistent(cursor)) throw usageUnreadable();
     co_return usage;
 }
@@ -145,8 +146,8 @@ QCoro::Task<BillingCreditPacks> ProductService::billingCreditPacks(std::optional
     co_return catalogue;
 }
 
-QCoro::Task<BillingCreditCheckout> ProductService::billingCreditCheckout(std::optional<QString> packID, std::optional<qint64> credits,
-                                                                         QString operationID,
+QCoro::Task<BillingCreditCheckout> ProductService::billingCreditCheckout(std::optional<QString> packID,
+                                                                         std::optional<qint64> credits, QString operationID,
                                                                          std::optional<AccountSession> account) const {
     const ProductService self = *this;
     const RequestOptions options = checkoutOptions(packID, credits, operationID, account);
@@ -157,8 +158,8 @@ QCoro::Task<BillingCreditCheckout> ProductService::billingCreditCheckout(std::op
     co_return checkout;
 }
 
-QCoro::Task<BillingCreditCheckoutStatus> ProductService::billingCreditCheckoutStatus(QString checkoutID,
-                                                                                     std::optional<AccountSession> account) const {
+QCoro::Task<BillingCreditCheckoutStatus>
+ProductService::billingCreditCheckoutStatus(QString checkoutID, std::optional<AccountSession> account) const {
     const ProductService self = *this;
     if (!validCreditCheckoutID(checkoutID)) throw invalidCheckoutReference();
     co_return co_await self.request<BillingCreditCheckoutStatus>(
@@ -175,7 +176,8 @@ QString ProductService::checkedCreditCheckoutDestination(const QString& url) {
     checkedBillingDestination(url, true);
     const auto parts = UrlParts::split(url);
     const QString path = QUrl::fromPercentEncoding(parts->path.toUtf8());
-    if (!path.startsWith(QStringLiteral("/c/pay/"))) throw CloudError(QStringLiteral("The checkout address could not be verified."));
+    if (!path.startsWith(QStringLiteral("/c/pay/")))
+        throw CloudError(QStringLiteral("The checkout address could not be verified."));
     return url;
 }
 

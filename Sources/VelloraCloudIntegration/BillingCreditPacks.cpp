@@ -88,9 +88,10 @@ bool BillingCreditPacks::hasValidPriceDisplay() const {
     if (static_cast<qint64>(entries.size()) != (c.maxCredits - c.minCredits) / c.stepCredits + 1) return false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const qint64 credits = c.minCredits + static_cast<qint64>(i) * c.stepCredits;
-        const qint64 base = credits * c.amountCentsPerCredit;  // at most 10,000 by the bounds above
+        const qint64 base = credits * c.amountCentsPerCredit; // at most 10,000 by the bounds above
         if (entries[i].credits != credits) return false;
-        if (entries[i].displayAmountCents > BillingPriceDisplay::largestAmountCents || entries[i].displayAmountCents < base) return false;
+        if (entries[i].displayAmountCents > BillingPriceDisplay::largestAmountCents || entries[i].displayAmountCents < base)
+            return false;
         if (!inclusive && entries[i].displayAmountCents != base) return false;
     }
     return true;

@@ -46,12 +46,13 @@ bool BillingStatus::Offer::requiresPriceRefresh(const QDateTime& at) const {
     const auto until = display->expiry();
     if (!until || !(*until > at)) return true;
     if (display->available) return !presentedAmount(at).has_value();
-    return false;  // shown as not purchasable, not as stale
+    return false; // shown as not purchasable, not as stale
 }
 
 BillingStatus BillingStatus::fromJson(const QJsonValue& value) {
     const QJsonObject o = record::object(value);
-    return BillingStatus{record::string(o, QStringLiteral("plan")), Credits::fromJson(record::object(o, QStringLiteral("credits"))),
+    return BillingStatus{record::string(o, QStringLiteral("plan")),
+                         Credits::fromJson(record::object(o, QStringLiteral("credits"))),
                          billing_json::optionalRecord<Subscription>(o, QStringLiteral("subscription")),
                          billing_json::optionalRecord<Offer>(o, QStringLiteral("offer"))};
 }

@@ -40,7 +40,8 @@ BillingUsage::Item BillingUsage::Item::fromJson(const QJsonValue& value) {
 
 BillingUsage::Recent BillingUsage::Recent::fromJson(const QJsonValue& value) {
     const QJsonObject o = record::object(value, QStringLiteral("recent"));
-    return Recent{billing_json::records<Item>(o, QStringLiteral("items")), record::optionalString(o, QStringLiteral("nextCursor"))};
+    return Recent{billing_json::records<Item>(o, QStringLiteral("items")),
+                  record::optionalString(o, QStringLiteral("nextCursor"))};
 }
 
 BillingUsage BillingUsage::fromJson(const QJsonValue& value) {
@@ -55,7 +56,8 @@ BillingUsage BillingUsage::fromJson(const QJsonValue& value) {
 
 bool BillingUsage::isConsistent(const std::optional<QString>& sentCursor) const {
     if (period.timeZone != QStringLiteral("UTC") || period.basis != QStringLiteral("settled_at")) return false;
-    if (!InternetDateTime::parseServiceTimestamp(period.start) || !InternetDateTime::parseServiceTimestamp(period.end)) return false;
+    if (!InternetDateTime::parseServiceTimestamp(period.start) || !InternetDateTime::parseServiceTimestamp(period.end))
+        return false;
     if (credits.available < 0 || credits.reserved < 0 || month.spentCredits < 0) return false;
     if (recent.items.size() > static_cast<std::size_t>(pageSize)) return false;
     if (recent.nextCursor && sentCursor && *recent.nextCursor == *sentCursor) return false;

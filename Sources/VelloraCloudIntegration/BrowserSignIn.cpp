@@ -27,7 +27,8 @@ struct Started {
 
     static Started fromJson(const QJsonValue& value) {
         const QJsonObject object = record::object(value);
-        Started started{record::string(object, QString::fromLatin1("requestId")), record::string(object, QStringLiteral("authorizationUrl"))};
+        Started started{record::string(object, QString::fromLatin1("requestId")),
+                        record::string(object, QStringLiteral("authorizationUrl"))};
         if (started.authorizationUrl.isEmpty() || !UrlParts::split(started.authorizationUrl))
             throw DecodingError::dataCorrupted(QStringLiteral("authorizationUrl is not a URL"));
         return started;
@@ -42,8 +43,10 @@ void logStarted(const DiagnosticLog& log, bool google) {
 void logCompleted(const DiagnosticLog& log, std::chrono::steady_clock::time_point started) {
     log.notice("Browser sign-in completed in ", Public(DiagnosticLog::milliseconds(started)), " ms");
 }
-void logFailed(const DiagnosticLog& log, std::chrono::steady_clock::time_point started, const std::exception& error, bool describe) {
-    log.error("Browser sign-in failed after ", Public(DiagnosticLog::milliseconds(started)), " ms: ", ErrorValue(error, describe));
+void logFailed(const DiagnosticLog& log, std::chrono::steady_clock::time_point started, const std::exception& error,
+               bool describe) {
+    log.error("Browser sign-in failed after ", Public(DiagnosticLog::milliseconds(started)),
+              " ms: ", ErrorValue(error, describe));
 }
 
 bool onMainThread() { return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread(); }
@@ -79,7 +82,8 @@ public:
         }
         // Resume the attempt from the event loop, never from inside the
         // browser session's own call (it may be the session being released).
-        QMetaObject::invokeMethod(&m_latch, [latch = &m_latch] { latch->open(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_latch, [latch = &m_latch] { latch->open(); }, Qt::QueuedConnection);
         return true;
     }
 
@@ -92,7 +96,8 @@ public:
             m_log.notice("Browser session cancelled (main thread: ", Public(mainThread), ")");
             resume(CloudError(QStringLiteral("Sign-in cancelled.")));
         } else if (!report.failure.isEmpty()) {
-            m_log.error("Browser session ended without a callback: ", Public(report.failure), " (main thread: ", Public(mainThread), ")");
+            m_log.error("Browser session ended without a callback: ", Public(report.failure),
+                        " (main thread: ", Public(mainThread), ")");
             resume(CloudError(QStringLiteral("Could not complete browser sign-in. Try again.")));
         } else {
             m_log.error("Browser session ended without a callback or error (main thread: ", Public(mainThread), ")");
@@ -146,7 +151,8 @@ void BrowserSignIn::cancel() {
 
 QString BrowserSignIn::hinting(Provider provider, const QString& url) {
     switch (provider) {
-    case Provider::google: break;
+    case Provider::google:
+        break;
     }
     auto parts = UrlParts::split(url);
     if (!parts) return url;
@@ -189,7 +195,7 @@ QCoro::Task<AccountSession> BrowserSignIn::performSignIn(std::shared_ptr<Attempt
     } catch (const CancelledError&) {
         throw;
     } catch (const std::exception&) {
-        supported = false;  // the request's own failure is not shown
+        supported = false; // the request's own failure is not shown
     }
     attempts->throwIfStopped();
     if (!supported) throw CloudError(unavailable);
@@ -202,7 +208,8 @@ QCoro::Task<AccountSession> BrowserSignIn::performSignIn(std::shared_ptr<Attempt
     RequestOptions start;
     start.body = notes::JSONValue::fromQJsonValue(NativeSignInHandshake::startBody(challenge, state, redirectUri)).object();
     start.stop = attempts->stop.get_token();
-    const Started answer = co_await service.request<Started>(QString::fromLatin1("POST"), QString::fromLatin1("auth/native/start"), start);
+    const Started answer =
+        co_await service.request<Started>(QString::fromLatin1("POST"), QString::fromLatin1("auth/native/start"), start);
     attempts->throwIfStopped();
 
     checkDestination(answer.authorizationUrl, service.configuration().apiBase());
@@ -214,15 +221,16 @@ QCoro::Task<AccountSession> BrowserSignIn::performSignIn(std::shared_ptr<Attempt
     // cancelled instead of waiting for a page nobody shows any more.
     if (attempts->browser) attempts->browser->cancel();
     auto& browser = attempts->browser;
-    browser = attempts->sessions.make(QUrl(page, QUrl::StrictMode), service.configuration().bundleID(),
-                                      [callback](const BrowserAuthenticationSession::Report& report) { callback->complete(report); });
+    browser =
+        attempts->sessions.make(QUrl(page, QUrl::StrictMode), service.configuration().bundleID(),
+                                [callback](const BrowserAuthenticationSession::Report& report) { callback->complete(report); });
     BrowserAuthenticationSession* const opened = browser.get();
     if (!browser->start()) {
         browser.reset();
         callback->resume(CloudError(QString::fromLatin1("Could not open the sign-in browser.")));
     }
     BrowserSignInCallback::Result result = co_await callback->wait();
-    if (attempts->browser.get() == opened) attempts->browser.reset();  // a later attempt's browser stays open
+    if (attempts->browser.get() == opened) attempts->browser.reset(); // a later attempt's browser stays open
     if (auto* error = std::get_if<CloudError>(&result)) throw *error;
 
     const QString code = NativeSignInHandshake::callbackCode(std::get<QString>(result), service.configuration().bundleID(), state,
@@ -232,7 +240,8 @@ QCoro::Task<AccountSession> BrowserSignIn::performSignIn(std::shared_ptr<Attempt
                         NativeSignInHandshake::exchangeBody(answer.requestId, code, verifier, state, redirectUri))
                         .object();
     exchange.stop = attempts->stop.get_token();
-    co_return co_await service.request<AccountSession>(QString::fromLatin1("POST"), QString::fromLatin1("auth/native/exchange"), exchange);
+    co_return co_await service.request<AccountSession>(QString::fromLatin1("POST"), QString::fromLatin1("auth/native/exchange"),
+                                                       exchange);
 }
 
 } // namespace vellora

@@ -24,16 +24,19 @@ CloudError exportNotCreated() { return CloudError(QStringLiteral("Could not crea
 CloudError accountChanged() { return CloudError(QStringLiteral("The account session changed. Start the export again.")); }
 CloudError duplicateNote() { return CloudError(QStringLiteral("The export contained a duplicate note. Please try again.")); }
 CloudError nextPageMissing() { return CloudError(QStringLiteral("The export could not load its next page.")); }
-CloudError notWritten() { return CloudError(QStringLiteral("The export could not be written. Check the destination and try again.")); }
+CloudError notWritten() {
+    return CloudError(QStringLiteral("The export could not be written. Check the destination and try again."));
+}
 
 // The temporary file beside the destination is removed on every way out
 // unless it was moved into place; any failure after its creation is reported
 // as a write failure.
 files::AtomicFile exportFile(const QString& destination) {
-    return files::AtomicFile(destination, QStringLiteral(".vellora-export-"), [](files::AtomicFile::Stage stage, const QString&, int) {
-        if (stage == files::AtomicFile::Stage::create) throw exportNotCreated();
-        throw notWritten();
-    });
+    return files::AtomicFile(destination, QStringLiteral(".vellora-export-"),
+                             [](files::AtomicFile::Stage stage, const QString&, int) {
+                                 if (stage == files::AtomicFile::Stage::create) throw exportNotCreated();
+                                 throw notWritten();
+                             });
 }
 
 void checkAccount(const SessionStorage& vault, const std::optional<QString>& mark) {
@@ -41,8 +44,8 @@ void checkAccount(const SessionStorage& vault, const std::optional<QString>& mar
 }
 
 QByteArray documentStart(const QDateTime& now) {
-    return QByteArrayLiteral("{\"format\":\"vellora.export.v1\",\"exportedAt\":\"") + InternetDateTime::formatWholeSeconds(now).toUtf8()
-           + QByteArrayLiteral("\",\"notes\":[");
+    return QByteArrayLiteral("{\"format\":\"vellora.export.v1\",\"exportedAt\":\"")
+           + InternetDateTime::formatWholeSeconds(now).toUtf8() + QByteArrayLiteral("\",\"notes\":[");
 }
 
 } // namespace
@@ -87,7 +90,7 @@ QCoro::Task<qint64> ProductService::exportNotes(QString destination, std::stop_t
     } catch (const CancelledError&) {
         throw;
     } catch (const notes::CancelledError&) {
-        throw CancelledError();  // the notes client's own stop, as the rest of the product reports it
+        throw CancelledError(); // the notes client's own stop, as the rest of the product reports it
     } catch (const std::exception&) {
         throw notWritten();
     }

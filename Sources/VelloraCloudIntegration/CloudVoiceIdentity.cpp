@@ -55,8 +55,7 @@ bool isCloudVoiceUUID(QStringView text) noexcept {
     }
     const char16_t version = text[14].unicode();
     const char16_t variant = text[19].unicode();
-    return version >= u'1' && version <= u'8'
-           && (variant == u'8' || variant == u'9' || variant == u'a' || variant == u'b');
+    return version >= u'1' && version <= u'8' && (variant == u'8' || variant == u'9' || variant == u'a' || variant == u'b');
 }
 
 QString cloudVoiceUUID(const QString& identifier) {
@@ -79,14 +78,14 @@ CloudVoiceIdentity::CloudVoiceIdentity(const QString& apiBase, const QString& bu
 }
 
 CloudVoiceIdentity::CloudVoiceIdentity(Unchecked, QString apiBase, QString bundleID, QString tenantID, QString userID)
-    : m_apiBase(std::move(apiBase)), m_bundleID(std::move(bundleID)), m_tenantID(std::move(tenantID)), m_userID(std::move(userID)) {}
+    : m_apiBase(std::move(apiBase)), m_bundleID(std::move(bundleID)), m_tenantID(std::move(tenantID)),
+      m_userID(std::move(userID)) {}
 
 CloudVoiceIdentity CloudVoiceIdentity::fromJson(const QJsonValue& value) {
     const QJsonObject object = record::object(value, QStringLiteral("CloudVoiceIdentity"));
-    return CloudVoiceIdentity(Unchecked{}, record::string(object, QStringLiteral("apiBase")),
-                              record::string(object, QStringLiteral("bundleID")),
-                              record::string(object, QStringLiteral("tenantID")),
-                              record::string(object, QStringLiteral("userID")));
+    return CloudVoiceIdentity(
+        Unchecked{}, record::string(object, QStringLiteral("apiBase")), record::string(object, QStringLiteral("bundleID")),
+        record::string(object, QStringLiteral("tenantID")), record::string(object, QStringLiteral("userID")));
 }
 
 QByteArray CloudVoiceIdentity::toJson() const {
@@ -100,8 +99,7 @@ QByteArray CloudVoiceIdentity::toJson() const {
 
 void CloudVoiceIdentity::validate() const {
     // An empty text is no URL either.
-    if (m_apiBase.isEmpty() || !UrlParts::split(m_apiBase))
-        throw CloudVoiceError(QStringLiteral("Invalid saved voice account."));
+    if (m_apiBase.isEmpty() || !UrlParts::split(m_apiBase)) throw CloudVoiceError(QStringLiteral("Invalid saved voice account."));
     checkIdentity(m_apiBase, m_bundleID, m_tenantID, m_userID);
 }
 

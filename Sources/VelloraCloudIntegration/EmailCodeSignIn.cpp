@@ -31,7 +31,8 @@ struct Sent {
     std::optional<QString> devCode;
     static Sent fromJson(const QJsonValue& value) {
         const QJsonObject object = record::object(value);
-        return Sent{record::optionalString(object, QString::fromLatin1("email")), record::string(object, QString::fromLatin1("requestId")),
+        return Sent{record::optionalString(object, QString::fromLatin1("email")),
+                    record::string(object, QString::fromLatin1("requestId")),
                     record::optionalString(object, QStringLiteral("devCode"))};
     }
 };
@@ -54,7 +55,8 @@ struct Approved {
     QString callbackUrl;
     static Approved fromJson(const QJsonValue& value) {
         Approved approved{record::string(record::object(value), QStringLiteral("callbackUrl"))};
-        if (approved.callbackUrl.isEmpty() || !UrlParts::split(approved.callbackUrl)) throw DecodingError::dataCorrupted(QStringLiteral("callbackUrl is not a URL"));
+        if (approved.callbackUrl.isEmpty() || !UrlParts::split(approved.callbackUrl))
+            throw DecodingError::dataCorrupted(QStringLiteral("callbackUrl is not a URL"));
         return approved;
     }
 };
@@ -73,9 +75,7 @@ RequestOptions withBrowserToken(notes::JSONValue::Object body, const QString& br
     return options;
 }
 
-notes::JSONValue::Object objectOf(const QJsonObject& object) {
-    return *notes::JSONValue::fromQJsonValue(object).object();
-}
+notes::JSONValue::Object objectOf(const QJsonObject& object) { return *notes::JSONValue::fromQJsonValue(object).object(); }
 
 RequestOptions loginOptions(const QString& address) {
     return unauthenticated({{QStringLiteral("email"), notes::JSONValue(address)}});
@@ -88,8 +88,9 @@ RequestOptions verifyOptions(const EmailCodeRequest& request, const QString& dig
 }
 
 RequestOptions approvalOptions(const QString& requestId, const QString& browserToken) {
-    return withBrowserToken({{QStringLiteral("requestId"), notes::JSONValue(requestId)}, {QStringLiteral("approve"), notes::JSONValue(true)}},
-                            browserToken);
+    return withBrowserToken(
+        {{QStringLiteral("requestId"), notes::JSONValue(requestId)}, {QStringLiteral("approve"), notes::JSONValue(true)}},
+        browserToken);
 }
 
 } // namespace
@@ -114,7 +115,7 @@ QCoro::Task<EmailCodeRequest> EmailCodeSignIn::requestCode(ProductService servic
 }
 
 QCoro::Task<AccountSession> EmailCodeSignIn::verify(ProductService service, EmailCodeRequest request, QString code,
-                                                   std::stop_token stop) {
+                                                    std::stop_token stop) {
     const QString digits = EmailCodeText::sanitizedCode(code);
     if (digits.size() < 6) throw EmailCodeError(EmailCodeError::Kind::mismatch, EmailCodeText::shortCode);
     Verified verified;
@@ -156,16 +157,17 @@ QCoro::Task<AccountSession> EmailCodeSignIn::connect(ProductService service, QSt
     const QString challenge = NativeSignInHandshake::codeChallenge(verifier);
     const QString redirectUri = service.configuration().callbackURI();
 
-    const RequestOptions startOptions = unauthenticated(objectOf(NativeSignInHandshake::startBody(challenge, state, redirectUri)));
+    const RequestOptions startOptions =
+        unauthenticated(objectOf(NativeSignInHandshake::startBody(challenge, state, redirectUri)));
     const Started started =
         co_await service.request<Started>(QString::fromLatin1("POST"), QString::fromLatin1("auth/native/start"), startOptions);
     const RequestOptions approveOptions = approvalOptions(started.requestId, browserToken);
-    const Approved approved =
-        co_await service.request<Approved>(QString::fromLatin1("POST"), QString::fromLatin1("auth/native/approve"), approveOptions);
+    const Approved approved = co_await service.request<Approved>(QString::fromLatin1("POST"),
+                                                                 QString::fromLatin1("auth/native/approve"), approveOptions);
     const QString callbackCode = NativeSignInHandshake::callbackCode(approved.callbackUrl, service.configuration().bundleID(),
                                                                      state, NativeSignInHandshake::Road::emailCode);
-    const RequestOptions exchangeOptions =
-        unauthenticated(objectOf(NativeSignInHandshake::exchangeBody(started.requestId, callbackCode, verifier, state, redirectUri)));
+    const RequestOptions exchangeOptions = unauthenticated(
+        objectOf(NativeSignInHandshake::exchangeBody(started.requestId, callbackCode, verifier, state, redirectUri)));
     co_return co_await service.request<AccountSession>(QString::fromLatin1("POST"), QString::fromLatin1("auth/native/exchange"),
                                                        exchangeOptions);
 }

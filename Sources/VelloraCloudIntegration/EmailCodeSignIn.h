@@ -16,7 +16,7 @@ namespace vellora {
 struct EmailCodeRequest {
     QString email;
     QString requestId;
-    std::optional<QString> developmentCode;  // development flavour only
+    std::optional<QString> developmentCode; // development flavour only
 
     bool operator==(const EmailCodeRequest&) const = default;
 };

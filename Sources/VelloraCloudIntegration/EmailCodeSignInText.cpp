@@ -37,23 +37,31 @@ QString sanitizedCode(const QString& text) {
 
 EmailCodeError codeRequestFailure(const CloudError& error) {
     switch (error.status()) {
-    case 0: return {Kind::network, error.message()};
+    case 0:
+        return {Kind::network, error.message()};
     case 400:
-    case 422: return {Kind::invalidEmail, invalidAddress};
-    case 429: return {Kind::tooSoon, sentRecently};
-    default: return {Kind::unavailable, unavailable};
+    case 422:
+        return {Kind::invalidEmail, invalidAddress};
+    case 429:
+        return {Kind::tooSoon, sentRecently};
+    default:
+        return {Kind::unavailable, unavailable};
     }
 }
 
 EmailCodeError codeCheckFailure(const CloudError& error) {
     switch (error.status()) {
-    case 0: return {Kind::network, error.message()};
+    case 0:
+        return {Kind::network, error.message()};
     case 400:
     case 401:
     case 403:
-    case 422: return {Kind::mismatch, wrongCode};
-    case 429: return {Kind::tooSoon, tooManyAttempts};
-    default: return {Kind::unavailable, unavailable};
+    case 422:
+        return {Kind::mismatch, wrongCode};
+    case 429:
+        return {Kind::tooSoon, tooManyAttempts};
+    default:
+        return {Kind::unavailable, unavailable};
     }
 }
 

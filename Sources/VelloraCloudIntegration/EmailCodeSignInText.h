@@ -14,7 +14,8 @@ namespace EmailCodeText {
 
 inline const QString invalidAddress = QStringLiteral("Enter a valid email address.");
 inline const QString shortCode = QStringLiteral("Enter the six-digit code from the email.");
-inline const QString wrongCode = QString::fromUtf8("That code didn\u2019t match. Check the newest email from Vellora and try again.");
+inline const QString wrongCode =
+    QString::fromUtf8("That code didn\u2019t match. Check the newest email from Vellora and try again.");
 inline const QString sentRecently = QStringLiteral("A code was sent a moment ago. Wait a minute, then ask for a new one.");
 inline const QString tooManyAttempts = QStringLiteral("Too many attempts. Wait a minute, then try again.");
 inline const QString unavailable =

@@ -32,8 +32,10 @@ const QString defaultCollection = QStringLiteral("/org/freedesktop/secrets/alias
 
 qint32 statusOf(QKeychain::Error error) {
     switch (error) {
-    case QKeychain::NoError: return LoginKeychain::success;
-    case QKeychain::EntryNotFound: return LoginKeychain::itemNotFound;
+    case QKeychain::NoError:
+        return LoginKeychain::success;
+    case QKeychain::EntryNotFound:
+        return LoginKeychain::itemNotFound;
     case QKeychain::CouldNotDeleteEntry:
     case QKeychain::AccessDeniedByUser:
     case QKeychain::AccessDenied:
@@ -76,8 +78,8 @@ Matches search(const QString& service, const std::optional<QString>& account) {
     // the account name as "user".
     QMap<QString, QString> attributes{{QStringLiteral("server"), service}};
     if (account) attributes.insert(QStringLiteral("user"), *account);
-    QDBusMessage call = QDBusMessage::createMethodCall(secretsService, secretsPath,
-                                                       QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        secretsService, secretsPath, QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
     call << QVariant::fromValue(attributes);
     const QDBusMessage found = QDBusConnection::sessionBus().call(call, QDBus::Block, busLimitMs);
     if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() != 2) return {LoginKeychain::unavailable, {}, {}};
@@ -137,20 +139,20 @@ qint32 removeEveryItem(const QString& service) {
     if (!matches.locked.isEmpty()) return LoginKeychain::locked;
     QDBusConnection bus = QDBusConnection::sessionBus();
     for (const QDBusObjectPath& item : matches.unlocked) {
-        const QDBusMessage removal = QDBusMessage::createMethodCall(secretsService, item.path(),
-                                                                    QStringLiteral("org.freedesktop.Secret.Item"), QStringLiteral("Delete"));
+        const QDBusMessage removal = QDBusMessage::createMethodCall(
+            secretsService, item.path(), QStringLiteral("org.freedesktop.Secret.Item"), QStringLiteral("Delete"));
         const QDBusMessage removed = bus.call(removal, QDBus::Block, busLimitMs);
         if (removed.type() != QDBusMessage::ReplyMessage || removed.arguments().isEmpty()) return LoginKeychain::unavailable;
         // A prompt would ask the user; it is never run.
-        if (qdbus_cast<QDBusObjectPath>(removed.arguments().constFirst()).path() != QLatin1String("/")) return LoginKeychain::locked;
+        if (qdbus_cast<QDBusObjectPath>(removed.arguments().constFirst()).path() != QLatin1String("/"))
+            return LoginKeychain::locked;
     }
     return LoginKeychain::success;
 }
 
 } // namespace
 
-LoginKeychain::LoginKeychain(QString service)
-    : m_service(std::move(service)), m_worker(&keychainWorker()) {}
+LoginKeychain::LoginKeychain(QString service) : m_service(std::move(service)), m_worker(&keychainWorker()) {}
 
 LoginKeychain::ReadResult LoginKeychain::read(const QString& account) const {
     return waitFor(*m_worker, [service = m_service, account](Promise promise) {
@@ -167,27 +169,31 @@ LoginKeychain::ReadResult LoginKeychain::read(const QString& account) const {
 }
 
 qint32 LoginKeychain::write(const QString& account, const QByteArray& data) const {
-    return waitFor(*m_worker, [service = m_service, account, data](Promise promise) {
-        if (const qint32 state = lockState(); state != success) return deliver(promise, state);
-        auto* job = new QKeychain::WritePasswordJob(service);
-        job->setKey(account);
-        job->setBinaryData(data);
-        start(job, promise);
-    }).status;
+    return waitFor(*m_worker,
+                   [service = m_service, account, data](Promise promise) {
+                       if (const qint32 state = lockState(); state != success) return deliver(promise, state);
+                       auto* job = new QKeychain::WritePasswordJob(service);
+                       job->setKey(account);
+                       job->setBinaryData(data);
+                       start(job, promise);
+                   })
+        .status;
 }
 
 qint32 LoginKeychain::remove(const QString& account) const {
-    return waitFor(*m_worker, [service = m_service, account](Promise promise) {
-        if (const qint32 state = lockState(); state != success) return deliver(promise, state);
-        // A copy behind a locked collection could only go after a prompt.
-        const Matches matches = search(service, account);
-        if (matches.status != success) return deliver(promise, matches.status);
-        if (!matches.locked.isEmpty()) return deliver(promise, locked);
-        if (matches.unlocked.isEmpty()) return deliver(promise, itemNotFound);
-        auto* job = new QKeychain::DeletePasswordJob(service);
-        job->setKey(account);
-        start(job, promise);
-    }).status;
+    return waitFor(*m_worker,
+                   [service = m_service, account](Promise promise) {
+                       if (const qint32 state = lockState(); state != success) return deliver(promise, state);
+                       // A copy behind a locked collection could only go after a prompt.
+                       const Matches matches = search(service, account);
+                       if (matches.status != success) return deliver(promise, matches.status);
+                       if (!matches.locked.isEmpty()) return deliver(promise, locked);
+                       if (matches.unlocked.isEmpty()) return deliver(promise, itemNotFound);
+                       auto* job = new QKeychain::DeletePasswordJob(service);
+                       job->setKey(account);
+                       start(job, promise);
+                   })
+        .status;
 }
 
 qint32 LoginKeychain::removeAll() const {

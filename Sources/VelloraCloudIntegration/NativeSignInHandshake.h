@@ -26,8 +26,8 @@ public:
     static QString redirectUri(const QString& bundleIdentifier);
 
     static QJsonObject startBody(const QString& challenge, const QString& state, const QString& redirectUri);
-    static QJsonObject exchangeBody(const QString& requestId, const QString& code, const QString& verifier,
-                                    const QString& state, const QString& redirectUri);
+    static QJsonObject exchangeBody(const QString& requestId, const QString& code, const QString& verifier, const QString& state,
+                                    const QString& redirectUri);
 
     // Checks the callback URL text against the expected scheme (the bundle
     // identifier) and state and returns the code. Throws CloudError with the

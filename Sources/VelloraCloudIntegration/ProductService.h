@@ -93,8 +93,8 @@ public:
     QCoro::Task<BillingCreditCheckout> billingCreditCheckout(std::optional<QString> packID, std::optional<qint64> credits,
                                                              QString operationID,
                                                              std::optional<AccountSession> account = std::nullopt) const;
-    QCoro::Task<BillingCreditCheckoutStatus> billingCreditCheckoutStatus(QString checkoutID,
-                                                                         std::optional<AccountSession> account = std::nullopt) const;
+    QCoro::Task<BillingCreditCheckoutStatus>
+    billingCreditCheckoutStatus(QString checkoutID, std::optional<AccountSession> account = std::nullopt) const;
     static bool validCreditCheckoutID(const QString& text);
 
     // The two voice clients are built from the service, but each belongs to
@@ -125,8 +125,8 @@ private:
 
     // The pipeline without the decoding: `read` is handed the accepted body
     // and may throw, which fails the call like a transport failure.
-    static QCoro::Task<> exchange(ServiceConfiguration configuration, std::shared_ptr<SessionStorage> vault,
-                                  QString method, QString path, RequestOptions options, BodyReader read);
+    static QCoro::Task<> exchange(ServiceConfiguration configuration, std::shared_ptr<SessionStorage> vault, QString method,
+                                  QString path, RequestOptions options, BodyReader read);
 
     ServiceConfiguration m_configuration;
     std::shared_ptr<SessionStorage> m_vault;
@@ -140,8 +140,10 @@ QJsonValue parseResponse(const QByteArray& body);
 
 template <typename Response>
 Response detail::decodeResponse(const QByteArray& body) {
-    if constexpr (std::is_same_v<Response, notes::JSONValue>) return notes::JSONValue::fromJson(body);
-    else return Response::fromJson(parseResponse(body));
+    if constexpr (std::is_same_v<Response, notes::JSONValue>)
+        return notes::JSONValue::fromJson(body);
+    else
+        return Response::fromJson(parseResponse(body));
 }
 
 template <typename Response>

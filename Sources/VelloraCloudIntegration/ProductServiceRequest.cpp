@@ -70,8 +70,7 @@ std::optional<QString> currentRegionIdentifier() {
 // whether any body is read and how much.
 class AnswerReader {
 public:
-    AnswerReader(const QString& method, const QString& path, const QString& label,
-                 std::chrono::steady_clock::time_point start)
+    AnswerReader(const QString& method, const QString& path, const QString& label, std::chrono::steady_clock::time_point start)
         : m_method(method), m_path(path), m_label(label), m_start(start) {}
 
     std::optional<qint64> head(const http::Head& head) {
@@ -79,9 +78,11 @@ public:
         const bool success = m_status >= 200 && m_status <= 299;
         const auto elapsed = DiagnosticLog::milliseconds(m_start);
         if (success)
-            cloudLog().info("Cloud ", Public(m_method), " ", Public(m_label), ": status=", Public(m_status), " ms=", Public(elapsed));
+            cloudLog().info("Cloud ", Public(m_method), " ", Public(m_label), ": status=", Public(m_status),
+                            " ms=", Public(elapsed));
         else
-            cloudLog().error("Cloud ", Public(m_method), " ", Public(m_label), ": status=", Public(m_status), " ms=", Public(elapsed));
+            cloudLog().error("Cloud ", Public(m_method), " ", Public(m_label), ": status=", Public(m_status),
+                             " ms=", Public(elapsed));
         if (success) return successBodyLimit;
         if (m_status == 409 || isCheckoutRefusal()) {
             // Only the first 16,384 bytes of an error body are read.
@@ -109,8 +110,8 @@ public:
                 std::optional<QString> reason;
                 if (error.details && error.details->reason && ServiceRefusal::isAcceptedReason(*error.details->reason))
                     reason = error.details->reason;
-                throw CloudError(QStringLiteral("Credit purchases are not available right now."), 403, error.code,
-                                 error.message, reason);
+                throw CloudError(QStringLiteral("Credit purchases are not available right now."), 403, error.code, error.message,
+                                 reason);
             }
         }
         if (m_status == 401 || m_status == 403) throw CloudError(QStringLiteral("Sign in again to continue."), m_status);
@@ -145,12 +146,10 @@ private:
 
 } // namespace
 
-QJsonValue detail::parseResponse(const QByteArray& body) {
-    return record::parse(body);
-}
+QJsonValue detail::parseResponse(const QByteArray& body) { return record::parse(body); }
 
-QCoro::Task<> ProductService::exchange(ServiceConfiguration configuration, std::shared_ptr<SessionStorage> vault,
-                                       QString method, QString path, RequestOptions options, BodyReader read) {
+QCoro::Task<> ProductService::exchange(ServiceConfiguration configuration, std::shared_ptr<SessionStorage> vault, QString method,
+                                       QString path, RequestOptions options, BodyReader read) {
     // The path stays under the service base: no "..", no absolute path, no
     // reference that brings its own scheme or host.
     if (path.contains(QStringLiteral("..")) || path.startsWith(QLatin1Char('/'))) throw invalidRequest();
@@ -166,8 +165,7 @@ QCoro::Task<> ProductService::exchange(ServiceConfiguration configuration, std::
     request.timeout = exchangeTimeout;
 
     if (options.idempotencyKey) {
-        if (!isUuidText(*options.idempotencyKey))
-            throw CloudError(QStringLiteral("Invalid billing request identifier."));
+        if (!isUuidText(*options.idempotencyKey)) throw CloudError(QStringLiteral("Invalid billing request identifier."));
         request.headers.append(http::Header("Idempotency-Key", options.idempotencyKey->toLatin1()));
     }
     request.headers.append(http::Header("Accept", "application/json"));
@@ -182,7 +180,8 @@ QCoro::Task<> ProductService::exchange(ServiceConfiguration configuration, std::
         request.headers.append(http::Header("Content-Type", "application/json"));
     }
     std::optional<QString> token;
-    if (options.bearer) token = options.bearer;
+    if (options.bearer)
+        token = options.bearer;
     else if (options.authenticated) {
         token = vault->credential();
         if (!token) throw signInToContinue();
@@ -210,8 +209,8 @@ QCoro::Task<> ProductService::exchange(ServiceConfiguration configuration, std::
         if (error.kind() == http::ExchangeError::Kind::notHttp)
             throw CloudError(QStringLiteral("The service returned an invalid response."));
         cloudLog().error("Cloud ", Public(method), " ", Public(label), " transport failed after ",
-                         Public(DiagnosticLog::milliseconds(start)), " ms: ",
-                         ErrorValue(CloudTransportError(error.networkError()), false));
+                         Public(DiagnosticLog::milliseconds(start)),
+                         " ms: ", ErrorValue(CloudTransportError(error.networkError()), false));
         throw CloudError(QStringLiteral("Could not connect to Vellora. Check your connection and try again."));
     }
     try {

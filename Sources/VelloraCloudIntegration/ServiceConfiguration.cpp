@@ -14,9 +14,7 @@ QUrl notesClientBase(const QString& base, bool allowHTTPLoopback) {
     return client.apiBase();
 }
 
-CloudError configurationError() {
-    return CloudError(QStringLiteral("Invalid application service configuration."));
-}
+CloudError configurationError() { return CloudError(QStringLiteral("Invalid application service configuration.")); }
 
 } // namespace
 

@@ -114,8 +114,7 @@ void SessionVault::clear() {
         // Nothing is named, but an item left by an earlier account must not
         // outlive a sign-out. A locked keyring is left alone here.
         const qint32 status = m_keychain.removeAll();
-        if (status != LoginKeychain::success)
-            authLog().error("Session could not be removed: Keychain status=", Public(status));
+        if (status != LoginKeychain::success) authLog().error("Session could not be removed: Keychain status=", Public(status));
     }
     m_defaults->remove(accountKey());
     m_defaults->sync();

@@ -43,7 +43,7 @@ private:
     std::optional<QString> savedAccount() const;
     void setToken(std::optional<QString> token);
 
-    mutable std::mutex m_lock;  // guards m_token only
+    mutable std::mutex m_lock; // guards m_token only
     std::optional<QString> m_token;
     const QString m_service;
     const std::shared_ptr<UserDefaults> m_defaults;

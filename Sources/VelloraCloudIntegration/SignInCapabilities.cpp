@@ -28,7 +28,8 @@ SignInCapabilities SignInCapabilities::fromJSON(const notes::JSONValue& answer) 
 }
 
 QCoro::Task<SignInCapabilities> SignInCapabilities::read(ProductService service) {
-    const notes::JSONValue answer = co_await service.request<notes::JSONValue>(QString::fromLatin1("GET"), QString::fromLatin1("auth/capabilities"));
+    const notes::JSONValue answer =
+        co_await service.request<notes::JSONValue>(QString::fromLatin1("GET"), QString::fromLatin1("auth/capabilities"));
     co_return fromJSON(answer);
 }
 

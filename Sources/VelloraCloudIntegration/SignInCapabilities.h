@@ -8,7 +8,6 @@
 
 namespace vellora {
 
-
 // Which sign-in methods the service offers, read from "auth/capabilities".
 // Reading never fails on the answer's shape: whatever is missing or of
 // another kind counts as not offered.

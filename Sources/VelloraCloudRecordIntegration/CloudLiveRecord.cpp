@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QUuid>
 
-
 namespace vellora {
 
 using cloudrecord::refuse;
@@ -24,7 +23,8 @@ bool isRecordName(const QString& name) {
 
 CloudLiveRecordManifest readAndCheck(const QString& folder, const CloudVoiceIdentity& identity, const QString& localID) {
     CloudRecordFiles::directory(folder, false);
-    const QByteArray bytes = CloudRecordFiles::read(folder + QLatin1Char('/') + manifestName, CloudLiveRecord::maximumManifestBytes);
+    const QByteArray bytes =
+        CloudRecordFiles::read(folder + QLatin1Char('/') + manifestName, CloudLiveRecord::maximumManifestBytes);
     CloudLiveRecordManifest manifest = CloudLiveRecordManifest::decode(bytes);
     if (manifest.version != 1 || manifest.localID != localID || manifest.identity != identity
         || std::ssize(manifest.turns) > CloudLiveRecord::maximumTurns)

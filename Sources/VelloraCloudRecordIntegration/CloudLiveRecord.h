@@ -41,8 +41,7 @@ public:
     static QString liveRoot(const QString& root);
     static std::unique_ptr<CloudLiveRecord> create(const QString& root, const CloudVoiceIdentity& identity,
                                                    const QString& language, const QDateTime& now);
-    static std::unique_ptr<CloudLiveRecord> open(const QString& root, const CloudVoiceIdentity& identity,
-                                                 const QString& localID);
+    static std::unique_ptr<CloudLiveRecord> open(const QString& root, const CloudVoiceIdentity& identity, const QString& localID);
     // Newest first by createdAt; unreadable records last, with the
     // storage-recovery sentence. Missing "Live": empty, nothing created.
     static std::vector<CloudLiveRecordListing> list(const QString& root, const CloudVoiceIdentity& identity);

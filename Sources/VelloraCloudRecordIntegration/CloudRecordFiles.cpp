@@ -82,14 +82,16 @@ void directory(const QString& folder, bool create) {
         using Kind = files::FolderFault::Kind;
         switch (fault.kind) {
         case Kind::redirected:
-        case Kind::notFolder: refuse(redirected);
+        case Kind::notFolder:
+            refuse(redirected);
         case Kind::inspect:
             if (fault.error == ENOENT) throw FolderMissing{};
             refuse(couldNotOpen);
         case Kind::notOwned:
         case Kind::create:
         case Kind::sync:
-        case Kind::protect: refuse(couldNotOpen);
+        case Kind::protect:
+            refuse(couldNotOpen);
         }
         refuse(couldNotOpen);
     };
@@ -108,8 +110,7 @@ void directory(const QString& folder, bool create) {
     }
 
     struct stat info {};
-    if (::lstat(nativePath(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || !isPrivate(info))
-        refuse(notPrivate);
+    if (::lstat(nativePath(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || !isPrivate(info)) refuse(notPrivate);
     if (!create) return;
     syncFolderOrRefuse(standardised);
     const QString parent = QFileInfo(standardised).path();
@@ -118,8 +119,7 @@ void directory(const QString& folder, bool create) {
 
 void check(int descriptor) {
     struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 || !isPrivate(info))
-        refuse(couldNotOpen);
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 || !isPrivate(info)) refuse(couldNotOpen);
 }
 
 void validateFile(const QString& path) {
@@ -142,10 +142,12 @@ void atomic(QByteArrayView bytes, const QString& target) {
         switch (stage) {
         case Stage::create:
         case Stage::rename:
-        case Stage::syncFolder: refuse(couldNotOpen);
+        case Stage::syncFolder:
+            refuse(couldNotOpen);
         case Stage::write:
         case Stage::sync:
-        case Stage::close: return;
+        case Stage::close:
+            return;
         }
     });
     file.write(bytes);

@@ -93,8 +93,8 @@ std::shared_ptr<CloudRecordJournal> make(const QString& root, const CloudVoiceId
 
 CloudRecordJournal::CloudRecordJournal(QString directory, QString localID, CloudVoiceIdentity identity,
                                        std::unique_ptr<CloudRecordOwnership> ownership)
-    : m_directory(std::move(directory)), m_audioDirectory(m_directory + QStringLiteral("/Audio")),
-      m_localID(std::move(localID)), m_identity(std::move(identity)), m_ownership(std::move(ownership)),
+    : m_directory(std::move(directory)), m_audioDirectory(m_directory + QStringLiteral("/Audio")), m_localID(std::move(localID)),
+      m_identity(std::move(identity)), m_ownership(std::move(ownership)),
       m_queue(std::make_unique<SerialQueue>(QStringLiteral("CloudRecordJournal"))) {}
 
 CloudRecordJournal::~CloudRecordJournal() = default;
@@ -137,8 +137,7 @@ std::vector<CloudRecordListing> CloudRecordJournal::list(const QString& root, co
     CloudRecordFiles::directory(account, true);
     QStringList names = journalNames(account);
     std::sort(names.begin(), names.end(), std::greater<>());
-    if (names.size() > maximumJournals)
-        refuse("There are too many saved cloud recording journals. Original files were kept.");
+    if (names.size() > maximumJournals) refuse("There are too many saved cloud recording journals. Original files were kept.");
 
     return cloudrecord::readListings<CloudRecordListing>(
         names, [&](const QString& name) { return read(account + QLatin1Char('/') + name, identity, name); });

@@ -83,8 +83,8 @@ QCoro::Task<void> CloudRecordJournal::bind(CloudVoiceSession session) {
 QCoro::Task<std::unique_ptr<CaptureAudioJournal>> CloudRecordJournal::beginCapture() {
     auto work = [this] {
         const CloudRecordManifest manifest = current();
-        if (!manifest.sessionID || manifest.remoteOnly || manifest.seal || manifest.closeInputRequested
-            || manifest.inputClosed || manifest.cancellationRequested || manifest.cancelled)
+        if (!manifest.sessionID || manifest.remoteOnly || manifest.seal || manifest.closeInputRequested || manifest.inputClosed
+            || manifest.cancellationRequested || manifest.cancelled)
             refuse("This cloud recording is no longer accepting audio. Start a new session or recover its saved source.");
         CloudRecordFiles::directory(m_audioDirectory, true);
         return std::make_unique<CaptureAudioJournal>(m_audioDirectory, QUuid::fromString(m_localID), manifest.language);
@@ -153,7 +153,8 @@ QCoro::Task<void> CloudRecordJournal::markVerified(CloudVoiceSource source) {
         constexpr const char* mismatch = "The verification receipt does not match this recording. Its source was kept.";
         if (!manifest.seal) refuse(mismatch);
         const auto& parts = manifest.seal->parts;
-        const auto part = std::find_if(parts.begin(), parts.end(), [&](const CloudRecordPart& p) { return p.manifest.sourceId == source.id; });
+        const auto part =
+            std::find_if(parts.begin(), parts.end(), [&](const CloudRecordPart& p) { return p.manifest.sourceId == source.id; });
         if (part == parts.end()) refuse(mismatch);
         const bool matches = manifest.sessionID && source.sessionId == *manifest.sessionID && source.isVerified()
                              && source.ordinal == part->manifest.ordinal && source.byteLength == part->manifest.byteLength

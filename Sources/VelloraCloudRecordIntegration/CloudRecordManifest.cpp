@@ -19,12 +19,11 @@ QJsonObject identityJson(const CloudVoiceIdentity& identity) {
 
 QJsonObject partJson(const CloudRecordPart& part) {
     const CloudVoiceSourceManifest& m = part.manifest;
-    return {{QStringLiteral("manifest"),
-             QJsonObject{{QStringLiteral("sourceId"), m.sourceId},
-                         {QStringLiteral("ordinal"), m.ordinal},
-                         {QStringLiteral("byteLength"), m.byteLength},
-                         {QStringLiteral("sha256"), m.sha256},
-                         {QStringLiteral("contentType"), m.contentType}}},
+    return {{QStringLiteral("manifest"), QJsonObject{{QStringLiteral("sourceId"), m.sourceId},
+                                                     {QStringLiteral("ordinal"), m.ordinal},
+                                                     {QStringLiteral("byteLength"), m.byteLength},
+                                                     {QStringLiteral("sha256"), m.sha256},
+                                                     {QStringLiteral("contentType"), m.contentType}}},
             {QStringLiteral("startByte"), part.startByte},
             {QStringLiteral("endByte"), part.endByte},
             {QStringLiteral("pcmSHA256"), part.pcmSHA256}};
@@ -107,9 +106,9 @@ CloudRecordManifest CloudRecordManifest::decode(const QByteArray& json) {
         .cancelled = record::boolean(object, QStringLiteral("cancelled")),
     };
     if (const auto seal = record::optionalObject(object, QStringLiteral("seal"))) {
-        manifest.seal = CloudRecordSeal{record::integer(*seal, QStringLiteral("bytes")),
-                                        record::string(*seal, QStringLiteral("sha256")),
-                                        record::list<CloudRecordPart>(*seal, QStringLiteral("parts"), partFrom)};
+        manifest.seal =
+            CloudRecordSeal{record::integer(*seal, QStringLiteral("bytes")), record::string(*seal, QStringLiteral("sha256")),
+                            record::list<CloudRecordPart>(*seal, QStringLiteral("parts"), partFrom)};
     }
     return manifest;
 }

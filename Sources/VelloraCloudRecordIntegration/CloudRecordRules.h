@@ -30,8 +30,9 @@ std::vector<Listing> readListings(const QStringList& names, Read read) {
         try {
             listings.push_back({name, read(name), std::nullopt});
         } catch (const std::exception&) {
-            listings.push_back({name, std::nullopt,
-                                QStringLiteral("This recording needs storage recovery. Its original files were kept on this computer.")});
+            listings.push_back(
+                {name, std::nullopt,
+                 QStringLiteral("This recording needs storage recovery. Its original files were kept on this computer.")});
         }
     }
     std::stable_sort(listings.begin(), listings.end(), [](const Listing& a, const Listing& b) {

@@ -21,8 +21,7 @@ namespace vellora::cloudrecord {
 
 // The sentence of a folder or file that cannot be opened, checked or
 // replaced, and of a journal that breaks its structural rules.
-inline constexpr const char* couldNotOpen =
-    "The saved cloud recording could not be opened. Its original files were kept.";
+inline constexpr const char* couldNotOpen = "The saved cloud recording could not be opened. Its original files were kept.";
 
 [[noreturn]] inline void refuse(const char* sentence) { throw CloudRecordStorageError(QString::fromUtf8(sentence)); }
 

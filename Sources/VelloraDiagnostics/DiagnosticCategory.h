@@ -29,10 +29,9 @@ enum class DiagnosticLevel { debug, info, notice, error, fault };
 
 namespace diagnostic_category {
 inline constexpr std::array allCases{
-    DiagnosticCategory::capture, DiagnosticCategory::talkAudio, DiagnosticCategory::vad,
-    DiagnosticCategory::speech,  DiagnosticCategory::talk,      DiagnosticCategory::organizer,
-    DiagnosticCategory::cloud,   DiagnosticCategory::auth,      DiagnosticCategory::storage,
-    DiagnosticCategory::updates, DiagnosticCategory::app,       DiagnosticCategory::cloudTalk,
+    DiagnosticCategory::capture, DiagnosticCategory::talkAudio, DiagnosticCategory::vad,   DiagnosticCategory::speech,
+    DiagnosticCategory::talk,    DiagnosticCategory::organizer, DiagnosticCategory::cloud, DiagnosticCategory::auth,
+    DiagnosticCategory::storage, DiagnosticCategory::updates,   DiagnosticCategory::app,   DiagnosticCategory::cloudTalk,
 };
 } // namespace diagnostic_category
 

@@ -61,7 +61,8 @@ QString hardwareModel() {
 }
 
 void makeFolder(const QString& path) {
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0) throwFileError(QStringLiteral("Could not create a folder"), path, errno);
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+        throwFileError(QStringLiteral("Could not create a folder"), path, errno);
 }
 
 void writeNewFile(const QString& path, const QByteArray& bytes) {
@@ -90,7 +91,8 @@ void copyFileOnce(const QString& from, const QString& to, bool& created) {
     Descriptor in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in.isOpen()) throwFileError(QStringLiteral("Could not read a file"), from, errno);
     struct stat info {};
-    if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) throwFileError(QStringLiteral("Could not read a file"), from, EINVAL);
+    if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        throwFileError(QStringLiteral("Could not read a file"), from, EINVAL);
     Descriptor out(::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.isOpen()) throwFileError(QStringLiteral("Could not create a file"), to, errno);
     created = true;
@@ -155,7 +157,8 @@ void placeAtDestination(const QString& zipPath, const QString& destination) {
         throwFileError(QStringLiteral("Could not replace the file"), destination, errno);
     try {
         copyFile(zipPath, destination);
-        if (::chmod(native.constData(), 0600) != 0) throwFileError(QStringLiteral("Could not protect the file"), destination, errno);
+        if (::chmod(native.constData(), 0600) != 0)
+            throwFileError(QStringLiteral("Could not protect the file"), destination, errno);
     } catch (const FileError&) {
         // No partial archive stays where the user expects a whole one.
         (void)::unlink(native.constData());
@@ -188,7 +191,8 @@ DiagnosticExport::Receipt DiagnosticExport::exportTo(const QString& destination,
     // A fresh private folder (0700) with an unguessable name, removed on
     // every way out of this function.
     QTemporaryDir staging(QDir::tempPath() + QStringLiteral("/vl-diagnostics-XXXXXX"));
-    if (!staging.isValid()) throwFileError(QStringLiteral("Could not create the staging folder"), QDir::tempPath(), errno ? errno : EIO);
+    if (!staging.isValid())
+        throwFileError(QStringLiteral("Could not create the staging folder"), QDir::tempPath(), errno ? errno : EIO);
     (void)::chmod(QFile::encodeName(staging.path()).constData(), 0700);
     const QString folder = staging.path() + QLatin1Char('/') + archiveFolderName;
     makeFolder(folder);
@@ -257,8 +261,8 @@ DiagnosticExport::Section DiagnosticExport::environment() {
     summary[QStringLiteral("build")] = orUnknown(build::buildNumber);
     summary[QStringLiteral("commit")] = orUnknown(build::commit);
     summary[QStringLiteral("flavor")] = orUnknown(build::flavor);
-    summary[QStringLiteral("operatingSystem")] = QSysInfo::prettyProductName() + QStringLiteral(" (kernel ") + QSysInfo::kernelVersion()
-                                                 + QStringLiteral(")");
+    summary[QStringLiteral("operatingSystem")] =
+        QSysInfo::prettyProductName() + QStringLiteral(" (kernel ") + QSysInfo::kernelVersion() + QStringLiteral(")");
     summary[QStringLiteral("hardwareModel")] = hardwareModel();
     const double memory = double(::sysconf(_SC_PHYS_PAGES)) * double(::sysconf(_SC_PAGESIZE));
     summary[QStringLiteral("physicalMemoryGB")] = oneDecimal(std::max(memory, 0.0) / 1073741824.0);
@@ -287,9 +291,11 @@ QStringList DiagnosticExport::crashReports(const QString& folder, const QString&
     if (executableName.isEmpty() || folder.isEmpty()) return {};
     QDir directory(folder);
     if (!directory.exists()) return {};
-    const QStringList names = directory.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList names =
+        directory.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     const qint64 cutoff = now.toSecsSinceEpoch() - 2'592'000;
-    static const QStringList extensions{QStringLiteral("ips"), QStringLiteral("crash"), QStringLiteral("hang"), QStringLiteral("diag")};
+    static const QStringList extensions{QStringLiteral("ips"), QStringLiteral("crash"), QStringLiteral("hang"),
+                                        QStringLiteral("diag")};
 
     struct Candidate {
         QString path;
@@ -308,7 +314,8 @@ QStringList DiagnosticExport::crashReports(const QString& folder, const QString&
         if (info.st_mtim.tv_sec < cutoff) continue;
         kept.push_back({path, qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec});
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Candidate& a, const Candidate& b) { return a.modifiedNs > b.modifiedNs; });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.modifiedNs > b.modifiedNs; });
     QStringList result;
     for (size_t i = 0; i < kept.size() && i < size_t(maximumCrashReports); ++i) result.append(kept[i].path);
     return result;

@@ -179,8 +179,7 @@ DiagnosticFileLog& DiagnosticFileLog::shared() {
 }
 
 DiagnosticFileLog::DiagnosticFileLog(bool echo, int echoDescriptor)
-    : m_state(std::make_unique<State>()),
-      m_intake(std::make_unique<Intake>()),
+    : m_state(std::make_unique<State>()), m_intake(std::make_unique<Intake>()),
       m_queue(std::make_unique<SerialQueue>(QStringLiteral("com.dunmere.vellora.diagnostics-file"))) {
     m_state->echo = echo;
     m_state->echoDescriptor = echoDescriptor;
@@ -217,7 +216,8 @@ void DiagnosticFileLog::start(const QString& directory) {
     if (failure) std::rethrow_exception(failure);
 }
 
-void DiagnosticFileLog::append(DiagnosticLevel level, DiagnosticCategory category, QString text, std::shared_ptr<UnifiedLogSink> forward) {
+void DiagnosticFileLog::append(DiagnosticLevel level, DiagnosticCategory category, QString text,
+                               std::shared_ptr<UnifiedLogSink> forward) {
     std::lock_guard lock(m_intake->mutex);
     m_intake->lines.push_back({level, category, std::move(text), std::move(forward)});
     if (m_intake->drainQueued) return;

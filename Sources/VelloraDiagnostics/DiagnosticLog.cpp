@@ -27,7 +27,8 @@ const QString& DiagnosticLog::subsystem() {
 
 std::uint64_t DiagnosticLog::milliseconds(std::chrono::steady_clock::time_point since) noexcept {
     using std::chrono::nanoseconds;
-    const auto now = std::uint64_t(std::chrono::duration_cast<nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+    const auto now =
+        std::uint64_t(std::chrono::duration_cast<nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
     const auto then = std::uint64_t(std::chrono::duration_cast<nanoseconds>(since.time_since_epoch()).count());
     return (now - then) / 1'000'000u;
 }

@@ -36,15 +36,25 @@ public:
     void fault(const DiagnosticMessage& message) const { write(DiagnosticLevel::fault, message.text()); }
 
     template <typename... Parts>
-    void debug(const Parts&... parts) const { write(DiagnosticLevel::debug, DiagnosticMessage::make(parts...).takeText()); }
+    void debug(const Parts&... parts) const {
+        write(DiagnosticLevel::debug, DiagnosticMessage::make(parts...).takeText());
+    }
     template <typename... Parts>
-    void info(const Parts&... parts) const { write(DiagnosticLevel::info, DiagnosticMessage::make(parts...).takeText()); }
+    void info(const Parts&... parts) const {
+        write(DiagnosticLevel::info, DiagnosticMessage::make(parts...).takeText());
+    }
     template <typename... Parts>
-    void notice(const Parts&... parts) const { write(DiagnosticLevel::notice, DiagnosticMessage::make(parts...).takeText()); }
+    void notice(const Parts&... parts) const {
+        write(DiagnosticLevel::notice, DiagnosticMessage::make(parts...).takeText());
+    }
     template <typename... Parts>
-    void error(const Parts&... parts) const { write(DiagnosticLevel::error, DiagnosticMessage::make(parts...).takeText()); }
+    void error(const Parts&... parts) const {
+        write(DiagnosticLevel::error, DiagnosticMessage::make(parts...).takeText());
+    }
     template <typename... Parts>
-    void fault(const Parts&... parts) const { write(DiagnosticLevel::fault, DiagnosticMessage::make(parts...).takeText()); }
+    void fault(const Parts&... parts) const {
+        write(DiagnosticLevel::fault, DiagnosticMessage::make(parts...).takeText());
+    }
 
     void log(DiagnosticLevel level, const DiagnosticMessage& message) const { write(level, message.text()); }
 

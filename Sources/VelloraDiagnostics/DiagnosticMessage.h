@@ -46,13 +46,19 @@ struct DiagnosticValue {
 };
 
 template <typename T>
-DiagnosticValue<T> Public(const T& value) { return {value, DiagnosticPrivacy::Public}; }
+DiagnosticValue<T> Public(const T& value) {
+    return {value, DiagnosticPrivacy::Public};
+}
 // A private value keeps nothing of the value, so any type may be marked.
 struct DiagnosticPrivateValue {};
 template <typename T>
-DiagnosticPrivateValue Private(const T&) { return {}; }
+DiagnosticPrivateValue Private(const T&) {
+    return {};
+}
 template <typename T>
-DiagnosticValue<T> Hashed(const T& value) { return {value, DiagnosticPrivacy::Hash}; }
+DiagnosticValue<T> Hashed(const T& value) {
+    return {value, DiagnosticPrivacy::Hash};
+}
 
 struct DiagnosticErrorValue {
     const std::exception& error;
@@ -100,7 +106,9 @@ public:
         StringInterpolation(qsizetype literalLength, qsizetype interpolations);
 
         template <std::size_t N>
-        void appendLiteral(const char (&literal)[N]) { appendUtf8(literal, qsizetype(N) - 1); }
+        void appendLiteral(const char (&literal)[N]) {
+            appendUtf8(literal, qsizetype(N) - 1);
+        }
 
         template <typename T>
         void appendInterpolation(const DiagnosticValue<T>& marked);
@@ -118,9 +126,13 @@ public:
         void appendUtf8(const char* literal, qsizetype length);
 
         template <std::size_t N>
-        void append(const char (&literal)[N]) { appendLiteral(literal); }
+        void append(const char (&literal)[N]) {
+            appendLiteral(literal);
+        }
         template <typename T>
-        void append(const DiagnosticValue<T>& marked) { appendInterpolation(marked); }
+        void append(const DiagnosticValue<T>& marked) {
+            appendInterpolation(marked);
+        }
         void append(const DiagnosticPrivateValue& value) { appendInterpolation(value); }
         void append(const DiagnosticErrorValue& error) { appendInterpolation(error); }
 
@@ -138,12 +150,14 @@ inline DiagnosticMessage::DiagnosticMessage(StringInterpolation&& builder) : m_t
 namespace diagnostic_detail {
 
 template <typename T>
-concept Integer = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char8_t>
-                  && !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>;
+concept Integer =
+    std::integral<T> && !std::same_as<
+        T,
+        bool> && !std::same_as<T, char> && !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>;
 
 template <typename T>
-concept Utf8Text = std::same_as<T, std::string> || std::same_as<T, std::string_view> || std::same_as<T, const char*>
-                   || std::same_as<T, char*> || (std::is_array_v<T> && std::same_as<std::remove_extent_t<T>, char>);
+concept Utf8Text = std::same_as<T, std::string> || std::same_as<T, std::string_view> || std::same_as<
+    T, const char*> || std::same_as<T, char*> ||(std::is_array_v<T>&& std::same_as<std::remove_extent_t<T>, char>);
 
 template <typename T>
 concept QtText = std::same_as<T, QString> || std::same_as<T, QStringView> || std::same_as<T, QLatin1String>;
@@ -156,30 +170,47 @@ QString uuidText(const QUuid& value);
 
 template <typename T>
 std::string_view utf8View(const T& value) {
-    if constexpr (std::is_array_v<T>) return std::string_view(value);
-    else if constexpr (std::is_pointer_v<T>) return value ? std::string_view(value) : std::string_view();
-    else return std::string_view(value);
+    if constexpr (std::is_array_v<T>)
+        return std::string_view(value);
+    else if constexpr (std::is_pointer_v<T>)
+        return value ? std::string_view(value) : std::string_view();
+    else
+        return std::string_view(value);
 }
 
 // The text of a non-textual value.
 template <typename T>
 QString valueText(const T& value) {
-    if constexpr (std::same_as<T, bool>) return boolText(value);
-    else if constexpr (Integer<T> && std::is_signed_v<T>) return integerText(static_cast<long long>(value));
-    else if constexpr (Integer<T>) return integerText(static_cast<unsigned long long>(value));
-    else if constexpr (std::floating_point<T>) return doubleText(static_cast<double>(value));
-    else if constexpr (std::same_as<T, QUuid>) return uuidText(value);
-    else static_assert(sizeof(T) == 0, "this value type cannot be logged; convert it to text or a number first");
+    if constexpr (std::same_as<T, bool>)
+        return boolText(value);
+    else if constexpr (Integer<T> && std::is_signed_v<T>)
+        return integerText(static_cast<long long>(value));
+    else if constexpr (Integer<T>)
+        return integerText(static_cast<unsigned long long>(value));
+    else if constexpr (std::floating_point<T>)
+        return doubleText(static_cast<double>(value));
+    else if constexpr (std::same_as<T, QUuid>)
+        return uuidText(value);
+    else
+        static_assert(sizeof(T) == 0, "this value type cannot be logged; convert it to text or a number first");
 }
 
 template <typename T>
-constexpr qsizetype literalLength(const T&) { return 0; }
+constexpr qsizetype literalLength(const T&) {
+    return 0;
+}
 template <std::size_t N>
-constexpr qsizetype literalLength(const char (&)[N]) { return qsizetype(N) - 1; }
+constexpr qsizetype literalLength(const char (&)[N]) {
+    return qsizetype(N) - 1;
+}
 template <typename T>
-constexpr qsizetype interpolationCount(const T&) { return 1; }
+constexpr qsizetype interpolationCount(const T&) {
+    return 1;
+}
 template <std::size_t N>
-constexpr qsizetype interpolationCount(const char (&)[N]) { return 0; }
+constexpr qsizetype interpolationCount(const char (&)[N]) {
+    return 0;
+}
 
 } // namespace diagnostic_detail
 
@@ -191,16 +222,24 @@ void DiagnosticMessage::StringInterpolation::appendInterpolation(const Diagnosti
         appendPrivate();
         return;
     case DiagnosticPrivacy::Public:
-        if constexpr (std::same_as<T, QLatin1String>) appendPublic(QString(marked.value));
-        else if constexpr (QtText<T>) appendPublic(QStringView(marked.value));
-        else if constexpr (Utf8Text<T>) appendPublic(QString::fromUtf8(utf8View(marked.value)));
-        else appendPublic(valueText(marked.value));
+        if constexpr (std::same_as<T, QLatin1String>)
+            appendPublic(QString(marked.value));
+        else if constexpr (QtText<T>)
+            appendPublic(QStringView(marked.value));
+        else if constexpr (Utf8Text<T>)
+            appendPublic(QString::fromUtf8(utf8View(marked.value)));
+        else
+            appendPublic(valueText(marked.value));
         return;
     case DiagnosticPrivacy::Hash:
-        if constexpr (std::same_as<T, QLatin1String>) appendHash(QString(marked.value));
-        else if constexpr (QtText<T>) appendHash(QStringView(marked.value));
-        else if constexpr (Utf8Text<T>) appendHashOfBytes(utf8View(marked.value));
-        else appendHash(valueText(marked.value));
+        if constexpr (std::same_as<T, QLatin1String>)
+            appendHash(QString(marked.value));
+        else if constexpr (QtText<T>)
+            appendHash(QStringView(marked.value));
+        else if constexpr (Utf8Text<T>)
+            appendHashOfBytes(utf8View(marked.value));
+        else
+            appendHash(valueText(marked.value));
         return;
     }
 }

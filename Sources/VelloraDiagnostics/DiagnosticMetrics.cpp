@@ -52,7 +52,8 @@ void DiagnosticMetrics::start(const QString& directory) {
         m_directory = QDir::cleanPath(directory);
     }
     if (wasStarted) return;
-    m_service->subscribe([this](const std::vector<MetricPayload>& payloads) { didReceive(payloads); }, QDir::cleanPath(directory));
+    m_service->subscribe([this](const std::vector<MetricPayload>& payloads) { didReceive(payloads); },
+                         QDir::cleanPath(directory));
     m_log.info("MetricKit subscriber registered; stored payloads=", Public(payloads().size()));
     std::vector<QByteArray> bodies;
     for (MetricPayload& payload : m_service->pastPayloads()) bodies.push_back(std::move(payload.json));
@@ -68,8 +69,9 @@ QStringList DiagnosticMetrics::payloads() const {
     const std::optional<QString> directory = payloadDirectory();
     if (!directory) return {};
     QStringList names = QDir(*directory).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    names.erase(std::remove_if(names.begin(), names.end(), [](const QString& name) { return !name.endsWith(QStringLiteral(".json")); }),
-                names.end());
+    names.erase(
+        std::remove_if(names.begin(), names.end(), [](const QString& name) { return !name.endsWith(QStringLiteral(".json")); }),
+        names.end());
     std::sort(names.begin(), names.end());
     QStringList paths;
     for (const QString& name : names) paths.append(*directory + QLatin1Char('/') + name);
@@ -98,13 +100,14 @@ void DiagnosticMetrics::store(const std::vector<QByteArray>& bodies, const QStri
         if (bodies[index].size() > maximumPayloadBytes) continue;
         const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
         const QString random = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(8);
-        const QString name = kind + QLatin1Char('-') + stamp + QLatin1Char('-') + QString::number(index) + QLatin1Char('-') + random
-                             + QStringLiteral(".json");
+        const QString name = kind + QLatin1Char('-') + stamp + QLatin1Char('-') + QString::number(index) + QLatin1Char('-')
+                             + random + QStringLiteral(".json");
         if (createReport(*directory + QLatin1Char('/') + name, bodies[index])) ++stored;
     }
     const QStringList files = payloads();
     for (qsizetype i = 0; i < files.size() - retainedPayloads; ++i) QFile::remove(files[i]);
-    m_log.notice("MetricKit delivered ", Public(qint64(bodies.size())), " ", Public(kind), " payload(s); stored=", Public(stored));
+    m_log.notice("MetricKit delivered ", Public(qint64(bodies.size())), " ", Public(kind),
+                 " payload(s); stored=", Public(stored));
 }
 
 } // namespace vellora

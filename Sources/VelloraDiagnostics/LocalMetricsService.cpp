@@ -128,12 +128,18 @@ private:
 
 const char* signalName(int signal) {
     switch (signal) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    case SIGFPE: return "SIGFPE";
-    case SIGABRT: return "SIGABRT";
-    default: return "UNKNOWN";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGILL:
+        return "SIGILL";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "UNKNOWN";
     }
 }
 
@@ -227,7 +233,7 @@ bool installCrashHandler(const QString& folder) {
     if (!crashState.alternateStack) {
         const size_t size = 64 * 1024;
         crashState.alternateStack = ::operator new(size);
-        stack_t stack {};
+        stack_t stack{};
         stack.ss_sp = crashState.alternateStack;
         stack.ss_size = size;
         sigaltstack(&stack, nullptr);
@@ -247,9 +253,7 @@ void uninstallCrashHandler() {
     for (size_t i = 0; i < signalCount; ++i) sigaction(fatalSignals[i], &crashState.previous[i], nullptr);
 }
 
-int countOf(const QJsonObject& report, const QString& key) {
-    return int(report.value(key).toArray().size());
-}
+int countOf(const QJsonObject& report, const QString& key) { return int(report.value(key).toArray().size()); }
 
 } // namespace
 
@@ -284,7 +288,8 @@ private:
                 m_recorded = false;
                 // The flag is shared, so that a ping answered after the
                 // watchdog is gone touches nothing of it.
-                QMetaObject::invokeMethod(app, [pending = m_pending] { pending->store(false); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    app, [pending = m_pending] { pending->store(false); }, Qt::QueuedConnection);
             } else if (!m_recorded && now - m_sentAt >= m_threshold) {
                 m_recorded = true;
                 record(std::chrono::duration_cast<std::chrono::milliseconds>(now - m_sentAt));

@@ -15,7 +15,8 @@ namespace {
     switch (fault.kind) {
     case Kind::create:
     case Kind::sync:
-        throw FileError(QStringLiteral("Could not create the diagnostics folder: ") + QString::fromLocal8Bit(std::strerror(fault.error)),
+        throw FileError(QStringLiteral("Could not create the diagnostics folder: ")
+                            + QString::fromLocal8Bit(std::strerror(fault.error)),
                         fault.error);
     case Kind::redirected:
     case Kind::notFolder:

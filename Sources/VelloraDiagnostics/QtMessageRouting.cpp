@@ -16,7 +16,8 @@ void routeQtMessage(QtMsgType type, const QMessageLogContext& context, const QSt
     if (routing) return;
     routing = true;
     const QLatin1String category(context.category ? context.category : "default");
-    DiagnosticLog(DiagnosticCategory::app).log(diagnosticLevelOf(type), DiagnosticMessage::make(Public(category), ": ", Public(text)));
+    DiagnosticLog(DiagnosticCategory::app)
+        .log(diagnosticLevelOf(type), DiagnosticMessage::make(Public(category), ": ", Public(text)));
     // Qt aborts once this returns: the line must reach the disk first.
     if (type == QtFatalMsg) DiagnosticFileLog::shared().flush();
     routing = false;
@@ -28,11 +29,16 @@ QtMessageHandler installQtMessageRouting() { return qInstallMessageHandler(route
 
 DiagnosticLevel diagnosticLevelOf(QtMsgType type) noexcept {
     switch (type) {
-    case QtDebugMsg: return DiagnosticLevel::debug;
-    case QtInfoMsg: return DiagnosticLevel::info;
-    case QtWarningMsg: return DiagnosticLevel::notice;
-    case QtCriticalMsg: return DiagnosticLevel::error;
-    case QtFatalMsg: return DiagnosticLevel::fault;
+    case QtDebugMsg:
+        return DiagnosticLevel::debug;
+    case QtInfoMsg:
+        return DiagnosticLevel::info;
+    case QtWarningMsg:
+        return DiagnosticLevel::notice;
+    case QtCriticalMsg:
+        return DiagnosticLevel::error;
+    case QtFatalMsg:
+        return DiagnosticLevel::fault;
     }
     return DiagnosticLevel::notice;
 }

@@ -19,11 +19,16 @@ bool JournalLogSink::isEnabled(DiagnosticLevel) const {
 
 int JournalLogSink::priority(DiagnosticLevel level) noexcept {
     switch (level) {
-    case DiagnosticLevel::debug: return LOG_DEBUG;
-    case DiagnosticLevel::info: return LOG_INFO;
-    case DiagnosticLevel::notice: return LOG_NOTICE;
-    case DiagnosticLevel::error: return LOG_ERR;
-    case DiagnosticLevel::fault: return LOG_CRIT;
+    case DiagnosticLevel::debug:
+        return LOG_DEBUG;
+    case DiagnosticLevel::info:
+        return LOG_INFO;
+    case DiagnosticLevel::notice:
+        return LOG_NOTICE;
+    case DiagnosticLevel::error:
+        return LOG_ERR;
+    case DiagnosticLevel::fault:
+        return LOG_CRIT;
     }
     return LOG_NOTICE;
 }

@@ -20,8 +20,10 @@ DataChannelMessageAssembler::Outcome DataChannelMessageAssembler::take(QByteArra
     const bool over = m_pendingBytes > m_maximumBytes;
     if (!end) {
         // Pieces of a message already too long are followed but not kept.
-        if (over) m_pending.clear();
-        else m_pending.append(piece);
+        if (over)
+            m_pending.clear();
+        else
+            m_pending.append(piece);
         return {};
     }
     // Whatever follows the close in the same piece belongs to this message:
@@ -41,9 +43,12 @@ std::optional<qsizetype> DataChannelMessageAssembler::scan(QByteArrayView piece)
     for (qsizetype i = 0; i < piece.size(); ++i) {
         const char c = piece[i];
         if (m_inString) {
-            if (m_escaped) m_escaped = false;
-            else if (c == '\\') m_escaped = true;
-            else if (c == '"') m_inString = false;
+            if (m_escaped)
+                m_escaped = false;
+            else if (c == '\\')
+                m_escaped = true;
+            else if (c == '"')
+                m_inString = false;
         } else if (c == '"') {
             m_inString = true;
         } else if (c == '{' || c == '[') {

@@ -20,8 +20,8 @@ public:
     explicit DataChannelMessageAssembler(qsizetype maximumBytes) : m_maximumBytes(maximumBytes) {}
 
     struct Outcome {
-        std::optional<QByteArray> message;  // a whole message, completed by this piece
-        bool dropped = false;               // a message over the maximum ended with this piece
+        std::optional<QByteArray> message; // a whole message, completed by this piece
+        bool dropped = false;              // a message over the maximum ended with this piece
     };
 
     Outcome take(QByteArrayView piece);
@@ -34,7 +34,7 @@ private:
 
     qsizetype m_maximumBytes;
     QByteArray m_pending;
-    qsizetype m_pendingBytes = 0;  // counted also once the pending bytes are dropped
+    qsizetype m_pendingBytes = 0; // counted also once the pending bytes are dropped
     bool m_open = false;
     qsizetype m_depth = 0;
     bool m_inString = false;

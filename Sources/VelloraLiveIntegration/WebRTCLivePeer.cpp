@@ -59,7 +59,7 @@ bool isSdp(const QString& text) {
 
 // Resolves a waiting operation from a GStreamer promise's thread.
 struct PromiseBridge {
-    QFutureInterface<QString> result;  // empty text: success without text; a failure sets "error:" first
+    QFutureInterface<QString> result; // empty text: success without text; a failure sets "error:" first
 };
 
 void promiseReplied(GstPromise* promise, gpointer data) {
@@ -125,7 +125,7 @@ struct WebRTCLivePeer::Core {
     GstElement* pipeline = nullptr;
     GstElement* webrtc = nullptr;
     GstElement* volume = nullptr;
-    GstElement* playout = nullptr;  // the depayloader of the remote audio
+    GstElement* playout = nullptr; // the depayloader of the remote audio
     GstWebRTCDataChannel* channel = nullptr;
     bool gatheringDone = false;
     std::shared_ptr<QFutureInterface<void>> gatheringWaiter;
@@ -231,13 +231,20 @@ void onConnectionState(GstElement* webrtc, GParamSpec*, gpointer data) {
     g_object_get(webrtc, "connection-state", &state, nullptr);
     core->log.info("WebRTC connection state=", Public(static_cast<qint64>(state)));
     switch (state) {
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED: core->report(LiveVoicePeerEvent::of(LiveVoicePeerEvent::Case::connected)); break;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED:
+        core->report(LiveVoicePeerEvent::of(LiveVoicePeerEvent::Case::connected));
+        break;
     case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED:
         core->report(LiveVoicePeerEvent::of(LiveVoicePeerEvent::Case::interrupted));
         break;
-    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED: core->report(LiveVoicePeerEvent::disconnected(u"The voice connection failed."_s)); break;
-    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED: core->report(LiveVoicePeerEvent::disconnected(u"The voice connection closed."_s)); break;
-    default: break;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED:
+        core->report(LiveVoicePeerEvent::disconnected(u"The voice connection failed."_s));
+        break;
+    case GST_WEBRTC_PEER_CONNECTION_STATE_CLOSED:
+        core->report(LiveVoicePeerEvent::disconnected(u"The voice connection closed."_s));
+        break;
+    default:
+        break;
     }
 }
 
@@ -281,7 +288,8 @@ void onChannelText(GstWebRTCDataChannel*, gchar* text, gpointer data) {
         std::lock_guard guard(core->assemblyLock);
         outcome = core->assembler.take(text ? QByteArrayView(text) : QByteArrayView());
     }
-    if (outcome.dropped) core->log.error("WebRTC data channel message over ", Public(static_cast<qint64>(maximumEventBytes)), " bytes dropped");
+    if (outcome.dropped)
+        core->log.error("WebRTC data channel message over ", Public(static_cast<qint64>(maximumEventBytes)), " bytes dropped");
     if (outcome.message) core->report(LiveVoicePeerEvent::message(*outcome.message));
 }
 
@@ -390,7 +398,9 @@ WebRTCLivePeer::~WebRTCLivePeer() {
     });
 }
 
-std::shared_ptr<LiveVoicePeer> WebRTCLivePeer::make(EventHandler onEvent) { return std::make_shared<WebRTCLivePeer>(std::move(onEvent)); }
+std::shared_ptr<LiveVoicePeer> WebRTCLivePeer::make(EventHandler onEvent) {
+    return std::make_shared<WebRTCLivePeer>(std::move(onEvent));
+}
 
 LiveVoicePeer::Factory WebRTCLivePeer::factory(WebRTCLivePeerConfiguration configuration) {
     return [configuration](EventHandler onEvent) -> std::shared_ptr<LiveVoicePeer> {
@@ -452,14 +462,15 @@ QCoro::Task<QString> WebRTCLivePeer::createOffer() {
         core->gatheringWaiter = std::make_shared<QFutureInterface<void>>(done);
         // The limit's timer holds the core weakly: a peer released meanwhile
         // is gone when it fires.
-        QTimer::singleShot(std::chrono::milliseconds(static_cast<int>(gatheringLimitSeconds * 1000)), Qt::PreciseTimer, core->queue.context(),
-                           [weak = std::weak_ptr<Core>(core)] {
-            const auto core = weak.lock();
-            if (!core || !core->gatheringWaiter) return;
-            core->log.info("ICE gathering still running after ", Public(QString::number(gatheringLimitSeconds, 'f', 1)),
-                           " s; the offer is sent as gathered");
-            core->endGatheringWait();
-        });
+        QTimer::singleShot(std::chrono::milliseconds(static_cast<int>(gatheringLimitSeconds * 1000)), Qt::PreciseTimer,
+                           core->queue.context(), [weak = std::weak_ptr<Core>(core)] {
+                               const auto core = weak.lock();
+                               if (!core || !core->gatheringWaiter) return;
+                               core->log.info("ICE gathering still running after ",
+                                              Public(QString::number(gatheringLimitSeconds, 'f', 1)),
+                                              " s; the offer is sent as gathered");
+                               core->endGatheringWait();
+                           });
         return done.future();
     };
     QFuture<void> gathered = co_await core->queue.run(std::move(work2));
@@ -476,8 +487,8 @@ QCoro::Task<QString> WebRTCLivePeer::createOffer() {
     }
     if (!local || !text.startsWith(u"v=0"_s) || text.toUtf8().size() > maximumSdpBytes)
         throw LiveVoicePeerError(u"The voice offer is invalid."_s);
-    core->log.info("WebRTC offer ready after ", Public(static_cast<qint64>(core->elapsed())), " ms: bytes=",
-                   Public(static_cast<qint64>(text.toUtf8().size())));
+    core->log.info("WebRTC offer ready after ", Public(static_cast<qint64>(core->elapsed())),
+                   " ms: bytes=", Public(static_cast<qint64>(text.toUtf8().size())));
     co_return text;
 }
 

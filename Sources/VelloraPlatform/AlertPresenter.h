@@ -11,7 +11,7 @@ namespace vellora {
 struct ModalAlert {
     QString message;
     QString informativeText;
-    QStringList buttons;  // at least one; the first is the default
+    QStringList buttons; // at least one; the first is the default
 
     bool operator==(const ModalAlert&) const = default;
 };

@@ -23,10 +23,10 @@ public:
 
     bool start() override {
         if (!m_callbacks || !m_callbacks->isListening()) return false;
-        m_connection = QObject::connect(m_callbacks, &CallbackUrlServer::callbackReceived, m_callbacks,
-                                        [this](const QString& address) {
-                                            if (address.startsWith(m_scheme + QLatin1Char(':'))) finish(Report{address, false, {}});
-                                        });
+        m_connection =
+            QObject::connect(m_callbacks, &CallbackUrlServer::callbackReceived, m_callbacks, [this](const QString& address) {
+                if (address.startsWith(m_scheme + QLatin1Char(':'))) finish(Report{address, false, {}});
+            });
         if (!m_opener.open(m_page)) {
             QObject::disconnect(m_connection);
             return false;
@@ -57,8 +57,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<BrowserAuthenticationSession> DesktopBrowserAuthenticationSessionFactory::make(
-    const QUrl& page, const QString& callbackScheme, BrowserAuthenticationSession::Completion completion) {
+std::unique_ptr<BrowserAuthenticationSession>
+DesktopBrowserAuthenticationSessionFactory::make(const QUrl& page, const QString& callbackScheme,
+                                                 BrowserAuthenticationSession::Completion completion) {
     return std::make_unique<DesktopSession>(m_callbacks, m_opener, page, callbackScheme, std::move(completion));
 }
 

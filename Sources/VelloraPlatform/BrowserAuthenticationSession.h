@@ -21,7 +21,7 @@ public:
     struct Report {
         std::optional<QString> callbackUrl;
         bool cancelledLogin = false;
-        QString failure;  // a short technical reason when neither of the above
+        QString failure; // a short technical reason when neither of the above
     };
     using Completion = std::function<void(const Report&)>;
 

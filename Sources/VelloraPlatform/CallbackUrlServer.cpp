@@ -67,8 +67,10 @@ void CallbackUrlServer::accept() {
             const QString address = QString::fromUtf8(line).trimmed();
             socket->write("ok\n");
             socket->disconnectFromServer();
-            if (address == QLatin1String(reopenLine)) Q_EMIT reopenRequested();
-            else if (address.startsWith(m_bundleIdentifier + QLatin1Char(':'))) Q_EMIT callbackReceived(address);
+            if (address == QLatin1String(reopenLine))
+                Q_EMIT reopenRequested();
+            else if (address.startsWith(m_bundleIdentifier + QLatin1Char(':')))
+                Q_EMIT callbackReceived(address);
         });
     }
 }

@@ -11,7 +11,7 @@ struct SavePanelRequest {
     QString title;
     QString message;
     QString proposedName;
-    QStringList nameFilters;  // empty: any file
+    QStringList nameFilters; // empty: any file
     bool canCreateFolders = true;
 
     bool operator==(const SavePanelRequest&) const = default;

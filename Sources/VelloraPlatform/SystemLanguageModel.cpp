@@ -16,9 +16,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<SystemLanguageModel> SystemLanguageModel::platformDefault() {
-    return std::make_unique<NoSystemLanguageModel>();
-}
+std::unique_ptr<SystemLanguageModel> SystemLanguageModel::platformDefault() { return std::make_unique<NoSystemLanguageModel>(); }
 
 QString SystemLanguageModel::unsupportedSystemSentence() {
     return QStringLiteral("Writing Assistant is not available on this system.");

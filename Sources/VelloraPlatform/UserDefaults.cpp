@@ -178,12 +178,13 @@ void UserDefaults::makePrivateFile() {
 }
 
 void UserDefaults::setAside() {
-    const QString base = m_path + QStringLiteral(".unreadable-")
-                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    const QString base =
+        m_path + QStringLiteral(".unreadable-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
     QString target = base;
     for (int n = 2; exists(target); ++n) target = base + QLatin1Char('-') + QString::number(n);
     if (::rename(files::nativePath(m_path).constData(), files::nativePath(target).constData()) != 0) {
-        if (!refusesWriting(errno)) files::throwFileError(QStringLiteral("Could not set aside the unreadable settings"), m_path, errno);
+        if (!refusesWriting(errno))
+            files::throwFileError(QStringLiteral("Could not set aside the unreadable settings"), m_path, errno);
         return stopSaving(errno);
     }
     m_setAsidePath = target;
@@ -211,15 +212,14 @@ std::optional<ModalAlert> UserDefaults::openingNotice() const {
     if (m_foundUnreadable && !m_setAsidePath.isEmpty())
         return ModalAlert{QStringLiteral("Vellora could not read its settings"),
                           QStringLiteral("It started with the default settings. The file it could not read was kept as ")
-                              + QFileInfo(m_setAsidePath).fileName() + QStringLiteral(" in ") + folder
-                              + QStringLiteral("."),
+                              + QFileInfo(m_setAsidePath).fileName() + QStringLiteral(" in ") + folder + QStringLiteral("."),
                           ok};
     if (m_foundUnreadable)
         return ModalAlert{QStringLiteral("Vellora could not read its settings"),
                           QStringLiteral("It started with the default settings and will not save them, because it "
                                          "cannot write to ")
-                              + folder + QStringLiteral(" (") + m_notSavedReason + QStringLiteral("). The file ")
-                              + m_path + QStringLiteral(" was left as it is."),
+                              + folder + QStringLiteral(" (") + m_notSavedReason + QStringLiteral("). The file ") + m_path
+                              + QStringLiteral(" was left as it is."),
                           ok};
     if (!saves())
         return ModalAlert{QStringLiteral("Settings will not be saved"),
@@ -247,9 +247,7 @@ QVariant UserDefaults::value(const QString& key) const {
         return stored;
     }
 }
-bool UserDefaults::contains(const QString& key) const {
-    return m_settings ? m_settings->contains(key) : m_memory.contains(key);
-}
+bool UserDefaults::contains(const QString& key) const { return m_settings ? m_settings->contains(key) : m_memory.contains(key); }
 void UserDefaults::setValue(const QString& key, const QVariant& value) {
     if (m_settings)
         m_settings->setValue(key, value);

@@ -70,7 +70,7 @@ private:
 
     QString m_path;
     std::unique_ptr<QSettings> m_settings;
-    QSettings::SettingsMap m_memory;  // the values of a store that does not save
+    QSettings::SettingsMap m_memory; // the values of a store that does not save
     bool m_writable = true;
     QString m_notSavedReason;
     bool m_foundUnreadable = false;

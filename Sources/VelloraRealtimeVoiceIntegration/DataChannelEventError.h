@@ -12,7 +12,8 @@ public:
     enum class Reason { tooLarge, malformed };
 
     explicit DataChannelEventError(Reason reason)
-        : Error(reason == Reason::tooLarge ? QStringLiteral("The event is too large.") : QStringLiteral("The event is malformed.")),
+        : Error(reason == Reason::tooLarge ? QStringLiteral("The event is too large.")
+                                           : QStringLiteral("The event is malformed.")),
           m_reason(reason) {}
 
     Reason reason() const noexcept { return m_reason; }

@@ -38,7 +38,6 @@ ErrorFields errorFields(const QCborMap& object);
 
 // {"type", <identifierField>: eventID, extra…} written with sorted keys;
 // refuses an identifier field that collides with a key of the command.
-QByteArray encode(const QString& type, const QString& eventID, const QString& identifierField,
-                  const QJsonObject& extra = {});
+QByteArray encode(const QString& type, const QString& eventID, const QString& identifierField, const QJsonObject& extra = {});
 
 } // namespace vellora::datachannel

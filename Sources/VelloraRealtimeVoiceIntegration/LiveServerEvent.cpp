@@ -44,12 +44,14 @@ LiveServerEvent responseEvent(const QCborMap& o) {
     call.callID = *callID;
     call.name = *name;
     const QCborValue arguments = item.value(QLatin1StringView("arguments"));
-    if (arguments.isString()) call.arguments = arguments.toString();
+    if (arguments.isString())
+        call.arguments = arguments.toString();
     else if (arguments.isMap())
         call.arguments = QString::fromUtf8(QJsonDocument(arguments.toMap().toJsonObject()).toJson(QJsonDocument::Compact));
     else if (arguments.isArray())
         call.arguments = QString::fromUtf8(QJsonDocument(arguments.toArray().toJsonArray()).toJson(QJsonDocument::Compact));
-    else call.arguments = u"{}"_s;
+    else
+        call.arguments = u"{}"_s;
     return call;
 }
 
@@ -79,7 +81,8 @@ LiveServerEvent LiveServerEvent::parse(const QByteArray& bytes) {
         return e;
     }
     if (t == "session.input_transcript.delta"_L1 || t == "session.output_transcript.delta"_L1) {
-        LiveServerEvent e = event(t == "session.input_transcript.delta"_L1 ? Case::inputTranscriptDelta : Case::outputTranscriptDelta);
+        LiveServerEvent e =
+            event(t == "session.input_transcript.delta"_L1 ? Case::inputTranscriptDelta : Case::outputTranscriptDelta);
         e.text = transcriptText(o);
         return e;
     }
@@ -114,11 +117,16 @@ const QSet<QString>& LiveClientEvent::allowed() {
 
 QString LiveClientEvent::type() const {
     switch (kind) {
-    case Case::functionCallOutput: return u"response.item.create"_s;
-    case Case::close: return u"session.close"_s;
-    case Case::responseCreate: return u"response.create"_s;
-    case Case::mute: return u"session.input_audio.mute"_s;
-    case Case::unmute: return u"session.input_audio.unmute"_s;
+    case Case::functionCallOutput:
+        return u"response.item.create"_s;
+    case Case::close:
+        return u"session.close"_s;
+    case Case::responseCreate:
+        return u"response.create"_s;
+    case Case::mute:
+        return u"session.input_audio.mute"_s;
+    case Case::unmute:
+        return u"session.input_audio.unmute"_s;
     }
     return {};
 }
@@ -126,7 +134,8 @@ QString LiveClientEvent::type() const {
 QByteArray LiveClientEvent::encoded(const QString& eventID, const QString& identifierField) const {
     QJsonObject extra;
     if (kind == Case::functionCallOutput)
-        extra.insert(u"item"_s, QJsonObject{{u"type"_s, u"function_call_output"_s}, {u"call_id"_s, callID}, {u"output"_s, output}});
+        extra.insert(u"item"_s,
+                     QJsonObject{{u"type"_s, u"function_call_output"_s}, {u"call_id"_s, callID}, {u"output"_s, output}});
     return datachannel::encode(type(), eventID, identifierField, extra);
 }
 

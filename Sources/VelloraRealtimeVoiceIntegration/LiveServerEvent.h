@@ -12,16 +12,16 @@ namespace vellora {
 // One event of a Talk data channel. Pure; any thread.
 struct LiveServerEvent {
     enum class Case {
-        sessionStarted,         // sessionID
-        sessionClosed,          // reason, seconds
-        usageUpdated,           // seconds
-        inputTranscriptDelta,   // text
-        outputTranscriptDelta,  // text
-        delegationCreated,      // id
-        functionCall,           // callID, name, arguments (JSON text)
-        responseEvent,          // type
-        error,                  // code, message, clientEventID
-        unknown,                // type
+        sessionStarted,        // sessionID
+        sessionClosed,         // reason, seconds
+        usageUpdated,          // seconds
+        inputTranscriptDelta,  // text
+        outputTranscriptDelta, // text
+        delegationCreated,     // id
+        functionCall,          // callID, name, arguments (JSON text)
+        responseEvent,         // type
+        error,                 // code, message, clientEventID
+        unknown,               // type
         sessionUpdated,
         inputMuted,
         inputUnmuted,
@@ -51,8 +51,8 @@ struct LiveClientEvent {
     enum class Case { functionCallOutput, close, responseCreate, mute, unmute };
 
     Case kind = Case::close;
-    QString callID;  // functionCallOutput
-    QString output;  // functionCallOutput: the tool's JSON text
+    QString callID; // functionCallOutput
+    QString output; // functionCallOutput: the tool's JSON text
 
     static LiveClientEvent functionCallOutput(QString callID, QString output) {
         return {Case::functionCallOutput, std::move(callID), std::move(output)};

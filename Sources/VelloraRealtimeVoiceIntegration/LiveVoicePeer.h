@@ -16,9 +16,9 @@ struct LiveVoicePeerEvent {
     enum class Case { message, disconnected, inputLevel, channelOpen, channelClosed, connected, interrupted };
 
     Case kind = Case::connected;
-    QByteArray bytes;   // message
-    QString reason;     // disconnected: the user sentence
-    double level = 0;   // inputLevel, 0 to 1
+    QByteArray bytes; // message
+    QString reason;   // disconnected: the user sentence
+    double level = 0; // inputLevel, 0 to 1
 
     static LiveVoicePeerEvent message(QByteArray bytes) { return {Case::message, std::move(bytes), {}, 0}; }
     static LiveVoicePeerEvent disconnected(QString reason) { return {Case::disconnected, {}, std::move(reason), 0}; }

@@ -3,7 +3,8 @@
 
 namespace vellora {
 
-VoiceCloudClient ProductService::voiceCloud(const AccountSession& account, std::shared_ptr<const CloudVoiceTransport> transport) const {
+VoiceCloudClient ProductService::voiceCloud(const AccountSession& account,
+                                            std::shared_ptr<const CloudVoiceTransport> transport) const {
     if (!account.isConsistent()) throw VoiceCloudFailure::signedOut();
     if (m_vault->credential() != account.token) throw VoiceCloudFailure::signedOut();
     CloudVoiceIdentity identity(m_configuration.apiBase().toString(QUrl::FullyEncoded), m_configuration.bundleID(),

@@ -33,7 +33,8 @@ std::optional<std::map<QString, QString>> optionalTextMap(const QJsonObject& obj
     const auto nested = record::optionalObject(object, key);
     if (!nested) return std::nullopt;
     std::map<QString, QString> out;
-    for (auto it = nested->constBegin(); it != nested->constEnd(); ++it) out.emplace(it.key(), record::toString(it.value(), it.key()));
+    for (auto it = nested->constBegin(); it != nested->constEnd(); ++it)
+        out.emplace(it.key(), record::toString(it.value(), it.key()));
     return out;
 }
 

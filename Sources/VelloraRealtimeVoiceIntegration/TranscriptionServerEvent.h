@@ -12,14 +12,14 @@ namespace vellora {
 // One event of a live-transcription data channel. Pure; any thread.
 struct TranscriptionServerEvent {
     enum class Case {
-        speechStarted,   // itemID (optional)
-        speechStopped,   // itemID (optional)
-        committed,       // itemID (optional)
-        delta,           // itemID, text
-        completed,       // itemID, text (the transcript), usageSeconds
-        sessionClosed,   // reason, seconds
-        error,           // code, message, clientEventID
-        unknown,         // type
+        speechStarted, // itemID (optional)
+        speechStopped, // itemID (optional)
+        committed,     // itemID (optional)
+        delta,         // itemID, text
+        completed,     // itemID, text (the transcript), usageSeconds
+        sessionClosed, // reason, seconds
+        error,         // code, message, clientEventID
+        unknown,       // type
         sessionCreated,
         sessionUpdated,
     };

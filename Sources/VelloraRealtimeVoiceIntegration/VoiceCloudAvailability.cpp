@@ -11,8 +11,7 @@ std::optional<VoiceCloudFailure> VoiceCloudAvailability::refusal(Kind kind) cons
     const std::optional<QString> reason = reasons ? (*reasons)[kind] : std::nullopt;
     const std::optional<qint64> price = creditsPerMinute ? (*creditsPerMinute)[kind] : std::nullopt;
     using K = VoiceCloudFailure::Kind;
-    if (reason == u"insufficient_credits")
-        return VoiceCloudFailure(K::insufficientCredits(balance, price), 402, reason);
+    if (reason == u"insufficient_credits") return VoiceCloudFailure(K::insufficientCredits(balance, price), 402, reason);
     if (reason == u"voice_cloud_limit") return VoiceCloudFailure(K::of(K::Case::openSessionLimit), 409, reason);
     if (reason == u"voice_cloud_daily_limit") return VoiceCloudFailure(K::dailyLimit(), 429, reason);
     return VoiceCloudFailure(K::unavailable(), 200, reason,

@@ -86,13 +86,16 @@ VoiceCloudFailure VoiceCloudClient::failure(const CloudVoiceHTTPResponse& respon
     using K = VoiceCloudFailure::Kind;
     const K kind = [&]() -> K {
         switch (response.status) {
-        case 400: return K::of(K::Case::invalidRequest);
+        case 400:
+            return K::of(K::Case::invalidRequest);
         case 401:
-        case 403: return K::of(K::Case::signedOut);
+        case 403:
+            return K::of(K::Case::signedOut);
         case 402:
             if (code == u"insufficient_credits") return K::insufficientCredits(body->balance, body->creditsPerMinute);
             return K::notEntitled(body ? body->plan : std::nullopt);
-        case 404: return K::of(K::Case::notAvailable);
+        case 404:
+            return K::of(K::Case::notAvailable);
         case 409:
             if (code == u"voice_cloud_limit") return K::of(K::Case::openSessionLimit);
             if (code == u"voice_cloud_closed") return K::of(K::Case::sessionClosed);
@@ -100,9 +103,12 @@ VoiceCloudFailure VoiceCloudClient::failure(const CloudVoiceHTTPResponse& respon
         case 429:
             if (code == u"voice_cloud_daily_limit") return K::dailyLimit(after.value_or(3'600));
             return K::rateLimited(after);
-        case 502: return K::of(K::Case::providerRejected);
-        case 503: return K::unavailable(after);
-        default: return K::other(response.status);
+        case 502:
+            return K::of(K::Case::providerRejected);
+        case 503:
+            return K::unavailable(after);
+        default:
+            return K::other(response.status);
         }
     }();
     return VoiceCloudFailure(kind, response.status, code, VoiceCloudFailure::copy(kind, code));

@@ -50,8 +50,8 @@ public:
     struct LiveRequest {
         QString operationID;
         QString sdp;
-        QString language;      // "auto", "en" or "ro"
-        QString instructions;  // at most 4,000 bytes
+        QString language;     // "auto", "en" or "ro"
+        QString instructions; // at most 4,000 bytes
         std::optional<VoiceCloudSessionPolicy> sessionPolicy{};
         std::optional<QString> continuationOf{};
         qint64 toolContract = VoiceCloudTool::contract;

@@ -35,7 +35,9 @@ VoiceCloudFailure liveRefusal() {
 VoiceCloudFailure transcriptionRefusal() {
     return VoiceCloudFailure::invalidRequest(u"The transcription request has an invalid language, keyword or prompt."_s);
 }
-VoiceCloudFailure toolRefusal() { return VoiceCloudFailure::invalidRequest(u"The agent asked for a tool this app does not relay."_s); }
+VoiceCloudFailure toolRefusal() {
+    return VoiceCloudFailure::invalidRequest(u"The agent asked for a tool this app does not relay."_s);
+}
 
 bool boundedText(const QString& text, qsizetype maximumBytes) {
     return utf8::byteLength(text) <= maximumBytes && !text.contains(QChar(u'\0'));
@@ -51,8 +53,8 @@ QByteArray body(const json::OrderedObject& object) { return object.toJson(); }
 
 // The close body; the reported seconds rounded to a tenth, halves away from zero.
 QByteArray closeBody(double reportedSeconds, std::optional<double> providerSeconds, const QString& reason) {
-    if (!std::isfinite(reportedSeconds) || (providerSeconds && (!std::isfinite(*providerSeconds) || *providerSeconds < 0
-                                                                || *providerSeconds > maximumSeconds))
+    if (!std::isfinite(reportedSeconds)
+        || (providerSeconds && (!std::isfinite(*providerSeconds) || *providerSeconds < 0 || *providerSeconds > maximumSeconds))
         || !reasonPattern().matches(reason))
         throw VoiceCloudFailure::invalidRequest();
     const double reported = std::clamp(std::round(reportedSeconds * 10) / 10, 0.0, maximumSeconds);
@@ -84,7 +86,8 @@ QCoro::Task<VoiceCloudLiveOpening> VoiceCloudClient::openLive(LiveRequest r, std
     if (r.contextNoteID) cloudVoiceUUID(*r.contextNoteID);
     if (r.sessionPolicy && !r.sessionPolicy->isValid()) throw VoiceCloudFailure::invalidRequest();
     if (r.continuationOf && !r.sessionPolicy) throw VoiceCloudFailure::invalidRequest();
-    if (r.toolContract < 1 || r.toolContract > 3 || (r.contextNoteID && r.toolContract != 3)) throw VoiceCloudFailure::invalidRequest();
+    if (r.toolContract < 1 || r.toolContract > 3 || (r.contextNoteID && r.toolContract != 3))
+        throw VoiceCloudFailure::invalidRequest();
     if (r.talkHistory && (!r.sessionPolicy || r.toolContract != 3)) throw VoiceCloudFailure::invalidRequest();
     if (r.resumeHistory && (!r.continuationOf || r.resumeHistory->size() > maximumResumeTurns))
         throw VoiceCloudFailure::invalidRequest();
@@ -115,28 +118,32 @@ QCoro::Task<VoiceCloudLiveOpening> VoiceCloudClient::openLive(LiveRequest r, std
         || (r.sessionPolicy && (!policy || policy->autoStopSeconds != r.sessionPolicy->autoStopSeconds)))
         throw VoiceCloudFailure::invalidResponse(201);
     if (!opening.replayed
-        && (!opening.sdp || !opening.sdp->startsWith(u"v=0"_s) || !opening.connection || opening.connection->transport != u"webrtc"))
+        && (!opening.sdp || !opening.sdp->startsWith(u"v=0"_s) || !opening.connection
+            || opening.connection->transport != u"webrtc"))
         throw VoiceCloudFailure::invalidResponse(201);
     co_return opening;
 }
 
-QCoro::Task<VoiceCloudTranscriptionOpening> VoiceCloudClient::openTranscription(TranscriptionRequest r, std::stop_token stop) const {
+QCoro::Task<VoiceCloudTranscriptionOpening> VoiceCloudClient::openTranscription(TranscriptionRequest r,
+                                                                                std::stop_token stop) const {
     static const realtime::WholePattern languagePattern(u"[a-z]{2,3}(-[A-Za-z]{2,8})?"_s);
     static const QStringList delays{u"minimal"_s, u"low"_s, u"medium"_s, u"high"_s, u"xhigh"_s};
     cloudVoiceUUID(r.operationID);
-    const bool languagesFit = r.languages.size() <= 8
+    const bool languagesFit =
+        r.languages.size() <= 8
         && std::all_of(r.languages.begin(), r.languages.end(), [](const QString& l) { return languagePattern.matches(l); });
     const bool keywordsFit = r.keywords.size() <= 100 && std::all_of(r.keywords.begin(), r.keywords.end(), [](const QString& k) {
-        return !k.isEmpty() && boundedText(k, 100) && !k.contains(u'<') && !k.contains(u'>') && !k.contains(u'\r')
-            && !k.contains(u'\n');
-    });
+                                 return !k.isEmpty() && boundedText(k, 100) && !k.contains(u'<') && !k.contains(u'>')
+                                        && !k.contains(u'\r') && !k.contains(u'\n');
+                             });
     if (!isOffer(r.sdp) || !languagesFit || !keywordsFit || !boundedText(r.prompt, maximumInstructionBytes)
         || (r.delay && !delays.contains(*r.delay)) || (r.turnDetection != u"server_vad" && r.turnDetection != u"manual"))
         throw transcriptionRefusal();
 
     json::OrderedObject o;
     o.insert(u"operationId"_s, r.operationID).insert(u"sdp"_s, r.sdp);
-    o.insert(u"languages"_s, QJsonArray::fromStringList(r.languages)).insert(u"keywords"_s, QJsonArray::fromStringList(r.keywords));
+    o.insert(u"languages"_s, QJsonArray::fromStringList(r.languages))
+        .insert(u"keywords"_s, QJsonArray::fromStringList(r.keywords));
     o.insert(u"prompt"_s, r.prompt);
     if (r.delay) o.insert(u"delay"_s, *r.delay);
     o.insert(u"turnDetection"_s, r.turnDetection);
@@ -144,7 +151,8 @@ QCoro::Task<VoiceCloudTranscriptionOpening> VoiceCloudClient::openTranscription(
     VoiceCloudTranscriptionOpening opening = co_await Pipeline::request<VoiceCloudTranscriptionOpening>(
         m_state, Call("POST", u"transcription-session"_s, body(o)), stop);
     cloudVoiceUUID(opening.session.id);
-    if (opening.session.kind != u"transcription" || opening.session.reservedSeconds < 1) throw VoiceCloudFailure::invalidResponse(201);
+    if (opening.session.kind != u"transcription" || opening.session.reservedSeconds < 1)
+        throw VoiceCloudFailure::invalidResponse(201);
     if (opening.replayed) co_return opening;
     if (!opening.isBrokered()) {
         // The service has just opened a billed session this client cannot
@@ -153,8 +161,7 @@ QCoro::Task<VoiceCloudTranscriptionOpening> VoiceCloudClient::openTranscription(
             co_await close(opening.session.id, 0, std::nullopt, u"transport_unsupported"_s, stop);
         } catch (const CancelledError&) {
             throw;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         throw VoiceCloudFailure(VoiceCloudFailure::Kind::unavailable(), 201, VoiceCloudFailure::transportUnsupported,
                                 u"Cloud transcription is set up in a way this app does not use. Record on this computer "
                                 u"instead; it stays free and works offline."_s);
@@ -222,7 +229,8 @@ QCoro::Task<VoiceCloudToolCallListing> VoiceCloudClient::toolCalls(QString sessi
     cloudVoiceUUID(sessionID);
     VoiceCloudToolCallListing listing = co_await Pipeline::request<VoiceCloudToolCallListing>(
         m_state, Call("GET", u"session/"_s + sessionID + u"/tool-calls"_s), stop);
-    if (listing.session.id != sessionID || listing.toolCalls.size() > maximumToolCalls) throw VoiceCloudFailure::invalidResponse(0);
+    if (listing.session.id != sessionID || listing.toolCalls.size() > maximumToolCalls)
+        throw VoiceCloudFailure::invalidResponse(0);
     co_return listing;
 }
 

@@ -35,11 +35,11 @@ public:
         };
 
         Case kind = Case::other;
-        std::optional<QString> plan;             // notEntitled
-        std::optional<qint64> balance;           // insufficientCredits
-        std::optional<qint64> creditsPerMinute;  // insufficientCredits
-        std::optional<double> retryAfter;        // dailyLimit, conflict, rateLimited, unavailable
-        int status = 0;                          // other
+        std::optional<QString> plan;            // notEntitled
+        std::optional<qint64> balance;          // insufficientCredits
+        std::optional<qint64> creditsPerMinute; // insufficientCredits
+        std::optional<double> retryAfter;       // dailyLimit, conflict, rateLimited, unavailable
+        int status = 0;                         // other
 
         static Kind notEntitled(std::optional<QString> plan = std::nullopt) {
             Kind k = of(Case::notEntitled);

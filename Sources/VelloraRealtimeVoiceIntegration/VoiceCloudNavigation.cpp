@@ -5,7 +5,6 @@
 #include "VelloraSupport/CanonicalJson.h"
 #include "VelloraSupport/UuidText.h"
 
-
 namespace vellora {
 
 using namespace Qt::StringLiterals;
@@ -25,10 +24,14 @@ std::optional<VoiceCloudNavigation::Destination> VoiceCloudNavigation::destinati
 
 QString VoiceCloudNavigation::rawValue(Destination d) {
     switch (d) {
-    case Destination::notes: return u"notes"_s;
-    case Destination::sessions: return u"sessions"_s;
-    case Destination::note: return u"note"_s;
-    case Destination::label: return u"label"_s;
+    case Destination::notes:
+        return u"notes"_s;
+    case Destination::sessions:
+        return u"sessions"_s;
+    case Destination::note:
+        return u"note"_s;
+    case Destination::label:
+        return u"label"_s;
     }
     return {};
 }
@@ -36,8 +39,10 @@ QString VoiceCloudNavigation::rawValue(Destination d) {
 bool VoiceCloudNavigation::isValid() const {
     switch (destination) {
     case Destination::notes:
-    case Destination::sessions: return !noteId && !label;
-    case Destination::note: return noteId && isUuidText(*noteId) && !label;
+    case Destination::sessions:
+        return !noteId && !label;
+    case Destination::note:
+        return noteId && isUuidText(*noteId) && !label;
     case Destination::label:
         if (noteId || !label || label->trimmed().isEmpty() || label->size() > 200) return false;
         for (const QChar c : *label)

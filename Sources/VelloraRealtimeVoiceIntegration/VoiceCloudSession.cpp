@@ -98,7 +98,7 @@ VoiceCloudTranscriptionOpening VoiceCloudTranscriptionOpening::fromJson(const QJ
     r.session = VoiceCloudSession::fromJson(record::object(o, u"session"_s));
     r.sdp = record::optionalString(o, u"sdp"_s);
     r.connection = realtime::optionalRecord<VoiceCloudTranscriptionConnection>(o, u"connection"_s,
-                                                                              VoiceCloudTranscriptionConnection::fromJson);
+                                                                               VoiceCloudTranscriptionConnection::fromJson);
     r.balance = record::optionalInteger(o, u"balance"_s);
     r.replayed = record::boolean(o, u"replayed"_s);
     return r;

@@ -21,10 +21,10 @@ namespace vellora {
 
 struct VoiceCloudSession {
     QString id;
-    QString kind;  // "transcription" or "live"
+    QString kind; // "transcription" or "live"
     QString model;
     std::optional<QString> transport;
-    QString state;  // "open", "closing", "closed"
+    QString state; // "open", "closing", "closed"
     std::optional<QString> providerSessionId;
     QString mintedAt;
     QString expiresAt;
@@ -56,7 +56,7 @@ struct VoiceCloudSession {
 
 struct VoiceCloudLiveConnection {
     struct ToolCall {
-        QString envelope, item, itemType, relay, submit, continueWith;  // "continue" on the wire
+        QString envelope, item, itemType, relay, submit, continueWith; // "continue" on the wire
         friend bool operator==(const ToolCall&, const ToolCall&) = default;
     };
     QString transport;

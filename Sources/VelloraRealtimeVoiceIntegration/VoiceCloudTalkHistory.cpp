@@ -48,7 +48,8 @@ QJsonObject ResumeTurn::toJson() const { return {{u"role"_s, rawValue(role)}, {u
 ResumeTurn ResumeTurn::fromJson(const QJsonValue& value) {
     const QJsonObject o = record::object(value, u"resumeHistory"_s);
     const QString role = record::string(o, u"role"_s);
-    if (role != u"user" && role != u"assistant") throw DecodingError::dataCorrupted(u"Cannot initialize Role from invalid String value"_s);
+    if (role != u"user" && role != u"assistant")
+        throw DecodingError::dataCorrupted(u"Cannot initialize Role from invalid String value"_s);
     return {role == u"user" ? Role::user : Role::assistant, record::string(o, u"text"_s)};
 }
 
@@ -208,14 +209,14 @@ std::vector<ResumeTurn> resume(const std::vector<Turn>& frozenTurns, std::option
     const qint64 count = std::clamp<qint64>(recentTurnCount.value_or(limit), 0, limit);
     const auto first = kept.end() - std::min<qint64>(count, static_cast<qint64>(kept.size()));
     const qint64 firstIncluded = first != kept.end() ? first->turn : (kept.empty() ? 1 : kept.back().turn + 1);
-    out.push_back({Role::user,
-                   u"Vellora is continuing the same conversation on a new voice connection. Startup input limits mean only "
-                   u"complete transcript turns from "_s
-                       + QString::number(firstIncluded)
-                       + u" are included below. Earlier exact turns remain in memory in this open app. Use "
-                         u"inspect_talk_history with startTurn: 1, startOffset: 0 and maxCharacters: 1000 to retrieve earlier "
-                         u"context, following its next cursor. Do not assume missing details or describe this as a new "
-                         u"conversation."_s});
+    out.push_back(
+        {Role::user, u"Vellora is continuing the same conversation on a new voice connection. Startup input limits mean only "
+                     u"complete transcript turns from "_s
+                         + QString::number(firstIncluded)
+                         + u" are included below. Earlier exact turns remain in memory in this open app. Use "
+                           u"inspect_talk_history with startTurn: 1, startOffset: 0 and maxCharacters: 1000 to retrieve earlier "
+                           u"context, following its next cursor. Do not assume missing details or describe this as a new "
+                           u"conversation."_s});
     for (auto it = first; it != kept.end(); ++it) out.push_back({it->role, it->text});
     appendContext();
     return out;

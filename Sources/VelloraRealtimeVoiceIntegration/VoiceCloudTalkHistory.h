@@ -36,7 +36,7 @@ struct Turn {
 struct ResumeTurn {
     Role role = Role::user;
     QString text;
-    QJsonObject toJson() const;  // {"role", "text"}
+    QJsonObject toJson() const; // {"role", "text"}
     static ResumeTurn fromJson(const QJsonValue& value);
     friend bool operator==(const ResumeTurn&, const ResumeTurn&) = default;
 };

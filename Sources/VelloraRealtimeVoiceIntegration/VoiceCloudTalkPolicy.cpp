@@ -33,8 +33,8 @@ bool VoiceCloudSessionPolicy::isValid() const { return version == 1 && isChoice(
 
 VoiceCloudSessionPolicy VoiceCloudSessionPolicy::fromJson(const QJsonValue& value) {
     const QJsonObject o = record::object(value, QStringLiteral("sessionPolicy"));
-    return VoiceCloudSessionPolicy(record::integer(o, QStringLiteral("version")), record::integer(o, QStringLiteral("autoStopSeconds")),
-                                   nullptr);
+    return VoiceCloudSessionPolicy(record::integer(o, QStringLiteral("version")),
+                                   record::integer(o, QStringLiteral("autoStopSeconds")), nullptr);
 }
 
 json::OrderedObject VoiceCloudSessionPolicy::toJson() const {
@@ -55,7 +55,7 @@ bool VoiceCloudTalkPolicy::isValid() const {
     if (autoStopSeconds == 0 ? stopsAt.has_value() : !stop()) return false;
     if (continuationOf && !isUuidText(*continuationOf)) return false;
     return transportSafetySeconds >= 1 && transportSafetySeconds <= 86'400 && renewalWindowSeconds >= 1
-        && renewalWindowSeconds <= 3'600;
+           && renewalWindowSeconds <= 3'600;
 }
 
 VoiceCloudTalkPolicy VoiceCloudTalkPolicy::fromJson(const QJsonValue& value) {
@@ -76,7 +76,7 @@ bool VoiceCloudTalkCapability::isSupported() const {
     const std::set<qint64> offered(autoStopChoices.begin(), autoStopChoices.end());
     const std::set<qint64> expected(VoiceCloudSessionPolicy::choices().begin(), VoiceCloudSessionPolicy::choices().end());
     return enabled && version == 1 && defaultAutoStopSeconds == 1800 && offered == expected && renewalWindowSeconds >= 1
-        && renewalWindowSeconds <= 3'600 && transportSafetySeconds >= 1 && transportSafetySeconds <= 86'400;
+           && renewalWindowSeconds <= 3'600 && transportSafetySeconds >= 1 && transportSafetySeconds <= 86'400;
 }
 
 VoiceCloudTalkCapability VoiceCloudTalkCapability::fromJson(const QJsonValue& value) {

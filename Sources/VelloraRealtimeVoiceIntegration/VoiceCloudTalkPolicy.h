@@ -24,11 +24,12 @@ struct VoiceCloudSessionPolicy {
     qint64 version = 1;
     qint64 autoStopSeconds = 1800;
 
-    static const std::vector<qint64>& choices();  // 1800, 3600, 7200, 0 (no auto-stop)
+    static const std::vector<qint64>& choices(); // 1800, 3600, 7200, 0 (no auto-stop)
 
     // Version 1; throws VoiceCloudFailure invalidRequest for seconds outside choices().
     explicit VoiceCloudSessionPolicy(qint64 autoStopSeconds);
-    VoiceCloudSessionPolicy(qint64 version, qint64 autoStopSeconds, std::nullptr_t) : version(version), autoStopSeconds(autoStopSeconds) {}
+    VoiceCloudSessionPolicy(qint64 version, qint64 autoStopSeconds, std::nullptr_t)
+        : version(version), autoStopSeconds(autoStopSeconds) {}
 
     bool isValid() const;
 

@@ -21,16 +21,26 @@ struct Wire {
 };
 using C = VoiceCloudTool::Case;
 constexpr Wire wires[] = {
-    {C::listNotes, u"list_notes", true, false},        {C::searchNotes, u"search_notes", true, false},
-    {C::readNote, u"read_note", true, false},          {C::createNote, u"create_note", false, true},
-    {C::appendNote, u"append_note", false, true},      {C::updateNote, u"update_note", false, true},
-    {C::undoChange, u"undo_change", false, false},     {C::renameNote, u"rename_note", false, true},
-    {C::addLabels, u"add_labels", false, true},        {C::removeLabels, u"remove_labels", false, true},
-    {C::listLabels, u"list_labels", true, false},      {C::trashNote, u"trash_note", false, true},
-    {C::restoreNote, u"restore_note", false, true},    {C::listTrash, u"list_trash", true, false},
-    {C::renameLabel, u"rename_label", false, true},    {C::deleteLabel, u"delete_label", false, true},
-    {C::pinNote, u"pin_note", false, true},            {C::inspectNote, u"inspect_note", true, false},
-    {C::editNote, u"edit_note", false, true},          {C::navigateApp, u"navigate_app", false, false},
+    {C::listNotes, u"list_notes", true, false},
+    {C::searchNotes, u"search_notes", true, false},
+    {C::readNote, u"read_note", true, false},
+    {C::createNote, u"create_note", false, true},
+    {C::appendNote, u"append_note", false, true},
+    {C::updateNote, u"update_note", false, true},
+    {C::undoChange, u"undo_change", false, false},
+    {C::renameNote, u"rename_note", false, true},
+    {C::addLabels, u"add_labels", false, true},
+    {C::removeLabels, u"remove_labels", false, true},
+    {C::listLabels, u"list_labels", true, false},
+    {C::trashNote, u"trash_note", false, true},
+    {C::restoreNote, u"restore_note", false, true},
+    {C::listTrash, u"list_trash", true, false},
+    {C::renameLabel, u"rename_label", false, true},
+    {C::deleteLabel, u"delete_label", false, true},
+    {C::pinNote, u"pin_note", false, true},
+    {C::inspectNote, u"inspect_note", true, false},
+    {C::editNote, u"edit_note", false, true},
+    {C::navigateApp, u"navigate_app", false, false},
     {C::inspectTalkHistory, u"inspect_talk_history", true, false},
 };
 
@@ -193,7 +203,8 @@ VoiceCloudToolCallListing VoiceCloudToolCallListing::fromJson(const QJsonValue& 
         entry.createdAt = record::string(e, u"createdAt"_s);
         entry.notes = record::list<Entry::NoteRow>(e, u"notes"_s, [](const QJsonValue& row) {
             const QJsonObject n = record::object(row, u"notes"_s);
-            return Entry::NoteRow{record::string(n, u"noteId"_s), record::boolean(n, u"created"_s), record::integer(n, u"revision"_s)};
+            return Entry::NoteRow{record::string(n, u"noteId"_s), record::boolean(n, u"created"_s),
+                                  record::integer(n, u"revision"_s)};
         });
         entry.undoneBy = record::optionalString(e, u"undoneBy"_s);
         entry.canUndo = record::boolean(e, u"canUndo"_s);

@@ -15,15 +15,33 @@ namespace vellora {
 class VoiceCloudTool {
 public:
     enum class Case {
-        listNotes, searchNotes, readNote, createNote, appendNote, updateNote, undoChange, renameNote, addLabels,
-        removeLabels, listLabels, trashNote, restoreNote, listTrash, renameLabel, deleteLabel, pinNote, inspectNote,
-        editNote, navigateApp, inspectTalkHistory,
+        listNotes,
+        searchNotes,
+        readNote,
+        createNote,
+        appendNote,
+        updateNote,
+        undoChange,
+        renameNote,
+        addLabels,
+        removeLabels,
+        listLabels,
+        trashNote,
+        restoreNote,
+        listTrash,
+        renameLabel,
+        deleteLabel,
+        pinNote,
+        inspectNote,
+        editNote,
+        navigateApp,
+        inspectTalkHistory,
     };
 
     static constexpr qint64 contract = 3;
     static inline const QString contractHeader = QStringLiteral("X-Vellora-Tool-Contract");
 
-    constexpr VoiceCloudTool(Case c) : m_case(c) {}  // NOLINT: a tool is its case
+    constexpr VoiceCloudTool(Case c) : m_case(c) {} // NOLINT: a tool is its case
     static std::optional<VoiceCloudTool> fromRawValue(const QString& name);
     static const std::vector<VoiceCloudTool>& allCases();
     // A name the client relays: ^[a-z][a-z0-9_]{0,63}$, known or not.

@@ -57,7 +57,8 @@ void RequestRules::checkAnswer(const CloudVoiceHTTPResponse& response) {
 }
 
 CloudVoiceError RequestRules::unreadable(const CloudVoiceHTTPResponse&) {
-    return CloudVoiceError(QStringLiteral("The voice response could not be read. Refresh this session; its saved source was kept."));
+    return CloudVoiceError(
+        QStringLiteral("The voice response could not be read. Refresh this session; its saved source was kept."));
 }
 
 } // namespace cloudvoice
@@ -75,20 +76,28 @@ const CloudVoiceIdentity& CloudVoiceClient::identity() const noexcept { return m
 CloudVoiceError CloudVoiceClient::statusError(int status) {
     const auto sentence = [status]() -> QString {
         switch (status) {
-        case 401: return QStringLiteral("Sign in again to the account that owns this recording. Your source was kept.");
+        case 401:
+            return QStringLiteral("Sign in again to the account that owns this recording. Your source was kept.");
         case 402:
             return QStringLiteral("Cloud voice requires an active Pro subscription and available credits. Your source was kept.");
-        case 403: return QStringLiteral("This account cannot change that recording. Your source was kept.");
+        case 403:
+            return QStringLiteral("This account cannot change that recording. Your source was kept.");
         case 404:
             return QStringLiteral("That cloud recording is no longer available. Any audio saved on this computer was kept.");
         case 409:
-        case 412: return QStringLiteral("The recording changed. Refresh its status before trying again.");
-        case 413: return QStringLiteral("This recording exceeds the cloud audio limit. Your source was kept.");
-        case 422: return QStringLiteral("The uploaded audio could not be verified. Your source was kept.");
-        case 429: return QStringLiteral("Cloud voice is busy. Retry shortly; your source was kept.");
+        case 412:
+            return QStringLiteral("The recording changed. Refresh its status before trying again.");
+        case 413:
+            return QStringLiteral("This recording exceeds the cloud audio limit. Your source was kept.");
+        case 422:
+            return QStringLiteral("The uploaded audio could not be verified. Your source was kept.");
+        case 429:
+            return QStringLiteral("Cloud voice is busy. Retry shortly; your source was kept.");
         case 503:
-            return QStringLiteral("Cloud voice is temporarily unavailable. Your source was kept. You can record free on this computer.");
-        default: return QStringLiteral("The cloud voice request did not finish. Refresh before retrying; your source was kept.");
+            return QStringLiteral(
+                "Cloud voice is temporarily unavailable. Your source was kept. You can record free on this computer.");
+        default:
+            return QStringLiteral("The cloud voice request did not finish. Refresh before retrying; your source was kept.");
         }
     };
     return CloudVoiceError(sentence(), status);

@@ -7,8 +7,8 @@ namespace vellora {
 CloudVoiceChangeReceipt::Change CloudVoiceChangeReceipt::Change::fromJson(const QJsonValue& value) {
     const QJsonObject o = record::object(value, QStringLiteral("change"));
     return Change{record::string(o, QStringLiteral("noteID")), record::string(o, QStringLiteral("title")),
-                  record::optionalInteger(o, QStringLiteral("previousRevision")),
-                  record::integer(o, QStringLiteral("revision")), record::strings(o, QStringLiteral("operationIDs"))};
+                  record::optionalInteger(o, QStringLiteral("previousRevision")), record::integer(o, QStringLiteral("revision")),
+                  record::strings(o, QStringLiteral("operationIDs"))};
 }
 
 CloudVoiceChangeReceipt CloudVoiceChangeReceipt::fromJson(const QJsonValue& value) {

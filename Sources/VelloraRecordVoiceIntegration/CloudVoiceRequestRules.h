@@ -36,7 +36,9 @@ struct RequestRules {
     static CloudVoiceError signedOut();
     static CloudVoiceError accountChanged() { return cloudvoice::accountChanged(); }
     [[noreturn]] static void transportFailed() { throw; }
-    static CloudVoiceError refusal(const CloudVoiceHTTPResponse& response) { return CloudVoiceClient::statusError(response.status); }
+    static CloudVoiceError refusal(const CloudVoiceHTTPResponse& response) {
+        return CloudVoiceClient::statusError(response.status);
+    }
     static void checkAnswer(const CloudVoiceHTTPResponse& response);
     static CloudVoiceError unreadable(const CloudVoiceHTTPResponse& response);
 };

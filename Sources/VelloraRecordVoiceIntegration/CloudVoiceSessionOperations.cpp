@@ -57,7 +57,8 @@ QCoro::Task<CloudVoiceSession> CloudVoiceClient::create(QString operationID, QSt
     static const QStringList languages{QStringLiteral("auto"), QStringLiteral("en"), QStringLiteral("ro")};
     if (!languages.contains(language) || utf8::byteLength(instructions) > maximumInstructionBytes
         || instructions.contains(QChar(u'\0')))
-        throw CloudVoiceError(QStringLiteral("Choose automatic, English or Romanian transcription and instructions under 16 KB."));
+        throw CloudVoiceError(
+            QStringLiteral("Choose automatic, English or Romanian transcription and instructions under 16 KB."));
 
     json::OrderedObject body;
     body.insert(QStringLiteral("operationId"), operationID)
@@ -80,8 +81,8 @@ QCoro::Task<CloudVoiceSessionPage> CloudVoiceClient::sessions(std::optional<QStr
     QString path = QStringLiteral("sessions");
     // A valid cursor needs no escaping.
     if (cursor) path += QStringLiteral("?cursor=") + cloudVoiceUUID(*cursor);
-    CloudVoiceSessionPage page = co_await Pipeline::request<CloudVoiceSessionPage>(
-        state, Call("GET", path, std::nullopt, jsonTimeout), stop);
+    CloudVoiceSessionPage page =
+        co_await Pipeline::request<CloudVoiceSessionPage>(state, Call("GET", path, std::nullopt, jsonTimeout), stop);
 
     const CloudVoiceError cannotContinue(QStringLiteral("Cloud session pagination could not continue."));
     if (page.sessions.size() > maximumPageSessions
@@ -92,8 +93,7 @@ QCoro::Task<CloudVoiceSessionPage> CloudVoiceClient::sessions(std::optional<QStr
     for (const CloudVoiceSession& session : page.sessions) cloudVoiceUUID(session.id);
     if (page.cursor) {
         cloudVoiceUUID(*page.cursor);
-        if (cursor && *cursor == *page.cursor)
-            throw CloudVoiceError(QStringLiteral("Cloud session pagination repeated a page."));
+        if (cursor && *cursor == *page.cursor) throw CloudVoiceError(QStringLiteral("Cloud session pagination repeated a page."));
     }
     co_return page;
 }
@@ -153,8 +153,8 @@ QCoro::Task<CloudVoiceHistory> CloudVoiceClient::history(QString sessionID, std:
         throw CloudVoiceError(QStringLiteral("Invalid voice history cursor."));
     QString path = QStringLiteral("sessions/") + sessionID + QStringLiteral("/changes?limit=25");
     if (beforeSequence) path += QStringLiteral("&beforeSequence=") + *beforeSequence;
-    CloudVoiceHistory page = co_await Pipeline::request<CloudVoiceHistory>(
-        state, Call("GET", path, std::nullopt, jsonTimeout), stop);
+    CloudVoiceHistory page =
+        co_await Pipeline::request<CloudVoiceHistory>(state, Call("GET", path, std::nullopt, jsonTimeout), stop);
 
     const bool foreignEntry = std::any_of(page.data.begin(), page.data.end(), [&](const CloudVoiceHistory::Entry& entry) {
         return entry.receipt.sessionID != sessionID || (entry.undo && entry.undo->sessionID != sessionID);

@@ -23,12 +23,13 @@ constexpr qint64 maximumExpirySeconds = 900;
 constexpr std::size_t maximumQueryItems = 32;
 
 const std::array<QString, 6> storageHeaders{
-    QStringLiteral("content-length"), QStringLiteral("content-type"), QStringLiteral("if-none-match"),
-    QStringLiteral("x-amz-server-side-encryption"), QStringLiteral("x-amz-checksum-sha256"),
-    QStringLiteral("x-amz-expected-bucket-owner")};
+    QStringLiteral("content-length"),        QStringLiteral("content-type"),
+    QStringLiteral("if-none-match"),         QStringLiteral("x-amz-server-side-encryption"),
+    QStringLiteral("x-amz-checksum-sha256"), QStringLiteral("x-amz-expected-bucket-owner")};
 
 CloudVoiceError invalidOrExpired() {
-    return CloudVoiceError(QStringLiteral("The upload authorization is invalid or expired. Request it again; your source was kept."));
+    return CloudVoiceError(
+        QStringLiteral("The upload authorization is invalid or expired. Request it again; your source was kept."));
 }
 CloudVoiceError invalidSignature() { return CloudVoiceError(QStringLiteral("Invalid upload signature.")); }
 CloudVoiceError notThisRecording() {
@@ -124,9 +125,7 @@ QCoro::Task<CloudVoiceSource> complete(ClientState state, QString sessionID, Clo
 }
 
 // Completion statuses after which the part is sent (again).
-bool storageMayLackPart(int status) {
-    return status == 404 || status == 409 || status == 422 || status == 503 || status == 504;
-}
+bool storageMayLackPart(int status) { return status == 404 || status == 409 || status == 422 || status == 503 || status == 504; }
 
 } // namespace
 

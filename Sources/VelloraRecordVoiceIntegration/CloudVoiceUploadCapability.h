@@ -17,7 +17,7 @@ std::optional<QDateTime> cloudVoiceDate(const QString& text);
 struct CloudVoiceUploadCapability {
     QString method;
     QString url;
-    std::map<QString, QString> headers;  // names as received
+    std::map<QString, QString> headers; // names as received
     QString expiresAt;
 
     static CloudVoiceUploadCapability fromJson(const QJsonValue& value);

@@ -3,7 +3,8 @@
 
 namespace vellora {
 
-CloudVoiceClient ProductService::voice(const AccountSession& account, std::shared_ptr<const CloudVoiceTransport> transport) const {
+CloudVoiceClient ProductService::voice(const AccountSession& account,
+                                       std::shared_ptr<const CloudVoiceTransport> transport) const {
     const CloudVoiceError notOwner(QStringLiteral("Sign in to the account that owns this recording."), 401);
     if (!account.isConsistent()) throw notOwner;
     if (m_vault->credential() != account.token) throw notOwner;
@@ -14,7 +15,8 @@ CloudVoiceClient ProductService::voice(const AccountSession& account, std::share
     CloudVoiceClient::Credential credential = [vault = m_vault, token = account.token] {
         const auto current = vault->credential();
         if (current != token)
-            throw CloudVoiceError(QStringLiteral("Your account session changed. Reopen this recording in its original account."), 401);
+            throw CloudVoiceError(QStringLiteral("Your account session changed. Reopen this recording in its original account."),
+                                  401);
         return *current;
     };
     return CloudVoiceClient(std::move(identity), std::move(credential), std::move(transport));

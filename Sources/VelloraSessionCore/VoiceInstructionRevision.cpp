@@ -15,8 +15,7 @@ QString VoiceInstructionRevision::defaultBody() {
 }
 
 VoiceInstructionRevision VoiceInstructionRevision::makeDefault(QString createdAt) {
-    return VoiceInstructionRevision{defaultID(), 1, defaultBody(), VoiceAutomationPolicy::automatic,
-                                    std::move(createdAt)};
+    return VoiceInstructionRevision{defaultID(), 1, defaultBody(), VoiceAutomationPolicy::automatic, std::move(createdAt)};
 }
 
 QJsonObject VoiceInstructionRevision::toJson() const {
@@ -43,7 +42,7 @@ VoiceInstructionRevision VoiceInstructionRevision::fromJson(const QJsonValue& va
 bool operator==(const VoiceInstructionRevision& a, const VoiceInstructionRevision& b) {
     using voicerecord::same;
     return same(a.id, b.id) && a.revision == b.revision && same(a.body, b.body) && a.automation == b.automation
-        && same(a.createdAt, b.createdAt);
+           && same(a.createdAt, b.createdAt);
 }
 
 } // namespace vellora

@@ -48,12 +48,10 @@ QJsonObject VoiceNoteOperation::toJson() const {
                                                  {QStringLiteral("text"), op.text}};
                           },
                           [](const ReplaceSection& op) {
-                              return QJsonObject{{operationIDKey, op.operationID},
-                                                 {noteIDKey, op.noteID},
-                                                 {expectedRevisionKey, op.expectedRevision},
-                                                 {actionKey, QStringLiteral("replaceSection")},
-                                                 {QStringLiteral("original"), op.original},
-                                                 {QStringLiteral("replacement"), op.replacement}};
+                              return QJsonObject{
+                                  {operationIDKey, op.operationID},           {noteIDKey, op.noteID},
+                                  {expectedRevisionKey, op.expectedRevision}, {actionKey, QStringLiteral("replaceSection")},
+                                  {QStringLiteral("original"), op.original},  {QStringLiteral("replacement"), op.replacement}};
                           },
                           [](const SetLabels& op) {
                               return QJsonObject{{operationIDKey, op.operationID},
@@ -77,8 +75,8 @@ VoiceNoteOperation VoiceNoteOperation::fromJson(const QJsonValue& json) {
         QString body = record::string(o, QStringLiteral("body"));
         return create(std::move(operationID), std::move(title), std::move(body), record::strings(o, labelsKey));
     }
-    const bool known = action == QLatin1String("append") || action == QLatin1String("replaceSection")
-        || action == QLatin1String("setLabels");
+    const bool known =
+        action == QLatin1String("append") || action == QLatin1String("replaceSection") || action == QLatin1String("setLabels");
     if (!known) throw VoiceOrganizationError::invalid(QStringLiteral("The organizer proposed an unsupported operation."));
     if (action == QLatin1String("append")) {
         requireOnlyKeys(o, {"action", "operationID", "noteID", "expectedRevision", "text"});
@@ -90,8 +88,7 @@ VoiceNoteOperation VoiceNoteOperation::fromJson(const QJsonValue& json) {
     QString noteID = record::string(o, noteIDKey);
     const qint64 expectedRevision = record::integer(o, expectedRevisionKey);
     if (action == QLatin1String("append")) {
-        return append(std::move(operationID), std::move(noteID), expectedRevision,
-                      record::string(o, QStringLiteral("text")));
+        return append(std::move(operationID), std::move(noteID), expectedRevision, record::string(o, QStringLiteral("text")));
     }
     if (action == QLatin1String("replaceSection")) {
         QString original = record::string(o, QStringLiteral("original"));
@@ -102,20 +99,19 @@ VoiceNoteOperation VoiceNoteOperation::fromJson(const QJsonValue& json) {
 }
 
 bool operator==(const VoiceNoteOperation::Create& a, const VoiceNoteOperation::Create& b) {
-    return same(a.operationID, b.operationID) && same(a.title, b.title) && same(a.body, b.body)
-        && same(a.labels, b.labels);
+    return same(a.operationID, b.operationID) && same(a.title, b.title) && same(a.body, b.body) && same(a.labels, b.labels);
 }
 bool operator==(const VoiceNoteOperation::Append& a, const VoiceNoteOperation::Append& b) {
     return same(a.operationID, b.operationID) && same(a.noteID, b.noteID) && a.expectedRevision == b.expectedRevision
-        && same(a.text, b.text);
+           && same(a.text, b.text);
 }
 bool operator==(const VoiceNoteOperation::ReplaceSection& a, const VoiceNoteOperation::ReplaceSection& b) {
     return same(a.operationID, b.operationID) && same(a.noteID, b.noteID) && a.expectedRevision == b.expectedRevision
-        && same(a.original, b.original) && same(a.replacement, b.replacement);
+           && same(a.original, b.original) && same(a.replacement, b.replacement);
 }
 bool operator==(const VoiceNoteOperation::SetLabels& a, const VoiceNoteOperation::SetLabels& b) {
     return same(a.operationID, b.operationID) && same(a.noteID, b.noteID) && a.expectedRevision == b.expectedRevision
-        && same(a.labels, b.labels);
+           && same(a.labels, b.labels);
 }
 
 } // namespace vellora

@@ -55,13 +55,12 @@ struct VoiceNoteOperation {
     static VoiceNoteOperation append(QString operationID, QString noteID, qint64 expectedRevision, QString text) {
         return {Append{std::move(operationID), std::move(noteID), expectedRevision, std::move(text)}};
     }
-    static VoiceNoteOperation replaceSection(QString operationID, QString noteID, qint64 expectedRevision,
-                                             QString original, QString replacement) {
+    static VoiceNoteOperation replaceSection(QString operationID, QString noteID, qint64 expectedRevision, QString original,
+                                             QString replacement) {
         return {ReplaceSection{std::move(operationID), std::move(noteID), expectedRevision, std::move(original),
                                std::move(replacement)}};
     }
-    static VoiceNoteOperation setLabels(QString operationID, QString noteID, qint64 expectedRevision,
-                                        QStringList labels) {
+    static VoiceNoteOperation setLabels(QString operationID, QString noteID, qint64 expectedRevision, QStringList labels) {
         return {SetLabels{std::move(operationID), std::move(noteID), expectedRevision, std::move(labels)}};
     }
 

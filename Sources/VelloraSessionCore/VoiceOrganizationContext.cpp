@@ -16,13 +16,12 @@ constexpr qsizetype maxModelInputBytes = 49152;
 } // namespace
 
 bool operator==(const VoiceNoteSearchResult& a, const VoiceNoteSearchResult& b) {
-    return same(a.noteID, b.noteID) && a.revision == b.revision && same(a.title, b.title)
-        && same(a.excerpt, b.excerpt) && same(a.labels, b.labels) && a.archived == b.archived;
+    return same(a.noteID, b.noteID) && a.revision == b.revision && same(a.title, b.title) && same(a.excerpt, b.excerpt)
+           && same(a.labels, b.labels) && a.archived == b.archived;
 }
 
 bool operator==(const VoiceNoteSearchPage& a, const VoiceNoteSearchPage& b) {
-    return same(a.results, b.results) && same(a.nextCursor, b.nextCursor)
-        && a.oversizedNotesSkipped == b.oversizedNotesSkipped;
+    return same(a.results, b.results) && same(a.nextCursor, b.nextCursor) && a.oversizedNotesSkipped == b.oversizedNotesSkipped;
 }
 
 QJsonObject VoiceOrganizationModelContext::toJson() const {
@@ -38,18 +37,16 @@ VoiceOrganizationModelContext VoiceOrganizationModelContext::fromJson(const QJso
     const QJsonObject o = record::object(value, QStringLiteral("VoiceOrganizationModelContext"));
     VoiceOrganizationModelContext context;
     context.instructions = VoiceInstructionRevision::fromJson(record::object(o, QStringLiteral("instructions")));
-    context.earlierConversation = record::list<VoiceTranscriptItem>(o, QStringLiteral("earlierConversation"),
-                                                                    &VoiceTranscriptItem::fromJson);
-    context.newSource =
-        record::list<VoiceTranscriptItem>(o, QStringLiteral("newSource"), &VoiceTranscriptItem::fromJson);
-    context.notes =
-        record::list<VoiceOrganizationReadNote>(o, QStringLiteral("notes"), &VoiceOrganizationReadNote::fromJson);
+    context.earlierConversation =
+        record::list<VoiceTranscriptItem>(o, QStringLiteral("earlierConversation"), &VoiceTranscriptItem::fromJson);
+    context.newSource = record::list<VoiceTranscriptItem>(o, QStringLiteral("newSource"), &VoiceTranscriptItem::fromJson);
+    context.notes = record::list<VoiceOrganizationReadNote>(o, QStringLiteral("notes"), &VoiceOrganizationReadNote::fromJson);
     return context;
 }
 
 bool operator==(const VoiceOrganizationModelContext& a, const VoiceOrganizationModelContext& b) {
     return a.instructions == b.instructions && same(a.earlierConversation, b.earlierConversation)
-        && same(a.newSource, b.newSource) && same(a.notes, b.notes);
+           && same(a.newSource, b.newSource) && same(a.notes, b.notes);
 }
 
 VoiceOrganizationJobRequest VoiceOrganizationContext::jobRequest(const QString& id) const {
@@ -101,17 +98,14 @@ VoiceOrganizationContext VoiceOrganizationContext::fromJson(const QJsonValue& va
     context.instructions = VoiceInstructionRevision::fromJson(record::object(o, QStringLiteral("instructions")));
     context.sourceItemIDs = record::strings(o, QStringLiteral("sourceItemIDs"));
     context.throughSequence = record::integer(o, QStringLiteral("throughSequence"));
-    context.conversation =
-        record::list<VoiceTranscriptItem>(o, QStringLiteral("conversation"), &VoiceTranscriptItem::fromJson);
-    context.notes =
-        record::list<VoiceOrganizationReadNote>(o, QStringLiteral("notes"), &VoiceOrganizationReadNote::fromJson);
+    context.conversation = record::list<VoiceTranscriptItem>(o, QStringLiteral("conversation"), &VoiceTranscriptItem::fromJson);
+    context.notes = record::list<VoiceOrganizationReadNote>(o, QStringLiteral("notes"), &VoiceOrganizationReadNote::fromJson);
     return context;
 }
 
 bool operator==(const VoiceOrganizationContext& a, const VoiceOrganizationContext& b) {
-    return same(a.sessionID, b.sessionID) && a.instructions == b.instructions
-        && same(a.sourceItemIDs, b.sourceItemIDs) && a.throughSequence == b.throughSequence
-        && same(a.conversation, b.conversation) && same(a.notes, b.notes);
+    return same(a.sessionID, b.sessionID) && a.instructions == b.instructions && same(a.sourceItemIDs, b.sourceItemIDs)
+           && a.throughSequence == b.throughSequence && same(a.conversation, b.conversation) && same(a.notes, b.notes);
 }
 
 } // namespace vellora

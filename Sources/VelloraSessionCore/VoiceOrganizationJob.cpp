@@ -60,7 +60,7 @@ VoiceOrganizationReadNote VoiceOrganizationReadNote::fromJson(const QJsonValue& 
 
 bool operator==(const VoiceOrganizationReadNote& a, const VoiceOrganizationReadNote& b) {
     return same(a.noteID, b.noteID) && a.revision == b.revision && same(a.title, b.title) && same(a.body, b.body)
-        && same(a.labels, b.labels);
+           && same(a.labels, b.labels);
 }
 
 void VoiceOrganizationJobRequest::validate() const {
@@ -99,7 +99,7 @@ VoiceOrganizationJobRequest VoiceOrganizationJobRequest::canonical() const {
     std::stable_sort(out.notes.begin(), out.notes.end(), [](const auto& a, const auto& b) {
         // UTF-8 byte order is Unicode scalar order.
         return a.noteID.normalized(QString::NormalizationForm_C).toUtf8()
-            < b.noteID.normalized(QString::NormalizationForm_C).toUtf8();
+               < b.noteID.normalized(QString::NormalizationForm_C).toUtf8();
     });
     return out;
 }
@@ -123,15 +123,13 @@ VoiceOrganizationJobRequest VoiceOrganizationJobRequest::fromJson(const QJsonVal
     request.instructionRevision = record::string(o, QStringLiteral("instructionRevision"));
     request.sourceItemIDs = record::strings(o, QStringLiteral("sourceItemIDs"));
     request.throughSequence = record::integer(o, QStringLiteral("throughSequence"));
-    request.notes = record::list<VoiceOrganizationReadNote>(o, QStringLiteral("notes"),
-                                                            &VoiceOrganizationReadNote::fromJson);
+    request.notes = record::list<VoiceOrganizationReadNote>(o, QStringLiteral("notes"), &VoiceOrganizationReadNote::fromJson);
     return request;
 }
 
 bool operator==(const VoiceOrganizationJobRequest& a, const VoiceOrganizationJobRequest& b) {
-    return same(a.jobID, b.jobID) && same(a.sessionID, b.sessionID)
-        && same(a.instructionRevision, b.instructionRevision) && same(a.sourceItemIDs, b.sourceItemIDs)
-        && a.throughSequence == b.throughSequence && same(a.notes, b.notes);
+    return same(a.jobID, b.jobID) && same(a.sessionID, b.sessionID) && same(a.instructionRevision, b.instructionRevision)
+           && same(a.sourceItemIDs, b.sourceItemIDs) && a.throughSequence == b.throughSequence && same(a.notes, b.notes);
 }
 
 bool isFinal(VoiceOrganizationJobStatus status) noexcept {
@@ -162,8 +160,7 @@ QJsonObject VoiceOrganizationJob::toJson() const {
         {QStringLiteral("updatedAt"), updatedAt},
     };
     if (attemptToken) o.insert(QStringLiteral("attemptToken"), *attemptToken);
-    if (leaseExpiresAt)
-        o.insert(QStringLiteral("leaseExpiresAt"), record::secondsSinceReferenceDate(*leaseExpiresAt));
+    if (leaseExpiresAt) o.insert(QStringLiteral("leaseExpiresAt"), record::secondsSinceReferenceDate(*leaseExpiresAt));
     if (proposal) o.insert(QStringLiteral("proposal"), proposal->toJson());
     if (noChangeExplanation) o.insert(QStringLiteral("noChangeExplanation"), *noChangeExplanation);
     if (receipt) o.insert(QStringLiteral("receipt"), receipt->toJson());
@@ -178,8 +175,7 @@ VoiceOrganizationJob VoiceOrganizationJob::fromJson(const QJsonValue& value) {
     job.request = VoiceOrganizationJobRequest::fromJson(record::object(o, QStringLiteral("request")));
     job.batchID = record::string(o, QStringLiteral("batchID"));
     job.instructions = VoiceInstructionRevision::fromJson(record::object(o, QStringLiteral("instructions")));
-    job.sourceItems =
-        record::list<VoiceTranscriptItem>(o, QStringLiteral("sourceItems"), &VoiceTranscriptItem::fromJson);
+    job.sourceItems = record::list<VoiceTranscriptItem>(o, QStringLiteral("sourceItems"), &VoiceTranscriptItem::fromJson);
     job.status = record::enumeration<VoiceOrganizationJobStatus>(o, QStringLiteral("status"));
     job.attempt = record::integer(o, QStringLiteral("attempt"));
     job.attemptToken = record::optionalString(o, QStringLiteral("attemptToken"));
@@ -200,12 +196,11 @@ VoiceOrganizationJob VoiceOrganizationJob::fromJson(const QJsonValue& value) {
 }
 
 bool operator==(const VoiceOrganizationJob& a, const VoiceOrganizationJob& b) {
-    return a.sequence == b.sequence && a.request == b.request && same(a.batchID, b.batchID)
-        && a.instructions == b.instructions && same(a.sourceItems, b.sourceItems) && a.status == b.status
-        && a.attempt == b.attempt && same(a.attemptToken, b.attemptToken) && same(a.leaseExpiresAt, b.leaseExpiresAt)
-        && same(a.proposal, b.proposal) && same(a.noChangeExplanation, b.noChangeExplanation)
-        && same(a.receipt, b.receipt) && same(a.failure, b.failure) && same(a.createdAt, b.createdAt)
-        && same(a.updatedAt, b.updatedAt);
+    return a.sequence == b.sequence && a.request == b.request && same(a.batchID, b.batchID) && a.instructions == b.instructions
+           && same(a.sourceItems, b.sourceItems) && a.status == b.status && a.attempt == b.attempt
+           && same(a.attemptToken, b.attemptToken) && same(a.leaseExpiresAt, b.leaseExpiresAt) && same(a.proposal, b.proposal)
+           && same(a.noChangeExplanation, b.noChangeExplanation) && same(a.receipt, b.receipt) && same(a.failure, b.failure)
+           && same(a.createdAt, b.createdAt) && same(a.updatedAt, b.updatedAt);
 }
 
 } // namespace vellora

@@ -59,9 +59,9 @@ enum class VoiceOrganizationJobStatus { pending, running, review, committed, noC
 template <>
 struct RawValues<VoiceOrganizationJobStatus> {
     static constexpr std::pair<VoiceOrganizationJobStatus, const char*> cases[] = {
-        {VoiceOrganizationJobStatus::pending, "pending"},     {VoiceOrganizationJobStatus::running, "running"},
-        {VoiceOrganizationJobStatus::review, "review"},       {VoiceOrganizationJobStatus::committed, "committed"},
-        {VoiceOrganizationJobStatus::noChange, "noChange"},   {VoiceOrganizationJobStatus::cancelled, "cancelled"},
+        {VoiceOrganizationJobStatus::pending, "pending"},   {VoiceOrganizationJobStatus::running, "running"},
+        {VoiceOrganizationJobStatus::review, "review"},     {VoiceOrganizationJobStatus::committed, "committed"},
+        {VoiceOrganizationJobStatus::noChange, "noChange"}, {VoiceOrganizationJobStatus::cancelled, "cancelled"},
         {VoiceOrganizationJobStatus::failed, "failed"},
     };
 };

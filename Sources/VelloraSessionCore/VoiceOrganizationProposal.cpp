@@ -22,15 +22,11 @@ constexpr qsizetype maxBatchBytes = 131072;
 constexpr qsizetype maxProposalBytes = 262144;
 constexpr qsizetype maxOperations = 16;
 
-VoiceOrganizationError invalid(const char16_t* message) {
-    return VoiceOrganizationError::invalid(QString::fromUtf16(message));
-}
+VoiceOrganizationError invalid(const char16_t* message) { return VoiceOrganizationError::invalid(QString::fromUtf16(message)); }
 
 // Texts are keyed by their decomposed form, so that canonically equivalent
 // identities and labels count as one.
-QString canonicalKey(const QString& text) {
-    return text.normalized(QString::NormalizationForm_D);
-}
+QString canonicalKey(const QString& text) { return text.normalized(QString::NormalizationForm_D); }
 
 void field(const QString& text, qsizetype maxBytes, bool nonBlank, qsizetype& total) {
     const qsizetype bytes = utf8::byteLength(text);
@@ -123,8 +119,7 @@ VoiceOrganizationProposal VoiceOrganizationProposal::fromJson(const QJsonValue& 
     organization::requireOnlyKeys(o, {"schemaVersion", "operations"});
     VoiceOrganizationProposal proposal;
     proposal.schemaVersion = record::integer(o, QStringLiteral("schemaVersion"));
-    proposal.operations =
-        record::list<VoiceNoteOperation>(o, QStringLiteral("operations"), &VoiceNoteOperation::fromJson);
+    proposal.operations = record::list<VoiceNoteOperation>(o, QStringLiteral("operations"), &VoiceNoteOperation::fromJson);
     proposal.validate();
     return proposal;
 }

@@ -18,8 +18,7 @@ struct VoiceOrganizationProposal {
     std::vector<VoiceNoteOperation> operations;
 
     VoiceOrganizationProposal() = default;
-    explicit VoiceOrganizationProposal(std::vector<VoiceNoteOperation> operations)
-        : operations(std::move(operations)) {}
+    explicit VoiceOrganizationProposal(std::vector<VoiceNoteOperation> operations) : operations(std::move(operations)) {}
 
     // Checks one identity (operation, note, session, job, instruction
     // revision, batch, event or source turn): 1 to 200 UTF-8 bytes, no Cc or

@@ -35,7 +35,7 @@ VoiceChangedNote VoiceChangedNote::fromJson(const QJsonValue& value) {
 
 bool operator==(const VoiceChangedNote& a, const VoiceChangedNote& b) {
     return same(a.noteID, b.noteID) && same(a.title, b.title) && same(a.previousRevision, b.previousRevision)
-        && a.revision == b.revision && same(a.operationIDs, b.operationIDs);
+           && a.revision == b.revision && same(a.operationIDs, b.operationIDs);
 }
 
 QJsonObject VoiceOrganizationReceipt::toJson() const {
@@ -62,18 +62,14 @@ VoiceOrganizationReceipt VoiceOrganizationReceipt::fromJson(const QJsonValue& va
 }
 
 bool operator==(const VoiceOrganizationReceipt& a, const VoiceOrganizationReceipt& b) {
-    return same(a.batchID, b.batchID) && same(a.sessionID, b.sessionID)
-        && same(a.instructionRevision, b.instructionRevision) && same(a.sourceItemIDs, b.sourceItemIDs)
-        && same(a.createdAt, b.createdAt) && same(a.changes, b.changes);
+    return same(a.batchID, b.batchID) && same(a.sessionID, b.sessionID) && same(a.instructionRevision, b.instructionRevision)
+           && same(a.sourceItemIDs, b.sourceItemIDs) && same(a.createdAt, b.createdAt) && same(a.changes, b.changes);
 }
 
 QJsonObject VoiceOrganizationUndoReceipt::toJson() const {
     return QJsonObject{
-        {QStringLiteral("batchID"), batchID},
-        {QStringLiteral("sessionID"), sessionID},
-        {QStringLiteral("eventID"), eventID},
-        {QStringLiteral("createdAt"), createdAt},
-        {changesKey, record::toArray(changes)},
+        {QStringLiteral("batchID"), batchID},     {QStringLiteral("sessionID"), sessionID}, {QStringLiteral("eventID"), eventID},
+        {QStringLiteral("createdAt"), createdAt}, {changesKey, record::toArray(changes)},
     };
 }
 
@@ -90,7 +86,7 @@ VoiceOrganizationUndoReceipt VoiceOrganizationUndoReceipt::fromJson(const QJsonV
 
 bool operator==(const VoiceOrganizationUndoReceipt& a, const VoiceOrganizationUndoReceipt& b) {
     return same(a.batchID, b.batchID) && same(a.sessionID, b.sessionID) && same(a.eventID, b.eventID)
-        && same(a.createdAt, b.createdAt) && same(a.changes, b.changes);
+           && same(a.createdAt, b.createdAt) && same(a.changes, b.changes);
 }
 
 } // namespace vellora

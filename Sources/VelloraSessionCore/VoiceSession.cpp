@@ -40,12 +40,11 @@ VoiceNoteReceipt VoiceNoteReceipt::fromJson(const QJsonValue& value) {
 }
 
 bool operator==(const VoiceNoteReceipt& a, const VoiceNoteReceipt& b) {
-    return voicerecord::same(a.noteID, b.noteID) && a.noteRevision == b.noteRevision
-        && a.finalItemCount == b.finalItemCount;
+    return voicerecord::same(a.noteID, b.noteID) && a.noteRevision == b.noteRevision && a.finalItemCount == b.finalItemCount;
 }
 
-VoiceSession VoiceSession::create(QString id, VoiceSessionMode mode, VoiceExecution execution,
-                                  QString instructionRevision, QString createdAt) {
+VoiceSession VoiceSession::create(QString id, VoiceSessionMode mode, VoiceExecution execution, QString instructionRevision,
+                                  QString createdAt) {
     VoiceSession session;
     session.id = std::move(id);
     session.mode = mode;
@@ -106,9 +105,9 @@ VoiceSession VoiceSession::fromJson(const QJsonValue& value) {
 bool operator==(const VoiceSession& a, const VoiceSession& b) {
     using voicerecord::same;
     return a.schemaVersion == b.schemaVersion && same(a.id, b.id) && a.mode == b.mode && a.execution == b.execution
-        && same(a.instructionRevision, b.instructionRevision) && same(a.createdAt, b.createdAt)
-        && same(a.updatedAt, b.updatedAt) && a.revision == b.revision && a.capture == b.capture
-        && same(a.noteReceipt, b.noteReceipt);
+           && same(a.instructionRevision, b.instructionRevision) && same(a.createdAt, b.createdAt)
+           && same(a.updatedAt, b.updatedAt) && a.revision == b.revision && a.capture == b.capture
+           && same(a.noteReceipt, b.noteReceipt);
 }
 
 } // namespace vellora

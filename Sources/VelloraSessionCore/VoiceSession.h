@@ -31,12 +31,9 @@ struct RawValues<VoiceExecution> {
 template <>
 struct RawValues<VoiceCaptureState> {
     static constexpr std::pair<VoiceCaptureState, const char*> cases[] = {
-        {VoiceCaptureState::preparing, "preparing"},
-        {VoiceCaptureState::capturing, "capturing"},
-        {VoiceCaptureState::paused, "paused"},
-        {VoiceCaptureState::inputClosed, "inputClosed"},
-        {VoiceCaptureState::interrupted, "interrupted"},
-        {VoiceCaptureState::cancelled, "cancelled"},
+        {VoiceCaptureState::preparing, "preparing"},     {VoiceCaptureState::capturing, "capturing"},
+        {VoiceCaptureState::paused, "paused"},           {VoiceCaptureState::inputClosed, "inputClosed"},
+        {VoiceCaptureState::interrupted, "interrupted"}, {VoiceCaptureState::cancelled, "cancelled"},
     };
 };
 
@@ -73,8 +70,8 @@ struct VoiceSession {
 
     // A new session: schema version 1, revision 1, preparing, updatedAt equal
     // to createdAt, no receipt.
-    static VoiceSession create(QString id, VoiceSessionMode mode, VoiceExecution execution,
-                               QString instructionRevision, QString createdAt);
+    static VoiceSession create(QString id, VoiceSessionMode mode, VoiceExecution execution, QString instructionRevision,
+                               QString createdAt);
 
     // True while the capture input was never closed, so that its audio may
     // need recovery.

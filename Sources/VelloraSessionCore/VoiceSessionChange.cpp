@@ -7,20 +7,20 @@ namespace vellora {
 using record::Overloaded;
 
 QJsonObject VoiceSessionChange::toJson() const {
-    return std::visit(
-        Overloaded{
-            [](const Capture& c) {
-                return record::entry("capture", QJsonObject{{QStringLiteral("_0"), rawValue(c.state)}});
-            },
-            [](const FinalTranscript& f) {
-                return record::entry("finalTranscript", QJsonObject{{QStringLiteral("_0"), f.item.toJson()}});
-            },
-            [](const SaveRecording& s) {
-                return record::entry("saveRecording", QJsonObject{{QStringLiteral("title"), s.title},
-                                                                  {QStringLiteral("finalItemCount"), s.finalItemCount}});
-            },
-        },
-        value);
+    return std::visit(Overloaded{
+                          [](const Capture& c) {
+                              return record::entry("capture", QJsonObject{{QStringLiteral("_0"), rawValue(c.state)}});
+                          },
+                          [](const FinalTranscript& f) {
+                              return record::entry("finalTranscript", QJsonObject{{QStringLiteral("_0"), f.item.toJson()}});
+                          },
+                          [](const SaveRecording& s) {
+                              return record::entry("saveRecording",
+                                                   QJsonObject{{QStringLiteral("title"), s.title},
+                                                               {QStringLiteral("finalItemCount"), s.finalItemCount}});
+                          },
+                      },
+                      value);
 }
 
 VoiceSessionChange VoiceSessionChange::fromJson(const QJsonValue& json) {

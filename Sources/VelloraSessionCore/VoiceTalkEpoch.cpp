@@ -17,8 +17,8 @@ bool operator==(const VoiceTalkCheckpoint& a, const VoiceTalkCheckpoint& b) {
     return a.bytes == b.bytes && voicerecord::same(a.sha256, b.sha256);
 }
 
-VoiceTalkEpoch VoiceTalkEpoch::create(QString id, QString sessionID, qint64 order, QString ownerToken,
-                                      QString language, QString createdAt) {
+VoiceTalkEpoch VoiceTalkEpoch::create(QString id, QString sessionID, qint64 order, QString ownerToken, QString language,
+                                      QString createdAt) {
     VoiceTalkEpoch epoch;
     epoch.id = std::move(id);
     epoch.sessionID = std::move(sessionID);
@@ -67,10 +67,10 @@ VoiceTalkEpoch VoiceTalkEpoch::fromJson(const QJsonValue& value) {
 
 bool operator==(const VoiceTalkEpoch& a, const VoiceTalkEpoch& b) {
     using voicerecord::same;
-    return same(a.id, b.id) && same(a.sessionID, b.sessionID) && a.order == b.order
-        && same(a.ownerToken, b.ownerToken) && same(a.language, b.language) && same(a.createdAt, b.createdAt)
-        && same(a.updatedAt, b.updatedAt) && a.revision == b.revision && a.state == b.state
-        && same(a.checkpoint, b.checkpoint) && same(a.endReason, b.endReason);
+    return same(a.id, b.id) && same(a.sessionID, b.sessionID) && a.order == b.order && same(a.ownerToken, b.ownerToken)
+           && same(a.language, b.language) && same(a.createdAt, b.createdAt) && same(a.updatedAt, b.updatedAt)
+           && a.revision == b.revision && a.state == b.state && same(a.checkpoint, b.checkpoint)
+           && same(a.endReason, b.endReason);
 }
 
 } // namespace vellora

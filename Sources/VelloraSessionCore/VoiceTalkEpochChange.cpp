@@ -5,20 +5,19 @@
 namespace vellora {
 
 QJsonObject VoiceTalkEpochChange::toJson() const {
-    return std::visit(record::Overloaded{
-                          [](const Activate&) { return record::entry("activate", QJsonObject{}); },
-                          [](const Checkpoint& c) {
-                              return record::entry("checkpoint",
-                                                   QJsonObject{{QStringLiteral("_0"), c.checkpoint.toJson()}});
-                          },
-                          [](const End& e) {
-                              QJsonObject values{{QStringLiteral("reason"), e.reason},
-                                                 {QStringLiteral("interrupted"), e.interrupted}};
-                              if (e.checkpoint) values.insert(QStringLiteral("checkpoint"), e.checkpoint->toJson());
-                              return record::entry("end", values);
-                          },
-                      },
-                      value);
+    return std::visit(
+        record::Overloaded{
+            [](const Activate&) { return record::entry("activate", QJsonObject{}); },
+            [](const Checkpoint& c) {
+                return record::entry("checkpoint", QJsonObject{{QStringLiteral("_0"), c.checkpoint.toJson()}});
+            },
+            [](const End& e) {
+                QJsonObject values{{QStringLiteral("reason"), e.reason}, {QStringLiteral("interrupted"), e.interrupted}};
+                if (e.checkpoint) values.insert(QStringLiteral("checkpoint"), e.checkpoint->toJson());
+                return record::entry("end", values);
+            },
+        },
+        value);
 }
 
 VoiceTalkEpochChange VoiceTalkEpochChange::fromJson(const QJsonValue& json) {

@@ -20,8 +20,7 @@ public:
     }
     static VoiceTalkError missing() { return {Kind::missing, QStringLiteral("This Talk source could not be found."), 0}; }
     static VoiceTalkError reusedIdentity() {
-        return {Kind::reusedIdentity, QStringLiteral("This Talk operation identity was already used for different content."),
-                0};
+        return {Kind::reusedIdentity, QStringLiteral("This Talk operation identity was already used for different content."), 0};
     }
     static VoiceTalkError closed() {
         return {Kind::closed, QStringLiteral("This Talk source is closed. Its saved content has been kept."), 0};

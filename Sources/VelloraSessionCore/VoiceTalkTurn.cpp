@@ -30,20 +30,16 @@ QJsonObject VoiceTalkAudioRange::toJson() const {
 VoiceTalkAudioRange VoiceTalkAudioRange::fromJson(const QJsonValue& value) {
     const QJsonObject o = record::object(value, QStringLiteral("VoiceTalkAudioRange"));
     return VoiceTalkAudioRange{
-        record::integer(o, QStringLiteral("startByte")),
-        record::integer(o, QStringLiteral("endByte")),
-        record::string(o, QStringLiteral("rangeSHA256")),
-        record::integer(o, QStringLiteral("checkpointBytes")),
-        record::string(o, QStringLiteral("checkpointSHA256")),
-        record::string(o, QStringLiteral("reason")),
+        record::integer(o, QStringLiteral("startByte")),       record::integer(o, QStringLiteral("endByte")),
+        record::string(o, QStringLiteral("rangeSHA256")),      record::integer(o, QStringLiteral("checkpointBytes")),
+        record::string(o, QStringLiteral("checkpointSHA256")), record::string(o, QStringLiteral("reason")),
     };
 }
 
 bool operator==(const VoiceTalkAudioRange& a, const VoiceTalkAudioRange& b) {
     using voicerecord::same;
     return a.startByte == b.startByte && a.endByte == b.endByte && same(a.rangeSHA256, b.rangeSHA256)
-        && a.checkpointBytes == b.checkpointBytes && same(a.checkpointSHA256, b.checkpointSHA256)
-        && same(a.reason, b.reason);
+           && a.checkpointBytes == b.checkpointBytes && same(a.checkpointSHA256, b.checkpointSHA256) && same(a.reason, b.reason);
 }
 
 QJsonObject VoiceTalkSpeechInterruption::toJson() const {
@@ -64,8 +60,7 @@ VoiceTalkSpeechInterruption VoiceTalkSpeechInterruption::fromJson(const QJsonVal
 }
 
 VoiceTalkTurn VoiceTalkTurn::create(QString id, QString sessionID, qint64 sequence, VoiceTalkTurnKind kind,
-                                    std::optional<QString> epochID, std::optional<qint64> startByte,
-                                    QString createdAt) {
+                                    std::optional<QString> epochID, std::optional<qint64> startByte, QString createdAt) {
     VoiceTalkTurn turn;
     turn.id = std::move(id);
     turn.sessionID = std::move(sessionID);
@@ -142,12 +137,11 @@ VoiceTalkTurn VoiceTalkTurn::fromJson(const QJsonValue& value) {
 bool operator==(const VoiceTalkTurn& a, const VoiceTalkTurn& b) {
     using voicerecord::same;
     return same(a.id, b.id) && same(a.sessionID, b.sessionID) && a.sequence == b.sequence && a.kind == b.kind
-        && same(a.epochID, b.epochID) && same(a.startByte, b.startByte) && same(a.createdAt, b.createdAt)
-        && same(a.updatedAt, b.updatedAt) && a.revision == b.revision && a.state == b.state
-        && same(a.audioRange, b.audioRange) && same(a.generatedText, b.generatedText)
-        && same(a.speechSections, b.speechSections) && a.completedSectionCount == b.completedSectionCount
-        && same(a.interruption, b.interruption) && same(a.transcript, b.transcript) && same(a.outcome, b.outcome)
-        && same(a.reason, b.reason);
+           && same(a.epochID, b.epochID) && same(a.startByte, b.startByte) && same(a.createdAt, b.createdAt)
+           && same(a.updatedAt, b.updatedAt) && a.revision == b.revision && a.state == b.state && same(a.audioRange, b.audioRange)
+           && same(a.generatedText, b.generatedText) && same(a.speechSections, b.speechSections)
+           && a.completedSectionCount == b.completedSectionCount && same(a.interruption, b.interruption)
+           && same(a.transcript, b.transcript) && same(a.outcome, b.outcome) && same(a.reason, b.reason);
 }
 
 } // namespace vellora

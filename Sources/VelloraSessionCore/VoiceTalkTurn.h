@@ -26,9 +26,9 @@ struct RawValues<VoiceTalkTurnKind> {
 template <>
 struct RawValues<VoiceTalkTurnState> {
     static constexpr std::pair<VoiceTalkTurnState, const char*> cases[] = {
-        {VoiceTalkTurnState::capturing, "capturing"}, {VoiceTalkTurnState::transcribing, "transcribing"},
+        {VoiceTalkTurnState::capturing, "capturing"},   {VoiceTalkTurnState::transcribing, "transcribing"},
         {VoiceTalkTurnState::generating, "generating"}, {VoiceTalkTurnState::ready, "ready"},
-        {VoiceTalkTurnState::failed, "failed"},       {VoiceTalkTurnState::finalized, "finalized"},
+        {VoiceTalkTurnState::failed, "failed"},         {VoiceTalkTurnState::finalized, "finalized"},
     };
 };
 

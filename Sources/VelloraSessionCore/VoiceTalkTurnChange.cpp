@@ -19,28 +19,35 @@ QJsonObject VoiceTalkTurnChange::toJson() const {
                 return entry("audioRange",
                              QJsonObject{{unlabelled, c.range.toJson()}, {QStringLiteral("ownerToken"), c.ownerToken}});
             },
-            [](const UserTranscript& c) { return entry("userTranscript", QJsonObject{{unlabelled, c.text}}); },
+            [](const UserTranscript& c) {
+                return entry("userTranscript", QJsonObject{{unlabelled, c.text}});
+            },
             [](const AssistantText& c) {
                 return entry("assistantText", QJsonObject{{QStringLiteral("text"), c.text},
                                                           {QStringLiteral("sections"), record::toArray(c.sections)}});
             },
-            [](const SpeechSection& c) { return entry("speechSection", QJsonObject{{QStringLiteral("index"), c.index}}); },
+            [](const SpeechSection& c) {
+                return entry("speechSection", QJsonObject{{QStringLiteral("index"), c.index}});
+            },
             [](const FinishAssistant& c) {
                 QJsonObject values{{reasonKey, c.reason}};
                 if (c.interruption) values.insert(QStringLiteral("interruption"), c.interruption->toJson());
                 return entry("finishAssistant", values);
             },
-            [](const Fail& c) { return entry("fail", QJsonObject{{reasonKey, c.reason}}); },
+            [](const Fail& c) {
+                return entry("fail", QJsonObject{{reasonKey, c.reason}});
+            },
             [](const RetryTranscription&) { return entry("retryTranscription", QJsonObject{}); },
-            [](const Cancel& c) { return entry("cancel", QJsonObject{{reasonKey, c.reason}}); },
+            [](const Cancel& c) {
+                return entry("cancel", QJsonObject{{reasonKey, c.reason}});
+            },
         },
         value);
 }
 
 VoiceTalkTurnChange VoiceTalkTurnChange::fromJson(const QJsonValue& json) {
-    const auto [index, values] = record::entryCase(json, {"audioRange", "userTranscript", "assistantText",
-                                                          "speechSection", "finishAssistant", "fail",
-                                                          "retryTranscription", "cancel"});
+    const auto [index, values] = record::entryCase(json, {"audioRange", "userTranscript", "assistantText", "speechSection",
+                                                          "finishAssistant", "fail", "retryTranscription", "cancel"});
     switch (index) {
     case 0: {
         VoiceTalkAudioRange range = VoiceTalkAudioRange::fromJson(record::object(values, unlabelled));
@@ -82,11 +89,7 @@ bool operator==(const VoiceTalkTurnChange::AssistantText& a, const VoiceTalkTurn
 bool operator==(const VoiceTalkTurnChange::FinishAssistant& a, const VoiceTalkTurnChange::FinishAssistant& b) {
     return same(a.reason, b.reason) && same(a.interruption, b.interruption);
 }
-bool operator==(const VoiceTalkTurnChange::Fail& a, const VoiceTalkTurnChange::Fail& b) {
-    return same(a.reason, b.reason);
-}
-bool operator==(const VoiceTalkTurnChange::Cancel& a, const VoiceTalkTurnChange::Cancel& b) {
-    return same(a.reason, b.reason);
-}
+bool operator==(const VoiceTalkTurnChange::Fail& a, const VoiceTalkTurnChange::Fail& b) { return same(a.reason, b.reason); }
+bool operator==(const VoiceTalkTurnChange::Cancel& a, const VoiceTalkTurnChange::Cancel& b) { return same(a.reason, b.reason); }
 
 } // namespace vellora

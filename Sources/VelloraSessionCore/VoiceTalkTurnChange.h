@@ -49,8 +49,7 @@ struct VoiceTalkTurnChange {
         friend bool operator==(const Cancel& a, const Cancel& b);
     };
 
-    std::variant<AudioRange, UserTranscript, AssistantText, SpeechSection, FinishAssistant, Fail, RetryTranscription,
-                 Cancel>
+    std::variant<AudioRange, UserTranscript, AssistantText, SpeechSection, FinishAssistant, Fail, RetryTranscription, Cancel>
         value;
 
     static VoiceTalkTurnChange audioRange(VoiceTalkAudioRange range, QString ownerToken) {

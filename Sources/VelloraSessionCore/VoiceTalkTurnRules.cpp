@@ -18,13 +18,9 @@ constexpr qsizetype maxSections = 64;
 constexpr qsizetype maxSectionBytes = 4096;
 constexpr qint64 maxFrames = 11520000;
 
-VoiceTalkError invalid(const char* message) {
-    return VoiceTalkError::invalid(QString::fromUtf8(message));
-}
+VoiceTalkError invalid(const char* message) { return VoiceTalkError::invalid(QString::fromUtf8(message)); }
 
-bool wholeSamples(qint64 bytes) {
-    return bytes >= 0 && bytes <= maxSourceBytes && bytes % 2 == 0;
-}
+bool wholeSamples(qint64 bytes) { return bytes >= 0 && bytes <= maxSourceBytes && bytes % 2 == 0; }
 
 using K = VoiceTalkTurnKind;
 using S = VoiceTalkTurnState;
@@ -32,8 +28,8 @@ using C = VoiceTalkTurnChange;
 
 VoiceTalkTurnStep audioRange(const VoiceTalkTurn& turn, const C::AudioRange& change, const VoiceTalkEpoch* epoch) {
     const VoiceTalkAudioRange& range = change.range;
-    if (turn.kind != K::userAudio || turn.audioRange || (turn.state != S::capturing && turn.state != S::failed)
-        || !turn.epochID || !turn.startByte || range.startByte != *turn.startByte)
+    if (turn.kind != K::userAudio || turn.audioRange || (turn.state != S::capturing && turn.state != S::failed) || !turn.epochID
+        || !turn.startByte || range.startByte != *turn.startByte)
         throw invalid("This audio range does not match its reserved Talk turn.");
     if (!epoch) throw VoiceTalkError::missing();
     if (epoch->ownerToken != change.ownerToken || epoch->state == VoiceTalkEpochState::preparing)
@@ -64,7 +60,7 @@ VoiceTalkTurnStep audioRange(const VoiceTalkTurn& turn, const C::AudioRange& cha
 
 VoiceTalkTurnStep assistantText(const VoiceTalkTurn& turn, const C::AssistantText& change) {
     bool valid = turn.kind == K::assistant && turn.state == S::generating && !turn.generatedText
-        && utf8::byteLength(change.text) <= maxGeneratedBytes && change.sections.size() <= maxSections;
+                 && utf8::byteLength(change.text) <= maxGeneratedBytes && change.sections.size() <= maxSections;
     QString joined;
     for (const QString& section : change.sections) {
         const qsizetype bytes = utf8::byteLength(section);
@@ -87,27 +83,25 @@ VoiceTalkTurnStep finishAssistant(const VoiceTalkTurn& turn, const C::FinishAssi
     talkReason(change.reason);
     const qint64 sections = turn.speechSections.size();
     if (const auto& i = change.interruption) {
-        if (i->sectionIndex != turn.completedSectionCount || turn.completedSectionCount >= sections
-            || i->totalFrames < 1 || i->totalFrames > maxFrames || i->estimatedFrames < 0
-            || i->estimatedFrames > i->totalFrames)
+        if (i->sectionIndex != turn.completedSectionCount || turn.completedSectionCount >= sections || i->totalFrames < 1
+            || i->totalFrames > maxFrames || i->estimatedFrames < 0 || i->estimatedFrames > i->totalFrames)
             throw invalid("Interruption progress must belong to the first incomplete speech section.");
     }
     VoiceTalkTurnStep step{turn, std::nullopt, std::nullopt};
     step.turn.interruption = change.interruption;
     const bool complete = turn.generatedText && turn.completedSectionCount == sections;
-    step.settlement = VoiceTalkSettlement{turn.playedText(),
-                                          complete ? VoiceTalkTurnOutcome::completed : VoiceTalkTurnOutcome::interrupted,
-                                          change.reason};
+    step.settlement = VoiceTalkSettlement{
+        turn.playedText(), complete ? VoiceTalkTurnOutcome::completed : VoiceTalkTurnOutcome::interrupted, change.reason};
     return step;
 }
 
 } // namespace
 
 void talkDigest(const QString& text) {
-    const bool valid = text.size() == 64 && std::all_of(text.begin(), text.end(), [](QChar c) {
-                           return (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                               || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-                       });
+    const bool valid =
+        text.size() == 64 && std::all_of(text.begin(), text.end(), [](QChar c) {
+            return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+        });
     if (!valid) throw invalid("A lowercase SHA-256 source digest is required.");
 }
 
@@ -124,8 +118,7 @@ void talkCheckpoint(const VoiceTalkCheckpoint& next, const std::optional<VoiceTa
         throw invalid("The committed Talk audio prefix cannot move backward or change its digest.");
 }
 
-VoiceTalkTurnStep applyTalkTurnChange(const VoiceTalkTurn& turn, const VoiceTalkTurnChange& change,
-                                      const VoiceTalkEpoch* epoch) {
+VoiceTalkTurnStep applyTalkTurnChange(const VoiceTalkTurn& turn, const VoiceTalkTurnChange& change, const VoiceTalkEpoch* epoch) {
     if (turn.state == S::finalized) throw VoiceTalkError::closed();
     return std::visit(
         record::Overloaded{
@@ -186,8 +179,7 @@ VoiceTalkTurnStep applyTalkTurnChange(const VoiceTalkTurn& turn, const VoiceTalk
 
 VoiceTranscriptItem talkTranscriptItem(const VoiceTalkTurn& turn, const QString& text) {
     return VoiceTranscriptItem{turn.id, turn.sequence,
-                               turn.kind == K::assistant ? VoiceTranscriptSpeaker::assistant
-                                                         : VoiceTranscriptSpeaker::user,
+                               turn.kind == K::assistant ? VoiceTranscriptSpeaker::assistant : VoiceTranscriptSpeaker::user,
                                text};
 }
 

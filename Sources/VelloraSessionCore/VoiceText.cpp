@@ -53,12 +53,8 @@ QStringView trimmed(QStringView text) noexcept {
     return text.mid(begin, end - begin);
 }
 
-bool equal(QStringView a, QStringView b) {
-    return a == b || utf8::canonicallyEqual(a, b);
-}
+bool equal(QStringView a, QStringView b) { return a == b || utf8::canonicallyEqual(a, b); }
 
-bool bytesLess(const QString& a, const QString& b) {
-    return a.toUtf8() < b.toUtf8();
-}
+bool bytesLess(const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); }
 
 } // namespace vellora::voicetext

@@ -45,15 +45,13 @@ inline bool same(qint64 a, qint64 b) { return a == b; }
 inline bool same(bool a, bool b) { return a == b; }
 
 template <typename E>
-    requires std::is_enum_v<E>
-bool same(E a, E b) {
-    return a == b;
-}
+requires std::is_enum_v<E>
+bool same(E a, E b) { return a == b; }
 
 template <typename T>
-bool same(const T& a, const T& b)
-    requires requires { a == b; } && (!std::is_enum_v<T>)
-{
+bool same(const T& a, const T& b) requires requires {
+    a == b;
+} &&(!std::is_enum_v<T>) {
     return a == b;
 }
 

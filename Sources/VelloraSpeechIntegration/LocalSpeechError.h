@@ -13,9 +13,9 @@ namespace vellora {
 class LocalSpeechError : public Error, public DiagnosticErrorIdentity {
 public:
     enum class Kind {
-        unsafeFile,          // carries the offending file or folder name
-        verificationFailed,  // carries the reason (the model's file name)
-        helperFailed,        // carries the helper's exit status
+        unsafeFile,         // carries the offending file or folder name
+        verificationFailed, // carries the reason (the model's file name)
+        helperFailed,       // carries the helper's exit status
         invalidCatalog,
         modelNotInstalled,
         downloadFailed,
@@ -38,7 +38,7 @@ public:
     static LocalSpeechError helperFailed(std::int32_t status);
 
     Kind kind() const noexcept { return m_kind; }
-    const QString& name() const noexcept { return m_text; }  // unsafeFile, verificationFailed
+    const QString& name() const noexcept { return m_text; }   // unsafeFile, verificationFailed
     std::int32_t status() const noexcept { return m_status; } // helperFailed
 
     static QString sentence(Kind kind, std::int32_t status = 0);

@@ -135,8 +135,10 @@ private:
         const int status = head.status;
         if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
             const auto target = redirectTarget(head);
-            if (target && target->isValid() && LocalSpeechDownloadPolicy::allowsRedirect(*target)) m_redirect = target;
-            else record(LocalSpeechError(Kind::downloadRefused));
+            if (target && target->isValid() && LocalSpeechDownloadPolicy::allowsRedirect(*target))
+                m_redirect = target;
+            else
+                record(LocalSpeechError(Kind::downloadRefused));
             return std::nullopt;
         }
         if (status == 200) {
@@ -190,14 +192,12 @@ private:
 
 } // namespace
 
-LocalSpeechHTTPSTransport::LocalSpeechHTTPSTransport()
-    : m_configuration([] { return LocalSpeechTransportConfiguration{}; }) {}
+LocalSpeechHTTPSTransport::LocalSpeechHTTPSTransport() : m_configuration([] { return LocalSpeechTransportConfiguration{}; }) {}
 
-LocalSpeechHTTPSTransport::LocalSpeechHTTPSTransport(Configuration configuration)
-    : m_configuration(std::move(configuration)) {}
+LocalSpeechHTTPSTransport::LocalSpeechHTTPSTransport(Configuration configuration) : m_configuration(std::move(configuration)) {}
 
-QCoro::Task<> LocalSpeechHTTPSTransport::download(const LocalSpeechModel& model, const QString& partialPath,
-                                                  Progress progress, std::stop_token stop) {
+QCoro::Task<> LocalSpeechHTTPSTransport::download(const LocalSpeechModel& model, const QString& partialPath, Progress progress,
+                                                  std::stop_token stop) {
     const LocalSpeechTransportConfiguration configuration = m_configuration();
     const LocalSpeechModel record = model;
     auto transfer = std::make_unique<ModelTransfer>(record, partialPath, std::move(progress));

@@ -14,8 +14,8 @@ namespace vellora {
 struct LocalSpeechTransportConfiguration {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     QNetworkProxy proxy = QNetworkProxy(QNetworkProxy::DefaultProxy);
-    std::chrono::milliseconds idleTimeout{60'000};      // longest silence between two pieces of data
-    std::chrono::milliseconds totalTimeout{3'600'000};  // longest whole download
+    std::chrono::milliseconds idleTimeout{60'000};     // longest silence between two pieces of data
+    std::chrono::milliseconds totalTimeout{3'600'000}; // longest whole download
 };
 
 // Downloads a model from its pinned HTTPS source, resuming with a byte range

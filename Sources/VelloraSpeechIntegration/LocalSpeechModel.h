@@ -10,12 +10,12 @@ namespace vellora {
 
 // One downloadable speech model, pinned by size and SHA-256.
 struct LocalSpeechModel {
-    QString id;        // stored as the selected model ("tiny", "base")
-    QString name;      // short name for the user
-    QString detail;    // one line for the user
-    QString fileName;  // the file's name in the model repository
+    QString id;       // stored as the selected model ("tiny", "base")
+    QString name;     // short name for the user
+    QString detail;   // one line for the user
+    QString fileName; // the file's name in the model repository
     std::int64_t bytes = 0;
-    QString sha256;    // 64 lowercase hexadecimal digits
+    QString sha256; // 64 lowercase hexadecimal digits
 
     // https://<model host>/<repository>/resolve/<revision>/<fileName>
     QUrl source() const;
@@ -35,8 +35,8 @@ std::size_t qHash(const LocalSpeechModel& model, std::size_t seed = 0) noexcept;
 struct LocalSpeechModelAvailability {
     enum class State { partial, invalid, notInstalled, ready };
     State state = State::notInstalled;
-    std::int64_t partialBytes = 0;  // partial
-    QString reason;                 // invalid: the failure's sentence
+    std::int64_t partialBytes = 0; // partial
+    QString reason;                // invalid: the failure's sentence
 
     static LocalSpeechModelAvailability partial(std::int64_t bytes) { return {State::partial, bytes, {}}; }
     static LocalSpeechModelAvailability invalid(QString reason) { return {State::invalid, 0, std::move(reason)}; }

@@ -13,9 +13,8 @@ namespace vellora {
 QUrl LocalSpeechModel::source() const { return QUrl(sourceText()); }
 
 QString LocalSpeechModel::sourceText() const {
-    return QStringLiteral("https://") + LocalSpeechModelCatalog::host() + QLatin1Char('/') +
-           LocalSpeechModelCatalog::repository() + QStringLiteral("/resolve/") + LocalSpeechModelCatalog::revision() +
-           QLatin1Char('/') + fileName;
+    return QStringLiteral("https://") + LocalSpeechModelCatalog::host() + QLatin1Char('/') + LocalSpeechModelCatalog::repository()
+           + QStringLiteral("/resolve/") + LocalSpeechModelCatalog::revision() + QLatin1Char('/') + fileName;
 }
 
 QString LocalSpeechModel::installedName() const { return sha256 + QLatin1Char('-') + fileName; }
@@ -33,25 +32,29 @@ QString repository() { return QString::fromLatin1(repositoryOwner) + QStringLite
 QString revision() { return QString::fromLatin1(revisionText); }
 
 QUrl sourceURL() {
-    return QUrl(QStringLiteral("https://") + host() + QLatin1Char('/') + repository() + QStringLiteral("/blob/") +
-                revision() + QStringLiteral("/README.md"));
+    return QUrl(QStringLiteral("https://") + host() + QLatin1Char('/') + repository() + QStringLiteral("/blob/") + revision()
+                + QStringLiteral("/README.md"));
 }
 
 QUrl licenseURL() { return QUrl(QStringLiteral("https://github.com/openai/whisper/blob/v20231117/LICENSE")); }
 
 const LocalSpeechModel& fast() {
-    static const LocalSpeechModel model{
-        QStringLiteral("tiny"), QStringLiteral("Fast"), QStringLiteral("Smaller download. Good for quick notes."),
-        QStringLiteral("ggml-tiny.bin"), 77691713,
-        QStringLiteral("be07e048e1e599ad46341c8d2a135645097a538221678b7acdd1b1919c6e1b21")};
+    static const LocalSpeechModel model{QStringLiteral("tiny"),
+                                        QStringLiteral("Fast"),
+                                        QStringLiteral("Smaller download. Good for quick notes."),
+                                        QStringLiteral("ggml-tiny.bin"),
+                                        77691713,
+                                        QStringLiteral("be07e048e1e599ad46341c8d2a135645097a538221678b7acdd1b1919c6e1b21")};
     return model;
 }
 
 const LocalSpeechModel& balanced() {
-    static const LocalSpeechModel model{
-        QStringLiteral("base"), QStringLiteral("Balanced"), QStringLiteral("Larger model. May improve accuracy."),
-        QStringLiteral("ggml-base.bin"), 147951465,
-        QStringLiteral("60ed5bc3dd14eea856493d334349b405782ddcaf0028d4b5df4088345fba2efe")};
+    static const LocalSpeechModel model{QStringLiteral("base"),
+                                        QStringLiteral("Balanced"),
+                                        QStringLiteral("Larger model. May improve accuracy."),
+                                        QStringLiteral("ggml-base.bin"),
+                                        147951465,
+                                        QStringLiteral("60ed5bc3dd14eea856493d334349b405782ddcaf0028d4b5df4088345fba2efe")};
     return model;
 }
 
@@ -104,8 +107,9 @@ void validate(const QList<LocalSpeechModel>& list) {
         const QUrl url(text, QUrl::StrictMode);
         if (!url.isValid() || url.scheme() != QStringLiteral("https")) refuse();
         if (url.host(QUrl::FullyEncoded) != host() || !url.userName().isEmpty()) refuse();
-        if (text != QStringLiteral("https://") + host() + QLatin1Char('/') + repository() + QStringLiteral("/resolve/") +
-                        revision() + QLatin1Char('/') + m.fileName)
+        if (text
+            != QStringLiteral("https://") + host() + QLatin1Char('/') + repository() + QStringLiteral("/resolve/") + revision()
+                   + QLatin1Char('/') + m.fileName)
             refuse();
     }
 }
@@ -117,11 +121,12 @@ namespace LocalSpeechLanguages {
 QString automatic() { return QStringLiteral("auto"); }
 
 const QStringList& codes() {
-    static const QStringList list = QStringLiteral(
-        "en zh de es ru ko fr ja pt tr pl ca nl ar sv it id hi fi vi he uk el ms cs ro da hu ta no th ur hr bg lt la "
-        "mi ml cy sk te fa lv bn sr az sl kn et mk br eu is hy ne mn bs kk sq sw gl mr pa si km sn yo so af oc ka be "
-        "tg sd gu am yi lo uz fo ht ps tk nn mt sa lb my bo tl mg as tt haw ln ha ba jw su")
-                                        .split(QLatin1Char(' '));
+    static const QStringList list =
+        QStringLiteral(
+            "en zh de es ru ko fr ja pt tr pl ca nl ar sv it id hi fi vi he uk el ms cs ro da hu ta no th ur hr bg lt la "
+            "mi ml cy sk te fa lv bn sr az sl kn et mk br eu is hy ne mn bs kk sq sw gl mr pa si km sn yo so af oc ka be "
+            "tg sd gu am yi lo uz fo ht ps tk nn mt sa lb my bo tl mg as tt haw ln ha ba jw su")
+            .split(QLatin1Char(' '));
     return list;
 }
 

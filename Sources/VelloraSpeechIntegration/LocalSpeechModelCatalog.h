@@ -19,9 +19,9 @@ inline constexpr const char* revisionText = "5359861c739e955e79d9a303bcbc70fb988
 inline constexpr const char* deliverySuffixes[] = {".hf.co", ".huggingface.co"};
 
 QString host();
-QString repository();  // owner + "/whisper.cpp"
+QString repository(); // owner + "/whisper.cpp"
 QString revision();
-QUrl sourceURL();      // the repository's README at the pinned revision
+QUrl sourceURL(); // the repository's README at the pinned revision
 QUrl licenseURL();
 
 const LocalSpeechModel& fast();
@@ -37,8 +37,8 @@ void validate(const QList<LocalSpeechModel>& models);
 } // namespace LocalSpeechModelCatalog
 
 namespace LocalSpeechLanguages {
-QString automatic();                 // "auto"
-const QStringList& codes();          // the 99 codes, in order
+QString automatic();        // "auto"
+const QStringList& codes(); // the 99 codes, in order
 bool isSupported(const QString& code);
 } // namespace LocalSpeechLanguages
 

@@ -155,8 +155,8 @@ void LocalSpeechModels::syncFolder() const {
     }
 }
 
-QCoro::Task<QString> LocalSpeechModels::download(std::optional<LocalSpeechModel> model,
-                                                 LocalSpeechProgressCallback progress, std::stop_token stop) {
+QCoro::Task<QString> LocalSpeechModels::download(std::optional<LocalSpeechModel> model, LocalSpeechProgressCallback progress,
+                                                 std::stop_token stop) {
     const LocalSpeechModel record = model ? *model : selectedModel();
     if (!inCatalog(record)) throw LocalSpeechError(Kind::invalidCatalog);
     const auto report = [progress, total = record.bytes](std::int64_t bytes) {
@@ -177,8 +177,7 @@ QCoro::Task<QString> LocalSpeechModels::download(std::optional<LocalSpeechModel>
             return path;
         } catch (const CancelledError&) {
             throw;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         const auto available = freeSpace(m_directory);
         // Three times the whole model: room for the partial file, the installed one and headroom.
         if (available && *available < 3 * record.bytes) throw LocalSpeechError(Kind::insufficientSpace);
@@ -225,8 +224,8 @@ QCoro::Task<QString> LocalSpeechModels::download(std::optional<LocalSpeechModel>
             m_verified.remove(record.id);
         }
         const auto now = SpeechFiles::identity(installed);
-        if (now && now->device == proven.device && now->inode == proven.inode && now->size == proven.size &&
-            now->modified == proven.modified && now->changed >= proven.changed) {
+        if (now && now->device == proven.device && now->inode == proven.inode && now->size == proven.size
+            && now->modified == proven.modified && now->changed >= proven.changed) {
             std::lock_guard lock(m_mutex);
             m_verified.insert(record.id, *now);
         }
@@ -266,8 +265,8 @@ QStringList LocalSpeechModels::legacyEntries() const {
     std::sort(names.begin(), names.end());
     QStringList result;
     for (const QString& name : names) {
-        if (name != QString::fromLatin1(legacyModelFolder) && !name.startsWith(QStringLiteral(".install-")) &&
-            !name.startsWith(QStringLiteral(".replaced-")))
+        if (name != QString::fromLatin1(legacyModelFolder) && !name.startsWith(QStringLiteral(".install-"))
+            && !name.startsWith(QStringLiteral(".replaced-")))
             continue;
         struct stat st {};
         if (::lstat(native(m_directory + QLatin1Char('/') + name).constData(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -306,8 +305,7 @@ QCoro::Task<std::int64_t> LocalSpeechModels::removeLegacyModels() {
                 verifiedFileNow(model, {});
                 installed = true;
                 break;
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
         // The retired model stays until a current one can take its place.
         if (!installed) throw LocalSpeechError(Kind::modelNotInstalled);
@@ -315,8 +313,7 @@ QCoro::Task<std::int64_t> LocalSpeechModels::removeLegacyModels() {
         for (const QString& name : legacyEntries()) {
             const std::int64_t size = entryBytes(name);
             QDir entry(m_directory + QLatin1Char('/') + name);
-            if (!entry.removeRecursively())
-                throw FileError(QStringLiteral("Could not remove the retired speech model."), errno);
+            if (!entry.removeRecursively()) throw FileError(QStringLiteral("Could not remove the retired speech model."), errno);
             total += size;
         }
         syncFolder();

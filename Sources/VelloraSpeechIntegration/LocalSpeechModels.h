@@ -39,15 +39,14 @@ public:
     std::int64_t fileHashes() const noexcept { return m_fileHashes.load(); }
     LocalSpeechModel selectedModel() const;
     std::optional<LocalSpeechModel> downloadingModel() const;
-    void select(const LocalSpeechModel& model);  // throws invalidCatalog
+    void select(const LocalSpeechModel& model); // throws invalidCatalog
 
     QString fileURL(const LocalSpeechModel& model) const;
     QString partialURL(const LocalSpeechModel& model) const;
 
     QCoro::Task<LocalSpeechModelAvailability> availability(std::optional<LocalSpeechModel> model = std::nullopt,
                                                            std::stop_token stop = {});
-    QCoro::Task<QString> verifiedModelFile(std::optional<LocalSpeechModel> model = std::nullopt,
-                                           std::stop_token stop = {});
+    QCoro::Task<QString> verifiedModelFile(std::optional<LocalSpeechModel> model = std::nullopt, std::stop_token stop = {});
     QCoro::Task<QString> download(std::optional<LocalSpeechModel> model, LocalSpeechProgressCallback progress,
                                   std::stop_token stop = {});
     QCoro::Task<> remove(LocalSpeechModel model);
@@ -70,7 +69,7 @@ private:
     QString m_directory;
     std::shared_ptr<LocalSpeechModelTransport> m_transport;
     QList<LocalSpeechModel> m_catalog;
-    mutable std::mutex m_mutex;  // guards the fields below
+    mutable std::mutex m_mutex; // guards the fields below
     LocalSpeechModel m_selected;
     std::optional<LocalSpeechModel> m_downloading;
     QHash<QString, SpeechFileIdentity> m_verified;

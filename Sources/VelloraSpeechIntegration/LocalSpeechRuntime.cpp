@@ -136,7 +136,7 @@ QString LocalSpeechRuntime::makeJob() {
             if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
             const std::int64_t modified =
                 static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-            if (modified >= cutoff) continue;  // only strictly older entries go
+            if (modified >= cutoff) continue; // only strictly older entries go
             if (S_ISDIR(st.st_mode))
                 QDir(path).removeRecursively();
             else
@@ -178,15 +178,14 @@ QCoro::Task<QString> LocalSpeechRuntime::transcribe(QString audioFile, QString l
         throw CancelledError();
     } catch (const std::exception& error) {
         const bool describe = dynamic_cast<const LocalSpeechError*>(&error) != nullptr;
-        m_log.error("Transcription failed after ", Public(DiagnosticLog::milliseconds(began)), " ms: ",
-                    ErrorValue(error, describe));
+        m_log.error("Transcription failed after ", Public(DiagnosticLog::milliseconds(began)),
+                    " ms: ", ErrorValue(error, describe));
         throw;
     }
 }
 
 QCoro::Task<QString> LocalSpeechRuntime::transcribeExclusive(QString audioFile, QString language,
-                                                             std::chrono::steady_clock::time_point began,
-                                                             std::stop_token stop) {
+                                                             std::chrono::steady_clock::time_point began, std::stop_token stop) {
     wait::throwIfStopped(stop);
     const QString normalized = normalizedLanguage(language);
     auto job = std::make_shared<JobFolder>();
@@ -232,8 +231,8 @@ QCoro::Task<QString> LocalSpeechRuntime::transcribeExclusive(QString audioFile, 
         timeout = m_timeout;
     }
     const QString modelName = SpeechFiles::lastComponent(modelFile);
-    m_log.info("Transcription input: seconds=", Public(seconds), " convertMs=", Public(convertMs),
-               " warm=", Public(wasWarm), " model=", Public(modelName));
+    m_log.info("Transcription input: seconds=", Public(seconds), " convertMs=", Public(convertMs), " warm=", Public(wasWarm),
+               " model=", Public(modelName));
     const QString transcript = transcriptOf(job->path);
     const QStringList readOnly{modelFile, input};
     LocalWhisperProcess process;

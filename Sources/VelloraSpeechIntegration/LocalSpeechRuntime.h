@@ -51,14 +51,14 @@ public:
     void setTimeout(std::chrono::milliseconds timeout);
 
 private:
-    QCoro::Task<QString> transcribeExclusive(QString audioFile, QString language,
-                                             std::chrono::steady_clock::time_point began, std::stop_token stop);
+    QCoro::Task<QString> transcribeExclusive(QString audioFile, QString language, std::chrono::steady_clock::time_point began,
+                                             std::stop_token stop);
     LocalWhisperHelper helper() const;
     QString makeJob();
 
     std::shared_ptr<LocalSpeechModels> m_models;
     std::optional<LocalWhisperHelper> m_helperOverride;
-    mutable std::mutex m_mutex;  // guards the flags
+    mutable std::mutex m_mutex; // guards the flags
     bool m_warm = false;
     bool m_busy = false;
     bool m_cleanedJobs = false;

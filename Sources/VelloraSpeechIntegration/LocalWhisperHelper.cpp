@@ -20,9 +20,9 @@ int LocalWhisperHelper::openChecked(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) unavailable();
     struct stat st {};
-    const bool acceptable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) != 0 &&
-                            (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && (st.st_uid == 0 || st.st_uid == ::geteuid()) &&
-                            st.st_size >= 4096 && st.st_size <= 67108864;
+    const bool acceptable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR) != 0
+                            && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && (st.st_uid == 0 || st.st_uid == ::geteuid())
+                            && st.st_size >= 4096 && st.st_size <= 67108864;
     if (!acceptable) {
         ::close(fd);
         unavailable();
@@ -52,13 +52,20 @@ LocalWhisperHelper LocalWhisperHelper::bundled(const BundleLocation& bundle, con
 
 QStringList LocalWhisperHelper::arguments(const QString& model, const QString& input, const QString& output,
                                           const QString& language, int threads) {
-    return {QStringLiteral("--model"),       model,
-            QStringLiteral("--file"),        input,
-            QStringLiteral("--language"),    language,
-            QStringLiteral("--threads"),     QString::number(threads),
-            QStringLiteral("--output-txt"),  QStringLiteral("--output-file"),
-            output,                          QStringLiteral("--no-timestamps"),
-            QStringLiteral("--no-prints"),   QStringLiteral("--no-gpu")};
+    return {QStringLiteral("--model"),
+            model,
+            QStringLiteral("--file"),
+            input,
+            QStringLiteral("--language"),
+            language,
+            QStringLiteral("--threads"),
+            QString::number(threads),
+            QStringLiteral("--output-txt"),
+            QStringLiteral("--output-file"),
+            output,
+            QStringLiteral("--no-timestamps"),
+            QStringLiteral("--no-prints"),
+            QStringLiteral("--no-gpu")};
 }
 
 } // namespace vellora

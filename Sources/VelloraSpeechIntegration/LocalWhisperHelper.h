@@ -25,8 +25,8 @@ public:
     // Anywhere else: unavailable.
     static LocalWhisperHelper bundled(const BundleLocation& bundle, const QProcessEnvironment& environment);
 
-    static QStringList arguments(const QString& model, const QString& input, const QString& output,
-                                 const QString& language, int threads);
+    static QStringList arguments(const QString& model, const QString& input, const QString& output, const QString& language,
+                                 int threads);
 
     // Opens the executable read-only and checks it on the descriptor; returns
     // the descriptor (close-on-exec), which the caller closes.

@@ -55,9 +55,8 @@ QStringList environmentFor(const QString& folder) {
 // The sandbox's root: the system's programs and libraries read-only, fresh
 // /dev and /proc of its own, nothing of /run, /tmp, /home or /etc.
 QStringList sandboxBase(const QString& folder) {
-    QStringList args{QStringLiteral("--unshare-all"), QStringLiteral("--die-with-parent"),
-                     QStringLiteral("--cap-drop"),    QStringLiteral("ALL"),
-                     QStringLiteral("--clearenv")};
+    QStringList args{QStringLiteral("--unshare-all"), QStringLiteral("--die-with-parent"), QStringLiteral("--cap-drop"),
+                     QStringLiteral("ALL"), QStringLiteral("--clearenv")};
     for (const QString& entry : environmentFor(folder)) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
         args << QStringLiteral("--setenv") << entry.left(eq) << entry.mid(eq + 1);
@@ -99,20 +98,18 @@ pid_t spawnSandbox(const QStringList& args, const QStringList& environment, cons
     if (posix_spawnattr_init(&r.attributes) != 0) return -1;
     r.haveAttributes = true;
     const QByteArray dir = QFile::encodeName(folder);
-    bool ok = posix_spawn_file_actions_addopen(&r.actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-              posix_spawn_file_actions_addopen(&r.actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
-              posix_spawn_file_actions_addopen(&r.actions, 2, "/dev/null", O_WRONLY, 0) == 0;
+    bool ok = posix_spawn_file_actions_addopen(&r.actions, 0, "/dev/null", O_RDONLY, 0) == 0
+              && posix_spawn_file_actions_addopen(&r.actions, 1, "/dev/null", O_WRONLY, 0) == 0
+              && posix_spawn_file_actions_addopen(&r.actions, 2, "/dev/null", O_WRONLY, 0) == 0;
     if (ok && keepFd >= 0) ok = posix_spawn_file_actions_adddup2(&r.actions, keepFd, helperDescriptor) == 0;
     ok = ok && posix_spawn_file_actions_addclosefrom_np(&r.actions, keepFd >= 0 ? helperDescriptor + 1 : 3) == 0;
     ok = ok && posix_spawn_file_actions_addchdir_np(&r.actions, dir.constData()) == 0;
     // A session of its own: its own process group, and no controlling terminal to push input into.
-    ok = ok && posix_spawnattr_setflags(&r.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                                            POSIX_SPAWN_SETSIGDEF) == 0;
+    ok = ok && posix_spawnattr_setflags(&r.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
-    ok = ok && posix_spawnattr_setsigmask(&r.attributes, &none) == 0 &&
-         posix_spawnattr_setsigdefault(&r.attributes, &all) == 0;
+    ok = ok && posix_spawnattr_setsigmask(&r.attributes, &none) == 0 && posix_spawnattr_setsigdefault(&r.attributes, &all) == 0;
     if (!ok) return -1;
     CStrings argv(QStringList{QString::fromLatin1(bwrapPath)} + args);
     CStrings envp(environment);
@@ -161,8 +158,9 @@ bool LocalWhisperProcess::sandboxAvailable() {
     static const bool available = [] {
         if (::access(bwrapPath, X_OK) != 0) return false;
         const QString folder = QStringLiteral("/");
-        const pid_t pid = spawnSandbox(sandboxBase(folder) + QStringList{QStringLiteral("--remount-ro"), QStringLiteral("/"),
-                                                                         QStringLiteral("--"), QStringLiteral("/usr/bin/true")},
+        const pid_t pid = spawnSandbox(sandboxBase(folder)
+                                           + QStringList{QStringLiteral("--remount-ro"), QStringLiteral("/"),
+                                                         QStringLiteral("--"), QStringLiteral("/usr/bin/true")},
                                        environmentFor(folder), folder, -1);
         if (pid <= 0) return false;
         int raw = 0;
@@ -175,8 +173,8 @@ bool LocalWhisperProcess::sandboxAvailable() {
 }
 
 QCoro::Task<> LocalWhisperProcess::run(LocalWhisperHelper helper, QStringList arguments, QString directory,
-                                       std::chrono::milliseconds timeout, QString outputFile,
-                                       QStringList readOnlyFiles, std::stop_token stop) {
+                                       std::chrono::milliseconds timeout, QString outputFile, QStringList readOnlyFiles,
+                                       std::stop_token stop) {
     const std::shared_ptr<State> state = m_state;
     std::stop_callback hook(stop, [state] {
         std::lock_guard lock(state->lock);
@@ -197,8 +195,7 @@ QCoro::Task<> LocalWhisperProcess::run(LocalWhisperHelper helper, QStringList ar
             }
             const files::Descriptor checked(fd);
             char resolved[PATH_MAX];
-            if (!::realpath(QFile::encodeName(directory).constData(), resolved))
-                throw LocalSpeechError(Kind::helperUnavailable);
+            if (!::realpath(QFile::encodeName(directory).constData(), resolved)) throw LocalSpeechError(Kind::helperUnavailable);
             const QString folder = QFile::decodeName(resolved);
 
             QStringList args = sandboxBase(folder);
@@ -238,7 +235,8 @@ QCoro::Task<> LocalWhisperProcess::run(LocalWhisperHelper helper, QStringList ar
             const bool watching =
                 changes.isOpen()
                 && ::inotify_add_watch(changes.get(), QFile::encodeName(QFileInfo(outputFile).absolutePath()).constData(),
-                                       IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) >= 0;
+                                       IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE)
+                       >= 0;
             const auto deadline = std::chrono::steady_clock::now() + timeout;
             // A condition found in a later pass replaces the one pending from an earlier pass;
             // the group is killed on every pass until the sandbox is reaped.
@@ -276,7 +274,8 @@ QCoro::Task<> LocalWhisperProcess::run(LocalWhisperHelper helper, QStringList ar
                     return {};
                 }
                 if (reapFailed) throw LocalSpeechError::helperFailed(-1);
-                waitForChange(exited.get(), watching ? changes.get() : -1, pending ? std::chrono::steady_clock::time_point::max() : deadline);
+                waitForChange(exited.get(), watching ? changes.get() : -1,
+                              pending ? std::chrono::steady_clock::time_point::max() : deadline);
             }
         } catch (...) {
             return std::current_exception();

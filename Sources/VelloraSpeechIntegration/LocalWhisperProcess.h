@@ -30,9 +30,8 @@ public:
     LocalWhisperProcess();
     ~LocalWhisperProcess();
 
-    QCoro::Task<> run(LocalWhisperHelper helper, QStringList arguments, QString directory,
-                      std::chrono::milliseconds timeout, QString outputFile, QStringList readOnlyFiles,
-                      std::stop_token stop = {});
+    QCoro::Task<> run(LocalWhisperHelper helper, QStringList arguments, QString directory, std::chrono::milliseconds timeout,
+                      QString outputFile, QStringList readOnlyFiles, std::stop_token stop = {});
 
     // Reads the helper's text file (at most 1 MiB of UTF-8) and normalises it.
     static QString readTranscript(const QString& path);

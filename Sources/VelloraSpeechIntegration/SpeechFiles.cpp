@@ -25,8 +25,8 @@ std::int64_t nanos(const struct timespec& t) {
 }
 
 SpeechFileIdentity identityOf(const struct stat& st) {
-    return {static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
-            static_cast<std::int64_t>(st.st_size), nanos(st.st_mtim), nanos(st.st_ctim)};
+    return {static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
+            nanos(st.st_mtim), nanos(st.st_ctim)};
 }
 
 QString parentOf(const QString& path) {
@@ -50,8 +50,7 @@ void directory(const QString& path, bool create) {
     if (!path.startsWith(QLatin1Char('/'))) throw LocalSpeechError::unsafeFile(lastComponent(path));
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
-        if (part == QStringLiteral(".") || part == QStringLiteral(".."))
-            throw LocalSpeechError::unsafeFile(lastComponent(path));
+        if (part == QStringLiteral(".") || part == QStringLiteral("..")) throw LocalSpeechError::unsafeFile(lastComponent(path));
     }
     // Every folder from the root down must be a real folder: a link could
     // point a model or a job at another user's files.
@@ -118,7 +117,8 @@ SpeechFileIdentity verify(const QString& path, const LocalSpeechModel& model, st
     } while (grown < 0 && errno == EINTR);
     if (grown > 0) throw damaged();
 
-    struct stat second {}, third {};
+    struct stat second {
+    }, third{};
     if (::fstat(handle.fd(), &second) != 0 || ::lstat(encoded(path).constData(), &third) != 0) throw damaged();
     const SpeechFileIdentity a = identityOf(first), b = identityOf(second), c = identityOf(third);
     if (!(a == b) || !(a == c)) throw damaged();
@@ -144,9 +144,9 @@ bool isMultilingualGGML(const QString& path) {
     if (filled < sizeof header) return false;
     // "ggml" as a little-endian 32-bit magic, then the vocabulary size of the multilingual models.
     if (header[0] != 0x6C || header[1] != 0x6D || header[2] != 0x67 || header[3] != 0x67) return false;
-    const std::uint32_t vocabulary = static_cast<std::uint32_t>(header[4]) | (static_cast<std::uint32_t>(header[5]) << 8) |
-                                     (static_cast<std::uint32_t>(header[6]) << 16) |
-                                     (static_cast<std::uint32_t>(header[7]) << 24);
+    const std::uint32_t vocabulary = static_cast<std::uint32_t>(header[4]) | (static_cast<std::uint32_t>(header[5]) << 8)
+                                     | (static_cast<std::uint32_t>(header[6]) << 16)
+                                     | (static_cast<std::uint32_t>(header[7]) << 24);
     return vocabulary == 51865;
 }
 

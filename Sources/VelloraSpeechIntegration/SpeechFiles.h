@@ -15,8 +15,8 @@ struct SpeechFileIdentity {
     std::int64_t device = 0;
     std::int64_t inode = 0;
     std::int64_t size = 0;
-    std::int64_t modified = 0;  // nanoseconds since 1970
-    std::int64_t changed = 0;   // status-change time, nanoseconds since 1970
+    std::int64_t modified = 0; // nanoseconds since 1970
+    std::int64_t changed = 0;  // status-change time, nanoseconds since 1970
     friend bool operator==(const SpeechFileIdentity&, const SpeechFileIdentity&) = default;
 };
 

@@ -15,12 +15,10 @@ namespace vellora {
 namespace {
 
 std::uint32_t le32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) | (static_cast<std::uint32_t>(p[2]) << 16)
+           | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-std::uint16_t le16(const unsigned char* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 bool readAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
     std::size_t done = 0;
@@ -90,7 +88,7 @@ bool WavReader::open(const QString& path) {
             m_bits = le16(fmt + 14);
             if (formatTag == 0xFFFE) {
                 if (size < 40) return false;
-                formatTag = le16(fmt + 24);  // the sub-format's leading code
+                formatTag = le16(fmt + 24); // the sub-format's leading code
             }
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
@@ -121,9 +119,7 @@ std::int64_t WavReader::read(float* out, std::int64_t maxFrames) {
     const int bytesPerSample = m_bits / 8;
     const std::size_t samples = static_cast<std::size_t>(count) * static_cast<std::size_t>(m_channels);
     m_raw.resize(samples * static_cast<std::size_t>(bytesPerSample));
-    if (!readAt(m_fd.get(), m_raw.data(), m_raw.size(),
-                m_dataOffset + m_position * m_channels * bytesPerSample))
-        return -1;
+    if (!readAt(m_fd.get(), m_raw.data(), m_raw.size(), m_dataOffset + m_position * m_channels * bytesPerSample)) return -1;
     const unsigned char* p = m_raw.data();
     for (std::size_t i = 0; i < samples; ++i, p += bytesPerSample) {
         float value = 0;
@@ -142,8 +138,10 @@ std::int64_t WavReader::read(float* out, std::int64_t maxFrames) {
         } else if (m_bits == 16) {
             value = static_cast<float>(static_cast<std::int16_t>(le16(p))) / 32768.0f;
         } else if (m_bits == 24) {
-            std::int32_t v = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 8 | static_cast<std::uint32_t>(p[1]) << 16 |
-                                                       static_cast<std::uint32_t>(p[2]) << 24) >> 8;
+            std::int32_t v =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 8 | static_cast<std::uint32_t>(p[1]) << 16
+                                          | static_cast<std::uint32_t>(p[2]) << 24)
+                >> 8;
             value = static_cast<float>(v) / 8388608.0f;
         } else {
             value = static_cast<float>(static_cast<double>(static_cast<std::int32_t>(le32(p))) / 2147483648.0);
@@ -157,7 +155,8 @@ std::int64_t WavReader::read(float* out, std::int64_t maxFrames) {
 WavWriter::~WavWriter() = default;
 
 bool WavWriter::create(const QString& path, int sampleRate, int channels) {
-    m_fd = files::Descriptor(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    m_fd = files::Descriptor(
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!m_fd.isOpen()) return false;
     m_sampleRate = sampleRate;
     m_channels = channels;

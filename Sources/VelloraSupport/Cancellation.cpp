@@ -53,7 +53,13 @@ void throwIfStopped(const std::stop_token& stop) {
 QCoro::Task<Outcome> forReply(QNetworkReply* reply, std::stop_token stop, std::chrono::milliseconds timeout) {
     QPointer<QNetworkReply> guarded(reply);
     std::stop_callback onStop(stop, [guarded] {
-        if (guarded) QMetaObject::invokeMethod(guarded.data(), [guarded] { if (guarded) guarded->abort(); }, Qt::AutoConnection);
+        if (guarded)
+            QMetaObject::invokeMethod(
+                guarded.data(),
+                [guarded] {
+                    if (guarded) guarded->abort();
+                },
+                Qt::AutoConnection);
     });
     bool finished = reply->isFinished();
     if (!finished) finished = co_await qCoro(reply).waitForFinished(toQtTimeout(timeout));
@@ -68,7 +74,13 @@ QCoro::Task<Outcome> forReply(QNetworkReply* reply, std::stop_token stop, std::c
 QCoro::Task<Outcome> forProcess(QProcess* process, std::stop_token stop, std::chrono::milliseconds timeout) {
     QPointer<QProcess> guarded(process);
     std::stop_callback onStop(stop, [guarded] {
-        if (guarded) QMetaObject::invokeMethod(guarded.data(), [guarded] { if (guarded) killProcessGroup(guarded); }, Qt::AutoConnection);
+        if (guarded)
+            QMetaObject::invokeMethod(
+                guarded.data(),
+                [guarded] {
+                    if (guarded) killProcessGroup(guarded);
+                },
+                Qt::AutoConnection);
     });
     Outcome outcome = Outcome::finished;
     if (process->state() == QProcess::NotRunning) {
@@ -92,7 +104,13 @@ QCoro::Task<> sleepFor(std::chrono::milliseconds duration, std::stop_token stop)
     auto latch = std::make_unique<OneShotLatch>();
     QPointer<OneShotLatch> guarded(latch.get());
     std::stop_callback onStop(stop, [guarded] {
-        if (guarded) QMetaObject::invokeMethod(guarded.data(), [guarded] { if (guarded) guarded->open(); }, Qt::AutoConnection);
+        if (guarded)
+            QMetaObject::invokeMethod(
+                guarded.data(),
+                [guarded] {
+                    if (guarded) guarded->open();
+                },
+                Qt::AutoConnection);
     });
     // A negative time would mean "no time limit" to the latch.
     co_await latch->wait(std::max(duration, std::chrono::milliseconds::zero()));

@@ -116,17 +116,37 @@ void appendString(QByteArray& out, QStringView text, const CanonicalOptions& opt
         const char* shortForm = nullptr;
         bool escape = false;
         switch (unit) {
-        case u'"': shortForm = "\\\""; break;
-        case u'\\': shortForm = "\\\\"; break;
-        case u'\b': shortForm = "\\b"; break;
-        case u'\f': shortForm = "\\f"; break;
-        case u'\n': shortForm = "\\n"; break;
-        case u'\r': shortForm = "\\r"; break;
-        case u'\t': shortForm = "\\t"; break;
-        case u'/': if (options.escapeSlash) shortForm = "\\/"; break;
+        case u'"':
+            shortForm = "\\\"";
+            break;
+        case u'\\':
+            shortForm = "\\\\";
+            break;
+        case u'\b':
+            shortForm = "\\b";
+            break;
+        case u'\f':
+            shortForm = "\\f";
+            break;
+        case u'\n':
+            shortForm = "\\n";
+            break;
+        case u'\r':
+            shortForm = "\\r";
+            break;
+        case u'\t':
+            shortForm = "\\t";
+            break;
+        case u'/':
+            if (options.escapeSlash) shortForm = "\\/";
+            break;
         case u'<':
-        case u'>': escape = options.escapeAngleBrackets; break;
-        default: escape = unit < 0x20; break;
+        case u'>':
+            escape = options.escapeAngleBrackets;
+            break;
+        default:
+            escape = unit < 0x20;
+            break;
         }
         if (!shortForm && !escape) continue;
         flush(i);

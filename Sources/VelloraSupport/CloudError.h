@@ -16,10 +16,8 @@ namespace vellora {
 // `reason` come only from the service's refusal body.
 class CloudError : public Error {
 public:
-    explicit CloudError(QString message, qint64 status = 0,
-                        std::optional<QString> code = std::nullopt,
-                        std::optional<QString> serviceMessage = std::nullopt,
-                        std::optional<QString> reason = std::nullopt);
+    explicit CloudError(QString message, qint64 status = 0, std::optional<QString> code = std::nullopt,
+                        std::optional<QString> serviceMessage = std::nullopt, std::optional<QString> reason = std::nullopt);
     ~CloudError() override;
 
     const QString& message() const noexcept { return description(); }

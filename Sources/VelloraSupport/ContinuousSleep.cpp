@@ -37,7 +37,12 @@ double bounded(double seconds) { return std::isnan(seconds) || seconds < 0 ? 0 :
 QCoro::Task<> waitFor(Wake& wake, const std::stop_token& stop) {
     QPointer<Wake> target(&wake);
     std::stop_callback onStop(stop, [target] {
-        QMetaObject::invokeMethod(target, [target] { if (target) target->fire(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            target,
+            [target] {
+                if (target) target->fire();
+            },
+            Qt::QueuedConnection);
     });
     if (stop.stop_requested() || wake.fired()) co_return;
     co_await qCoro(&wake, &Wake::done);

@@ -11,12 +11,10 @@ DecodingError DecodingError::valueNotFound(const QString& key) {
 }
 
 DecodingError DecodingError::typeMismatch(const QString& key, const char* expected) {
-    return {Kind::typeMismatch, QStringLiteral("Expected ") + QLatin1String(expected) + QStringLiteral(" for key \"") + key
-                                    + QStringLiteral("\".")};
+    return {Kind::typeMismatch,
+            QStringLiteral("Expected ") + QLatin1String(expected) + QStringLiteral(" for key \"") + key + QStringLiteral("\".")};
 }
 
-DecodingError DecodingError::dataCorrupted(const QString& description) {
-    return {Kind::dataCorrupted, description};
-}
+DecodingError DecodingError::dataCorrupted(const QString& description) { return {Kind::dataCorrupted, description}; }
 
 } // namespace vellora

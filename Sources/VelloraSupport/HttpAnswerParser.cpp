@@ -66,8 +66,7 @@ Head headOf(QByteArrayView text) {
             first = false;
         } else {
             // Folded continuation lines are obsolete and refused.
-            if (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t'))
-                throw ProtocolError("A header line is folded.");
+            if (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t')) throw ProtocolError("A header line is folded.");
             head.headers.append(headerOf(line));
             if (head.headers.size() > maximumHeaderCount) throw ProtocolError("The answer has too many headers.");
         }
@@ -83,10 +82,14 @@ std::optional<qint64> hexSize(QByteArrayView line) {
     qint64 size = 0;
     for (const char c : digits) {
         int value = 0;
-        if (c >= '0' && c <= '9') value = c - '0';
-        else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            value = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            value = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            value = c - 'A' + 10;
+        else
+            return std::nullopt;
         size = size * 16 + value;
     }
     return size;
@@ -139,7 +142,8 @@ BodyDecoder::BodyDecoder(const Head& head, bool headRequest) {
 void BodyDecoder::take(QByteArray& buffer, QByteArray& body) {
     for (;;) {
         switch (m_stage) {
-        case Stage::done: return;
+        case Stage::done:
+            return;
         case Stage::untilClose:
             body.append(buffer);
             buffer.clear();

@@ -32,10 +32,14 @@ std::optional<qint64> Head::contentLength() const {
 
 const char* ExchangeError::what() const noexcept {
     switch (m_kind) {
-    case Kind::connectFailed: return "The HTTP exchange failed before a whole answer arrived.";
-    case Kind::timedOut: return "The HTTP exchange timed out.";
-    case Kind::tooLarge: return "The HTTP answer was larger than allowed.";
-    case Kind::notHttp: return "The peer's answer was not HTTP.";
+    case Kind::connectFailed:
+        return "The HTTP exchange failed before a whole answer arrived.";
+    case Kind::timedOut:
+        return "The HTTP exchange timed out.";
+    case Kind::tooLarge:
+        return "The HTTP answer was larger than allowed.";
+    case Kind::notHttp:
+        return "The peer's answer was not HTTP.";
     }
     return "The HTTP exchange failed.";
 }
@@ -50,18 +54,30 @@ struct DeleteLater {
 // the logs name.
 QNetworkReply::NetworkError networkErrorOf(QAbstractSocket::SocketError error) {
     switch (error) {
-    case QAbstractSocket::ConnectionRefusedError: return QNetworkReply::ConnectionRefusedError;
-    case QAbstractSocket::RemoteHostClosedError: return QNetworkReply::RemoteHostClosedError;
-    case QAbstractSocket::HostNotFoundError: return QNetworkReply::HostNotFoundError;
-    case QAbstractSocket::SocketTimeoutError: return QNetworkReply::TimeoutError;
-    case QAbstractSocket::SslHandshakeFailedError: return QNetworkReply::SslHandshakeFailedError;
-    case QAbstractSocket::ProxyAuthenticationRequiredError: return QNetworkReply::ProxyAuthenticationRequiredError;
-    case QAbstractSocket::ProxyConnectionRefusedError: return QNetworkReply::ProxyConnectionRefusedError;
-    case QAbstractSocket::ProxyConnectionClosedError: return QNetworkReply::ProxyConnectionClosedError;
-    case QAbstractSocket::ProxyConnectionTimeoutError: return QNetworkReply::ProxyTimeoutError;
-    case QAbstractSocket::ProxyNotFoundError: return QNetworkReply::ProxyNotFoundError;
-    case QAbstractSocket::ProxyProtocolError: return QNetworkReply::UnknownProxyError;
-    default: return QNetworkReply::UnknownNetworkError;
+    case QAbstractSocket::ConnectionRefusedError:
+        return QNetworkReply::ConnectionRefusedError;
+    case QAbstractSocket::RemoteHostClosedError:
+        return QNetworkReply::RemoteHostClosedError;
+    case QAbstractSocket::HostNotFoundError:
+        return QNetworkReply::HostNotFoundError;
+    case QAbstractSocket::SocketTimeoutError:
+        return QNetworkReply::TimeoutError;
+    case QAbstractSocket::SslHandshakeFailedError:
+        return QNetworkReply::SslHandshakeFailedError;
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return QNetworkReply::ProxyAuthenticationRequiredError;
+    case QAbstractSocket::ProxyConnectionRefusedError:
+        return QNetworkReply::ProxyConnectionRefusedError;
+    case QAbstractSocket::ProxyConnectionClosedError:
+        return QNetworkReply::ProxyConnectionClosedError;
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+        return QNetworkReply::ProxyTimeoutError;
+    case QAbstractSocket::ProxyNotFoundError:
+        return QNetworkReply::ProxyNotFoundError;
+    case QAbstractSocket::ProxyProtocolError:
+        return QNetworkReply::UnknownProxyError;
+    default:
+        return QNetworkReply::UnknownNetworkError;
     }
 }
 
@@ -71,8 +87,8 @@ ExchangeError connectFailed(QNetworkReply::NetworkError error) {
 
 bool isToken(QByteArrayView text) {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-               QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+               || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
     });
 }
 
@@ -97,9 +113,9 @@ QNetworkProxy proxyFor(const Request& request, const QUrl& url) {
 // A plain-HTTP request through an HTTP proxy names its whole address.
 QByteArray requestBytes(const Request& request, const QUrl& url, bool absoluteTarget) {
     if (!isToken(request.method)) throw connectFailed(QNetworkReply::ProtocolInvalidOperationError);
-    QByteArray target = absoluteTarget ? url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                                       QUrl::RemovePath)
-                                       : QByteArray();
+    QByteArray target = absoluteTarget
+                            ? url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemovePath)
+                            : QByteArray();
     const QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
     target += path.isEmpty() ? QByteArray("/") : path;
     if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
@@ -110,8 +126,7 @@ QByteArray requestBytes(const Request& request, const QUrl& url, bool absoluteTa
     for (const auto& [name, value] : request.headers) {
         if (!isToken(name) || !isFieldValue(value)) throw connectFailed(QNetworkReply::ProtocolInvalidOperationError);
         // The framing and the connection are this exchange's own.
-        if (sameName(name, "connection") || sameName(name, "content-length") || sameName(name, "transfer-encoding"))
-            continue;
+        if (sameName(name, "connection") || sameName(name, "content-length") || sameName(name, "transfer-encoding")) continue;
         hostGiven = hostGiven || sameName(name, "host");
         fields += name + ": " + value + "\r\n";
     }
@@ -150,8 +165,10 @@ public:
         m_socket->setProxy(viaHttpProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
         QSslSocket* socket = m_socket.get();
         const auto send = [this] { m_socket->write(m_requestBytes); };
-        if (tls) QObject::connect(socket, &QSslSocket::encrypted, socket, send);
-        else QObject::connect(socket, &QAbstractSocket::connected, socket, send);
+        if (tls)
+            QObject::connect(socket, &QSslSocket::encrypted, socket, send);
+        else
+            QObject::connect(socket, &QAbstractSocket::connected, socket, send);
         QObject::connect(socket, &QIODevice::bytesWritten, socket, [this] { m_lastActivity = Clock::now(); });
         QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [this](QAbstractSocket::SocketError error) {
             if (!m_error) m_error = error;
@@ -235,7 +252,8 @@ private:
         QObject::connect(socket, &QAbstractSocket::errorOccurred, &latch, &OneShotLatch::open, Qt::QueuedConnection);
         OneShotLatch* target = &latch;
         std::stop_callback onStop(m_stop, [target] {
-            QMetaObject::invokeMethod(target, [target] { target->open(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                target, [target] { target->open(); }, Qt::QueuedConnection);
         });
         co_await latch.wait(remaining);
     }
@@ -293,14 +311,13 @@ QCoro::Task<Head> exchange(Request request, Reader reader, std::stop_token stop)
 QCoro::Task<Response> exchange(Request request, qint64 bodyCap, std::stop_token stop) {
     Response response;
     QByteArray& body = response.body;
-    response.head = co_await exchange(
-        std::move(request),
-        Reader{[bodyCap](const Head&) { return std::optional<qint64>(bodyCap); },
-               [&body](QByteArrayView piece) {
-                   body.append(piece);
-                   return true;
-               }},
-        std::move(stop));
+    response.head = co_await exchange(std::move(request),
+                                      Reader{[bodyCap](const Head&) { return std::optional<qint64>(bodyCap); },
+                                             [&body](QByteArrayView piece) {
+                                                 body.append(piece);
+                                                 return true;
+                                             }},
+                                      std::move(stop));
     co_return response;
 }
 

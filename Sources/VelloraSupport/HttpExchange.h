@@ -90,10 +90,10 @@ struct Response {
 class ExchangeError : public std::exception {
 public:
     enum class Kind {
-        connectFailed,  // no answer: refused, unreachable, TLS, dropped before or during the answer
-        timedOut,       // the deadline or the longest silence passed
-        tooLarge,       // the body is (or declared to be) over its cap
-        notHttp,        // the peer answered, but not in HTTP
+        connectFailed, // no answer: refused, unreachable, TLS, dropped before or during the answer
+        timedOut,      // the deadline or the longest silence passed
+        tooLarge,      // the body is (or declared to be) over its cap
+        notHttp,       // the peer answered, but not in HTTP
     };
 
     ExchangeError(Kind kind, QNetworkReply::NetworkError networkError = QNetworkReply::NoError)

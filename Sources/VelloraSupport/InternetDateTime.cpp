@@ -6,8 +6,8 @@ namespace vellora::InternetDateTime {
 
 std::optional<QDateTime> parse(const QString& text, Fraction fraction) {
     // "\z", not "$": "$" would also match before a final line feed.
-    static const QRegularExpression pattern(QStringLiteral(
-        "\\A(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(\\.(\\d+))?(Z|([+-])(\\d{2}):(\\d{2}))\\z"));
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(\\.(\\d+))?(Z|([+-])(\\d{2}):(\\d{2}))\\z"));
     const auto match = pattern.match(text);
     if (!match.hasMatch()) return std::nullopt;
     const bool hasFraction = match.capturedLength(7) > 0;
@@ -32,8 +32,6 @@ std::optional<QDateTime> parse(const QString& text, Fraction fraction) {
     return local.toUTC();
 }
 
-QString formatWholeSeconds(const QDateTime& time) {
-    return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
-}
+QString formatWholeSeconds(const QDateTime& time) { return time.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")); }
 
 } // namespace vellora::InternetDateTime

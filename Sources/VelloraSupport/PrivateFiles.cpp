@@ -79,13 +79,20 @@ bool isInside(const QString& path, const QString& top) {
 [[noreturn]] void raiseDefault(const FolderFault& fault) {
     using Kind = FolderFault::Kind;
     switch (fault.kind) {
-    case Kind::redirected: throwFileError(QStringLiteral("Refused a symbolic link where a folder belongs"), fault.path, ELOOP);
-    case Kind::notFolder: throwFileError(QStringLiteral("A file stands where a folder belongs"), fault.path, ENOTDIR);
-    case Kind::notOwned: throwFileError(QStringLiteral("The folder belongs to another user"), fault.path, EPERM);
-    case Kind::inspect: throwFileError(QStringLiteral("Could not inspect the folder"), fault.path, fault.error);
-    case Kind::create: throwFileError(QStringLiteral("Could not create the folder"), fault.path, fault.error);
-    case Kind::sync: throwFileError(QStringLiteral("Could not synchronise the folder"), fault.path, fault.error);
-    case Kind::protect: throwFileError(QStringLiteral("Could not make the folder private"), fault.path, fault.error);
+    case Kind::redirected:
+        throwFileError(QStringLiteral("Refused a symbolic link where a folder belongs"), fault.path, ELOOP);
+    case Kind::notFolder:
+        throwFileError(QStringLiteral("A file stands where a folder belongs"), fault.path, ENOTDIR);
+    case Kind::notOwned:
+        throwFileError(QStringLiteral("The folder belongs to another user"), fault.path, EPERM);
+    case Kind::inspect:
+        throwFileError(QStringLiteral("Could not inspect the folder"), fault.path, fault.error);
+    case Kind::create:
+        throwFileError(QStringLiteral("Could not create the folder"), fault.path, fault.error);
+    case Kind::sync:
+        throwFileError(QStringLiteral("Could not synchronise the folder"), fault.path, fault.error);
+    case Kind::protect:
+        throwFileError(QStringLiteral("Could not make the folder private"), fault.path, fault.error);
     }
     throwFileError(QStringLiteral("Could not prepare the folder"), fault.path, fault.error);
 }
@@ -96,7 +103,7 @@ void preparePrivateFolder(const QString& path, const PrivateFolderPolicy& policy
     const auto raise = [&](FolderFault::Kind kind, const QString& at, int error) {
         const FolderFault fault{kind, at, error};
         if (policy.raise) policy.raise(fault);
-        raiseDefault(fault);  // also when a mapper returned instead of throwing
+        raiseDefault(fault); // also when a mapper returned instead of throwing
     };
     // Trailing slashes only are dropped: a "name/" would make lstat follow a
     // link, and folding "link/.." textually would check another folder than
@@ -143,7 +150,8 @@ void preparePrivateFolder(const QString& path, const PrivateFolderPolicy& policy
         // Name the topmost folder that is missing: the one a user would have to make.
         QString missing = folder;
         if (error == ENOENT) {
-            for (QString above = parentFolder(missing); !above.isEmpty() && above != QStringLiteral("/"); above = parentFolder(above)) {
+            for (QString above = parentFolder(missing); !above.isEmpty() && above != QStringLiteral("/");
+                 above = parentFolder(above)) {
                 struct stat parent {};
                 if (::lstat(nativePath(above).constData(), &parent) == 0 || errno != ENOENT) break;
                 missing = above;
@@ -208,15 +216,16 @@ void syncFolder(const QString& folderPath) {
     const int raw = ::open(nativePath(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (raw < 0) throwFileError(QStringLiteral("Could not open the folder"), folderPath, errno);
     Descriptor fd(raw);
-    if (::fsync(fd.get()) != 0 && errno != EINVAL) throwFileError(QStringLiteral("Could not synchronise the folder"), folderPath, errno);
+    if (::fsync(fd.get()) != 0 && errno != EINVAL)
+        throwFileError(QStringLiteral("Could not synchronise the folder"), folderPath, errno);
 }
 
 AtomicFile::AtomicFile(QString destination, const QString& temporaryPrefix, Raise raise)
     : m_destination(std::move(destination)), m_raise(std::move(raise)) {
     const QFileInfo target(m_destination);
     const QString prefix = temporaryPrefix.isEmpty() ? QLatin1Char('.') + target.fileName() + QLatin1Char('.') : temporaryPrefix;
-    m_temporary = target.absolutePath() + QLatin1Char('/') + prefix
-                  + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp");
+    m_temporary = target.absolutePath() + QLatin1Char('/') + prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                  + QStringLiteral(".tmp");
     // Exclusive and no-follow: never write through a planted link or into a
     // file that someone else holds.
     m_fd = ::open(nativePath(m_temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -231,12 +240,18 @@ AtomicFile::~AtomicFile() {
 void AtomicFile::fail(Stage stage, int error) const {
     if (m_raise) m_raise(stage, m_destination, error);
     switch (stage) {
-    case Stage::create: throwFileError(QStringLiteral("Could not create a temporary file"), m_destination, error);
-    case Stage::write: throwFileError(QStringLiteral("Could not write the file"), m_destination, error);
-    case Stage::sync: throwFileError(QStringLiteral("Could not synchronise the file"), m_destination, error);
-    case Stage::close: throwFileError(QStringLiteral("Could not close the file"), m_destination, error);
-    case Stage::rename: throwFileError(QStringLiteral("Could not move the file into place"), m_destination, error);
-    case Stage::syncFolder: throwFileError(QStringLiteral("Could not synchronise the folder"), m_destination, error);
+    case Stage::create:
+        throwFileError(QStringLiteral("Could not create a temporary file"), m_destination, error);
+    case Stage::write:
+        throwFileError(QStringLiteral("Could not write the file"), m_destination, error);
+    case Stage::sync:
+        throwFileError(QStringLiteral("Could not synchronise the file"), m_destination, error);
+    case Stage::close:
+        throwFileError(QStringLiteral("Could not close the file"), m_destination, error);
+    case Stage::rename:
+        throwFileError(QStringLiteral("Could not move the file into place"), m_destination, error);
+    case Stage::syncFolder:
+        throwFileError(QStringLiteral("Could not synchronise the folder"), m_destination, error);
     }
     throwFileError(QStringLiteral("Could not write the file"), m_destination, error);
 }
@@ -259,7 +274,8 @@ void AtomicFile::commit() {
     // rename() replaces an existing destination atomically.
     if (::rename(nativePath(m_temporary).constData(), nativePath(m_destination).constData()) != 0) fail(Stage::rename, errno);
     m_moved = true;
-    const int folder = ::open(nativePath(QFileInfo(m_destination).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder =
+        ::open(nativePath(QFileInfo(m_destination).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) fail(Stage::syncFolder, errno);
     Descriptor closer(folder);
     if (::fsync(folder) != 0 && errno != EINVAL) fail(Stage::syncFolder, errno);
@@ -273,7 +289,8 @@ void writeAtomically(const QString& path, QByteArrayView data) {
 }
 
 void removeFile(const QString& path) {
-    if (::unlink(nativePath(path).constData()) != 0 && errno != ENOENT) throwFileError(QStringLiteral("Could not remove the file"), path, errno);
+    if (::unlink(nativePath(path).constData()) != 0 && errno != ENOENT)
+        throwFileError(QStringLiteral("Could not remove the file"), path, errno);
 }
 
 bool isSymbolicLink(const QString& path) {

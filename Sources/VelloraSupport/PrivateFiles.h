@@ -14,17 +14,17 @@ namespace vellora::files {
 // What stopped a private folder from being prepared.
 struct FolderFault {
     enum class Kind {
-        redirected,   // a symbolic link on the walk (`path` is the link)
-        notFolder,    // something other than a folder at `path`
-        notOwned,     // the folder belongs to another user
-        inspect,      // lstat failed (or, when not creating, the folder is missing)
-        create,       // mkdir failed
-        sync,         // the parent of a new folder could not be synchronised
-        protect,      // chmod to 0700 failed
+        redirected, // a symbolic link on the walk (`path` is the link)
+        notFolder,  // something other than a folder at `path`
+        notOwned,   // the folder belongs to another user
+        inspect,    // lstat failed (or, when not creating, the folder is missing)
+        create,     // mkdir failed
+        sync,       // the parent of a new folder could not be synchronised
+        protect,    // chmod to 0700 failed
     };
     Kind kind;
     QString path;
-    int error = 0;  // errno, where a system call failed
+    int error = 0; // errno, where a system call failed
 };
 
 // How one module keeps its private folders.

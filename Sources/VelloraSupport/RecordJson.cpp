@@ -29,8 +29,7 @@ QJsonValue parse(const QByteArray& text) {
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || document.isNull()) {
         throw DecodingError::dataCorrupted(QStringLiteral("The given data was not valid JSON: ") + error.errorString()
-                                           + QStringLiteral(" at offset ") + QString::number(error.offset)
-                                           + QStringLiteral("."));
+                                           + QStringLiteral(" at offset ") + QString::number(error.offset) + QStringLiteral("."));
     }
     if (document.isArray()) return document.array();
     return document.object();
@@ -57,13 +56,9 @@ qint64 toInteger(const QJsonValue& value, const QString& key) {
     return value.toInteger();
 }
 
-QString string(const QJsonObject& object, const QString& key) {
-    return toString(required(object, key), key);
-}
+QString string(const QJsonObject& object, const QString& key) { return toString(required(object, key), key); }
 
-qint64 integer(const QJsonObject& object, const QString& key) {
-    return toInteger(required(object, key), key);
-}
+qint64 integer(const QJsonObject& object, const QString& key) { return toInteger(required(object, key), key); }
 
 bool boolean(const QJsonObject& object, const QString& key) {
     const QJsonValue value = required(object, key);
@@ -71,9 +66,7 @@ bool boolean(const QJsonObject& object, const QString& key) {
     return value.toBool();
 }
 
-QJsonObject object(const QJsonObject& object, const QString& key) {
-    return record::object(required(object, key), key);
-}
+QJsonObject object(const QJsonObject& object, const QString& key) { return record::object(required(object, key), key); }
 
 QJsonArray array(const QJsonObject& object, const QString& key) {
     const QJsonValue value = required(object, key);
@@ -123,16 +116,13 @@ EntryCase entryCase(const QJsonValue& value, std::initializer_list<const char*> 
         ++index;
     }
     if (count != 1) {
-        throw DecodingError(DecodingError::Kind::typeMismatch,
-                            QStringLiteral("Invalid number of keys found, expected one."));
+        throw DecodingError(DecodingError::Kind::typeMismatch, QStringLiteral("Invalid number of keys found, expected one."));
     }
     const QString key = QLatin1String(*(cases.begin() + found));
     return EntryCase{found, object(o.value(key), key)};
 }
 
-QJsonObject entry(const char* name, QJsonObject values) {
-    return QJsonObject{{QLatin1String(name), std::move(values)}};
-}
+QJsonObject entry(const char* name, QJsonObject values) { return QJsonObject{{QLatin1String(name), std::move(values)}}; }
 
 namespace {
 // 2001-01-01T00:00:00Z in milliseconds since the Unix epoch.

@@ -13,14 +13,14 @@ namespace vellora {
 // this instead).
 struct UrlParts {
     std::optional<QString> scheme;
-    std::optional<QString> userInfo;  // before "@" in the authority
-    std::optional<QString> user;      // userInfo before ":"
-    std::optional<QString> password;  // userInfo after ":"
-    std::optional<QString> host;      // present whenever the authority ("//") is
-    std::optional<QString> port;      // the text after the host's ":", possibly empty
+    std::optional<QString> userInfo; // before "@" in the authority
+    std::optional<QString> user;     // userInfo before ":"
+    std::optional<QString> password; // userInfo after ":"
+    std::optional<QString> host;     // present whenever the authority ("//") is
+    std::optional<QString> port;     // the text after the host's ":", possibly empty
     QString path;
-    std::optional<QString> query;     // without "?"
-    std::optional<QString> fragment;  // without "#"
+    std::optional<QString> query;    // without "?"
+    std::optional<QString> fragment; // without "#"
 
     // Splits `text`; std::nullopt when it is no URL at all (characters a URL
     // cannot hold, a malformed authority or port).
@@ -28,7 +28,7 @@ struct UrlParts {
 
     struct QueryItem {
         QString name;
-        std::optional<QString> value;  // absent when the item has no "="
+        std::optional<QString> value; // absent when the item has no "="
     };
     // The "&"-separated items of the query, percent-decoded, in order, empty
     // items kept; no items when the query is absent or empty.

@@ -25,8 +25,11 @@ public:
         wakeup->m_fired = true;
         std::coroutine_handle<> handle = std::exchange(wakeup->m_waiting, {});
         if (!handle) return;
-        if (when == Resume::now) handle.resume();
-        else QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        if (when == Resume::now)
+            handle.resume();
+        else
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
     }
 
     struct Awaiter {

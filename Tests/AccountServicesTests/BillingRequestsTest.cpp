@@ -74,7 +74,8 @@ TEST(BillingDestinationCheck, NamesTheHostOrNoHost) {
     EXPECT_EQ(messageOf([] { ProductService::checkedBillingDestination(QStringLiteral("mailto:x"), true); }),
               "The billing service returned an unexpected address (no host). Try again from vellora.app/app.");
     const QString longHost = QString(300, QLatin1Char('h'));
-    const std::string message = messageOf([&] { ProductService::checkedBillingDestination(QStringLiteral("https://") + longHost, true); });
+    const std::string message =
+        messageOf([&] { ProductService::checkedBillingDestination(QStringLiteral("https://") + longHost, true); });
     EXPECT_NE(message.find(QString(253, QLatin1Char('h')).toStdString() + ")"), std::string::npos);
 }
 
@@ -84,7 +85,8 @@ TEST(CreditCheckout, IdentifierAndPageChecks) {
     EXPECT_FALSE(ProductService::validCreditCheckoutID(QStringLiteral("cs_a-b")));
     EXPECT_FALSE(ProductService::validCreditCheckoutID(QStringLiteral("CS_abc")));
     EXPECT_FALSE(ProductService::validCreditCheckoutID(QStringLiteral("cs_abc\n")));
-    EXPECT_EQ(messageOf([] { ProductService::checkedCreditCheckoutDestination(checkoutHost + QStringLiteral("/c/pay/cs_1")); }), "no error");
+    EXPECT_EQ(messageOf([] { ProductService::checkedCreditCheckoutDestination(checkoutHost + QStringLiteral("/c/pay/cs_1")); }),
+              "no error");
     EXPECT_EQ(messageOf([] { ProductService::checkedCreditCheckoutDestination(checkoutHost + QStringLiteral("/pay/cs_1")); }),
               "The checkout address could not be verified.");
     EXPECT_EQ(messageOf([] { ProductService::checkedCreditCheckoutDestination(checkoutHost + QStringLiteral("/C/PAY/cs_1")); }),
@@ -93,7 +95,8 @@ TEST(CreditCheckout, IdentifierAndPageChecks) {
 
 TEST_F(BillingRequests, CreditCheckoutSendsOneAmountWithTheOperationIdentifier) {
     fake.on("POST", "/api/v1/billing/credit-packs/checkout", [](const FakeService::Request&) {
-        return FakeService::Response::json(200, R"({"id":"cs_test_1","url":"https://checkout.pay.vellora.app/c/pay/cs_test_1","status":"open"})");
+        return FakeService::Response::json(
+            200, R"({"id":"cs_test_1","url":"https://checkout.pay.vellora.app/c/pay/cs_test_1","status":"open"})");
     });
     const QString operation = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
     const auto checkout = runTask(service().billingCreditCheckout(std::nullopt, 500, operation));
@@ -104,18 +107,26 @@ TEST_F(BillingRequests, CreditCheckoutSendsOneAmountWithTheOperationIdentifier) 
     EXPECT_EQ(request.header("X-Vellora-Price-Display"), "1");
 
     fake.clearRequests();
-    EXPECT_EQ(messageOf([&] { runTask(service().billingCreditCheckout(QStringLiteral("p"), 5, operation)); }), "Choose a credit amount.");
-    EXPECT_EQ(messageOf([&] { runTask(service().billingCreditCheckout(std::nullopt, std::nullopt, operation)); }), "Choose a credit amount.");
-    EXPECT_EQ(messageOf([&] { runTask(service().billingCreditCheckout(QStringLiteral("p"), std::nullopt, QStringLiteral("nope"))); }),
+    EXPECT_EQ(messageOf([&] { runTask(service().billingCreditCheckout(QStringLiteral("p"), 5, operation)); }),
               "Choose a credit amount.");
-    EXPECT_EQ(messageOf([&] { runTask(service().billingCreditCheckout(QStringLiteral("p"), std::nullopt, QLatin1Char('{') + operation + QLatin1Char('}'))); }),
+    EXPECT_EQ(messageOf([&] { runTask(service().billingCreditCheckout(std::nullopt, std::nullopt, operation)); }),
               "Choose a credit amount.");
-    EXPECT_EQ(messageOf([&] { runTask(service().billingCreditCheckoutStatus(QStringLiteral("cs-bad"))); }), "Invalid checkout reference.");
+    EXPECT_EQ(
+        messageOf([&] { runTask(service().billingCreditCheckout(QStringLiteral("p"), std::nullopt, QStringLiteral("nope"))); }),
+        "Choose a credit amount.");
+    EXPECT_EQ(messageOf([&] {
+                  runTask(service().billingCreditCheckout(QStringLiteral("p"), std::nullopt,
+                                                          QLatin1Char('{') + operation + QLatin1Char('}')));
+              }),
+              "Choose a credit amount.");
+    EXPECT_EQ(messageOf([&] { runTask(service().billingCreditCheckoutStatus(QStringLiteral("cs-bad"))); }),
+              "Invalid checkout reference.");
     EXPECT_EQ(fake.requestCount(), 0u);
 
     // The nil UUID is a UUID all the same.
     const QString nil = QStringLiteral("00000000-0000-0000-0000-000000000000");
-    EXPECT_EQ(messageOf([&] { runTask(service().billingCreditCheckout(QStringLiteral("pack-1"), std::nullopt, nil)); }), "no error");
+    EXPECT_EQ(messageOf([&] { runTask(service().billingCreditCheckout(QStringLiteral("pack-1"), std::nullopt, nil)); }),
+              "no error");
     EXPECT_EQ(fake.requests().back().body, R"({"packId":"pack-1"})");
     EXPECT_EQ(fake.requests().back().header("Idempotency-Key"), nil.toStdString());
 }
@@ -126,29 +137,42 @@ TEST_F(BillingRequests, CatalogueChecksRefuseInconsistentOffers) {
         return messageOf([this] { runTask(service().billingCreditPacks()); });
     };
     auto pack = [](const std::string& id, int credits = 100, int cents = 500, const std::string& currency = "usd") {
-        return R"({"id":")" + id + R"(","credits":)" + std::to_string(credits) + R"(,"amountCents":)" + std::to_string(cents) +
-               R"(,"currency":")" + currency + R"("})";
+        return R"({"id":")" + id + R"(","credits":)" + std::to_string(credits) + R"(,"amountCents":)" + std::to_string(cents)
+               + R"(,"currency":")" + currency + R"("})";
     };
     std::string twenty;
     for (int i = 0; i < 20; ++i) twenty += (i ? "," : "") + pack("p" + std::to_string(i));
     EXPECT_EQ(catalogue(R"({"packs":[)" + twenty + R"(],"requiresPro":true})"), "no error");
-    EXPECT_EQ(catalogue(R"({"packs":[)" + twenty + "," + pack("p20") + R"(],"requiresPro":true})"), "The credit offer could not be verified.");
-    EXPECT_EQ(catalogue(R"({"packs":[)" + pack("a") + "," + pack("a") + R"(],"requiresPro":true})"), "The credit offer could not be verified.");
-    EXPECT_EQ(catalogue(R"({"packs":[)" + pack("a", 10001) + R"(],"requiresPro":true})"), "The credit offer could not be verified.");
-    EXPECT_EQ(catalogue(R"({"packs":[)" + pack("a", 100, 500, "USD") + R"(],"requiresPro":true})"), "The credit offer could not be verified.");
-    EXPECT_EQ(catalogue(R"({"packs":[],"requiresPro":true,"custom":{"minCredits":1,"maxCredits":2000,"stepCredits":1,"amountCentsPerCredit":6,"currency":"usd"}})"),
+    EXPECT_EQ(catalogue(R"({"packs":[)" + twenty + "," + pack("p20") + R"(],"requiresPro":true})"),
               "The credit offer could not be verified.");
-    EXPECT_EQ(catalogue(R"({"packs":[],"requiresPro":true,"custom":{"minCredits":100,"maxCredits":1050,"stepCredits":100,"amountCentsPerCredit":1,"currency":"usd"}})"),
-              "no error");
-    EXPECT_EQ(catalogue(R"({"packs":[)" + pack("a") + R"(],"requiresPro":true,"display":{"mode":"all_in","available":true,"currency":"usd","taxIncluded":false,"validUntil":"soon"}})"),
-              "The credit price display could not be verified. Refresh to try again.");
+    EXPECT_EQ(catalogue(R"({"packs":[)" + pack("a") + "," + pack("a") + R"(],"requiresPro":true})"),
+              "The credit offer could not be verified.");
+    EXPECT_EQ(catalogue(R"({"packs":[)" + pack("a", 10001) + R"(],"requiresPro":true})"),
+              "The credit offer could not be verified.");
+    EXPECT_EQ(catalogue(R"({"packs":[)" + pack("a", 100, 500, "USD") + R"(],"requiresPro":true})"),
+              "The credit offer could not be verified.");
+    EXPECT_EQ(
+        catalogue(
+            R"({"packs":[],"requiresPro":true,"custom":{"minCredits":1,"maxCredits":2000,"stepCredits":1,"amountCentsPerCredit":6,"currency":"usd"}})"),
+        "The credit offer could not be verified.");
+    EXPECT_EQ(
+        catalogue(
+            R"({"packs":[],"requiresPro":true,"custom":{"minCredits":100,"maxCredits":1050,"stepCredits":100,"amountCentsPerCredit":1,"currency":"usd"}})"),
+        "no error");
+    EXPECT_EQ(
+        catalogue(
+            R"({"packs":[)" + pack("a")
+            + R"(],"requiresPro":true,"display":{"mode":"all_in","available":true,"currency":"usd","taxIncluded":false,"validUntil":"soon"}})"),
+        "The credit price display could not be verified. Refresh to try again.");
 }
 
 TEST_F(BillingRequests, UsagePagesAreCheckedBeforeTheyAreShown) {
-    const std::string good = R"({"asOf":"x","period":{"start":"2026-12-01T00:00:00Z","end":"2027-01-01T00:00:00Z","timeZone":"UTC","basis":"settled_at"},)"
-                             R"("credits":{"available":5,"reserved":0,"monthlyGrant":-1},"month":{"spentCredits":0,"talkCredits":-2,"recordCredits":0,"otherCredits":0,"settledEntries":0},)"
-                             R"("pendingEntries":-1,"recent":{"items":[{"id":"a","kind":"record","startedAt":"x","status":"settled"}],"nextCursor":"next"}})";
-    fake.on("GET", "/api/v1/billing/usage", [good](const FakeService::Request&) { return FakeService::Response::json(200, good); });
+    const std::string good =
+        R"({"asOf":"x","period":{"start":"2026-12-01T00:00:00Z","end":"2027-01-01T00:00:00Z","timeZone":"UTC","basis":"settled_at"},)"
+        R"("credits":{"available":5,"reserved":0,"monthlyGrant":-1},"month":{"spentCredits":0,"talkCredits":-2,"recordCredits":0,"otherCredits":0,"settledEntries":0},)"
+        R"("pendingEntries":-1,"recent":{"items":[{"id":"a","kind":"record","startedAt":"x","status":"settled"}],"nextCursor":"next"}})";
+    fake.on("GET", "/api/v1/billing/usage",
+            [good](const FakeService::Request&) { return FakeService::Response::json(200, good); });
     const auto usage = runTask(service().billingUsage());
     EXPECT_EQ(usage.recent.nextCursor.value_or(QString()), QStringLiteral("next"));
     EXPECT_EQ(fake.requests().back().query, "limit=20");
@@ -173,7 +197,9 @@ TEST_F(BillingRequests, UsagePagesAreCheckedBeforeTheyAreShown) {
         std::string body = good;
         body.replace(body.find(from), from.size(), to);
         fake.respondOnce("GET", "/api/v1/billing/usage", FakeService::Response::json(200, body));
-        EXPECT_EQ(messageOf([&] { runTask(service().billingUsage()); }), "The usage response could not be read. Refresh to try again.") << to;
+        EXPECT_EQ(messageOf([&] { runTask(service().billingUsage()); }),
+                  "The usage response could not be read. Refresh to try again.")
+            << to;
     }
 }
 
@@ -189,9 +215,11 @@ TEST_F(BillingRequests, ARefusedUpgradeShowsTheServiceTextOrTheFixedSentence) {
     };
     EXPECT_EQ(refuse(std::nullopt, std::nullopt),
               std::make_pair(ProductService::alreadyProMessage.toStdString(), std::string("already_pro")));
-    EXPECT_EQ(refuse(std::string("pro_unavailable_in_country"), std::string("   ")),
-              std::make_pair(std::string("Vellora Pro is coming soon in your country."), std::string("pro_unavailable_in_country")));
-    EXPECT_EQ(refuse(std::string("x"), std::string("  You are Pro already. ")), std::make_pair(std::string("You are Pro already."), std::string("x")));
+    EXPECT_EQ(
+        refuse(std::string("pro_unavailable_in_country"), std::string("   ")),
+        std::make_pair(std::string("Vellora Pro is coming soon in your country."), std::string("pro_unavailable_in_country")));
+    EXPECT_EQ(refuse(std::string("x"), std::string("  You are Pro already. ")),
+              std::make_pair(std::string("You are Pro already."), std::string("x")));
     fake.respondOnce("POST", "/api/v1/billing/portal", cloud::refusal(409, std::string("x"), std::string("y")));
     EXPECT_EQ(messageOf([&] { runTask(service().billingDestination(false)); }), "The request failed. Please try again.");
 }
@@ -226,11 +254,12 @@ TEST_F(CloudExport, AnEmptyLibraryIsAnEmptyList) {
     EXPECT_EQ(runTask(service().exportNotes(destination)), 0);
     QFile file(destination);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().endsWith(R"(","notes":[]})" "\n"));
+    EXPECT_TRUE(file.readAll().endsWith(R"(","notes":[]})"
+                                        "\n"));
 }
 
 struct ExportFailure : vellora::test::NamedCase {
-    std::vector<std::string> pages;  // answers of the successive list requests
+    std::vector<std::string> pages; // answers of the successive list requests
     const char* sentence;
 };
 
@@ -255,35 +284,37 @@ TEST_P(CloudExportFailure, KeepsTheDestinationAndLeavesNoTemporaryFile) {
 }
 
 std::string note(const std::string& id) {
-    return R"({"id":")" + id + R"(","tenantId":"t","title":"t","bodyMarkdown":"","frontmatterJson":{},"labels":[],"pinned":false,)"
-           R"("archived":false,"revision":1,"contentHash":"h","source":"app","agentProvenanceJson":{},"createdAt":"c","updatedAt":"u"})";
+    return R"({"id":")" + id
+           + R"(","tenantId":"t","title":"t","bodyMarkdown":"","frontmatterJson":{},"labels":[],"pinned":false,)"
+             R"("archived":false,"revision":1,"contentHash":"h","source":"app","agentProvenanceJson":{},"createdAt":"c","updatedAt":"u"})";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CloudExportFailure,
-    ::testing::Values(
-        ExportFailure{"moreWithoutCursor", {R"({"data":[)" + note("a") + R"(],"hasMore":true})"}, "The export could not load its next page."},
-        ExportFailure{"repeatedCursor",
-                      {R"({"data":[)" + note("a") + R"(],"hasMore":true,"nextCursor":"c1"})",
-                       R"({"data":[)" + note("b") + R"(],"hasMore":true,"nextCursor":"c1"})"},
-                      "The export could not load its next page."},
-        ExportFailure{"duplicateAcrossPages",
-                      {R"({"data":[)" + note("a") + R"(],"hasMore":true,"nextCursor":"c1"})",
-                       R"({"data":[)" + note("a") + R"(],"hasMore":false})"},
-                      "The export contained a duplicate note. Please try again."}),
-    vellora::test::caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, CloudExportFailure,
+                         ::testing::Values(ExportFailure{"moreWithoutCursor",
+                                                         {R"({"data":[)" + note("a") + R"(],"hasMore":true})"},
+                                                         "The export could not load its next page."},
+                                           ExportFailure{"repeatedCursor",
+                                                         {R"({"data":[)" + note("a") + R"(],"hasMore":true,"nextCursor":"c1"})",
+                                                          R"({"data":[)" + note("b") + R"(],"hasMore":true,"nextCursor":"c1"})"},
+                                                         "The export could not load its next page."},
+                                           ExportFailure{"duplicateAcrossPages",
+                                                         {R"({"data":[)" + note("a") + R"(],"hasMore":true,"nextCursor":"c1"})",
+                                                          R"({"data":[)" + note("a") + R"(],"hasMore":false})"},
+                                                         "The export contained a duplicate note. Please try again."}),
+                         vellora::test::caseName);
 
 TEST_F(CloudExport, StopsWhenTheAccountChangesBetweenPages) {
     auto storageRef = storage;
     auto served = std::make_shared<std::atomic<int>>(0);
     fake.on("GET", "/api/v1/notes", [storageRef, served](const FakeService::Request&) {
         if (served->fetch_add(1) == 0) {
-            storageRef->clear();  // signed out while the first page travels
+            storageRef->clear(); // signed out while the first page travels
             return FakeService::Response::json(200, R"({"data":[)" + note("a") + R"(],"hasMore":true,"nextCursor":"c1"})");
         }
         return FakeService::Response::json(200, R"({"data":[],"hasMore":false})");
     });
-    EXPECT_EQ(messageOf([&] { runTask(service().exportNotes(destination)); }), "The account session changed. Start the export again.");
+    EXPECT_EQ(messageOf([&] { runTask(service().exportNotes(destination)); }),
+              "The account session changed. Start the export again.");
     EXPECT_TRUE(entries().isEmpty());
 }
 

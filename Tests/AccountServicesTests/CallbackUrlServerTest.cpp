@@ -36,7 +36,8 @@ TEST(CallbackUrlServer, ASecondVelloraHandsTheCallbackToTheRunningInstance) {
     if (!QFileInfo::exists(program)) VELLORA_SKIP_MISSING("the application is not part of this build");
     QProcess second;
     second.start(program, {address});
-    ASSERT_TRUE(waitUntil([&] { return received.count() == 1 && second.state() == QProcess::NotRunning; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        waitUntil([&] { return received.count() == 1 && second.state() == QProcess::NotRunning; }, std::chrono::seconds(10)));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(received.at(0).at(0).toString(), address);
 }
@@ -60,7 +61,8 @@ TEST(CallbackUrlServer, DropsAddressesOfOtherSchemes) {
     CallbackUrlServer server(bundle);
     QSignalSpy received(&server, &CallbackUrlServer::callbackReceived);
     bool taken = false;
-    QThread* thread = QThread::create([&] { taken = CallbackUrlServer::handOver(bundle, QStringLiteral("https://evil.example/x")); });
+    QThread* thread =
+        QThread::create([&] { taken = CallbackUrlServer::handOver(bundle, QStringLiteral("https://evil.example/x")); });
     thread->start();
     ASSERT_TRUE(waitUntil([&] { return thread->isFinished(); }));
     delete thread;
@@ -106,7 +108,8 @@ TEST(CallbackUrlServer, ASecondInstanceLeavesTheRunningOneItsSocketButAStaleSock
 TEST(CallbackUrlServer, RefusesOverlongAndMultiLineAddressesWhole) {
     CallbackUrlServer server(bundle);
     QSignalSpy received(&server, &CallbackUrlServer::callbackReceived);
-    EXPECT_FALSE(handOverFromAnotherThread(bundle + QStringLiteral(":/auth/callback?state=s&code=") + QString(9000, QLatin1Char('c'))));
+    EXPECT_FALSE(
+        handOverFromAnotherThread(bundle + QStringLiteral(":/auth/callback?state=s&code=") + QString(9000, QLatin1Char('c'))));
     EXPECT_FALSE(handOverFromAnotherThread(bundle + QStringLiteral(":/auth/callback?state=s\ncode=c")));
     EXPECT_EQ(received.count(), 0);
     const QString longest = bundle + QStringLiteral(":/auth/callback?state=s&code=");
@@ -152,8 +155,8 @@ TEST(DesktopBrowserSession, DeliversTheCallbackOnceAndCancelReportsACancelledLog
 
     opener.answer = false;
     bool reported = false;
-    auto unopened = factory.make(QUrl(QStringLiteral("https://example.com/native/login")), bundle,
-                                 [&](const auto&) { reported = true; });
+    auto unopened =
+        factory.make(QUrl(QStringLiteral("https://example.com/native/login")), bundle, [&](const auto&) { reported = true; });
     EXPECT_FALSE(unopened->start());
     unopened.reset();
     EXPECT_FALSE(reported);

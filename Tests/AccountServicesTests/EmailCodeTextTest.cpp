@@ -25,22 +25,21 @@ TEST_P(PlausibleEmail, JudgesTheTypedAddress) {
     EXPECT_EQ(EmailCodeText::isPlausibleEmail(GetParam().text), GetParam().plausible);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlausibleEmail,
-    ::testing::Values(EmailCase{"plain", QStringLiteral("ada@example.com"), true},
-                      EmailCase{"blanksAround", QStringLiteral("  ada@example.com\n"), true},
-                      EmailCase{"noDotInDomain", QStringLiteral("ada@example"), false},
-                      EmailCase{"domainStartsWithDot", QStringLiteral("ada@.example.com"), false},
-                      EmailCase{"domainEndsWithDot", QStringLiteral("ada@example.com."), false},
-                      EmailCase{"nothingBeforeAt", QStringLiteral("@example.com"), false},
-                      EmailCase{"twoAtsTogether", QStringLiteral("ada@@example.com"), false},
-                      EmailCase{"twoAtsApart", QStringLiteral("a@da@example.com"), false},
-                      EmailCase{"blankInside", QStringLiteral("a da@example.com"), false},
-                      EmailCase{"noBreakSpaceInside", QString::fromUtf8("a\u00a0da@example.com"), false},
-                      EmailCase{"doubleDotInside", QStringLiteral("ada@example..com"), true},
-                      EmailCase{"length254", addressOfLength(254), true},
-                      EmailCase{"length255", addressOfLength(255), false}),
-    vellora::test::caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, PlausibleEmail,
+                         ::testing::Values(EmailCase{"plain", QStringLiteral("ada@example.com"), true},
+                                           EmailCase{"blanksAround", QStringLiteral("  ada@example.com\n"), true},
+                                           EmailCase{"noDotInDomain", QStringLiteral("ada@example"), false},
+                                           EmailCase{"domainStartsWithDot", QStringLiteral("ada@.example.com"), false},
+                                           EmailCase{"domainEndsWithDot", QStringLiteral("ada@example.com."), false},
+                                           EmailCase{"nothingBeforeAt", QStringLiteral("@example.com"), false},
+                                           EmailCase{"twoAtsTogether", QStringLiteral("ada@@example.com"), false},
+                                           EmailCase{"twoAtsApart", QStringLiteral("a@da@example.com"), false},
+                                           EmailCase{"blankInside", QStringLiteral("a da@example.com"), false},
+                                           EmailCase{"noBreakSpaceInside", QString::fromUtf8("a\u00a0da@example.com"), false},
+                                           EmailCase{"doubleDotInside", QStringLiteral("ada@example..com"), true},
+                                           EmailCase{"length254", addressOfLength(254), true},
+                                           EmailCase{"length255", addressOfLength(255), false}),
+                         vellora::test::caseName);
 
 TEST(SanitizedCode, KeepsAtMostSixAsciiDigits) {
     EXPECT_EQ(EmailCodeText::sanitizedCode(QStringLiteral("123 456")), QStringLiteral("123456"));
@@ -85,7 +84,8 @@ TEST(FailureMapping, SentencesOfTheTooSoonCasesDiffer) {
     const CloudError tooMany(QStringLiteral("Too many requests. Please try again shortly."), 429);
     EXPECT_EQ(EmailCodeText::codeRequestFailure(tooMany).message(),
               QStringLiteral("A code was sent a moment ago. Wait a minute, then ask for a new one."));
-    EXPECT_EQ(EmailCodeText::codeCheckFailure(tooMany).message(), QStringLiteral("Too many attempts. Wait a minute, then try again."));
+    EXPECT_EQ(EmailCodeText::codeCheckFailure(tooMany).message(),
+              QStringLiteral("Too many attempts. Wait a minute, then try again."));
     const CloudError offline(QStringLiteral("Could not connect to Vellora. Check your connection and try again."), 0);
     EXPECT_EQ(EmailCodeText::codeCheckFailure(offline).message(), offline.message());
 }

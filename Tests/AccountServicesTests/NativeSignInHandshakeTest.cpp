@@ -38,8 +38,8 @@ TEST(NativeSignInHandshake, RedirectUriHasNoAuthority) {
 struct CallbackCase : vellora::test::NamedCase {
     const char* url;
     Road road;
-    const char* code;      // expected code, or nullptr when it must fail
-    const char* sentence;  // expected sentence when it fails
+    const char* code;     // expected code, or nullptr when it must fail
+    const char* sentence; // expected sentence when it fails
 };
 
 class CallbackCheck : public ::testing::TestWithParam<CallbackCase> {};
@@ -70,24 +70,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CallbackCase{"stateThenCode", "com.dunmere.vellora:/auth/callback?state=s7aTe&code=abc", Road::browser, "abc", nullptr},
         CallbackCase{"codeThenState", "com.dunmere.vellora:/auth/callback?code=abc&state=s7aTe", Road::browser, "abc", nullptr},
-        CallbackCase{"percentEncodedCode", "com.dunmere.vellora:/auth/callback?code=a%2Fb&state=s7aTe", Road::browser, "a/b", nullptr},
-        CallbackCase{"twoSlashesMakeAHost", "com.dunmere.vellora://auth/callback?state=s7aTe&code=abc", Road::browser, nullptr, invalid},
+        CallbackCase{"percentEncodedCode", "com.dunmere.vellora:/auth/callback?code=a%2Fb&state=s7aTe", Road::browser, "a/b",
+                     nullptr},
+        CallbackCase{"twoSlashesMakeAHost", "com.dunmere.vellora://auth/callback?state=s7aTe&code=abc", Road::browser, nullptr,
+                     invalid},
         CallbackCase{"otherScheme", "https:/auth/callback?state=s7aTe&code=abc", Road::browser, nullptr, invalid},
-        CallbackCase{"developmentSchemeInProduction", "com.dunmere.vellora.dev:/auth/callback?state=s7aTe&code=abc", Road::browser, nullptr, invalid},
-        CallbackCase{"schemeInOtherCase", "COM.dunmere.vellora:/auth/callback?state=s7aTe&code=abc", Road::browser, nullptr, invalid},
+        CallbackCase{"developmentSchemeInProduction", "com.dunmere.vellora.dev:/auth/callback?state=s7aTe&code=abc",
+                     Road::browser, nullptr, invalid},
+        CallbackCase{"schemeInOtherCase", "COM.dunmere.vellora:/auth/callback?state=s7aTe&code=abc", Road::browser, nullptr,
+                     invalid},
         CallbackCase{"fragment", "com.dunmere.vellora:/auth/callback?state=s7aTe&code=abc#", Road::browser, nullptr, invalid},
         CallbackCase{"otherPath", "com.dunmere.vellora:/auth/callback/?state=s7aTe&code=abc", Road::browser, nullptr, invalid},
         CallbackCase{"notAUrl", "com.dunmere.vellora:/auth/callback?state=s7aTe&code=a b", Road::browser, nullptr, invalid},
         CallbackCase{"thirdItem", "com.dunmere.vellora:/auth/callback?state=s7aTe&code=abc&x=1", Road::browser, nullptr, missing},
-        CallbackCase{"errorWithRightState", "com.dunmere.vellora:/auth/callback?state=s7aTe&error=access_denied", Road::browser, nullptr, cancelled},
-        CallbackCase{"errorWithWrongState", "com.dunmere.vellora:/auth/callback?state=other&error=access_denied", Road::browser, nullptr, mismatch},
-        CallbackCase{"twoRightStates", "com.dunmere.vellora:/auth/callback?state=s7aTe&state=s7aTe", Road::browser, nullptr, mismatch},
+        CallbackCase{"errorWithRightState", "com.dunmere.vellora:/auth/callback?state=s7aTe&error=access_denied", Road::browser,
+                     nullptr, cancelled},
+        CallbackCase{"errorWithWrongState", "com.dunmere.vellora:/auth/callback?state=other&error=access_denied", Road::browser,
+                     nullptr, mismatch},
+        CallbackCase{"twoRightStates", "com.dunmere.vellora:/auth/callback?state=s7aTe&state=s7aTe", Road::browser, nullptr,
+                     mismatch},
         CallbackCase{"stateWithoutValue", "com.dunmere.vellora:/auth/callback?state&code=abc", Road::browser, nullptr, mismatch},
         CallbackCase{"codeWithoutValue", "com.dunmere.vellora:/auth/callback?state=s7aTe&code", Road::browser, nullptr, missing},
-        CallbackCase{"emptyCodePassesInTheBrowser", "com.dunmere.vellora:/auth/callback?state=s7aTe&code=", Road::browser, "", nullptr},
+        CallbackCase{"emptyCodePassesInTheBrowser", "com.dunmere.vellora:/auth/callback?state=s7aTe&code=", Road::browser, "",
+                     nullptr},
         CallbackCase{"noQuery", "com.dunmere.vellora:/auth/callback", Road::browser, nullptr, mismatch},
-        CallbackCase{"emptyCodeFailsByEmail", "com.dunmere.vellora:/auth/callback?state=s7aTe&code=", Road::emailCode, nullptr, missing},
-        CallbackCase{"errorIsAnItemByEmail", "com.dunmere.vellora:/auth/callback?state=s7aTe&error=x", Road::emailCode, nullptr, missing},
+        CallbackCase{"emptyCodeFailsByEmail", "com.dunmere.vellora:/auth/callback?state=s7aTe&code=", Road::emailCode, nullptr,
+                     missing},
+        CallbackCase{"errorIsAnItemByEmail", "com.dunmere.vellora:/auth/callback?state=s7aTe&error=x", Road::emailCode, nullptr,
+                     missing},
         CallbackCase{"codeByEmail", "com.dunmere.vellora:/auth/callback?state=s7aTe&code=abc", Road::emailCode, "abc", nullptr}),
     vellora::test::caseName);
 

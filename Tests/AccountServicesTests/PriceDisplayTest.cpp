@@ -41,17 +41,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SupportCase{"plusTax", display(QStringLiteral("plus_tax"), true, false), true},
         SupportCase{"modeInCapitals", display(QStringLiteral("PLUS_TAX"), true, false), false},
-        SupportCase{"currencyInCapitals", display(QStringLiteral("plus_tax"), true, false, {}, QStringLiteral("2030-01-01T00:00:00Z"), QStringLiteral("USD")), false},
+        SupportCase{
+            "currencyInCapitals",
+            display(QStringLiteral("plus_tax"), true, false, {}, QStringLiteral("2030-01-01T00:00:00Z"), QStringLiteral("USD")),
+            false},
         SupportCase{"unavailableButAvailable", display(QStringLiteral("unavailable"), true, false), false},
         SupportCase{"unavailable", display(QStringLiteral("unavailable"), false, false), true},
         SupportCase{"inclusiveWithoutTax", display(QStringLiteral("inclusive"), true, false), false},
         SupportCase{"allInWithTax", display(QStringLiteral("all_in"), true, true), false},
-        SupportCase{"fractionalExpiry", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01T00:00:00.123Z")), true},
-        SupportCase{"offsetExpiry", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01T00:00:00+02:00")), true},
+        SupportCase{"fractionalExpiry",
+                    display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01T00:00:00.123Z")), true},
+        SupportCase{"offsetExpiry",
+                    display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01T00:00:00+02:00")), true},
         SupportCase{"bareDate", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01")), false},
         SupportCase{"noZone", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01T00:00:00")), false},
-        SupportCase{"blankForT", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01 00:00:00Z")), false},
-        SupportCase{"trailingLineFeed", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01T00:00:00Z\n")), false}),
+        SupportCase{"blankForT", display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01 00:00:00Z")),
+                    false},
+        SupportCase{"trailingLineFeed",
+                    display(QStringLiteral("all_in"), true, false, {}, QStringLiteral("2030-01-01T00:00:00Z\n")), false}),
     vellora::test::caseName);
 
 TEST(PriceDisplay, IsNoLongerCurrentAtItsExpiry) {
@@ -89,16 +96,17 @@ TEST_P(OfferPrice, PresentsOnlyAConsistentAmount) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OfferPrice,
-    ::testing::Values(
-        OfferCase{"noRecord", std::nullopt, 1000, false},
-        OfferCase{"inclusiveAbove", display(QStringLiteral("inclusive"), true, true, 1190), 1190, false},
-        OfferCase{"plusTaxAbove", display(QStringLiteral("plus_tax"), true, false, 1190), std::nullopt, true},
-        OfferCase{"allInEqual", display(QStringLiteral("all_in"), true, false, 1000), 1000, false},
-        OfferCase{"zero", display(QStringLiteral("inclusive"), true, true, 0), std::nullopt, true},
-        OfferCase{"aboveLimit", display(QStringLiteral("inclusive"), true, true, 1'000'001), std::nullopt, true},
-        OfferCase{"expired", display(QStringLiteral("all_in"), true, false, 1000, QStringLiteral("2020-01-01T00:00:00Z")), std::nullopt, true},
-        OfferCase{"unavailable", display(QStringLiteral("unavailable"), false, false, 1000), std::nullopt, false},
-        OfferCase{"unsupported", display(QStringLiteral("ALL_IN"), true, false, 1000), std::nullopt, true}),
+    ::testing::Values(OfferCase{"noRecord", std::nullopt, 1000, false},
+                      OfferCase{"inclusiveAbove", display(QStringLiteral("inclusive"), true, true, 1190), 1190, false},
+                      OfferCase{"plusTaxAbove", display(QStringLiteral("plus_tax"), true, false, 1190), std::nullopt, true},
+                      OfferCase{"allInEqual", display(QStringLiteral("all_in"), true, false, 1000), 1000, false},
+                      OfferCase{"zero", display(QStringLiteral("inclusive"), true, true, 0), std::nullopt, true},
+                      OfferCase{"aboveLimit", display(QStringLiteral("inclusive"), true, true, 1'000'001), std::nullopt, true},
+                      OfferCase{"expired",
+                                display(QStringLiteral("all_in"), true, false, 1000, QStringLiteral("2020-01-01T00:00:00Z")),
+                                std::nullopt, true},
+                      OfferCase{"unavailable", display(QStringLiteral("unavailable"), false, false, 1000), std::nullopt, false},
+                      OfferCase{"unsupported", display(QStringLiteral("ALL_IN"), true, false, 1000), std::nullopt, true}),
     vellora::test::caseName);
 
 TEST(OfferPrice, WithoutARecordTheBasePriceIsShownUnchecked) {
@@ -109,7 +117,8 @@ TEST(OfferPrice, WithoutARecordTheBasePriceIsShownUnchecked) {
 
 BillingCreditPacks customCatalogue(qint64 min, qint64 max, qint64 step, qint64 perCredit, int entries) {
     BillingCreditPacks catalogue;
-    BillingCreditPacks::Custom custom{min, max, step, perCredit, QStringLiteral("usd"), std::vector<BillingCreditPacks::Custom::DisplayAmount>{}};
+    BillingCreditPacks::Custom custom{
+        min, max, step, perCredit, QStringLiteral("usd"), std::vector<BillingCreditPacks::Custom::DisplayAmount>{}};
     for (int i = 0; i < entries; ++i) custom.displayAmounts->push_back({min + i * step, (min + i * step) * perCredit});
     catalogue.custom = custom;
     catalogue.display = display(QStringLiteral("all_in"), true, false);
@@ -131,12 +140,13 @@ TEST(CreditCatalogue, CustomAmountsFollowTheStepsAndTheDisplayTable) {
 TEST(CreditCatalogue, AnUnavailableRecordNeedsAnExplicitlyUnavailableEmptyCatalogue) {
     BillingCreditPacks catalogue;
     catalogue.display = display(QStringLiteral("unavailable"), false, false);
-    EXPECT_FALSE(catalogue.hasValidPriceDisplay());  // available absent
+    EXPECT_FALSE(catalogue.hasValidPriceDisplay()); // available absent
     catalogue.available = false;
     EXPECT_TRUE(catalogue.hasValidPriceDisplay());
     catalogue.packs.push_back({QStringLiteral("p"), 100, 500, QStringLiteral("usd"), 500});
     EXPECT_FALSE(catalogue.hasValidPriceDisplay());
-    EXPECT_EQ(BillingCreditPacks::unavailableMessage(QStringLiteral("  ")), QStringLiteral("Credit purchases are not available right now."));
+    EXPECT_EQ(BillingCreditPacks::unavailableMessage(QStringLiteral("  ")),
+              QStringLiteral("Credit purchases are not available right now."));
     EXPECT_EQ(BillingCreditPacks::unavailableMessage(QStringLiteral(" Not here. ")), QStringLiteral("Not here."));
 }
 
@@ -159,11 +169,13 @@ TEST(BillingStatus, OffersTheUpgradeOnlyToAFreePlanWithoutALiveSubscription) {
 
 TEST(BillingStatus, DecodesOptionalPartsAndRefusesMissingRequiredOnes) {
     const auto read = [](const char* json) { return BillingStatus::fromJson(QJsonDocument::fromJson(json).object()); };
-    const auto status = read(R"({"plan":"free","credits":{"balance":5,"monthlyGrant":0,"reserved":null},"offer":null,"extra":1})");
+    const auto status =
+        read(R"({"plan":"free","credits":{"balance":5,"monthlyGrant":0,"reserved":null},"offer":null,"extra":1})");
     EXPECT_FALSE(status.credits.reserved.has_value());
     EXPECT_FALSE(status.offer.has_value());
     EXPECT_ANY_THROW(read(R"({"plan":"free","credits":{"monthlyGrant":0}})"));
-    EXPECT_ANY_THROW(read(R"({"plan":"free","credits":{"balance":1,"monthlyGrant":0},"offer":{"plan":"pro","name":"Pro","amountCents":1,"currency":"usd","monthlyCredits":1}})"));
+    EXPECT_ANY_THROW(read(
+        R"({"plan":"free","credits":{"balance":1,"monthlyGrant":0},"offer":{"plan":"pro","name":"Pro","amountCents":1,"currency":"usd","monthlyCredits":1}})"));
 }
 
 } // namespace

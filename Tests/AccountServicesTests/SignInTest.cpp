@@ -103,7 +103,8 @@ TEST_F(SignInTest, BrowserSignInExchangesTheCallbackCodeWithTheVerifier) {
     EXPECT_EQ(session->token, QStringLiteral("session-token"));
     EXPECT_FALSE(signIn.isOpen());
     EXPECT_EQ(record.exchangedCode, "c0de");
-    EXPECT_EQ(NativeSignInHandshake::codeChallenge(QString::fromStdString(record.exchangedVerifier)).toStdString(), record.codeChallenge);
+    EXPECT_EQ(NativeSignInHandshake::codeChallenge(QString::fromStdString(record.exchangedVerifier)).toStdString(),
+              record.codeChallenge);
     EXPECT_EQ(paths(fake), (std::vector<std::string>{"GET /api/v1/auth/capabilities", "POST /api/v1/auth/native/start",
                                                      "POST /api/v1/auth/native/exchange"}));
     for (const auto& request : fake.requests()) EXPECT_EQ(request.header("Authorization"), "") << request.path;
@@ -234,10 +235,11 @@ TEST_F(SignInTest, OverlappingAttemptsEndTheEarlierOneInsteadOfLeavingItWaiting)
         }
     };
     auto first = run();
-    auto second = run();  // both send their requests before either browser opens
+    auto second = run(); // both send their requests before either browser opens
     ASSERT_TRUE(waitUntil([&] { return browser.pages.size() == 2 && cancelled == 1; }));
     EXPECT_TRUE(signIn.isOpen());
-    browser.answer(QStringLiteral("com.dunmere.vellora.dev:/auth/callback?code=c&state=") + QString::fromStdString(record.currentState()));
+    browser.answer(QStringLiteral("com.dunmere.vellora.dev:/auth/callback?code=c&state=")
+                   + QString::fromStdString(record.currentState()));
     ASSERT_TRUE(waitUntil([&] { return signedIn == 1; }));
     EXPECT_FALSE(signIn.isOpen());
 }
@@ -247,7 +249,7 @@ TEST_F(SignInTest, CancelWhileTheBrowserIsOpenEndsTheAttemptAndASecondAttemptIsR
     account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());
     ScriptedBrowser browser;
     BrowserSignIn signIn(browser);
-    signIn.cancel();  // nothing open: no effect
+    signIn.cancel(); // nothing open: no effect
     std::optional<QString> failure;
     auto run = [&]() -> QCoro::Task<> {
         try {
@@ -258,7 +260,7 @@ TEST_F(SignInTest, CancelWhileTheBrowserIsOpenEndsTheAttemptAndASecondAttemptIsR
     };
     auto first = run();
     ASSERT_TRUE(waitUntil([&] { return signIn.isOpen(); }));
-    EXPECT_EQ(browser.pages.back().toStdString(), loginPage());  // no hint without a provider
+    EXPECT_EQ(browser.pages.back().toStdString(), loginPage()); // no hint without a provider
     try {
         runTask(signIn.signIn(service()));
         ADD_FAILURE() << "a second attempt was accepted";
@@ -273,7 +275,7 @@ TEST_F(SignInTest, CancelWhileTheBrowserIsOpenEndsTheAttemptAndASecondAttemptIsR
     const auto lines = authLines(log, 5);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "Browser sign-in started (provider: any)");
-    EXPECT_EQ(lines[1], "Browser sign-in started (provider: any)");  // the refused second attempt
+    EXPECT_EQ(lines[1], "Browser sign-in started (provider: any)"); // the refused second attempt
     EXPECT_EQ(lines[2].rfind("Browser sign-in failed after ", 0), 0u) << lines[2];
     EXPECT_NE(lines[2].find(" ms: "), std::string::npos) << lines[2];
     EXPECT_NE(lines[2].find("Sign-in is already open."), std::string::npos) << lines[2];
@@ -283,7 +285,7 @@ TEST_F(SignInTest, CancelWhileTheBrowserIsOpenEndsTheAttemptAndASecondAttemptIsR
 
 struct RefusalCase : vellora::test::NamedCase {
     std::string capabilities;
-    std::string pageSuffix;  // appended to http://127.0.0.1:<port>, or a whole address when it starts with "http"
+    std::string pageSuffix; // appended to http://127.0.0.1:<port>, or a whole address when it starts with "http"
     const char* sentence;
 };
 
@@ -310,15 +312,15 @@ constexpr const char* unexpectedDestination = "The service returned an unexpecte
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrowserRefusal,
-    ::testing::Values(
-        RefusalCase{"plainChallengeAlsoOffered", R"({"native":{"codeChallengeMethods":["S256","plain"]}})", "/native/login", unavailableSentence},
-        RefusalCase{"noNativeSignIn", R"({"methods":["google"]})", "/native/login", unavailableSentence},
-        RefusalCase{"capabilitiesNotJson", "not json", "/native/login", unavailableSentence},
-        RefusalCase{"otherHost", nativeCapabilities, "http://localhost:1/native/login", unexpectedDestination},
-        RefusalCase{"otherScheme", nativeCapabilities, "https://127.0.0.1/native/login", unexpectedDestination},
-        RefusalCase{"pathBelowLogin", nativeCapabilities, "/native/login/more", unexpectedDestination},
-        RefusalCase{"underTheApiPath", nativeCapabilities, "/api/v1/native/login", unexpectedDestination},
-        RefusalCase{"query", nativeCapabilities, "/native/login?next=x", unexpectedDestination}),
+    ::testing::Values(RefusalCase{"plainChallengeAlsoOffered", R"({"native":{"codeChallengeMethods":["S256","plain"]}})",
+                                  "/native/login", unavailableSentence},
+                      RefusalCase{"noNativeSignIn", R"({"methods":["google"]})", "/native/login", unavailableSentence},
+                      RefusalCase{"capabilitiesNotJson", "not json", "/native/login", unavailableSentence},
+                      RefusalCase{"otherHost", nativeCapabilities, "http://localhost:1/native/login", unexpectedDestination},
+                      RefusalCase{"otherScheme", nativeCapabilities, "https://127.0.0.1/native/login", unexpectedDestination},
+                      RefusalCase{"pathBelowLogin", nativeCapabilities, "/native/login/more", unexpectedDestination},
+                      RefusalCase{"underTheApiPath", nativeCapabilities, "/api/v1/native/login", unexpectedDestination},
+                      RefusalCase{"query", nativeCapabilities, "/native/login?next=x", unexpectedDestination}),
     vellora::test::caseName);
 
 TEST_F(SignInTest, ACallbackWithAWrongStateIsNotExchanged) {
@@ -378,7 +380,8 @@ TEST_F(SignInTest, EmailCodeSignInApprovesExchangesAndRevokesInOrder) {
     EXPECT_EQ(request.email, QStringLiteral("ada@example.com"));
     EXPECT_EQ(request.requestId, QStringLiteral("code-req"));
     EXPECT_EQ(request.developmentCode.value_or(QString()), QStringLiteral("123456"));
-    EXPECT_EQ(account::bodyOf(fake.requests().back()).value(QStringLiteral("email")).toString(), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(account::bodyOf(fake.requests().back()).value(QStringLiteral("email")).toString(),
+              QStringLiteral("ada@example.com"));
     fake.clearRequests();
 
     const AccountSession session = runTask(EmailCodeSignIn::verify(service(), request, QStringLiteral("12 34-56")));
@@ -414,9 +417,8 @@ TEST_F(SignInTest, EmailCodePreChecksSendNothing) {
 
 TEST_F(SignInTest, AFailedApprovalStillRevokesTheBrowserToken) {
     account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());
-    fake.on("POST", "/api/v1/auth/native/approve", [](const FakeService::Request&) {
-        return FakeService::Response::json(403, R"({"error":{"code":"forbidden"}})");
-    });
+    fake.on("POST", "/api/v1/auth/native/approve",
+            [](const FakeService::Request&) { return FakeService::Response::json(403, R"({"error":{"code":"forbidden"}})"); });
     const EmailCodeRequest request{QStringLiteral("ada@example.com"), QStringLiteral("r"), std::nullopt};
     const auto failure = emailFailure(EmailCodeSignIn::verify(service(), request, QStringLiteral("123456")));
     ASSERT_TRUE(failure.has_value());
@@ -426,9 +428,8 @@ TEST_F(SignInTest, AFailedApprovalStillRevokesTheBrowserToken) {
 
 TEST_F(SignInTest, AnApprovalWithAnEmptyCallbackAddressDoesNotDecode) {
     account::installSignInRoutes(fake, record, nativeCapabilities, loginPage());
-    fake.on("POST", "/api/v1/auth/native/approve", [](const FakeService::Request&) {
-        return FakeService::Response::json(200, R"({"callbackUrl":""})");
-    });
+    fake.on("POST", "/api/v1/auth/native/approve",
+            [](const FakeService::Request&) { return FakeService::Response::json(200, R"({"callbackUrl":""})"); });
     const EmailCodeRequest request{QStringLiteral("ada@example.com"), QStringLiteral("r"), std::nullopt};
     const auto failure = emailFailure(EmailCodeSignIn::verify(service(), request, QStringLiteral("123456")));
     ASSERT_TRUE(failure.has_value());

@@ -22,7 +22,7 @@ struct BaseCase {
     const char* name;
     QString base;
     QString bundleID;
-    std::string outcome;  // "no error" or the sentence
+    std::string outcome; // "no error" or the sentence
 };
 
 class VoiceIdentityBase : public ::testing::TestWithParam<BaseCase> {};
@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         BaseCase{"developmentHttpsAnyHost", QStringLiteral("https://staging.example.org/v/"), development, "no error"},
         BaseCase{"developmentHttpOtherHost", QStringLiteral("http://example.org/api/v1/"), development, invalidService},
         BaseCase{"productionHttpLoopback", QStringLiteral("http://127.0.0.1:8123/api/v1/"), production, invalidService},
-        BaseCase{"unknownBundle", QStringLiteral("https://api.vellora.app/api/v1/"), QStringLiteral("com.example.app"), invalidService},
+        BaseCase{"unknownBundle", QStringLiteral("https://api.vellora.app/api/v1/"), QStringLiteral("com.example.app"),
+                 invalidService},
         BaseCase{"pathWithoutSlash", QStringLiteral("https://staging.example.org/v"), development, invalidService},
         BaseCase{"bareQuery", QStringLiteral("https://staging.example.org/v/?"), development, invalidService},
         BaseCase{"bareFragment", QStringLiteral("https://staging.example.org/v/#"), development, invalidService},
@@ -78,8 +79,10 @@ TEST_P(VoiceIdentifierGuard, AcceptsOnlyLowerCaseRfc4122Identifiers) {
     const VoiceFailure outcome = failureOf([&] { EXPECT_EQ(cloudVoiceUUID(c.text), c.text); });
     EXPECT_EQ(outcome, (c.accepted ? VoiceFailure{"no error", -1} : VoiceFailure{invalidIdentifier, 0}));
     // The identity holds its tenant and user to the same guard.
-    const VoiceFailure asTenant = failureOf([&] { CloudVoiceIdentity(ServiceConfiguration::productionServiceBase, production, c.text, userID); });
-    const VoiceFailure asUser = failureOf([&] { CloudVoiceIdentity(ServiceConfiguration::productionServiceBase, production, tenantID, c.text); });
+    const VoiceFailure asTenant =
+        failureOf([&] { CloudVoiceIdentity(ServiceConfiguration::productionServiceBase, production, c.text, userID); });
+    const VoiceFailure asUser =
+        failureOf([&] { CloudVoiceIdentity(ServiceConfiguration::productionServiceBase, production, tenantID, c.text); });
     EXPECT_EQ(asTenant, outcome);
     EXPECT_EQ(asUser, outcome);
 }
@@ -116,8 +119,8 @@ TEST(VoiceIdentity, StorageKeySeparatesEveryFieldAndItsBoundaries) {
     // Moving characters from one field to the next changes the key: the
     // stored fields are read back unchecked, so any texts can be compared.
     const auto stored = [](const char* base, const char* bundle) {
-        return CloudVoiceIdentity::fromJson(record::parse(
-            QByteArrayLiteral("{\"apiBase\":\"") + base + "\",\"bundleID\":\"" + bundle + "\",\"tenantID\":\"t\",\"userID\":\"u\"}"));
+        return CloudVoiceIdentity::fromJson(record::parse(QByteArrayLiteral("{\"apiBase\":\"") + base + "\",\"bundleID\":\""
+                                                          + bundle + "\",\"tenantID\":\"t\",\"userID\":\"u\"}"));
     };
     EXPECT_NE(stored("ab", "c").storageKey(), stored("a", "bc").storageKey());
 }
@@ -131,9 +134,10 @@ TEST(VoiceIdentity, StoredFormKeepsItsKeyOrderAndIsCheckedOnlyByValidate) {
     EXPECT_EQ(CloudVoiceIdentity::fromJson(record::parse(text)), identity);
 
     const auto read = [](const QByteArray& base) {
-        return CloudVoiceIdentity::fromJson(record::parse("{\"apiBase\":\"" + base + "\",\"bundleID\":\"com.dunmere.vellora.dev\","
-                                                          "\"tenantID\":\"5f0c2a4e-8d1b-4c3a-9e7f-0a1b2c3d4e5f\","
-                                                          "\"userID\":\"7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d\"}"));
+        return CloudVoiceIdentity::fromJson(record::parse("{\"apiBase\":\"" + base
+                                                          + "\",\"bundleID\":\"com.dunmere.vellora.dev\","
+                                                            "\"tenantID\":\"5f0c2a4e-8d1b-4c3a-9e7f-0a1b2c3d4e5f\","
+                                                            "\"userID\":\"7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d\"}"));
     };
     EXPECT_EQ(failureOf([&] { read("not a url").validate(); }), (VoiceFailure{"Invalid saved voice account.", 0}));
     EXPECT_EQ(failureOf([&] { read("").validate(); }), (VoiceFailure{"Invalid saved voice account.", 0}));

@@ -47,16 +47,55 @@ INSTANTIATE_TEST_SUITE_P(
         WaveCase{"oneSample", [] { return makeWave(2); }, "no error"},
         WaveCase{"largestPart", [] { return makeWave(25'000'000 - 44); }, "no error"},
         WaveCase{"oneByteTooLarge", [] { return makeWave(25'000'001 - 44); }, tooLarge},
-        WaveCase{"cdRate", [] { return makeWave(100, with([](WaveFormat& f) { f.sampleRate = 44'100; f.byteRate = 88'200; })); }, notWave},
-        WaveCase{"stereo", [] { return makeWave(100, with([](WaveFormat& f) { f.channels = 2; f.byteRate = 96'000; f.blockAlign = 4; })); }, notWave},
-        WaveCase{"eightBit", [] { return makeWave(100, with([](WaveFormat& f) { f.bitsPerSample = 8; f.byteRate = 24'000; f.blockAlign = 1; })); }, notWave},
-        WaveCase{"twentyFourBit", [] { return makeWave(102, with([](WaveFormat& f) { f.bitsPerSample = 24; f.byteRate = 72'000; f.blockAlign = 3; })); }, notWave},
+        WaveCase{"cdRate",
+                 [] {
+                     return makeWave(100, with([](WaveFormat& f) {
+                                         f.sampleRate = 44'100;
+                                         f.byteRate = 88'200;
+                                     }));
+                 },
+                 notWave},
+        WaveCase{"stereo",
+                 [] {
+                     return makeWave(100, with([](WaveFormat& f) {
+                                         f.channels = 2;
+                                         f.byteRate = 96'000;
+                                         f.blockAlign = 4;
+                                     }));
+                 },
+                 notWave},
+        WaveCase{"eightBit",
+                 [] {
+                     return makeWave(100, with([](WaveFormat& f) {
+                                         f.bitsPerSample = 8;
+                                         f.byteRate = 24'000;
+                                         f.blockAlign = 1;
+                                     }));
+                 },
+                 notWave},
+        WaveCase{"twentyFourBit",
+                 [] {
+                     return makeWave(102, with([](WaveFormat& f) {
+                                         f.bitsPerSample = 24;
+                                         f.byteRate = 72'000;
+                                         f.blockAlign = 3;
+                                     }));
+                 },
+                 notWave},
         WaveCase{"floatingPoint", [] { return makeWave(100, with([](WaveFormat& f) { f.format = 3; })); }, notWave},
         WaveCase{"riffSizeOneLess", [] { return makeWave(100, with([](WaveFormat& f) { f.riffSizeOffset = -1; })); }, notWave},
         WaveCase{"riffSizeOneMore", [] { return makeWave(100, with([](WaveFormat& f) { f.riffSizeOffset = 1; })); }, notWave},
-        WaveCase{"listChunk", [] { return makeWave(100, with([](WaveFormat& f) { f.extraChunk = QByteArray("LIST\4\0\0\0INFO", 12); })); }, notWave},
+        WaveCase{"listChunk",
+                 [] { return makeWave(100, with([](WaveFormat& f) { f.extraChunk = QByteArray("LIST\4\0\0\0INFO", 12); })); },
+                 notWave},
         WaveCase{"oddSampleBytes", [] { return makeWave(101); }, notWave},
-        WaveCase{"trailingBytes", [] { QByteArray w = makeWave(100); w.append("\0\0", 2); return w; }, notWave}),
+        WaveCase{"trailingBytes",
+                 [] {
+                     QByteArray w = makeWave(100);
+                     w.append("\0\0", 2);
+                     return w;
+                 },
+                 notWave}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OrdinalCase {
@@ -95,7 +134,7 @@ TEST(VoiceManifest, ValidateTellsAChangedSampleFromAChangedHeader) {
               (VoiceFailure{"The saved audio changed. Its source was kept; no upload was sent.", 0}));
 
     QByteArray changedHeader = wave;
-    changedHeader[24] = 0x44;  // sample rate
+    changedHeader[24] = 0x44; // sample rate
     EXPECT_EQ(failureOf([&] { manifest.validate(changedHeader); }), (VoiceFailure{notWave, 0}));
 }
 

@@ -21,19 +21,28 @@ const std::string sessionPath = sessionsPath + "/" + sessionID.toStdString();
 const std::string invalidIdentifier = "Invalid voice session identifier.";
 
 QJsonObject sessionRecord(const QString& id = sessionID, const QString& language = QStringLiteral("auto")) {
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("operationId"), operationID},
-                       {QStringLiteral("mode"), QStringLiteral("record")}, {QStringLiteral("language"), language},
-                       {QStringLiteral("instructions"), QString()}, {QStringLiteral("state"), QStringLiteral("queued")},
-                       {QStringLiteral("revision"), 1}, {QStringLiteral("eventSequence"), 1},
-                       {QStringLiteral("sourceBytes"), 0}, {QStringLiteral("sourceSamples"), 0},
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("operationId"), operationID},
+                       {QStringLiteral("mode"), QStringLiteral("record")},
+                       {QStringLiteral("language"), language},
+                       {QStringLiteral("instructions"), QString()},
+                       {QStringLiteral("state"), QStringLiteral("queued")},
+                       {QStringLiteral("revision"), 1},
+                       {QStringLiteral("eventSequence"), 1},
+                       {QStringLiteral("sourceBytes"), 0},
+                       {QStringLiteral("sourceSamples"), 0},
                        {QStringLiteral("createdAt"), QStringLiteral("2026-01-02T03:04:05Z")},
                        {QStringLiteral("updatedAt"), QStringLiteral("2026-01-02T03:04:05Z")}};
 }
 
 QJsonObject sourceRecord(const QString& id, qint64 ordinal, const QString& session = sessionID) {
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("sessionId"), session}, {QStringLiteral("ordinal"), ordinal},
-                       {QStringLiteral("byteLength"), 46}, {QStringLiteral("sha256"), QString(64, QLatin1Char('a'))},
-                       {QStringLiteral("contentType"), QStringLiteral("audio/wav")}, {QStringLiteral("state"), QStringLiteral("pending")}};
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("sessionId"), session},
+                       {QStringLiteral("ordinal"), ordinal},
+                       {QStringLiteral("byteLength"), 46},
+                       {QStringLiteral("sha256"), QString(64, QLatin1Char('a'))},
+                       {QStringLiteral("contentType"), QStringLiteral("audio/wav")},
+                       {QStringLiteral("state"), QStringLiteral("pending")}};
 }
 
 // A lower-case version-4 identifier made from a number.
@@ -45,7 +54,8 @@ FakeService::Response ok(const QJsonObject& body) {
 
 QJsonObject page(int count, const QJsonValue& cursor = QJsonValue::Undefined, bool hasMore = false, int repeatFrom = -1) {
     QJsonArray sessions;
-    for (int i = 0; i < count; ++i) sessions.append(sessionRecord(identifier(repeatFrom >= 0 && i > repeatFrom ? repeatFrom : i)));
+    for (int i = 0; i < count; ++i)
+        sessions.append(sessionRecord(identifier(repeatFrom >= 0 && i > repeatFrom ? repeatFrom : i)));
     QJsonObject body{{QStringLiteral("sessions"), sessions}, {QStringLiteral("hasMore"), hasMore}};
     if (!cursor.isUndefined()) body.insert(QStringLiteral("cursor"), cursor);
     return body;
@@ -58,18 +68,22 @@ QJsonObject snapshotWith(const QJsonArray& sources, const QJsonValue& recordResu
 }
 
 QJsonObject historyEntry(const QString& session = sessionID) {
-    return QJsonObject{{QStringLiteral("receipt"),
-                        QJsonObject{{QStringLiteral("schemaVersion"), 1}, {QStringLiteral("batchID"), QStringLiteral("b1")},
-                                    {QStringLiteral("sessionID"), session}, {QStringLiteral("kind"), QStringLiteral("record")},
-                                    {QStringLiteral("disposition"), QStringLiteral("saved")}, {QStringLiteral("sequence"), QStringLiteral("3")},
-                                    {QStringLiteral("createdAt"), QStringLiteral("t")}, {QStringLiteral("changes"), QJsonArray()}}}};
+    return QJsonObject{{QStringLiteral("receipt"), QJsonObject{{QStringLiteral("schemaVersion"), 1},
+                                                               {QStringLiteral("batchID"), QStringLiteral("b1")},
+                                                               {QStringLiteral("sessionID"), session},
+                                                               {QStringLiteral("kind"), QStringLiteral("record")},
+                                                               {QStringLiteral("disposition"), QStringLiteral("saved")},
+                                                               {QStringLiteral("sequence"), QStringLiteral("3")},
+                                                               {QStringLiteral("createdAt"), QStringLiteral("t")},
+                                                               {QStringLiteral("changes"), QJsonArray()}}}};
 }
 
 QJsonObject withNote(QJsonObject entry, const QString& note) {
     QJsonObject receipt = entry.value(QStringLiteral("receipt")).toObject();
-    receipt.insert(QStringLiteral("changes"),
-                   QJsonArray{QJsonObject{{QStringLiteral("noteID"), note}, {QStringLiteral("title"), QStringLiteral("T")},
-                                          {QStringLiteral("revision"), 2}, {QStringLiteral("operationIDs"), QJsonArray()}}});
+    receipt.insert(QStringLiteral("changes"), QJsonArray{QJsonObject{{QStringLiteral("noteID"), note},
+                                                                     {QStringLiteral("title"), QStringLiteral("T")},
+                                                                     {QStringLiteral("revision"), 2},
+                                                                     {QStringLiteral("operationIDs"), QJsonArray()}}});
     entry.insert(QStringLiteral("receipt"), receipt);
     return entry;
 }
@@ -147,21 +161,53 @@ const std::string batchSentence = "Invalid saved-note batch.";
 INSTANTIATE_TEST_SUITE_P(
     Cases, VoiceOperationRefusal,
     ::testing::Values(
-        RefusalCase{"createUpperCaseOperation", [](const CloudVoiceClient& c) { return discard(c.create(operationID.toUpper(), QStringLiteral("en"), {})); }, invalidIdentifier},
-        RefusalCase{"createGerman", [](const CloudVoiceClient& c) { return discard(c.create(operationID, QStringLiteral("de"), {})); }, languageSentence},
-        RefusalCase{"createLongInstructions", [](const CloudVoiceClient& c) { return discard(c.create(operationID, QStringLiteral("en"), QString(16'383, QLatin1Char('i')) + QStringLiteral("é"))); }, languageSentence},
-        RefusalCase{"createNul", [](const CloudVoiceClient& c) { return discard(c.create(operationID, QStringLiteral("en"), QStringLiteral("a") + QChar(u'\0'))); }, languageSentence},
-        RefusalCase{"listVersion0Cursor", [](const CloudVoiceClient& c) { return discard(c.sessions(QStringLiteral("00000000-0000-0000-8000-000000000001"))); }, invalidIdentifier},
-        RefusalCase{"snapshotVersion9", [](const CloudVoiceClient& c) { return discard(c.snapshot(QStringLiteral("6d7e8f90-a1b2-9c3d-9e4f-5a6b7c8d9e0f"))); }, invalidIdentifier},
-        RefusalCase{"cancelUpperCase", [](const CloudVoiceClient& c) { return discard(c.cancel(sessionID.toUpper())); }, invalidIdentifier},
-        RefusalCase{"resume32", [](const CloudVoiceClient& c) { return discard(c.resume(sessionID, operationID, 32)); }, "This recording cannot start another paid continuation."},
-        RefusalCase{"resumeMinusOne", [](const CloudVoiceClient& c) { return discard(c.resume(sessionID, operationID, -1)); }, "This recording cannot start another paid continuation."},
-        RefusalCase{"historyLeadingZero", [](const CloudVoiceClient& c) { return discard(c.history(sessionID, QStringLiteral("010"))); }, historyCursor},
-        RefusalCase{"historyPlus", [](const CloudVoiceClient& c) { return discard(c.history(sessionID, QStringLiteral("+10"))); }, historyCursor},
-        RefusalCase{"historyZero", [](const CloudVoiceClient& c) { return discard(c.history(sessionID, QStringLiteral("0"))); }, historyCursor},
-        RefusalCase{"historyEmpty", [](const CloudVoiceClient& c) { return discard(c.history(sessionID, QString())); }, historyCursor},
-        RefusalCase{"undoLongBatch", [](const CloudVoiceClient& c) { return discard(c.undo(sessionID, QString(129, QLatin1Char('b')), operationID)); }, batchSentence},
-        RefusalCase{"undoDottedBatch", [](const CloudVoiceClient& c) { return discard(c.undo(sessionID, QStringLiteral("a.b"), operationID)); }, batchSentence}),
+        RefusalCase{"createUpperCaseOperation",
+                    [](const CloudVoiceClient& c) { return discard(c.create(operationID.toUpper(), QStringLiteral("en"), {})); },
+                    invalidIdentifier},
+        RefusalCase{"createGerman",
+                    [](const CloudVoiceClient& c) { return discard(c.create(operationID, QStringLiteral("de"), {})); },
+                    languageSentence},
+        RefusalCase{"createLongInstructions",
+                    [](const CloudVoiceClient& c) {
+                        return discard(
+                            c.create(operationID, QStringLiteral("en"), QString(16'383, QLatin1Char('i')) + QStringLiteral("é")));
+                    },
+                    languageSentence},
+        RefusalCase{"createNul",
+                    [](const CloudVoiceClient& c) {
+                        return discard(c.create(operationID, QStringLiteral("en"), QStringLiteral("a") + QChar(u'\0')));
+                    },
+                    languageSentence},
+        RefusalCase{
+            "listVersion0Cursor",
+            [](const CloudVoiceClient& c) { return discard(c.sessions(QStringLiteral("00000000-0000-0000-8000-000000000001"))); },
+            invalidIdentifier},
+        RefusalCase{
+            "snapshotVersion9",
+            [](const CloudVoiceClient& c) { return discard(c.snapshot(QStringLiteral("6d7e8f90-a1b2-9c3d-9e4f-5a6b7c8d9e0f"))); },
+            invalidIdentifier},
+        RefusalCase{"cancelUpperCase", [](const CloudVoiceClient& c) { return discard(c.cancel(sessionID.toUpper())); },
+                    invalidIdentifier},
+        RefusalCase{"resume32", [](const CloudVoiceClient& c) { return discard(c.resume(sessionID, operationID, 32)); },
+                    "This recording cannot start another paid continuation."},
+        RefusalCase{"resumeMinusOne", [](const CloudVoiceClient& c) { return discard(c.resume(sessionID, operationID, -1)); },
+                    "This recording cannot start another paid continuation."},
+        RefusalCase{"historyLeadingZero",
+                    [](const CloudVoiceClient& c) { return discard(c.history(sessionID, QStringLiteral("010"))); },
+                    historyCursor},
+        RefusalCase{"historyPlus", [](const CloudVoiceClient& c) { return discard(c.history(sessionID, QStringLiteral("+10"))); },
+                    historyCursor},
+        RefusalCase{"historyZero", [](const CloudVoiceClient& c) { return discard(c.history(sessionID, QStringLiteral("0"))); },
+                    historyCursor},
+        RefusalCase{"historyEmpty", [](const CloudVoiceClient& c) { return discard(c.history(sessionID, QString())); },
+                    historyCursor},
+        RefusalCase{
+            "undoLongBatch",
+            [](const CloudVoiceClient& c) { return discard(c.undo(sessionID, QString(129, QLatin1Char('b')), operationID)); },
+            batchSentence},
+        RefusalCase{"undoDottedBatch",
+                    [](const CloudVoiceClient& c) { return discard(c.undo(sessionID, QStringLiteral("a.b"), operationID)); },
+                    batchSentence}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AnswerCase {
@@ -169,7 +215,7 @@ struct AnswerCase {
     std::string path;
     FakeService::Response answer;
     std::function<QCoro::Task<>(const CloudVoiceClient&)> call;
-    std::string sentence;  // "no error" when the answer is accepted
+    std::string sentence; // "no error" when the answer is accepted
 };
 
 class VoiceAnswerCheck : public VoiceServiceFixture, public ::testing::WithParamInterface<AnswerCase> {};
@@ -193,8 +239,10 @@ QJsonArray sources(int count) {
 }
 
 QJsonObject recordResult(const QJsonArray& notes) {
-    return QJsonObject{{QStringLiteral("disposition"), QStringLiteral("saved")}, {QStringLiteral("batchID"), QStringLiteral("b")},
-                       {QStringLiteral("noteIDs"), notes}, {QStringLiteral("undone"), false}};
+    return QJsonObject{{QStringLiteral("disposition"), QStringLiteral("saved")},
+                       {QStringLiteral("batchID"), QStringLiteral("b")},
+                       {QStringLiteral("noteIDs"), notes},
+                       {QStringLiteral("undone"), false}};
 }
 
 QJsonArray notes(int count, bool repeat = false) {
@@ -204,8 +252,8 @@ QJsonArray notes(int count, bool repeat = false) {
 }
 
 QJsonObject undoReceipt(qint64 schemaVersion) {
-    return QJsonObject{{QStringLiteral("schemaVersion"), schemaVersion}, {QStringLiteral("batchID"), QStringLiteral("b1")},
-                       {QStringLiteral("sessionID"), sessionID}, {QStringLiteral("operationId"), operationID},
+    return QJsonObject{{QStringLiteral("schemaVersion"), schemaVersion},   {QStringLiteral("batchID"), QStringLiteral("b1")},
+                       {QStringLiteral("sessionID"), sessionID},           {QStringLiteral("operationId"), operationID},
                        {QStringLiteral("createdAt"), QStringLiteral("t")}, {QStringLiteral("changes"), QJsonArray()}};
 }
 
@@ -214,25 +262,42 @@ const QString cursorA = identifier(900);
 INSTANTIATE_TEST_SUITE_P(
     Cases, VoiceAnswerCheck,
     ::testing::Values(
-        AnswerCase{"createOtherLanguage", sessionsPath, ok(QJsonObject{{QStringLiteral("session"), sessionRecord(sessionID, QStringLiteral("en"))}}),
+        AnswerCase{"createOtherLanguage", sessionsPath,
+                   ok(QJsonObject{{QStringLiteral("session"), sessionRecord(sessionID, QStringLiteral("en"))}}),
                    [](const CloudVoiceClient& c) { return discard(c.create(operationID, QStringLiteral("auto"), {})); },
                    "The service returned a different recording. The original request can be retried safely."},
-        AnswerCase{"listEmptyPage", sessionsPath, ok(page(0)), [](const CloudVoiceClient& c) { return discard(c.sessions()); }, "no error"},
-        AnswerCase{"listFifty", sessionsPath, ok(page(50)), [](const CloudVoiceClient& c) { return discard(c.sessions()); }, "no error"},
-        AnswerCase{"listFiftyOne", sessionsPath, ok(page(51)), [](const CloudVoiceClient& c) { return discard(c.sessions()); }, pagination},
-        AnswerCase{"listRepeatedSession", sessionsPath, ok(page(50, QJsonValue::Undefined, false, 48)), [](const CloudVoiceClient& c) { return discard(c.sessions()); }, pagination},
-        AnswerCase{"listCursorWithoutMore", sessionsPath, ok(page(2, cursorA, false)), [](const CloudVoiceClient& c) { return discard(c.sessions()); }, pagination},
-        AnswerCase{"listMoreWithoutCursor", sessionsPath, ok(page(2, QJsonValue::Undefined, true)), [](const CloudVoiceClient& c) { return discard(c.sessions()); }, pagination},
-        AnswerCase{"listCursorOnEmptyPage", sessionsPath, ok(page(0, cursorA, true)), [](const CloudVoiceClient& c) { return discard(c.sessions()); }, pagination},
-        AnswerCase{"listSameCursor", sessionsPath, ok(page(2, cursorA, true)), [](const CloudVoiceClient& c) { return discard(c.sessions(cursorA)); }, "Cloud session pagination repeated a page."},
-        AnswerCase{"listMalformedCursor", sessionsPath, ok(page(2, QStringLiteral("next"), true)), [](const CloudVoiceClient& c) { return discard(c.sessions()); }, invalidIdentifier},
-        AnswerCase{"snapshotOtherSession", sessionPath, ok(QJsonObject{{QStringLiteral("session"), sessionRecord(identifier(1))}, {QStringLiteral("sources"), QJsonArray()}}),
+        AnswerCase{"listEmptyPage", sessionsPath, ok(page(0)), [](const CloudVoiceClient& c) { return discard(c.sessions()); },
+                   "no error"},
+        AnswerCase{"listFifty", sessionsPath, ok(page(50)), [](const CloudVoiceClient& c) { return discard(c.sessions()); },
+                   "no error"},
+        AnswerCase{"listFiftyOne", sessionsPath, ok(page(51)), [](const CloudVoiceClient& c) { return discard(c.sessions()); },
+                   pagination},
+        AnswerCase{"listRepeatedSession", sessionsPath, ok(page(50, QJsonValue::Undefined, false, 48)),
+                   [](const CloudVoiceClient& c) { return discard(c.sessions()); }, pagination},
+        AnswerCase{"listCursorWithoutMore", sessionsPath, ok(page(2, cursorA, false)),
+                   [](const CloudVoiceClient& c) { return discard(c.sessions()); }, pagination},
+        AnswerCase{"listMoreWithoutCursor", sessionsPath, ok(page(2, QJsonValue::Undefined, true)),
+                   [](const CloudVoiceClient& c) { return discard(c.sessions()); }, pagination},
+        AnswerCase{"listCursorOnEmptyPage", sessionsPath, ok(page(0, cursorA, true)),
+                   [](const CloudVoiceClient& c) { return discard(c.sessions()); }, pagination},
+        AnswerCase{"listSameCursor", sessionsPath, ok(page(2, cursorA, true)),
+                   [](const CloudVoiceClient& c) { return discard(c.sessions(cursorA)); },
+                   "Cloud session pagination repeated a page."},
+        AnswerCase{"listMalformedCursor", sessionsPath, ok(page(2, QStringLiteral("next"), true)),
+                   [](const CloudVoiceClient& c) { return discard(c.sessions()); }, invalidIdentifier},
+        AnswerCase{
+            "snapshotOtherSession", sessionPath,
+            ok(QJsonObject{{QStringLiteral("session"), sessionRecord(identifier(1))}, {QStringLiteral("sources"), QJsonArray()}}),
+            [](const CloudVoiceClient& c) { return discard(c.snapshot(sessionID)); }, differentRecording},
+        AnswerCase{"snapshot64Sources", sessionPath, ok(snapshotWith(sources(64))),
+                   [](const CloudVoiceClient& c) { return discard(c.snapshot(sessionID)); }, "no error"},
+        AnswerCase{"snapshot65Sources", sessionPath, ok(snapshotWith(sources(65))),
                    [](const CloudVoiceClient& c) { return discard(c.snapshot(sessionID)); }, differentRecording},
-        AnswerCase{"snapshot64Sources", sessionPath, ok(snapshotWith(sources(64))), [](const CloudVoiceClient& c) { return discard(c.snapshot(sessionID)); }, "no error"},
-        AnswerCase{"snapshot65Sources", sessionPath, ok(snapshotWith(sources(65))), [](const CloudVoiceClient& c) { return discard(c.snapshot(sessionID)); }, differentRecording},
-        AnswerCase{"snapshotTwoOrdinalZero", sessionPath, ok(snapshotWith(QJsonArray{sourceRecord(identifier(1), 0), sourceRecord(identifier(2), 0)})),
+        AnswerCase{"snapshotTwoOrdinalZero", sessionPath,
+                   ok(snapshotWith(QJsonArray{sourceRecord(identifier(1), 0), sourceRecord(identifier(2), 0)})),
                    [](const CloudVoiceClient& c) { return discard(c.snapshot(sessionID)); }, differentRecording},
-        AnswerCase{"snapshotForeignSource", sessionPath, ok(snapshotWith(QJsonArray{sourceRecord(identifier(1), 0, identifier(7))})),
+        AnswerCase{"snapshotForeignSource", sessionPath,
+                   ok(snapshotWith(QJsonArray{sourceRecord(identifier(1), 0, identifier(7))})),
                    [](const CloudVoiceClient& c) { return discard(c.snapshot(sessionID)); }, differentRecording},
         AnswerCase{"snapshotUpperCaseSource", sessionPath, ok(snapshotWith(QJsonArray{sourceRecord(sourceID.toUpper(), 0)})),
                    [](const CloudVoiceClient& c) { return discard(c.snapshot(sessionID)); }, invalidIdentifier},
@@ -240,31 +305,43 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const CloudVoiceClient& c) { return discard(c.snapshot(sessionID)); }, "Invalid saved-note receipt."},
         AnswerCase{"snapshotRepeatedNote", sessionPath, ok(snapshotWith(QJsonArray(), recordResult(notes(2, true)))),
                    [](const CloudVoiceClient& c) { return discard(c.snapshot(sessionID)); }, "Invalid saved-note receipt."},
-        AnswerCase{"snapshotMalformedNote", sessionPath, ok(snapshotWith(QJsonArray(), recordResult(QJsonArray{QStringLiteral("n")}))),
+        AnswerCase{"snapshotMalformedNote", sessionPath,
+                   ok(snapshotWith(QJsonArray(), recordResult(QJsonArray{QStringLiteral("n")}))),
                    [](const CloudVoiceClient& c) { return discard(c.snapshot(sessionID)); }, invalidIdentifier},
-        AnswerCase{"cancelOtherSession", sessionPath + "/cancel", ok(QJsonObject{{QStringLiteral("session"), sessionRecord(identifier(1))}}),
-                   [](const CloudVoiceClient& c) { return discard(c.cancel(sessionID)); }, "The service returned a different recording."},
+        AnswerCase{"cancelOtherSession", sessionPath + "/cancel",
+                   ok(QJsonObject{{QStringLiteral("session"), sessionRecord(identifier(1))}}),
+                   [](const CloudVoiceClient& c) { return discard(c.cancel(sessionID)); },
+                   "The service returned a different recording."},
         AnswerCase{"history25", sessionPath + "/changes", ok(history(25, QStringLiteral("2"), true)),
                    [](const CloudVoiceClient& c) { return discard(c.history(sessionID)); }, "no error"},
         AnswerCase{"history26", sessionPath + "/changes", ok(history(26)),
                    [](const CloudVoiceClient& c) { return discard(c.history(sessionID)); }, "Invalid voice history page."},
-        AnswerCase{"historyForeignEntry", sessionPath + "/changes", ok(QJsonObject{{QStringLiteral("data"), QJsonArray{historyEntry(identifier(3))}}, {QStringLiteral("hasMore"), false}}),
+        AnswerCase{"historyForeignEntry", sessionPath + "/changes",
+                   ok(QJsonObject{{QStringLiteral("data"), QJsonArray{historyEntry(identifier(3))}},
+                                  {QStringLiteral("hasMore"), false}}),
                    [](const CloudVoiceClient& c) { return discard(c.history(sessionID)); }, "Invalid voice history page."},
-        AnswerCase{"historyMalformedNote", sessionPath + "/changes", ok(QJsonObject{{QStringLiteral("data"), QJsonArray{withNote(historyEntry(), QStringLiteral("N-1"))}}, {QStringLiteral("hasMore"), false}}),
+        AnswerCase{"historyMalformedNote", sessionPath + "/changes",
+                   ok(QJsonObject{{QStringLiteral("data"), QJsonArray{withNote(historyEntry(), QStringLiteral("N-1"))}},
+                                  {QStringLiteral("hasMore"), false}}),
                    [](const CloudVoiceClient& c) { return discard(c.history(sessionID)); }, invalidIdentifier},
-        AnswerCase{"historyWellFormedNote", sessionPath + "/changes", ok(QJsonObject{{QStringLiteral("data"), QJsonArray{withNote(historyEntry(), identifier(5))}}, {QStringLiteral("hasMore"), false}}),
+        AnswerCase{"historyWellFormedNote", sessionPath + "/changes",
+                   ok(QJsonObject{{QStringLiteral("data"), QJsonArray{withNote(historyEntry(), identifier(5))}},
+                                  {QStringLiteral("hasMore"), false}}),
                    [](const CloudVoiceClient& c) { return discard(c.history(sessionID)); }, "no error"},
         AnswerCase{"historyMoreWithoutCursor", sessionPath + "/changes", ok(history(1, QJsonValue::Undefined, true)),
                    [](const CloudVoiceClient& c) { return discard(c.history(sessionID)); }, "Invalid voice history page."},
         AnswerCase{"historySameCursor", sessionPath + "/changes", ok(history(1, QStringLiteral("10"), true)),
-                   [](const CloudVoiceClient& c) { return discard(c.history(sessionID, QStringLiteral("10"))); }, "Voice history pagination could not continue."},
+                   [](const CloudVoiceClient& c) { return discard(c.history(sessionID, QStringLiteral("10"))); },
+                   "Voice history pagination could not continue."},
         AnswerCase{"historyEmptyCursor", sessionPath + "/changes", ok(history(1, QString(), true)),
-                   [](const CloudVoiceClient& c) { return discard(c.history(sessionID)); }, "Voice history pagination could not continue."},
+                   [](const CloudVoiceClient& c) { return discard(c.history(sessionID)); },
+                   "Voice history pagination could not continue."},
         AnswerCase{"undoSchema2", sessionPath + "/changes/b1/undo", ok(undoReceipt(2)),
                    [](const CloudVoiceClient& c) { return discard(c.undo(sessionID, QStringLiteral("b1"), operationID)); },
                    "The service returned a different undo receipt. Refresh before trying again."},
         AnswerCase{"undoSchema1", sessionPath + "/changes/b1/undo", ok(undoReceipt(1)),
-                   [](const CloudVoiceClient& c) { return discard(c.undo(sessionID, QStringLiteral("b1"), operationID)); }, "no error"},
+                   [](const CloudVoiceClient& c) { return discard(c.undo(sessionID, QStringLiteral("b1"), operationID)); },
+                   "no error"},
         AnswerCase{"emptyBody", sessionPath, FakeService::Response::json(200, ""),
                    [](const CloudVoiceClient& c) { return discard(c.snapshot(sessionID)); },
                    "The voice response could not be read. Refresh this session; its saved source was kept."},
@@ -293,14 +370,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, VoiceStatusTable,
     ::testing::Values(
         StatusCase{"unauthorized", 401, "Sign in again to the account that owns this recording. Your source was kept."},
-        StatusCase{"paymentRequired", 402, "Cloud voice requires an active Pro subscription and available credits. Your source was kept."},
+        StatusCase{"paymentRequired", 402,
+                   "Cloud voice requires an active Pro subscription and available credits. Your source was kept."},
         StatusCase{"forbidden", 403, "This account cannot change that recording. Your source was kept."},
         StatusCase{"notFound", 404, "That cloud recording is no longer available. Any audio saved on this computer was kept."},
         StatusCase{"conflict", 409, changedSentence}, StatusCase{"preconditionFailed", 412, changedSentence},
         StatusCase{"tooLarge", 413, "This recording exceeds the cloud audio limit. Your source was kept."},
         StatusCase{"unverifiable", 422, "The uploaded audio could not be verified. Your source was kept."},
         StatusCase{"busy", 429, "Cloud voice is busy. Retry shortly; your source was kept."},
-        StatusCase{"unavailable", 503, "Cloud voice is temporarily unavailable. Your source was kept. You can record free on this computer."},
+        StatusCase{"unavailable", 503,
+                   "Cloud voice is temporarily unavailable. Your source was kept. You can record free on this computer."},
         StatusCase{"badRequest", 400, defaultSentence}, StatusCase{"serverError", 500, defaultSentence},
         StatusCase{"badGateway", 502, defaultSentence}, StatusCase{"redirect", 302, defaultSentence}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -317,7 +396,8 @@ TEST_F(VoiceSessionOperations, OnlyTheSignedInAccountMakesAClient) {
 
 TEST_F(VoiceSessionOperations, ATokenReplacedWhileTheServiceHoldsTheAnswerFailsTheCall) {
     const CloudVoiceClient voice = client();
-    routes.beforeAnswer([store = storage](const FakeService::Request&) { store->save(accountSession(QStringLiteral("voice-token-2"))); });
+    routes.beforeAnswer(
+        [store = storage](const FakeService::Request&) { store->save(accountSession(QStringLiteral("voice-token-2"))); });
     const std::string changed = "Your account session changed. Reopen this recording in its original account.";
     EXPECT_EQ(failureOf([&] { runTask(voice.create(operationID, QStringLiteral("en"), {})); }), (VoiceFailure{changed, 401}));
     EXPECT_EQ(fake.requestCount(), 1u);
@@ -329,13 +409,16 @@ TEST_F(VoiceSessionOperations, ATokenReplacedWhileTheServiceHoldsTheAnswerFailsT
 
 TEST_F(VoiceSessionOperations, AClientHoldsItsCredentialToTheTokenItWasBuiltWith) {
     auto token = std::make_shared<QString>(accountToken);
-    const CloudVoiceClient voice(client().identity(), [token] { return *token; }, transport);
+    const CloudVoiceClient voice(
+        client().identity(), [token] { return *token; }, transport);
     *token = QStringLiteral("voice-token-2");
     const std::string owner = "Sign in to the account that owns this recording.";
     EXPECT_EQ(failureOf([&] { runTask(voice.sessions()); }), (VoiceFailure{owner, 401}));
-    for (const QString& unsendable : {QStringLiteral("has space"), QStringLiteral("has\ttab"), QStringLiteral("non-ascii-é"), QString()}) {
+    for (const QString& unsendable :
+         {QStringLiteral("has space"), QStringLiteral("has\ttab"), QStringLiteral("non-ascii-é"), QString()}) {
         *token = unsendable;
-        const CloudVoiceClient bad(client().identity(), [token] { return *token; }, transport);
+        const CloudVoiceClient bad(
+            client().identity(), [token] { return *token; }, transport);
         EXPECT_EQ(failureOf([&] { runTask(bad.sessions()); }), (VoiceFailure{owner, 401})) << unsendable.toStdString();
     }
     EXPECT_EQ(fake.requestCount(), 0u);
@@ -350,15 +433,16 @@ TEST_P(VoiceClientTokens, SendExactlyTheTokensTheVaultKeeps) {
     DroppingServer server;
     QUrl base = server.baseUrl();
     base.setPath(QStringLiteral("/api/v1/"));
-    const ProductService service(ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
-                                 std::make_shared<MemoryStorage>(c.token));
-    const VoiceFailure failure = failureOf([&] {
-        runTask(service.voice(accountSession(c.token), std::make_shared<NativeCloudVoiceTransport>()).sessions());
-    });
+    const ProductService service(
+        ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
+        std::make_shared<MemoryStorage>(c.token));
+    const VoiceFailure failure = failureOf(
+        [&] { runTask(service.voice(accountSession(c.token), std::make_shared<NativeCloudVoiceTransport>()).sessions()); });
     if (c.sendable) {
         EXPECT_NE(failure.status, 401) << failure;
         ASSERT_EQ(server.requestCount(), 1u);
-        EXPECT_NE(server.requests().front().find("\r\nAuthorization: Bearer " + c.token.toStdString() + "\r\n"), std::string::npos);
+        EXPECT_NE(server.requests().front().find("\r\nAuthorization: Bearer " + c.token.toStdString() + "\r\n"),
+                  std::string::npos);
     } else {
         EXPECT_EQ(failure, (VoiceFailure{"Sign in to the account that owns this recording.", 401}));
         EXPECT_EQ(server.requestCount(), 0u);

@@ -25,27 +25,31 @@ QByteArray sessionJson(const QByteArray& change = {}) {
 
 QByteArray sourceJson(const QByteArray& tail) {
     return R"({"id":"1b2c3d4e-5f60-4718-a9b0-c1d2e3f4a5b6","sessionId":"s","ordinal":0,"byteLength":48044,"sha256":"h",)"
-           R"("contentType":"audio/wav")" + tail + "}";
+           R"("contentType":"audio/wav")"
+           + tail + "}";
 }
 
 TEST(VoiceRecords, SessionReadsStrictly) {
     const CloudVoiceSession session = CloudVoiceSession::fromJson(record::parse(sessionJson()));
     EXPECT_EQ(session.eventSequence, 2);
     EXPECT_EQ(session.updatedAt, QStringLiteral("2026-01-02T03:04:05Z"));
-    EXPECT_THROW(CloudVoiceSession::fromJson(record::parse(sessionJson(R"(,"updatedAt":"2026-01-02T03:04:05Z"|)"))), DecodingError);
+    EXPECT_THROW(CloudVoiceSession::fromJson(record::parse(sessionJson(R"(,"updatedAt":"2026-01-02T03:04:05Z"|)"))),
+                 DecodingError);
     EXPECT_THROW(CloudVoiceSession::fromJson(record::parse(sessionJson(R"("revision":1|"revision":"1")"))), DecodingError);
     EXPECT_THROW(CloudVoiceSession::fromJson(record::parse(sessionJson(R"("revision":1|"revision":1.5)"))), DecodingError);
     EXPECT_THROW(CloudVoiceSession::fromJson(record::parse(sessionJson(R"("state":"capturing"|"state":null)"))), DecodingError);
     // A list with one bad element fails the whole page.
     EXPECT_THROW(CloudVoiceSessionPage::fromJson(record::parse("{\"sessions\":[" + sessionJson() + ",7],\"hasMore\":false}")),
                  DecodingError);
-    EXPECT_EQ(CloudVoiceSessionPage::fromJson(record::parse("{\"sessions\":[" + sessionJson() + "],\"cursor\":null,\"hasMore\":false}"))
-                  .cursor,
-              std::nullopt);
+    EXPECT_EQ(
+        CloudVoiceSessionPage::fromJson(record::parse("{\"sessions\":[" + sessionJson() + "],\"cursor\":null,\"hasMore\":false}"))
+            .cursor,
+        std::nullopt);
 }
 
 TEST(VoiceRecords, SourceOptionalsMayBeMissingOrNull) {
-    for (const QByteArray& tail : {QByteArray(R"(,"state":"pending")"), QByteArray(R"(,"state":"pending","sampleCount":null,"verifiedAt":null)")}) {
+    for (const QByteArray& tail :
+         {QByteArray(R"(,"state":"pending")"), QByteArray(R"(,"state":"pending","sampleCount":null,"verifiedAt":null)")}) {
         const CloudVoiceSource source = CloudVoiceSource::fromJson(record::parse(sourceJson(tail)));
         EXPECT_EQ(source.sampleCount, std::nullopt);
         EXPECT_EQ(source.verifiedAt, std::nullopt);
@@ -60,8 +64,9 @@ TEST(VoiceRecords, SnapshotOptionalPartsAndRequiredSources) {
     EXPECT_EQ(snapshot.job, std::nullopt);
     EXPECT_EQ(snapshot.recordResult, std::nullopt);
     EXPECT_THROW(CloudVoiceSnapshot::fromJson(record::parse("{\"session\":" + session + "}")), DecodingError);
-    EXPECT_THROW(CloudVoiceSnapshot::fromJson(record::parse("{\"session\":" + session + ",\"sources\":[],\"job\":{\"state\":\"x\"}}")),
-                 DecodingError);
+    EXPECT_THROW(
+        CloudVoiceSnapshot::fromJson(record::parse("{\"session\":" + session + ",\"sources\":[],\"job\":{\"state\":\"x\"}}")),
+        DecodingError);
     EXPECT_THROW(CloudVoiceSnapshot::fromJson(record::parse("[]")), DecodingError);
 }
 
@@ -83,14 +88,14 @@ TEST_P(VoiceSourceMatch, NeedsTheManifestsPartAndAnExactSampleCountOnceVerified)
     EXPECT_FALSE(source.matches(manifest, QStringLiteral("t")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VoiceSourceMatch,
-    ::testing::Values(MatchCase{"verifiedWithSampleCount", R"(,"state":"verified","sampleCount":24000)", true},
-                      MatchCase{"verifiedOneSampleOff", R"(,"state":"verified","sampleCount":24001)", false},
-                      MatchCase{"verifiedWithoutSampleCount", R"(,"state":"verified")", false},
-                      MatchCase{"pendingWithoutSampleCount", R"(,"state":"pending")", true},
-                      MatchCase{"failed", R"(,"state":"failed","sampleCount":24000)", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VoiceSourceMatch,
+                         ::testing::Values(MatchCase{"verifiedWithSampleCount", R"(,"state":"verified","sampleCount":24000)",
+                                                     true},
+                                           MatchCase{"verifiedOneSampleOff", R"(,"state":"verified","sampleCount":24001)", false},
+                                           MatchCase{"verifiedWithoutSampleCount", R"(,"state":"verified")", false},
+                                           MatchCase{"pendingWithoutSampleCount", R"(,"state":"pending")", true},
+                                           MatchCase{"failed", R"(,"state":"failed","sampleCount":24000)", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VoiceRecords, NotesSavedOnlyForASavedBatchWithNotesNotUndone) {
     const auto result = [](const char* text) { return CloudRecordResult::fromJson(record::parse(text)); };
@@ -102,12 +107,13 @@ TEST(VoiceRecords, NotesSavedOnlyForASavedBatchWithNotesNotUndone) {
 }
 
 TEST(VoiceRecords, HistoryAndUndoReceipts) {
-    const QByteArray receipt = R"({"schemaVersion":1,"batchID":"b","sessionID":"s","kind":"k","disposition":"saved","sequence":"3",)"
-                               R"("createdAt":"t","changes":[{"noteID":"n","title":"T","revision":2,"operationIDs":["o"]}]})";
+    const QByteArray receipt =
+        R"({"schemaVersion":1,"batchID":"b","sessionID":"s","kind":"k","disposition":"saved","sequence":"3",)"
+        R"("createdAt":"t","changes":[{"noteID":"n","title":"T","revision":2,"operationIDs":["o"]}]})";
     const QByteArray undo = R"({"schemaVersion":1,"batchID":"b","sessionID":"s","operationId":"o","createdAt":"t",)"
                             R"("changes":[{"noteID":"n","revision":3,"trashed":true}]})";
-    const CloudVoiceHistory history = CloudVoiceHistory::fromJson(
-        record::parse("{\"data\":[{\"receipt\":" + receipt + ",\"undo\":" + undo + "},{\"receipt\":" + receipt + "}],\"hasMore\":false}"));
+    const CloudVoiceHistory history = CloudVoiceHistory::fromJson(record::parse(
+        "{\"data\":[{\"receipt\":" + receipt + ",\"undo\":" + undo + "},{\"receipt\":" + receipt + "}],\"hasMore\":false}"));
     ASSERT_EQ(history.data.size(), 2u);
     EXPECT_EQ(history.data[0].receipt.changes.at(0).previousRevision, std::nullopt);
     ASSERT_TRUE(history.data[0].undo);
@@ -120,8 +126,8 @@ TEST(VoiceRecords, HistoryAndUndoReceipts) {
 }
 
 TEST(VoiceRecords, UploadCapabilityHeadersMustAllBeTexts) {
-    const CloudVoiceUploadEnvelope envelope = CloudVoiceUploadEnvelope::fromJson(record::parse(
-        R"({"upload":{"method":"PUT","url":"https://x","headers":{"content-type":"audio/wav"},"expiresAt":"t"}})"));
+    const CloudVoiceUploadEnvelope envelope = CloudVoiceUploadEnvelope::fromJson(
+        record::parse(R"({"upload":{"method":"PUT","url":"https://x","headers":{"content-type":"audio/wav"},"expiresAt":"t"}})"));
     EXPECT_EQ(envelope.upload.headers.at(QStringLiteral("content-type")), QStringLiteral("audio/wav"));
     EXPECT_THROW(CloudVoiceUploadEnvelope::fromJson(record::parse(
                      R"({"upload":{"method":"PUT","url":"https://x","headers":{"content-length":100},"expiresAt":"t"}})")),
@@ -129,8 +135,7 @@ TEST(VoiceRecords, UploadCapabilityHeadersMustAllBeTexts) {
 }
 
 TEST(VoiceRecords, ServiceDatesReadWithAndWithoutFractions) {
-    EXPECT_EQ(cloudVoiceDate(QStringLiteral("2026-01-02T03:04:05Z")),
-              QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    EXPECT_EQ(cloudVoiceDate(QStringLiteral("2026-01-02T03:04:05Z")), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
     EXPECT_EQ(cloudVoiceDate(QStringLiteral("2026-01-02T03:04:05.678Z")),
               QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 678), Qt::UTC));
     EXPECT_EQ(cloudVoiceDate(QStringLiteral("2026-01-02")), std::nullopt);

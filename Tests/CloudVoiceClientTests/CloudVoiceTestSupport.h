@@ -23,8 +23,8 @@ struct WaveFormat {
     quint32 byteRate = 48'000;
     quint16 blockAlign = 2;
     quint16 bitsPerSample = 16;
-    qint64 riffSizeOffset = 0;  // added to the correct RIFF size
-    QByteArray extraChunk;      // placed between "fmt " and "data"
+    qint64 riffSizeOffset = 0; // added to the correct RIFF size
+    QByteArray extraChunk;     // placed between "fmt " and "data"
 };
 
 // A WAV part of `sampleBytes` bytes of samples (a ramp, so that parts of

@@ -26,7 +26,8 @@ protected:
     CloudVoiceRequest get(const std::string& path) const {
         return CloudVoiceRequest{"GET", fake.baseUrl().toString() + QString::fromStdString(path).mid(1), {}, std::nullopt};
     }
-    CloudVoiceHTTPResponse send(CloudVoiceRequest request, qint64 cap = 65'536, double timeout = 30.0, std::stop_token stop = {}) {
+    CloudVoiceHTTPResponse send(CloudVoiceRequest request, qint64 cap = 65'536, double timeout = 30.0,
+                                std::stop_token stop = {}) {
         return runTask(transport.send(std::move(request), cap, timeout, stop));
     }
 

@@ -106,10 +106,11 @@ TEST_F(VoiceUpload, ChangedBytesOrAForeignRegistrationSendNoAudio) {
     EXPECT_TRUE(uploadLog().empty());
 
     fake.respondOnce("POST", sourcesPath(),
-                     FakeService::Response::json(201, "{\"source\":{\"id\":\"" + sourceID.toStdString() + "\",\"sessionId\":\""
-                                                          + session.toStdString() + "\",\"ordinal\":1,\"byteLength\":2044,"
-                                                          "\"sha256\":\"" + manifest.sha256.toStdString()
-                                                          + "\",\"contentType\":\"audio/wav\",\"state\":\"pending\"}}"));
+                     FakeService::Response::json(
+                         201, "{\"source\":{\"id\":\"" + sourceID.toStdString() + "\",\"sessionId\":\"" + session.toStdString()
+                                  + "\",\"ordinal\":1,\"byteLength\":2044,"
+                                    "\"sha256\":\""
+                                  + manifest.sha256.toStdString() + "\",\"contentType\":\"audio/wav\",\"state\":\"pending\"}}"));
     EXPECT_EQ(failureOf([&] { runTask(client().upload(session, manifest, wave)); }),
               (VoiceFailure{"The cloud audio manifest differs from the saved recording.", 0}));
     EXPECT_EQ(uploadLog(), (std::vector<std::string>{post(sourcesPath())}));
@@ -141,8 +142,9 @@ TEST_P(VoiceUploadCompletion, OnlyAPartTheServiceMayLackIsSentAgain) {
 INSTANTIATE_TEST_SUITE_P(Cases, VoiceUploadCompletion,
                          ::testing::Values(CompletionCase{"notFound", 404, true}, CompletionCase{"conflict", 409, true},
                                            CompletionCase{"unverifiable", 422, true}, CompletionCase{"unavailable", 503, true},
-                                           CompletionCase{"gatewayTimeout", 504, true}, CompletionCase{"unauthorized", 401, false},
-                                           CompletionCase{"forbidden", 403, false}, CompletionCase{"serverError", 500, false}),
+                                           CompletionCase{"gatewayTimeout", 504, true},
+                                           CompletionCase{"unauthorized", 401, false}, CompletionCase{"forbidden", 403, false},
+                                           CompletionCase{"serverError", 500, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VoiceUpload, ACompletionStillPendingIsNotVerification) {
@@ -194,9 +196,8 @@ class VoiceUploadAuthorization : public VoiceUpload, public ::testing::WithParam
 
 TEST_P(VoiceUploadAuthorization, IsCheckedBeforeAnyByteReachesTheStorage) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    routes.editAuthorizations([edit = GetParam().edit, now](FakeVoiceRecordRoutes::Authorization& authorization) {
-        edit(authorization, now);
-    });
+    routes.editAuthorizations(
+        [edit = GetParam().edit, now](FakeVoiceRecordRoutes::Authorization& authorization) { edit(authorization, now); });
     // 100 bytes in all, for the "0100" row.
     const QByteArray wave = makeWave(56);
     const VoiceFailure outcome = failureOf([&] { upload(clientAt(now), wave); });

@@ -82,7 +82,16 @@ TEST(HostileJson, handPickedInputsFailCleanly) {
         "{\"hasMore\":\"true\",\"data\":[]}",
         "{\"data\":[],\"hasMore\":true,\"nextCursor\":7}",
         "{\"changes\":[{\"sequence\":1}],\"cursor\":\"1\",\"hasMore\":false}",
-        "[]", "null", "\"x\"", "1", "", "{", "}", "{\"\":}", "{\"a\" 1}", "{\"a\":1 \"b\":2}",
+        "[]",
+        "null",
+        "\"x\"",
+        "1",
+        "",
+        "{",
+        "}",
+        "{\"\":}",
+        "{\"a\" 1}",
+        "{\"a\":1 \"b\":2}",
     };
     for (const QByteArray& input : inputs) feed(input);
 }
@@ -108,9 +117,15 @@ TEST(HostileJson, mutatedPagesFailCleanly) {
         for (int e = 0; e < edits; ++e) {
             const auto at = qsizetype(random() % std::uint32_t(mutated.size()));
             switch (random() % 3) {
-            case 0: mutated[at] = significant[qsizetype(random() % std::uint32_t(significant.size()))]; break;
-            case 1: mutated.remove(at, 1 + qsizetype(random() % 8)); break;
-            default: mutated.insert(at, significant[qsizetype(random() % std::uint32_t(significant.size()))]); break;
+            case 0:
+                mutated[at] = significant[qsizetype(random() % std::uint32_t(significant.size()))];
+                break;
+            case 1:
+                mutated.remove(at, 1 + qsizetype(random() % 8));
+                break;
+            default:
+                mutated.insert(at, significant[qsizetype(random() % std::uint32_t(significant.size()))]);
+                break;
             }
         }
         feed(mutated, 3);
@@ -125,8 +140,8 @@ TEST(HostileJson, everyMemberOfANoteWithEveryWrongKindFailsCleanly) {
             QJsonObject changed = note;
             changed.insert(it.key(), kind);
             feed(notes::test::text(changed));
-            feed(notes::test::text(QJsonObject{{QStringLiteral("data"), QJsonArray{changed}},
-                                               {QStringLiteral("hasMore"), false}}));
+            feed(notes::test::text(
+                QJsonObject{{QStringLiteral("data"), QJsonArray{changed}}, {QStringLiteral("hasMore"), false}}));
         }
     }
 }

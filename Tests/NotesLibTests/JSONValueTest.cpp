@@ -90,9 +90,35 @@ TEST(JSONValue, writingReadsBackEqualAndExact) {
 }
 
 TEST(JSONValue, refusesWhatIsNotOneValue) {
-    for (const char* text : {"", " ", "1 2", "[1", "{\"a\":}", "nul", "'x'", "1,2", "[1],[2]", "NaN", "01", "-", "1.", ".5",
-                             "+1", "1e", "1e999", "[1,]", "{\"a\":1,}", "\"\\ud800\"", "\"\\udc00x\"", "\"\\x\"", "\"a\nb\"",
-                             "\"\xc3\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf5\x80\x80\x80\"", "{1:2}", "[\"a\" \"b\"]"}) {
+    for (const char* text : {"",
+                             " ",
+                             "1 2",
+                             "[1",
+                             "{\"a\":}",
+                             "nul",
+                             "'x'",
+                             "1,2",
+                             "[1],[2]",
+                             "NaN",
+                             "01",
+                             "-",
+                             "1.",
+                             ".5",
+                             "+1",
+                             "1e",
+                             "1e999",
+                             "[1,]",
+                             "{\"a\":1,}",
+                             "\"\\ud800\"",
+                             "\"\\udc00x\"",
+                             "\"\\x\"",
+                             "\"a\nb\"",
+                             "\"\xc3\"",
+                             "\"\xc0\xaf\"",
+                             "\"\xed\xa0\x80\"",
+                             "\"\xf5\x80\x80\x80\"",
+                             "{1:2}",
+                             "[\"a\" \"b\"]"}) {
         EXPECT_THROW(JSONValue::fromJson(QByteArray(text)), JSONError) << text;
     }
     EXPECT_THROW(JSONValue(std::numeric_limits<double>::infinity()).toJson(), JSONError);

@@ -18,7 +18,7 @@ QByteArray noteText(const char* members) {
                       R"("frontmatterJson":{},"labels":["b","a"],"pinned":false,"archived":false,"revision":3,)"
                       R"("contentHash":"h","source":"api","agentProvenanceJson":{},)"
                       R"("createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-02T00:00:00Z")")
-        + members + '}';
+           + members + '}';
 }
 
 // What a read gives: the note's exact text, or the error's message.
@@ -59,12 +59,12 @@ TEST_P(PooledRead, decodesExactlyAsThePlainRead) {
 INSTANTIATE_TEST_SUITE_P(
     Notes, PooledRead,
     testing::Values(
-        PoolCase{"service", notes::test::text(notes::test::noteObject())},
-        PoolCase{"emptyLabels", noteText(R"(,"labels":[])")},
+        PoolCase{"service", notes::test::text(notes::test::noteObject())}, PoolCase{"emptyLabels", noteText(R"(,"labels":[])")},
         PoolCase{"labelsInOtherOrder", noteText(R"(,"labels":["a","b"])")},
         PoolCase{"repeatedLabel", noteText(R"(,"labels":["a","a",""])")},
-        PoolCase{"escapedAndUnicodeTexts",
-                 noteText(R"(,"tenantId":"t\u00e9","source":"Qu\u00e9bec \ud83c\udf41","labels":["\u00e9t\u00e9","été","\"q\""])")},
+        PoolCase{
+            "escapedAndUnicodeTexts",
+            noteText(R"(,"tenantId":"t\u00e9","source":"Qu\u00e9bec \ud83c\udf41","labels":["\u00e9t\u00e9","été","\"q\""])")},
         PoolCase{"nullOptionals", noteText(R"(,"clientId":null,"folder":null,"deletedAt":null,"slug":null)")},
         PoolCase{"repeatedMembersKeepTheLast", noteText(R"(,"tenantId":"t2","labels":["z"],"updatedAt":"2026-01-01T00:00:00Z")")},
         PoolCase{"updatedAsCreated", noteText(R"(,"updatedAt":"2026-01-01T00:00:00Z")")},
@@ -74,14 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                  QByteArray(R"({"updatedAt":"u","createdAt":"u","id":"n1","tenantId":"t1","title":"T",)"
                             R"("bodyMarkdown":"","frontmatterJson":{},"labels":[],"pinned":false,"archived":false,)"
                             R"("revision":1,"contentHash":"h","source":"s","agentProvenanceJson":{}})")},
-        PoolCase{"tenantAsNumber", noteText(R"(,"tenantId":1)")},
-        PoolCase{"nullSource", noteText(R"(,"source":null)")},
-        PoolCase{"labelsHoldNull", noteText(R"(,"labels":["a",null])")},
-        PoolCase{"nullLabels", noteText(R"(,"labels":null)")},
+        PoolCase{"tenantAsNumber", noteText(R"(,"tenantId":1)")}, PoolCase{"nullSource", noteText(R"(,"source":null)")},
+        PoolCase{"labelsHoldNull", noteText(R"(,"labels":["a",null])")}, PoolCase{"nullLabels", noteText(R"(,"labels":null)")},
         PoolCase{"nullUpdatedAfterCreated", noteText(R"(,"updatedAt":null)")},
         PoolCase{"controlCharacterInLabel", noteText(",\"labels\":[\"a\x01\"]")},
-        PoolCase{"invalidUtf8InSource", noteText(",\"source\":\"\xc3\x28\"")},
-        PoolCase{"notAnObject", QByteArray("[]")},
+        PoolCase{"invalidUtf8InSource", noteText(",\"source\":\"\xc3\x28\"")}, PoolCase{"notAnObject", QByteArray("[]")},
         PoolCase{"trailingContent", noteText("") + " x"}),
     vellora::test::caseName);
 

@@ -23,7 +23,7 @@ struct BaseCase : vellora::test::NamedCase {
     bool loopbackAllowed;
     double timeout;
     qint64 maximum;
-    const char* stored;  // nullptr: refused with the incomplete-base sentence
+    const char* stored; // nullptr: refused with the incomplete-base sentence
 };
 
 class ClientBase : public testing::TestWithParam<BaseCase> {};
@@ -54,33 +54,33 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
     Bases, ClientBase,
-    testing::Values(
-        BaseCase{"pathWithoutSlash", "https://notes.example/svc/api", false, 30, 1, "https://notes.example/svc/api/"},
-        BaseCase{"pathWithSlash", "https://notes.example/svc/api/", false, 30, 1, "https://notes.example/svc/api/"},
-        BaseCase{"pathWithSlashes", "https://notes.example/svc/api///", false, 30, 1, "https://notes.example/svc/api/"},
-        BaseCase{"noPath", "https://notes.example", false, 30, 1, "https://notes.example/"},
-        BaseCase{"port", "https://notes.example:8443/v1", false, 30, 8388608, "https://notes.example:8443/v1/"},
-        BaseCase{"httpLoopbackAllowed", "http://127.0.0.1:9000", true, 30, 1, "http://127.0.0.1:9000/"},
-        BaseCase{"httpLocalhostAllowed", "http://localhost/x", true, 30, 1, "http://localhost/x/"},
-        BaseCase{"httpIPv6LoopbackAllowed", "http://[::1]:8080/", true, 30, 1, "http://[::1]:8080/"},
-        BaseCase{"httpLoopbackNotAllowed", "http://127.0.0.1:9000", false, 30, 1, nullptr},
-        BaseCase{"httpOtherHostAllowed", "http://notes.example", true, 30, 1, nullptr},
-        BaseCase{"loopbackNameInCapitals", "http://LOCALHOST/", true, 30, 1, nullptr},
-        BaseCase{"schemeInCapitals", "HTTPS://notes.example/", false, 30, 1, nullptr},
-        BaseCase{"otherScheme", "ftp://notes.example/", true, 30, 1, nullptr},
-        BaseCase{"noScheme", "notes.example/api", true, 30, 1, nullptr},
-        BaseCase{"noHost", "https:///api", false, 30, 1, nullptr},
-        BaseCase{"user", "https://me@notes.example/", false, 30, 1, nullptr},
-        BaseCase{"password", "https://me:secret@notes.example/", false, 30, 1, nullptr},
-        BaseCase{"loneQuery", "https://notes.example/?", false, 30, 1, nullptr},
-        BaseCase{"loneFragment", "https://notes.example/#", false, 30, 1, nullptr},
-        BaseCase{"query", "https://notes.example/?a=1", false, 30, 1, nullptr},
-        BaseCase{"unsplittable", "https://notes example/", false, 30, 1, nullptr},
-        BaseCase{"zeroTimeout", "https://notes.example/", false, 0, 1, nullptr},
-        BaseCase{"negativeTimeout", "https://notes.example/", false, -1, 1, nullptr},
-        BaseCase{"infiniteTimeout", "https://notes.example/", false, kInfinity, 1, nullptr},
-        BaseCase{"notANumberTimeout", "https://notes.example/", false, kNaN, 1, nullptr},
-        BaseCase{"zeroMaximum", "https://notes.example/", false, 30, 0, nullptr}),
+    testing::Values(BaseCase{"pathWithoutSlash", "https://notes.example/svc/api", false, 30, 1, "https://notes.example/svc/api/"},
+                    BaseCase{"pathWithSlash", "https://notes.example/svc/api/", false, 30, 1, "https://notes.example/svc/api/"},
+                    BaseCase{"pathWithSlashes", "https://notes.example/svc/api///", false, 30, 1,
+                             "https://notes.example/svc/api/"},
+                    BaseCase{"noPath", "https://notes.example", false, 30, 1, "https://notes.example/"},
+                    BaseCase{"port", "https://notes.example:8443/v1", false, 30, 8388608, "https://notes.example:8443/v1/"},
+                    BaseCase{"httpLoopbackAllowed", "http://127.0.0.1:9000", true, 30, 1, "http://127.0.0.1:9000/"},
+                    BaseCase{"httpLocalhostAllowed", "http://localhost/x", true, 30, 1, "http://localhost/x/"},
+                    BaseCase{"httpIPv6LoopbackAllowed", "http://[::1]:8080/", true, 30, 1, "http://[::1]:8080/"},
+                    BaseCase{"httpLoopbackNotAllowed", "http://127.0.0.1:9000", false, 30, 1, nullptr},
+                    BaseCase{"httpOtherHostAllowed", "http://notes.example", true, 30, 1, nullptr},
+                    BaseCase{"loopbackNameInCapitals", "http://LOCALHOST/", true, 30, 1, nullptr},
+                    BaseCase{"schemeInCapitals", "HTTPS://notes.example/", false, 30, 1, nullptr},
+                    BaseCase{"otherScheme", "ftp://notes.example/", true, 30, 1, nullptr},
+                    BaseCase{"noScheme", "notes.example/api", true, 30, 1, nullptr},
+                    BaseCase{"noHost", "https:///api", false, 30, 1, nullptr},
+                    BaseCase{"user", "https://me@notes.example/", false, 30, 1, nullptr},
+                    BaseCase{"password", "https://me:secret@notes.example/", false, 30, 1, nullptr},
+                    BaseCase{"loneQuery", "https://notes.example/?", false, 30, 1, nullptr},
+                    BaseCase{"loneFragment", "https://notes.example/#", false, 30, 1, nullptr},
+                    BaseCase{"query", "https://notes.example/?a=1", false, 30, 1, nullptr},
+                    BaseCase{"unsplittable", "https://notes example/", false, 30, 1, nullptr},
+                    BaseCase{"zeroTimeout", "https://notes.example/", false, 0, 1, nullptr},
+                    BaseCase{"negativeTimeout", "https://notes.example/", false, -1, 1, nullptr},
+                    BaseCase{"infiniteTimeout", "https://notes.example/", false, kInfinity, 1, nullptr},
+                    BaseCase{"notANumberTimeout", "https://notes.example/", false, kNaN, 1, nullptr},
+                    BaseCase{"zeroMaximum", "https://notes.example/", false, 30, 0, nullptr}),
     vellora::test::caseName);
 
 TEST(ClientBase, acceptsAParsedUrl) {
@@ -113,7 +113,9 @@ TEST_F(NotesClientTest, everyOperationRoundTrips) {
     EXPECT_EQ(last().header("Content-Type"), "application/json");
     EXPECT_EQ(last().header("Accept"), "application/json");
     EXPECT_EQ(last().header("Authorization"), "Bearer notes-token");
-    EXPECT_EQ(last().body, R"({"clientId":"client-1","title":"Groceries","bodyMarkdown":"milk","folder":"Inbox","labels":["home"],"pinned":false})");
+    EXPECT_EQ(
+        last().body,
+        R"({"clientId":"client-1","title":"Groceries","bodyMarkdown":"milk","folder":"Inbox","labels":["home"],"pinned":false})");
 
     // Replaying the key gives the first answer again.
     EXPECT_EQ(runTask(client.create(input, QStringLiteral("create-1"))), created);
@@ -223,22 +225,21 @@ TEST_P(ListQuery, sendsItsItemsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Items, ListQuery,
-    testing::Values(QueryCase{"limitOnly", 100, std::nullopt, false, std::nullopt, std::nullopt, "limit=100"},
-                    QueryCase{"includeDeleted", 100, std::nullopt, true, std::nullopt, std::nullopt, "limit=100&include_deleted=1"},
-                    QueryCase{"allFive", 5, QStringLiteral("c1"), true, QStringLiteral("l"), QStringLiteral("s"),
-                              "limit=5&cursor=c1&include_deleted=1&label=l&search=s"},
-                    QueryCase{"zeroLimit", 0, std::nullopt, false, std::nullopt, std::nullopt, "limit=0"},
-                    QueryCase{"negativeLimit", -3, std::nullopt, false, std::nullopt, std::nullopt, "limit=-3"},
-                    QueryCase{"emptyCursor", 1, QString(), false, std::nullopt, std::nullopt, "limit=1&cursor="},
-                    QueryCase{"delimitersInValues", 1, QStringLiteral("a&b=c#d+e f"), false, QStringLiteral("x/y?"),
-                              QStringLiteral("caf\u00e9"),
-                              "limit=1&cursor=a%26b%3Dc%23d%2Be%20f&label=x%2Fy%3F&search=caf%C3%A9"}),
+    testing::Values(
+        QueryCase{"limitOnly", 100, std::nullopt, false, std::nullopt, std::nullopt, "limit=100"},
+        QueryCase{"includeDeleted", 100, std::nullopt, true, std::nullopt, std::nullopt, "limit=100&include_deleted=1"},
+        QueryCase{"allFive", 5, QStringLiteral("c1"), true, QStringLiteral("l"), QStringLiteral("s"),
+                  "limit=5&cursor=c1&include_deleted=1&label=l&search=s"},
+        QueryCase{"zeroLimit", 0, std::nullopt, false, std::nullopt, std::nullopt, "limit=0"},
+        QueryCase{"negativeLimit", -3, std::nullopt, false, std::nullopt, std::nullopt, "limit=-3"},
+        QueryCase{"emptyCursor", 1, QString(), false, std::nullopt, std::nullopt, "limit=1&cursor="},
+        QueryCase{"delimitersInValues", 1, QStringLiteral("a&b=c#d+e f"), false, QStringLiteral("x/y?"),
+                  QStringLiteral("caf\u00e9"), "limit=1&cursor=a%26b%3Dc%23d%2Be%20f&label=x%2Fy%3F&search=caf%C3%A9"}),
     vellora::test::caseName);
 
 TEST_F(NotesClientTest, queryValuesArriveAsOneItemEach) {
     routes.addNote(QStringLiteral("a&b=c+d #1"), QString(), {QStringLiteral("x/y")});
-    const NotesPage page =
-        runTask(client.list(10, std::nullopt, false, QStringLiteral("x/y"), QStringLiteral("a&b=c+d #1")));
+    const NotesPage page = runTask(client.list(10, std::nullopt, false, QStringLiteral("x/y"), QStringLiteral("a&b=c+d #1")));
     EXPECT_EQ(page.data.size(), 1u);
 }
 
@@ -301,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TokenCase{"endsInLineFeed", fixedToken(QStringLiteral("abc\n")), "Sign in to access Notes."},
                     TokenCase{"carriageReturnInside", fixedToken(QStringLiteral("a\rb")), "Sign in to access Notes."},
                     TokenCase{"otherControlCharacter", fixedToken(QStringLiteral("a\u0001b")), "Sign in to access Notes."},
-                    TokenCase{"failingSource", [] () -> std::optional<QString> { throw std::runtime_error("locked"); },
+                    TokenCase{"failingSource", []() -> std::optional<QString> { throw std::runtime_error("locked"); },
                               "The Notes session could not be read."}),
     vellora::test::caseName);
 
@@ -340,15 +341,15 @@ TEST_P(IdempotencyKey, isSentOnlyWhenItMatchesThePattern) {
     EXPECT_EQ(service.requestCount(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, IdempotencyKey,
-    testing::Values(KeyCase{"allAllowedCharacters", QStringLiteral("aZ09._:-"), true},
-                    KeyCase{"longest", QString(128, QLatin1Char('k')), true},
-                    KeyCase{"tooLong", QString(129, QLatin1Char('k')), false}, KeyCase{"empty", QString(), false},
-                    KeyCase{"space", QStringLiteral("a b"), false}, KeyCase{"slash", QStringLiteral("a/b"), false},
-                    KeyCase{"trailingLineFeed", QStringLiteral("abc\n"), false},
-                    KeyCase{"nonAscii", QStringLiteral("caf\u00e9"), false}),
-    vellora::test::caseName);
+INSTANTIATE_TEST_SUITE_P(Keys, IdempotencyKey,
+                         testing::Values(KeyCase{"allAllowedCharacters", QStringLiteral("aZ09._:-"), true},
+                                         KeyCase{"longest", QString(128, QLatin1Char('k')), true},
+                                         KeyCase{"tooLong", QString(129, QLatin1Char('k')), false},
+                                         KeyCase{"empty", QString(), false}, KeyCase{"space", QStringLiteral("a b"), false},
+                                         KeyCase{"slash", QStringLiteral("a/b"), false},
+                                         KeyCase{"trailingLineFeed", QStringLiteral("abc\n"), false},
+                                         KeyCase{"nonAscii", QStringLiteral("caf\u00e9"), false}),
+                         vellora::test::caseName);
 
 TEST_F(NotesClientTest, emptyIdentifiersAreRefusedBeforeAnythingIsSent) {
     const std::function<QCoro::Task<void>(QString)> calls[] = {
@@ -381,7 +382,8 @@ TEST_F(NotesClientTest, theClientIsAValueSharedByConcurrentRequests) {
     for (int i = 0; i < 5; ++i) routes.addNote(QStringLiteral("n%1").arg(i));
     const NotesClient copy = client;
     std::vector<QCoro::Task<NotesPage>> tasks;
-    for (int i = 0; i < 8; ++i) tasks.push_back((i % 2 ? copy : client).list(100, std::nullopt, false, std::nullopt, std::nullopt));
+    for (int i = 0; i < 8; ++i)
+        tasks.push_back((i % 2 ? copy : client).list(100, std::nullopt, false, std::nullopt, std::nullopt));
     for (auto& task : tasks) EXPECT_EQ(runTask(std::move(task)).data.size(), 5u);
 }
 

@@ -40,7 +40,7 @@ struct ErrorCase : vellora::test::NamedCase {
     const char* code;
     const char* message;
     qint64 status;
-    const char* details = nullptr;  // JSON text of the expected details; nullptr: none; "*": any
+    const char* details = nullptr; // JSON text of the expected details; nullptr: none; "*": any
 };
 
 const auto nothing = [](FakeService&, FakeNotesRoutes&) {};
@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "missing_credential", "The Notes session could not be read.", 0},
         ErrorCase{"emptyIdentifier", nothing,
-                  [](const FakeService& s) -> QCoro::Task<void> { co_await clientFor(s).get(QString()); },
-                  "invalid_argument", "A nonempty resource identifier is required.", 0},
+                  [](const FakeService& s) -> QCoro::Task<void> { co_await clientFor(s).get(QString()); }, "invalid_argument",
+                  "A nonempty resource identifier is required.", 0},
         ErrorCase{"badIdempotencyKey", nothing,
                   [](const FakeService& s) -> QCoro::Task<void> {
                       co_await clientFor(s).deleteLabel(QStringLiteral("x"), QStringLiteral("no spaces"));
@@ -121,8 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         // resolved with them removed, so it no longer lies under the base.
         ErrorCase{"escapedBase", nothing,
                   [](const FakeService& s) -> QCoro::Task<void> {
-                      co_await NotesClient(s.baseUrl().toString() + QStringLiteral("svc/./api"), true, 5, 8388608,
-                                           fixedToken())
+                      co_await NotesClient(s.baseUrl().toString() + QStringLiteral("svc/./api"), true, 5, 8388608, fixedToken())
                           .labels();
                   },
                   "invalid_authority", "Notes request escaped its configured API base.", 0},
@@ -147,13 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
                   readLabels, "unauthorized", "Sign in again to access Notes.", 401},
         ErrorCase{"forbidden", labelsAnswer(FakeNotesRoutes::error(403, "plan", "Upgrade to use labels.")), readLabels,
                   "forbidden", "This account cannot perform that action.", 403},
-        ErrorCase{"revisionConflict",
-                  [](FakeService&, FakeNotesRoutes& routes) { routes.addNote(QStringLiteral("Kept")); },
+        ErrorCase{"revisionConflict", [](FakeService&, FakeNotesRoutes& routes) { routes.addNote(QStringLiteral("Kept")); },
                   [](const FakeService& s) -> QCoro::Task<void> {
-                      co_await clientFor(s).update(QStringLiteral("note-1"),
-                                                   NoteInput(std::nullopt, QStringLiteral("Mine"), std::nullopt,
-                                                             std::nullopt, std::nullopt, 0),
-                                                   QStringLiteral("edit-1"));
+                      co_await clientFor(s).update(
+                          QStringLiteral("note-1"),
+                          NoteInput(std::nullopt, QStringLiteral("Mine"), std::nullopt, std::nullopt, std::nullopt, 0),
+                          QStringLiteral("edit-1"));
                   },
                   "revision_conflict", "This note changed since it was opened.", 409, "*"},
         ErrorCase{"oversizedSuccess", labelsAnswer(oversized(200, 1001)), readLabelsWithin<1000>, "response_too_large",
@@ -162,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Notes API response exceeds the client limit.", 500},
         ErrorCase{"failureWithinItsLimit", labelsAnswer(oversized(500, 131072)), readLabels, "request_failed",
                   "Notes request failed.", 500},
-        ErrorCase{"failureBelowASmallerMaximum", labelsAnswer(oversized(500, 1001)), readLabelsWithin<1000>,
-                  "response_too_large", "Notes API response exceeds the client limit.", 500},
+        ErrorCase{"failureBelowASmallerMaximum", labelsAnswer(oversized(500, 1001)), readLabelsWithin<1000>, "response_too_large",
+                  "Notes API response exceeds the client limit.", 500},
         ErrorCase{"declaredLengthTooLong", labelsAnswer(oversized(404, 200000)), readLabels, "response_too_large",
                   "Notes API response exceeds the client limit.", 404},
         ErrorCase{"truncatedBody", labelsAnswer([] {
@@ -186,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Notes request timed out.", 0},
         ErrorCase{"invalidJson", labelsAnswer(respond(200, "{")), readLabels, "invalid_json",
                   "Notes API returned an invalid response.", 200},
-        ErrorCase{"missingRequiredField", labelsAnswer(respond(201, R"({"data":[{"name":"a"}]})")), readLabels,
-                  "invalid_json", "Notes API returned an invalid response.", 201},
+        ErrorCase{"missingRequiredField", labelsAnswer(respond(201, R"({"data":[{"name":"a"}]})")), readLabels, "invalid_json",
+                  "Notes API returned an invalid response.", 201},
         ErrorCase{"noContent", labelsAnswer(respond(204, "")), readLabels, "invalid_json",
                   "Notes API returned an invalid response.", 204},
         ErrorCase{"failureNotJson", labelsAnswer(respond(500, "<html>oops</html>")), readLabels, "request_failed",
@@ -196,10 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "Notes request failed.", 400},
         ErrorCase{"numericCodeStringMessage", labelsAnswer(respond(422, R"({"error":{"code":5,"message":"Too long."}})")),
                   readLabels, "request_failed", "Too long.", 422},
-        ErrorCase{"emptyServiceMessage", labelsAnswer(respond(429, R"({"error":{"code":"","message":""}})")), readLabels,
-                  "", "", 429},
-        ErrorCase{"nullDetails", labelsAnswer(respond(409, R"({"error":{"code":"c","message":"m","details":null}})")),
-                  readLabels, "c", "m", 409, "null"},
+        ErrorCase{"emptyServiceMessage", labelsAnswer(respond(429, R"({"error":{"code":"","message":""}})")), readLabels, "", "",
+                  429},
+        ErrorCase{"nullDetails", labelsAnswer(respond(409, R"({"error":{"code":"c","message":"m","details":null}})")), readLabels,
+                  "c", "m", 409, "null"},
         ErrorCase{"tokenRedacted",
                   labelsAnswer(respond(409, R"({"error":{"code":"bad notes-token","message":"token notes-token leaked",)"
                                             R"("details":{"notes-token":["xnotes-tokenx",1,{"k":"notes-token"}]}}})")),
@@ -329,8 +327,8 @@ TEST(NotesRefusedSession, endsAtTheHeadWhileTheBodyStalls) {
     } cases[]{{401, "unauthorized"}, {403, "forbidden"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        vellora::test::DroppingServer server("HTTP/1.1 " + std::to_string(c.status) +
-                                             " X\r\nContent-Type: application/json\r\nContent-Length: 5000\r\n\r\n{\"e\":");
+        vellora::test::DroppingServer server("HTTP/1.1 " + std::to_string(c.status)
+                                             + " X\r\nContent-Type: application/json\r\nContent-Length: 5000\r\n\r\n{\"e\":");
         const NotesClient client(server.baseUrl().toString(), true, 30, 8388608, fixedToken());
         QElapsedTimer clock;
         clock.start();
@@ -414,7 +412,7 @@ TEST(NotesTransferLimits, aBodyWithoutDeclaredLengthIsLimitedByWhatArrives) {
 }
 
 struct ProxiedCloseCase : vellora::test::NamedCase {
-    bool declared;  // with Content-Length, else the body ends at the close
+    bool declared; // with Content-Length, else the body ends at the close
 };
 
 class NotesProxiedClose : public testing::TestWithParam<ProxiedCloseCase> {};

@@ -21,8 +21,8 @@ inline NotesClient::Credential fixedToken(std::optional<QString> token = QString
 }
 
 // A client of the fake service at `base` with the test token.
-inline NotesClient clientFor(const vellora::test::FakeService& service, double timeout = 5,
-                             qint64 maximum = 8388608, NotesClient::Credential credential = fixedToken()) {
+inline NotesClient clientFor(const vellora::test::FakeService& service, double timeout = 5, qint64 maximum = 8388608,
+                             NotesClient::Credential credential = fixedToken()) {
     return NotesClient(service.baseUrl().toString(), true, timeout, maximum, std::move(credential));
 }
 

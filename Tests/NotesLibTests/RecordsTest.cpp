@@ -66,26 +66,25 @@ TEST_P(NoteRead, acceptsOnlyWellTypedNotes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Members, NoteRead,
-    testing::Values(
-        NoteCase{"withoutClientId", without(noteObject(), "clientId"), true},
-        NoteCase{"nullClientId", with(noteObject(), "clientId", QJsonValue::Null), true},
-        NoteCase{"extraMember", with(noteObject(), "extra", 1), true},
-        NoteCase{"emptyLabels", with(noteObject(), "labels", QJsonArray()), true},
-        NoteCase{"emptyFrontmatter", with(noteObject(), "frontmatterJson", QJsonObject()), true},
-        NoteCase{"withoutFrontmatter", without(noteObject(), "frontmatterJson"), false},
-        NoteCase{"nullFrontmatter", with(noteObject(), "frontmatterJson", QJsonValue::Null), false},
-        NoteCase{"arrayFrontmatter", with(noteObject(), "frontmatterJson", QJsonArray()), false},
-        NoteCase{"revisionAsString", with(noteObject(), "revision", QStringLiteral("3")), false},
-        NoteCase{"revisionWithFraction", with(noteObject(), "revision", 3.5), false},
-        NoteCase{"labelsHoldNumber", with(noteObject(), "labels", QJsonArray{1}), false},
-        NoteCase{"nullLabels", with(noteObject(), "labels", QJsonValue::Null), false},
-        NoteCase{"pinnedAsNumber", with(noteObject(), "pinned", 1), false},
-        NoteCase{"folderAsNumber", with(noteObject(), "folder", 1), false},
-        NoteCase{"withoutUpdatedAt", without(noteObject(), "updatedAt"), false},
-        NoteCase{"nullTitle", with(noteObject(), "title", QJsonValue::Null), false}),
-    vellora::test::caseName);
+INSTANTIATE_TEST_SUITE_P(Members, NoteRead,
+                         testing::Values(NoteCase{"withoutClientId", without(noteObject(), "clientId"), true},
+                                         NoteCase{"nullClientId", with(noteObject(), "clientId", QJsonValue::Null), true},
+                                         NoteCase{"extraMember", with(noteObject(), "extra", 1), true},
+                                         NoteCase{"emptyLabels", with(noteObject(), "labels", QJsonArray()), true},
+                                         NoteCase{"emptyFrontmatter", with(noteObject(), "frontmatterJson", QJsonObject()), true},
+                                         NoteCase{"withoutFrontmatter", without(noteObject(), "frontmatterJson"), false},
+                                         NoteCase{"nullFrontmatter", with(noteObject(), "frontmatterJson", QJsonValue::Null),
+                                                  false},
+                                         NoteCase{"arrayFrontmatter", with(noteObject(), "frontmatterJson", QJsonArray()), false},
+                                         NoteCase{"revisionAsString", with(noteObject(), "revision", QStringLiteral("3")), false},
+                                         NoteCase{"revisionWithFraction", with(noteObject(), "revision", 3.5), false},
+                                         NoteCase{"labelsHoldNumber", with(noteObject(), "labels", QJsonArray{1}), false},
+                                         NoteCase{"nullLabels", with(noteObject(), "labels", QJsonValue::Null), false},
+                                         NoteCase{"pinnedAsNumber", with(noteObject(), "pinned", 1), false},
+                                         NoteCase{"folderAsNumber", with(noteObject(), "folder", 1), false},
+                                         NoteCase{"withoutUpdatedAt", without(noteObject(), "updatedAt"), false},
+                                         NoteCase{"nullTitle", with(noteObject(), "title", QJsonValue::Null), false}),
+                         vellora::test::caseName);
 
 TEST(Note, readAbsentOptionalsAreNotWritten) {
     const Note note = Note::fromJson(text(with(without(noteObject(), "slug"), "clientId", QJsonValue::Null)));
@@ -137,8 +136,9 @@ TEST(Note, equality) {
 
 TEST(NoteInput, writesOnlyTheFieldsThatAreSet) {
     EXPECT_EQ(NoteInput().toJson(), QByteArray("{}"));
-    EXPECT_EQ(NoteInput(std::nullopt, QStringLiteral("T"), QStringLiteral("B"), std::nullopt, std::nullopt, std::nullopt).toJson(),
-              QByteArray(R"({"title":"T","bodyMarkdown":"B"})"));
+    EXPECT_EQ(
+        NoteInput(std::nullopt, QStringLiteral("T"), QStringLiteral("B"), std::nullopt, std::nullopt, std::nullopt).toJson(),
+        QByteArray(R"({"title":"T","bodyMarkdown":"B"})"));
     EXPECT_EQ(NoteInput(std::nullopt, QStringLiteral("T"), QStringLiteral("B"), std::nullopt, false, 7).toJson(),
               QByteArray(R"({"title":"T","bodyMarkdown":"B","pinned":false,"baseRevision":7})"));
 
@@ -165,8 +165,8 @@ TEST(NoteInput, writesOnlyTheFieldsThatAreSet) {
 
 TEST(Pages, readTheirCursorsAndNestedRecords) {
     const QJsonObject note = noteObject();
-    const NotesPage page = NotesPage::fromJson(text(QJsonObject{{QStringLiteral("data"), QJsonArray{note, note}},
-                                                                {QStringLiteral("hasMore"), false}}));
+    const NotesPage page = NotesPage::fromJson(
+        text(QJsonObject{{QStringLiteral("data"), QJsonArray{note, note}}, {QStringLiteral("hasMore"), false}}));
     EXPECT_EQ(page.data.size(), 2u);
     EXPECT_FALSE(page.nextCursor);
     EXPECT_EQ(NotesPage::fromJson(page.toJson()), page);
@@ -176,12 +176,12 @@ TEST(Pages, readTheirCursorsAndNestedRecords) {
                  JSONError);
 
     const auto changes = [&](const QJsonValue& sequence, bool withCursor) {
-        QJsonObject object{{QStringLiteral("changes"),
-                            QJsonArray{QJsonObject{{QStringLiteral("sequence"), sequence},
-                                                   {QStringLiteral("noteId"), QStringLiteral("n1")},
-                                                   {QStringLiteral("action"), QStringLiteral("updated")},
-                                                   {QStringLiteral("note"), note}}}},
-                           {QStringLiteral("hasMore"), false}};
+        QJsonObject object{
+            {QStringLiteral("changes"), QJsonArray{QJsonObject{{QStringLiteral("sequence"), sequence},
+                                                               {QStringLiteral("noteId"), QStringLiteral("n1")},
+                                                               {QStringLiteral("action"), QStringLiteral("updated")},
+                                                               {QStringLiteral("note"), note}}}},
+            {QStringLiteral("hasMore"), false}};
         if (withCursor) object.insert(QStringLiteral("cursor"), QStringLiteral("9"));
         return text(object);
     };
@@ -203,8 +203,8 @@ TEST(Results, readAsTheyCome) {
     EXPECT_EQ(LabelMutation::fromJson(R"({"updated":3})").updated, 3);
     EXPECT_THROW(LabelMutation::fromJson(R"({"updated":"3"})"), JSONError);
     EXPECT_THROW(LabelMutation::fromJson("[]"), JSONError);
-    const NotesExport exported = NotesExport::fromJson(text(QJsonObject{{QStringLiteral("exportId"), QStringLiteral("e1")},
-                                                                       {QStringLiteral("notes"), QJsonArray{noteObject()}}}));
+    const NotesExport exported = NotesExport::fromJson(text(
+        QJsonObject{{QStringLiteral("exportId"), QStringLiteral("e1")}, {QStringLiteral("notes"), QJsonArray{noteObject()}}}));
     EXPECT_EQ(exported.notes.size(), 1u);
 }
 
@@ -215,9 +215,7 @@ struct CurrentCase : vellora::test::NamedCase {
 
 class CurrentNote : public testing::TestWithParam<CurrentCase> {};
 
-JSONValue detailsWith(const QByteArray& current) {
-    return JSONValue::fromJson("{\"current\":" + current + ",\"other\":1}");
-}
+JSONValue detailsWith(const QByteArray& current) { return JSONValue::fromJson("{\"current\":" + current + ",\"other\":1}"); }
 
 TEST_P(CurrentNote, isTheCompleteNoteUnderCurrent) {
     const CurrentCase& c = GetParam();

@@ -66,7 +66,7 @@ TEST(LiveVoicePeerClose, AStuckCloseGivesFalseAfterTheBoundAndKeepsThePeerUntilI
     EXPECT_GE(clock.elapsed(), 150);
     EXPECT_FALSE(peer->closeFinished());
     peer.reset();
-    EXPECT_FALSE(watched.expired());  // the close still runs and holds it
+    EXPECT_FALSE(watched.expired()); // the close still runs and holds it
     EXPECT_TRUE(waitUntil([&] { return watched.expired(); }));
     auto quick = std::make_shared<ScriptedLivePeer>([](const LiveVoicePeerEvent&) {});
     EXPECT_TRUE(runTask(LiveVoicePeer::close(quick, 1.0)));

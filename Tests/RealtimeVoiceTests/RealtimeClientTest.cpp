@@ -40,7 +40,8 @@ protected:
     void TearDown() override { QNetworkAccessManager().clearConnectionCache(); }
 
     VoiceCloudClient client() const {
-        return ProductService(fakeServiceConfiguration(fake), storage).voiceCloud(account(), std::make_shared<NativeCloudVoiceTransport>());
+        return ProductService(fakeServiceConfiguration(fake), storage)
+            .voiceCloud(account(), std::make_shared<NativeCloudVoiceTransport>());
     }
     VoiceCloudClient::LiveRequest live() const { return {operationID, offer, u"auto"_s, u"Be brief."_s}; }
     std::size_t voiceRequests() const { return fake.requestCount(); }
@@ -84,7 +85,10 @@ TEST_F(RealtimeClient, OpensLiveWithTheBodyInDeclarationOrderAndTheContractHeade
     const auto sent = fake.requests().back();
     EXPECT_EQ(sent.header("X-Vellora-Tool-Contract"), "3");
     EXPECT_EQ(sent.header("Content-Type"), "application/json");
-    EXPECT_EQ(sent.body, R"({"operationId":")" + operationID.toStdString() + R"(","sdp":"v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n","language":"auto","instructions":"Be brief.","sessionPolicy":{"version":1,"autoStopSeconds":1800},"clientCapabilities":{"talkHistory":1}})");
+    EXPECT_EQ(
+        sent.body,
+        R"({"operationId":")" + operationID.toStdString()
+            + R"(","sdp":"v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n","language":"auto","instructions":"Be brief.","sessionPolicy":{"version":1,"autoStopSeconds":1800},"clientCapabilities":{"talkHistory":1}})");
     // The same operation again is a replay.
     EXPECT_TRUE(runTask(client().openLive(request)).replayed);
 }
@@ -102,8 +106,9 @@ TEST_P(RealtimeClientTokens, SendExactlyTheTokensTheVaultKeeps) {
     session.token = c.token;
     std::optional<VoiceCloudFailure> failure;
     try {
-        const ProductService service(ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
-                                     std::make_shared<MemoryStorage>(c.token));
+        const ProductService service(
+            ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
+            std::make_shared<MemoryStorage>(c.token));
         runTask(service.voiceCloud(session, std::make_shared<NativeCloudVoiceTransport>()).availability(false));
     } catch (const VoiceCloudFailure& f) {
         failure = f;
@@ -112,7 +117,8 @@ TEST_P(RealtimeClientTokens, SendExactlyTheTokensTheVaultKeeps) {
     if (c.sendable) {
         EXPECT_EQ(failure->kind().kind, VoiceCloudFailure::Case::offline);
         ASSERT_EQ(server.requestCount(), 1u);
-        EXPECT_NE(server.requests().front().find("\r\nAuthorization: Bearer " + c.token.toStdString() + "\r\n"), std::string::npos);
+        EXPECT_NE(server.requests().front().find("\r\nAuthorization: Bearer " + c.token.toStdString() + "\r\n"),
+                  std::string::npos);
     } else {
         EXPECT_EQ(failure->kind().kind, VoiceCloudFailure::Case::signedOut);
         EXPECT_EQ(failure->status(), 401);
@@ -135,27 +141,35 @@ TEST_P(LiveOpeningRefusals, SendNothing) {
     GetParam().change(request);
     const VoiceCloudFailure failure = failureOf(client().openLive(request));
     EXPECT_EQ(failure.kind().kind, VoiceCloudFailure::Case::invalidRequest);
-    EXPECT_EQ(failure.message(), GetParam().talkSentence
-                                     ? u"Choose automatic, English or Romanian and keep your agent preferences under 4,000 characters."_s
-                                     : u"Cloud voice refused this request."_s);
+    EXPECT_EQ(failure.message(),
+              GetParam().talkSentence
+                  ? u"Choose automatic, English or Romanian and keep your agent preferences under 4,000 characters."_s
+                  : u"Cloud voice refused this request."_s);
     EXPECT_EQ(voiceRequests(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, LiveOpeningRefusals,
-    ::testing::Values(
-        LiveRefusal{"autoStop900", [](auto& r) { r.sessionPolicy = VoiceCloudSessionPolicy(1, 900, nullptr); }, false},
-        LiveRefusal{"continuationWithoutPolicy", [](auto& r) { r.continuationOf = operationID; }, false},
-        LiveRefusal{"contextNeedsContract3", [](auto& r) { r.contextNoteID = operationID; r.toolContract = 2; }, false},
-        LiveRefusal{"historyWithoutPolicy", [](auto& r) { r.talkHistory = true; }, false},
-        LiveRefusal{"resume129", [](auto& r) {
-            r.sessionPolicy = VoiceCloudSessionPolicy(1800);
-            r.continuationOf = operationID;
-            r.resumeHistory = std::vector<VoiceCloudTalkHistory::ResumeTurn>(129);
-        }, false},
-        LiveRefusal{"offerNotSdp", [](auto& r) { r.sdp = u"x=0"_s; }, true},
-        LiveRefusal{"language", [](auto& r) { r.language = u"de"_s; }, true},
-        LiveRefusal{"instructions4001", [](auto& r) { r.instructions = QString(4001, u'a'); }, true}),
+    ::testing::Values(LiveRefusal{"autoStop900", [](auto& r) { r.sessionPolicy = VoiceCloudSessionPolicy(1, 900, nullptr); },
+                                  false},
+                      LiveRefusal{"continuationWithoutPolicy", [](auto& r) { r.continuationOf = operationID; }, false},
+                      LiveRefusal{"contextNeedsContract3",
+                                  [](auto& r) {
+                                      r.contextNoteID = operationID;
+                                      r.toolContract = 2;
+                                  },
+                                  false},
+                      LiveRefusal{"historyWithoutPolicy", [](auto& r) { r.talkHistory = true; }, false},
+                      LiveRefusal{"resume129",
+                                  [](auto& r) {
+                                      r.sessionPolicy = VoiceCloudSessionPolicy(1800);
+                                      r.continuationOf = operationID;
+                                      r.resumeHistory = std::vector<VoiceCloudTalkHistory::ResumeTurn>(129);
+                                  },
+                                  false},
+                      LiveRefusal{"offerNotSdp", [](auto& r) { r.sdp = u"x=0"_s; }, true},
+                      LiveRefusal{"language", [](auto& r) { r.language = u"de"_s; }, true},
+                      LiveRefusal{"instructions4001", [](auto& r) { r.instructions = QString(4001, u'a'); }, true}),
     caseName);
 
 TEST_F(RealtimeClient, TranscriptionClientSecretIsClosedOnceThenUnavailable) {
@@ -194,8 +208,12 @@ TEST_F(RealtimeClient, CloseRoundsReportedSecondsAndRefusesBadArguments) {
     }
     fake.clearRequests();
     for (const auto& [seconds, provider, reason] : std::vector<std::tuple<double, std::optional<double>, QString>>{
-             {std::numeric_limits<double>::infinity(), std::nullopt, u"r"_s}, {std::nan(""), std::nullopt, u"r"_s},
-             {1, 86400.5, u"r"_s}, {1, -1.0, u"r"_s}, {1, std::nullopt, u"Reason"_s}, {1, std::nullopt, u"a"_s + QString(64, u'b')}})
+             {std::numeric_limits<double>::infinity(), std::nullopt, u"r"_s},
+             {std::nan(""), std::nullopt, u"r"_s},
+             {1, 86400.5, u"r"_s},
+             {1, -1.0, u"r"_s},
+             {1, std::nullopt, u"Reason"_s},
+             {1, std::nullopt, u"a"_s + QString(64, u'b')}})
         EXPECT_EQ(failureOf(client().close(id, seconds, provider, reason)).kind().kind, VoiceCloudFailure::Case::invalidRequest);
     EXPECT_EQ(voiceRequests(), 0u);
     EXPECT_THROW(runTask(client().close(u"NOT-A-UUID"_s, 1, std::nullopt, u"r"_s)), CloudVoiceError);
@@ -205,10 +223,14 @@ TEST_F(RealtimeClient, RenewalBoundsAndToolCallRefusals) {
     const QString id = QString::fromLatin1(FakeRealtimeRoutes::sessionID);
     EXPECT_EQ(failureOf(client().renew(id, 0)).kind().kind, VoiceCloudFailure::Case::invalidRequest);
     EXPECT_EQ(failureOf(client().renew(id, 86401)).kind().kind, VoiceCloudFailure::Case::invalidRequest);
-    for (const auto& [call, name, arguments] : std::vector<std::tuple<QString, QString, QString>>{
-             {u"a b"_s, u"read_note"_s, u"{}"_s}, {QString(201, u'c'), u"read_note"_s, u"{}"_s}, {u"c"_s, u"1read"_s, u"{}"_s},
-             {u"c"_s, u"Read"_s, u"{}"_s}, {u"c"_s, u"read_note"_s, QString(131073, u'x')}})
-        EXPECT_EQ(failureOf(client().toolCall(id, call, name, arguments)).message(), u"The agent asked for a tool this app does not relay."_s);
+    for (const auto& [call, name, arguments] :
+         std::vector<std::tuple<QString, QString, QString>>{{u"a b"_s, u"read_note"_s, u"{}"_s},
+                                                            {QString(201, u'c'), u"read_note"_s, u"{}"_s},
+                                                            {u"c"_s, u"1read"_s, u"{}"_s},
+                                                            {u"c"_s, u"Read"_s, u"{}"_s},
+                                                            {u"c"_s, u"read_note"_s, QString(131073, u'x')}})
+        EXPECT_EQ(failureOf(client().toolCall(id, call, name, arguments)).message(),
+                  u"The agent asked for a tool this app does not relay."_s);
     EXPECT_EQ(voiceRequests(), 0u);
     EXPECT_EQ(runTask(client().renew(id, 86400)).balance, 38);
     EXPECT_EQ(runTask(client().toolCall(id, u"call_1"_s, u"read_note"_s, u"{}"_s)).callId, u"call_1"_s);

@@ -22,7 +22,8 @@ using K = VoiceCloudFailure::Kind;
 QJsonValue json(const std::string& text) { return record::parse(QByteArray::fromStdString(text)); }
 
 VoiceCloudSession session(const std::string& state, const std::string& extra = {}) {
-    return VoiceCloudSession::fromJson(json(FakeRealtimeRoutes::sessionJson(FakeRealtimeRoutes::sessionID, "live", state, extra)));
+    return VoiceCloudSession::fromJson(
+        json(FakeRealtimeRoutes::sessionJson(FakeRealtimeRoutes::sessionID, "live", state, extra)));
 }
 
 TEST(SessionRecords, StatesSettlementAndDates) {
@@ -43,7 +44,8 @@ TEST(SessionRecords, StatesSettlementAndDates) {
 }
 
 TEST(SessionRecords, HoldChecksDateAndCountsAndReceiptsDropABadHold) {
-    EXPECT_NO_THROW(VoiceCloudSessionHold::fromJson(json(R"({"endsAt":"2026-01-01T10:00:00Z","holdCredits":0,"billedCreditsIfClosedNow":0})")));
+    EXPECT_NO_THROW(VoiceCloudSessionHold::fromJson(
+        json(R"({"endsAt":"2026-01-01T10:00:00Z","holdCredits":0,"billedCreditsIfClosedNow":0})")));
     for (const char* bad : {R"({"endsAt":"2026-01-01T10:00:00Z","holdCredits":-1,"billedCreditsIfClosedNow":0})",
                             R"({"endsAt":"soon","holdCredits":0,"billedCreditsIfClosedNow":0})"}) {
         try {
@@ -53,18 +55,21 @@ TEST(SessionRecords, HoldChecksDateAndCountsAndReceiptsDropABadHold) {
             EXPECT_EQ(e.description(), u"The session's live hold is not a date and two counts."_s);
         }
     }
-    const auto receipt = VoiceCloudToolReceipt::fromJson(
-        json(R"({"callId":"c","name":"n","state":"applied","output":"{}","replayed":false,"session":{"endsAt":"x","holdCredits":0,"billedCreditsIfClosedNow":0}})"));
+    const auto receipt = VoiceCloudToolReceipt::fromJson(json(
+        R"({"callId":"c","name":"n","state":"applied","output":"{}","replayed":false,"session":{"endsAt":"x","holdCredits":0,"billedCreditsIfClosedNow":0}})"));
     EXPECT_FALSE(receipt.session);
-    EXPECT_THROW(VoiceCloudToolReceipt::fromJson(json(R"({"callId":"c","name":"n","state":"applied","output":"{}"})")), DecodingError);
+    EXPECT_THROW(VoiceCloudToolReceipt::fromJson(json(R"({"callId":"c","name":"n","state":"applied","output":"{}"})")),
+                 DecodingError);
 }
 
 TEST(SessionRecords, TranscriptionConnectionAndBrokering) {
     auto connection = [](const std::string& text) { return VoiceCloudTranscriptionConnection::fromJson(json(text)); };
     EXPECT_EQ(connection(R"({"transport":"webrtc"})").allowedClientEventTypes(), TranscriptionClientEvent::allowed());
-    EXPECT_EQ(connection(R"({"transport":"webrtc","clientEvents":{}})").allowedClientEventTypes(), TranscriptionClientEvent::allowed());
-    EXPECT_EQ(connection(R"({"transport":"webrtc","clientEvents":{"commit":"input_audio_buffer.commit"}})").allowedClientEventTypes(),
-              QSet<QString>{u"input_audio_buffer.commit"_s});
+    EXPECT_EQ(connection(R"({"transport":"webrtc","clientEvents":{}})").allowedClientEventTypes(),
+              TranscriptionClientEvent::allowed());
+    EXPECT_EQ(
+        connection(R"({"transport":"webrtc","clientEvents":{"commit":"input_audio_buffer.commit"}})").allowedClientEventTypes(),
+        QSet<QString>{u"input_audio_buffer.commit"_s});
     VoiceCloudTranscriptionOpening opening{session("open"), std::nullopt, std::nullopt, std::nullopt, false};
     opening.session.transport.reset();
     EXPECT_TRUE(opening.isBrokered());
@@ -96,17 +101,20 @@ using AK = VoiceCloudAvailability::Kind;
 INSTANTIATE_TEST_SUITE_P(
     Reasons, AvailabilityRefusals,
     ::testing::Values(
-        RefusalCase{"openDespiteReason", R"({"transcription":true,"live":true,"reasons":{"transcription":"insufficient_credits"}})",
-                    AK::transcription, std::nullopt},
+        RefusalCase{"openDespiteReason",
+                    R"({"transcription":true,"live":true,"reasons":{"transcription":"insufficient_credits"}})", AK::transcription,
+                    std::nullopt},
         RefusalCase{"noReason", R"({"transcription":true,"live":false})", AK::live,
                     VoiceCloudFailure(K::unavailable(), 200, std::nullopt, cannotOpen)},
         RefusalCase{"otherKindsReasonOnly", R"({"transcription":false,"live":false,"reasons":{"transcription":"x"}})", AK::live,
                     VoiceCloudFailure(K::unavailable(), 200, std::nullopt, cannotOpen)},
-        RefusalCase{"credits",
-                    R"({"transcription":false,"live":false,"balance":3,"creditsPerMinute":{"live":10,"transcription":2},"reasons":{"live":"insufficient_credits"}})",
-                    AK::live, VoiceCloudFailure(K::insufficientCredits(3, 10), 402, u"insufficient_credits"_s)},
-        RefusalCase{"creditsWithoutPrice", R"({"transcription":false,"live":false,"balance":3,"reasons":{"live":"insufficient_credits"}})",
-                    AK::live, VoiceCloudFailure(K::insufficientCredits(3), 402, u"insufficient_credits"_s)},
+        RefusalCase{
+            "credits",
+            R"({"transcription":false,"live":false,"balance":3,"creditsPerMinute":{"live":10,"transcription":2},"reasons":{"live":"insufficient_credits"}})",
+            AK::live, VoiceCloudFailure(K::insufficientCredits(3, 10), 402, u"insufficient_credits"_s)},
+        RefusalCase{"creditsWithoutPrice",
+                    R"({"transcription":false,"live":false,"balance":3,"reasons":{"live":"insufficient_credits"}})", AK::live,
+                    VoiceCloudFailure(K::insufficientCredits(3), 402, u"insufficient_credits"_s)},
         RefusalCase{"dailyLimit", R"({"transcription":true,"live":false,"reasons":{"live":"voice_cloud_daily_limit"}})", AK::live,
                     VoiceCloudFailure(K::dailyLimit(), 429, u"voice_cloud_daily_limit"_s)},
         RefusalCase{"limit", R"({"transcription":false,"live":true,"reasons":{"transcription":"voice_cloud_limit"},"limits":{}})",
@@ -116,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 TEST(TalkPolicy, ValidityAndCapability) {
-    const std::string base = R"({"version":1,"logicalOperationId":"11111111-2222-4333-8444-555555555555","startedAt":"2025-03-01T10:00:00Z","transportSafetySeconds":1,"renewalWindowSeconds":3600)";
+    const std::string base =
+        R"({"version":1,"logicalOperationId":"11111111-2222-4333-8444-555555555555","startedAt":"2025-03-01T10:00:00Z","transportSafetySeconds":1,"renewalWindowSeconds":3600)";
     auto valid = [&](const std::string& more) { return VoiceCloudTalkPolicy::fromJson(json(base + more + "}")).isValid(); };
     EXPECT_FALSE(valid(R"(,"autoStopSeconds":0,"stopsAt":"2025-03-01T10:00:00Z")"));
     EXPECT_FALSE(valid(R"(,"autoStopSeconds":3600)"));
@@ -126,7 +135,8 @@ TEST(TalkPolicy, ValidityAndCapability) {
     EXPECT_TRUE(valid(R"(,"autoStopSeconds":0,"continuationOf":null)"));
     EXPECT_FALSE(valid(R"(,"autoStopSeconds":900,"stopsAt":"2025-03-01T09:00:00Z")"));
     EXPECT_THROW(VoiceCloudSessionPolicy(900), VoiceCloudFailure);
-    const std::string capability = R"({"version":1,"enabled":true,"defaultAutoStopSeconds":1800,"renewalWindowSeconds":300,"transportSafetySeconds":1700,"dailyLimitApplies":false,"autoStopChoices":)";
+    const std::string capability =
+        R"({"version":1,"enabled":true,"defaultAutoStopSeconds":1800,"renewalWindowSeconds":300,"transportSafetySeconds":1700,"dailyLimitApplies":false,"autoStopChoices":)";
     EXPECT_TRUE(VoiceCloudTalkCapability::fromJson(json(capability + "[0,7200,3600,1800,1800]}")).isSupported());
     EXPECT_FALSE(VoiceCloudTalkCapability::fromJson(json(capability + "[1800,3600,7200]}")).isSupported());
 }
@@ -149,7 +159,8 @@ TEST_P(RealtimeIdentifiers, FollowTheOneUuidRule) {
         navigable = false;
     }
     EXPECT_EQ(navigable, c.uuid) << "navigation to a note";
-    const std::string policy = R"({"version":1,"logicalOperationId":")" + c.text.toStdString()
+    const std::string policy =
+        R"({"version":1,"logicalOperationId":")" + c.text.toStdString()
         + R"(","startedAt":"2025-03-01T10:00:00Z","transportSafetySeconds":1,"renewalWindowSeconds":3600,"autoStopSeconds":0})";
     EXPECT_EQ(VoiceCloudTalkPolicy::fromJson(json(policy)).isValid(), c.uuid) << "talk policy";
     bool paged = true;
@@ -161,14 +172,13 @@ TEST_P(RealtimeIdentifiers, FollowTheOneUuidRule) {
     EXPECT_EQ(paged, c.uuid) << "history page";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, RealtimeIdentifiers,
-    ::testing::Values(IdentifierCase{{"lowerCase"}, u"6f9619ff-8b86-d011-b42d-00c04fc964ff"_s, true},
-                      IdentifierCase{{"upperCase"}, u"6F9619FF-8B86-D011-B42D-00C04FC964FF"_s, true},
-                      IdentifierCase{{"nil"}, u"00000000-0000-0000-0000-000000000000"_s, true},
-                      IdentifierCase{{"braces"}, u"{6f9619ff-8b86-d011-b42d-00c04fc964ff}"_s, false},
-                      IdentifierCase{{"noHyphens"}, u"6f9619ff8b86d011b42d00c04fc964ff"_s, false}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Texts, RealtimeIdentifiers,
+                         ::testing::Values(IdentifierCase{{"lowerCase"}, u"6f9619ff-8b86-d011-b42d-00c04fc964ff"_s, true},
+                                           IdentifierCase{{"upperCase"}, u"6F9619FF-8B86-D011-B42D-00C04FC964FF"_s, true},
+                                           IdentifierCase{{"nil"}, u"00000000-0000-0000-0000-000000000000"_s, true},
+                                           IdentifierCase{{"braces"}, u"{6f9619ff-8b86-d011-b42d-00c04fc964ff}"_s, false},
+                                           IdentifierCase{{"noHyphens"}, u"6f9619ff8b86d011b42d00c04fc964ff"_s, false}),
+                         caseName);
 
 VoiceCloudToolReceipt receipt(const QString& name, const QString& state, const QString& output) {
     return VoiceCloudToolReceipt{u"c"_s, name, state, output, false, std::nullopt};
@@ -176,14 +186,17 @@ VoiceCloudToolReceipt receipt(const QString& name, const QString& state, const Q
 
 TEST(ToolReceipts, ReadersPickFactsFromTheOutput) {
     const QString uuid = u"0f1e2d3c-4b5a-4978-8a6b-5c4d3e2f1a0b"_s;
-    const auto notes = receipt(u"create_note"_s, u"applied"_s,
-                               uR"({"created":{"id":")"_s + uuid + uR"(","title":"  word\n"},"trashed":{"id":")"_s + uuid.toUpper() + u"\"}}"_s)
-                           .notes();
+    const auto notes =
+        receipt(u"create_note"_s, u"applied"_s,
+                uR"({"created":{"id":")"_s + uuid + uR"(","title":"  word\n"},"trashed":{"id":")"_s + uuid.toUpper() + u"\"}}"_s)
+            .notes();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], (VoiceCloudToolReceipt::NoteReference{uuid, u"word"_s, std::nullopt, true}));
-    const auto longTitle = receipt(u"x"_s, u"applied"_s, uR"({"updated":{"id":")"_s + uuid + uR"(","title":")"_s + QString(250, u'a') + u"\"}}"_s);
+    const auto longTitle =
+        receipt(u"x"_s, u"applied"_s, uR"({"updated":{"id":")"_s + uuid + uR"(","title":")"_s + QString(250, u'a') + u"\"}}"_s);
     EXPECT_EQ(longTitle.notes()[0].title.size(), 200);
-    EXPECT_EQ(receipt(u"x"_s, u"applied"_s, uR"({"created":{"id":")"_s + uuid + uR"(","title":"   "}})"_s).notes()[0].title, u"Untitled"_s);
+    EXPECT_EQ(receipt(u"x"_s, u"applied"_s, uR"({"created":{"id":")"_s + uuid + uR"(","title":"   "}})"_s).notes()[0].title,
+              u"Untitled"_s);
     const auto broken = receipt(u"x"_s, u"applied"_s, u"[1]"_s);
     EXPECT_TRUE(broken.notes().empty());
     EXPECT_FALSE(broken.reportedError());
@@ -196,11 +209,14 @@ TEST(ToolReceipts, ReadersPickFactsFromTheOutput) {
     const auto pending = receipt(u"x"_s, u"pending"_s, uR"({"unchanged":{"title":" t "}})"_s);
     EXPECT_FALSE(pending.unchanged());
     EXPECT_EQ(pending.unchangedTitle(), u"t"_s);
-    EXPECT_FALSE(receipt(u"navigate_app"_s, u"applied"_s, uR"({"state":"done","navigation":{"destination":"notes"}})"_s).navigation());
-    EXPECT_EQ(receipt(u"navigate_app"_s, u"applied"_s, uR"({"state":"requested","navigation":{"destination":"notes"}})"_s).navigation(),
-              VoiceCloudNavigation(VoiceCloudNavigation::Destination::notes));
-    EXPECT_TRUE(receipt(u"inspect_talk_history"_s, u"applied"_s, uR"({"permitted":true,"clientExecution":"inspect_talk_history"})"_s)
-                    .permitsNativeHistory());
+    EXPECT_FALSE(
+        receipt(u"navigate_app"_s, u"applied"_s, uR"({"state":"done","navigation":{"destination":"notes"}})"_s).navigation());
+    EXPECT_EQ(
+        receipt(u"navigate_app"_s, u"applied"_s, uR"({"state":"requested","navigation":{"destination":"notes"}})"_s).navigation(),
+        VoiceCloudNavigation(VoiceCloudNavigation::Destination::notes));
+    EXPECT_TRUE(
+        receipt(u"inspect_talk_history"_s, u"applied"_s, uR"({"permitted":true,"clientExecution":"inspect_talk_history"})"_s)
+            .permitsNativeHistory());
     EXPECT_FALSE(receipt(u"inspect_talk_history"_s, u"applied"_s, uR"({"permitted":true})"_s).permitsNativeHistory());
 }
 
@@ -260,12 +276,14 @@ TEST(TalkHistory, PagesSplitTurnsByScalarsWithinTheBudget) {
 
 TEST(TalkHistory, PageRefusals) {
     const std::vector<Turn> turns{{1, Role::user, u"hello"_s}, {2, Role::assistant, u"hi"_s}};
-    for (const QString& args : {uR"({"startTurn":1,"startOffset":0,"maxCharacters":1001})"_s, uR"({"startTurn":1,"startOffset":0,"limit":5})"_s,
-                               uR"({"startTurn":0,"startOffset":0})"_s, uR"({"startTurn":1,"startOffset":-1})"_s,
-                               uR"({"startTurn":7,"startOffset":3})"_s, uR"({"startTurn":1,"startOffset":6})"_s, u"[1]"_s})
+    for (const QString& args :
+         {uR"({"startTurn":1,"startOffset":0,"maxCharacters":1001})"_s, uR"({"startTurn":1,"startOffset":0,"limit":5})"_s,
+          uR"({"startTurn":0,"startOffset":0})"_s, uR"({"startTurn":1,"startOffset":-1})"_s,
+          uR"({"startTurn":7,"startOffset":3})"_s, uR"({"startTurn":1,"startOffset":6})"_s, u"[1]"_s})
         EXPECT_THROW(VoiceCloudTalkHistory::page(args, operation, turns), VoiceCloudFailure) << args.toStdString();
     EXPECT_THROW(VoiceCloudTalkHistory::page(uR"({"startTurn":1})"_s, operation, turns), DecodingError);
-    EXPECT_THROW(VoiceCloudTalkHistory::page(uR"({"startTurn":1,"startOffset":0})"_s, operation, {{1, Role::user, u"a"_s}, {1, Role::user, u"b"_s}}),
+    EXPECT_THROW(VoiceCloudTalkHistory::page(uR"({"startTurn":1,"startOffset":0})"_s, operation,
+                                             {{1, Role::user, u"a"_s}, {1, Role::user, u"b"_s}}),
                  VoiceCloudFailure);
     const QJsonObject beyond = pageOf(uR"({"startTurn":7,"startOffset":0})"_s, turns);
     EXPECT_TRUE(beyond[u"next"_s].isNull());
@@ -279,7 +297,8 @@ TEST(TalkHistory, ResumeKeepsTheLastTurnsWithTheNotice) {
     ASSERT_EQ(plain.size(), 128u);
     EXPECT_TRUE(plain[0].text.contains(u"from 74 are included"_s));
     EXPECT_EQ(plain[1].text, u"74"_s);
-    const auto withContext = VoiceCloudTalkHistory::resume(many, std::nullopt, VoiceCloudTalkHistory::ChangeContext::unavailable());
+    const auto withContext =
+        VoiceCloudTalkHistory::resume(many, std::nullopt, VoiceCloudTalkHistory::ChangeContext::unavailable());
     ASSERT_EQ(withContext.size(), 128u);
     EXPECT_TRUE(withContext[0].text.contains(u"from 75 are included"_s));
     EXPECT_TRUE(withContext.back().text.startsWith(VoiceCloudTalkHistory::changeGuidance + u'\n'));

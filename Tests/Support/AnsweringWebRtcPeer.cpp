@@ -144,10 +144,11 @@ void onGathering(GstElement* webrtc, GParamSpec*, gpointer data) {
 
 AnsweringWebRtcPeer::AnsweringWebRtcPeer() : m_state(std::make_shared<State>()) {
     gst_init(nullptr, nullptr);
-    const std::string description = std::string("webrtcbin name=answer bundle-policy=max-bundle "
-                                                "audiotestsrc is-live=true wave=sine freq=660 volume=0.5 ! audioconvert ! audioresample ! opusenc "
-                                                "! rtpopuspay pt=111 ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111 ! answer. "
-                                                "rtpopusdepay name=playout ! opusdec ! ")
+    const std::string description =
+        std::string("webrtcbin name=answer bundle-policy=max-bundle "
+                    "audiotestsrc is-live=true wave=sine freq=660 volume=0.5 ! audioconvert ! audioresample ! opusenc "
+                    "! rtpopuspay pt=111 ! application/x-rtp,media=audio,encoding-name=OPUS,payload=111 ! answer. "
+                    "rtpopusdepay name=playout ! opusdec ! ")
         + measuredCaps + " name=heard";
     GError* error = nullptr;
     m_state->pipeline = gst_parse_launch(description.c_str(), &error);
@@ -269,7 +270,9 @@ std::vector<std::string> AnsweringWebRtcPeer::received() const {
     return m_state->messages;
 }
 
-double AnsweringWebRtcPeer::receivedFrequency(std::chrono::milliseconds window) const { return m_state->window.frequency(window); }
+double AnsweringWebRtcPeer::receivedFrequency(std::chrono::milliseconds window) const {
+    return m_state->window.frequency(window);
+}
 double AnsweringWebRtcPeer::receivedLevel(std::chrono::milliseconds window) const { return m_state->window.level(window); }
 
 struct PulseAudioProbe::State {
@@ -282,7 +285,7 @@ std::shared_ptr<PulseAudioProbe> PulseAudioProbe::playTone(const std::string& si
     auto probe = std::shared_ptr<PulseAudioProbe>(new PulseAudioProbe);
     probe->m_state = std::make_shared<State>();
     const std::string description = "audiotestsrc is-live=true wave=sine volume=0.5 freq=" + std::to_string(hertz)
-        + " ! audioconvert ! audioresample ! pulsesink device=" + sink;
+                                    + " ! audioconvert ! audioresample ! pulsesink device=" + sink;
     probe->m_state->pipeline = gst_parse_launch(description.c_str(), nullptr);
     gst_element_set_state(probe->m_state->pipeline, GST_STATE_PLAYING);
     return probe;

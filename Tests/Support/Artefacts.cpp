@@ -30,8 +30,7 @@ const std::array<ArtefactAppearance, 4>& artefactAppearances() {
 QString artefactPath(const QString& area, const QString& view, const ArtefactAppearance& appearance) {
     const QString folder = binaryPath(QStringLiteral("artefacts/") + area);
     QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + view + QLatin1Char('-') + QString::fromLatin1(appearance.name)
-           + QStringLiteral(".png");
+    return folder + QLatin1Char('/') + view + QLatin1Char('-') + QString::fromLatin1(appearance.name) + QStringLiteral(".png");
 }
 
 bool saveArtefact(const QImage& image, const QString& area, const QString& view, const ArtefactAppearance& appearance) {

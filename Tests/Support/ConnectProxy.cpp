@@ -96,8 +96,7 @@ void ConnectProxy::relay(int client) {
     }
     static const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
     const std::string early = head.substr(end + 4);
-    bool open = sendAll(client, established.data(), established.size(), wake)
-                && sendAll(host, early.data(), early.size(), wake);
+    bool open = sendAll(client, established.data(), established.size(), wake) && sendAll(host, early.data(), early.size(), wake);
     while (open) {
         pollfd waits[3] = {{client, POLLIN, 0}, {host, POLLIN, 0}, {wake, POLLIN, 0}};
         if (::poll(waits, 3, -1) < 0) continue;
@@ -108,8 +107,7 @@ void ConnectProxy::relay(int client) {
                 // The host is done: the client gets its end of stream after
                 // every byte, and the tunnel closes once the client has gone.
                 ::shutdown(client, SHUT_WR);
-                while (ready(client, POLLIN, wake) && ::recv(client, buffer, sizeof buffer, 0) > 0) {
-                }
+                while (ready(client, POLLIN, wake) && ::recv(client, buffer, sizeof buffer, 0) > 0) {}
                 break;
             }
             open = sendAll(client, buffer, static_cast<std::size_t>(n), wake);

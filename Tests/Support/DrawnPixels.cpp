@@ -33,9 +33,8 @@ void collectTexts(QQuickItem* item, const QImage& image, QRectF clip, double opa
         const bool readable = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
         // The glyphs' box, not the item's: a text stretched over a row
         // would otherwise take the row's other parts as its own.
-        const QRectF content = item->mapRectToScene(
-            {0, 0, std::min(item->width(), item->property("contentWidth").toReal() + 2),
-             std::min(item->height(), item->property("contentHeight").toReal() + 2)});
+        const QRectF content = item->mapRectToScene({0, 0, std::min(item->width(), item->property("contentWidth").toReal() + 2),
+                                                     std::min(item->height(), item->property("contentHeight").toReal() + 2)});
         const QRectF shown = (scene & clip) & content;
         const qreal ratio = image.devicePixelRatio();
         const QRect box = QRect(QPoint(int(shown.left() * ratio), int(shown.top() * ratio)),
@@ -47,9 +46,7 @@ void collectTexts(QQuickItem* item, const QImage& image, QRectF clip, double opa
 }
 
 double luminance(const QColor& colour) {
-    auto channel = [](double value) {
-        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
+    auto channel = [](double value) { return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
     return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
 }
 
@@ -83,9 +80,8 @@ QRect inkBounds(const QImage& image, const QRect& box, const QColor& background,
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x) {
             const QColor pixel = QColor::fromRgb(image.pixel(x, y));
-            if (std::abs(pixel.red() - background.red()) > tolerance ||
-                std::abs(pixel.green() - background.green()) > tolerance ||
-                std::abs(pixel.blue() - background.blue()) > tolerance)
+            if (std::abs(pixel.red() - background.red()) > tolerance || std::abs(pixel.green() - background.green()) > tolerance
+                || std::abs(pixel.blue() - background.blue()) > tolerance)
                 bounds |= QRect(x, y, 1, 1);
         }
     return bounds;
@@ -118,10 +114,9 @@ int expectReadableTexts(QQuickWindow* window, const QImage& image, const std::st
     collectTexts(window->contentItem(), image, QRectF(QPointF(0, 0), QSizeF(window->size())), 1.0, texts);
     for (const DrawnText& text : texts) {
         const DrawnContrast drawn = drawnContrast(image, text.box);
-        EXPECT_GE(drawn.ratio, 4.5) << where << ": \"" << text.item->property("text").toString().left(60).toStdString()
-                                    << "\" (" << text.item->objectName().toStdString() << ") "
-                                    << drawn.ink.name().toStdString() << " on " << drawn.background.name().toStdString()
-                                    << " at " << text.box.x() << "," << text.box.y();
+        EXPECT_GE(drawn.ratio, 4.5) << where << ": \"" << text.item->property("text").toString().left(60).toStdString() << "\" ("
+                                    << text.item->objectName().toStdString() << ") " << drawn.ink.name().toStdString() << " on "
+                                    << drawn.background.name().toStdString() << " at " << text.box.x() << "," << text.box.y();
     }
     return int(texts.size());
 }

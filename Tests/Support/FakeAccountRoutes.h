@@ -13,9 +13,9 @@
 namespace vellora::test::account {
 
 inline std::string sessionJson(const std::string& token = "session-token") {
-    return R"({"token":")" + token +
-           R"(","expiresAt":"2027-01-01T00:00:00Z","user":{"id":"u1","email":"ada@example.com","tenantId":"t1"},)"
-           R"("tenant":{"id":"t1","name":"Ada","plan":"free"}})";
+    return R"({"token":")" + token
+           + R"(","expiresAt":"2027-01-01T00:00:00Z","user":{"id":"u1","email":"ada@example.com","tenantId":"t1"},)"
+             R"("tenant":{"id":"t1","name":"Ada","plan":"free"}})";
 }
 
 // What the fake remembers of the handshake, so a test's browser can answer
@@ -43,9 +43,8 @@ inline QJsonObject bodyOf(const FakeService::Request& request) {
 inline void installSignInRoutes(FakeService& service, HandshakeRecord& record, const std::string& capabilities,
                                 const std::string& loginPage, const std::string& bundle = "com.dunmere.vellora.dev",
                                 const std::string& approvedCode = "one-time-code") {
-    service.on("GET", "/api/v1/auth/capabilities", [capabilities](const FakeService::Request&) {
-        return FakeService::Response::json(200, capabilities);
-    });
+    service.on("GET", "/api/v1/auth/capabilities",
+               [capabilities](const FakeService::Request&) { return FakeService::Response::json(200, capabilities); });
     service.on("POST", "/api/v1/auth/native/start", [&record, loginPage](const FakeService::Request& request) {
         const QJsonObject body = bodyOf(request);
         {
@@ -57,8 +56,8 @@ inline void installSignInRoutes(FakeService& service, HandshakeRecord& record, c
     });
     service.on("POST", "/api/v1/auth/native/approve", [&record, bundle, approvedCode](const FakeService::Request&) {
         const std::string state = record.currentState();
-        return FakeService::Response::json(
-            200, R"({"callbackUrl":")" + bundle + ":/auth/callback?state=" + state + "&code=" + approvedCode + R"("})");
+        return FakeService::Response::json(200, R"({"callbackUrl":")" + bundle + ":/auth/callback?state=" + state
+                                                    + "&code=" + approvedCode + R"("})");
     });
     service.on("POST", "/api/v1/auth/native/exchange", [&record](const FakeService::Request& request) {
         const QJsonObject body = bodyOf(request);
@@ -70,9 +69,8 @@ inline void installSignInRoutes(FakeService& service, HandshakeRecord& record, c
     service.on("POST", "/api/v1/auth/login", [](const FakeService::Request&) {
         return FakeService::Response::json(200, R"({"requestId":"code-req","devCode":"123456"})");
     });
-    service.on("POST", "/api/v1/auth/verify", [](const FakeService::Request&) {
-        return FakeService::Response::json(200, R"({"token":"browser-token"})");
-    });
+    service.on("POST", "/api/v1/auth/verify",
+               [](const FakeService::Request&) { return FakeService::Response::json(200, R"({"token":"browser-token"})"); });
     service.on("POST", "/api/v1/auth/logout", [](const FakeService::Request&) { return FakeService::Response::json(200, "{}"); });
 }
 

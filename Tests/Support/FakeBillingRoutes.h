@@ -18,15 +18,16 @@
 namespace vellora::test::billing {
 
 inline std::string packJson(const std::string& id, long long credits, long long cents) {
-    return R"({"id":")" + id + R"(","credits":)" + std::to_string(credits) + R"(,"amountCents":)" + std::to_string(cents) +
-           R"(,"currency":"usd"})";
+    return R"({"id":")" + id + R"(","credits":)" + std::to_string(credits) + R"(,"amountCents":)" + std::to_string(cents)
+           + R"(,"currency":"usd"})";
 }
 
 // Two packs and a custom range of 1,000 to 10,000 credits in steps of 500 at one cent.
 inline std::string catalogueJson(const std::string& extra = "") {
-    return R"({"packs":[)" + packJson("pack_small", 1000, 1000) + "," + packJson("pack_large", 5000, 4500) +
-           R"(],"custom":{"minCredits":1000,"maxCredits":10000,"stepCredits":500,"amountCentsPerCredit":1,"currency":"usd"},)"
-           R"("requiresPro":false)" + extra + "}";
+    return R"({"packs":[)" + packJson("pack_small", 1000, 1000) + "," + packJson("pack_large", 5000, 4500)
+           + R"(],"custom":{"minCredits":1000,"maxCredits":10000,"stepCredits":500,"amountCentsPerCredit":1,"currency":"usd"},)"
+             R"("requiresPro":false)"
+           + extra + "}";
 }
 
 class FakeCreditRoutes {
@@ -74,8 +75,8 @@ public:
             }
             const std::string& id = found->second.checkoutID;
             response.status = 200;
-            response.body = R"({"id":")" + id + R"(","url":"https://checkout.pay.vellora.app/c/pay/)" + id +
-                            R"(","status":"open"})";
+            response.body =
+                R"({"id":")" + id + R"(","url":"https://checkout.pay.vellora.app/c/pay/)" + id + R"(","status":"open"})";
             return response;
         });
         service.on("GET", "/api/v1/billing/checkout/cs_[A-Za-z0-9_]+", [state](const FakeService::Request& request) {
@@ -93,8 +94,8 @@ public:
             const std::string replyID = state->statusID.value_or(id);
             const std::string kind = state->statusKind.value_or("credit_pack");
             const long long replyCredits = state->statusCredits.value_or(credits);
-            return FakeService::Response::json(200, R"({"id":")" + replyID + R"(","status":")" + status + R"(","kind":")" + kind +
-                                                        R"(","credits":)" + std::to_string(replyCredits) + "}");
+            return FakeService::Response::json(200, R"({"id":")" + replyID + R"(","status":")" + status + R"(","kind":")" + kind
+                                                        + R"(","credits":)" + std::to_string(replyCredits) + "}");
         });
     }
 

@@ -37,9 +37,7 @@ inline FakeService::Response creditPacksUnavailable(const std::optional<std::str
     return refusal(403, "credit_packs_unavailable", "Credit packs are not sold here.", reason);
 }
 
-inline FakeService::Response conflict(const std::string& code, const std::string& message) {
-    return refusal(409, code, message);
-}
+inline FakeService::Response conflict(const std::string& code, const std::string& message) { return refusal(409, code, message); }
 
 inline FakeService::Response tooManyRequests() { return refusal(429, "rate_limited", "Slow down."); }
 

@@ -40,7 +40,8 @@ public:
     QJsonObject addNote(const QString& title, const QString& body = QString(), const QStringList& labels = {},
                         bool deleted = false, const QString& id = QString()) {
         std::lock_guard lock(m_state->mutex);
-        QJsonObject input{{QStringLiteral("title"), title}, {QStringLiteral("bodyMarkdown"), body},
+        QJsonObject input{{QStringLiteral("title"), title},
+                          {QStringLiteral("bodyMarkdown"), body},
                           {QStringLiteral("labels"), QJsonArray::fromStringList(labels)}};
         QJsonObject note = m_state->create(input);
         if (!id.isEmpty()) {
@@ -77,8 +78,10 @@ public:
     bool trashStored(const QString& id, bool trashed) {
         const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
         return changeStored(id, trashed ? QStringLiteral("deleted") : QStringLiteral("restored"), [&](QJsonObject& note) {
-            if (trashed) note.insert(QStringLiteral("deletedAt"), stamp);
-            else note.remove(QStringLiteral("deletedAt"));
+            if (trashed)
+                note.insert(QStringLiteral("deletedAt"), stamp);
+            else
+                note.remove(QStringLiteral("deletedAt"));
         });
     }
 
@@ -124,7 +127,7 @@ private:
         std::string token;
         std::vector<QJsonObject> notes;
         std::vector<QJsonObject> changes;
-        std::map<std::string, Response> replies;  // by idempotency key
+        std::map<std::string, Response> replies; // by idempotency key
         int nextNote = 1;
         int nextChange = 1;
         int nextExport = 1;
@@ -143,8 +146,10 @@ private:
 
         void store(const QJsonObject& note) {
             auto it = find(note.value(QStringLiteral("id")).toString());
-            if (it == notes.end()) notes.push_back(note);
-            else *it = note;
+            if (it == notes.end())
+                notes.push_back(note);
+            else
+                *it = note;
         }
 
         void record(const QString& action, const QJsonObject& note) {
@@ -166,8 +171,10 @@ private:
                 if (!value.isUndefined()) note.insert(QLatin1String(key), value);
             }
             const QJsonValue folder = input.value(QStringLiteral("folder"));
-            if (folder.isNull()) note.remove(QStringLiteral("folder"));
-            else if (!folder.isUndefined()) note.insert(QStringLiteral("folder"), folder);
+            if (folder.isNull())
+                note.remove(QStringLiteral("folder"));
+            else if (!folder.isUndefined())
+                note.insert(QStringLiteral("folder"), folder);
             note.insert(QStringLiteral("contentHash"), hash(note.value(QStringLiteral("bodyMarkdown")).toString()));
         }
 

@@ -27,7 +27,7 @@ struct FakeRealtimeRoutes::State {
     int acceptedCloses = 0;
     std::vector<std::string> liveClientEvents{"session.close"};
     std::set<std::string> openOperations;
-    std::map<std::string, bool> holds;  // by path suffix
+    std::map<std::string, bool> holds; // by path suffix
     std::map<std::string, int> heldRequests;
     bool ending = false;
     std::condition_variable holdLifted;
@@ -52,10 +52,14 @@ std::string field(const std::string& body, const std::string& key) {
 std::string quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\', out += c;
-        else if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else out += c;
+        if (c == '"' || c == '\\')
+            out += '\\', out += c;
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
     }
     return out + "\"";
 }
@@ -73,15 +77,16 @@ std::string unescape(const std::string& text) {
     return out;
 }
 
-const char* policy = R"({"version":1,"logicalOperationId":"11111111-2222-4333-8444-555555555555","startedAt":"2026-01-01T10:00:00Z","autoStopSeconds":1800,"stopsAt":"2026-01-01T10:30:00Z","transportSafetySeconds":1700,"renewalWindowSeconds":300})";
+const char* policy =
+    R"({"version":1,"logicalOperationId":"11111111-2222-4333-8444-555555555555","startedAt":"2026-01-01T10:00:00Z","autoStopSeconds":1800,"stopsAt":"2026-01-01T10:30:00Z","transportSafetySeconds":1700,"renewalWindowSeconds":300})";
 
 } // namespace
 
 std::string FakeRealtimeRoutes::sessionJson(const std::string& id, const std::string& kind, const std::string& state,
                                             const std::string& extra) {
     return R"({"id":")" + id + R"(","kind":")" + kind + R"(","model":"voice-1","transport":"webrtc","state":")" + state
-        + R"(","mintedAt":"2026-01-01T10:00:00Z","expiresAt":"2026-01-01T10:30:00.250Z","reservedSeconds":1800,"reservedCredits":30,"creditsPerMinute":1)"
-        + extra + "}";
+           + R"(","mintedAt":"2026-01-01T10:00:00Z","expiresAt":"2026-01-01T10:30:00.250Z","reservedSeconds":1800,"reservedCredits":30,"creditsPerMinute":1)"
+           + extra + "}";
 }
 
 FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) : m_state(std::make_shared<State>()) {
@@ -158,10 +163,13 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
                 for (const std::string& type : state->liveClientEvents) allowed += (allowed.empty() ? "\"" : ",\"") + type + "\"";
             }
             const std::string sdp = answer(offer);
-            const std::string extra = kind == "live" ? std::string(R"(,"talkPolicy":)") + sessionPolicy + R"(,"holdVersion":1)" : "";
+            const std::string extra =
+                kind == "live" ? std::string(R"(,"talkPolicy":)") + sessionPolicy + R"(,"holdVersion":1)" : "";
             std::string body = R"({"session":)" + sessionJson(opened, kind, "open", extra) + R"(,"sdp":)" + quoted(sdp);
             if (kind == "live")
-                body += R"(,"connection":{"transport":"webrtc","dataChannel":"oai-events","allowedClientEvents":[)" + allowed + R"(],"serverEvents":[],"toolCall":{"envelope":"e","item":"i","itemType":"t","relay":"r","submit":"s","continue":"c"}},"tools":["navigate_app"])";
+                body +=
+                    R"(,"connection":{"transport":"webrtc","dataChannel":"oai-events","allowedClientEvents":[)" + allowed
+                    + R"(],"serverEvents":[],"toolCall":{"envelope":"e","item":"i","itemType":"t","relay":"r","submit":"s","continue":"c"}},"tools":["navigate_app"])";
             else if (clientSecret)
                 body += R"(,"connection":{"transport":"client_secret"})";
             body += std::string(R"(,"balance":39,"replayed":)") + (replayed ? "true" : "false") + "}";
@@ -172,8 +180,8 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
     service.on("POST", base + "transcription-session", guarded(opening("transcription")));
     service.on("POST", base + "session/[^/]+/renew", guarded([id](const FakeService::Request&) {
                    const std::string extra = std::string(R"(,"talkPolicy":)") + policy + R"(,"holdVersion":2)";
-                   return FakeService::Response::json(
-                       200, R"({"session":)" + sessionJson(id, "live", "open", extra) + R"(,"renewed":true,"balance":38})");
+                   return FakeService::Response::json(200, R"({"session":)" + sessionJson(id, "live", "open", extra)
+                                                               + R"(,"renewed":true,"balance":38})");
                }));
     auto close = [state](bool byOperation) {
         return [state, byOperation](const FakeService::Request& request) {
@@ -197,12 +205,13 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
     service.on("POST", base + "session/[^/]+/close", guarded(close(false)));
     service.on("POST", base + "operation/[^/]+/close", guarded(close(true)));
     service.on("POST", base + "tool-call", guarded([](const FakeService::Request& request) {
-                   return FakeService::Response::json(
-                       200, R"({"callId":")" + field(request.body, "callId") + R"(","name":")" + field(request.body, "name")
-                                + R"(","state":"applied","output":"{}","replayed":false})");
+                   return FakeService::Response::json(200, R"({"callId":")" + field(request.body, "callId") + R"(","name":")"
+                                                               + field(request.body, "name")
+                                                               + R"(","state":"applied","output":"{}","replayed":false})");
                }));
     service.on("GET", base + "session/[^/]+/tool-calls", guarded([id](const FakeService::Request&) {
-                   return FakeService::Response::json(200, R"({"session":)" + sessionJson(id, "live", "open") + R"(,"toolCalls":[]})");
+                   return FakeService::Response::json(200,
+                                                      R"({"session":)" + sessionJson(id, "live", "open") + R"(,"toolCalls":[]})");
                }));
     service.on("GET", base + "session/[^/]+", guarded([state](const FakeService::Request& request) {
                    int poll = 0, settle = 0;

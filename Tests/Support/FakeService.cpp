@@ -18,9 +18,9 @@ namespace vellora::test {
 
 std::string FakeService::Request::header(const std::string& name) const {
     for (const auto& [key, value] : headers) {
-        if (key.size() == name.size()
-            && std::equal(key.begin(), key.end(), name.begin(),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
+        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
             return value;
     }
     return {};
@@ -205,9 +205,7 @@ void FakeService::stop() {
     if (m_impl->thread.joinable()) m_impl->thread.join();
 }
 
-QUrl FakeService::baseUrl() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_impl->port));
-}
+QUrl FakeService::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_impl->port)); }
 
 int FakeService::port() const { return m_impl->port; }
 

@@ -21,13 +21,13 @@ class FakeService {
 public:
     struct Request {
         std::string method;
-        std::string target;        // the request target as sent: path and query, not decoded
-        std::string path;          // without the query, percent-decoded
-        std::string query;         // raw query string, without "?"
-        std::multimap<std::string, std::string> params;   // decoded query parameters
-        std::multimap<std::string, std::string> headers;  // names as sent
+        std::string target;                              // the request target as sent: path and query, not decoded
+        std::string path;                                // without the query, percent-decoded
+        std::string query;                               // raw query string, without "?"
+        std::multimap<std::string, std::string> params;  // decoded query parameters
+        std::multimap<std::string, std::string> headers; // names as sent
         std::string body;
-        std::string header(const std::string& name) const;  // first value, case-insensitive name; "" when absent
+        std::string header(const std::string& name) const; // first value, case-insensitive name; "" when absent
     };
 
     struct Response {
@@ -35,11 +35,11 @@ public:
         std::string body;
         std::string contentType = "application/json";
         std::multimap<std::string, std::string> headers;
-        std::chrono::milliseconds delay{0};  // wait before answering (cut short when the service stops)
-        bool truncate = false;               // declare the full length, send half, close
-        std::size_t oversizeBytes = 0;       // when > 0, send this many bytes of padding as the body
-        std::string redirectTo{};            // when set, answer 302 with this Location
-        bool chunked = false;                // send the body in chunks, without Content-Length
+        std::chrono::milliseconds delay{0}; // wait before answering (cut short when the service stops)
+        bool truncate = false;              // declare the full length, send half, close
+        std::size_t oversizeBytes = 0;      // when > 0, send this many bytes of padding as the body
+        std::string redirectTo{};           // when set, answer 302 with this Location
+        bool chunked = false;               // send the body in chunks, without Content-Length
 
         static Response json(int status, std::string body);
     };

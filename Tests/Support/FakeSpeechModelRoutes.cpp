@@ -3,8 +3,7 @@
 namespace vellora::test {
 
 ModelHostTunnel::ModelHostTunnel(const FakeService& backend)
-    : HostTunnel(backend,
-                 {QStringLiteral("huggingface.co"), QStringLiteral("*.huggingface.co"), QStringLiteral("*.hf.co")},
+    : HostTunnel(backend, {QStringLiteral("huggingface.co"), QStringLiteral("*.huggingface.co"), QStringLiteral("*.hf.co")},
                  Options{.renameRangeHeaders = true}) {}
 
 std::string requestedRange(const FakeService::Request& request) { return request.header("X-Requested-Range"); }
@@ -25,9 +24,8 @@ void serveSpeechModel(FakeService& service, const std::string& path, std::shared
             return response;
         }
         response.status = 206;
-        response.headers.emplace("Content-Range", "bytes " + std::to_string(start) + "-" +
-                                                      std::to_string(bytes->size() - 1) + "/" +
-                                                      std::to_string(bytes->size()));
+        response.headers.emplace("Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(bytes->size() - 1) + "/"
+                                                      + std::to_string(bytes->size()));
         response.body = bytes->substr(start);
         return response;
     });

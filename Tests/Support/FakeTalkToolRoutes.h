@@ -45,15 +45,14 @@ public:
         std::string callId;
         std::string name;
         std::string arguments;
-        std::string state;  // "applied", "failed"
+        std::string state; // "applied", "failed"
         std::vector<std::string> noteIDs;
         bool created = false;
         std::optional<std::string> undoneBy;
-        std::function<void()> revert;  // none: nothing to undo
+        std::function<void()> revert; // none: nothing to undo
     };
 
-    FakeTalkToolRoutes(FakeService& service, FakeNotesRoutes& notes, std::string token)
-        : m_state(std::make_shared<State>()) {
+    FakeTalkToolRoutes(FakeService& service, FakeNotesRoutes& notes, std::string token) : m_state(std::make_shared<State>()) {
         m_state->token = std::move(token);
         m_state->notes = &notes;
         install(service);
@@ -120,7 +119,7 @@ private:
         FakeNotesRoutes* notes = nullptr;
         std::deque<Failure> failures;
         std::map<std::string, Call> calls;
-        std::map<std::string, std::string> receipts;  // the first answer of each call id
+        std::map<std::string, std::string> receipts; // the first answer of each call id
         std::vector<std::string> order;
         std::optional<std::string> hold;
         std::optional<std::string> listingPolicy = FakeRealtimeRoutes::talkPolicyJson();
@@ -134,9 +133,7 @@ private:
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text));
         return document.isObject() ? document.object() : QJsonObject();
     }
-    static std::string compact(const QJsonObject& o) {
-        return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
-    }
+    static std::string compact(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(); }
     static QJsonObject reference(const QJsonObject& note) {
         return QJsonObject{{QStringLiteral("id"), note.value(QStringLiteral("id"))},
                            {QStringLiteral("title"), note.value(QStringLiteral("title"))},
@@ -144,7 +141,7 @@ private:
     }
     static QJsonObject errorOutput(const char* code, const char* message) {
         return QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), QLatin1String(code)},
-                                                                  {QStringLiteral("message"), QLatin1String(message)}}}};
+                                                                 {QStringLiteral("message"), QLatin1String(message)}}}};
     }
 
     // Carries the call out on the library; returns its output and fills `call`.
@@ -198,8 +195,7 @@ private:
             return QJsonObject{{QStringLiteral("undone"), QString::fromStdString(target)}};
         }
         if (call.name == "navigate_app")
-            return QJsonObject{{QStringLiteral("state"), QStringLiteral("requested")},
-                               {QStringLiteral("navigation"), arguments}};
+            return QJsonObject{{QStringLiteral("state"), QStringLiteral("requested")}, {QStringLiteral("navigation"), arguments}};
         if (call.name == "inspect_talk_history")
             return QJsonObject{{QStringLiteral("clientExecution"), QStringLiteral("inspect_talk_history")},
                                {QStringLiteral("permitted"), true}};
@@ -264,10 +260,10 @@ private:
             QJsonArray notes;
             for (const auto& note : call.noteIDs) {
                 const auto stored = state.notes->note(QString::fromStdString(note));
-                notes.append(QJsonObject{{QStringLiteral("noteId"), QString::fromStdString(note)},
-                                         {QStringLiteral("created"), call.created},
-                                         {QStringLiteral("revision"),
-                                          stored ? stored->value(QStringLiteral("revision")).toInteger() : 0}});
+                notes.append(QJsonObject{
+                    {QStringLiteral("noteId"), QString::fromStdString(note)},
+                    {QStringLiteral("created"), call.created},
+                    {QStringLiteral("revision"), stored ? stored->value(QStringLiteral("revision")).toInteger() : 0}});
             }
             QJsonObject row{{QStringLiteral("callId"), QString::fromStdString(call.callId)},
                             {QStringLiteral("sessionId"), QString::fromStdString(sessionID)},
@@ -280,8 +276,8 @@ private:
             rows.append(row);
         }
         const std::string extra = state.listingPolicy ? R"(,"talkPolicy":)" + *state.listingPolicy : "";
-        return R"({"session":)" + FakeRealtimeRoutes::sessionJson(sessionID, "live", "open", extra)
-            + R"(,"toolCalls":)" + QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString() + "}";
+        return R"({"session":)" + FakeRealtimeRoutes::sessionJson(sessionID, "live", "open", extra) + R"(,"toolCalls":)"
+               + QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString() + "}";
     }
 
     void install(FakeService& service) {

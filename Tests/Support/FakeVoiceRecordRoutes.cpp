@@ -17,15 +17,13 @@ namespace {
 
 using Response = FakeService::Response;
 
-std::string json(const QJsonObject& object) {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
-}
+std::string json(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString(); }
 
 Response answer(int status, const QJsonObject& object) { return Response::json(status, json(object)); }
 
 Response refusal(int status, const char* code) {
     return answer(status, QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), QLatin1String(code)},
-                                                                             {QStringLiteral("message"), QLatin1String(code)}}}});
+                                                                            {QStringLiteral("message"), QLatin1String(code)}}}});
 }
 
 QString nowText(qint64 secondsAhead = 0) {
@@ -246,13 +244,14 @@ struct FakeVoiceRecordRoutes::State {
         const QByteArray digest = QByteArray::fromHex(source->manifest.value(QStringLiteral("sha256")).toString().toLatin1());
         Authorization authorization;
         authorization.method = "PUT";
-        authorization.url = "https://" + bucketHost + path +
-                            "?X-Amz-Algorithm=AWS4-HMAC-SHA256"
-                            "&X-Amz-Credential=AKIAFAKE%2F20260101%2Feu-west-1%2Fs3%2Faws4_request"
-                            "&X-Amz-Date=20260101T000000Z&X-Amz-Expires=300"
-                            "&X-Amz-SignedHeaders=content-length%3Bcontent-type%3Bhost%3Bif-none-match%3B"
-                            "x-amz-checksum-sha256%3Bx-amz-expected-bucket-owner%3Bx-amz-server-side-encryption"
-                            "&X-Amz-Signature=" + sha256Hex(path);
+        authorization.url = "https://" + bucketHost + path
+                            + "?X-Amz-Algorithm=AWS4-HMAC-SHA256"
+                              "&X-Amz-Credential=AKIAFAKE%2F20260101%2Feu-west-1%2Fs3%2Faws4_request"
+                              "&X-Amz-Date=20260101T000000Z&X-Amz-Expires=300"
+                              "&X-Amz-SignedHeaders=content-length%3Bcontent-type%3Bhost%3Bif-none-match%3B"
+                              "x-amz-checksum-sha256%3Bx-amz-expected-bucket-owner%3Bx-amz-server-side-encryption"
+                              "&X-Amz-Signature="
+                            + sha256Hex(path);
         authorization.headers = {
             {"content-length", std::to_string(source->manifest.value(QStringLiteral("byteLength")).toInteger())},
             {"content-type", "audio/wav"},
@@ -267,11 +266,12 @@ struct FakeVoiceRecordRoutes::State {
         QJsonObject headers;
         for (const auto& [name, value] : authorization.headers)
             headers.insert(QString::fromStdString(name), QString::fromStdString(value));
-        return answer(200, QJsonObject{{QStringLiteral("upload"),
-                                        QJsonObject{{QStringLiteral("method"), QString::fromStdString(authorization.method)},
-                                                    {QStringLiteral("url"), QString::fromStdString(authorization.url)},
-                                                    {QStringLiteral("headers"), headers},
-                                                    {QStringLiteral("expiresAt"), QString::fromStdString(authorization.expiresAt)}}}});
+        return answer(200,
+                      QJsonObject{{QStringLiteral("upload"),
+                                   QJsonObject{{QStringLiteral("method"), QString::fromStdString(authorization.method)},
+                                               {QStringLiteral("url"), QString::fromStdString(authorization.url)},
+                                               {QStringLiteral("headers"), headers},
+                                               {QStringLiteral("expiresAt"), QString::fromStdString(authorization.expiresAt)}}}});
     }
 
     Response put(const FakeService::Request& request) {

@@ -8,9 +8,7 @@
 
 namespace vellora::test {
 
-QmlLoader::QmlLoader() : m_engine(std::make_unique<QQmlEngine>()) {
-    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-}
+QmlLoader::QmlLoader() : m_engine(std::make_unique<QQmlEngine>()) { m_engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }
 
 QmlLoader::~QmlLoader() {
     m_objects.clear();

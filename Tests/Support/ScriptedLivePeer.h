@@ -104,7 +104,7 @@ public:
 private:
     static QCoro::Task<> neverEnds() {
         QTimer timer;
-        co_await qCoro(&timer, &QTimer::timeout);  // never started
+        co_await qCoro(&timer, &QTimer::timeout); // never started
     }
 
     EventHandler m_onEvent;

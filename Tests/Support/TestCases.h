@@ -17,10 +17,8 @@ struct NamedCase {
 };
 
 template <typename Case>
-    requires std::derived_from<Case, NamedCase>
-void PrintTo(const Case& row, std::ostream* out) {
-    *out << row.name;
-}
+requires std::derived_from<Case, NamedCase>
+void PrintTo(const Case& row, std::ostream* out) { *out << row.name; }
 
 // The name generator of INSTANTIATE_TEST_SUITE_P for rows with a `name`.
 inline constexpr auto caseName = [](const auto& info) { return std::string(info.param.name); };
@@ -42,10 +40,6 @@ QString errorOf(F&& body) {
 
 QT_BEGIN_NAMESPACE
 // Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
-    *out << '"' << bytes.toStdString() << '"';
-}
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& bytes, std::ostream* out) { *out << '"' << bytes.toStdString() << '"'; }
 QT_END_NAMESPACE

@@ -10,9 +10,7 @@
 
 namespace vellora::test {
 
-bool allResourcesRequired() {
-    return qEnvironmentVariable("VELLORA_REQUIRE_ALL") == QLatin1String("1");
-}
+bool allResourcesRequired() { return qEnvironmentVariable("VELLORA_REQUIRE_ALL") == QLatin1String("1"); }
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     QDeadlineTimer deadline(timeout);
@@ -29,9 +27,7 @@ void runEventsFor(std::chrono::milliseconds span) {
     waitUntil([] { return false; }, span);
 }
 
-void expectNothingFor(std::chrono::milliseconds span) {
-    runEventsFor(span);
-}
+void expectNothingFor(std::chrono::milliseconds span) { runEventsFor(span); }
 
 quint32 trialSeed() {
     bool given = false;

@@ -18,12 +18,12 @@
 // Where every resource is required (VELLORA_REQUIRE_ALL=1, as `make test`
 // runs the suite) the test fails instead, so that nothing is left out
 // unseen. Use it in place of GTEST_SKIP, in a test body or SetUp().
-#define VELLORA_SKIP_MISSING(reason)                                                                     \
-    do {                                                                                                 \
-        if (::vellora::test::allResourcesRequired())                                                     \
-            GTEST_FAIL() << "missing where every resource is required: " << (reason);                    \
-        else                                                                                             \
-            GTEST_SKIP() << (reason);                                                                    \
+#define VELLORA_SKIP_MISSING(reason)                                                                                             \
+    do {                                                                                                                         \
+        if (::vellora::test::allResourcesRequired())                                                                             \
+            GTEST_FAIL() << "missing where every resource is required: " << (reason);                                            \
+        else                                                                                                                     \
+            GTEST_SKIP() << (reason);                                                                                            \
     } while (false)
 
 namespace vellora::test {
@@ -33,8 +33,7 @@ bool allResourcesRequired();
 
 // Runs the event loop until `condition` holds or `timeout` passes; returns
 // whether it held.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(5));
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 // Runs the event loop for `span`, whatever happens meanwhile: for a test
 // that lets time pass (a sound to play out, a device to settle).

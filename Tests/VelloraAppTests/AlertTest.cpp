@@ -43,7 +43,9 @@ struct AlertFixture {
     std::shared_ptr<CountingAlerts> fallback = std::make_shared<CountingAlerts>();
     QmlAlertPresenter alerts{fallback};
 
-    AlertFixture() { alerts.attach(qmlEngine(window), [this]() -> QWindow* { return window; }); }
+    AlertFixture() {
+        alerts.attach(qmlEngine(window), [this]() -> QWindow* { return window; });
+    }
 
     // Runs the alert; `act` sees it on screen and answers it.
     int runWhileShown(const ModalAlert& alert, std::function<void(QQuickWindow*)> act) {
@@ -87,8 +89,7 @@ TEST(Alert, IsModalOverTheAskingWindowAndStaysAboveIt) {
     EXPECT_EQ(parent, f.window);
     EXPECT_EQ(modality, Qt::WindowModal);
     EXPECT_TRUE(onTop);
-    EXPECT_EQ(texts, (QStringList{recordingAlert.message, recordingAlert.informativeText, "Return to recording",
-                                  "Quit Anyway"}));
+    EXPECT_EQ(texts, (QStringList{recordingAlert.message, recordingAlert.informativeText, "Return to recording", "Quit Anyway"}));
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(alertWindow(), nullptr) << "the alert is gone";
     EXPECT_EQ(f.fallback->runs, 0);

@@ -15,8 +15,7 @@ namespace vellora::test {
 // The development configuration on a loopback base nothing listens on:
 // nothing at launch sends a request.
 inline ServiceConfiguration developmentConfiguration() {
-    return ServiceConfiguration(QStringLiteral("http://127.0.0.1:9/api/v1/"),
-                                ServiceConfiguration::developmentBundleID, true);
+    return ServiceConfiguration(QStringLiteral("http://127.0.0.1:9/api/v1/"), ServiceConfiguration::developmentBundleID, true);
 }
 
 // An application delegate on scripted panels, in the test's private

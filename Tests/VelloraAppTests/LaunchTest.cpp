@@ -119,7 +119,9 @@ void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 class SavedFrame : public ::testing::TestWithParam<FrameCase> {};
 
 QVariantMap frame(int width, int height) {
-    return {{QStringLiteral("x"), 10}, {QStringLiteral("y"), 20}, {QStringLiteral("width"), width},
+    return {{QStringLiteral("x"), 10},
+            {QStringLiteral("y"), 20},
+            {QStringLiteral("width"), width},
             {QStringLiteral("height"), height}};
 }
 
@@ -266,7 +268,9 @@ TEST(Launch, TerminationStepsRunOnce) {
     auto delegate = app.launch();
     delegate->applicationWillTerminate();
     delegate->applicationWillTerminate();
-    EXPECT_EQ(log.sink->texts(DiagnosticCategory::app, DiagnosticLevel::notice).filter(QStringLiteral("Terminating normally")).size(), 1);
+    EXPECT_EQ(
+        log.sink->texts(DiagnosticCategory::app, DiagnosticLevel::notice).filter(QStringLiteral("Terminating normally")).size(),
+        1);
 }
 
 TEST(DiagnosticsExport, ProposesATimeStampedNameInUtc) {

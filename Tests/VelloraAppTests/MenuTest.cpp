@@ -90,10 +90,8 @@ TEST(MainMenu, WithoutHelpItemsOneSeparatorStandsBeforeTheWebsite) {
 }
 
 TEST(GoMenu, ListsThePagesInOrder) {
-    const std::vector<GoMenu::Item> expected{{"New Session", "capture", "1"},
-                                             {"Notes", "notes", "2"},
-                                             {"Sessions", "sessions", "3"},
-                                             {"Trash", "trash", "4"}};
+    const std::vector<GoMenu::Item> expected{
+        {"New Session", "capture", "1"}, {"Notes", "notes", "2"}, {"Sessions", "sessions", "3"}, {"Trash", "trash", "4"}};
     EXPECT_EQ(GoMenu::items(), expected);
     EXPECT_EQ(AppMenu::sections(), expected);
 }
@@ -108,7 +106,7 @@ struct ValidationCase {
     bool busy;
     QString signInTitle;
     bool signInEnabled;
-    bool guardPasses;  // Settings… and the Go items act
+    bool guardPasses; // Settings… and the Go items act
 };
 
 void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
@@ -161,14 +159,13 @@ TEST_P(MenuValidation, FollowsTheModel) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, MenuValidation,
-    ::testing::Values(
-        ValidationCase{"localLibrary", true, false, false, false, false, "Sign In…", true, true},
-        ValidationCase{"localLibraryWithAStoredSession", true, true, false, false, false, "Sign In…", true, true},
-        ValidationCase{"cloudWithoutSession", false, false, false, false, false, "Sign In…", false, false},
-        ValidationCase{"cloudSignedIn", false, true, false, false, false, "Sign Out", true, true},
-        ValidationCase{"deletionInFlight", false, true, true, false, false, "Sign Out", false, false},
-        ValidationCase{"switchingLibrary", true, false, false, true, false, "Sign In…", false, false},
-        ValidationCase{"busyDisablesOnlySignIn", false, true, false, false, true, "Sign Out", false, true}),
+    ::testing::Values(ValidationCase{"localLibrary", true, false, false, false, false, "Sign In…", true, true},
+                      ValidationCase{"localLibraryWithAStoredSession", true, true, false, false, false, "Sign In…", true, true},
+                      ValidationCase{"cloudWithoutSession", false, false, false, false, false, "Sign In…", false, false},
+                      ValidationCase{"cloudSignedIn", false, true, false, false, false, "Sign Out", true, true},
+                      ValidationCase{"deletionInFlight", false, true, true, false, false, "Sign Out", false, false},
+                      ValidationCase{"switchingLibrary", true, false, false, true, false, "Sign In…", false, false},
+                      ValidationCase{"busyDisablesOnlySignIn", false, true, false, false, true, "Sign Out", false, true}),
     [](const ::testing::TestParamInfo<ValidationCase>& info) { return std::string(info.param.name); });
 
 // The bar's items follow the model while the menus stay closed: a flag of
@@ -273,14 +270,14 @@ TEST_P(GoShortcuts, OpenTheirPageAndClearTheSelection) {
     EXPECT_EQ(model.sessionDetailID(), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, GoShortcuts,
-    ::testing::Values(ShortcutCase{"ctrl1", Qt::Key_1, Qt::ControlModifier, "capture"},
-                      ShortcutCase{"ctrl2", Qt::Key_2, Qt::ControlModifier, "notes"},
-                      ShortcutCase{"ctrl3", Qt::Key_3, Qt::ControlModifier, "sessions"},
-                      ShortcutCase{"ctrl4", Qt::Key_4, Qt::ControlModifier, "trash"},
-                      ShortcutCase{"ctrlShiftN", Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier, "capture"}),
-    [](const ::testing::TestParamInfo<ShortcutCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, GoShortcuts,
+                         ::testing::Values(ShortcutCase{"ctrl1", Qt::Key_1, Qt::ControlModifier, "capture"},
+                                           ShortcutCase{"ctrl2", Qt::Key_2, Qt::ControlModifier, "notes"},
+                                           ShortcutCase{"ctrl3", Qt::Key_3, Qt::ControlModifier, "sessions"},
+                                           ShortcutCase{"ctrl4", Qt::Key_4, Qt::ControlModifier, "trash"},
+                                           ShortcutCase{"ctrlShiftN", Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier,
+                                                        "capture"}),
+                         [](const ::testing::TestParamInfo<ShortcutCase>& info) { return std::string(info.param.name); });
 
 struct FindCase {
     const char* name;
@@ -304,15 +301,14 @@ TEST_P(Find, GoesToASearchableListUnlessOneIsShown) {
     EXPECT_EQ(model.selection(), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, Find,
-    ::testing::Values(FindCase{"noteSelected", "notes", QString("local-a"), "notes"},
-                      FindCase{"trashSelected", "trash", QString("local-a"), "notes"},
-                      FindCase{"trashList", "trash", std::nullopt, "trash"},
-                      FindCase{"labelList", "label:Work", std::nullopt, "label:Work"},
-                      FindCase{"settings", "settings", std::nullopt, "notes"},
-                      FindCase{"capture", "capture", std::nullopt, "notes"}),
-    [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, Find,
+                         ::testing::Values(FindCase{"noteSelected", "notes", QString("local-a"), "notes"},
+                                           FindCase{"trashSelected", "trash", QString("local-a"), "notes"},
+                                           FindCase{"trashList", "trash", std::nullopt, "trash"},
+                                           FindCase{"labelList", "label:Work", std::nullopt, "label:Work"},
+                                           FindCase{"settings", "settings", std::nullopt, "notes"},
+                                           FindCase{"capture", "capture", std::nullopt, "notes"}),
+                         [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
 
 // Ctrl+F from the keyboard: in a note the editor's own find bar opens and
 // the note stays; Ctrl+G and Shift+Ctrl+G step through its matches; in the
@@ -530,7 +526,8 @@ TEST(MainMenu, ExportDiagnosticsClosesTheHelpMenuBeforeTheSavePanel) {
     // The open menu lays its items out in the next frames.
     test::runEventsFor(std::chrono::milliseconds(150));
     QQuickItem* entry = nullptr;
-    for (QQuickItem* candidate : qobject_cast<QQuickItem*>(window->property("menuBar").value<QObject*>())->findChildren<QQuickItem*>())
+    for (QQuickItem* candidate :
+         qobject_cast<QQuickItem*>(window->property("menuBar").value<QObject*>())->findChildren<QQuickItem*>())
         if (candidate->property("text").toString() == QStringLiteral("Export Diagnostics…")) entry = candidate;
     ASSERT_NE(entry, nullptr);
     pointAndClick(window, entry);
@@ -601,8 +598,8 @@ double drawnContrast(const QImage& image, const QRect& box) {
     std::map<QRgb, int> counts;
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
-    const QRgb fill = std::max_element(counts.begin(), counts.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    const QRgb fill =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
     auto luminance = [](QRgb c) {
         auto channel = [](int v) {
             const double s = v / 255.0;

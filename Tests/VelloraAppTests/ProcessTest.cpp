@@ -176,10 +176,9 @@ TEST(Program, DocksItsIconInARealTray) {
     QProcess tray;
     tray.setProcessEnvironment(env);
     tray.start(trayer, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-                        QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"),
-                        QStringLiteral("64"), QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--tint"),
-                        QStringLiteral("0x404040"), QStringLiteral("--transparent"), QStringLiteral("true"),
-                        QStringLiteral("--alpha"), QStringLiteral("0")});
+                        QStringLiteral("--widthtype"), QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("64"),
+                        QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--tint"), QStringLiteral("0x404040"),
+                        QStringLiteral("--transparent"), QStringLiteral("true"), QStringLiteral("--alpha"), QStringLiteral("0")});
     ASSERT_TRUE(tray.waitForStarted(10000));
     QTest::qWait(800);
 

@@ -14,7 +14,6 @@ namespace {
 // The ways a user ends the application or closes its window.
 enum class Ending { menuQuit, shortcutQuit, trayQuit, closeWindow, sessionEnd };
 
-
 struct QuitCase {
     const char* name;
     Ending ending;
@@ -28,10 +27,8 @@ struct QuitCase {
 
 void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 
-const QString quitText = QStringLiteral(
-    "Drafts are held in this window. Keep it open to save or copy them before quit.");
-const QString closeText = QStringLiteral(
-    "Drafts are held in this window. Keep it open to save or copy them before close.");
+const QString quitText = QStringLiteral("Drafts are held in this window. Keep it open to save or copy them before quit.");
+const QString closeText = QStringLiteral("Drafts are held in this window. Keep it open to save or copy them before close.");
 
 void addUnsavedDraft(NotesModel& model) {
     NoteDraft draft;
@@ -91,8 +88,10 @@ TEST_P(QuitAndClose, GoThroughTheQuitConfirmation) {
     QStringList shown;
     for (const ModalAlert& alert : app.alerts->shown) shown.append(alert.informativeText);
     EXPECT_EQ(shown, c.alerts);
-    if (c.ending == Ending::sessionEnd) EXPECT_EQ(sessionMayEnd, c.exits);
-    else EXPECT_EQ(app.exits, c.exits ? std::vector<int>{0} : std::vector<int>{});
+    if (c.ending == Ending::sessionEnd)
+        EXPECT_EQ(sessionMayEnd, c.exits);
+    else
+        EXPECT_EQ(app.exits, c.exits ? std::vector<int>{0} : std::vector<int>{});
     EXPECT_EQ(delegate->window()->isVisible(), c.windowVisible);
     EXPECT_EQ(delegate->terminated(), c.exits && c.ending != Ending::sessionEnd);
     for (const ModalAlert& alert : app.alerts->shown) {

@@ -31,13 +31,12 @@ inline QByteArray bytesOf(const QString& path) {
 // what it holds, so that two listings are equal only when nothing changed.
 inline QStringList snapshot(const QString& root) {
     QStringList all;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString entry = it.next();
         const QFileInfo info(entry);
-        all << entry + QLatin1Char(' ') + info.symLinkTarget() + QLatin1Char(' ')
-                   + QString::number(int(info.permissions()), 8) + QLatin1Char(' ')
+        all << entry + QLatin1Char(' ') + info.symLinkTarget() + QLatin1Char(' ') + QString::number(int(info.permissions()), 8)
+                   + QLatin1Char(' ')
                    + QString::fromLatin1(QCryptographicHash::hash(bytesOf(entry), QCryptographicHash::Sha256).toHex());
     }
     all.sort();
@@ -59,7 +58,7 @@ struct SettingsLayout {
     // folder beside it that links may point into.
     void (*prepare)(const QString& config, const QString& elsewhere);
     Outcome outcome;
-    const char* alert;  // the alert's message
+    const char* alert; // the alert's message
     const char* logLine;
 };
 

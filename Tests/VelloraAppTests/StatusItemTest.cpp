@@ -61,15 +61,25 @@ const QStringList tail{"-", "Open Vellora|on", "Settings…|on", "-", "Quit Vell
 
 INSTANTIATE_TEST_SUITE_P(
     States, StatusItemLook,
-    ::testing::Values(
-        PresentationCase{"idle", {}, false, "", "Vellora", QStringList{"Start Recording|on"} + tail},
-        PresentationCase{"capturing", {Running::recording, "00:42", true}, true, " 00:42", "Vellora · Recording 00:42",
-                         QStringList{"Recording · 00:42|off", "Stop Recording and Save Note|on"} + tail},
-        PresentationCase{"transcribing", {Running::recording, "01:05", false}, true, " 01:05",
-                         "Vellora · Recording 01:05",
-                         QStringList{"Recording · 01:05|off", "Stop Recording and Save Note|off"} + tail},
-        PresentationCase{"conversation", {Running::conversation, "12:00", false}, true, " 12:00", "Vellora · Talk 12:00",
-                         QStringList{"Talk in progress · 12:00|off", "Show Conversation|on"} + tail}),
+    ::testing::Values(PresentationCase{"idle", {}, false, "", "Vellora", QStringList{"Start Recording|on"} + tail},
+                      PresentationCase{"capturing",
+                                       {Running::recording, "00:42", true},
+                                       true,
+                                       " 00:42",
+                                       "Vellora · Recording 00:42",
+                                       QStringList{"Recording · 00:42|off", "Stop Recording and Save Note|on"} + tail},
+                      PresentationCase{"transcribing",
+                                       {Running::recording, "01:05", false},
+                                       true,
+                                       " 01:05",
+                                       "Vellora · Recording 01:05",
+                                       QStringList{"Recording · 01:05|off", "Stop Recording and Save Note|off"} + tail},
+                      PresentationCase{"conversation",
+                                       {Running::conversation, "12:00", false},
+                                       true,
+                                       " 12:00",
+                                       "Vellora · Talk 12:00",
+                                       QStringList{"Talk in progress · 12:00|off", "Show Conversation|on"} + tail}),
     [](const ::testing::TestParamInfo<PresentationCase>& info) { return std::string(info.param.name); });
 
 struct PreferenceCase {
@@ -259,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(Appearances, TrayMenuLook, ::testing::ValuesIn(artefact
 TEST(StatusItem, WithoutATrayThereIsNoItem) {
     TestApplication app;
     auto delegate = app.launch();
-    StatusItemController controller(*delegate->model(), [] { return false; }, [] {}, [] { return false; });
+    StatusItemController controller(
+        *delegate->model(), [] { return false; }, [] {}, [] { return false; });
     EXPECT_EQ(controller.item(), nullptr);
 }
 

@@ -21,7 +21,8 @@ AudioRouteSnapshot::Device device(const char* name, qint64 in, qint64 out, bool 
 
 TEST(AudioRouteSnapshot, summariesNameEveryField) {
     AudioRouteSnapshot::Device both = device("Headset", 1, 2, true, true);
-    EXPECT_EQ(both.summary(), QStringLiteral("\"Headset\" uid=Headset-id transport=0 in=1 out=2 rate=44100 default-input default-output"));
+    EXPECT_EQ(both.summary(),
+              QStringLiteral("\"Headset\" uid=Headset-id transport=0 in=1 out=2 rate=44100 default-input default-output"));
     const AudioRouteSnapshot::Device unknown;
     EXPECT_EQ(unknown.summary(), QStringLiteral("\"unknown\" uid=unknown transport=0 in=0 out=0 rate=0"));
 }
@@ -34,9 +35,12 @@ TEST(AudioRouteSnapshot, fourCharacterCodes) {
 }
 
 TEST(AudioRouteSnapshot, formatSummaries) {
-    EXPECT_EQ(diagnosticSummary(test::audioFormat(48'000, 1, QAudioFormat::Float)), QStringLiteral("48000Hz/1ch/f32/interleaved"));
-    EXPECT_EQ(diagnosticSummary(test::audioFormat(24'000, 2, QAudioFormat::Int16)), QStringLiteral("24000Hz/2ch/i16/interleaved"));
-    EXPECT_EQ(diagnosticSummary(test::audioFormat(8'000, 1, QAudioFormat::UInt8)), QStringLiteral("8000Hz/1ch/other/interleaved"));
+    EXPECT_EQ(diagnosticSummary(test::audioFormat(48'000, 1, QAudioFormat::Float)),
+              QStringLiteral("48000Hz/1ch/f32/interleaved"));
+    EXPECT_EQ(diagnosticSummary(test::audioFormat(24'000, 2, QAudioFormat::Int16)),
+              QStringLiteral("24000Hz/2ch/i16/interleaved"));
+    EXPECT_EQ(diagnosticSummary(test::audioFormat(8'000, 1, QAudioFormat::UInt8)),
+              QStringLiteral("8000Hz/1ch/other/interleaved"));
 }
 
 TEST(AudioRouteSnapshot, logListsInputsAndTheDefaultOutputOnly) {
@@ -46,9 +50,10 @@ TEST(AudioRouteSnapshot, logListsInputsAndTheDefaultOutputOnly) {
                              QStringLiteral("authorized"))
         .log(log, QStringLiteral("record start"));
     EXPECT_EQ(recorder.sink->texts(DiagnosticCategory::capture),
-              (QStringList{QStringLiteral("Audio route (record start): permission=authorized devices=3"),
-                           QStringLiteral("Audio device \"Mic\" uid=Mic-id transport=0 in=1 out=0 rate=44100 default-input"),
-                           QStringLiteral("Audio device \"Speaker\" uid=Speaker-id transport=0 in=0 out=2 rate=44100 default-output")}));
+              (QStringList{
+                  QStringLiteral("Audio route (record start): permission=authorized devices=3"),
+                  QStringLiteral("Audio device \"Mic\" uid=Mic-id transport=0 in=1 out=0 rate=44100 default-input"),
+                  QStringLiteral("Audio device \"Speaker\" uid=Speaker-id transport=0 in=0 out=2 rate=44100 default-output")}));
 }
 
 TEST(AudioRouteSnapshot, anEmptyRouteReportsTheMissingInput) {

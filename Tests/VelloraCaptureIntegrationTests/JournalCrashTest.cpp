@@ -115,8 +115,9 @@ TEST(JournalCrash, aJournalOpenInAnotherProcessKeepsRecoveryAndSecondJournalsOut
     const QUuid session = QUuid::createUuid();
     Writer writer(folder, session, {QStringLiteral("hold")});
     ASSERT_TRUE(writer.waitForLine("ready"));
-    expectSentence([&] { CaptureAudioJournal::acquireRecovery(folder); },
-                   QStringLiteral("This session is still recording or processing in another window. Finish it there before recovering it."));
+    expectSentence(
+        [&] { CaptureAudioJournal::acquireRecovery(folder); },
+        QStringLiteral("This session is still recording or processing in another window. Finish it there before recovering it."));
     expectSentence([&] { CaptureAudioJournal(folder, session, QStringLiteral("en")); },
                    QStringLiteral("This session already contains a recording. Recover it from Sessions."));
     writer.kill();

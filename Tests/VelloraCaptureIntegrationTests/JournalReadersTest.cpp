@@ -37,7 +37,9 @@ struct Recording {
         journal.finish();
     }
     QString file(const QString& name) const { return folder + QLatin1Char('/') + name; }
-    QJsonObject checkpoint() const { return QJsonDocument::fromJson(test::readAll(file(QStringLiteral("capture.json")))).object(); }
+    QJsonObject checkpoint() const {
+        return QJsonDocument::fromJson(test::readAll(file(QStringLiteral("capture.json")))).object();
+    }
     void rewrite(const QJsonObject& object) const {
         test::writeFile(file(QStringLiteral("capture.json")), QJsonDocument(object).toJson(QJsonDocument::Compact));
     }
@@ -70,7 +72,9 @@ TEST(JournalReaders, metadataOfFourKilobytesIsRefusedAndAMissingOneIsAFileError)
                    QStringLiteral("Recording metadata exceeds its expected size."));
 
     // One byte less passes, extra keys ignored.
-    padded.insert(QStringLiteral("padding"), QString(4'096 - 1 - (text.size() - padded.value(QStringLiteral("padding")).toString().size()), QLatin1Char('x')));
+    padded.insert(
+        QStringLiteral("padding"),
+        QString(4'096 - 1 - (text.size() - padded.value(QStringLiteral("padding")).toString().size()), QLatin1Char('x')));
     test::writeFile(r.file(QStringLiteral("capture.json")), QJsonDocument(padded).toJson(QJsonDocument::Compact));
     EXPECT_EQ(CaptureAudioJournal::readCheckpoint(r.folder, r.session, true).bytes, 1'000);
 
@@ -105,10 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
                          [](QJsonObject& o) {
                              o.insert(QStringLiteral("sessionID"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
                          }},
-        BrokenCheckpoint{"shortDigest",
-                         [](QJsonObject& o) { o.insert(QStringLiteral("sha256"), o.value(QStringLiteral("sha256")).toString().left(63)); }},
-        BrokenCheckpoint{"nonHexDigest", [](QJsonObject& o) { o.insert(QStringLiteral("sha256"), QString(64, QLatin1Char('g'))); }},
-        BrokenCheckpoint{"longLanguage", [](QJsonObject& o) { o.insert(QStringLiteral("language"), QString(129, QLatin1Char('e'))); }},
+        BrokenCheckpoint{
+            "shortDigest",
+            [](QJsonObject& o) { o.insert(QStringLiteral("sha256"), o.value(QStringLiteral("sha256")).toString().left(63)); }},
+        BrokenCheckpoint{"nonHexDigest",
+                         [](QJsonObject& o) { o.insert(QStringLiteral("sha256"), QString(64, QLatin1Char('g'))); }},
+        BrokenCheckpoint{"longLanguage",
+                         [](QJsonObject& o) { o.insert(QStringLiteral("language"), QString(129, QLatin1Char('e'))); }},
         BrokenCheckpoint{"multiByteLanguage",
                          [](QJsonObject& o) { o.insert(QStringLiteral("language"), QString(65, QChar(0x00e9))); }}),
     test::caseName);
@@ -116,11 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JournalReaders, tornOrMistypedMetadataIsADecodingError) {
     Recording r(2'000);
     const QByteArray text = test::readAll(r.file(QStringLiteral("capture.json")));
-    for (const QByteArray& broken : {text.first(text.size() / 2), QByteArrayLiteral("[]"),
-                                     QByteArray(text).replace("\"inputClosed\":true", "\"inputClosed\":1"),
-                                     QByteArray(text).replace("\"bytes\":2000", "\"bytes\":2000.5"),
-                                     QByteArray(text).replace(r.session.toString(QUuid::WithoutBraces).toUpper().toLatin1(),
-                                                              "not-a-session-identifier")}) {
+    for (const QByteArray& broken :
+         {text.first(text.size() / 2), QByteArrayLiteral("[]"),
+          QByteArray(text).replace("\"inputClosed\":true", "\"inputClosed\":1"),
+          QByteArray(text).replace("\"bytes\":2000", "\"bytes\":2000.5"),
+          QByteArray(text).replace(r.session.toString(QUuid::WithoutBraces).toUpper().toLatin1(), "not-a-session-identifier")}) {
         SCOPED_TRACE(broken.constData());
         test::writeFile(r.file(QStringLiteral("capture.json")), broken);
         EXPECT_THROW(CaptureAudioJournal::readCheckpoint(r.folder, r.session, false), CheckpointDecodingError);
@@ -239,10 +246,10 @@ TEST(JournalReaders, aLanguageTheReadersWouldRefuseIsRefusedAtCreation) {
         QString language;
         bool accepted;
     };
-    const QString twoByte = QString(64, QChar(0x00E9));  // 128 bytes of UTF-8 in 64 characters
-    for (const Case& c : {Case{"128 bytes of two-byte letters", twoByte, true},
-                          Case{"129 bytes", twoByte + QLatin1Char('a'), false},
-                          Case{"128 characters of 129 bytes", QString(127, QLatin1Char('a')) + QChar(0x00E9), false}}) {
+    const QString twoByte = QString(64, QChar(0x00E9)); // 128 bytes of UTF-8 in 64 characters
+    for (const Case& c :
+         {Case{"128 bytes of two-byte letters", twoByte, true}, Case{"129 bytes", twoByte + QLatin1Char('a'), false},
+          Case{"128 characters of 129 bytes", QString(127, QLatin1Char('a')) + QChar(0x00E9), false}}) {
         SCOPED_TRACE(c.label);
         test::TempFolder temp;
         const QString folder = temp.file(QStringLiteral("session"));
@@ -264,15 +271,15 @@ TEST(JournalReaders, aLanguageTheReadersWouldRefuseIsRefusedAtCreation) {
 
 TEST(JournalReaders, recoverySweepsTheTemporaryFilesOfAKilledWriter) {
     Recording r(48'000);
-    const QString left = r.file(QStringLiteral(".voice-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-                                + QStringLiteral(".tmp"));
+    const QString left =
+        r.file(QStringLiteral(".voice-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp"));
     test::writeFile(left, "{\"version\":1");
     // Names atomic() never makes, and a link, are not its to remove.
-    const QString lowerCase = r.file(QStringLiteral(".voice-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
-                                     + QStringLiteral(".tmp"));
+    const QString lowerCase =
+        r.file(QStringLiteral(".voice-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp"));
     test::writeFile(lowerCase, "kept");
-    const QString link = r.file(QStringLiteral(".voice-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-                                + QStringLiteral(".tmp"));
+    const QString link =
+        r.file(QStringLiteral(".voice-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".tmp"));
     ASSERT_EQ(::symlink("capture.json", QFile::encodeName(link).constData()), 0);
 
     auto lease = CaptureAudioJournal::acquireRecovery(r.folder);
@@ -285,7 +292,8 @@ TEST(JournalReaders, recoverySweepsTheTemporaryFilesOfAKilledWriter) {
 TEST(JournalReaders, recoveryLeasesExcludeWritersAndEachOther) {
     test::TempFolder temp;
     const QString folder = temp.file(QStringLiteral("session"));
-    const QString busy = QStringLiteral("This session is still recording or processing in another window. Finish it there before recovering it.");
+    const QString busy =
+        QStringLiteral("This session is still recording or processing in another window. Finish it there before recovering it.");
     CaptureAudioJournal journal(folder, QUuid::createUuid(), QStringLiteral("en"));
     expectSentence([&] { CaptureAudioJournal::acquireRecovery(folder); }, busy);
     journal.finish();

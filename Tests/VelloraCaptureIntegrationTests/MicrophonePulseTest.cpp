@@ -25,7 +25,8 @@ TEST(MicrophonePulse, recordsSpeechPlayedIntoTheDefaultInput) {
 
     test::TempFolder temp;
     const QString fixture = temp.file(QStringLiteral("speech.wav"));
-    ASSERT_TRUE(test::runTool(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), fixture, QStringLiteral("A note about the garden.")}));
+    ASSERT_TRUE(
+        test::runTool(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), fixture, QStringLiteral("A note about the garden.")}));
     // The fixture's length from its header (espeak writes one data chunk).
     const QByteArray wav = test::readAll(fixture);
     ASSERT_GT(wav.size(), 44);
@@ -36,7 +37,8 @@ TEST(MicrophonePulse, recordsSpeechPlayedIntoTheDefaultInput) {
     auto journal = std::make_shared<CaptureAudioJournal>(folder, session, QStringLiteral("en"));
     std::atomic<int> meters{0};
     std::atomic<int> failures{0};
-    NativeVoiceCapture capture(journal, [&](NativeVoiceCapture::Meter) { ++meters; }, [&](QString) { ++failures; });
+    NativeVoiceCapture capture(
+        journal, [&](NativeVoiceCapture::Meter) { ++meters; }, [&](QString) { ++failures; });
     test::runTask(capture.start());
 
     QElapsedTimer clock;
@@ -67,15 +69,17 @@ TEST(MicrophonePulse, switchingTheDefaultInputEndsTheRecording) {
     auto journal = std::make_shared<CaptureAudioJournal>(folder, session, QStringLiteral("en"));
     std::mutex lock;
     std::vector<QString> failures;
-    NativeVoiceCapture capture(journal, [](NativeVoiceCapture::Meter) {}, [&](QString sentence) {
-        std::lock_guard guard(lock);
-        failures.push_back(sentence);
-    });
+    NativeVoiceCapture capture(
+        journal, [](NativeVoiceCapture::Meter) {},
+        [&](QString sentence) {
+            std::lock_guard guard(lock);
+            failures.push_back(sentence);
+        });
     test::runTask(capture.start());
     // A second input appears and becomes the default.
     ASSERT_TRUE(test::runTool(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                                                    QStringLiteral("master=spk.monitor"), QStringLiteral("source_name=mic2"),
-                                                    QStringLiteral("source_properties=device.description=SecondMic")}));
+                                                        QStringLiteral("master=spk.monitor"), QStringLiteral("source_name=mic2"),
+                                                        QStringLiteral("source_properties=device.description=SecondMic")}));
     ASSERT_TRUE(test::runTool(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("mic2")}));
     const QString sentence = QStringLiteral("The microphone connection changed. Your saved audio is available in Sessions.");
     ASSERT_TRUE(test::waitUntil([&] {

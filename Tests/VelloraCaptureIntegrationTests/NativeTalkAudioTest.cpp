@@ -81,7 +81,8 @@ TEST(NativeTalkAudio, startRefusals) {
     {
         TalkRig rig;
         runTask(rig.audio->start());
-        test::expectSentence([&] { runTask(rig.audio->start()); }, QStringLiteral("Start a new Talk audio source to resume this session."));
+        test::expectSentence([&] { runTask(rig.audio->start()); },
+                             QStringLiteral("Start a new Talk audio source to resume this session."));
         EXPECT_FALSE(rig.engine.running());
     }
     {
@@ -119,7 +120,13 @@ TEST(NativeTalkAudio, aNinthBufferInFlightInterruptsTheUtteranceThenFails) {
     // Feed until an event holds the delivery queue, then eight more: one too many.
     for (int i = 0; i < 6; ++i) {
         rig.engine.push(floatFrames(1, 0.3f));
-        if (waitUntil([&] { std::lock_guard guard(gateLock); return blocked; }, std::chrono::milliseconds(200))) break;
+        if (waitUntil(
+                [&] {
+                    std::lock_guard guard(gateLock);
+                    return blocked;
+                },
+                std::chrono::milliseconds(200)))
+            break;
     }
     for (int i = 0; i < 8; ++i) rig.engine.push(floatFrames(1, 0.3f));
     {
@@ -157,7 +164,8 @@ TEST(NativeTalkAudio, invalidBuffersFailTheSource) {
         std::memcpy(block.data() + 40, &nan, 4);
         rig.engine.push(block);
         ASSERT_TRUE(waitUntil([&] { return rig.log.count<TalkFailure>() == 1; }));
-        EXPECT_EQ(rig.log.all<TalkFailure>().front().message, QStringLiteral("The microphone supplied invalid Talk audio samples."));
+        EXPECT_EQ(rig.log.all<TalkFailure>().front().message,
+                  QStringLiteral("The microphone supplied invalid Talk audio samples."));
     }
 }
 
@@ -223,7 +231,8 @@ TEST(NativeTalkAudio, stoppingOrCancellingEndsASoundingSection) {
     rig.engine.setRendered(1'000);
     rig.engine.setLatency(std::numeric_limits<double>::quiet_NaN());
     stop.request_stop();
-    EXPECT_EQ(runTask(std::move(cancelled)), (TalkPlaybackReceipt{generation, Outcome::interrupted, 1'000, 1'000, 24'000, 24'000.0}));
+    EXPECT_EQ(runTask(std::move(cancelled)),
+              (TalkPlaybackReceipt{generation, Outcome::interrupted, 1'000, 1'000, 24'000, 24'000.0}));
 
     generation = runTask(rig.audio->beginPlaybackGeneration());
     auto stopped = rig.audio->play(QByteArray(960, '\0'), 24'000, 1, generation);
@@ -250,7 +259,8 @@ TEST(NativeTalkAudio, aRouteChangeFailsTheSourceOnce) {
     const QString sentence = QStringLiteral("The audio connection changed. Resume Talk with the new route from Sessions.");
     ASSERT_TRUE(waitUntil([&] { return rig.log.count<TalkFailure>() == 1; }));
     EXPECT_EQ(rig.log.all<TalkFailure>().front().message, sentence);
-    test::expectSentence([&] { runTask(rig.audio->setMuted(true)); }, QStringLiteral("Talk mute changed before this request could finish."));
+    test::expectSentence([&] { runTask(rig.audio->setMuted(true)); },
+                         QStringLiteral("Talk mute changed before this request could finish."));
     test::expectSentence([&] { runTask(rig.audio->stop()); }, sentence);
     EXPECT_EQ(rig.log.count<TalkFailure>(), 1u);
 }

@@ -105,8 +105,9 @@ TEST(NativeVoiceCapture, levelsFollowTheChunkRms) {
     EXPECT_DOUBLE_EQ(rig.meters[0].level, 1.0);
     EXPECT_NEAR(rig.meters[1].level, 0.4, 0.001);
     EXPECT_DOUBLE_EQ(rig.meters[2].level, 0.0);
-    EXPECT_TRUE(recorder.sink->contains(DiagnosticCategory::capture,
-                                  QStringLiteral("Record stopped: buffers=3 bytes=14400 seconds=0.300 peakRMS=1.000 silent=false")));
+    EXPECT_TRUE(recorder.sink->contains(
+        DiagnosticCategory::capture,
+        QStringLiteral("Record stopped: buffers=3 bytes=14400 seconds=0.300 peakRMS=1.000 silent=false")));
 }
 
 TEST(NativeVoiceCapture, aSilentRecordingSaysSoWhenItStops) {
@@ -115,8 +116,9 @@ TEST(NativeVoiceCapture, aSilentRecordingSaysSoWhenItStops) {
     runTask(rig.capture->start());
     rig.microphone.push(QByteArray(4'800, '\0'));
     runTask(rig.capture->stop());
-    EXPECT_TRUE(recorder.sink->contains(DiagnosticCategory::capture,
-                                  QStringLiteral("Record stopped: buffers=1 bytes=4800 seconds=0.100 peakRMS=0.000 silent=true")));
+    EXPECT_TRUE(
+        recorder.sink->contains(DiagnosticCategory::capture,
+                                QStringLiteral("Record stopped: buffers=1 bytes=4800 seconds=0.100 peakRMS=0.000 silent=true")));
     EXPECT_TRUE(recorder.sink->contains(DiagnosticCategory::storage, QStringLiteral("Audio journal closed: session=<hash:")));
 }
 

@@ -21,10 +21,18 @@ public:
     TalkAudioEngineFactory factory() {
         return [state = m_state] { return std::make_unique<Engine>(state); };
     }
-    void setAccess(MicrophoneAccess access) { with([&](State& s) { s.access = access; }); }
-    void setEchoCancellation(bool available) { with([&](State& s) { s.echoCancellation = available; }); }
-    void setRendered(qint64 frames) { with([&](State& s) { s.rendered = frames; }); }
-    void setLatency(double seconds) { with([&](State& s) { s.latency = seconds; }); }
+    void setAccess(MicrophoneAccess access) {
+        with([&](State& s) { s.access = access; });
+    }
+    void setEchoCancellation(bool available) {
+        with([&](State& s) { s.echoCancellation = available; });
+    }
+    void setRendered(qint64 frames) {
+        with([&](State& s) { s.rendered = frames; });
+    }
+    void setLatency(double seconds) {
+        with([&](State& s) { s.latency = seconds; });
+    }
 
     bool push(const QByteArray& bytes, std::optional<QAudioFormat> format = std::nullopt) {
         std::lock_guard guard(m_state->lock);
@@ -88,22 +96,63 @@ private:
     public:
         explicit Engine(std::shared_ptr<State> state) : m_state(std::move(state)) {}
         ~Engine() override { stop(); }
-        MicrophoneAccess access() const override { return locked([](State& s) { return s.access; }); }
-        QAudioFormat inputFormat() const override { return locked([](State& s) { return s.input; }); }
-        QAudioFormat outputFormat() const override { return locked([](State& s) { return s.output; }); }
-        void enableVoiceProcessing() override { locked([](State& s) { s.voiceProcessing = s.echoCancellation; return 0; }); }
-        bool isVoiceProcessingActive() const override { return locked([](State& s) { return s.voiceProcessing; }); }
+        MicrophoneAccess access() const override {
+            return locked([](State& s) { return s.access; });
+        }
+        QAudioFormat inputFormat() const override {
+            return locked([](State& s) { return s.input; });
+        }
+        QAudioFormat outputFormat() const override {
+            return locked([](State& s) { return s.output; });
+        }
+        void enableVoiceProcessing() override {
+            locked([](State& s) {
+                s.voiceProcessing = s.echoCancellation;
+                return 0;
+            });
+        }
+        bool isVoiceProcessingActive() const override {
+            return locked([](State& s) { return s.voiceProcessing; });
+        }
         void useClientFormat(const QAudioFormat& client) override {
-            locked([&](State& s) { s.input = s.output = client; return 0; });
+            locked([&](State& s) {
+                s.input = s.output = client;
+                return 0;
+            });
         }
-        void setInputMuted(bool muted) override { locked([&](State& s) { s.muted = muted; return 0; }); }
-        void installTap(int, BufferHandler onBuffer) override { locked([&](State& s) { s.tap = std::move(onBuffer); return 0; }); }
-        void removeTap() override { locked([](State& s) { s.tap = nullptr; return 0; }); }
+        void setInputMuted(bool muted) override {
+            locked([&](State& s) {
+                s.muted = muted;
+                return 0;
+            });
+        }
+        void installTap(int, BufferHandler onBuffer) override {
+            locked([&](State& s) {
+                s.tap = std::move(onBuffer);
+                return 0;
+            });
+        }
+        void removeTap() override {
+            locked([](State& s) {
+                s.tap = nullptr;
+                return 0;
+            });
+        }
         void setConfigurationChangeHandler(std::function<void()> onChange) override {
-            locked([&](State& s) { s.onChange = std::move(onChange); return 0; });
+            locked([&](State& s) {
+                s.onChange = std::move(onChange);
+                return 0;
+            });
         }
-        void start() override { locked([](State& s) { s.running = true; return 0; }); }
-        bool isRunning() const override { return locked([](State& s) { return s.running; }); }
+        void start() override {
+            locked([](State& s) {
+                s.running = true;
+                return 0;
+            });
+        }
+        bool isRunning() const override {
+            return locked([](State& s) { return s.running; });
+        }
         void stop() override {
             locked([](State& s) {
                 s.running = false;
@@ -113,7 +162,12 @@ private:
                 return 0;
             });
         }
-        void stopPlayer() override { locked([](State& s) { s.onPlayedBack = nullptr; return 0; }); }
+        void stopPlayer() override {
+            locked([](State& s) {
+                s.onPlayedBack = nullptr;
+                return 0;
+            });
+        }
         void schedule(std::vector<float> samples, std::function<void()> onPlayedBack) override {
             locked([&](State& s) {
                 s.scheduled = samples.size();
@@ -122,8 +176,12 @@ private:
             });
         }
         void startPlayer() override {}
-        std::optional<qint64> playerSampleTime() const override { return locked([](State& s) { return s.rendered; }); }
-        double outputLatency() const override { return locked([](State& s) { return s.latency; }); }
+        std::optional<qint64> playerSampleTime() const override {
+            return locked([](State& s) { return s.rendered; });
+        }
+        double outputLatency() const override {
+            return locked([](State& s) { return s.latency; });
+        }
 
     private:
         std::shared_ptr<State> m_state;

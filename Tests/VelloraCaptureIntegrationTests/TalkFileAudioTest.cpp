@@ -45,7 +45,8 @@ TEST(TalkFileAudio, feedsTheRecordingAndEndsItsUtteranceBySilence) {
     runTask(rig.source->stop());
 
     const QByteArray source = rig.sourceBytes();
-    EXPECT_EQ(range.rangeSHA256, test::sha256Hex(QByteArrayView(source).sliced(range.startByte, range.endByte - range.startByte)));
+    EXPECT_EQ(range.rangeSHA256,
+              test::sha256Hex(QByteArrayView(source).sliced(range.startByte, range.endByte - range.startByte)));
     EXPECT_TRUE(QByteArrayView(source).sliced(24'000, 48'000) == oneSecondOfSpeech());
     const CaptureAudioCheckpoint cp = CaptureAudioJournal::readCheckpoint(rig.folder, rig.epoch, true);
     EXPECT_TRUE(cp.inputClosed);

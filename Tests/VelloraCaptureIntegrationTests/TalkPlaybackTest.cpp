@@ -42,8 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"infinite", std::numeric_limits<double>::infinity(), 1, 1'600, false},
                       FormatCase{"nan", std::nan(""), 1, 1'600, false}, FormatCase{"threeChannels", 24'000, 3, 1'200, false},
                       FormatCase{"oddMono", 24'000, 1, 1'601, false}, FormatCase{"stereoNotFourAligned", 24'000, 2, 1'602, false},
-                      FormatCase{"empty", 24'000, 1, 0, false},
-                      FormatCase{"exactly120Seconds", 8'000, 1, 8'000 * 120 * 2, true},
+                      FormatCase{"empty", 24'000, 1, 0, false}, FormatCase{"exactly120Seconds", 8'000, 1, 8'000 * 120 * 2, true},
                       FormatCase{"oneFrameMore", 8'000, 1, (8'000 * 120 + 1) * 2, false}),
     test::caseName);
 

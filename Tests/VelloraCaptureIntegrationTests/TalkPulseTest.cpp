@@ -23,7 +23,8 @@ TEST(TalkPulse, speechBecomesAnUtteranceAndASectionPlaysToItsEnd) {
 
     test::TempFolder temp;
     const QString fixture = temp.file(QStringLiteral("speech.wav"));
-    ASSERT_TRUE(test::runTool(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), fixture, QStringLiteral("Add milk and bread.")}));
+    ASSERT_TRUE(
+        test::runTool(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), fixture, QStringLiteral("Add milk and bread.")}));
 
     const QString folder = temp.file(QStringLiteral("epoch"));
     const QUuid epoch = QUuid::createUuid();
@@ -57,9 +58,9 @@ TEST(TalkPulse, aSectionAfterACompletedOneIsHeardWhole) {
     if (const auto missing = test::soundServerMissing()) VELLORA_SKIP_MISSING(*missing);
     ASSERT_FALSE(QMediaDevices::audioInputs().isEmpty());
     QProcess monitor;
-    monitor.start(QStringLiteral("parec"), {QStringLiteral("--device=spk.monitor"), QStringLiteral("--raw"),
-                                            QStringLiteral("--format=s16le"), QStringLiteral("--rate=24000"),
-                                            QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+    monitor.start(QStringLiteral("parec"),
+                  {QStringLiteral("--device=spk.monitor"), QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                   QStringLiteral("--rate=24000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
     if (!monitor.waitForStarted(5'000)) VELLORA_SKIP_MISSING("parec is needed to hear the sink");
     ASSERT_TRUE(test::waitUntil([&] { return !monitor.readAllStandardOutput().isEmpty(); }, std::chrono::seconds(5)));
 
@@ -79,10 +80,12 @@ TEST(TalkPulse, aSectionAfterACompletedOneIsHeardWhole) {
     QByteArray heard;
     const TalkPlaybackReceipt tone = test::runTask(audio.play(test::tonePCM(24'000, 0.5), 24'000, 1, generation));
     EXPECT_EQ(tone.outcome, TalkPlaybackReceipt::Outcome::completed);
-    EXPECT_TRUE(test::waitUntil([&] {
-        heard += monitor.readAllStandardOutput();
-        return heard.size() >= 36'000; // the tone and the sink's last buffer
-    }, std::chrono::seconds(5)));
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            heard += monitor.readAllStandardOutput();
+            return heard.size() >= 36'000; // the tone and the sink's last buffer
+        },
+        std::chrono::seconds(5)));
     test::runTask(audio.stop());
     monitor.kill();
     monitor.waitForFinished();

@@ -18,9 +18,9 @@ struct PipelineRig {
     std::shared_ptr<CaptureAudioJournal> journal = std::make_shared<CaptureAudioJournal>(folder, epoch, QStringLiteral("en"));
     test::EventLog log;
     std::vector<QString> hooks;
-    TalkSourcePipeline pipeline{journal, epoch, [this](const TalkAudioEvent& e) { log(e); },
-                                [this] { hooks.push_back(QStringLiteral("onset")); },
-                                [this](bool active) { hooks.push_back(active ? QStringLiteral("active") : QStringLiteral("idle")); }};
+    TalkSourcePipeline pipeline{
+        journal, epoch, [this](const TalkAudioEvent& e) { log(e); }, [this] { hooks.push_back(QStringLiteral("onset")); },
+        [this](bool active) { hooks.push_back(active ? QStringLiteral("active") : QStringLiteral("idle")); }};
 
     void feed(const QByteArray& audio, qsizetype block) {
         for (qsizetype offset = 0; offset < audio.size(); offset += block) pipeline.append(audio.mid(offset, block));
@@ -48,7 +48,8 @@ TEST(TalkSourcePipeline, reportsCommittedUtterancesInOrderWithMeters) {
     EXPECT_EQ(range.reason, TalkUtteranceEnd::silence);
     EXPECT_GE(range.checkpointBytes, range.endByte);
     const QByteArray source = test::readAll(rig.folder + QStringLiteral("/source.pcm"));
-    EXPECT_EQ(range.rangeSHA256, test::sha256Hex(QByteArrayView(source).sliced(range.startByte, range.endByte - range.startByte)));
+    EXPECT_EQ(range.rangeSHA256,
+              test::sha256Hex(QByteArrayView(source).sliced(range.startByte, range.endByte - range.startByte)));
     EXPECT_EQ(range.checkpointSHA256, test::sha256Hex(QByteArrayView(source).first(range.checkpointBytes)));
     EXPECT_EQ(rig.hooks, (std::vector<QString>{QStringLiteral("onset"), QStringLiteral("active"), QStringLiteral("idle")}));
 
@@ -89,7 +90,8 @@ TEST(TalkSourcePipeline, tenSecondsOfDigitalSilenceAreReported) {
     ASSERT_GE(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(lines[lines.size() - 2].startsWith(QStringLiteral("Talk input: seconds=10.000 buffers=100 windowPeakRMS=0.000")));
     EXPECT_EQ(lines.back(),
-              QStringLiteral("Talk input has been digitally silent for ten seconds; check the selected input device and its mute state"));
+              QStringLiteral(
+                  "Talk input has been digitally silent for ten seconds; check the selected input device and its mute state"));
 }
 
 TEST(TalkSourcePipeline, aClosedJournalRefusesTheUtteranceBoundary) {

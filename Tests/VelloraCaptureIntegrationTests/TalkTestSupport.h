@@ -39,7 +39,9 @@ public:
         return out;
     }
     template <typename T>
-    size_t count() const { return all<T>().size(); }
+    size_t count() const {
+        return all<T>().size();
+    }
 
 private:
     mutable std::mutex m_lock;

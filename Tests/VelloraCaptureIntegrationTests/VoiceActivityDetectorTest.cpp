@@ -10,8 +10,8 @@ namespace {
 using Boundary = VoiceActivityDetector::Boundary;
 using test::frames;
 
-constexpr double loud = 0.1;   // −20 dB
-constexpr double quiet = 0.0;  // digital silence, −120 dB
+constexpr double loud = 0.1;  // −20 dB
+constexpr double quiet = 0.0; // digital silence, −120 dB
 
 Boundary started(qint64 start, qint64 end) { return {Boundary::Kind::started, TalkUtteranceEnd::silence, start, end}; }
 Boundary ended(TalkUtteranceEnd reason, qint64 start, qint64 end) { return {Boundary::Kind::ended, reason, start, end}; }

@@ -18,7 +18,8 @@ using test::expectSentence;
 QByteArray stereoFloatTone(int rate, qint64 frames, double amplitude, qint64 firstFrame = 0) {
     QByteArray out(frames * 8, '\0');
     for (qint64 i = 0; i < frames; ++i) {
-        const float value = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(firstFrame + i) / rate));
+        const float value =
+            static_cast<float>(amplitude * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(firstFrame + i) / rate));
         std::memcpy(out.data() + i * 8, &value, 4);
         std::memcpy(out.data() + i * 8 + 4, &value, 4);
     }

@@ -41,7 +41,7 @@ TEST(AccountRecords, TextsAreKeptAsReceived) {
     EXPECT_EQ(session.expiresAt, QStringLiteral("not a date"));
     EXPECT_EQ(session.user.id, QStringLiteral(" u "));
     EXPECT_EQ(session.user.name, QStringLiteral("Ann"));
-    EXPECT_FALSE(session.isConsistent());  // "T" is not "t"
+    EXPECT_FALSE(session.isConsistent()); // "T" is not "t"
 }
 
 struct UserCase : test::NamedCase {
@@ -53,27 +53,29 @@ class AccountUserCases : public ::testing::TestWithParam<UserCase> {};
 
 TEST_P(AccountUserCases, DecodesOnlyWellTypedUsers) {
     const UserCase& c = GetParam();
-    if (c.decodes) EXPECT_NO_THROW(AccountUser::fromJson(parse(c.json)));
-    else EXPECT_THROW(AccountUser::fromJson(parse(c.json)), DecodingError);
+    if (c.decodes)
+        EXPECT_NO_THROW(AccountUser::fromJson(parse(c.json)));
+    else
+        EXPECT_THROW(AccountUser::fromJson(parse(c.json)), DecodingError);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Users, AccountUserCases,
-    ::testing::Values(UserCase{"nameMissing", R"({"id":"u","email":"e","tenantId":"t"})", true},
-                      UserCase{"nameNull", R"({"id":"u","email":"e","name":null,"tenantId":"t"})", true},
-                      UserCase{"nameNumber", R"({"id":"u","email":"e","name":5,"tenantId":"t"})", false},
-                      UserCase{"tenantIdInOtherCase", R"({"id":"u","email":"e","tenantID":"t"})", false},
-                      UserCase{"tenantIdSnakeCase", R"({"id":"u","email":"e","tenant_id":"t"})", false},
-                      UserCase{"emailNull", R"({"id":"u","email":null,"tenantId":"t"})", false},
-                      UserCase{"notAnObject", R"(["u"])", false}),
-    test::caseName);
+INSTANTIATE_TEST_SUITE_P(Users, AccountUserCases,
+                         ::testing::Values(UserCase{"nameMissing", R"({"id":"u","email":"e","tenantId":"t"})", true},
+                                           UserCase{"nameNull", R"({"id":"u","email":"e","name":null,"tenantId":"t"})", true},
+                                           UserCase{"nameNumber", R"({"id":"u","email":"e","name":5,"tenantId":"t"})", false},
+                                           UserCase{"tenantIdInOtherCase", R"({"id":"u","email":"e","tenantID":"t"})", false},
+                                           UserCase{"tenantIdSnakeCase", R"({"id":"u","email":"e","tenant_id":"t"})", false},
+                                           UserCase{"emailNull", R"({"id":"u","email":null,"tenantId":"t"})", false},
+                                           UserCase{"notAnObject", R"(["u"])", false}),
+                         test::caseName);
 
 TEST(AccountRecords, SessionFailsWhenANestedRecordFails) {
     EXPECT_THROW(AccountSession::fromJson(parse(R"({"token":"t","expiresAt":"e","user":{"id":"u","email":"e","tenant_id":"t"},
         "tenant":{"id":"t","name":"n","plan":"p"}})")),
                  DecodingError);
-    EXPECT_THROW(AccountSession::fromJson(parse(R"({"token":"t","expiresAt":"e","user":"u","tenant":{"id":"t","name":"n","plan":"p"}})")),
-                 DecodingError);
+    EXPECT_THROW(
+        AccountSession::fromJson(parse(R"({"token":"t","expiresAt":"e","user":"u","tenant":{"id":"t","name":"n","plan":"p"}})")),
+        DecodingError);
 }
 
 TEST(AccountRecords, IdentityUserIsOptionalItsTenantIsNot) {
@@ -89,13 +91,15 @@ TEST(AccountRecords, IdentityUserIsOptionalItsTenantIsNot) {
 
 TEST(AccountRecords, WithTenantKeepsTheUserAndDoesNotCheckTheTenant) {
     const AccountSession session = AccountSession::fromJson(parse(sessionJson));
-    const AccountSession renamed = session.with(AccountTenant{QStringLiteral("t1"), QStringLiteral("Office"), QStringLiteral("max")});
+    const AccountSession renamed =
+        session.with(AccountTenant{QStringLiteral("t1"), QStringLiteral("Office"), QStringLiteral("max")});
     EXPECT_EQ(renamed.token, session.token);
     EXPECT_EQ(renamed.tenant.name, QStringLiteral("Office"));
     EXPECT_TRUE(renamed.isConsistent());
     EXPECT_EQ(session.tenant.name, QStringLiteral("Home"));
 
-    const AccountSession moved = session.with(AccountTenant{QStringLiteral("t2"), QStringLiteral("Other"), QStringLiteral("pro")});
+    const AccountSession moved =
+        session.with(AccountTenant{QStringLiteral("t2"), QStringLiteral("Other"), QStringLiteral("pro")});
     EXPECT_EQ(moved.user.tenantId, QStringLiteral("t1"));
     EXPECT_FALSE(moved.isConsistent());
 }

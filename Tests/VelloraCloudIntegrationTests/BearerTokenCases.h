@@ -15,17 +15,16 @@ struct BearerTokenCase : NamedCase {
 };
 
 inline auto bearerTokenCases() {
-    return ::testing::Values(
-        BearerTokenCase{{"printableAscii"}, QStringLiteral("tok.EN-1_2~3+4/5="), true},
-        BearerTokenCase{{"longest"}, QString(8'192, QLatin1Char('t')), true},
-        BearerTokenCase{{"oneByteTooLong"}, QString(8'193, QLatin1Char('t')), false},
-        BearerTokenCase{{"innerSpace"}, QStringLiteral("tok en"), false},
-        BearerTokenCase{{"trailingSpace"}, QStringLiteral("token "), false},
-        BearerTokenCase{{"tab"}, QStringLiteral("tok\ten"), false},
-        BearerTokenCase{{"lineBreak"}, QStringLiteral("tok\r\nX-Evil: 1"), false},
-        BearerTokenCase{{"delete"}, QStringLiteral("tok\x7f"), false},
-        BearerTokenCase{{"nonAscii"}, QStringLiteral("t\u00f6ken"), false},
-        BearerTokenCase{{"empty"}, QString(), false});
+    return ::testing::Values(BearerTokenCase{{"printableAscii"}, QStringLiteral("tok.EN-1_2~3+4/5="), true},
+                             BearerTokenCase{{"longest"}, QString(8'192, QLatin1Char('t')), true},
+                             BearerTokenCase{{"oneByteTooLong"}, QString(8'193, QLatin1Char('t')), false},
+                             BearerTokenCase{{"innerSpace"}, QStringLiteral("tok en"), false},
+                             BearerTokenCase{{"trailingSpace"}, QStringLiteral("token "), false},
+                             BearerTokenCase{{"tab"}, QStringLiteral("tok\ten"), false},
+                             BearerTokenCase{{"lineBreak"}, QStringLiteral("tok\r\nX-Evil: 1"), false},
+                             BearerTokenCase{{"delete"}, QStringLiteral("tok\x7f"), false},
+                             BearerTokenCase{{"nonAscii"}, QStringLiteral("t\u00f6ken"), false},
+                             BearerTokenCase{{"empty"}, QString(), false});
 }
 
 } // namespace vellora::test

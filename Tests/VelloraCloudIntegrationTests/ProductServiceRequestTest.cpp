@@ -21,17 +21,15 @@ namespace vellora {
 namespace {
 
 // Table rows print as their names in test output.
-using test::FakeService;
 using notes::JSONValue;
+using test::FakeService;
 namespace cloud = test::cloud;
 
 const QString connectSentence = QStringLiteral("Could not connect to Vellora. Check your connection and try again.");
 
 // Collects the deferred deletions of the per-call network managers, so that
 // no connection outlives a test and the fake service stops at once.
-void releaseConnections() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+void releaseConnections() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 class PipelineTest : public ::testing::Test {
 protected:
@@ -107,7 +105,7 @@ TEST_P(PipelineAnswers, FailWithTheSentenceOfTheirStatus) {
     EXPECT_EQ(error.code(), c.code);
     EXPECT_EQ(error.serviceMessage(), c.serviceMessage);
     EXPECT_EQ(error.reason(), c.reason);
-    EXPECT_EQ(fake.requestCount(), 1u);  // redirects are never followed
+    EXPECT_EQ(fake.requestCount(), 1u); // redirects are never followed
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -240,7 +238,8 @@ TEST_F(PipelineTest, UndecodableAnswerLogsItsStatusThenATransportLine) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].level, DiagnosticLevel::info);
     EXPECT_EQ(lines[1].level, DiagnosticLevel::error);
-    EXPECT_TRUE(lines[1].text.startsWith(QStringLiteral("Cloud POST auth transport failed after "))) << lines[1].text.toStdString();
+    EXPECT_TRUE(lines[1].text.startsWith(QStringLiteral("Cloud POST auth transport failed after ")))
+        << lines[1].text.toStdString();
     EXPECT_TRUE(lines[1].text.contains(QStringLiteral("DecodingError"))) << lines[1].text.toStdString();
 }
 
@@ -249,9 +248,9 @@ TEST_F(PipelineTest, UnreachableServiceFailsWithTheConnectSentence) {
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
-    ProductService unreachable{
-        ServiceConfiguration(QStringLiteral("http://127.0.0.1:%1/api/v1/").arg(port), ServiceConfiguration::developmentBundleID, true),
-        storage};
+    ProductService unreachable{ServiceConfiguration(QStringLiteral("http://127.0.0.1:%1/api/v1/").arg(port),
+                                                    ServiceConfiguration::developmentBundleID, true),
+                               storage};
     try {
         test::runTask(unreachable.request<JSONValue>(QStringLiteral("GET"), QStringLiteral("auth/capabilities")));
         FAIL() << "reached a closed port";
@@ -262,7 +261,8 @@ TEST_F(PipelineTest, UnreachableServiceFailsWithTheConnectSentence) {
     const auto lines = cloudLines(1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].level, DiagnosticLevel::error);
-    EXPECT_TRUE(lines[0].text.startsWith(QStringLiteral("Cloud GET auth transport failed after "))) << lines[0].text.toStdString();
+    EXPECT_TRUE(lines[0].text.startsWith(QStringLiteral("Cloud GET auth transport failed after ")))
+        << lines[0].text.toStdString();
     EXPECT_TRUE(lines[0].text.contains(QStringLiteral("(QNetworkReply:1)"))) << lines[0].text.toStdString();
 }
 
@@ -272,8 +272,8 @@ TEST_F(PipelineTest, AnAnswerThatIsNotHttpIsAnInvalidResponseAndUnlogged) {
     test::DroppingServer server("SSH-2.0-OpenSSH_9.2\r\n");
     QUrl base = server.baseUrl();
     base.setPath(QStringLiteral("/api/v1/"));
-    const ProductService other(ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
-                               storage);
+    const ProductService other(
+        ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true), storage);
     try {
         test::runTask(other.request<JSONValue>(QStringLiteral("GET"), QStringLiteral("auth/capabilities")));
         FAIL() << "an answer that is not HTTP was accepted";
@@ -318,12 +318,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"leadingSlash", "/auth/whoami", {.authenticated = true}, invalidRequest, 0},
         RefusedCase{"dotDotSegment", "auth/../admin", {.authenticated = true}, invalidRequest, 0},
         RefusedCase{"dotsInsideASegment", "billing/usage?cursor=a..b", {.authenticated = true}, invalidRequest, 0},
-        RefusedCase{"ownSchemeAndHost", "https://elsewhere.example/api/v1/auth/whoami", {.authenticated = true}, invalidRequest, 0},
+        RefusedCase{
+            "ownSchemeAndHost", "https://elsewhere.example/api/v1/auth/whoami", {.authenticated = true}, invalidRequest, 0},
         RefusedCase{"notAUrlReference", "auth/who ami", {.authenticated = true}, invalidRequest, 0},
-        RefusedCase{"keyWithoutHyphens", "billing/credit-packs/checkout",
-                    {.authenticated = true, .idempotencyKey = QStringLiteral("0123456789abcdef0123456789abcdef")}, invalidKey, 0},
-        RefusedCase{"keyMisgrouped", "billing/credit-packs/checkout",
-                    {.authenticated = true, .idempotencyKey = QStringLiteral("0123456-89ab-cdef-0123-456789abcdef0")}, invalidKey, 0},
+        RefusedCase{"keyWithoutHyphens",
+                    "billing/credit-packs/checkout",
+                    {.authenticated = true, .idempotencyKey = QStringLiteral("0123456789abcdef0123456789abcdef")},
+                    invalidKey,
+                    0},
+        RefusedCase{"keyMisgrouped",
+                    "billing/credit-packs/checkout",
+                    {.authenticated = true, .idempotencyKey = QStringLiteral("0123456-89ab-cdef-0123-456789abcdef0")},
+                    invalidKey,
+                    0},
         RefusedCase{"signedOut", "delete-account", {.body = JSONValue::Object{}, .authenticated = true}, signIn, 401},
         RefusedCase{"blankBearer", "auth/logout", {.authenticated = true, .bearer = QStringLiteral("  ")}, signIn, 401},
         RefusedCase{"bearerWithASpace", "auth/logout", {.bearer = QStringLiteral("tok en")}, signIn, 401},
@@ -332,7 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PipelineTest, BodyThatCannotBeEncodedFailsWithTheEncodersErrorBeforeTheToken) {
     storage->clear();
-    RequestOptions options{.body = JSONValue::Object{{QStringLiteral("credits"), JSONValue(std::numeric_limits<double>::infinity())}},
+    RequestOptions options{.body =
+                               JSONValue::Object{{QStringLiteral("credits"), JSONValue(std::numeric_limits<double>::infinity())}},
                            .authenticated = true};
     EXPECT_THROW(call("POST", "billing/credit-packs/checkout", std::move(options)), notes::JSONError);
     EXPECT_EQ(fake.requestCount(), 0u);
@@ -363,7 +371,9 @@ TEST_F(PipelineRequests, QueryStaysInTheUrl) {
 
 TEST_F(PipelineRequests, IdempotencyKeyIsSentAsGivenAndOnlyWhenGiven) {
     call("POST", "billing/credit-packs/checkout",
-         {.body = JSONValue::Object{}, .authenticated = true, .idempotencyKey = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E")});
+         {.body = JSONValue::Object{},
+          .authenticated = true,
+          .idempotencyKey = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E")});
     EXPECT_EQ(sent().header("Idempotency-Key"), "0F8FAD5B-D9CB-469F-A165-70867728950E");
     fake.clearRequests();
     call("POST", "billing/portal", {.body = JSONValue::Object{}, .authenticated = true});
@@ -400,7 +410,7 @@ TEST_F(PipelineRequests, StoredTokenOnlyForAuthenticatedCalls) {
 
 struct RegionCase : test::NamedCase {
     QLocale locale;
-    const char* region;  // nullptr: no region header
+    const char* region; // nullptr: no region header
 };
 
 class PipelineRegions : public PipelineRequests, public ::testing::WithParamInterface<RegionCase> {};
@@ -478,7 +488,9 @@ TEST_F(PipelineTest, HeadersGoOutInTheirOrder) {
                                           .priceDisplay = true}));
     QList<QByteArray> ours;
     for (const QByteArray& name : peer.headerNames())
-        if (QList<QByteArray>{"Idempotency-Key", "Accept", "X-Vellora-Price-Display", "X-Vellora-Region", "Content-Type", "Authorization"}.contains(name))
+        if (QList<QByteArray>{"Idempotency-Key", "Accept", "X-Vellora-Price-Display", "X-Vellora-Region", "Content-Type",
+                              "Authorization"}
+                .contains(name))
             ours.append(name);
     EXPECT_EQ(ours, (QList<QByteArray>{"Idempotency-Key", "Accept", "X-Vellora-Price-Display", "X-Vellora-Region", "Content-Type",
                                        "Authorization"}));
@@ -493,7 +505,7 @@ TEST_F(PipelineTest, StoppingWhileTheBodyArrivesIsACancellationNotAFailure) {
                                                       {.authenticated = true, .stop = stop.get_token()})),
                  CancelledError);
     const auto lines = cloudLines(1);
-    ASSERT_EQ(lines.size(), 1u);  // the status line, and no transport line
+    ASSERT_EQ(lines.size(), 1u); // the status line, and no transport line
     EXPECT_TRUE(lines[0].text.startsWith(QStringLiteral("Cloud GET billing: status=200")));
 }
 
@@ -508,8 +520,9 @@ TEST(PipelineRefusedCredential, EndsAtTheHeadWhateverTheBody) {
         test::DroppingServer server("HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: 5000\r\n\r\n{\"e\":");
         QUrl base = server.baseUrl();
         base.setPath(QStringLiteral("/api/v1/"));
-        const ProductService service(ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
-                                     std::make_shared<test::MemoryStorage>(QStringLiteral("stored-token")));
+        const ProductService service(
+            ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
+            std::make_shared<test::MemoryStorage>(QStringLiteral("stored-token")));
         QElapsedTimer clock;
         clock.start();
         try {
@@ -566,8 +579,9 @@ TEST(PipelineDroppedConnection, EveryCallIsOneRequestOnTheWire) {
         test::DroppingServer server;
         QUrl base = server.baseUrl();
         base.setPath(QStringLiteral("/api/v1/"));
-        const ProductService service(ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
-                                     std::make_shared<test::MemoryStorage>(QStringLiteral("stored-token")));
+        const ProductService service(
+            ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
+            std::make_shared<test::MemoryStorage>(QStringLiteral("stored-token")));
         try {
             test::runTask(call.run(service));
             ADD_FAILURE() << "the call did not fail";

@@ -37,7 +37,7 @@ TEST_F(ProductServiceNotes, EveryReadMakesAClientWithTheFixedLimits) {
 }
 
 TEST_F(ProductServiceNotes, ClientReadsTheTokenWhenEachRequestStarts) {
-    const notes::NotesClient client = service.notes();  // made while signed out
+    const notes::NotesClient client = service.notes(); // made while signed out
     storage->save(signedIn());
     EXPECT_NO_THROW(test::runTask(client.labels()));
     EXPECT_EQ(fake.requests().back().header("Authorization"), "Bearer vault-token");
@@ -54,10 +54,12 @@ TEST_F(ProductServiceNotes, ClientReadsTheTokenWhenEachRequestStarts) {
 }
 
 TEST(ProductService, PlainHttpNotesOnlyForTheDevelopmentFlavour) {
-    const ServiceConfiguration development(QStringLiteral("http://127.0.0.1:1/api/v1/"), ServiceConfiguration::developmentBundleID, true);
+    const ServiceConfiguration development(QStringLiteral("http://127.0.0.1:1/api/v1/"),
+                                           ServiceConfiguration::developmentBundleID, true);
     const ProductService service{development, std::make_shared<test::MemoryStorage>()};
     EXPECT_EQ(service.notes().apiBase(), development.apiBase());
-    EXPECT_EQ(ProductService(ServiceConfiguration::current(), service.vault()).notes().apiBase().scheme(), QStringLiteral("https"));
+    EXPECT_EQ(ProductService(ServiceConfiguration::current(), service.vault()).notes().apiBase().scheme(),
+              QStringLiteral("https"));
 }
 
 } // namespace

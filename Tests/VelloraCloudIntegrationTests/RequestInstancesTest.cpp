@@ -19,8 +19,8 @@ namespace vellora {
 namespace {
 
 // Table rows print as their names in test output.
-using test::FakeService;
 using notes::JSONValue;
+using test::FakeService;
 
 // The calls of a saved session (confirm, renew, end), with the arguments
 // their callers pass; sign-in, the e-mail code road, billing, deletion and
@@ -30,9 +30,9 @@ enum class Record { identity, session, json };
 struct InstanceCase : test::NamedCase {
     const char* method;
     const char* path;
-    std::optional<std::vector<const char*>> bodyKeys;  // none: no body
+    std::optional<std::vector<const char*>> bodyKeys; // none: no body
     bool authenticated;
-    std::optional<const char*> bearer;                 // none with authenticated: the store's token
+    std::optional<const char*> bearer; // none with authenticated: the store's token
     std::optional<const char*> idempotencyKey;
     bool priceDisplay;
     Record record;
@@ -78,10 +78,12 @@ TEST_P(RequestInstances, SendTheirMethodPathHeadersAndBody) {
     const QString path = QString::fromUtf8(c.path);
     switch (c.record) {
     case Record::identity:
-        EXPECT_EQ(test::runTask(service.request<AccountIdentity>(method, path, std::move(options))).tenant.id, QStringLiteral("t"));
+        EXPECT_EQ(test::runTask(service.request<AccountIdentity>(method, path, std::move(options))).tenant.id,
+                  QStringLiteral("t"));
         break;
     case Record::session:
-        EXPECT_EQ(test::runTask(service.request<AccountSession>(method, path, std::move(options))).token, QStringLiteral("new-token"));
+        EXPECT_EQ(test::runTask(service.request<AccountSession>(method, path, std::move(options))).token,
+                  QStringLiteral("new-token"));
         break;
     case Record::json:
         EXPECT_NE(test::runTask(service.request<JSONValue>(method, path, std::move(options))).asObject(), nullptr);
@@ -141,22 +143,22 @@ const Keys none{};
 const Keys start{"codeChallenge", "codeChallengeMethod", "state", "redirectUri"};
 const Keys exchange{"requestId", "code", "codeVerifier", "state", "redirectUri"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, RequestInstances,
-    ::testing::Values(
-        InstanceCase{"confirmSavedAccount", "GET", "auth/whoami", std::nullopt, true, "session-token", std::nullopt, false, Record::identity},
-        InstanceCase{"renewSession", "POST", "auth/native/renew", none, true, "session-token", std::nullopt, false, Record::session},
-        InstanceCase{"endSession", "POST", "auth/logout", none, true, "session-token", std::nullopt, false, Record::json}),
-    test::caseName);
-
+INSTANTIATE_TEST_SUITE_P(Calls, RequestInstances,
+                         ::testing::Values(InstanceCase{"confirmSavedAccount", "GET", "auth/whoami", std::nullopt, true,
+                                                        "session-token", std::nullopt, false, Record::identity},
+                                           InstanceCase{"renewSession", "POST", "auth/native/renew", none, true, "session-token",
+                                                        std::nullopt, false, Record::session},
+                                           InstanceCase{"endSession", "POST", "auth/logout", none, true, "session-token",
+                                                        std::nullopt, false, Record::json}),
+                         test::caseName);
 
 // --- The operations themselves ---------------------------------------------
 
 // One request an operation must have sent.
 struct Sent {
-    std::string line;                             // "METHOD /path[?query]"
-    std::optional<std::string> bearer;            // none: no Authorization header
-    std::optional<std::vector<const char*>> bodyKeys;  // none: no body
+    std::string line;                                 // "METHOD /path[?query]"
+    std::optional<std::string> bearer;                // none: no Authorization header
+    std::optional<std::vector<const char*>> bodyKeys; // none: no body
     std::optional<std::string> idempotencyKey = std::nullopt;
     bool priceDisplay = false;
 };
@@ -170,18 +172,20 @@ class Operations : public ::testing::TestWithParam<OperationCase> {
 protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        test::account::installSignInRoutes(fake, handshake, R"({"methods":["email","google"],"native":{"codeChallengeMethods":["S256"]}})", 
-                                          "http://127.0.0.1:" + std::to_string(fake.port()) + "/native/login");
+        test::account::installSignInRoutes(fake, handshake,
+                                           R"({"methods":["email","google"],"native":{"codeChallengeMethods":["S256"]}})",
+                                           "http://127.0.0.1:" + std::to_string(fake.port()) + "/native/login");
         const auto answer = [this](const char* method, const char* path, std::string body) {
             fake.on(method, path, [body](const FakeService::Request&) { return FakeService::Response::json(200, body); });
         };
         answer("GET", "/api/v1/billing/status", R"({"plan":"free","credits":{"balance":5,"monthlyGrant":0}})");
         answer("POST", "/api/v1/billing/checkout", R"({"url":"https://pay.vellora.app/c/x"})");
         answer("POST", "/api/v1/billing/portal", R"({"url":"https://pay.vellora.app/p/x"})");
-        answer("GET", "/api/v1/billing/usage",
-               R"({"asOf":"x","period":{"start":"2026-12-01T00:00:00Z","end":"2027-01-01T00:00:00Z","timeZone":"UTC","basis":"settled_at"},)"
-               R"("credits":{"available":5,"reserved":0,"monthlyGrant":-1},"month":{"spentCredits":0,"talkCredits":0,"recordCredits":0,"otherCredits":0,"settledEntries":0},)"
-               R"("pendingEntries":0,"recent":{"items":[]}})");
+        answer(
+            "GET", "/api/v1/billing/usage",
+            R"({"asOf":"x","period":{"start":"2026-12-01T00:00:00Z","end":"2027-01-01T00:00:00Z","timeZone":"UTC","basis":"settled_at"},)"
+            R"("credits":{"available":5,"reserved":0,"monthlyGrant":-1},"month":{"spentCredits":0,"talkCredits":0,"recordCredits":0,"otherCredits":0,"settledEntries":0},)"
+            R"("pendingEntries":0,"recent":{"items":[]}})");
         answer("GET", "/api/v1/billing/credit-packs",
                R"({"packs":[{"id":"pack-1","credits":100,"amountCents":500,"currency":"usd"}],"requiresPro":true})");
         answer("POST", "/api/v1/billing/credit-packs/checkout",
@@ -215,8 +219,10 @@ TEST_P(Operations, SendWhatTheServiceExpects) {
         SCOPED_TRACE(expected.line);
         EXPECT_EQ(sent.method + " " + sent.path + (sent.query.empty() ? "" : "?" + sent.query), expected.line);
         EXPECT_EQ(sent.header("Accept"), "application/json");
-        if (expected.bearer) EXPECT_EQ(sent.header("Authorization"), "Bearer " + *expected.bearer);
-        else EXPECT_EQ(sent.headers.count("Authorization"), 0u);
+        if (expected.bearer)
+            EXPECT_EQ(sent.header("Authorization"), "Bearer " + *expected.bearer);
+        else
+            EXPECT_EQ(sent.headers.count("Authorization"), 0u);
         if (expected.bodyKeys) {
             EXPECT_EQ(sent.header("Content-Type"), "application/json");
             const QJsonObject body = test::account::bodyOf(sent);
@@ -237,8 +243,10 @@ TEST_P(Operations, SendWhatTheServiceExpects) {
         } else {
             EXPECT_TRUE(sent.body.empty());
         }
-        if (expected.idempotencyKey) EXPECT_EQ(sent.header("Idempotency-Key"), *expected.idempotencyKey);
-        else EXPECT_EQ(sent.headers.count("Idempotency-Key"), 0u);
+        if (expected.idempotencyKey)
+            EXPECT_EQ(sent.header("Idempotency-Key"), *expected.idempotencyKey);
+        else
+            EXPECT_EQ(sent.headers.count("Idempotency-Key"), 0u);
         EXPECT_EQ(sent.header("X-Vellora-Price-Display"), expected.priceDisplay ? "1" : "");
     }
 }
@@ -261,9 +269,10 @@ private:
         bool start() override {
             // The answer is dropped with the page.
             QTimer::singleShot(0, &guard, [this] {
-                done(Report{scheme + QStringLiteral(":/auth/callback?code=c0de&state=") +
-                                QString::fromStdString(handshake.currentState()),
-                            false, {}});
+                done(Report{scheme + QStringLiteral(":/auth/callback?code=c0de&state=")
+                                + QString::fromStdString(handshake.currentState()),
+                            false,
+                            {}});
             });
             return true;
         }
@@ -286,14 +295,22 @@ const Run emailVerify = [](const ProductService& service, const QString&, test::
     co_await EmailCodeSignIn::verify(service, EmailCodeRequest{QStringLiteral("ada@example.com"), QStringLiteral("code-req"), {}},
                                      QStringLiteral("123456"));
 };
-const Run status = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> { co_await service.billingStatus(); };
-const Run upgrade = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> { co_await service.billingDestination(true); };
-const Run portal = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> { co_await service.billingDestination(false); };
+const Run status = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> {
+    co_await service.billingStatus();
+};
+const Run upgrade = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> {
+    co_await service.billingDestination(true);
+};
+const Run portal = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> {
+    co_await service.billingDestination(false);
+};
 const Run usage = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> {
     co_await service.billingUsage();
     co_await service.billingUsage(QStringLiteral("c/2"));
 };
-const Run packs = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> { co_await service.billingCreditPacks(); };
+const Run packs = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> {
+    co_await service.billingCreditPacks();
+};
 const Run packCheckout = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> {
     co_await service.billingCreditCheckout(QStringLiteral("pack-1"), std::nullopt, QString::fromLatin1(operationID));
 };
@@ -303,7 +320,9 @@ const Run creditsCheckout = [](const ProductService& service, const QString&, te
 const Run checkoutStatus = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> {
     co_await service.billingCreditCheckoutStatus(QStringLiteral("cs_123"));
 };
-const Run deletion = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> { co_await service.requestAccountDeletion(); };
+const Run deletion = [](const ProductService& service, const QString&, test::account::HandshakeRecord&) -> QCoro::Task<> {
+    co_await service.requestAccountDeletion();
+};
 const Run exportAll = [](const ProductService& service, const QString& folder, test::account::HandshakeRecord&) -> QCoro::Task<> {
     co_await service.exportNotes(folder + QStringLiteral("/notes.json"));
 };
@@ -323,13 +342,15 @@ const std::string stored = "vault-token";
 INSTANTIATE_TEST_SUITE_P(
     Calls, Operations,
     ::testing::Values(
-        OperationCase{"browserSignIn", browserSignIn,
+        OperationCase{"browserSignIn",
+                      browserSignIn,
                       {{"GET /api/v1/auth/capabilities", std::nullopt, std::nullopt},
                        {"POST /api/v1/auth/native/start", std::nullopt, start},
                        {"POST /api/v1/auth/native/exchange", std::nullopt, exchange}}},
         OperationCase{"signInCapabilities", capabilities, {{"GET /api/v1/auth/capabilities", std::nullopt, std::nullopt}}},
         OperationCase{"emailRequestCode", emailCode, {{"POST /api/v1/auth/login", std::nullopt, Keys{"email"}}}},
-        OperationCase{"emailVerifyApprovesExchangesAndRevokes", emailVerify,
+        OperationCase{"emailVerifyApprovesExchangesAndRevokes",
+                      emailVerify,
                       {{"POST /api/v1/auth/verify", std::nullopt, Keys{"email", "code", "requestId"}},
                        {"POST /api/v1/auth/native/start", std::nullopt, start},
                        {"POST /api/v1/auth/native/approve", "browser-token", Keys{"requestId", "approve"}},
@@ -338,13 +359,16 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"billingStatus", status, {{"GET /api/v1/billing/status", stored, std::nullopt, std::nullopt, true}}},
         OperationCase{"upgradeCheckout", upgrade, {{"POST /api/v1/billing/checkout", stored, none, std::nullopt, true}}},
         OperationCase{"billingPortal", portal, {{"POST /api/v1/billing/portal", stored, none}}},
-        OperationCase{"usagePages", usage,
+        OperationCase{"usagePages",
+                      usage,
                       {{"GET /api/v1/billing/usage?limit=20", stored, std::nullopt},
                        {"GET /api/v1/billing/usage?limit=20&cursor=c%2F2", stored, std::nullopt}}},
         OperationCase{"creditPacks", packs, {{"GET /api/v1/billing/credit-packs", stored, std::nullopt, std::nullopt, true}}},
-        OperationCase{"creditCheckoutOfAPack", packCheckout,
+        OperationCase{"creditCheckoutOfAPack",
+                      packCheckout,
                       {{"POST /api/v1/billing/credit-packs/checkout", stored, Keys{"packId"}, operationID, true}}},
-        OperationCase{"creditCheckoutOfCredits", creditsCheckout,
+        OperationCase{"creditCheckoutOfCredits",
+                      creditsCheckout,
                       {{"POST /api/v1/billing/credit-packs/checkout", stored, Keys{"credits"}, operationID, true}}},
         OperationCase{"creditCheckoutStatus", checkoutStatus, {{"GET /api/v1/billing/checkout/cs_123", stored, std::nullopt}}},
         OperationCase{"accountDeletion", deletion, {{"POST /api/v1/delete-account", stored, none}}},

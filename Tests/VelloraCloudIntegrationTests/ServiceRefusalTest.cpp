@@ -34,10 +34,10 @@ const QString unavailable = QStringLiteral("credit_packs_unavailable");
 INSTANTIATE_TEST_SUITE_P(
     Bodies, ServiceRefusalCases,
     ::testing::Values(
-        RefusalCase{"full", R"({"error":{"code":"credit_packs_unavailable","message":"M","details":{"reason":"voice_unavailable"}}})",
+        RefusalCase{"full",
+                    R"({"error":{"code":"credit_packs_unavailable","message":"M","details":{"reason":"voice_unavailable"}}})",
                     true, unavailable, QStringLiteral("M"), QStringLiteral("voice_unavailable")},
-        RefusalCase{"emptyObject", "{}", true},
-        RefusalCase{"errorNull", R"({"error":null})", true},
+        RefusalCase{"emptyObject", "{}", true}, RefusalCase{"errorNull", R"({"error":null})", true},
         RefusalCase{"emptyError", R"({"error":{}})", true},
         RefusalCase{"codeNullMessageString", R"({"error":{"code":null,"message":"M"}})", true, std::nullopt, QStringLiteral("M")},
         RefusalCase{"codeNumber", R"({"error":{"code":5,"message":"M"}})", false},
@@ -46,10 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"reasonArray", R"({"error":{"code":"c","details":{"reason":[]}}})", false},
         RefusalCase{"unknownKeysIgnored", R"({"x":1,"error":{"y":[1],"code":"c","details":{"z":{},"reason":"r"}}})", true,
                     QStringLiteral("c"), std::nullopt, QStringLiteral("r")},
-        RefusalCase{"emptyCodeIsPresent", R"({"error":{"code":""}})", true, QString()},
-        RefusalCase{"noBytes", "", false},
-        RefusalCase{"notJson", "Internal error", false},
-        RefusalCase{"array", "[]", false},
+        RefusalCase{"emptyCodeIsPresent", R"({"error":{"code":""}})", true, QString()}, RefusalCase{"noBytes", "", false},
+        RefusalCase{"notJson", "Internal error", false}, RefusalCase{"array", "[]", false},
         RefusalCase{"cutOff", R"({"error":{"code":"c")", false}),
     test::caseName);
 

@@ -22,9 +22,10 @@ namespace {
 
 // Table rows print as their names in test output.
 AccountSession session(const char* user, const char* token = "token-1", const char* tenant = "t1") {
-    return AccountSession{QString::fromUtf8(token), QStringLiteral("2030-01-01T00:00:00.000Z"),
-                          AccountUser{QString::fromUtf8(user), QStringLiteral("a@example.com"), std::nullopt, QStringLiteral("t1")},
-                          AccountTenant{QString::fromUtf8(tenant), QStringLiteral("Home"), QStringLiteral("pro")}};
+    return AccountSession{
+        QString::fromUtf8(token), QStringLiteral("2030-01-01T00:00:00.000Z"),
+        AccountUser{QString::fromUtf8(user), QStringLiteral("a@example.com"), std::nullopt, QStringLiteral("t1")},
+        AccountTenant{QString::fromUtf8(tenant), QStringLiteral("Home"), QStringLiteral("pro")}};
 }
 
 QByteArray encoded(const AccountSession& s) { return QJsonDocument(s.toJson()).toJson(QJsonDocument::Compact); }
@@ -34,7 +35,8 @@ QByteArray encoded(const AccountSession& s) { return QJsonDocument(s.toJson()).t
 class SessionVaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QDBusConnection::sessionBus().isConnected()) VELLORA_SKIP_MISSING("no session bus: run through the keyring launcher");
+        if (!QDBusConnection::sessionBus().isConnected())
+            VELLORA_SKIP_MISSING("no session bus: run through the keyring launcher");
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         configuration.emplace(QStringLiteral("https://accounts.example.org/") + QString::fromStdString(name),
                               ServiceConfiguration::developmentBundleID, true);
@@ -77,7 +79,8 @@ protected:
 // stay queued until the caller returns to its loop.
 TEST_F(SessionVaultTest, NoQueuedEventRunsDuringAVaultCall) {
     std::vector<std::string> ran;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&ran] { ran.push_back("queued call"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&ran] { ran.push_back("queued call"); }, Qt::QueuedConnection);
     QTimer::singleShot(0, [&ran] { ran.push_back("timer"); });
     auto* doomed = new QObject;
     QObject::connect(doomed, &QObject::destroyed, [&ran] { ran.push_back("deferred deletion"); });
@@ -110,7 +113,7 @@ TEST_F(SessionVaultTest, SavedSessionIsRestoredByANewVault) {
     EXPECT_EQ(accountKey(), QStringLiteral("u1"));
 
     SessionVault later(*configuration, defaults);
-    EXPECT_FALSE(later.credential());  // the keyring is not read until restore
+    EXPECT_FALSE(later.credential()); // the keyring is not read until restore
     const auto restored = later.restore();
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->token, QStringLiteral("token-1"));
@@ -162,27 +165,29 @@ const QString unreadable = QStringLiteral("The saved session could not be read. 
 
 INSTANTIATE_TEST_SUITE_P(
     Items, SessionVaultItems,
-    ::testing::Values(SavedItemCase{"anotherUser", QJsonDocument(session("u2").toJson()).toJson(QJsonDocument::Compact),
-                                    inconsistent},
-                      SavedItemCase{"anotherTenant",
-                                    QJsonDocument(session("u1", "token-1", "t9").toJson()).toJson(QJsonDocument::Compact),
-                                    inconsistent},
-                      SavedItemCase{"notJson", "not json", unreadable},
-                      SavedItemCase{"missingToken", R"({"expiresAt":"x","user":{"id":"u1","email":"e","tenantId":"t1"},
-                                     "tenant":{"id":"t1","name":"n","plan":"p"}})", unreadable},
-                      SavedItemCase{"tokenWithLineBreak",
-                                    QJsonDocument(session("u1", "tok\nen").toJson()).toJson(QJsonDocument::Compact),
-                                    unreadable},
-                      SavedItemCase{"anotherUserWithABlankToken",
-                                    QJsonDocument(session("u2", " ").toJson()).toJson(QJsonDocument::Compact),
-                                    inconsistent}),
+    ::testing::Values(
+        SavedItemCase{"anotherUser", QJsonDocument(session("u2").toJson()).toJson(QJsonDocument::Compact), inconsistent},
+        SavedItemCase{"anotherTenant", QJsonDocument(session("u1", "token-1", "t9").toJson()).toJson(QJsonDocument::Compact),
+                      inconsistent},
+        SavedItemCase{"notJson", "not json", unreadable},
+        SavedItemCase{"missingToken", R"({"expiresAt":"x","user":{"id":"u1","email":"e","tenantId":"t1"},
+                                     "tenant":{"id":"t1","name":"n","plan":"p"}})",
+                      unreadable},
+        SavedItemCase{"tokenWithLineBreak", QJsonDocument(session("u1", "tok\nen").toJson()).toJson(QJsonDocument::Compact),
+                      unreadable},
+        SavedItemCase{"anotherUserWithABlankToken", QJsonDocument(session("u2", " ").toJson()).toJson(QJsonDocument::Compact),
+                      inconsistent}),
     test::caseName);
 
 TEST_F(SessionVaultTest, UnusableSessionsAreNeverSaved) {
     const QString refused = QStringLiteral("The service returned an inconsistent account.");
     EXPECT_EQ(failure([&] { vault->save(session("u1", "token-1", "t2")); }).message(), refused);
     EXPECT_EQ(failure([&] { vault->save(session("u1", "   ")); }).message(), refused);
-    EXPECT_EQ(failure([&] { vault->save(session("u1", "a\x01" "b")); }).message(), refused);
+    EXPECT_EQ(failure([&] {
+                  vault->save(session("u1", "a\x01"
+                                            "b"));
+              }).message(),
+              refused);
     EXPECT_FALSE(accountKey());
     EXPECT_FALSE(vault->credential());
     EXPECT_EQ(keychain->read(QStringLiteral("u1")).status, LoginKeychain::itemNotFound);
@@ -216,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Tokens, SessionVaultTokens, test::bearerTokenCases(), t
 
 TEST_F(SessionVaultTest, SavingAnotherAccountRemovesTheItemItReplaces) {
     vault->save(session("u1", "token-1"));
-    vault->save(session("u1", "token-2"));  // the same account: its data is replaced
+    vault->save(session("u1", "token-2")); // the same account: its data is replaced
     EXPECT_EQ(keychain->read(QStringLiteral("u1")).data, encoded(session("u1", "token-2")));
 
     vault->save(session("u2", "token-3"));
@@ -253,13 +258,15 @@ TEST_F(SessionVaultTest, ClearRemovesEverySessionItemTheKeyAndTheCredential) {
 // does this without asking anything.
 void lockKeyring() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusMessage alias = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                                                        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    QDBusMessage alias =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                                       QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
     alias << QStringLiteral("default");
     const QDBusMessage collection = bus.call(alias);
     ASSERT_EQ(collection.type(), QDBusMessage::ReplyMessage);
-    QDBusMessage lock = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
-                                                       QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+    QDBusMessage lock =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+                                       QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
     lock << QVariant::fromValue(QList<QDBusObjectPath>{collection.arguments().constFirst().value<QDBusObjectPath>()});
     ASSERT_EQ(bus.call(lock).type(), QDBusMessage::ReplyMessage);
 }
@@ -282,16 +289,17 @@ TEST_F(SessionVaultTest, LockedKeyringFailsEveryOperationWithoutAPrompt) {
     // A failed clear keeps the key and the credential.
     EXPECT_EQ(accountKey(), QStringLiteral("u1"));
     EXPECT_EQ(vault->credential(), QStringLiteral("token-1"));
-    EXPECT_LT(timer.elapsed(), 3000);  // nothing waited for a person
+    EXPECT_LT(timer.elapsed(), 3000); // nothing waited for a person
 
     const auto lines = authLines(4);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1].text, QStringLiteral("Saved session could not be read: Keychain status=-25308"));
     EXPECT_EQ(lines[2].text, QStringLiteral("Session could not be saved: Keychain status=-25308"));
     EXPECT_EQ(lines[3].text, QStringLiteral("Session could not be removed: Keychain status=-25308"));
-    for (const auto& line : lines) EXPECT_EQ(line.level, line.text.startsWith(QStringLiteral("Session saved")) ? DiagnosticLevel::notice : DiagnosticLevel::error);
+    for (const auto& line : lines)
+        EXPECT_EQ(line.level,
+                  line.text.startsWith(QStringLiteral("Session saved")) ? DiagnosticLevel::notice : DiagnosticLevel::error);
 }
-
 
 const QString secrets = QStringLiteral("org.freedesktop.secrets");
 const QString secretsPath = QStringLiteral("/org/freedesktop/secrets");
@@ -311,7 +319,8 @@ std::optional<QDBusObjectPath> secondCollection() {
     if (opened.type() != QDBusMessage::ReplyMessage) return std::nullopt;
     QDBusArgument password;
     password.beginStructure();
-    password << opened.arguments().at(1).value<QDBusObjectPath>() << QByteArray() << QByteArray("second") << QStringLiteral("text/plain");
+    password << opened.arguments().at(1).value<QDBusObjectPath>() << QByteArray() << QByteArray("second")
+             << QStringLiteral("text/plain");
     password.endStructure();
     const QDBusMessage created = callSecrets(
         QStringLiteral("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface"), QStringLiteral("CreateWithMasterPassword"),
@@ -322,7 +331,8 @@ std::optional<QDBusObjectPath> secondCollection() {
 }
 
 bool setDefaultCollection(const QDBusObjectPath& collection) {
-    return callSecrets(secretService, QStringLiteral("SetAlias"), {QStringLiteral("default"), QVariant::fromValue(collection)}).type()
+    return callSecrets(secretService, QStringLiteral("SetAlias"), {QStringLiteral("default"), QVariant::fromValue(collection)})
+               .type()
            == QDBusMessage::ReplyMessage;
 }
 

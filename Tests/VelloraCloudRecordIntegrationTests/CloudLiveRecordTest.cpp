@@ -10,9 +10,9 @@ namespace vellora {
 namespace {
 
 using namespace test::record;
-using test::TempFolder;
 using test::readAll;
 using test::runTask;
+using test::TempFolder;
 
 const QDateTime createdAt = QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7, 250), QTimeZone::utc());
 
@@ -24,12 +24,12 @@ TEST(CloudLiveRecord, createWritesTheFirstManifestInDeclarationOrderWithoutAbsen
     EXPECT_EQ(record->directory(), temp.path() + QStringLiteral("/Live/") + record->localID());
     EXPECT_EQ(modeOf(record->directory()), 0700u);
     EXPECT_EQ(modeOf(manifestPath(*record)), 0600u);
-    const QString expected = QStringLiteral(
-        R"({"version":1,"localID":"%1","identity":{"apiBase":"https:\/\/api.example.test\/api\/v1\/","bundleID":"%2",)"
-        R"("tenantID":"%3","userID":"%4"},"createdAt":"2026-03-01T09:05:07.250Z","language":"en","turns":[],)"
-        R"("audioSeconds":0,"finished":false})")
-                                 .arg(record->localID(), ServiceConfiguration::developmentBundleID, test::voice::tenantID,
-                                      test::voice::userID);
+    const QString expected =
+        QStringLiteral(
+            R"({"version":1,"localID":"%1","identity":{"apiBase":"https:\/\/api.example.test\/api\/v1\/","bundleID":"%2",)"
+            R"("tenantID":"%3","userID":"%4"},"createdAt":"2026-03-01T09:05:07.250Z","language":"en","turns":[],)"
+            R"("audioSeconds":0,"finished":false})")
+            .arg(record->localID(), ServiceConfiguration::developmentBundleID, test::voice::tenantID, test::voice::userID);
     EXPECT_EQ(QString::fromUtf8(readAll(manifestPath(*record))), expected);
 
     const CloudLiveRecordManifest updated = runTask(record->update([](CloudLiveRecordManifest& m) {
@@ -67,7 +67,8 @@ TEST(CloudLiveRecord, listShowsTheAccountsRecordsNewestFirstAndUnreadableOnesLas
 
     const auto older = CloudLiveRecord::create(temp.path(), identity(), QStringLiteral("en"), createdAt);
     const auto newer = CloudLiveRecord::create(temp.path(), identity(), QStringLiteral("en"), createdAt.addSecs(60));
-    const auto foreign = CloudLiveRecord::create(temp.path(), identity(test::voice::otherID), QStringLiteral("en"), createdAt.addSecs(120));
+    const auto foreign =
+        CloudLiveRecord::create(temp.path(), identity(test::voice::otherID), QStringLiteral("en"), createdAt.addSecs(120));
     const QString live = CloudLiveRecord::liveRoot(temp.path());
     const QString bare = freshID();
     for (const QString& name : QStringList{bare, freshID().toUpper(), QStringLiteral("notes"), QLatin1Char('.') + freshID()})

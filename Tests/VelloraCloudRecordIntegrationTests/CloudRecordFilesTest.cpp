@@ -27,8 +27,8 @@ namespace vellora {
 namespace {
 
 using namespace test::record;
-using test::TempFolder;
 using test::readAll;
+using test::TempFolder;
 using test::writeFile;
 
 // A folder inside the user's data home, where the link walk ends.
@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderFault{"openToOthersWhenCreating", openFolder, true, notPrivate},
                       FolderFault{"openToOthersWhenChecking", openFolder, false, notPrivate},
                       FolderFault{"missingWithoutCreate",
-                                  [](const QString& base) -> QString { return base + QStringLiteral("/absent"); }, false, notPrivate}),
+                                  [](const QString& base) -> QString { return base + QStringLiteral("/absent"); }, false,
+                                  notPrivate}),
     test::caseName);
 
 TEST(CloudRecordFiles, createMakesMissingFoldersPrivateAndAcceptsThemAgain) {
@@ -123,24 +124,25 @@ TEST_P(AtomicTargetFaults, areRefusedAndChangeNothing) {
     EXPECT_EQ(FileTree::of(temp.path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CloudRecordFiles, AtomicTargetFaults,
-    ::testing::Values(TargetFault{"symbolicLink",
-                                  [](const QString& folder, const QString& target) {
-                                      makePrivateFile(folder + QStringLiteral("/elsewhere"), "old");
-                                      QFile::link(folder + QStringLiteral("/elsewhere"), target);
-                                  }},
-                      TargetFault{"hardLinked",
-                                  [](const QString& folder, const QString& target) {
-                                      makePrivateFile(target, "old");
-                                      ::link(QFile::encodeName(target).constData(), QFile::encodeName(folder + QStringLiteral("/second")).constData());
-                                  }},
-                      TargetFault{"readableByOthers",
-                                  [](const QString&, const QString& target) {
-                                      writeFile(target, "old");
-                                      setMode(target, 0644);
-                                  }}),
-    test::caseName);
+INSTANTIATE_TEST_SUITE_P(CloudRecordFiles, AtomicTargetFaults,
+                         ::testing::Values(TargetFault{"symbolicLink",
+                                                       [](const QString& folder, const QString& target) {
+                                                           makePrivateFile(folder + QStringLiteral("/elsewhere"), "old");
+                                                           QFile::link(folder + QStringLiteral("/elsewhere"), target);
+                                                       }},
+                                           TargetFault{"hardLinked",
+                                                       [](const QString& folder, const QString& target) {
+                                                           makePrivateFile(target, "old");
+                                                           ::link(
+                                                               QFile::encodeName(target).constData(),
+                                                               QFile::encodeName(folder + QStringLiteral("/second")).constData());
+                                                       }},
+                                           TargetFault{"readableByOthers",
+                                                       [](const QString&, const QString& target) {
+                                                           writeFile(target, "old");
+                                                           setMode(target, 0644);
+                                                       }}),
+                         test::caseName);
 
 TEST(CloudRecordFiles, atomicReplacesTheTargetBesideALeftoverTemporaryFile) {
     const TempFolder temp;
@@ -188,7 +190,8 @@ TEST(CloudRecordOwnership, aLockHeldByAnotherProcessIsRefusedUntilThatProcessDie
     { const CloudRecordOwnership made(temp.path()); }
     QProcess holder;
     // The shell opens the lock file, locks it and becomes the sleeping holder.
-    holder.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\" && flock -n 9 && echo held && exec sleep 30"), lockFile});
+    holder.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\" && flock -n 9 && echo held && exec sleep 30"), lockFile});
     ASSERT_TRUE(holder.waitForReadyRead(5'000));
     EXPECT_EQ(storageFailure([&] { CloudRecordOwnership(temp.path()); }), lockHeld.toStdString());
     ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
@@ -198,7 +201,7 @@ TEST(CloudRecordOwnership, aLockHeldByAnotherProcessIsRefusedUntilThatProcessDie
 
 struct LockFault {
     const char* name;
-    std::function<void(const QString& lockFile)> plant;     // before the ownership is taken
+    std::function<void(const QString& lockFile)> plant; // before the ownership is taken
     std::function<void(const QString& lockFile)> betweenOpenAndLock;
 };
 
@@ -218,21 +221,23 @@ TEST_P(LockFileFaults, failAsUnopenable) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CloudRecordOwnership, LockFileFaults,
-    ::testing::Values(LockFault{"readableByOthers", [](const QString& file) { setMode(file, 0644); }, nullptr},
-                      LockFault{"hardLinked",
-                                [](const QString& file) {
-                                    ::link(QFile::encodeName(file).constData(), QFile::encodeName(file + QStringLiteral(".second")).constData());
-                                },
-                                nullptr},
-                      LockFault{"replacedBetweenOpenAndLock", nullptr,
-                                [](const QString& file) {
-                                    const QString other = file + QStringLiteral(".other");
-                                    makePrivateFile(other, "");
-                                    ::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData());
-                                }}),
-    test::caseName);
+INSTANTIATE_TEST_SUITE_P(CloudRecordOwnership, LockFileFaults,
+                         ::testing::Values(LockFault{"readableByOthers", [](const QString& file) { setMode(file, 0644); },
+                                                     nullptr},
+                                           LockFault{"hardLinked",
+                                                     [](const QString& file) {
+                                                         ::link(QFile::encodeName(file).constData(),
+                                                                QFile::encodeName(file + QStringLiteral(".second")).constData());
+                                                     },
+                                                     nullptr},
+                                           LockFault{"replacedBetweenOpenAndLock", nullptr,
+                                                     [](const QString& file) {
+                                                         const QString other = file + QStringLiteral(".other");
+                                                         makePrivateFile(other, "");
+                                                         ::rename(QFile::encodeName(other).constData(),
+                                                                  QFile::encodeName(file).constData());
+                                                     }}),
+                         test::caseName);
 
 } // namespace
 } // namespace vellora

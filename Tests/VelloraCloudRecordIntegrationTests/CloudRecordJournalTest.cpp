@@ -6,9 +6,9 @@ namespace vellora {
 namespace {
 
 using namespace test::record;
-using test::TempFolder;
 using test::readAll;
 using test::runTask;
+using test::TempFolder;
 
 CloudVoiceSession sessionFor(const CloudRecordManifest& manifest, const QString& state = QStringLiteral("capturing")) {
     CloudVoiceSession session;
@@ -44,7 +44,8 @@ TEST_F(Journal, createWritesTheFirstRevisionInAPrivateLockedFolder) {
     EXPECT_EQ(journal->directory(), account() + QLatin1Char('/') + journal->localID());
     EXPECT_EQ(journal->audioDirectory(), journal->directory() + QStringLiteral("/Audio"));
     EXPECT_TRUE(isCloudVoiceUUID(journal->localID()));
-    for (const QString& folder : {temp.path(), account(), journal->directory()}) EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+    for (const QString& folder : {temp.path(), account(), journal->directory()})
+        EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
     EXPECT_TRUE(QFileInfo::exists(account() + QStringLiteral("/.cloud-record-owner.lock")));
     const CloudRecordManifest manifest = runTask(journal->snapshot());
     EXPECT_EQ(manifest.revision, 1);
@@ -64,7 +65,8 @@ TEST_F(Journal, aJournalIsOwnedByOneObjectAtATime) {
     journal.reset();
     const auto reopened = CloudRecordJournal::open(temp.path(), identity(), localID);
     EXPECT_EQ(reopened->localID(), localID);
-    EXPECT_EQ(storageFailure([&] { CloudRecordJournal::open(temp.path(), identity(), localID.toUpper()); }), couldNotOpen.toStdString());
+    EXPECT_EQ(storageFailure([&] { CloudRecordJournal::open(temp.path(), identity(), localID.toUpper()); }),
+              couldNotOpen.toStdString());
     EXPECT_EQ(storageFailure([&] { CloudRecordJournal::open(temp.path(), identity(test::voice::otherID), localID); }),
               notPrivate.toStdString());
 }
@@ -121,7 +123,8 @@ TEST_F(Journal, attachFindsTheSessionsJournalAndRefusesOtherSessions) {
                   "This cloud session cannot be opened as a recording.");
     CloudVoiceSession malformed = session;
     malformed.id = malformed.id.toUpper();
-    EXPECT_EQ(storageFailure([&] { CloudRecordJournal::attach(temp.path(), identity(), malformed); }), couldNotOpen.toStdString());
+    EXPECT_EQ(storageFailure([&] { CloudRecordJournal::attach(temp.path(), identity(), malformed); }),
+              couldNotOpen.toStdString());
 }
 
 TEST_F(Journal, listOnAMissingRootMakesTheAccountFolderAndPutsDamagedJournalsLast) {
@@ -146,7 +149,8 @@ TEST_F(Journal, aThousandJournalsAreListedButNoMoreCreated) {
     for (int i = 0; i < 1'000; ++i) QDir().mkdir(account() + QLatin1Char('/') + freshID());
     { const CloudRecordOwnership accountLock(account()); } // as an earlier creation leaves it
     const FileTree before = FileTree::of(account());
-    EXPECT_EQ(storageFailure([&] { created(); }), "Cloud recording storage has reached its journal limit. Original files were kept.");
+    EXPECT_EQ(storageFailure([&] { created(); }),
+              "Cloud recording storage has reached its journal limit. Original files were kept.");
     EXPECT_EQ(FileTree::of(account()), before);
     EXPECT_EQ(CloudRecordJournal::list(temp.path(), identity()).size(), 1'000u);
     QDir().mkdir(account() + QLatin1Char('/') + freshID());
@@ -231,7 +235,8 @@ TEST_F(Journal, journaledRequestsKeepTheirOperationIdentifiers) {
     EXPECT_EQ(storageFailure([&] { runTask(journal->prepareResume(5)); }), "This recording cannot be continued.");
     EXPECT_EQ(storageFailure([&] { runTask(journal->prepareUndo(QStringLiteral("no batch"))); }), couldNotOpen.toStdString());
     EXPECT_EQ(storageFailure([&] { runTask(journal->completeAction(freshID())); }), couldNotOpen.toStdString());
-    EXPECT_EQ(storageFailure([&] { runTask(created()->prepareUndo(QStringLiteral("b"))); }), "This recording cannot be continued.");
+    EXPECT_EQ(storageFailure([&] { runTask(created()->prepareUndo(QStringLiteral("b"))); }),
+              "This recording cannot be continued.");
 }
 
 TEST_F(Journal, theActionJournalHoldsAHundredRequests) {
@@ -296,8 +301,12 @@ TEST_F(SealedJournal, aCaptureThatMovedOnIsRefusedBySealAndWave) {
     ASSERT_TRUE(source.open(QIODevice::Append));
     source.write(more);
     source.close();
-    const CaptureAudioCheckpoint grown{1, QUuid::fromString(journal->localID()), QStringLiteral("en"), pcm.size() + more.size(),
-                                       test::sha256Hex(QByteArray(pcm + more)), true};
+    const CaptureAudioCheckpoint grown{1,
+                                       QUuid::fromString(journal->localID()),
+                                       QStringLiteral("en"),
+                                       pcm.size() + more.size(),
+                                       test::sha256Hex(QByteArray(pcm + more)),
+                                       true};
     makePrivateFile(journal->audioDirectory() + QStringLiteral("/capture.json"), grown.encode());
     const QByteArray before = readAll(recordingFile(*journal));
     EXPECT_EQ(storageFailure([&] { runTask(journal->seal()); }),
@@ -311,7 +320,8 @@ TEST_F(SealedJournal, aCaptureThatMovedOnIsRefusedBySealAndWave) {
 TEST_F(Journal, aCaptureWithoutAudioIsNotSealed) {
     const auto journal = admitted();
     capture(*journal, {});
-    EXPECT_EQ(storageFailure([&] { runTask(journal->seal()); }), "No audio was saved for this recording. No empty note was submitted.");
+    EXPECT_EQ(storageFailure([&] { runTask(journal->seal()); }),
+              "No audio was saved for this recording. No empty note was submitted.");
     EXPECT_EQ(storageFailure([&] { runTask(created()->seal()); }), "This recording cannot be submitted. Its audio was kept.");
 }
 
@@ -333,8 +343,9 @@ TEST_F(SealedJournal, sealWhileCapturingIsRefusedAndLeavesNoTemporaryWave) {
     auto capturing = runTask(journal->beginCapture());
     capturing->append(pcm);
     capturing->forceCheckpoint();
-    EXPECT_EQ(storageFailure([&] { runTask(journal->seal()); }),
-              "other error: This session is still recording or processing in another window. Finish it there before recovering it.");
+    EXPECT_EQ(
+        storageFailure([&] { runTask(journal->seal()); }),
+        "other error: This session is still recording or processing in another window. Finish it there before recovering it.");
     EXPECT_EQ(audioFiles(), (QStringList{QStringLiteral("capture.json"), QStringLiteral("source.pcm")}));
     EXPECT_EQ(runTask(journal->snapshot()), before);
 }

@@ -6,8 +6,8 @@ namespace vellora {
 namespace {
 
 using namespace test::record;
-using test::TempFolder;
 using test::readAll;
+using test::TempFolder;
 
 const QString localID = QStringLiteral("3f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0");
 const QString digest = QString(64, QLatin1Char('a'));
@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rule{"otherTenant", [](auto& m) { m.identity = identity(test::voice::otherID); }, otherAccount},
         Rule{"otherFolder", [](auto& m) { m.localID = freshID(); }, otherAccount},
         Rule{"unlistedLanguage", [](auto& m) { m.language = QStringLiteral("de"); }, otherAccount},
-        Rule{"instructionsOverLimit", [](auto& m) { m.instructions = QString(16'383, QLatin1Char('x')) + QStringLiteral("é"); }, otherAccount},
+        Rule{"instructionsOverLimit", [](auto& m) { m.instructions = QString(16'383, QLatin1Char('x')) + QStringLiteral("é"); },
+             otherAccount},
         Rule{"instructionsWithNul", [](auto& m) { m.instructions = QStringLiteral("a") + QChar(u'\0'); }, otherAccount},
         Rule{"longCreatedAt", [](auto& m) { m.createdAt = QString(65, QLatin1Char('1')); }, otherAccount},
         Rule{"verifiedTwice", [](auto& m) { m.verifiedSourceIDs.append(m.verifiedSourceIDs.first()); }, otherAccount},
@@ -109,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
              [](auto& m) {
                  m.actions.clear();
                  for (int i = 0; i < 101; ++i)
-                     m.actions.push_back({QStringLiteral("undo"), freshID(), QStringLiteral("b") + QString::number(i), std::nullopt, false});
+                     m.actions.push_back(
+                         {QStringLiteral("undo"), freshID(), QStringLiteral("b") + QString::number(i), std::nullopt, false});
              },
              couldNotOpen},
         Rule{"sharedOperationID", [](auto& m) { m.actions[1].operationID = m.actions[0].operationID; }, couldNotOpen},
@@ -117,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         Rule{"resumeWithBatch", [](auto& m) { m.actions[0].batchID = QStringLiteral("b"); }, couldNotOpen},
         Rule{"undoOfAMalformedBatch", [](auto& m) { m.actions[2].batchID = QStringLiteral("a b"); }, couldNotOpen},
         Rule{"twoUndosOfOneBatch",
-             [](auto& m) { m.actions.push_back({QStringLiteral("undo"), freshID(), QStringLiteral("batch_1-A"), std::nullopt, true}); },
+             [](auto& m) {
+                 m.actions.push_back({QStringLiteral("undo"), freshID(), QStringLiteral("batch_1-A"), std::nullopt, true});
+             },
              couldNotOpen},
         Rule{"unknownKind", [](auto& m) { m.actions[0].kind = QStringLiteral("retry"); }, couldNotOpen},
         Rule{"actionWithoutSession",
@@ -126,7 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
                  m.sessionID.reset();
              },
              couldNotOpen},
-        Rule{"verifiedWithoutSeal", [](auto& m) { m.seal.reset(); m.closeInputRequested = false; }, couldNotOpen},
+        Rule{"verifiedWithoutSeal",
+             [](auto& m) {
+                 m.seal.reset();
+                 m.closeInputRequested = false;
+             },
+             couldNotOpen},
         Rule{"oddSeal", [](auto& m) { m.seal->bytes = 24'000'001; }, couldNotOpen},
         Rule{"sixtyFiveParts",
              [](auto& m) {

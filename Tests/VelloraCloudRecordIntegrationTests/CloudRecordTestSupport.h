@@ -22,7 +22,8 @@
 
 namespace vellora::test::record {
 
-inline const QString couldNotOpen = QStringLiteral("The saved cloud recording could not be opened. Its original files were kept.");
+inline const QString couldNotOpen =
+    QStringLiteral("The saved cloud recording could not be opened. Its original files were kept.");
 inline const QString otherAccount =
     QStringLiteral("This recording belongs to a different account or journal version. Its original files were kept.");
 inline const QString redirected = QStringLiteral("Cloud recordings cannot use a redirected folder. Original files were kept.");
@@ -71,8 +72,10 @@ struct FileTree {
             struct stat info {};
             ::lstat(QFile::encodeName(path).constData(), &info);
             Entry entry{static_cast<unsigned>(info.st_mode), {}};
-            if (S_ISLNK(info.st_mode)) entry.content = QFile::symLinkTarget(path).toUtf8();
-            else if (S_ISREG(info.st_mode)) entry.content = readAll(path);
+            if (S_ISLNK(info.st_mode))
+                entry.content = QFile::symLinkTarget(path).toUtf8();
+            else if (S_ISREG(info.st_mode))
+                entry.content = readAll(path);
             tree.entries[path] = entry;
         }
         return tree;
@@ -97,7 +100,8 @@ inline void makePrivateFile(const QString& path, QByteArrayView bytes) {
 // 1 MiB so that each commits a checkpoint.
 inline void capture(CloudRecordJournal& journal, QByteArrayView pcm) {
     auto capture = runTask(journal.beginCapture());
-    for (qsizetype at = 0; at < pcm.size(); at += 1'048'576) capture->append(pcm.sliced(at, std::min<qsizetype>(1'048'576, pcm.size() - at)));
+    for (qsizetype at = 0; at < pcm.size(); at += 1'048'576)
+        capture->append(pcm.sliced(at, std::min<qsizetype>(1'048'576, pcm.size() - at)));
     capture->finish();
 }
 

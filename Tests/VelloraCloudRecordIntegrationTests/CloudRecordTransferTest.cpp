@@ -22,7 +22,8 @@ class Transfer : public test::voice::VoiceServiceFixture {
 protected:
     // A journal of this account with `bytes` bytes of captured audio.
     std::shared_ptr<CloudRecordJournal> recorded(qint64 bytes) {
-        auto journal = CloudRecordJournal::create(temp.path(), client().identity(), QStringLiteral("en"), QStringLiteral("Keep names."));
+        auto journal =
+            CloudRecordJournal::create(temp.path(), client().identity(), QStringLiteral("en"), QStringLiteral("Keep names."));
         pcm = test::patternPCM(bytes);
         // Admitted first: a capture starts only once the session is bound.
         runTask(CloudRecordTransfer(journal, client()).admit());
@@ -50,7 +51,9 @@ protected:
             const auto stored = routes.storedObject(objectOf(manifest, i));
             ASSERT_TRUE(stored) << i;
             EXPECT_EQ(static_cast<qint64>(stored->size()), part.manifest.byteLength);
-            EXPECT_TRUE(QByteArray::fromStdString(*stored).sliced(44) == pcm.sliced(part.startByte, part.endByte - part.startByte)) << i;
+            EXPECT_TRUE(QByteArray::fromStdString(*stored).sliced(44)
+                        == pcm.sliced(part.startByte, part.endByte - part.startByte))
+                << i;
             EXPECT_EQ(count("PUT " + objectOf(manifest, i)), 1u) << i;
         }
     }
@@ -122,7 +125,8 @@ TEST_F(Transfer, aSubmitThatFailedOnPartTwoGoesOnFromThere) {
     fake.respondOnce("POST", sourcePath(sealed, 1, "upload"), FakeService::Response::json(503, "{}"));
     CloudRecordTransfer transfer(journal, client());
     EXPECT_EQ(failureOf([&] { runTask(transfer.submit(), longTask); }),
-              (VoiceFailure{"Cloud voice is temporarily unavailable. Your source was kept. You can record free on this computer.", 503}));
+              (VoiceFailure{"Cloud voice is temporarily unavailable. Your source was kept. You can record free on this computer.",
+                            503}));
     const CloudRecordManifest failed = runTask(journal->snapshot());
     EXPECT_EQ(failed.verifiedSourceIDs.size(), 1);
     EXPECT_FALSE(failed.closeInputRequested);

@@ -33,8 +33,8 @@ QCoro::Task<> submit(QStringList args) {
     try {
         const vellora::CloudVoiceIdentity identity(args[1], args[2], args[3], args[4]);
         const QString token = args[6];
-        vellora::CloudVoiceClient client(identity, [token] { return token; },
-                                         std::make_shared<vellora::NativeCloudVoiceTransport>());
+        vellora::CloudVoiceClient client(
+            identity, [token] { return token; }, std::make_shared<vellora::NativeCloudVoiceTransport>());
         vellora::CloudRecordTransfer transfer(vellora::CloudRecordJournal::open(args[0], identity, args[5]), client);
         auto task = transfer.submit();
         co_await std::move(task);

@@ -12,14 +12,12 @@ using namespace vellora::design;
 
 namespace {
 
-
 struct ResolveCase : vellora::test::NamedCase {
     AppearanceChoices choices;
     DesktopPreferences desktop;
     bool paletteIsDark;
     Appearance expected;
 };
-
 
 class ResolveAppearance : public ::testing::TestWithParam<ResolveCase> {};
 
@@ -36,11 +34,18 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"portalDarkWins", {}, {true, {}, {}, {}}, false, Appearance::Dark},
         ResolveCase{"portalLightOverDarkPalette", {}, {false, {}, {}, {}}, true, Appearance::Light},
         ResolveCase{"portalHighContrast", {}, {true, true, {}, {}}, false, Appearance::DarkContrast},
-        ResolveCase{"appLightOverDesktopDark", {VLColorScheme::Light, VLPreference::FollowSystem, {}, {}}, {true, true, {}, {}}, false,
+        ResolveCase{"appLightOverDesktopDark",
+                    {VLColorScheme::Light, VLPreference::FollowSystem, {}, {}},
+                    {true, true, {}, {}},
+                    false,
                     Appearance::LightContrast},
-        ResolveCase{"appContrastOffOverDesktop", {VLColorScheme::Dark, VLPreference::Off, {}, {}}, {false, true, {}, {}}, false,
+        ResolveCase{"appContrastOffOverDesktop",
+                    {VLColorScheme::Dark, VLPreference::Off, {}, {}},
+                    {false, true, {}, {}},
+                    false,
                     Appearance::Dark},
-        ResolveCase{"appContrastOn", {VLColorScheme::FollowSystem, VLPreference::On, {}, {}}, {}, false, Appearance::LightContrast}),
+        ResolveCase{
+            "appContrastOn", {VLColorScheme::FollowSystem, VLPreference::On, {}, {}}, {}, false, Appearance::LightContrast}),
     vellora::test::caseName);
 
 TEST(PortalSettings, ReadsSchemeContrastAndMotion) {

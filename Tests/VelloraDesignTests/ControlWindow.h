@@ -18,7 +18,8 @@ public:
     QQuickWindow* show(const QByteArray& body) {
         QQmlComponent component(&m_loader.engine());
         component.setData("import QtQuick\nimport QtQuick.Layouts\nimport Vellora.Design\n"
-                          "Window { width: 400; height: 300; color: VLColor.canvas\n" + body + "\n}\n",
+                          "Window { width: 400; height: 300; color: VLColor.canvas\n"
+                              + body + "\n}\n",
                           QUrl(QStringLiteral("qrc:/vellora-test/Controls.qml")));
         m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
         EXPECT_TRUE(m_window) << component.errorString().toStdString();

@@ -39,9 +39,7 @@ protected:
         return found;
     }
 
-    void click(QQuickItem* target) {
-        clickCentre(m_controls.window(), target);
-    }
+    void click(QQuickItem* target) { clickCentre(m_controls.window(), target); }
 
     static QColor token(const char* alias) {
         return design::colorToken(QString::fromLatin1(alias))->resolve(design::Appearance::Light);

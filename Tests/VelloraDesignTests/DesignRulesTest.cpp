@@ -18,7 +18,6 @@ struct InitialsCase : vellora::test::NamedCase {
     QString initials;
 };
 
-
 class AvatarInitials : public ::testing::TestWithParam<InitialsCase> {};
 
 TEST_P(AvatarInitials, TakesTheFirstCharacterOfTheFirstTwoWords) {
@@ -35,8 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
         InitialsCase{"extraBlanks", QStringLiteral("  Mary \t Ann  "), QStringLiteral("MA")},
         InitialsCase{"emailUsesTheLocalPart", QStringLiteral("jane.doe@example.com"), QStringLiteral("J")},
         InitialsCase{"emailWithBlanksInTheLocalPart", QStringLiteral("Jane Doe@example.com"), QStringLiteral("JD")},
-        InitialsCase{"atSignOnly", QStringLiteral("@example.com"), QString()},
-        InitialsCase{"empty", QString(), QString()},
+        InitialsCase{"atSignOnly", QStringLiteral("@example.com"), QString()}, InitialsCase{"empty", QString(), QString()},
         InitialsCase{"blank", QStringLiteral("   "), QString()},
         InitialsCase{"accentedLetter", QStringLiteral("élodie ørsted"), QStringLiteral("ÉØ")},
         InitialsCase{"combiningMarkStaysWithItsLetter", QStringLiteral("e\u0301mile zola"), QStringLiteral("E\u0301Z")},
@@ -78,7 +76,8 @@ TEST_P(IsolatedTitle, EndsEveryDirectionControlOfTheTitle) {
     layout.endLayout();
 
     qreal titleRight = 0;
-    for (const QGlyphRun& run : layout.glyphRuns(0, int(shown.size()))) titleRight = std::max(titleRight, run.boundingRect().right());
+    for (const QGlyphRun& run : layout.glyphRuns(0, int(shown.size())))
+        titleRight = std::max(titleRight, run.boundingRect().right());
     qreal previous = -1;
     for (int i = int(shown.size()) + 1; i < int(shown.size() + tail.size()); ++i) {
         const QList<QGlyphRun> runs = layout.glyphRuns(i, 1);

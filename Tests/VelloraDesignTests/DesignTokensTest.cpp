@@ -11,8 +11,7 @@ using namespace vellora::design;
 
 namespace {
 
-const Appearance allAppearances[] = {Appearance::Light, Appearance::Dark, Appearance::LightContrast,
-                                     Appearance::DarkContrast};
+const Appearance allAppearances[] = {Appearance::Light, Appearance::Dark, Appearance::LightContrast, Appearance::DarkContrast};
 
 std::string appearanceName(Appearance appearance) {
     switch (appearance) {
@@ -46,11 +45,11 @@ TEST(ColorTokens, NamesAreUniqueAndCarryThePrefix) {
         for (Appearance a : allAppearances)
             EXPECT_TRUE(entry.color.resolve(a).isValid()) << entry.color.name.toStdString() << " " << appearanceName(a);
     }
-    for (const char* used : {"canvas", "surface", "surfaceRaised", "surfaceSunken", "field", "windowGround", "text",
-                             "textSecondary", "textMuted", "textTertiary", "hairline", "separator", "borderStrong",
-                             "fillSecondary", "fillSelected", "rowHover", "segmentThumb", "accent", "accentFill",
-                             "accentText", "accentTint", "success", "warning", "danger", "recording", "recordingTint",
-                             "scrollerKnob", "scrollerKnobActive"})
+    for (const char* used :
+         {"canvas",        "surface",   "surfaceRaised", "surfaceSunken", "field",         "windowGround", "text",
+          "textSecondary", "textMuted", "textTertiary",  "hairline",      "separator",     "borderStrong", "fillSecondary",
+          "fillSelected",  "rowHover",  "segmentThumb",  "accent",        "accentFill",    "accentText",   "accentTint",
+          "success",       "warning",   "danger",        "recording",     "recordingTint", "scrollerKnob", "scrollerKnobActive"})
         EXPECT_TRUE(aliases.contains(QString::fromLatin1(used))) << used;
     for (const char* named : {"vl.tint", "vl.scrollerKnob", "vl.scrollerKnobActive", "vl.glass.control.opaque"})
         EXPECT_TRUE(names.contains(QString::fromLatin1(named))) << named;
@@ -65,8 +64,8 @@ TEST(ColorTokens, ControlGlassOpaqueHasItsFixedValues) {
 }
 
 TEST(ColorTokens, DynamicColourPicksTheValueOfTheAppearance) {
-    const DesignTokenColor color = DesignTokenColor::dynamic(QStringLiteral("vl.test"), 0x11223344, 0x55667788,
-                                                             0x99AABBCC, 0xDDEEFF00);
+    const DesignTokenColor color =
+        DesignTokenColor::dynamic(QStringLiteral("vl.test"), 0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00);
     EXPECT_EQ(color.resolve(Appearance::Light), QColor(0x11, 0x22, 0x33, 0x44));
     EXPECT_EQ(color.resolve(Appearance::Dark), QColor(0x55, 0x66, 0x77, 0x88));
     EXPECT_EQ(color.resolve(Appearance::LightContrast), QColor(0x99, 0xAA, 0xBB, 0xCC));
@@ -85,10 +84,9 @@ class Contrast : public ::testing::TestWithParam<Appearance> {};
 // text (translucent fills are laid over the surface first).
 TEST_P(Contrast, BodyTextOnItsSurfaces) {
     const Appearance a = GetParam();
-    const char* grounds[] = {"canvas", "windowGround", "surface", "surfaceRaised", "surfaceSunken", "field",
-                             "glassPanelOpaque", "glassMenuOpaque", "glassToastOpaque"};
-    const char* texts[] = {"text", "textSecondary", "textMuted", "accentText", "success", "warning", "danger",
-                           "recording"};
+    const char* grounds[] = {"canvas", "windowGround",     "surface",         "surfaceRaised",   "surfaceSunken",
+                             "field",  "glassPanelOpaque", "glassMenuOpaque", "glassToastOpaque"};
+    const char* texts[] = {"text", "textSecondary", "textMuted", "accentText", "success", "warning", "danger", "recording"};
     for (const char* ground : grounds) {
         const QColor bottom = token(ground, a);
         ASSERT_EQ(bottom.alpha(), 255) << ground << " must be opaque";
@@ -120,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Appearances, Contrast, ::testing::ValuesIn(allAppearanc
                          [](const ::testing::TestParamInfo<Appearance>& info) { return appearanceName(info.param); });
 
 TEST(ColorTokens, HighContrastNeverLowersTheContrastOfText) {
-    for (auto [contrast, base] : {std::pair{Appearance::LightContrast, Appearance::Light},
-                                  std::pair{Appearance::DarkContrast, Appearance::Dark}})
+    for (auto [contrast, base] :
+         {std::pair{Appearance::LightContrast, Appearance::Light}, std::pair{Appearance::DarkContrast, Appearance::Dark}})
         for (const char* text : {"text", "textSecondary", "textMuted", "accentText", "danger", "warning", "success"})
             EXPECT_GE(contrastRatio(token(text, contrast), token("canvas", contrast)),
                       contrastRatio(token(text, base), token("canvas", base)))
@@ -134,9 +132,9 @@ TEST(TypeRamp, GivenSizesAndWeights) {
         double size;
         int weight;
     };
-    for (const Given& given : {Given{"body", 13, 400}, Given{"callout", 12, 400}, Given{"sectionHeader", 12, 500},
-                               Given{"pageTitle", 20, 600}, Given{"display", 32, 300}, Given{"timer", 56, 200},
-                               Given{"reading", 15, 400}}) {
+    for (const Given& given :
+         {Given{"body", 13, 400}, Given{"callout", 12, 400}, Given{"sectionHeader", 12, 500}, Given{"pageTitle", 20, 600},
+          Given{"display", 32, 300}, Given{"timer", 56, 200}, Given{"reading", 15, 400}}) {
         const FontToken* token = fontToken(QString::fromLatin1(given.name));
         ASSERT_NE(token, nullptr) << given.name;
         EXPECT_EQ(token->size, given.size) << given.name;

@@ -25,7 +25,6 @@ struct GalleryCase : vellora::test::NamedCase {
     design::Appearance expected;
 };
 
-
 class Gallery : public ::testing::TestWithParam<GalleryCase> {};
 
 QString text(QObject* root, const char* objectName) {
@@ -61,13 +60,11 @@ TEST_P(Gallery, ShowsEveryControl) {
         EXPECT_EQ(colors->value(entry.alias).value<QColor>(), entry.color.resolve(c.expected)) << entry.alias.toStdString();
     QObject* canvas = findByName(window, QStringLiteral("galleryCanvas"));
     ASSERT_NE(canvas, nullptr);
-    EXPECT_EQ(canvas->property("color").value<QColor>(),
-              design::colorToken(QStringLiteral("canvas"))->resolve(c.expected));
+    EXPECT_EQ(canvas->property("color").value<QColor>(), design::colorToken(QStringLiteral("canvas"))->resolve(c.expected));
 
     EXPECT_EQ(text(window, "proBadge"), QStringLiteral("PRO"));
     EXPECT_EQ(text(window, "freeBadge"), QStringLiteral("FREE"));
-    EXPECT_EQ(findByName(window, QStringLiteral("untitledRow"))->property("shownTitle").toString(),
-              QStringLiteral("Untitled"));
+    EXPECT_EQ(findByName(window, QStringLiteral("untitledRow"))->property("shownTitle").toString(), QStringLiteral("Untitled"));
     EXPECT_EQ(text(window, "avatarName"), QStringLiteral("AL"));
     EXPECT_EQ(text(window, "avatarEmail"), QStringLiteral("J"));
     EXPECT_EQ(window->property("invalidSymbols").toStringList(), QStringList());
@@ -86,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     Appearances, Gallery,
     ::testing::Values(GalleryCase{"light", VLColorScheme::Light, VLPreference::Off, design::Appearance::Light},
                       GalleryCase{"dark", VLColorScheme::Dark, VLPreference::Off, design::Appearance::Dark},
-                      GalleryCase{"lightContrast", VLColorScheme::Light, VLPreference::On,
-                                  design::Appearance::LightContrast},
+                      GalleryCase{"lightContrast", VLColorScheme::Light, VLPreference::On, design::Appearance::LightContrast},
                       GalleryCase{"darkContrast", VLColorScheme::Dark, VLPreference::On, design::Appearance::DarkContrast}),
     vellora::test::caseName);
 

@@ -30,8 +30,8 @@ namespace {
 // so markup in it must read as typed: bold tags stay tags, and an image tag
 // fetches nothing.
 struct ControlCase : vellora::test::NamedCase {
-    const char* body;     // the control; MARKUP stands for the text under test
-    int markupTexts;      // how many of its texts show that text
+    const char* body; // the control; MARKUP stands for the text under test
+    int markupTexts;  // how many of its texts show that text
 };
 
 class PlainText : public ::testing::TestWithParam<ControlCase> {
@@ -91,8 +91,8 @@ TEST_P(PlainText, DrawsMarkupLiterallyAndFetchesNothing) {
     control.replace("MARKUP", quoted(markup("/probe.png")));
     // A rich text in the same window proves that an image tag would be
     // fetched: once its request arrived, a control's would have too.
-    ASSERT_TRUE(m_controls.show("Column {\n" + control + "\nText { textFormat: Text.RichText; text: " +
-                     quoted(markup("/canary.png")) + " }\n}"));
+    ASSERT_TRUE(m_controls.show("Column {\n" + control
+                                + "\nText { textFormat: Text.RichText; text: " + quoted(markup("/canary.png")) + " }\n}"));
 
     QObject* root = findByName(m_controls.window(), QStringLiteral("control"));
     ASSERT_NE(root, nullptr);
@@ -129,8 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"banner", "VLBanner { objectName: 'control'; width: 380; title: MARKUP; message: MARKUP }", 2},
         ControlCase{"bubble", "VLBubble { objectName: 'control'; width: 380; speaker: MARKUP; text: MARKUP; note: MARKUP }", 3},
         ControlCase{"transcriptBlock",
-                    "VLTranscriptBlock { objectName: 'control'; width: 380; speaker: MARKUP; text: MARKUP; trailing: MARKUP }", 3},
-        ControlCase{"formRow", "VLFormRow { objectName: 'control'; width: 380; title: MARKUP; detail: MARKUP; value: MARKUP }", 3},
+                    "VLTranscriptBlock { objectName: 'control'; width: 380; speaker: MARKUP; text: MARKUP; trailing: MARKUP }",
+                    3},
+        ControlCase{"formRow", "VLFormRow { objectName: 'control'; width: 380; title: MARKUP; detail: MARKUP; value: MARKUP }",
+                    3},
         ControlCase{"formSection", "VLFormSection { objectName: 'control'; width: 380; title: MARKUP; footer: MARKUP }", 2},
         ControlCase{"listRow", "VLListRow { objectName: 'control'; width: 380; title: MARKUP; subtitle: MARKUP }", 2},
         ControlCase{"sidebarRow", "VLSidebarRow { objectName: 'control'; width: 380; title: MARKUP; count: MARKUP }", 2},
@@ -169,11 +171,17 @@ QString ownBody(const QString& source, qsizetype open) {
 // service's texts.
 class PlainTextSources : public ::testing::TestWithParam<const char*> {};
 
-const std::vector<const char*> checkedFolders{
-    "Sources/VelloraProduct/qml/Design", "Sources/VelloraProduct/qml/Capture", "Sources/VelloraProduct/qml/Window",
-    "Sources/VelloraProduct/qml/Library", "Sources/VelloraProduct/qml/About",   "Sources/VelloraProduct/qml/Account",
-    "Sources/VelloraProduct/qml/Onboarding", "Sources/VelloraProduct/qml/Settings",
-    "Sources/VelloraProduct/qml/Organization", "Sources/VelloraProduct/qml/Talk", "Sources/VelloraApp/qml"};
+const std::vector<const char*> checkedFolders{"Sources/VelloraProduct/qml/Design",
+                                              "Sources/VelloraProduct/qml/Capture",
+                                              "Sources/VelloraProduct/qml/Window",
+                                              "Sources/VelloraProduct/qml/Library",
+                                              "Sources/VelloraProduct/qml/About",
+                                              "Sources/VelloraProduct/qml/Account",
+                                              "Sources/VelloraProduct/qml/Onboarding",
+                                              "Sources/VelloraProduct/qml/Settings",
+                                              "Sources/VelloraProduct/qml/Organization",
+                                              "Sources/VelloraProduct/qml/Talk",
+                                              "Sources/VelloraApp/qml"};
 
 TEST_P(PlainTextSources, EveryTextNamesItsFormat) {
     const QString folder = sourcePath(QString::fromUtf8(GetParam()));
@@ -210,16 +218,16 @@ TEST(PlainTextSourceFolders, EveryFolderOfViewsIsChecked) {
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString folder = QFileInfo(files.next()).absolutePath();
-        EXPECT_TRUE(std::any_of(checked.begin(), checked.end(),
-                                [&](const QString& root) { return QDir(folder).absolutePath().startsWith(QDir(root).absolutePath()); }))
+        EXPECT_TRUE(
+            std::any_of(checked.begin(), checked.end(),
+                        [&](const QString& root) { return QDir(folder).absolutePath().startsWith(QDir(root).absolutePath()); }))
             << folder.toStdString() << " holds views that no plain-text check reads";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, PlainTextSources, testing::ValuesIn(checkedFolders),
-                         [](const auto& info) {
-                             const std::string folder = info.param;
-                             return folder.substr(folder.find_last_of('/') + 1) + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Folders, PlainTextSources, testing::ValuesIn(checkedFolders), [](const auto& info) {
+    const std::string folder = info.param;
+    return folder.substr(folder.find_last_of('/') + 1) + std::to_string(info.index);
+});
 
 } // namespace

@@ -45,8 +45,7 @@ signals:
 namespace {
 
 TEST(Portal, AppearanceFollowsTheDesktopPortal) {
-    if (!QDBusConnection::sessionBus().isConnected())
-        VELLORA_SKIP_MISSING("needs a session bus (run through with_keyring.sh)");
+    if (!QDBusConnection::sessionBus().isConnected()) VELLORA_SKIP_MISSING("needs a session bus (run through with_keyring.sh)");
     // The portal has a connection of its own, as a separate process would.
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
     ASSERT_TRUE(bus.isConnected());

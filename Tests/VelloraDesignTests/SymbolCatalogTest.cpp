@@ -10,18 +10,66 @@ using namespace vellora::design;
 namespace {
 
 // Every platform symbol the views name.
-const char* const viewSymbols[] = {
-    "app.dashed", "arrow.clockwise", "arrow.down.circle", "arrow.triangle.2.circlepath",
-    "arrow.up.left.and.arrow.down.right", "arrow.up.right", "arrow.uturn.backward", "bubble.left.and.bubble.right",
-    "chart.bar", "checkmark", "checkmark.circle", "checkmark.circle.fill", "chevron.left", "chevron.up.chevron.down",
-    "circle", "circle.dotted", "clock", "clock.arrow.circlepath", "cloud", "cpu", "creditcard", "doc.questionmark",
-    "doc.text", "dot.radiowaves.left.and.right", "equal.circle", "exclamationmark", "exclamationmark.circle",
-    "exclamationmark.triangle", "exclamationmark.triangle.fill", "gauge.with.dots.needle.33percent", "gearshape",
-    "info.circle", "internaldrive", "laptopcomputer", "largecircle.fill.circle", "line.3.horizontal.decrease.circle",
-    "line.3.horizontal.decrease.circle.fill", "list.bullet.rectangle", "lock.shield", "magnifyingglass", "mic",
-    "mic.slash", "mic.slash.fill", "number", "person.crop.circle", "pin", "pin.slash", "plus", "record.circle",
-    "rectangle.portrait.and.arrow.right", "sidebar.right", "slider.horizontal.3", "sparkle", "speaker.wave.2",
-    "square.and.pencil", "stop.fill", "trash", "waveform", "wifi.exclamationmark", "xmark.octagon.fill"};
+const char* const viewSymbols[] = {"app.dashed",
+                                   "arrow.clockwise",
+                                   "arrow.down.circle",
+                                   "arrow.triangle.2.circlepath",
+                                   "arrow.up.left.and.arrow.down.right",
+                                   "arrow.up.right",
+                                   "arrow.uturn.backward",
+                                   "bubble.left.and.bubble.right",
+                                   "chart.bar",
+                                   "checkmark",
+                                   "checkmark.circle",
+                                   "checkmark.circle.fill",
+                                   "chevron.left",
+                                   "chevron.up.chevron.down",
+                                   "circle",
+                                   "circle.dotted",
+                                   "clock",
+                                   "clock.arrow.circlepath",
+                                   "cloud",
+                                   "cpu",
+                                   "creditcard",
+                                   "doc.questionmark",
+                                   "doc.text",
+                                   "dot.radiowaves.left.and.right",
+                                   "equal.circle",
+                                   "exclamationmark",
+                                   "exclamationmark.circle",
+                                   "exclamationmark.triangle",
+                                   "exclamationmark.triangle.fill",
+                                   "gauge.with.dots.needle.33percent",
+                                   "gearshape",
+                                   "info.circle",
+                                   "internaldrive",
+                                   "laptopcomputer",
+                                   "largecircle.fill.circle",
+                                   "line.3.horizontal.decrease.circle",
+                                   "line.3.horizontal.decrease.circle.fill",
+                                   "list.bullet.rectangle",
+                                   "lock.shield",
+                                   "magnifyingglass",
+                                   "mic",
+                                   "mic.slash",
+                                   "mic.slash.fill",
+                                   "number",
+                                   "person.crop.circle",
+                                   "pin",
+                                   "pin.slash",
+                                   "plus",
+                                   "record.circle",
+                                   "rectangle.portrait.and.arrow.right",
+                                   "sidebar.right",
+                                   "slider.horizontal.3",
+                                   "sparkle",
+                                   "speaker.wave.2",
+                                   "square.and.pencil",
+                                   "stop.fill",
+                                   "trash",
+                                   "waveform",
+                                   "wifi.exclamationmark",
+                                   "xmark.octagon.fill"};
 
 TEST(SymbolCatalog, EveryViewSymbolIsMapped) {
     const QStringList names = symbolNames();
@@ -118,21 +166,20 @@ void isFunnel(const Ink& ink) {
     EXPECT_GT(ink.spanOfRow(24), 0) << "the stem reaches down";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OwnDrawings, SymbolShape,
-    testing::Values(ShapeCase{"waveformIsVerticalBars", "waveform",
-                              [](const Ink& ink) {
-                                  EXPECT_LT(ink.asymmetry(), 0.1);
-                                  EXPECT_GE(ink.runsOnRow(16), 5) << "five bars cross the middle";
-                                  EXPECT_GE(ink.runsOnRow(6), 2) << "the tall bars reach up";
-                                  EXPECT_EQ(ink.runsOnRow(1), 0);
-                              }},
-                    ShapeCase{"filterIsAFunnel", "line.3.horizontal.decrease.circle", isFunnel},
-                    ShapeCase{"activeFilterIsAFilledFunnel", "line.3.horizontal.decrease.circle.fill",
-                              [](const Ink& ink) {
-                                  isFunnel(ink);
-                                  EXPECT_EQ(ink.runsOnRow(10), 1) << "filled, not an outline";
-                              }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OwnDrawings, SymbolShape,
+                         testing::Values(ShapeCase{"waveformIsVerticalBars", "waveform",
+                                                   [](const Ink& ink) {
+                                                       EXPECT_LT(ink.asymmetry(), 0.1);
+                                                       EXPECT_GE(ink.runsOnRow(16), 5) << "five bars cross the middle";
+                                                       EXPECT_GE(ink.runsOnRow(6), 2) << "the tall bars reach up";
+                                                       EXPECT_EQ(ink.runsOnRow(1), 0);
+                                                   }},
+                                         ShapeCase{"filterIsAFunnel", "line.3.horizontal.decrease.circle", isFunnel},
+                                         ShapeCase{"activeFilterIsAFilledFunnel", "line.3.horizontal.decrease.circle.fill",
+                                                   [](const Ink& ink) {
+                                                       isFunnel(ink);
+                                                       EXPECT_EQ(ink.runsOnRow(10), 1) << "filled, not an outline";
+                                                   }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

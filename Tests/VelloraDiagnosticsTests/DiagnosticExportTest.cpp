@@ -73,12 +73,13 @@ void writeFile(const QString& path, const QByteArray& bytes, std::optional<QDate
     }
 }
 
-const QStringList environmentKeys{
-    QStringLiteral("activeProcessors"), QStringLiteral("build"),          QStringLiteral("bundleIdentifier"),
-    QStringLiteral("commit"),           QStringLiteral("exportedAt"),     QStringLiteral("flavor"),
-    QStringLiteral("hardwareModel"),    QStringLiteral("locale"),         QStringLiteral("lowPowerMode"),
-    QStringLiteral("operatingSystem"),  QStringLiteral("physicalMemoryGB"), QStringLiteral("thermalState"),
-    QStringLiteral("uptimeSeconds"),    QStringLiteral("version")};
+const QStringList environmentKeys{QStringLiteral("activeProcessors"), QStringLiteral("build"),
+                                  QStringLiteral("bundleIdentifier"), QStringLiteral("commit"),
+                                  QStringLiteral("exportedAt"),       QStringLiteral("flavor"),
+                                  QStringLiteral("hardwareModel"),    QStringLiteral("locale"),
+                                  QStringLiteral("lowPowerMode"),     QStringLiteral("operatingSystem"),
+                                  QStringLiteral("physicalMemoryGB"), QStringLiteral("thermalState"),
+                                  QStringLiteral("uptimeSeconds"),    QStringLiteral("version")};
 
 class Export : public ::testing::Test {
 protected:
@@ -95,7 +96,9 @@ protected:
     }
     void TearDown() override { qputenv("TMPDIR", m_previousTmp); }
 
-    QStringList stagingLeftovers() const { return QDir(temp.file(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+    QStringList stagingLeftovers() const {
+        return QDir(temp.file(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
 
     test::TempFolder temp;
     test::ScopedRecordingSink journal;
@@ -111,8 +114,9 @@ private:
 TEST_F(Export, anEmptyExportHoldsOnlyTheEnvironment) {
     writeFile(destination, "an older archive");
     ::chmod(QFile::encodeName(destination).constData(), 0644);
-    DiagnosticExport::Sections sections{{QStringLiteral("environment"), {{QStringLiteral("forged"), QStringLiteral("yes")}}},
-                                        {QStringLiteral("app"), {{QStringLiteral("store"), QStringLiteral("Local/notes.sqlite3")}}}};
+    DiagnosticExport::Sections sections{
+        {QStringLiteral("environment"), {{QStringLiteral("forged"), QStringLiteral("yes")}}},
+        {QStringLiteral("app"), {{QStringLiteral("store"), QStringLiteral("Local/notes.sqlite3")}}}};
 
     const DiagnosticExport::Receipt receipt = DiagnosticExport::exportTo(destination, sections, sources);
 
@@ -126,7 +130,8 @@ TEST_F(Export, anEmptyExportHoldsOnlyTheEnvironment) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     const auto entries = unzip(destination);
-    EXPECT_EQ(names(entries), (QStringList{QStringLiteral("Vellora-Diagnostics/"), QStringLiteral("Vellora-Diagnostics/environment.json")}));
+    EXPECT_EQ(names(entries),
+              (QStringList{QStringLiteral("Vellora-Diagnostics/"), QStringLiteral("Vellora-Diagnostics/environment.json")}));
     const QByteArray json = entries.at(QStringLiteral("Vellora-Diagnostics/environment.json"));
     EXPECT_TRUE(json.contains("Local\\/notes.sqlite3"));
     const QJsonObject root = QJsonDocument::fromJson(json).object();
@@ -139,7 +144,9 @@ TEST_F(Export, anEmptyExportHoldsOnlyTheEnvironment) {
     EXPECT_TRUE(stagingLeftovers().isEmpty());
     bool logged = false;
     for (const auto& entry : journal.sink->entries())
-        logged |= entry.text == QStringLiteral("Diagnostics exported: logs=0 metrickit=0 crashReports=0 bytes=") + QString::number(receipt.bytes);
+        logged |=
+            entry.text
+            == QStringLiteral("Diagnostics exported: logs=0 metrickit=0 crashReports=0 bytes=") + QString::number(receipt.bytes);
     EXPECT_TRUE(logged);
 }
 
@@ -167,18 +174,19 @@ TEST_F(Export, collectsLogsReportsAndTheUnifiedLog) {
     const QStringList metricNames = entryNames.filter(QStringLiteral("Vellora-Diagnostics/metrickit/diagnostic-"));
     EXPECT_EQ(metricNames.size(), 2);
     for (const QString& name : metricNames) entryNames.removeAll(name);
-    EXPECT_EQ(entryNames, (QStringList{QStringLiteral("Vellora-Diagnostics/"),
-                                       QStringLiteral("Vellora-Diagnostics/crash-reports/"),
-                                       QStringLiteral("Vellora-Diagnostics/crash-reports/vellora-2026-01-01.crash"),
-                                       QStringLiteral("Vellora-Diagnostics/environment.json"),
-                                       QStringLiteral("Vellora-Diagnostics/logs/"),
-                                       QStringLiteral("Vellora-Diagnostics/logs/diagnostics.1.log"),
-                                       QStringLiteral("Vellora-Diagnostics/logs/diagnostics.log"),
-                                       QStringLiteral("Vellora-Diagnostics/metrickit/"),
-                                       QStringLiteral("Vellora-Diagnostics/unified-log-current-process.txt")}));
-    EXPECT_TRUE(entries.at(QStringLiteral("Vellora-Diagnostics/logs/diagnostics.log")).endsWith(" notice [app] just before the export\n"));
+    EXPECT_EQ(
+        entryNames,
+        (QStringList{QStringLiteral("Vellora-Diagnostics/"), QStringLiteral("Vellora-Diagnostics/crash-reports/"),
+                     QStringLiteral("Vellora-Diagnostics/crash-reports/vellora-2026-01-01.crash"),
+                     QStringLiteral("Vellora-Diagnostics/environment.json"), QStringLiteral("Vellora-Diagnostics/logs/"),
+                     QStringLiteral("Vellora-Diagnostics/logs/diagnostics.1.log"),
+                     QStringLiteral("Vellora-Diagnostics/logs/diagnostics.log"), QStringLiteral("Vellora-Diagnostics/metrickit/"),
+                     QStringLiteral("Vellora-Diagnostics/unified-log-current-process.txt")}));
+    EXPECT_TRUE(entries.at(QStringLiteral("Vellora-Diagnostics/logs/diagnostics.log"))
+                    .endsWith(" notice [app] just before the export\n"));
     EXPECT_EQ(entries.at(QStringLiteral("Vellora-Diagnostics/logs/diagnostics.1.log")), "older line\n");
-    EXPECT_EQ(entries.at(QStringLiteral("Vellora-Diagnostics/unified-log-current-process.txt")), "2026-12-15T11:32:52.123Z [app] hello\n");
+    EXPECT_EQ(entries.at(QStringLiteral("Vellora-Diagnostics/unified-log-current-process.txt")),
+              "2026-12-15T11:32:52.123Z [app] hello\n");
     EXPECT_EQ(entries.at(QStringLiteral("Vellora-Diagnostics/crash-reports/vellora-2026-01-01.crash")), "report");
 }
 
@@ -189,7 +197,8 @@ TEST_F(Export, aDestinationThatCannotBeWrittenFailsLoggedAndLeavesNoStaging) {
     EXPECT_TRUE(stagingLeftovers().isEmpty());
     bool logged = false;
     for (const auto& entry : journal.sink->entries())
-        logged |= entry.level == DiagnosticLevel::error && entry.text == QStringLiteral("Diagnostics export failed: vellora::FileError(posix:2)");
+        logged |= entry.level == DiagnosticLevel::error
+                  && entry.text == QStringLiteral("Diagnostics export failed: vellora::FileError(posix:2)");
     EXPECT_TRUE(logged);
 }
 
@@ -225,15 +234,16 @@ TEST(CrashReports, selectsTheFiveNewestMatchingReportsOfTheLast30Days) {
     test::TempFolder folder;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     auto at = [&](int daysAgo, int minutes = 0) { return now.addDays(-daysAgo).addSecs(-60 * minutes); };
-    for (int i = 0; i < 7; ++i)
-        writeFile(folder.file(QStringLiteral("vellora-%1.ips").arg(i)), "r", at(i + 1));
+    for (int i = 0; i < 7; ++i) writeFile(folder.file(QStringLiteral("vellora-%1.ips").arg(i)), "r", at(i + 1));
     writeFile(folder.file(QStringLiteral("vellora_underscore.hang")), "r", at(0, 30));
     writeFile(folder.file(QStringLiteral("velloraX-other.ips")), "r", at(0));
     writeFile(folder.file(QStringLiteral("otherapp-1.crash")), "r", at(0));
     writeFile(folder.file(QStringLiteral("vellora-capital.IPS")), "r", at(0));
     writeFile(folder.file(QStringLiteral("vellora-text.txt")), "r", at(0));
-    writeFile(folder.file(QStringLiteral("vellora-big.diag")), QByteArray(DiagnosticExport::maximumCrashReportBytes + 1, 'x'), at(0));
-    writeFile(folder.file(QStringLiteral("vellora-exact.diag")), QByteArray(DiagnosticExport::maximumCrashReportBytes, 'x'), at(0, 10));
+    writeFile(folder.file(QStringLiteral("vellora-big.diag")), QByteArray(DiagnosticExport::maximumCrashReportBytes + 1, 'x'),
+              at(0));
+    writeFile(folder.file(QStringLiteral("vellora-exact.diag")), QByteArray(DiagnosticExport::maximumCrashReportBytes, 'x'),
+              at(0, 10));
     writeFile(folder.file(QStringLiteral("vellora-old.crash")), "r", at(31));
     ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("vellora-folder.ips"))));
     ASSERT_EQ(::symlink(QFile::encodeName(folder.file(QStringLiteral("vellora-0.ips"))).constData(),
@@ -243,21 +253,26 @@ TEST(CrashReports, selectsTheFiveNewestMatchingReportsOfTheLast30Days) {
     QStringList selected;
     for (const QString& path : DiagnosticExport::crashReports(folder.path(), QStringLiteral("vellora"), now))
         selected.append(QFileInfo(path).fileName());
-    EXPECT_EQ(selected, (QStringList{QStringLiteral("vellora-exact.diag"), QStringLiteral("vellora_underscore.hang"),
-                                     QStringLiteral("vellora-0.ips"), QStringLiteral("vellora-1.ips"), QStringLiteral("vellora-2.ips")}));
+    EXPECT_EQ(selected,
+              (QStringList{QStringLiteral("vellora-exact.diag"), QStringLiteral("vellora_underscore.hang"),
+                           QStringLiteral("vellora-0.ips"), QStringLiteral("vellora-1.ips"), QStringLiteral("vellora-2.ips")}));
     EXPECT_TRUE(DiagnosticExport::crashReports(folder.path(), QString(), now).isEmpty());
     EXPECT_TRUE(DiagnosticExport::crashReports(folder.file(QStringLiteral("absent")), QStringLiteral("vellora"), now).isEmpty());
 }
 
 TEST(Environment, numbersIgnoreTheProcessLocaleAndTimesAreUtc) {
     const DiagnosticExport::Section summary = DiagnosticExport::environment();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d$")).match(summary.at(QStringLiteral("physicalMemoryGB"))).hasMatch());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")).match(summary.at(QStringLiteral("exportedAt"))).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d+\\.\\d$")).match(summary.at(QStringLiteral("physicalMemoryGB"))).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
+                    .match(summary.at(QStringLiteral("exportedAt")))
+                    .hasMatch());
     EXPECT_EQ(summary.at(QStringLiteral("thermalState")), QStringLiteral("0"));
     EXPECT_EQ(summary.at(QStringLiteral("lowPowerMode")), QStringLiteral("false"));
     EXPECT_GE(summary.at(QStringLiteral("activeProcessors")).toInt(), 1);
     if (summary.count(QStringLiteral("diskFreeGB"))) {
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d$")).match(summary.at(QStringLiteral("diskFreeGB"))).hasMatch());
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^\\d+\\.\\d$")).match(summary.at(QStringLiteral("diskFreeGB"))).hasMatch());
     }
 }
 

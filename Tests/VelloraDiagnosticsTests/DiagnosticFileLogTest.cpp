@@ -82,7 +82,8 @@ TEST_F(FileLog, keepsTheNewest400EarlyLinesAndNeverDebug) {
 
     const QList<QByteArray> lines = readFile(logFile(0)).split('\n');
     ASSERT_EQ(lines.size(), 402);
-    for (int i = 0; i < 400; ++i) ASSERT_TRUE(lines[i].endsWith(QByteArray(QByteArray(" info [app] early ") + QByteArray::number(i + 50)))) << i;
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE(lines[i].endsWith(QByteArray(QByteArray(" info [app] early ") + QByteArray::number(i + 50)))) << i;
     EXPECT_TRUE(lines[400].endsWith("after start"));
     EXPECT_FALSE(readFile(logFile(0)).contains("debug"));
     EXPECT_EQ(log.logsDirectory(), QDir::cleanPath(logs()));
@@ -118,16 +119,18 @@ class EchoVariable : public ::testing::TestWithParam<EchoCase> {};
 
 TEST_P(EchoVariable, onlyTheExactValueOneSwitchesEchoOn) {
     const EchoCase& row = GetParam();
-    if (row.value) qputenv("VELLORA_DIAGNOSTICS_STDERR", row.value);
-    else qunsetenv("VELLORA_DIAGNOSTICS_STDERR");
+    if (row.value)
+        qputenv("VELLORA_DIAGNOSTICS_STDERR", row.value);
+    else
+        qunsetenv("VELLORA_DIAGNOSTICS_STDERR");
     EXPECT_EQ(DiagnosticFileLog::echoRequestedByEnvironment(), row.echo);
     qunsetenv("VELLORA_DIAGNOSTICS_STDERR");
 }
 
 INSTANTIATE_TEST_SUITE_P(FileLog, EchoVariable,
-                         ::testing::Values(EchoCase{"one", "1", true}, EchoCase{"unset", nullptr, false}, EchoCase{"empty", "", false},
-                                           EchoCase{"true", "true", false}, EchoCase{"zeroOne", "01", false},
-                                           EchoCase{"oneBlank", "1 ", false}),
+                         ::testing::Values(EchoCase{"one", "1", true}, EchoCase{"unset", nullptr, false},
+                                           EchoCase{"empty", "", false}, EchoCase{"true", "true", false},
+                                           EchoCase{"zeroOne", "01", false}, EchoCase{"oneBlank", "1 ", false}),
                          test::caseName);
 
 TEST_F(FileLog, rotatesOnlyWhenALineWouldPassOneMebibyte) {
@@ -198,7 +201,9 @@ TEST_F(FileLog, refusesFoldersAndFilesThatAreNotPrivate) {
     ASSERT_TRUE(QDir().mkpath(other));
     const QString target = folder.file(QStringLiteral("target.log"));
     writeFile(target, "");
-    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(other + QStringLiteral("/diagnostics.log")).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                        QFile::encodeName(other + QStringLiteral("/diagnostics.log")).constData()),
+              0);
     try {
         log.start(other);
         FAIL() << "a linked log file was accepted";

@@ -142,7 +142,8 @@ TEST_F(DiagnosticLogSinks, logsFromInsideACoroutine) {
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" info [cloud] started: name=x")));
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" notice [cloud] answer=7 ms")));
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral(" notice [cloud] plain literal")));
-    EXPECT_TRUE(lines[3].endsWith(QStringLiteral(" error [cloud] failed: vellora::FileError(posix:5) name=<hash:2d711642b726> token=<private>")))
+    EXPECT_TRUE(lines[3].endsWith(
+        QStringLiteral(" error [cloud] failed: vellora::FileError(posix:5) name=<hash:2d711642b726> token=<private>")))
         << lines[3].toStdString();
 }
 

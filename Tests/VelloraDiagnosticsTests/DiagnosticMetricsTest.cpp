@@ -113,7 +113,8 @@ TEST_F(Metrics, prunesTheOldestNamesComparedAsText) {
     ASSERT_TRUE(QDir().mkpath(folder()));
     touch(folder() + QStringLiteral("/diagnostic-20200101T000000-2-AAAAAAAA.json"));
     touch(folder() + QStringLiteral("/diagnostic-20200101T000000-10-BBBBBBBB.json"));
-    for (int i = 0; i < 17; ++i) touch(folder() + QStringLiteral("/diagnostic-20210101T0000%1-0-CCCCCCCC.json").arg(i, 2, 10, QLatin1Char('0')));
+    for (int i = 0; i < 17; ++i)
+        touch(folder() + QStringLiteral("/diagnostic-20210101T0000%1-0-CCCCCCCC.json").arg(i, 2, 10, QLatin1Char('0')));
     touch(folder() + QStringLiteral("/notes.txt"), "not a report");
 
     DiagnosticMetrics metrics(std::make_unique<FakeMetricsService>());

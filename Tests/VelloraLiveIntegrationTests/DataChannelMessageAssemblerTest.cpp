@@ -10,7 +10,7 @@ namespace {
 
 struct AssemblyCase : NamedCase {
     std::vector<QByteArray> pieces;
-    std::vector<QByteArray> messages;  // in order
+    std::vector<QByteArray> messages; // in order
     int dropped = 0;
 };
 
@@ -39,8 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
         AssemblyCase{{"cutAfterABackslash"}, {R"({"a":"\)", R"("}"})"}, {R"({"a":"\"}"})"}},
         AssemblyCase{{"notAnObjectIsItsOwnMessage"}, {R"("text")", "7", "", "  "}, {R"("text")", "7", "", "  "}},
         AssemblyCase{{"leadingSpace"}, {"\n {", "}"}, {"\n {}"}},
-        AssemblyCase{{"atTheMaximum"}, {R"({"a":")", QByteArray(24, 'x'), R"("})"}, {R"({"a":")" + QByteArray(24, 'x') + R"("})"}},
-        AssemblyCase{{"overTheMaximumIsDroppedWhole"}, {R"({"a":")", QByteArray(25, 'x'), R"("})", R"({"b":2})"}, {R"({"b":2})"}, 1}),
+        AssemblyCase{
+            {"atTheMaximum"}, {R"({"a":")", QByteArray(24, 'x'), R"("})"}, {R"({"a":")" + QByteArray(24, 'x') + R"("})"}},
+        AssemblyCase{
+            {"overTheMaximumIsDroppedWhole"}, {R"({"a":")", QByteArray(25, 'x'), R"("})", R"({"b":2})"}, {R"({"b":2})"}, 1}),
     caseName);
 
 } // namespace

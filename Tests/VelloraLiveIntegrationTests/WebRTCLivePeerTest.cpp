@@ -126,9 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"acceptBeforeOffer", nothing, [](WebRTCLivePeer& p) { runTask(p.accept(answerOf(100))); }, connectionClosed},
         RefusalCase{"answerOfTheLimitPassesTheCheck", nothing, [](WebRTCLivePeer& p) { runTask(p.accept(answerOf(65'536))); },
                     connectionClosed},
-        RefusalCase{"answerBeyondTheLimit", nothing, [](WebRTCLivePeer& p) { runTask(p.accept(answerOf(65'537))); }, invalidAnswer},
+        RefusalCase{"answerBeyondTheLimit", nothing, [](WebRTCLivePeer& p) { runTask(p.accept(answerOf(65'537))); },
+                    invalidAnswer},
         RefusalCase{"answerWithNul", nothing, [](WebRTCLivePeer& p) { runTask(p.accept(u"v=0\r\n\0"_s)); }, invalidAnswer},
-        RefusalCase{"answerWithLeadingBlank", nothing, [](WebRTCLivePeer& p) { runTask(p.accept(u" v=0\r\n"_s)); }, invalidAnswer},
+        RefusalCase{"answerWithLeadingBlank", nothing, [](WebRTCLivePeer& p) { runTask(p.accept(u" v=0\r\n"_s)); },
+                    invalidAnswer},
         RefusalCase{"emptyAnswer", nothing, [](WebRTCLivePeer& p) { runTask(p.accept(QString())); }, invalidAnswer},
         RefusalCase{"sendBeforeOpen", offered, [](WebRTCLivePeer& p) { runTask(p.send("{}")); },
                     u"The conversation channel is not open."_s}),
@@ -162,7 +164,8 @@ protected:
         const VoiceCloudLiveOpening opening = runTask(client().openLive(request), std::chrono::seconds(20));
         ASSERT_TRUE(opening.sdp);
         runTask(peer->accept(*opening.sdp));
-        ASSERT_TRUE(waitUntil([&] { return log.count(E::connected) > 0 && log.count(E::channelOpen) > 0; }, std::chrono::seconds(15)));
+        ASSERT_TRUE(
+            waitUntil([&] { return log.count(E::connected) > 0 && log.count(E::channelOpen) > 0; }, std::chrono::seconds(15)));
         ASSERT_TRUE(answering.waitForChannel());
     }
 
@@ -190,8 +193,9 @@ TEST_F(ConnectedPeers, TalkOpensAndEventsAndCommandsCrossTheChannel) {
     runTask(peer->send(output));
     ASSERT_TRUE(waitUntil([&] { return answering.received().size() == 2; }));
     EXPECT_EQ(answering.received()[0], R"({"event_id":"e1","type":"session.close"})");
-    EXPECT_EQ(answering.received()[1],
-              R"({"event_id":"e2","item":{"call_id":"c1","output":"{\"ok\":\"a\/b\"}","type":"function_call_output"},"type":"response.item.create"})");
+    EXPECT_EQ(
+        answering.received()[1],
+        R"({"event_id":"e2","item":{"call_id":"c1","output":"{\"ok\":\"a\/b\"}","type":"function_call_output"},"type":"response.item.create"})");
 
     // A binary message gives no event.
     const std::size_t before = log.messages().size();
@@ -207,7 +211,8 @@ std::string noteArguments(std::size_t bytes) {
     const std::string head = R"({"title":"Long {note} [1]","body":")";
     std::string body;
     for (std::size_t i = 0; head.size() + body.size() + 2 < bytes; ++i)
-        body += i % 64 == 63 && head.size() + body.size() + 10 < bytes ? std::string(R"({[\"]}\n)") : std::string(1, char('a' + i % 26));
+        body += i % 64 == 63 && head.size() + body.size() + 10 < bytes ? std::string(R"({[\"]}\n)")
+                                                                       : std::string(1, char('a' + i % 26));
     return head + body + R"("})";
 }
 
@@ -218,8 +223,8 @@ std::string toolCall(const std::string& id, const std::string& arguments) {
         if (c == '"' || c == '\\') quoted += '\\';
         quoted += c;
     }
-    return R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":")" + id
-        + R"(","name":"create_note","arguments":")" + quoted + R"("}}})";
+    return R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":")"
+           + id + R"(","name":"create_note","arguments":")" + quoted + R"("}}})";
 }
 
 // webrtcbin hands a text message over 64 KiB on in pieces; each message
@@ -229,8 +234,8 @@ TEST_F(ConnectedPeers, MessagesLargerThanOnePieceArriveWhole) {
     connectTalk();
     const std::string longest = noteArguments(131'072);
     ASSERT_EQ(longest.size(), 131'072u);
-    const std::vector<std::string> sent{toolCall("c1", longest), R"({"type":"session.updated"})", toolCall("c2", noteArguments(70'000)),
-                                        toolCall("c3", noteArguments(1'000'000))};
+    const std::vector<std::string> sent{toolCall("c1", longest), R"({"type":"session.updated"})",
+                                        toolCall("c2", noteArguments(70'000)), toolCall("c3", noteArguments(1'000'000))};
     for (const std::string& message : sent) ASSERT_TRUE(answering.sendText(message));
     ASSERT_TRUE(waitUntil([&] { return log.messages().size() >= sent.size(); }, std::chrono::seconds(15)));
     expectNothingFor(std::chrono::milliseconds(200));
@@ -246,7 +251,7 @@ TEST_F(ConnectedPeers, MessagesLargerThanOnePieceArriveWhole) {
 struct SendCase {
     const char* name;
     QByteArray bytes;
-    QString message;  // empty: sent
+    QString message; // empty: sent
 };
 
 class ConnectedSends : public ConnectedPeers, public ::testing::WithParamInterface<SendCase> {};
@@ -322,8 +327,9 @@ TEST_F(ConnectedPeers, AReleasedPeerTearsDownWithoutEvents) {
 
 TEST_F(ConnectedPeers, TranscriptionOpensWithThePeersOffer) {
     const QString offer = runTask(peer->createOffer());
-    const auto opening = runTask(client().openTranscription({u"2a3b4c5d-6e7f-4a8b-9c0d-1e2f3a4b5c6d"_s, offer, {}, {}, QString()}),
-                                 std::chrono::seconds(20));
+    const auto opening =
+        runTask(client().openTranscription({u"2a3b4c5d-6e7f-4a8b-9c0d-1e2f3a4b5c6d"_s, offer, {}, {}, QString()}),
+                std::chrono::seconds(20));
     runTask(peer->accept(*opening.sdp));
     EXPECT_TRUE(waitUntil([&] { return log.count(E::channelOpen) == 1; }, std::chrono::seconds(15)));
 }
@@ -344,7 +350,7 @@ QByteArray stunResponse(quint16 type, const QByteArray& request, const QByteArra
     QByteArray response;
     put16(response, type);
     put16(response, quint16(attributes.size() + 8));
-    response.append(request.mid(4, 16));  // magic cookie and transaction
+    response.append(request.mid(4, 16)); // magic cookie and transaction
     response.append(attributes);
     const quint32 fingerprint = crc32(response) ^ 0x5354554Eu;
     put16(response, 0x8028);
@@ -374,7 +380,7 @@ private:
             if (request.size() < 20 || m_answered) continue;
             m_answered = true;
             QByteArray attributes;
-            put16(attributes, 0x0020);  // XOR-MAPPED-ADDRESS
+            put16(attributes, 0x0020); // XOR-MAPPED-ADDRESS
             put16(attributes, 8);
             put16(attributes, 0x0001);
             put16(attributes, fromPort ^ 0x2112);
@@ -433,8 +439,9 @@ class PeerLifetime : public ::testing::TestWithParam<ReleaseCase> {};
 TEST_P(PeerLifetime, AReleasedPeerIsFreedAtOnceAndNeverOnItsOwnQueue) {
     SlowStunServer stun(std::chrono::milliseconds(600));
     auto probe = std::make_shared<DestructionProbe>();
-    auto peer = std::make_unique<WebRTCLivePeer>(probe->handler(probe), WebRTCLivePeerConfiguration{
-        {u"127.0.0.1"_s}, {u"stun://127.0.0.1:"_s + QString::number(stun.port())}});
+    auto peer = std::make_unique<WebRTCLivePeer>(
+        probe->handler(probe),
+        WebRTCLivePeerConfiguration{{u"127.0.0.1"_s}, {u"stun://127.0.0.1:"_s + QString::number(stun.port())}});
     ASSERT_TRUE(runTask(peer->createOffer(), std::chrono::seconds(15)).startsWith(u"v=0"_s));
     if (GetParam().closeFirst) runTask(peer->close());
     peer.reset();
@@ -466,10 +473,10 @@ private:
             m_first.readDatagram(request.data(), request.size(), &from, &fromPort);
             if (request.size() < 20 || ++m_requests < 3) continue;
             QByteArray attributes;
-            put16(attributes, 0x0009);  // ERROR-CODE 300 Try Alternate
+            put16(attributes, 0x0009); // ERROR-CODE 300 Try Alternate
             put16(attributes, 4);
             put32(attributes, 0x00000300);
-            put16(attributes, 0x8023);  // ALTERNATE-SERVER
+            put16(attributes, 0x8023); // ALTERNATE-SERVER
             put16(attributes, 8);
             put16(attributes, 0x0001);
             put16(attributes, m_silent.localPort());

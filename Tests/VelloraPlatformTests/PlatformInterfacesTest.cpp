@@ -77,8 +77,7 @@ TEST(FileRevealer, AsksTheFileManagerToShowTheFileSelected) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) GTEST_SKIP() << "no session bus";
     FakeFileManager manager;
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
-                                   QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
     OpenedFolders folders;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &folders, "open");
@@ -95,8 +94,7 @@ TEST(FileRevealer, AsksTheFileManagerToShowTheFileSelected) {
 
 TEST(FileRevealer, WithoutAFileManagerOpensTheFolder) {
     if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
-    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
-        QStringLiteral("org.freedesktop.FileManager1")));
+    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1")));
     OpenedFolders folders;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &folders, "open");
     TempFolder temp;

@@ -55,7 +55,8 @@ TEST(UserDefaults, TheFileStaysPrivateWhenTheEventLoopWritesIt) {
     defaults->setValue(QStringLiteral("com.dunmere.vellora.menuBarItem"), true);
     // QSettings writes on its own once the event loop runs, without sync().
     ASSERT_TRUE(vellora::test::waitUntil([&] { return QFileInfo(path).size() > 0; }));
-    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+    EXPECT_EQ(QFileInfo(path).permissions()
+                  & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
               QFileDevice::Permissions());
 }
 
@@ -161,7 +162,8 @@ TEST(UserDefaults, InAReadOnlyFolderReadsButNeverWrites) {
     }
     EXPECT_EQ(contentOf(path), stored);
     EXPECT_EQ(QFileInfo(config).permissions(), folderMode) << "the folder is not loosened";
-    EXPECT_EQ(QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("defaults.json")});
+    EXPECT_EQ(QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("defaults.json")});
     QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
@@ -169,7 +171,7 @@ struct RefusalCase {
     const char* name;
     // Lays out `config` (the folder of defaults.json) beside `elsewhere`.
     void (*prepare)(const QString& config, const QString& elsewhere);
-    const char* sentence;  // how the description begins
+    const char* sentence; // how the description begins
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -209,30 +211,31 @@ TEST_P(RefusedSettings, ThrowTheSentenceAndTouchNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, RefusedSettings,
-    ::testing::Values(
-        RefusalCase{"folderInPlaceOfTheFile",
-                    [](const QString& config, const QString&) {
-                        QDir().mkpath(config + QStringLiteral("/defaults.json"));
-                        writeFile(config + QStringLiteral("/defaults.json/inside"), "kept");
-                    },
-                    "A folder stands where Vellora keeps its settings file ("},
-        RefusalCase{"linkInPlaceOfTheFile",
-                    [](const QString& config, const QString& elsewhere) {
-                        QDir().mkpath(config);
-                        QFile::link(elsewhere + QStringLiteral("/defaults.json"), config + QStringLiteral("/defaults.json"));
-                    },
-                    "The settings file "},
-        RefusalCase{"danglingLinkInPlaceOfTheFile",
-                    [](const QString& config, const QString& elsewhere) {
-                        QDir().mkpath(config);
-                        QFile::link(elsewhere + QStringLiteral("/missing.json"), config + QStringLiteral("/defaults.json"));
-                    },
-                    "The settings file "},
-        RefusalCase{"linkInPlaceOfTheFolder",
-                    [](const QString& config, const QString& elsewhere) { QFile::link(elsewhere, config); },
-                    "The settings folder "},
-        RefusalCase{"fileInPlaceOfTheFolder", [](const QString& config, const QString&) { writeFile(config, "x"); },
-                    "A file stands where Vellora keeps its settings folder ("}),
+    ::testing::Values(RefusalCase{"folderInPlaceOfTheFile",
+                                  [](const QString& config, const QString&) {
+                                      QDir().mkpath(config + QStringLiteral("/defaults.json"));
+                                      writeFile(config + QStringLiteral("/defaults.json/inside"), "kept");
+                                  },
+                                  "A folder stands where Vellora keeps its settings file ("},
+                      RefusalCase{"linkInPlaceOfTheFile",
+                                  [](const QString& config, const QString& elsewhere) {
+                                      QDir().mkpath(config);
+                                      QFile::link(elsewhere + QStringLiteral("/defaults.json"),
+                                                  config + QStringLiteral("/defaults.json"));
+                                  },
+                                  "The settings file "},
+                      RefusalCase{"danglingLinkInPlaceOfTheFile",
+                                  [](const QString& config, const QString& elsewhere) {
+                                      QDir().mkpath(config);
+                                      QFile::link(elsewhere + QStringLiteral("/missing.json"),
+                                                  config + QStringLiteral("/defaults.json"));
+                                  },
+                                  "The settings file "},
+                      RefusalCase{"linkInPlaceOfTheFolder",
+                                  [](const QString& config, const QString& elsewhere) { QFile::link(elsewhere, config); },
+                                  "The settings folder "},
+                      RefusalCase{"fileInPlaceOfTheFolder", [](const QString& config, const QString&) { writeFile(config, "x"); },
+                                  "A file stands where Vellora keeps its settings folder ("}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 // Where the documents folder was never made, the save panel opens at home,
@@ -287,7 +290,8 @@ TEST(BundleLocation, BuildTreeOnlyWhereTheBuildWroteItsMarker) {
     EXPECT_FALSE(vellora::BundleLocation::forExecutableFolder(bin).isBuildTree());
     // A link in the marker's place is not the build's doing.
     const QString marker = bin + QLatin1Char('/') + QString::fromLatin1(vellora::build::buildTreeMarker);
-    ASSERT_TRUE(QFile::link(vellora::test::binaryPath(QStringLiteral("bin/")) + QString::fromLatin1(vellora::build::buildTreeMarker), marker));
+    ASSERT_TRUE(QFile::link(
+        vellora::test::binaryPath(QStringLiteral("bin/")) + QString::fromLatin1(vellora::build::buildTreeMarker), marker));
     EXPECT_FALSE(vellora::BundleLocation::forExecutableFolder(bin).isBuildTree());
 }
 

@@ -30,4 +30,3 @@ Record roundTrip(const Record& record) {
 }
 
 } // namespace vellora::test
-

@@ -21,14 +21,16 @@ const QString noteSentence =
 const QString sizeSentence = QStringLiteral("The organization context exceeds 128 KiB. Read a smaller explicit context.");
 
 VoiceOrganizationReadNote note(const QString& id, qint64 revision = 3) {
-    return VoiceOrganizationReadNote{id, revision, QStringLiteral("Title"), QStringLiteral("Body"),
-                                     {QStringLiteral("b"), QStringLiteral("a")}};
+    return VoiceOrganizationReadNote{
+        id, revision, QStringLiteral("Title"), QStringLiteral("Body"), {QStringLiteral("b"), QStringLiteral("a")}};
 }
 
 VoiceOrganizationJobRequest request() {
-    return VoiceOrganizationJobRequest{QStringLiteral("job-1"), QStringLiteral("s-1"),
+    return VoiceOrganizationJobRequest{QStringLiteral("job-1"),
+                                       QStringLiteral("s-1"),
                                        QStringLiteral("voice-instructions-default-v1"),
-                                       {QStringLiteral("t-2"), QStringLiteral("t-1")}, 5,
+                                       {QStringLiteral("t-2"), QStringLiteral("t-1")},
+                                       5,
                                        {note(QStringLiteral("local-2")), note(QStringLiteral("local-1"))}};
 }
 
@@ -100,36 +102,44 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"repeatedSource", [](auto& r) { r.sourceItemIDs.append(QStringLiteral("t-1")); }, Fails::jobError,
                     boundsSentence},
         RequestCase{"canonicallyEquivalentSourcesDiffer",
-                    [](auto& r) { r.sourceItemIDs = {QString::fromUtf8("\u00e9"), QString::fromUtf8("e\u0301")}; },
-                    Fails::nothing, {}},
+                    [](auto& r) {
+                        r.sourceItemIDs = {QString::fromUtf8("\u00e9"), QString::fromUtf8("e\u0301")};
+                    },
+                    Fails::nothing,
+                    {}},
         RequestCase{"notes32", [](auto& r) { r.notes = notes(32); }, Fails::nothing, {}},
         RequestCase{"notes33", [](auto& r) { r.notes = notes(33); }, Fails::jobError, boundsSentence},
         RequestCase{"canonicallyEquivalentNotesRepeat",
-                    [](auto& r) { r.notes = {note(QString::fromUtf8("\u00e9")), note(QString::fromUtf8("e\u0301"))}; },
+                    [](auto& r) {
+                        r.notes = {note(QString::fromUtf8("\u00e9")), note(QString::fromUtf8("e\u0301"))};
+                    },
                     Fails::jobError, boundsSentence},
         RequestCase{"boundsBeforeSourceIdentity",
-                    [](auto& r) { r.sourceItemIDs = {QString()}; r.throughSequence = -1; }, Fails::jobError,
-                    boundsSentence},
+                    [](auto& r) {
+                        r.sourceItemIDs = {QString()};
+                        r.throughSequence = -1;
+                    },
+                    Fails::jobError, boundsSentence},
         RequestCase{"badSourceIdentity", [](auto& r) { r.sourceItemIDs.append(QString::fromUtf8("t\u200f")); },
                     Fails::organizationError, identitySentence},
         RequestCase{"badNoteIdentity", [](auto& r) { r.notes.push_back(note(QString())); }, Fails::organizationError,
                     identitySentence},
         RequestCase{"noteRevision0", [](auto& r) { r.notes[0].revision = 0; }, Fails::jobError, noteSentence},
-        RequestCase{"noteRevisionMax", [](auto& r) { r.notes[0].revision = std::numeric_limits<qint64>::max(); },
-                    Fails::jobError, noteSentence},
+        RequestCase{"noteRevisionMax", [](auto& r) { r.notes[0].revision = std::numeric_limits<qint64>::max(); }, Fails::jobError,
+                    noteSentence},
         RequestCase{"emptyNoteAccepted",
                     [](auto& r) {
                         r.notes[0].title.clear();
                         r.notes[0].body.clear();
                         r.notes[0].labels = {QString(), QString()};
                     },
-                    Fails::nothing, {}},
+                    Fails::nothing,
+                    {}},
         RequestCase{"title4096", [](auto& r) { r.notes[0].title = QString(4096, QLatin1Char('t')); }, Fails::nothing, {}},
         RequestCase{"title4097", [](auto& r) { r.notes[0].title = QString(4097, QLatin1Char('t')); }, Fails::jobError,
                     noteSentence},
-        RequestCase{"titleMultiByte4098",
-                    [](auto& r) { r.notes[0].title = QString::fromUtf8("\u00e9").repeated(2049); }, Fails::jobError,
-                    noteSentence},
+        RequestCase{"titleMultiByte4098", [](auto& r) { r.notes[0].title = QString::fromUtf8("\u00e9").repeated(2049); },
+                    Fails::jobError, noteSentence},
         RequestCase{"body65537", [](auto& r) { r.notes[0].body = QString(65537, QLatin1Char('b')); }, Fails::jobError,
                     noteSentence},
         RequestCase{"label101", [](auto& r) { r.notes[0].labels = {QString(101, QLatin1Char('l'))}; }, Fails::jobError,
@@ -137,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"labels100", [](auto& r) { r.notes[0].labels = sources(100); }, Fails::nothing, {}},
         RequestCase{"labels101", [](auto& r) { r.notes[0].labels = sources(101); }, Fails::jobError, noteSentence},
         RequestCase{"json131072", [](auto& r) { padTo(r, 131072, QStringLiteral("/")); }, Fails::nothing, {}},
-        RequestCase{"json131073Slashes", [](auto& r) { padTo(r, 131073, QStringLiteral("/")); }, Fails::jobError,
-                    sizeSentence},
+        RequestCase{"json131073Slashes", [](auto& r) { padTo(r, 131073, QStringLiteral("/")); }, Fails::jobError, sizeSentence},
         RequestCase{"json131073Newlines", [](auto& r) { padTo(r, 131073, QStringLiteral("\n\x01")); }, Fails::jobError,
                     sizeSentence}),
     test::caseName);
@@ -175,8 +184,8 @@ TEST(VoiceOrganizationJobRequest, WritesItsGoldenText) {
 
 TEST(VoiceOrganizationJobStatus, OnlyCommittedNoChangeAndCancelledAreFinal) {
     for (const auto& [status, name] : RawValues<VoiceOrganizationJobStatus>::cases) {
-        const bool final = status == VoiceOrganizationJobStatus::committed
-            || status == VoiceOrganizationJobStatus::noChange || status == VoiceOrganizationJobStatus::cancelled;
+        const bool final = status == VoiceOrganizationJobStatus::committed || status == VoiceOrganizationJobStatus::noChange
+                           || status == VoiceOrganizationJobStatus::cancelled;
         EXPECT_EQ(isFinal(status), final) << name;
         EXPECT_EQ(fromRawValue<VoiceOrganizationJobStatus>(QString::fromLatin1(name)), status);
     }
@@ -195,8 +204,12 @@ VoiceOrganizationJob fullJob() {
     job.leaseExpiresAt = QDateTime(QDate(2026, 1, 31), QTime(9, 16, 2, 125), Qt::UTC);
     job.proposal = VoiceOrganizationProposal(
         {VoiceNoteOperation::append(QStringLiteral("a"), QStringLiteral("local-1"), 3, QStringLiteral("Buy milk."))});
-    job.receipt = VoiceOrganizationReceipt{job.batchID, QStringLiteral("s-1"), job.instructions.id,
-                                           {QStringLiteral("t-1")}, QStringLiteral("2026-01-31T09:16:00.000Z"), {}};
+    job.receipt = VoiceOrganizationReceipt{job.batchID,
+                                           QStringLiteral("s-1"),
+                                           job.instructions.id,
+                                           {QStringLiteral("t-1")},
+                                           QStringLiteral("2026-01-31T09:16:00.000Z"),
+                                           {}};
     job.noChangeExplanation = QStringLiteral("nothing new");
     job.failure = QStringLiteral("The organizer response is too large.");
     job.createdAt = QStringLiteral("2026-01-31T09:15:02.125Z");

@@ -28,9 +28,7 @@ const QString splitSentence = QStringLiteral("Split these proposed changes into 
 const QString unknownSentence = QStringLiteral("The organizer returned unknown fields.");
 const QString unsupportedSentence = QStringLiteral("The organizer proposed an unsupported operation.");
 
-QString organizationError(const std::function<void()>& f) {
-    return errorOf<VoiceOrganizationError>(f);
-}
+QString organizationError(const std::function<void()>& f) { return errorOf<VoiceOrganizationError>(f); }
 
 // ASCII text of `bytes` bytes; multi-byte text where the case needs it.
 QString ascii(qsizetype bytes) { return QStringLiteral("x").repeated(bytes); }
@@ -56,19 +54,18 @@ TEST_P(OrganizationIdentity, AcceptsOneTo200BytesWithoutControlCharacters) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OrganizationIdentity,
-    ::testing::Values(IdentityCase{"empty", QString(), false}, IdentityCase{"bytes200", ascii(200), true},
-                      IdentityCase{"bytes201", ascii(201), false},
-                      IdentityCase{"threeByte66Plus2", threeByte(66) + QStringLiteral("ab"), true},
-                      IdentityCase{"threeByte67", threeByte(67), false},
-                      IdentityCase{"tab", QStringLiteral("a\tb"), false},
-                      IdentityCase{"newline", QStringLiteral("a\n"), false},
-                      IdentityCase{"zeroWidthJoiner", QString::fromUtf8("a\u200db"), false},
-                      IdentityCase{"innerByteOrderMark", QString::fromUtf8("a\ufeffb"), false},
-                      IdentityCase{"spaces", QStringLiteral(" a b "), true},
-                      IdentityCase{"emoji", QString::fromUtf8("\U0001F600"), true}),
-    test::caseName);
+INSTANTIATE_TEST_SUITE_P(Cases, OrganizationIdentity,
+                         ::testing::Values(IdentityCase{"empty", QString(), false}, IdentityCase{"bytes200", ascii(200), true},
+                                           IdentityCase{"bytes201", ascii(201), false},
+                                           IdentityCase{"threeByte66Plus2", threeByte(66) + QStringLiteral("ab"), true},
+                                           IdentityCase{"threeByte67", threeByte(67), false},
+                                           IdentityCase{"tab", QStringLiteral("a\tb"), false},
+                                           IdentityCase{"newline", QStringLiteral("a\n"), false},
+                                           IdentityCase{"zeroWidthJoiner", QString::fromUtf8("a\u200db"), false},
+                                           IdentityCase{"innerByteOrderMark", QString::fromUtf8("a\ufeffb"), false},
+                                           IdentityCase{"spaces", QStringLiteral(" a b "), true},
+                                           IdentityCase{"emoji", QString::fromUtf8("\U0001F600"), true}),
+                         test::caseName);
 
 struct ProposalCase : test::NamedCase {
     std::vector<Op> operations;
@@ -108,10 +105,8 @@ QStringList manyLabels(int count) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProposalValidation,
     ::testing::Values(
-        ProposalCase{"oneCreate", {createNote()}, {}},
-        ProposalCase{"schemaVersion2", {createNote()}, batchSizeSentence, 2},
-        ProposalCase{"noOperations", {}, batchSizeSentence},
-        ProposalCase{"sixteen", creates(16), {}},
+        ProposalCase{"oneCreate", {createNote()}, {}}, ProposalCase{"schemaVersion2", {createNote()}, batchSizeSentence, 2},
+        ProposalCase{"noOperations", {}, batchSizeSentence}, ProposalCase{"sixteen", creates(16), {}},
         ProposalCase{"seventeen", creates(17), batchSizeSentence},
         ProposalCase{"badOperationIdentity", {createNote(ascii(201))}, identitySentence},
         ProposalCase{"duplicateOperation", {createNote(), createNote()}, duplicateSentence},
@@ -121,9 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
         ProposalCase{"badNoteIdentity",
                      {Op::append(QStringLiteral("a"), QString::fromUtf8("n\u200b"), 1, QStringLiteral("t"))},
                      identitySentence},
-        ProposalCase{"sameBaseRevision",
-                     {Op::append(QStringLiteral("a"), QStringLiteral("n"), 4, QStringLiteral("t")),
-                      labelled({QStringLiteral("x")})}, revisionSentence},
+        ProposalCase{
+            "sameBaseRevision",
+            {Op::append(QStringLiteral("a"), QStringLiteral("n"), 4, QStringLiteral("t")), labelled({QStringLiteral("x")})},
+            revisionSentence},
         ProposalCase{"sameBaseRevisionFour",
                      {Op::append(QStringLiteral("a"), QStringLiteral("n"), 4, QStringLiteral("t")),
                       Op::setLabels(QStringLiteral("l"), QStringLiteral("n"), 4, {QStringLiteral("x")})},
@@ -132,51 +128,51 @@ INSTANTIATE_TEST_SUITE_P(
                      {Op::append(QStringLiteral("a"), QStringLiteral("n"), 4, QStringLiteral("t")),
                       Op::setLabels(QStringLiteral("l"), QStringLiteral("n"), 5, {})},
                      revisionSentence},
-        ProposalCase{"revisionZero", {Op::append(QStringLiteral("a"), QStringLiteral("n"), 0, QStringLiteral("t"))},
-                     revisionSentence},
+        ProposalCase{
+            "revisionZero", {Op::append(QStringLiteral("a"), QStringLiteral("n"), 0, QStringLiteral("t"))}, revisionSentence},
         ProposalCase{"revisionNegative",
-                     {Op::append(QStringLiteral("a"), QStringLiteral("n"), -3, QStringLiteral("t"))}, revisionSentence},
-        ProposalCase{"revisionInt64Max",
-                     {Op::append(QStringLiteral("a"), QStringLiteral("n"), std::numeric_limits<qint64>::max(),
-                                 QStringLiteral("t"))},
+                     {Op::append(QStringLiteral("a"), QStringLiteral("n"), -3, QStringLiteral("t"))},
                      revisionSentence},
-        ProposalCase{"revisionBelowInt64Max",
-                     {Op::append(QStringLiteral("a"), QStringLiteral("n"), std::numeric_limits<qint64>::max() - 1,
-                                 QStringLiteral("t"))},
-                     {}},
+        ProposalCase{
+            "revisionInt64Max",
+            {Op::append(QStringLiteral("a"), QStringLiteral("n"), std::numeric_limits<qint64>::max(), QStringLiteral("t"))},
+            revisionSentence},
+        ProposalCase{
+            "revisionBelowInt64Max",
+            {Op::append(QStringLiteral("a"), QStringLiteral("n"), std::numeric_limits<qint64>::max() - 1, QStringLiteral("t"))},
+            {}},
         ProposalCase{"title4096", {Op::create(QStringLiteral("c"), ascii(4096), QStringLiteral("b"), {})}, {}},
-        ProposalCase{"title4097", {Op::create(QStringLiteral("c"), ascii(4097), QStringLiteral("b"), {})},
-                     fieldSentence},
+        ProposalCase{"title4097", {Op::create(QStringLiteral("c"), ascii(4097), QStringLiteral("b"), {})}, fieldSentence},
         ProposalCase{"titleMultiByteOverLimit",
-                     {Op::create(QStringLiteral("c"), threeByte(1366), QStringLiteral("b"), {})}, fieldSentence},
-        ProposalCase{"titleBlank", {Op::create(QStringLiteral("c"), QString::fromUtf8(" \u3000\n"), QStringLiteral("b"), {})},
+                     {Op::create(QStringLiteral("c"), threeByte(1366), QStringLiteral("b"), {})},
+                     fieldSentence},
+        ProposalCase{"titleBlank",
+                     {Op::create(QStringLiteral("c"), QString::fromUtf8(" \u3000\n"), QStringLiteral("b"), {})},
                      fieldSentence},
         ProposalCase{"body65536", {Op::create(QStringLiteral("c"), QStringLiteral("t"), ascii(65536), {})}, {}},
-        ProposalCase{"body65537", {Op::create(QStringLiteral("c"), QStringLiteral("t"), ascii(65537), {})},
-                     fieldSentence},
-        ProposalCase{"appendBlank", {Op::append(QStringLiteral("a"), QStringLiteral("n"), 1, QStringLiteral("\t"))},
-                     fieldSentence},
+        ProposalCase{"body65537", {Op::create(QStringLiteral("c"), QStringLiteral("t"), ascii(65537), {})}, fieldSentence},
+        ProposalCase{
+            "appendBlank", {Op::append(QStringLiteral("a"), QStringLiteral("n"), 1, QStringLiteral("\t"))}, fieldSentence},
         ProposalCase{"replacementEmpty",
                      {Op::replaceSection(QStringLiteral("r"), QStringLiteral("n"), 1, QStringLiteral("old"), QString())},
                      {}},
         ProposalCase{"originalEmpty",
                      {Op::replaceSection(QStringLiteral("r"), QStringLiteral("n"), 1, QString(), QStringLiteral("new"))},
                      fieldSentence},
-        ProposalCase{"originalBlank",
-                     {Op::replaceSection(QStringLiteral("r"), QStringLiteral("n"), 1, QStringLiteral("  "),
-                                         QStringLiteral("new"))},
-                     fieldSentence},
-        ProposalCase{"labelsEmpty", {labelled({})}, {}},
-        ProposalCase{"labels30", {labelled(manyLabels(30))}, {}},
+        ProposalCase{
+            "originalBlank",
+            {Op::replaceSection(QStringLiteral("r"), QStringLiteral("n"), 1, QStringLiteral("  "), QStringLiteral("new"))},
+            fieldSentence},
+        ProposalCase{"labelsEmpty", {labelled({})}, {}}, ProposalCase{"labels30", {labelled(manyLabels(30))}, {}},
         ProposalCase{"labels31", {labelled(manyLabels(31))}, labelsSentence},
         ProposalCase{"labelsDuplicate", {labelled({QStringLiteral("a"), QStringLiteral("a")})}, labelsSentence},
         ProposalCase{"labelsDuplicateCanonically",
-                     {labelled({QString::fromUtf8("\u00c5"), QString::fromUtf8("A\u030a")})}, labelsSentence},
+                     {labelled({QString::fromUtf8("\u00c5"), QString::fromUtf8("A\u030a")})},
+                     labelsSentence},
         ProposalCase{"labelLeadingSpace", {labelled({QStringLiteral(" a")})}, labelSentence},
         ProposalCase{"labelTrailingNewline", {labelled({QStringLiteral("a\n")})}, labelSentence},
         ProposalCase{"labelControl", {labelled({QString::fromUtf8("a\u200eb")})}, labelSentence},
-        ProposalCase{"label100", {labelled({ascii(100)})}, {}},
-        ProposalCase{"label101", {labelled({ascii(101)})}, fieldSentence},
+        ProposalCase{"label100", {labelled({ascii(100)})}, {}}, ProposalCase{"label101", {labelled({ascii(101)})}, fieldSentence},
         ProposalCase{"labelBlank", {labelled({QStringLiteral(" ")})}, fieldSentence},
         ProposalCase{"createLabels",
                      {Op::create(QStringLiteral("c"), QStringLiteral("t"), QStringLiteral("b"), {QStringLiteral(" x")})},
@@ -225,8 +221,9 @@ TEST(VoiceNoteOperation, ReaderRefusesUnknownKeysAndActions) {
               unknownSentence);
     EXPECT_EQ(organizationError([] { decode<Op>(R"({"action":"delete","operationID":"b","noteID":"n"})"); }),
               unsupportedSentence);
-    EXPECT_EQ(organizationError([] { decode<Op>(R"({"action":"Create","operationID":"b","title":"t","body":"b","labels":[]})"); }),
-              unsupportedSentence);
+    EXPECT_EQ(
+        organizationError([] { decode<Op>(R"({"action":"Create","operationID":"b","title":"t","body":"b","labels":[]})"); }),
+        unsupportedSentence);
     // A missing key or a wrong type is the JSON reader's error, not a rule's.
     EXPECT_THROW(decode<Op>(R"({"action":"create","operationID":"b","title":"t","body":"b"})"), DecodingError);
     EXPECT_THROW(decode<Op>(R"({"action":"append","operationID":"b","noteID":"n","expectedRevision":"1","text":"t"})"),
@@ -286,11 +283,13 @@ TEST(VoiceInstructionRevision, DefaultBodyIsTheFixedOneLineText) {
 TEST(VoiceInstructionRevision, JsonHasExactlyItsFiveFields) {
     const VoiceInstructionRevision revision{QStringLiteral("rev-2"), 2, QStringLiteral("Be brief."),
                                             VoiceAutomationPolicy::review, QStringLiteral("2026-02-01T00:00:00.000Z")};
-    EXPECT_EQ(text(revision), QByteArray(R"({"automation":"review","body":"Be brief.","createdAt":"2026-02-01T00:00:00.000Z","id":"rev-2","revision":2})"));
+    EXPECT_EQ(
+        text(revision),
+        QByteArray(
+            R"({"automation":"review","body":"Be brief.","createdAt":"2026-02-01T00:00:00.000Z","id":"rev-2","revision":2})"));
     EXPECT_THROW(decode<VoiceInstructionRevision>(R"({"automation":"manual","body":"b","createdAt":"c","id":"i","revision":2})"),
                  DecodingError);
-    EXPECT_THROW(decode<VoiceInstructionRevision>(R"({"automation":"review","body":"b","id":"i","revision":2})"),
-                 DecodingError);
+    EXPECT_THROW(decode<VoiceInstructionRevision>(R"({"automation":"review","body":"b","id":"i","revision":2})"), DecodingError);
 }
 
 TEST(VoiceOrganizationError, DescribesEachCaseWithItsSentence) {
@@ -310,27 +309,36 @@ TEST(VoiceOrganizationError, DescribesEachCaseWithItsSentence) {
 
 TEST(VoiceOrganizationReceipt, RoundTripsWithAndWithoutPreviousRevisions) {
     const VoiceOrganizationReceipt receipt{
-        QStringLiteral("batch-1"), QStringLiteral("s-1"), QStringLiteral("voice-instructions-default-v1"),
-        {QStringLiteral("t-1"), QStringLiteral("t-2")}, QStringLiteral("2026-01-31T09:15:02.125Z"),
-        {VoiceChangedNote{QStringLiteral("local-voice-batch-1"), QStringLiteral("Garden"), std::nullopt, 1,
-                          {QStringLiteral("a")}},
+        QStringLiteral("batch-1"),
+        QStringLiteral("s-1"),
+        QStringLiteral("voice-instructions-default-v1"),
+        {QStringLiteral("t-1"), QStringLiteral("t-2")},
+        QStringLiteral("2026-01-31T09:15:02.125Z"),
+        {VoiceChangedNote{
+             QStringLiteral("local-voice-batch-1"), QStringLiteral("Garden"), std::nullopt, 1, {QStringLiteral("a")}},
          VoiceChangedNote{QStringLiteral("local-2"), QStringLiteral("Work"), 4, 5, {QStringLiteral("b"), QStringLiteral("c")}}}};
     EXPECT_EQ(roundTrip(receipt), receipt);
     EXPECT_EQ(text(receipt.changes[0]),
               QByteArray(R"({"noteID":"local-voice-batch-1","operationIDs":["a"],"revision":1,"title":"Garden"})"));
-    EXPECT_EQ(text(receipt),
-              QByteArray(R"({"batchID":"batch-1","changes":[{"noteID":"local-voice-batch-1","operationIDs":["a"],"revision":1,"title":"Garden"},)"
-                         R"({"noteID":"local-2","operationIDs":["b","c"],"previousRevision":4,"revision":5,"title":"Work"}],)"
-                         R"("createdAt":"2026-01-31T09:15:02.125Z","instructionRevision":"voice-instructions-default-v1",)"
-                         R"("sessionID":"s-1","sourceItemIDs":["t-1","t-2"]})"));
+    EXPECT_EQ(
+        text(receipt),
+        QByteArray(
+            R"({"batchID":"batch-1","changes":[{"noteID":"local-voice-batch-1","operationIDs":["a"],"revision":1,"title":"Garden"},)"
+            R"({"noteID":"local-2","operationIDs":["b","c"],"previousRevision":4,"revision":5,"title":"Work"}],)"
+            R"("createdAt":"2026-01-31T09:15:02.125Z","instructionRevision":"voice-instructions-default-v1",)"
+            R"("sessionID":"s-1","sourceItemIDs":["t-1","t-2"]})"));
 
-    const VoiceOrganizationUndoReceipt undo{QStringLiteral("batch-1"), QStringLiteral("s-1"), QStringLiteral("undo-1"),
+    const VoiceOrganizationUndoReceipt undo{QStringLiteral("batch-1"),
+                                            QStringLiteral("s-1"),
+                                            QStringLiteral("undo-1"),
                                             QStringLiteral("2026-01-31T10:00:00.000Z"),
                                             {VoiceChangedNote{QStringLiteral("local-2"), QStringLiteral("Work"), 5, 6, {}}}};
     EXPECT_EQ(roundTrip(undo), undo);
-    EXPECT_EQ(text(undo),
-              QByteArray(R"({"batchID":"batch-1","changes":[{"noteID":"local-2","operationIDs":[],"previousRevision":5,"revision":6,"title":"Work"}],)"
-                         R"("createdAt":"2026-01-31T10:00:00.000Z","eventID":"undo-1","sessionID":"s-1"})"));
+    EXPECT_EQ(
+        text(undo),
+        QByteArray(
+            R"({"batchID":"batch-1","changes":[{"noteID":"local-2","operationIDs":[],"previousRevision":5,"revision":6,"title":"Work"}],)"
+            R"("createdAt":"2026-01-31T10:00:00.000Z","eventID":"undo-1","sessionID":"s-1"})"));
 }
 
 TEST(VoiceOrganizationReceipt, ReaderNeedsChangesAndIgnoresExtraKeys) {

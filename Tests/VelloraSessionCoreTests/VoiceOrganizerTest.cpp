@@ -32,20 +32,24 @@ VoiceOrganizationContext context() {
     c.conversation = {item(QStringLiteral("t-0"), 0, VoiceTranscriptSpeaker::user, QStringLiteral("Hi")),
                       item(QStringLiteral("t-1"), 1, VoiceTranscriptSpeaker::assistant, QStringLiteral("Hello")),
                       item(QStringLiteral("t-2"), 2, VoiceTranscriptSpeaker::user, QStringLiteral("Buy milk"))};
-    c.notes = {VoiceOrganizationReadNote{QStringLiteral("local-1"), 4, QStringLiteral("Groceries"),
-                                         QStringLiteral("<note>eggs</note> a/b"), {QStringLiteral("home")}}};
+    c.notes = {VoiceOrganizationReadNote{QStringLiteral("local-1"),
+                                         4,
+                                         QStringLiteral("Groceries"),
+                                         QStringLiteral("<note>eggs</note> a/b"),
+                                         {QStringLiteral("home")}}};
     return c;
 }
 
 TEST(VoiceOrganizationContext, ModelInputIsTheExactSortedTextWithAngleBracketsEscaped) {
     const QString input = context().modelInput();
-    EXPECT_EQ(input,
-              QStringLiteral(
-                  R"({"earlierConversation":[{"id":"t-0","sequence":0,"speaker":"user","text":"Hi"},)"
-                  R"({"id":"t-1","sequence":1,"speaker":"assistant","text":"Hello"}],)"
-                  R"("instructions":{"automation":"automatic","body":"Be brief.","createdAt":"2026-01-31T09:15:02.125Z","id":"rev-1","revision":1},)"
-                  R"("newSource":[{"id":"t-2","sequence":2,"speaker":"user","text":"Buy milk"}],)"
-                  R"("notes":[{"body":"\u003cnote\u003eeggs\u003c/note\u003e a/b","labels":["home"],"noteID":"local-1","revision":4,"title":"Groceries"}]})"));
+    EXPECT_EQ(
+        input,
+        QStringLiteral(
+            R"({"earlierConversation":[{"id":"t-0","sequence":0,"speaker":"user","text":"Hi"},)"
+            R"({"id":"t-1","sequence":1,"speaker":"assistant","text":"Hello"}],)"
+            R"("instructions":{"automation":"automatic","body":"Be brief.","createdAt":"2026-01-31T09:15:02.125Z","id":"rev-1","revision":1},)"
+            R"("newSource":[{"id":"t-2","sequence":2,"speaker":"user","text":"Buy milk"}],)"
+            R"("notes":[{"body":"\u003cnote\u003eeggs\u003c/note\u003e a/b","labels":["home"],"noteID":"local-1","revision":4,"title":"Groceries"}]})"));
     EXPECT_FALSE(input.contains(QLatin1Char('<')));
     // The escapes leave the JSON value unchanged.
     const auto model = VoiceOrganizationModelContext::fromJson(record::parse(input.toUtf8()));
@@ -69,7 +73,7 @@ TEST(VoiceOrganizationContext, InputOfExactly49152BytesPassesAndOneMoreIsRefused
     // Each "<" costs six bytes after escaping, a multi-byte letter its UTF-8 size.
     const qsizetype fill = 49152 - base;
     c.notes[0].body += QStringLiteral("<").repeated(fill / 6) + QString::fromUtf8("\u00e9").repeated((fill % 6) / 2)
-        + QStringLiteral("x").repeated(fill % 2);
+                       + QStringLiteral("x").repeated(fill % 2);
     EXPECT_EQ(c.modelInput().toUtf8().size(), 49152);
     c.notes[0].body += QStringLiteral("x");
     EXPECT_EQ(errorOf<VoiceOrganizationError>([&] { c.modelInput(); }), limitSentence);
@@ -78,8 +82,9 @@ TEST(VoiceOrganizationContext, InputOfExactly49152BytesPassesAndOneMoreIsRefused
 TEST(VoiceOrganizationContext, JobRequestCopiesTheContextUnchanged) {
     const VoiceOrganizationContext c = context();
     const VoiceOrganizationJobRequest r = c.jobRequest(QStringLiteral("job-9"));
-    EXPECT_EQ(r, (VoiceOrganizationJobRequest{QStringLiteral("job-9"), QStringLiteral("s-1"), QStringLiteral("rev-1"),
-                                              {QStringLiteral("t-2")}, 2, c.notes}));
+    EXPECT_EQ(r,
+              (VoiceOrganizationJobRequest{
+                  QStringLiteral("job-9"), QStringLiteral("s-1"), QStringLiteral("rev-1"), {QStringLiteral("t-2")}, 2, c.notes}));
     EXPECT_EQ(roundTrip(c), c);
 }
 
@@ -116,11 +121,10 @@ QByteArray paddedTo(QByteArray json, qsizetype bytes) {
     return json;
 }
 
-QByteArray reasonReply(const QByteArray& reason) {
-    return R"({"schemaVersion":1,"noChangeReason":")" + reason + "\"}";
-}
+QByteArray reasonReply(const QByteArray& reason) { return R"({"schemaVersion":1,"noChangeReason":")" + reason + "\"}"; }
 
-const QByteArray oneCreate = R"({"schemaVersion":1,"operations":[{"operationID":"a","action":"create","title":"T","body":"B","labels":[]}]})";
+const QByteArray oneCreate =
+    R"({"schemaVersion":1,"operations":[{"operationID":"a","action":"create","title":"T","body":"B","labels":[]}]})";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OrganizerReply,
@@ -137,13 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
                   QString::fromUtf8("An organization batch must contain 1\u201316 supported operations.")},
         ReplyCase{"reasonAlone", R"({"noChangeReason":"Which note?"})", Outcome::organizationError,
                   QStringLiteral("The organizer returned unknown fields.")},
-        ReplyCase{"reasonWithOperations",
-                  R"({"schemaVersion":1,"noChangeReason":"r","operations":[]})", Outcome::organizationError,
-                  QStringLiteral("The organizer returned unknown fields.")},
+        ReplyCase{"reasonWithOperations", R"({"schemaVersion":1,"noChangeReason":"r","operations":[]})",
+                  Outcome::organizationError, QStringLiteral("The organizer returned unknown fields.")},
         ReplyCase{"reasonWithOtherKey", R"({"noChangeReason":"r","version":1})", Outcome::organizationError,
                   QStringLiteral("The organizer returned unknown fields.")},
-        ReplyCase{"reason", reasonReply("Which of the two lists?"), Outcome::noChange,
-                  QStringLiteral("Which of the two lists?")},
+        ReplyCase{"reason", reasonReply("Which of the two lists?"), Outcome::noChange, QStringLiteral("Which of the two lists?")},
         ReplyCase{"reasonKeepsItsWhitespace", reasonReply("  Which list?\\n"), Outcome::noChange,
                   QStringLiteral("  Which list?\n")},
         ReplyCase{"reason2048Bytes", reasonReply(" " + QString::fromUtf8("\u00e9").repeated(1023).toUtf8() + " "),
@@ -171,16 +173,22 @@ TEST(VoiceOrganizationPrompt, HasSixteenLinesWithTheFixedOnesWordForWord) {
     EXPECT_EQ(lines[5], QString::fromUtf8("For changes, use {\"schemaVersion\":1,\"operations\":[...]} with 1\u201316 "
                                           "operations. Each operation needs a unique operationID and one of these shapes:"));
     EXPECT_EQ(lines[6], QStringLiteral(R"({"operationID":"a","action":"create","title":"...","body":"...","labels":[]})"));
-    EXPECT_EQ(lines[7],
-              QStringLiteral(R"({"operationID":"b","action":"append","noteID":"id from notes","expectedRevision":1,"text":"..."})"));
-    EXPECT_EQ(lines[8],
-              QStringLiteral(R"({"operationID":"c","action":"replaceSection","noteID":"id from notes","expectedRevision":1,"original":"one exact unique substring of its body","replacement":"corrected substring"})"));
+    EXPECT_EQ(
+        lines[7],
+        QStringLiteral(R"({"operationID":"b","action":"append","noteID":"id from notes","expectedRevision":1,"text":"..."})"));
+    EXPECT_EQ(
+        lines[8],
+        QStringLiteral(
+            R"({"operationID":"c","action":"replaceSection","noteID":"id from notes","expectedRevision":1,"original":"one exact unique substring of its body","replacement":"corrected substring"})"));
     EXPECT_EQ(lines[9],
-              QStringLiteral(R"({"operationID":"d","action":"setLabels","noteID":"id from notes","expectedRevision":1,"labels":["..."]})"));
+              QStringLiteral(
+                  R"({"operationID":"d","action":"setLabels","noteID":"id from notes","expectedRevision":1,"labels":["..."]})"));
     EXPECT_TRUE(lines[10].endsWith(QStringLiteral(
         "No account, session, source, instruction, approval, tool or provider authority fields are permitted in output.")));
-    EXPECT_EQ(lines[11],
-              QStringLiteral(R"(For no change, use only {"schemaVersion":1,"noChangeReason":"short reason or clarification in the user's language"}.)"));
+    EXPECT_EQ(
+        lines[11],
+        QStringLiteral(
+            R"(For no change, use only {"schemaVersion":1,"noChangeReason":"short reason or clarification in the user's language"}.)"));
 }
 
 TEST(VoiceOrganizationPrompt, ShapesAndWorkedExampleAreRepliesTheReaderAccepts) {

@@ -48,9 +48,9 @@ TEST(VoiceSession, SavedSessionRoundTripsWithItsReceipt) {
 }
 
 TEST(VoiceSession, ReaderIgnoresUnknownKeysAndTreatsNullReceiptAsAbsent) {
-    const auto session = decode<VoiceSession>(
-        R"({"capture":"paused","createdAt":"a","execution":"local","id":"s","instructionRevision":"r",)"
-        R"("mode":"talk","revision":2,"schemaVersion":1,"updatedAt":"b","noteReceipt":null,"extra":[1]})");
+    const auto session =
+        decode<VoiceSession>(R"({"capture":"paused","createdAt":"a","execution":"local","id":"s","instructionRevision":"r",)"
+                             R"("mode":"talk","revision":2,"schemaVersion":1,"updatedAt":"b","noteReceipt":null,"extra":[1]})");
     EXPECT_FALSE(session.noteReceipt.has_value());
     EXPECT_EQ(session.capture, VoiceCaptureState::paused);
     EXPECT_EQ(session.mode, VoiceSessionMode::talk);
@@ -89,10 +89,10 @@ TEST(VoiceSession, EnumerationsConvertOnlyFromTheirExactRawValues) {
 TEST(VoiceCaptureState, AllowsExactlyTheListedMoves) {
     using S = VoiceCaptureState;
     const std::set<std::pair<S, S>> allowed = {
-        {S::preparing, S::capturing},   {S::preparing, S::interrupted}, {S::preparing, S::cancelled},
-        {S::capturing, S::paused},      {S::capturing, S::inputClosed}, {S::capturing, S::interrupted},
-        {S::capturing, S::cancelled},   {S::paused, S::capturing},      {S::paused, S::inputClosed},
-        {S::paused, S::interrupted},    {S::paused, S::cancelled},      {S::interrupted, S::capturing},
+        {S::preparing, S::capturing},     {S::preparing, S::interrupted}, {S::preparing, S::cancelled},
+        {S::capturing, S::paused},        {S::capturing, S::inputClosed}, {S::capturing, S::interrupted},
+        {S::capturing, S::cancelled},     {S::paused, S::capturing},      {S::paused, S::inputClosed},
+        {S::paused, S::interrupted},      {S::paused, S::cancelled},      {S::interrupted, S::capturing},
         {S::interrupted, S::inputClosed}, {S::interrupted, S::cancelled},
     };
     for (const auto& [from, fromName] : RawValues<S>::cases) {
@@ -104,7 +104,7 @@ TEST(VoiceCaptureState, AllowsExactlyTheListedMoves) {
 
 TEST(VoiceCaptureState, RecoveryIsNeededOnlyWhileTheInputWasNeverClosed) {
     using S = VoiceCaptureState;
-    const std::pair<S, bool> table[] = {{S::preparing, true},   {S::capturing, true},   {S::paused, true},
+    const std::pair<S, bool> table[] = {{S::preparing, true},    {S::capturing, true},    {S::paused, true},
                                         {S::inputClosed, false}, {S::interrupted, false}, {S::cancelled, false}};
     for (const auto& [state, needed] : table) {
         VoiceSession session = sampleSession();
@@ -129,11 +129,10 @@ TEST_P(VoiceSessionChangeForm, WritesTheOneKeyFormAndReadsItBack) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VoiceSessionChangeForm,
     ::testing::Values(
-        ChangeCase{"capture", VoiceSessionChange::capture(VoiceCaptureState::inputClosed),
-                   R"({"capture":{"_0":"inputClosed"}})"},
+        ChangeCase{"capture", VoiceSessionChange::capture(VoiceCaptureState::inputClosed), R"({"capture":{"_0":"inputClosed"}})"},
         ChangeCase{"finalTranscript",
-                   VoiceSessionChange::finalTranscript(
-                       {QStringLiteral("item-1"), 4, VoiceTranscriptSpeaker::assistant, QStringLiteral("a/b")}),
+                   VoiceSessionChange::finalTranscript({QStringLiteral("item-1"), 4, VoiceTranscriptSpeaker::assistant,
+                                                        QStringLiteral("a/b")}),
                    R"({"finalTranscript":{"_0":{"id":"item-1","sequence":4,"speaker":"assistant","text":"a\/b"}}})"},
         ChangeCase{"saveRecording", VoiceSessionChange::saveRecording(QStringLiteral("Groceries"), 3),
                    R"({"saveRecording":{"finalItemCount":3,"title":"Groceries"}})"}),
@@ -143,8 +142,7 @@ TEST(VoiceSessionChange, ReaderNeedsExactlyOneCaseKey) {
     const QString oneKey = QStringLiteral("Invalid number of keys found, expected one.");
     EXPECT_EQ(errorOf<DecodingError>([] { decode<VoiceSessionChange>("{}"); }), oneKey);
     EXPECT_EQ(errorOf<DecodingError>([] {
-                  decode<VoiceSessionChange>(
-                      R"({"capture":{"_0":"paused"},"saveRecording":{"finalItemCount":1,"title":"t"}})");
+                  decode<VoiceSessionChange>(R"({"capture":{"_0":"paused"},"saveRecording":{"finalItemCount":1,"title":"t"}})");
               }),
               oneKey);
     EXPECT_EQ(decode<VoiceSessionChange>(R"({"capture":{"_0":"paused"},"note":1})"),
@@ -156,8 +154,7 @@ TEST(VoiceSessionChange, ReaderNeedsExactlyOneCaseKey) {
 }
 
 TEST(VoiceSessionChange, EqualityNeedsTheSameCaseAndValues) {
-    EXPECT_NE(VoiceSessionChange::capture(VoiceCaptureState::paused),
-              VoiceSessionChange::capture(VoiceCaptureState::capturing));
+    EXPECT_NE(VoiceSessionChange::capture(VoiceCaptureState::paused), VoiceSessionChange::capture(VoiceCaptureState::capturing));
     EXPECT_NE(VoiceSessionChange::saveRecording(QStringLiteral("t"), 1),
               VoiceSessionChange::saveRecording(QStringLiteral("t"), 2));
     EXPECT_EQ(VoiceSessionChange::saveRecording(QString::fromUtf8("\u00c5"), 1),

@@ -58,7 +58,7 @@ TEST(VoiceTalkEpoch, StateTextsOutsideTheRawValuesFailDecoding) {
     for (const char* state : {"Active", "ACTIVE", "open", ""}) {
         const QByteArray json = QByteArray(R"({"createdAt":"c","id":"e","language":"en","order":1,"ownerToken":"o",)"
                                            R"("revision":2,"sessionID":"s","updatedAt":"u","state":")")
-            + state + "\"}";
+                                + state + "\"}";
         EXPECT_THROW(VoiceTalkEpoch::fromJson(record::parse(json)), DecodingError) << state;
         EXPECT_FALSE(fromRawValue<VoiceTalkEpochState>(QString::fromUtf8(state)));
     }
@@ -83,22 +83,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, VoiceTalkEpochChangeForm,
     ::testing::Values(
         EpochChangeCase{"activate", VoiceTalkEpochChange::activate(), R"({"activate":{}})"},
-        EpochChangeCase{"checkpoint", VoiceTalkEpochChange::checkpoint({4096, QStringLiteral("a").repeated(64)}),
-                        R"({"checkpoint":{"_0":{"bytes":4096,"sha256":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}}})"},
-        EpochChangeCase{"endWithCheckpoint",
-                        VoiceTalkEpochChange::end(VoiceTalkCheckpoint{2, QStringLiteral("b").repeated(64)},
-                                                  QStringLiteral("user stopped"), false),
-                        R"({"end":{"checkpoint":{"bytes":2,"sha256":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"},"interrupted":false,"reason":"user stopped"}})"},
-        EpochChangeCase{"endWithoutCheckpoint",
-                        VoiceTalkEpochChange::end(std::nullopt, QStringLiteral("device lost"), true),
+        EpochChangeCase{
+            "checkpoint", VoiceTalkEpochChange::checkpoint({4096, QStringLiteral("a").repeated(64)}),
+            R"({"checkpoint":{"_0":{"bytes":4096,"sha256":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}}})"},
+        EpochChangeCase{
+            "endWithCheckpoint",
+            VoiceTalkEpochChange::end(VoiceTalkCheckpoint{2, QStringLiteral("b").repeated(64)}, QStringLiteral("user stopped"),
+                                      false),
+            R"({"end":{"checkpoint":{"bytes":2,"sha256":"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"},"interrupted":false,"reason":"user stopped"}})"},
+        EpochChangeCase{"endWithoutCheckpoint", VoiceTalkEpochChange::end(std::nullopt, QStringLiteral("device lost"), true),
                         R"({"end":{"interrupted":true,"reason":"device lost"}})"}),
     test::caseName);
 
 TEST(VoiceTalkEpochChange, ReaderNeedsExactlyOneCaseKeyAndTheRequiredValues) {
     EXPECT_EQ(errorOf<DecodingError>([] { decode<VoiceTalkEpochChange>("{}"); }), oneKey);
-    EXPECT_EQ(errorOf<DecodingError>([] {
-                  decode<VoiceTalkEpochChange>(R"({"activate":{},"end":{"interrupted":true,"reason":"r"}})");
-              }),
+    EXPECT_EQ(errorOf<DecodingError>(
+                  [] { decode<VoiceTalkEpochChange>(R"({"activate":{},"end":{"interrupted":true,"reason":"r"}})"); }),
               oneKey);
     EXPECT_EQ(decode<VoiceTalkEpochChange>(R"({"activate":{"x":1},"unrelated":2})"), VoiceTalkEpochChange::activate());
     EXPECT_THROW(decode<VoiceTalkEpochChange>(R"({"end":{"reason":"r"}})"), DecodingError);
@@ -108,15 +108,13 @@ TEST(VoiceTalkEpochChange, ReaderNeedsExactlyOneCaseKeyAndTheRequiredValues) {
 }
 
 VoiceTalkTurn settledAssistantTurn() {
-    VoiceTalkTurn turn = VoiceTalkTurn::create(QStringLiteral("t-3"), QStringLiteral("s-1"), 3,
-                                               VoiceTalkTurnKind::assistant, std::nullopt, std::nullopt,
-                                               QStringLiteral("2026-12-15T11:40:32.123Z"));
+    VoiceTalkTurn turn = VoiceTalkTurn::create(QStringLiteral("t-3"), QStringLiteral("s-1"), 3, VoiceTalkTurnKind::assistant,
+                                               std::nullopt, std::nullopt, QStringLiteral("2026-12-15T11:40:32.123Z"));
     turn.generatedText = QStringLiteral("One. Two.");
     turn.speechSections = {QStringLiteral("One."), QStringLiteral(" Two.")};
     turn.completedSectionCount = 1;
     turn.interruption = VoiceTalkSpeechInterruption{1, 480, 9600};
-    turn.transcript = VoiceTranscriptItem{QStringLiteral("t-3"), 3, VoiceTranscriptSpeaker::assistant,
-                                          QStringLiteral("One.")};
+    turn.transcript = VoiceTranscriptItem{QStringLiteral("t-3"), 3, VoiceTranscriptSpeaker::assistant, QStringLiteral("One.")};
     turn.outcome = VoiceTalkTurnOutcome::interrupted;
     turn.reason = QStringLiteral("barge-in");
     turn.state = VoiceTalkTurnState::finalized;
@@ -132,12 +130,11 @@ TEST(VoiceTalkTurn, NewTurnsStartInTheStateOfTheirKind) {
               QByteArray(R"({"completedSectionCount":0,"createdAt":"2026-12-15T11:40:32.123Z","epochID":"e",)"
                          R"("id":"t","kind":"userAudio","revision":1,"sequence":0,"sessionID":"s","speechSections":[],)"
                          R"("startByte":512,"state":"capturing","updatedAt":"2026-12-15T11:40:32.123Z"})"));
-    const auto assistant = VoiceTalkTurn::create(QStringLiteral("t"), QStringLiteral("s"), 1,
-                                                 VoiceTalkTurnKind::assistant, std::nullopt, std::nullopt, at);
-    EXPECT_EQ(text(assistant),
-              QByteArray(R"({"completedSectionCount":0,"createdAt":"2026-12-15T11:40:32.123Z","id":"t",)"
-                         R"("kind":"assistant","revision":1,"sequence":1,"sessionID":"s","speechSections":[],)"
-                         R"("state":"generating","updatedAt":"2026-12-15T11:40:32.123Z"})"));
+    const auto assistant = VoiceTalkTurn::create(QStringLiteral("t"), QStringLiteral("s"), 1, VoiceTalkTurnKind::assistant,
+                                                 std::nullopt, std::nullopt, at);
+    EXPECT_EQ(text(assistant), QByteArray(R"({"completedSectionCount":0,"createdAt":"2026-12-15T11:40:32.123Z","id":"t",)"
+                                          R"("kind":"assistant","revision":1,"sequence":1,"sessionID":"s","speechSections":[],)"
+                                          R"("state":"generating","updatedAt":"2026-12-15T11:40:32.123Z"})"));
     const auto typed = VoiceTalkTurn::create(QStringLiteral("t"), QStringLiteral("s"), 2, VoiceTalkTurnKind::userText,
                                              std::nullopt, std::nullopt, at);
     EXPECT_EQ(typed.state, VoiceTalkTurnState::finalized);
@@ -150,15 +147,14 @@ TEST(VoiceTalkTurn, FullTurnRoundTripsAndKeepsItsNestedForms) {
     EXPECT_TRUE(text(assistant).contains(R"("interruption":{"estimatedFrames":480,"sectionIndex":1,"totalFrames":9600})"));
     EXPECT_TRUE(text(assistant).contains(R"("transcript":{"id":"t-3","sequence":3,"speaker":"assistant","text":"One."})"));
 
-    VoiceTalkTurn spoken = VoiceTalkTurn::create(QStringLiteral("t-1"), QStringLiteral("s-1"), 1,
-                                                 VoiceTalkTurnKind::userAudio, QStringLiteral("e-1"), 0,
-                                                 QStringLiteral("c"));
+    VoiceTalkTurn spoken = VoiceTalkTurn::create(QStringLiteral("t-1"), QStringLiteral("s-1"), 1, VoiceTalkTurnKind::userAudio,
+                                                 QStringLiteral("e-1"), 0, QStringLiteral("c"));
     spoken.audioRange = VoiceTalkAudioRange{0, 3200, digestA, 4096, digestB, QStringLiteral("silence")};
     spoken.state = VoiceTalkTurnState::transcribing;
     EXPECT_EQ(roundTrip(spoken), spoken);
-    const QByteArray range = QByteArray(R"("audioRange":{"checkpointBytes":4096,"checkpointSHA256":")")
-        + digestB.toLatin1() + R"(","endByte":3200,"rangeSHA256":")" + digestA.toLatin1()
-        + R"(","reason":"silence","startByte":0})";
+    const QByteArray range = QByteArray(R"("audioRange":{"checkpointBytes":4096,"checkpointSHA256":")") + digestB.toLatin1()
+                             + R"(","endByte":3200,"rangeSHA256":")" + digestA.toLatin1()
+                             + R"(","reason":"silence","startByte":0})";
     EXPECT_TRUE(text(spoken).contains(range));
 
     VoiceTalkTurn other = assistant;
@@ -203,21 +199,22 @@ TEST_P(VoiceTalkTurnChangeForm, WritesTheOneKeyFormAndReadsItBack) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VoiceTalkTurnChangeForm,
     ::testing::Values(
-        TurnChangeCase{"audioRange",
-                       VoiceTalkTurnChange::audioRange({2, 4, QStringLiteral("c").repeated(64), 8,
-                                                        QStringLiteral("d").repeated(64), QStringLiteral("pause")},
-                                                       QStringLiteral("owner")),
-                       R"({"audioRange":{"_0":{"checkpointBytes":8,"checkpointSHA256":"dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd","endByte":4,"rangeSHA256":"cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc","reason":"pause","startByte":2},"ownerToken":"owner"}})"},
+        TurnChangeCase{
+            "audioRange",
+            VoiceTalkTurnChange::audioRange({2, 4, QStringLiteral("c").repeated(64), 8, QStringLiteral("d").repeated(64),
+                                             QStringLiteral("pause")},
+                                            QStringLiteral("owner")),
+            R"({"audioRange":{"_0":{"checkpointBytes":8,"checkpointSHA256":"dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd","endByte":4,"rangeSHA256":"cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc","reason":"pause","startByte":2},"ownerToken":"owner"}})"},
         TurnChangeCase{"userTranscript", VoiceTalkTurnChange::userTranscript(QStringLiteral("hi </b>")),
                        R"({"userTranscript":{"_0":"hi <\/b>"}})"},
         TurnChangeCase{"assistantText",
                        VoiceTalkTurnChange::assistantText(QStringLiteral("A.B."), {QStringLiteral("A."), QStringLiteral("B.")}),
                        R"({"assistantText":{"sections":["A.","B."],"text":"A.B."}})"},
         TurnChangeCase{"speechSection", VoiceTalkTurnChange::speechSection(3), R"({"speechSection":{"index":3}})"},
-        TurnChangeCase{"finishAssistantWithInterruption",
-                       VoiceTalkTurnChange::finishAssistant(QStringLiteral("barge-in"),
-                                                            VoiceTalkSpeechInterruption{0, 10, 20}),
-                       R"({"finishAssistant":{"interruption":{"estimatedFrames":10,"sectionIndex":0,"totalFrames":20},"reason":"barge-in"}})"},
+        TurnChangeCase{
+            "finishAssistantWithInterruption",
+            VoiceTalkTurnChange::finishAssistant(QStringLiteral("barge-in"), VoiceTalkSpeechInterruption{0, 10, 20}),
+            R"({"finishAssistant":{"interruption":{"estimatedFrames":10,"sectionIndex":0,"totalFrames":20},"reason":"barge-in"}})"},
         TurnChangeCase{"finishAssistantWithoutInterruption",
                        VoiceTalkTurnChange::finishAssistant(QStringLiteral("done"), std::nullopt),
                        R"({"finishAssistant":{"reason":"done"}})"},

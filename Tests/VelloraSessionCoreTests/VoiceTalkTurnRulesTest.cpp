@@ -44,8 +44,8 @@ VoiceTalkTurn typed() {
 
 VoiceTalkEpoch epoch(VoiceTalkEpochState state = VoiceTalkEpochState::active,
                      std::optional<VoiceTalkCheckpoint> checkpoint = VoiceTalkCheckpoint{1000, digestA}) {
-    VoiceTalkEpoch e = VoiceTalkEpoch::create(QStringLiteral("e"), QStringLiteral("s"), 0, owner, QStringLiteral("en"),
-                                              QStringLiteral("c"));
+    VoiceTalkEpoch e =
+        VoiceTalkEpoch::create(QStringLiteral("e"), QStringLiteral("s"), 0, owner, QStringLiteral("en"), QStringLiteral("c"));
     e.state = state;
     e.checkpoint = checkpoint;
     return e;
@@ -53,8 +53,8 @@ VoiceTalkEpoch epoch(VoiceTalkEpochState state = VoiceTalkEpochState::active,
 
 C range(qint64 start, qint64 end, qint64 checkpointBytes, QString checkpointDigest = digestA, QString token = owner,
         QString rangeDigest = digestB) {
-    return C::audioRange(VoiceTalkAudioRange{start, end, std::move(rangeDigest), checkpointBytes,
-                                             std::move(checkpointDigest), QStringLiteral("pause")},
+    return C::audioRange(VoiceTalkAudioRange{start, end, std::move(rangeDigest), checkpointBytes, std::move(checkpointDigest),
+                                             QStringLiteral("pause")},
                          std::move(token));
 }
 
@@ -164,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"otherStart", spoken(S::capturing, false), range(102, 200, 800), refused(reserved)},
         RuleCase{"assistantTurn", assistant(S::generating, 0), range(100, 200, 800), refused(reserved)},
         RuleCase{"otherOwner", spoken(S::capturing, false),
-                 range(100, 200, 800, digestA, QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7")),
-                 refused(ownerSentence)},
+                 range(100, 200, 800, digestA, QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7")), refused(ownerSentence)},
         RuleCase{"preparingEpoch", spoken(S::capturing, false), range(100, 200, 800), refused(ownerSentence),
                  epoch(VoiceTalkEpochState::preparing, std::nullopt)},
         RuleCase{"beyondThirtyMinutes", spoken(S::capturing, false), range(100, 200, 86400002), refused(thirtyMinutes)},
@@ -177,11 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"endPastCheckpoint", spoken(S::capturing, false), range(100, 400, 300), refused(utterance)},
         RuleCase{"sameBytesOtherDigest", spoken(S::capturing, false), range(100, 200, 1000, digestB),
                  refused("The committed audio digest changed.")},
-        RuleCase{"sameBytesSameDigest", spoken(S::capturing, false), range(100, 200, 1000, digestA),
-                 moves(S::transcribing)},
+        RuleCase{"sameBytesSameDigest", spoken(S::capturing, false), range(100, 200, 1000, digestA), moves(S::transcribing)},
         RuleCase{"extendsClosedEpoch", spoken(S::capturing, false), range(100, 200, 2000),
-                 refused("An audio range cannot extend a closed epoch's committed prefix."),
-                 epoch(VoiceTalkEpochState::closed)},
+                 refused("An audio range cannot extend a closed epoch's committed prefix."), epoch(VoiceTalkEpochState::closed)},
         RuleCase{"insideInterruptedEpoch", spoken(S::capturing, false), range(100, 200, 800), moves(S::transcribing),
                  epoch(VoiceTalkEpochState::interrupted)}),
     test::caseName);
@@ -194,8 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"emptyTranscript", spoken(S::transcribing, true), C::userTranscript(QString()),
                  settles(O::completed, QString(), QStringLiteral("transcribed"))},
         RuleCase{"transcriptTooLong", spoken(S::transcribing, true),
-                 C::userTranscript(QString::fromUtf8("\u00e9").repeated(131072) + QStringLiteral("x")),
-                 refused(commitFirst)},
+                 C::userTranscript(QString::fromUtf8("\u00e9").repeated(131072) + QStringLiteral("x")), refused(commitFirst)},
         RuleCase{"transcriptWhileCapturing", spoken(S::capturing, false), C::userTranscript(QStringLiteral("x")),
                  refused(commitFirst)},
         RuleCase{"retryWithRange", spoken(S::failed, true), C::retryTranscription(), moves(S::transcribing)},
@@ -203,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"retryWhileTranscribing", spoken(S::transcribing, true), C::retryTranscription(), refused(retrySentence)},
         RuleCase{"fail", spoken(S::transcribing, true), C::fail(QStringLiteral("engine stopped")),
                  moves(S::failed, QStringLiteral("engine stopped"))},
-        RuleCase{"failAgain", spoken(S::failed, true), C::fail(QStringLiteral("again")), moves(S::failed, QStringLiteral("again"))},
+        RuleCase{"failAgain", spoken(S::failed, true), C::fail(QStringLiteral("again")),
+                 moves(S::failed, QStringLiteral("again"))},
         RuleCase{"failWithoutReason", spoken(S::capturing, false), C::fail(QString()), refused(reasonSentence)},
         RuleCase{"cancel", spoken(S::capturing, false), C::cancel(QStringLiteral("user")),
                  settles(O::cancelled, QString(), QStringLiteral("user"))},
@@ -274,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
     Finalized, TalkTurnRules,
     ::testing::Values(RuleCase{"typedFail", typed(), C::fail(QStringLiteral("r")), closed()},
                       RuleCase{"typedCancel", typed(), C::cancel(QStringLiteral("r")), closed()},
-                      RuleCase{"settledAudioRange", settledTalkTurn(spoken(S::capturing, false), {QString(), O::cancelled, QStringLiteral("r")}),
+                      RuleCase{"settledAudioRange",
+                               settledTalkTurn(spoken(S::capturing, false), {QString(), O::cancelled, QStringLiteral("r")}),
                                range(100, 200, 800), closed()},
                       RuleCase{"settledAssistantSection",
                                settledTalkTurn(assistant(S::ready, 0), {QString(), O::cancelled, QStringLiteral("r")}),
@@ -307,7 +305,10 @@ TEST(TalkValidators, CheckpointsNeverMoveBackwardOrChangeTheirDigest) {
     EXPECT_EQ(test::errorOf<VoiceTalkError>([&] { talkCheckpoint({998, digestA}, current); }), backward);
     EXPECT_EQ(test::errorOf<VoiceTalkError>([&] { talkCheckpoint({1000, digestB}, current); }), backward);
     EXPECT_EQ(test::errorOf<VoiceTalkError>([&] { talkCheckpoint({1001, digestA}, current); }), QString::fromUtf8(thirtyMinutes));
-    EXPECT_EQ(test::errorOf<VoiceTalkError>([&] { talkCheckpoint({-2, digestA}, std::nullopt); }), QString::fromUtf8(thirtyMinutes));
+    EXPECT_EQ(test::errorOf<VoiceTalkError>([&] {
+                  talkCheckpoint({-2, digestA}, std::nullopt);
+              }),
+              QString::fromUtf8(thirtyMinutes));
     EXPECT_EQ(test::errorOf<VoiceTalkError>([&] { talkDigest(digestA.left(63)); }),
               QStringLiteral("A lowercase SHA-256 source digest is required."));
     EXPECT_NO_THROW(talkReason(QStringLiteral("x").repeated(1024)));

@@ -11,7 +11,7 @@ using Kind = LocalSpeechError::Kind;
 namespace {
 
 LocalSpeechModel sample() {
-    return {QStringLiteral("x"), QStringLiteral("X"), QString(), QStringLiteral("ggml-x.bin"), 2048,
+    return {QStringLiteral("x"),          QStringLiteral("X"), QString(), QStringLiteral("ggml-x.bin"), 2048,
             QString(64, QLatin1Char('a'))};
 }
 
@@ -32,10 +32,12 @@ TEST(SpeechCatalog, BuiltInCatalogIsValidAndPinned) {
     EXPECT_TRUE(accepted(LocalSpeechModelCatalog::models()));
     const auto& fast = LocalSpeechModelCatalog::fast();
     EXPECT_EQ(fast.source().toString(),
-              QStringLiteral("https://huggingface.co/ggerganov/whisper.cpp/resolve/5359861c739e955e79d9a303bcbc70fb988958b1/ggml-tiny.bin"));
+              QStringLiteral(
+                  "https://huggingface.co/ggerganov/whisper.cpp/resolve/5359861c739e955e79d9a303bcbc70fb988958b1/ggml-tiny.bin"));
     EXPECT_EQ(fast.installedName(), fast.sha256 + QStringLiteral("-ggml-tiny.bin"));
-    EXPECT_EQ(LocalSpeechModelCatalog::sourceURL().toString(),
-              QStringLiteral("https://huggingface.co/ggerganov/whisper.cpp/blob/5359861c739e955e79d9a303bcbc70fb988958b1/README.md"));
+    EXPECT_EQ(
+        LocalSpeechModelCatalog::sourceURL().toString(),
+        QStringLiteral("https://huggingface.co/ggerganov/whisper.cpp/blob/5359861c739e955e79d9a303bcbc70fb988958b1/README.md"));
     EXPECT_EQ(LocalSpeechModelCatalog::defaultModel(), fast);
     EXPECT_EQ(LocalSpeechModelCatalog::model(QStringLiteral("base")), LocalSpeechModelCatalog::balanced());
     EXPECT_EQ(LocalSpeechModelCatalog::model(QStringLiteral("Tiny")), std::nullopt);
@@ -69,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         CatalogCase{"63 digits", [](LocalSpeechModel& m) { m.sha256.chop(1); }, false},
         CatalogCase{"65 digits", [](LocalSpeechModel& m) { m.sha256 += QLatin1Char('a'); }, false},
         CatalogCase{"English-only", [](LocalSpeechModel& m) { m.fileName = QStringLiteral("ggml-tiny.en.bin"); }, false},
-        CatalogCase{"hyphenated parts", [](LocalSpeechModel& m) { m.fileName = QStringLiteral("ggml-large-v3-turbo.bin"); }, true},
+        CatalogCase{"hyphenated parts", [](LocalSpeechModel& m) { m.fileName = QStringLiteral("ggml-large-v3-turbo.bin"); },
+                    true},
         CatalogCase{"after .bin", [](LocalSpeechModel& m) { m.fileName = QStringLiteral("ggml-tiny.bin.part"); }, false},
         CatalogCase{"underscore", [](LocalSpeechModel& m) { m.fileName = QStringLiteral("ggml-tiny_q5.bin"); }, false},
         CatalogCase{"upper case name", [](LocalSpeechModel& m) { m.fileName = QStringLiteral("ggml-Tiny.bin"); }, false},
@@ -82,10 +85,10 @@ TEST(SpeechCatalog, RefusesEmptyAndDuplicateLists) {
     EXPECT_FALSE(accepted({}));
     LocalSpeechModel other = sample();
     other.fileName = QStringLiteral("ggml-y.bin");
-    EXPECT_FALSE(accepted({sample(), other}));  // same id
+    EXPECT_FALSE(accepted({sample(), other})); // same id
     other = sample();
     other.id = QStringLiteral("y");
-    EXPECT_FALSE(accepted({sample(), other}));  // same file name
+    EXPECT_FALSE(accepted({sample(), other})); // same file name
 }
 
 TEST(SpeechErrors, SentencesAndEquality) {
@@ -98,8 +101,9 @@ TEST(SpeechErrors, SentencesAndEquality) {
     EXPECT_EQ(a.description(), b.description());
     EXPECT_FALSE(a == b);
     EXPECT_TRUE(a == LocalSpeechError::unsafeFile(QStringLiteral("a")));
-    EXPECT_EQ(LocalSpeechError(Kind::sandboxUnavailable).description(),
-              QStringLiteral("The sandbox that keeps local transcription offline is unavailable, so transcription did not start."));
+    EXPECT_EQ(
+        LocalSpeechError(Kind::sandboxUnavailable).description(),
+        QStringLiteral("The sandbox that keeps local transcription offline is unavailable, so transcription did not start."));
     EXPECT_EQ(LocalSpeechError::verificationFailed(QStringLiteral("x")).description(),
               QStringLiteral("The speech model is incomplete or damaged. Repair it in Settings \u203A Models."));
     EXPECT_EQ(LocalSpeechError(Kind::modelNotInstalled).description(),
@@ -150,20 +154,16 @@ INSTANTIATE_TEST_SUITE_P(
     Addresses, RedirectPolicy,
     ::testing::Values(RedirectCase{"https://huggingface.co/x", true}, RedirectCase{"HTTPS://HuggingFace.co/x", true},
                       RedirectCase{"https://cdn-lfs.huggingface.co/x", true},
-                      RedirectCase{"https://cas-bridge.xethub.hf.co/x", true},
-                      RedirectCase{"https://huggingface.co:443/x", true},
-                      RedirectCase{"https://huggingface.co:8443/x", false},
-                      RedirectCase{"http://huggingface.co/x", false},
+                      RedirectCase{"https://cas-bridge.xethub.hf.co/x", true}, RedirectCase{"https://huggingface.co:443/x", true},
+                      RedirectCase{"https://huggingface.co:8443/x", false}, RedirectCase{"http://huggingface.co/x", false},
                       RedirectCase{"https://user@huggingface.co/x", false},
                       RedirectCase{"https://user:pw@huggingface.co/x", false},
                       RedirectCase{"https://evilhuggingface.co/x", false},
-                      RedirectCase{"https://huggingface.co.example.com/x", false},
-                      RedirectCase{"https://hf.co/x", false},
-                      RedirectCase{"https://example.com/x", false},
-                      RedirectCase{"ftp://huggingface.co/x", false}));
+                      RedirectCase{"https://huggingface.co.example.com/x", false}, RedirectCase{"https://hf.co/x", false},
+                      RedirectCase{"https://example.com/x", false}, RedirectCase{"ftp://huggingface.co/x", false}));
 
 struct RangeCase {
-    const char* header;  // nullptr: absent
+    const char* header; // nullptr: absent
     bool accepted;
 };
 
@@ -177,14 +177,13 @@ TEST_P(ContentRangePolicy, DecidesOneHeader) {
         << (GetParam().header ? GetParam().header : "(absent)");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, ContentRangePolicy,
-    ::testing::Values(RangeCase{"bytes 1000-4999/5000", true}, RangeCase{"bytes +1000-+4999/+5000", true},
-                      RangeCase{nullptr, false}, RangeCase{"bytes 999-4999/5000", false},
-                      RangeCase{"bytes 1001-4999/5000", false}, RangeCase{"bytes 1000-4998/5000", false},
-                      RangeCase{"bytes 1000-4999/*", false}, RangeCase{"bytes */5000", false},
-                      RangeCase{"bytes 1000-4999/5001", false}, RangeCase{"bytes  1000-4999/5000", false},
-                      RangeCase{"Bytes 1000-4999/5000", false}, RangeCase{"bytes 1000-4999/5000/", false},
-                      RangeCase{"bytes 1000--4999/5000", false}, RangeCase{"bytes -4999/5000", false},
-                      RangeCase{"bytes 1000- 4999/5000", false}, RangeCase{"bytes 1000-4999 /5000", false},
-                      RangeCase{"bytes1000-4999/5000", false}, RangeCase{"bytes 0x3e8-4999/5000", false}));
+INSTANTIATE_TEST_SUITE_P(Headers, ContentRangePolicy,
+                         ::testing::Values(RangeCase{"bytes 1000-4999/5000", true}, RangeCase{"bytes +1000-+4999/+5000", true},
+                                           RangeCase{nullptr, false}, RangeCase{"bytes 999-4999/5000", false},
+                                           RangeCase{"bytes 1001-4999/5000", false}, RangeCase{"bytes 1000-4998/5000", false},
+                                           RangeCase{"bytes 1000-4999/*", false}, RangeCase{"bytes */5000", false},
+                                           RangeCase{"bytes 1000-4999/5001", false}, RangeCase{"bytes  1000-4999/5000", false},
+                                           RangeCase{"Bytes 1000-4999/5000", false}, RangeCase{"bytes 1000-4999/5000/", false},
+                                           RangeCase{"bytes 1000--4999/5000", false}, RangeCase{"bytes -4999/5000", false},
+                                           RangeCase{"bytes 1000- 4999/5000", false}, RangeCase{"bytes 1000-4999 /5000", false},
+                                           RangeCase{"bytes1000-4999/5000", false}, RangeCase{"bytes 0x3e8-4999/5000", false}));

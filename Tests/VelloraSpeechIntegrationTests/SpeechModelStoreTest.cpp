@@ -94,7 +94,7 @@ TEST_F(SpeechModelStore, DownloadsVerifiesAndThenAnswersFromTheIdentityCache) {
     EXPECT_EQ(progress.back(), (LocalSpeechDownloadProgress{model.bytes, model.bytes}));
     EXPECT_EQ(store->fileHashes(), 1);
     EXPECT_EQ(runTask(store->availability()), LocalSpeechModelAvailability::ready());
-    EXPECT_EQ(store->fileHashes(), 1);  // proven at install, not read again
+    EXPECT_EQ(store->fileHashes(), 1); // proven at install, not read again
     EXPECT_TRUE(tunnel.tunnels().contains(QStringLiteral("huggingface.co:443")));
 
     // Already verified: reported complete, nothing requested.
@@ -133,8 +133,9 @@ TEST_F(SpeechModelStore, AChecksumMismatchLeavesNoPartialFile) {
     auto store = makeStore({wrong});
     const auto error = speechErrorOf([&] { runTask(store->download(wrong, {})); });
     EXPECT_EQ(error.kind(), Kind::integrityMismatch);
-    EXPECT_EQ(error.description(),
-              QStringLiteral("The downloaded speech model did not match its pinned checksum, so it was not installed. Try again."));
+    EXPECT_EQ(
+        error.description(),
+        QStringLiteral("The downloaded speech model did not match its pinned checksum, so it was not installed. Try again."));
     EXPECT_FALSE(QFile::exists(store->partialURL(wrong)));
     EXPECT_FALSE(QFile::exists(store->fileURL(wrong)));
     EXPECT_FALSE(store->downloadingModel());
@@ -173,7 +174,7 @@ TEST_F(SpeechModelStore, NeverTrustsLinksOrForeignHeaders) {
     ASSERT_TRUE(QFile::link(copy, installed));
     EXPECT_EQ(runTask(store->availability()),
               LocalSpeechModelAvailability::invalid(QStringLiteral("A local speech file has an unsafe location or type.")));
-    runTask(store->remove(model));  // the link goes, its target stays
+    runTask(store->remove(model)); // the link goes, its target stays
     EXPECT_FALSE(QFileInfo(installed).isSymLink());
     EXPECT_TRUE(QFile::exists(copy));
 
@@ -186,8 +187,7 @@ TEST_F(SpeechModelStore, NeverTrustsLinksOrForeignHeaders) {
     const LocalSpeechModel other = modelFor(foreign);
     auto second = makeStore({other});
     writeBytes(second->fileURL(other), foreign);
-    EXPECT_EQ(speechErrorOf([&] { runTask(second->verifiedFile(other)); }),
-              LocalSpeechError::verificationFailed(other.fileName));
+    EXPECT_EQ(speechErrorOf([&] { runTask(second->verifiedFile(other)); }), LocalSpeechError::verificationFailed(other.fileName));
     const QString small = folder.file(QStringLiteral("small.bin"));
     writeBytes(small, modelBytes(1023));
     EXPECT_FALSE(SpeechFiles::isMultilingualGGML(small));
@@ -202,7 +202,7 @@ TEST_F(SpeechModelStore, RetiredModelsGoOnlyOnceACurrentOneIsInstalled) {
     writeBytes(legacy + QStringLiteral("/inner/model.bin"), std::string(3000, 'x'));
     ASSERT_TRUE(QDir().mkpath(store->directory() + QStringLiteral("/.install-1")));
     writeBytes(store->directory() + QStringLiteral("/.install-1/part"), std::string(100, 'x'));
-    writeBytes(store->directory() + QStringLiteral("/.replaced-file"), std::string(50, 'x'));  // a file, not retired
+    writeBytes(store->directory() + QStringLiteral("/.replaced-file"), std::string(50, 'x')); // a file, not retired
     EXPECT_EQ(runTask(store->legacyBytes()), 3100);
     EXPECT_EQ(speechErrorOf([&] { runTask(store->removeLegacyModels()); }).kind(), Kind::modelNotInstalled);
     EXPECT_TRUE(QFile::exists(legacy));
@@ -292,9 +292,10 @@ TEST_F(SpeechModelStore, TransportRefusesAContentRangeThatIsNotTheOneAskedFor) {
     const QString partial = partialOf(*store);
     const std::string size = std::to_string(model.bytes);
     const std::string last = std::to_string(model.bytes - 1);
-    for (const std::string& header : {"bytes 999-" + last + "/" + size, "bytes 1000-" + std::to_string(model.bytes - 2) + "/" + size,
-                                      "bytes 1000-" + last + "/*", "bytes 1000-" + last + "/" + std::to_string(model.bytes + 1),
-                                      "bytes  1000-" + last + "/" + size, "Bytes 1000-" + last + "/" + size}) {
+    for (const std::string& header :
+         {"bytes 999-" + last + "/" + size, "bytes 1000-" + std::to_string(model.bytes - 2) + "/" + size,
+          "bytes 1000-" + last + "/*", "bytes 1000-" + last + "/" + std::to_string(model.bytes + 1),
+          "bytes  1000-" + last + "/" + size, "Bytes 1000-" + last + "/" + size}) {
         writeBytes(partial, bytes->substr(0, 1000));
         FakeService::Response response;
         response.status = 206;
@@ -343,8 +344,8 @@ TEST_F(SpeechModelStore, TransportFollowsOnlyAllowedRedirects) {
     ASSERT_EQ(service.requestCount(), 2u);
     EXPECT_EQ(service.requests()[1].path, mirrorPath);
 
-    for (const char* refused : {"https://example.com/m.bin", "http://huggingface.co/m.bin",
-                                "https://huggingface.co:8443/m.bin", "https://user@huggingface.co/m.bin"}) {
+    for (const char* refused : {"https://example.com/m.bin", "http://huggingface.co/m.bin", "https://huggingface.co:8443/m.bin",
+                                "https://user@huggingface.co/m.bin"}) {
         writeBytes(partial, bytes->substr(0, 1000));
         FakeService::Response away;
         away.redirectTo = refused;
@@ -373,12 +374,13 @@ TEST_F(SpeechModelStore, TransportStopsOnCancellation) {
     service.respondOnce("GET", resolvePath(model), slow);
     std::stop_source midway;
     std::int64_t seen = 0;
-    EXPECT_THROW(runTask(transport->download(model, partial,
-                                             [&](std::int64_t n) {
-                                                 seen = n;
-                                                 if (n > 0) midway.request_stop();
-                                             },
-                                             midway.get_token())),
+    EXPECT_THROW(runTask(transport->download(
+                     model, partial,
+                     [&](std::int64_t n) {
+                         seen = n;
+                         if (n > 0) midway.request_stop();
+                     },
+                     midway.get_token())),
                  CancelledError);
     EXPECT_GT(static_cast<std::int64_t>(readBytes(partial).size()), 0);
     EXPECT_EQ(readBytes(partial), bytes->substr(0, readBytes(partial).size()));
@@ -388,8 +390,8 @@ TEST_F(SpeechModelStore, TransportStopsOnCancellation) {
 // TLS close notice, and the download goes through the user's HTTPS proxy:
 // the end of the body is judged on every byte the host sent.
 struct ProxiedDownloadCase : NamedCase {
-    bool declared;    // with Content-Length, else the body ends at the close
-    std::size_t extra;  // bytes beyond the model's size
+    bool declared;     // with Content-Length, else the body ends at the close
+    std::size_t extra; // bytes beyond the model's size
     std::optional<Kind> failure;
 };
 
@@ -424,9 +426,9 @@ TEST_P(ProxiedModelDownload, EndsWithTheHostsLastByte) {
     EXPECT_EQ(proxy.tunnels(), std::vector<std::string>{"huggingface.co:443"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bodies, ProxiedModelDownload,
-    ::testing::Values(ProxiedDownloadCase{{"ExactSizeDeclared"}, true, 0, std::nullopt},
-                      ProxiedDownloadCase{{"ExactSizeUntilTheClose"}, false, 0, std::nullopt},
-                      ProxiedDownloadCase{{"OneByteTooLongUntilTheClose"}, false, 1, Kind::integrityMismatch}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Bodies, ProxiedModelDownload,
+                         ::testing::Values(ProxiedDownloadCase{{"ExactSizeDeclared"}, true, 0, std::nullopt},
+                                           ProxiedDownloadCase{{"ExactSizeUntilTheClose"}, false, 0, std::nullopt},
+                                           ProxiedDownloadCase{
+                                               {"OneByteTooLongUntilTheClose"}, false, 1, Kind::integrityMismatch}),
+                         caseName);

@@ -78,8 +78,8 @@ protected:
             writeBytes(models->fileURL(model), bytes);
             ::chmod(QFile::encodeName(models->fileURL(model)).constData(), 0600);
         }
-        runtime = std::make_unique<LocalSpeechRuntime>(
-            models, LocalWhisperHelper(binaryPath(QStringLiteral("tools/fake-whisper-cli"))));
+        runtime = std::make_unique<LocalSpeechRuntime>(models,
+                                                       LocalWhisperHelper(binaryPath(QStringLiteral("tools/fake-whisper-cli"))));
     }
 
     QString recording(std::function<double(std::int64_t, int)> sample = [](std::int64_t f, int) { return tone(f, 48000); }) {
@@ -90,7 +90,6 @@ protected:
 
     QString jobs() const { return models->directory() + QStringLiteral("/.jobs"); }
     QStringList jobFolders() const { return QDir(jobs()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
-
 
     TempFolder folder;
     std::shared_ptr<RecordingSink> sink;
@@ -121,25 +120,25 @@ TEST_F(SpeechRuntime, TranscribesInTheSandboxAndRemovesTheJob) {
     // Characters are counted as a reader sees them: e + combining acute, t, é, and a
     // microphone outside the basic plane are four, not six UTF-16 units.
     install("say=e\xcc\x81t\xc3\xa9\xf0\x9f\x8e\x99");
-    EXPECT_EQ(runTask(runtime->transcribe(recording(), QStringLiteral("fr"))),
-              QStringLiteral("e\u0301t\u00e9\U0001F399"));
+    EXPECT_EQ(runTask(runtime->transcribe(recording(), QStringLiteral("fr"))), QStringLiteral("e\u0301t\u00e9\U0001F399"));
     // The first job's line is already there: wait for the second job's own.
     EXPECT_TRUE(waitUntil([&] {
         const QStringList lines = sink->snapshot();
-        return std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QStringLiteral(" characters=4 language=fr")); });
+        return std::any_of(lines.begin(), lines.end(),
+                           [](const QString& l) { return l.contains(QStringLiteral(" characters=4 language=fr")); });
     }));
 }
 
 TEST_F(SpeechRuntime, DigitalSilenceSkipsTheHelper) {
-    install("mode=exit:3");  // would fail if it ran
-    EXPECT_EQ(runTask(runtime->transcribe(recording([](std::int64_t, int) { return 0.0; }), QStringLiteral("auto"))),
-              QString());
+    install("mode=exit:3"); // would fail if it ran
+    EXPECT_EQ(runTask(runtime->transcribe(recording([](std::int64_t, int) { return 0.0; }), QStringLiteral("auto"))), QString());
     EXPECT_TRUE(jobFolders().isEmpty());
     EXPECT_FALSE(runtime->isLoaded());
     ASSERT_TRUE(waitUntil([&] { return sink->has(QStringLiteral("Transcription finished: ms=")); }));
     EXPECT_TRUE(sink->has(QStringLiteral("Transcription skipped: 1.000 s of digital silence; the input delivered no signal")));
     const QStringList lines = sink->snapshot();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QStringLiteral("characters=0")); }));
+    EXPECT_TRUE(
+        std::any_of(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QStringLiteral("characters=0")); }));
 }
 
 TEST_F(SpeechRuntime, OneJobAtATime) {
@@ -161,7 +160,7 @@ TEST_F(SpeechRuntime, OneJobAtATime) {
     EXPECT_EQ(speechErrorOf([&] { runTask(runtime->transcribe(recording(), QStringLiteral("en"))); }).kind(), Kind::busy);
     EXPECT_EQ(speechErrorOf([&] { runTask(runtime->unload()); }).kind(), Kind::busy);
     EXPECT_TRUE(runtime->isBusy());
-    ASSERT_TRUE(waitUntil([&] { return runtime->isLoaded(); }));  // the helper has started
+    ASSERT_TRUE(waitUntil([&] { return runtime->isLoaded(); })); // the helper has started
     EXPECT_EQ(jobFolders().size(), 1);
     stop.request_stop();
     ASSERT_TRUE(waitUntil([&] { return cancelled; }));
@@ -231,7 +230,8 @@ TEST_F(SpeechRuntime, RefusesUnsafeOrImplausibleInput) {
 
     const QString real = recording();
     ASSERT_TRUE(QFile::link(folder.path(), folder.file(QStringLiteral("via"))));
-    EXPECT_EQ(speechErrorOf([&] { runTask(runtime->transcribe(folder.file(QStringLiteral("via/recording.wav")), QStringLiteral("en"))); }),
+    EXPECT_EQ(speechErrorOf(
+                  [&] { runTask(runtime->transcribe(folder.file(QStringLiteral("via/recording.wav")), QStringLiteral("en"))); }),
               LocalSpeechError::unsafeFile(QStringLiteral("via")));
     const QString second = folder.file(QStringLiteral("second.wav"));
     ASSERT_EQ(::link(QFile::encodeName(real).constData(), QFile::encodeName(second).constData()), 0);

@@ -33,7 +33,11 @@ inline std::string modelBytes(std::size_t size, const std::string& directive = {
 inline LocalSpeechModel modelFor(const std::string& bytes, const QString& fileName = QStringLiteral("ggml-testmodel.bin"),
                                  const QString& id = QStringLiteral("test")) {
     const QByteArray data = QByteArray::fromStdString(bytes);
-    return {id, QStringLiteral("Test"), QString(), fileName, static_cast<std::int64_t>(data.size()),
+    return {id,
+            QStringLiteral("Test"),
+            QString(),
+            fileName,
+            static_cast<std::int64_t>(data.size()),
             QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex())};
 }
 

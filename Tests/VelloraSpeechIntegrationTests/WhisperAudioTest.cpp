@@ -87,7 +87,6 @@ TEST(WhisperAudio, RefusesUnsupportedInputBeforeWritingAnything) {
     refused("no frames");
     writeBytes(source, "not a wav file at all, just some text that is long enough");
     refused("not WAV");
-    writeSilentWav(source, 8000, 14401600);  // 1,800.2 s
+    writeSilentWav(source, 8000, 14401600); // 1,800.2 s
     refused("1,800.2 s");
-
 }

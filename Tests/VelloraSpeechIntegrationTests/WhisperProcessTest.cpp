@@ -69,8 +69,7 @@ protected:
         return model;
     }
 
-    void run(const QString& model, std::chrono::milliseconds timeout = std::chrono::seconds(10),
-             std::stop_token stop = {}) {
+    void run(const QString& model, std::chrono::milliseconds timeout = std::chrono::seconds(10), std::stop_token stop = {}) {
         LocalWhisperProcess process;
         const QString output = job + QStringLiteral("/transcript");
         runTask(process.run(LocalWhisperHelper(fakeHelper()),
@@ -107,10 +106,10 @@ TEST(WhisperHelper, ChecksTheExecutableItself) {
         mode_t mode;
         bool accepted;
     };
-    for (const Case& c : {Case{"4,096 bytes", 4096, 0700, true}, Case{"4,095 bytes", 4095, 0700, false},
-                          Case{"64 MiB", 67108864, 0755, true}, Case{"64 MiB + 1", 67108865, 0755, false},
-                          Case{"mode 0777", 8192, 0777, false}, Case{"group-writable", 8192, 0770, false},
-                          Case{"not owner-executable", 8192, 0655, false}}) {
+    for (const Case& c :
+         {Case{"4,096 bytes", 4096, 0700, true}, Case{"4,095 bytes", 4095, 0700, false}, Case{"64 MiB", 67108864, 0755, true},
+          Case{"64 MiB + 1", 67108865, 0755, false}, Case{"mode 0777", 8192, 0777, false},
+          Case{"group-writable", 8192, 0770, false}, Case{"not owner-executable", 8192, 0655, false}}) {
         const QString path = folder.file(QString::fromLatin1(c.label));
         makeExecutable(path, c.size, c.mode);
         EXPECT_EQ(helperAccepted(path), c.accepted) << c.label;
@@ -119,7 +118,7 @@ TEST(WhisperHelper, ChecksTheExecutableItself) {
     EXPECT_FALSE(helperAccepted(folder.path()));
     const QString fifo = folder.file(QStringLiteral("fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0700), 0);
-    EXPECT_FALSE(helperAccepted(fifo));  // refused at once, not waited on
+    EXPECT_FALSE(helperAccepted(fifo)); // refused at once, not waited on
     EXPECT_FALSE(helperAccepted(QStringLiteral("tools/fake-whisper-cli")));
 }
 
@@ -152,19 +151,17 @@ TEST(WhisperHelper, ResolvesInstalledAndBuildTreeHelpers) {
     ASSERT_FALSE(elsewhere.isInstalled() || elsewhere.isBuildTree());
     EXPECT_THROW(LocalWhisperHelper::bundled(elsewhere, environment), LocalSpeechError);
 
-    EXPECT_EQ(LocalWhisperHelper::arguments(QStringLiteral("/m"), QStringLiteral("/i"), QStringLiteral("/o"),
-                                            QStringLiteral("de"), 4)
-                  .join(QLatin1Char(' ')),
-              QStringLiteral("--model /m --file /i --language de --threads 4 --output-txt --output-file /o "
-                             "--no-timestamps --no-prints --no-gpu"));
+    EXPECT_EQ(
+        LocalWhisperHelper::arguments(QStringLiteral("/m"), QStringLiteral("/i"), QStringLiteral("/o"), QStringLiteral("de"), 4)
+            .join(QLatin1Char(' ')),
+        QStringLiteral("--model /m --file /i --language de --threads 4 --output-txt --output-file /o "
+                       "--no-timestamps --no-prints --no-gpu"));
 }
 
 TEST(WhisperTranscript, NormalisesLinesAndRefusesUnusableFiles) {
-    EXPECT_EQ(LocalWhisperProcess::normalizedTranscript(
-                  QStringLiteral("[BLANK_AUDIO]\n  Hello  \r\n\nworld [BLANK_AUDIO]")),
+    EXPECT_EQ(LocalWhisperProcess::normalizedTranscript(QStringLiteral("[BLANK_AUDIO]\n  Hello  \r\n\nworld [BLANK_AUDIO]")),
               QStringLiteral("Hello world"));
-    EXPECT_EQ(LocalWhisperProcess::normalizedTranscript(
-                  QStringLiteral("a\vb\fc\rd\u0085e\u2028f\u2029g\t [blank_audio] \t")),
+    EXPECT_EQ(LocalWhisperProcess::normalizedTranscript(QStringLiteral("a\vb\fc\rd\u0085e\u2028f\u2029g\t [blank_audio] \t")),
               QStringLiteral("a b c d e f g\t [blank_audio]"));
     EXPECT_EQ(LocalWhisperProcess::normalizedTranscript(QStringLiteral("[BLANK_AUDIO]\n[BLANK_AUDIO]")), QString());
 

@@ -9,8 +9,8 @@ using vellora::json::CanonicalOptions;
 namespace {
 
 struct GoldenCase : vellora::test::NamedCase {
-    const char* input;      // JSON text, parsed with QJsonDocument
-    const char* expected;   // canonical text
+    const char* input;    // JSON text, parsed with QJsonDocument
+    const char* expected; // canonical text
     CanonicalOptions options{};
 };
 
@@ -31,21 +31,19 @@ constexpr CanonicalOptions promptSafe{false, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CanonicalGolden,
-    ::testing::Values(
-        GoldenCase{"sortsKeysAtEveryLevel", R"({"b":1,"a":{"z":true,"y":null}})", R"({"a":{"y":null,"z":true},"b":1})"},
-        GoldenCase{"compactArrays", R"([ 1 , "x" , [ ] , { } ])", R"([1,"x",[],{}])"},
-        GoldenCase{"escapesSlashByDefault", R"({"url":"a/b"})", R"({"url":"a\/b"})"},
-        GoldenCase{"leavesSlashWhenAsked", R"({"url":"a/b"})", R"({"url":"a/b"})", unescapedSlash},
-        GoldenCase{"escapesAngleBracketsWhenAsked", R"("<b>/")", R"("\u003cb\u003e/")", promptSafe},
-        GoldenCase{"shortEscapes", R"("q\"b\\n\nt\tr\rf\fb\b")", R"("q\"b\\n\nt\tr\rf\fb\b")"},
-        GoldenCase{"otherControlsAsUnicode", R"("\u0001\u001f")", R"("\u0001\u001f")"},
-        GoldenCase{"nonAsciiAsUtf8", R"("é😀\u2028")", "\"é😀\u2028\""},
-        GoldenCase{"largestInteger", "9223372036854775807", "9223372036854775807"},
-        GoldenCase{"negativeInteger", "-42", "-42"},
-        GoldenCase{"fraction", "0.1", "0.1"},
-        GoldenCase{"integralDouble", "3.0", "3"},
-        GoldenCase{"exponent", "1e300", "1e+300"},
-        GoldenCase{"keysInScalarOrder", R"({"é":1,"z":2,"😀":3,"ﬀ":4})", R"({"z":2,"é":1,"ﬀ":4,"😀":3})"}),
+    ::testing::Values(GoldenCase{"sortsKeysAtEveryLevel", R"({"b":1,"a":{"z":true,"y":null}})",
+                                 R"({"a":{"y":null,"z":true},"b":1})"},
+                      GoldenCase{"compactArrays", R"([ 1 , "x" , [ ] , { } ])", R"([1,"x",[],{}])"},
+                      GoldenCase{"escapesSlashByDefault", R"({"url":"a/b"})", R"({"url":"a\/b"})"},
+                      GoldenCase{"leavesSlashWhenAsked", R"({"url":"a/b"})", R"({"url":"a/b"})", unescapedSlash},
+                      GoldenCase{"escapesAngleBracketsWhenAsked", R"("<b>/")", R"("\u003cb\u003e/")", promptSafe},
+                      GoldenCase{"shortEscapes", R"("q\"b\\n\nt\tr\rf\fb\b")", R"("q\"b\\n\nt\tr\rf\fb\b")"},
+                      GoldenCase{"otherControlsAsUnicode", R"("\u0001\u001f")", R"("\u0001\u001f")"},
+                      GoldenCase{"nonAsciiAsUtf8", R"("é😀\u2028")", "\"é😀\u2028\""},
+                      GoldenCase{"largestInteger", "9223372036854775807", "9223372036854775807"},
+                      GoldenCase{"negativeInteger", "-42", "-42"}, GoldenCase{"fraction", "0.1", "0.1"},
+                      GoldenCase{"integralDouble", "3.0", "3"}, GoldenCase{"exponent", "1e300", "1e+300"},
+                      GoldenCase{"keysInScalarOrder", R"({"é":1,"z":2,"😀":3,"ﬀ":4})", R"({"z":2,"é":1,"ﬀ":4,"😀":3})"}),
     vellora::test::caseName);
 
 TEST(CanonicalJson, EqualObjectsGiveEqualTextWhateverTheInsertionOrder) {

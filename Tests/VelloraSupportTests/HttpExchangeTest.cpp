@@ -58,8 +58,8 @@ TEST_P(HttpExchangeDrop, AConnectionClosedBeforeTheAnswerFailsAfterOneRequest) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, HttpExchangeDrop,
                          ::testing::Values(DropCase{"GET", std::nullopt}, DropCase{"DELETE", std::nullopt},
-                                           DropCase{"POST", QByteArray(R"({"title":"x"})")},
-                                           DropCase{"POST", QByteArray()}, DropCase{"PUT", QByteArray(70'000, 'a')}));
+                                           DropCase{"POST", QByteArray(R"({"title":"x"})")}, DropCase{"POST", QByteArray()},
+                                           DropCase{"PUT", QByteArray(70'000, 'a')}));
 
 TEST(HttpExchange, ARedirectIsTheAnswerAndItsTargetIsNeverRequested) {
     FakeService service;
@@ -103,7 +103,7 @@ TEST(HttpExchange, SendsTheRequestAsGivenWithoutCookiesOrCredentials) {
 struct CapCase {
     const char* name;
     std::size_t bodyBytes;
-    bool declared;  // with Content-Length (else chunked)
+    bool declared; // with Content-Length (else chunked)
     bool fits;
 };
 
@@ -129,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, HttpExchangeCap,
                          ::testing::Values(CapCase{"CapWithLength", 100'000, true, true},
                                            CapCase{"OverWithLength", 100'001, true, false},
                                            CapCase{"CapChunked", 100'000, false, true},
-                                           CapCase{"OverChunked", 100'001, false, false},
-                                           CapCase{"Empty", 0, true, true}),
+                                           CapCase{"OverChunked", 100'001, false, false}, CapCase{"Empty", 0, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HttpExchange, TheHeadJudgeCanEndTheExchangeWithTheBodyUnread) {
@@ -140,13 +139,13 @@ TEST(HttpExchange, TheHeadJudgeCanEndTheExchangeWithTheBodyUnread) {
     huge.oversizeBytes = 50'000'000;
     service.respondOnce("GET", "/huge", huge);
     qint64 read = 0;
-    const auto head = runTask(vellora::http::exchange(
-        get(service.baseUrl(), QStringLiteral("huge")),
-        vellora::http::Reader{[](const vellora::http::Head&) { return std::optional<qint64>(); },
-                              [&read](QByteArrayView piece) {
-                                  read += piece.size();
-                                  return true;
-                              }}));
+    const auto head =
+        runTask(vellora::http::exchange(get(service.baseUrl(), QStringLiteral("huge")),
+                                        vellora::http::Reader{[](const vellora::http::Head&) { return std::optional<qint64>(); },
+                                                              [&read](QByteArrayView piece) {
+                                                                  read += piece.size();
+                                                                  return true;
+                                                              }}));
     EXPECT_EQ(head.status, 401);
     EXPECT_EQ(read, 0);
 }
@@ -157,19 +156,18 @@ class HttpExchangeStalledBody : public ::testing::TestWithParam<int> {};
 // challenge (401, 407) is not held back until its body is complete.
 TEST_P(HttpExchangeStalledBody, TheHeadIsJudgedBeforeAStalledBody) {
     const int status = GetParam();
-    DroppingServer server("HTTP/1.1 " + std::to_string(status) +
-                          " X\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: 100000\r\n\r\n{\"e\":");
+    DroppingServer server("HTTP/1.1 " + std::to_string(status)
+                          + " X\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: 100000\r\n\r\n{\"e\":");
     auto request = get(server.baseUrl(), QStringLiteral("stalled"));
     request.timeout = 30s;
     std::optional<int> judged;
     QElapsedTimer clock;
     clock.start();
-    const auto head = runTask(vellora::http::exchange(
-        request, vellora::http::Reader{[&judged](const vellora::http::Head& head) {
-                                           judged = head.status;
-                                           return std::optional<qint64>();
-                                       },
-                                       [](QByteArrayView) { return true; }}));
+    const auto head = runTask(vellora::http::exchange(request, vellora::http::Reader{[&judged](const vellora::http::Head& head) {
+                                                                                         judged = head.status;
+                                                                                         return std::optional<qint64>();
+                                                                                     },
+                                                                                     [](QByteArrayView) { return true; }}));
     EXPECT_EQ(head.status, status);
     EXPECT_EQ(judged, status);
     EXPECT_EQ(head.header("www-authenticate"), QByteArray("Basic realm=\"x\""));
@@ -199,7 +197,8 @@ TEST_P(HttpExchangeMalformed, IsAFailureOfItsKind) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, HttpExchangeMalformed,
     ::testing::Values(MalformedCase{"NotHttp", "SSH-2.0-x\r\n", ExchangeError::Kind::notHttp},
-                      MalformedCase{"NotHttpAfterAnInterimAnswer", "HTTP/1.1 100 Continue\r\n\r\n<html>", ExchangeError::Kind::notHttp},
+                      MalformedCase{"NotHttpAfterAnInterimAnswer", "HTTP/1.1 100 Continue\r\n\r\n<html>",
+                                    ExchangeError::Kind::notHttp},
                       MalformedCase{"HttpTwo", "HTTP/2 200\r\n\r\n"},
                       MalformedCase{"FourDigitStatus", "HTTP/1.1 2000 OK\r\n\r\n"},
                       MalformedCase{"FoldedHeader", "HTTP/1.1 200 OK\r\nX-A: 1\r\n  2\r\nContent-Length: 0\r\n\r\n"},
@@ -208,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedCase{"LengthNotANumber", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n"},
                       MalformedCase{"ChunkSizeNotHex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"},
                       MalformedCase{"HeadTooLong", "HTTP/1.1 200 OK\r\nX-Long: " + std::string(70'000, 'a')},
-                      MalformedCase{"TooManyHeaders", [] {
+                      MalformedCase{"TooManyHeaders",
+                                    [] {
                                         std::string answer = "HTTP/1.1 200 OK\r\n";
                                         for (int i = 0; i < 101; ++i) answer += "X-" + std::to_string(i) + ": 1\r\n";
                                         return answer + "\r\n";
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ProxiedCloseCase : vellora::test::NamedCase {
     qsizetype size;
-    bool declared;  // with Content-Length, else the body ends at the close
+    bool declared; // with Content-Length, else the body ends at the close
 };
 
 class HttpExchangeProxiedClose : public ::testing::TestWithParam<ProxiedCloseCase> {};

@@ -155,20 +155,20 @@ TEST_P(PrivateFolderWalk, RefusesALinkOnlyWhereThePolicyLooks) {
         ASSERT_TRUE(seen);
         EXPECT_EQ(seen->kind, *c.fault);
         EXPECT_EQ(seen->path, tree.top + QStringLiteral("/link"));
-        EXPECT_FALSE(QFileInfo::exists(tree.top + QStringLiteral("/real/private")));  // nothing created
+        EXPECT_FALSE(QFileInfo::exists(tree.top + QStringLiteral("/real/private"))); // nothing created
     } else {
         files::preparePrivateFolder(tree.below, policy);
         EXPECT_EQ(modeOf(tree.top + QStringLiteral("/real/private")), 0700);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Policies, PrivateFolderWalk,
-    ::testing::Values(WalkCase{"folderOnlyFollowsALinkedParent", false, "", std::nullopt},
-                      WalkCase{"walkToTheRootRefusesIt", true, "", files::FolderFault::Kind::redirected},
-                      WalkCase{"walkToATopAboveTheLinkRefusesIt", true, "top", files::FolderFault::Kind::redirected},
-                      WalkCase{"walkEndingBelowTheLinkFollowsIt", true, "private", std::nullopt}),
-    vellora::test::caseName);
+INSTANTIATE_TEST_SUITE_P(Policies, PrivateFolderWalk,
+                         ::testing::Values(WalkCase{"folderOnlyFollowsALinkedParent", false, "", std::nullopt},
+                                           WalkCase{"walkToTheRootRefusesIt", true, "", files::FolderFault::Kind::redirected},
+                                           WalkCase{"walkToATopAboveTheLinkRefusesIt", true, "top",
+                                                    files::FolderFault::Kind::redirected},
+                                           WalkCase{"walkEndingBelowTheLinkFollowsIt", true, "private", std::nullopt}),
+                         vellora::test::caseName);
 
 TEST(PrivateFolder, ReportsEachFaultThroughThePolicy) {
     TempFolder folder;
@@ -225,7 +225,8 @@ TEST(AtomicFile, ReplacesOnlyOnCommitAndNamesTheFailedStage) {
     files::AtomicFile blocked(occupied, {}, raise);
     blocked.write("data");
     EXPECT_THROW(blocked.commit(), vellora::FileError);
-    EXPECT_EQ(stages, (std::vector<files::AtomicFile::Stage>{files::AtomicFile::Stage::create, files::AtomicFile::Stage::rename}));
+    EXPECT_EQ(stages,
+              (std::vector<files::AtomicFile::Stage>{files::AtomicFile::Stage::create, files::AtomicFile::Stage::rename}));
 }
 
 TEST(AtomicFile, SynchronisesTheFolderAfterTheRename) {

@@ -7,7 +7,9 @@ using vellora::Sha256;
 
 namespace {
 
-QString oneShot(QByteArrayView bytes) { return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()); }
+QString oneShot(QByteArrayView bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
 
 TEST(Sha256, KnownDigests) {
     Sha256 empty;

@@ -25,8 +25,7 @@ QCoro::Task<Outcome> laterOutcome() {
     timer.setSingleShot(true);
     timer.start(10);
     co_await timer;
-    co_return Outcome{QStringLiteral("kept for every caller"),
-                      std::make_exception_ptr(std::runtime_error("carried"))};
+    co_return Outcome{QStringLiteral("kept for every caller"), std::make_exception_ptr(std::runtime_error("carried"))};
 }
 
 QCoro::Task<Outcome> laterFailure() {

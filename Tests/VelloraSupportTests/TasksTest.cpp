@@ -34,7 +34,8 @@ TEST(TaskHandle, CancelAbortsAPendingNetworkReply) {
     Ending ending = Ending::none;
     QNetworkReply::NetworkError replyError = QNetworkReply::NoError;
     auto handle = vellora::TaskHandle::start([&](std::stop_token stop) -> QCoro::Task<> {
-        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(service.baseUrl().resolved(QUrl(QStringLiteral("slow"))))));
+        std::unique_ptr<QNetworkReply> reply(
+            network.get(QNetworkRequest(service.baseUrl().resolved(QUrl(QStringLiteral("slow"))))));
         try {
             const auto outcome = co_await vellora::wait::forReply(reply.get(), stop, 10s);
             ending = outcome == vellora::wait::Outcome::finished ? Ending::finished : Ending::timedOut;
@@ -160,8 +161,9 @@ TEST(DetachedWork, RunsOffTheCallersThreadAndResumesOnItWithTheResultOrTheError)
     EXPECT_EQ(resumedOn, QThread::currentThread());
     EXPECT_EQ(runTask(vellora::detachedWork(vellora::userInitiated, [] { return QStringLiteral("hash"); })),
               QStringLiteral("hash"));
-    EXPECT_THROW(runTask(vellora::detachedWork(vellora::utility, []() -> int { throw vellora::Error(QStringLiteral("disk full")); })),
-                 vellora::Error);
+    EXPECT_THROW(
+        runTask(vellora::detachedWork(vellora::utility, []() -> int { throw vellora::Error(QStringLiteral("disk full")); })),
+        vellora::Error);
     bool ran = false;
     runTask(vellora::detachedWork(vellora::utility, [&ran] { ran = true; }));
     EXPECT_TRUE(ran);
@@ -205,7 +207,8 @@ TEST(FakeService, CanTruncateRedirectAndOversize) {
     QNetworkAccessManager network;
     network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     auto fetch = [&](const char* path) {
-        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(service.baseUrl().resolved(QUrl(QString::fromLatin1(path))))));
+        std::unique_ptr<QNetworkReply> reply(
+            network.get(QNetworkRequest(service.baseUrl().resolved(QUrl(QString::fromLatin1(path))))));
         EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }));
         return reply;
     };
@@ -229,7 +232,8 @@ TEST(FakeService, StopsAtOnceWithAnIdleKeepAliveConnectionAndADelayedAnswer) {
         FakeService::Response delayed = FakeService::Response::json(200, "{}");
         delayed.delay = 10s;
         service.respondOnce("GET", "/slow", delayed);
-        std::unique_ptr<QNetworkReply> quick(network.get(QNetworkRequest(service.baseUrl().resolved(QUrl(QStringLiteral("quick"))))));
+        std::unique_ptr<QNetworkReply> quick(
+            network.get(QNetworkRequest(service.baseUrl().resolved(QUrl(QStringLiteral("quick"))))));
         ASSERT_TRUE(waitUntil([&] { return quick->isFinished(); }));
         EXPECT_EQ(quick->error(), QNetworkReply::NoError);
         slow.reset(network.get(QNetworkRequest(service.baseUrl().resolved(QUrl(QStringLiteral("slow"))))));

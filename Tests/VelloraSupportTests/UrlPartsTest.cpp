@@ -10,7 +10,7 @@ namespace {
 struct UrlCase : vellora::test::NamedCase {
     const char* text;
     bool valid;
-    const char* scheme = nullptr;  // nullptr: absent
+    const char* scheme = nullptr; // nullptr: absent
     const char* host = nullptr;
     const char* port = nullptr;
     const char* path = "";
@@ -51,13 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"emptyPort", "http://h:/", true, "http", "h", "", "/"},
         UrlCase{"ipv6Host", "http://[::1]:80/p", true, "http", "[::1]", "80", "/p"},
         UrlCase{"lastAtEndsUserInfo", "https://good.example@evil.example/", true, "https", "evil.example", nullptr, "/"},
-        UrlCase{"callbackWithoutAuthority", "com.dunmere.vellora:/callback?code=1", true, "com.dunmere.vellora", nullptr, nullptr, "/callback", "code=1"},
-        UrlCase{"nonDigitPort", "http://h:x/", false},
-        UrlCase{"unclosedIpv6", "http://[::1/", false},
-        UrlCase{"blank", "http://h/a b", false},
-        UrlCase{"nonAscii", "http://h/\u00e9", false},
-        UrlCase{"brokenPercent", "http://h/%4", false},
-        UrlCase{"badScheme", "1http://h/", false}),
+        UrlCase{"callbackWithoutAuthority", "com.dunmere.vellora:/callback?code=1", true, "com.dunmere.vellora", nullptr, nullptr,
+                "/callback", "code=1"},
+        UrlCase{"nonDigitPort", "http://h:x/", false}, UrlCase{"unclosedIpv6", "http://[::1/", false},
+        UrlCase{"blank", "http://h/a b", false}, UrlCase{"nonAscii", "http://h/\u00e9", false},
+        UrlCase{"brokenPercent", "http://h/%4", false}, UrlCase{"badScheme", "1http://h/", false}),
     vellora::test::caseName);
 
 TEST(UrlParts, QueryItemsAreDecodedInOrderWithEmptyAndValuelessItems) {

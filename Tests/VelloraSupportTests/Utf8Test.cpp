@@ -26,14 +26,12 @@ TEST_P(Utf8Measures, CountBytesScalarsAndGraphemes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8Measures,
-    ::testing::Values(
-        TextCase{"empty", QString(), 0, 0, 0},
-        TextCase{"ascii", QStringLiteral("note"), 4, 4, 4},
-        TextCase{"combiningMark", QString::fromUtf8("e\u0301"), 3, 2, 1},
-        TextCase{"emojiWithSkinTone", QString::fromUtf8("\U0001F44D\U0001F3FD"), 8, 2, 1},
-        TextCase{"familyZwjSequence", QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 18, 5, 1},
-        TextCase{"lineSeparator", QString::fromUtf8("a\u2028b"), 5, 3, 3},
-        TextCase{"loneSurrogate", QString(QChar(0xD800)), 1, 1, 1}),
+    ::testing::Values(TextCase{"empty", QString(), 0, 0, 0}, TextCase{"ascii", QStringLiteral("note"), 4, 4, 4},
+                      TextCase{"combiningMark", QString::fromUtf8("e\u0301"), 3, 2, 1},
+                      TextCase{"emojiWithSkinTone", QString::fromUtf8("\U0001F44D\U0001F3FD"), 8, 2, 1},
+                      TextCase{"familyZwjSequence", QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 18, 5, 1},
+                      TextCase{"lineSeparator", QString::fromUtf8("a\u2028b"), 5, 3, 3},
+                      TextCase{"loneSurrogate", QString(QChar(0xD800)), 1, 1, 1}),
     vellora::test::caseName);
 
 TEST(Utf8Cuts, NeverSplitAScalarOrACluster) {

@@ -4,13 +4,9 @@
 
 namespace notes {
 
-ChangesPage ChangesPage::fromJson(const QByteArray& json) {
-    return fromJsonValue(detail::parseObject(json));
-}
+ChangesPage ChangesPage::fromJson(const QByteArray& json) { return fromJsonValue(detail::parseObject(json)); }
 
-ChangesPage ChangesPage::fromJson(const QJsonObject& object) {
-    return fromJsonValue(JSONValue::fromQJsonValue(object));
-}
+ChangesPage ChangesPage::fromJson(const QJsonObject& object) { return fromJsonValue(JSONValue::fromQJsonValue(object)); }
 
 ChangesPage ChangesPage::fromJsonValue(const JSONValue& value) {
     const detail::ObjectReader in(value);
@@ -33,9 +29,7 @@ QByteArray ChangesPage::toJson() const {
 }
 
 bool operator==(const ChangesPage& a, const ChangesPage& b) {
-    return a.changes == b.changes
-        && equivalentText(a.cursor, b.cursor)
-        && a.hasMore == b.hasMore;
+    return a.changes == b.changes && equivalentText(a.cursor, b.cursor) && a.hasMore == b.hasMore;
 }
 
 } // namespace notes

@@ -15,8 +15,8 @@ namespace {
 
 bool isToken(QByteArrayView text) {
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-               QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+               || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
     });
 }
 
@@ -31,14 +31,14 @@ QByteArray requestBytes(const QNetworkRequest& request, const QByteArray& method
                         bool absoluteTarget) {
     const QUrl url = request.url();
     if (!isToken(method)) throw detail::errors::networkError();
-    QByteArray target = absoluteTarget ? url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                                                       QUrl::RemovePath)
-                                       : QByteArray();
+    QByteArray target = absoluteTarget
+                            ? url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemovePath)
+                            : QByteArray();
     const QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
     target += path.isEmpty() ? QByteArray("/") : path;
     if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray bytes = method + ' ' + target + " HTTP/1.1\r\nHost: " +
-                       url.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo).toLatin1() + "\r\n";
+    QByteArray bytes = method + ' ' + target
+                       + " HTTP/1.1\r\nHost: " + url.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo).toLatin1() + "\r\n";
     for (const QByteArray& name : request.rawHeaderList()) {
         const QByteArray lower = name.toLower();
         if (lower == "host" || lower == "connection" || lower == "content-length" || lower == "transfer-encoding") continue;
@@ -79,8 +79,8 @@ HTTPTransfer::~HTTPTransfer() {
     }
 }
 
-QCoro::Task<HTTPTransfer::Response> HTTPTransfer::run(QNetworkRequest request, QByteArray method,
-                                                      std::optional<QByteArray> body, std::stop_token stop) {
+QCoro::Task<HTTPTransfer::Response> HTTPTransfer::run(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body,
+                                                      std::stop_token stop) {
     if (stop.stop_requested()) throw CancelledError();
 
     const QUrl url = request.url();
@@ -98,8 +98,10 @@ QCoro::Task<HTTPTransfer::Response> HTTPTransfer::run(QNetworkRequest request, Q
     m_socket->setProxy(viaHttpProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
     // Written once, when the connection (and its TLS session) stands.
     const auto send = [this, bytes] { m_socket->write(bytes); };
-    if (tls) connect(m_socket, &QSslSocket::encrypted, this, send);
-    else connect(m_socket, &QAbstractSocket::connected, this, send);
+    if (tls)
+        connect(m_socket, &QSslSocket::encrypted, this, send);
+    else
+        connect(m_socket, &QAbstractSocket::connected, this, send);
     connect(m_socket, &QIODevice::readyRead, this, &HTTPTransfer::onReadyRead);
     connect(m_socket, &QAbstractSocket::disconnected, this, &HTTPTransfer::onClosed);
     connect(m_socket, &QAbstractSocket::errorOccurred, this, &HTTPTransfer::onSocketError);
@@ -197,13 +199,17 @@ void HTTPTransfer::onClosed() {
         onReadyRead();
         if (m_finished) return;
     }
-    if (m_decoder && m_decoder->endsAtClose()) finish(Response{m_data, m_status});
-    else finish(std::make_exception_ptr(detail::errors::networkError()));
+    if (m_decoder && m_decoder->endsAtClose())
+        finish(Response{m_data, m_status});
+    else
+        finish(std::make_exception_ptr(detail::errors::networkError()));
 }
 
 void HTTPTransfer::onSocketError(QAbstractSocket::SocketError error) {
-    if (error == QAbstractSocket::RemoteHostClosedError) onClosed();
-    else finish(std::make_exception_ptr(detail::errors::networkError()));
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        onClosed();
+    else
+        finish(std::make_exception_ptr(detail::errors::networkError()));
 }
 
 void HTTPTransfer::finish(Outcome outcome) {

@@ -15,13 +15,20 @@ JSONValue::JSONValue(Object value) : m_value(std::make_shared<const Object>(std:
 
 JSONValue::Kind JSONValue::kind() const noexcept {
     switch (m_value.index()) {
-    case 1: return Kind::boolean;
-    case 2: return Kind::integer;
-    case 3: return Kind::number;
-    case 4: return Kind::string;
-    case 5: return Kind::array;
-    case 6: return Kind::object;
-    default: return Kind::null;
+    case 1:
+        return Kind::boolean;
+    case 2:
+        return Kind::integer;
+    case 3:
+        return Kind::number;
+    case 4:
+        return Kind::string;
+    case 5:
+        return Kind::array;
+    case 6:
+        return Kind::object;
+    default:
+        return Kind::null;
     }
 }
 
@@ -60,9 +67,7 @@ const JSONValue::Object* JSONValue::asObject() const noexcept {
     return nullptr;
 }
 
-JSONValue JSONValue::fromJson(const QByteArray& json) {
-    return detail::parseJson(json);
-}
+JSONValue JSONValue::fromJson(const QByteArray& json) { return detail::parseJson(json); }
 
 QByteArray JSONValue::toJson() const {
     QByteArray out;
@@ -72,12 +77,15 @@ QByteArray JSONValue::toJson() const {
 
 JSONValue JSONValue::fromQJsonValue(const QJsonValue& value) {
     switch (value.type()) {
-    case QJsonValue::Null: return JSONValue();
-    case QJsonValue::Bool: return JSONValue(value.toBool());
+    case QJsonValue::Null:
+        return JSONValue();
+    case QJsonValue::Bool:
+        return JSONValue(value.toBool());
     case QJsonValue::Double:
         if (detail::isIntegerToken(value)) return JSONValue(value.toInteger());
         return JSONValue(value.toDouble());
-    case QJsonValue::String: return JSONValue(value.toString());
+    case QJsonValue::String:
+        return JSONValue(value.toString());
     case QJsonValue::Array: {
         const QJsonArray array = value.toArray();
         Array out;
@@ -91,17 +99,22 @@ JSONValue JSONValue::fromQJsonValue(const QJsonValue& value) {
         for (auto it = object.begin(); it != object.end(); ++it) out.insert_or_assign(it.key(), fromQJsonValue(it.value()));
         return JSONValue(std::move(out));
     }
-    case QJsonValue::Undefined: break;
+    case QJsonValue::Undefined:
+        break;
     }
     throw JSONError("The value is none of the JSON kinds.");
 }
 
 QJsonValue JSONValue::toQJsonValue() const {
     switch (kind()) {
-    case Kind::boolean: return QJsonValue(std::get<bool>(m_value));
-    case Kind::integer: return QJsonValue(std::get<qint64>(m_value));
-    case Kind::number: return QJsonValue(std::get<double>(m_value));
-    case Kind::string: return QJsonValue(std::get<QString>(m_value));
+    case Kind::boolean:
+        return QJsonValue(std::get<bool>(m_value));
+    case Kind::integer:
+        return QJsonValue(std::get<qint64>(m_value));
+    case Kind::number:
+        return QJsonValue(std::get<double>(m_value));
+    case Kind::string:
+        return QJsonValue(std::get<QString>(m_value));
     case Kind::array: {
         QJsonArray out;
         for (const JSONValue& element : *asArray()) out.append(element.toQJsonValue());
@@ -112,7 +125,8 @@ QJsonValue JSONValue::toQJsonValue() const {
         for (const auto& [key, member] : *asObject()) out.insert(key, member.toQJsonValue());
         return out;
     }
-    case Kind::null: break;
+    case Kind::null:
+        break;
     }
     return QJsonValue(QJsonValue::Null);
 }
@@ -140,10 +154,14 @@ bool equivalentObjects(const JSONValue::Object& a, const JSONValue::Object& b) {
 bool operator==(const JSONValue& a, const JSONValue& b) {
     if (a.m_value.index() != b.m_value.index()) return false;
     switch (a.kind()) {
-    case JSONValue::Kind::boolean: return std::get<bool>(a.m_value) == std::get<bool>(b.m_value);
-    case JSONValue::Kind::integer: return std::get<qint64>(a.m_value) == std::get<qint64>(b.m_value);
-    case JSONValue::Kind::number: return std::get<double>(a.m_value) == std::get<double>(b.m_value);
-    case JSONValue::Kind::string: return equivalentText(std::get<QString>(a.m_value), std::get<QString>(b.m_value));
+    case JSONValue::Kind::boolean:
+        return std::get<bool>(a.m_value) == std::get<bool>(b.m_value);
+    case JSONValue::Kind::integer:
+        return std::get<qint64>(a.m_value) == std::get<qint64>(b.m_value);
+    case JSONValue::Kind::number:
+        return std::get<double>(a.m_value) == std::get<double>(b.m_value);
+    case JSONValue::Kind::string:
+        return equivalentText(std::get<QString>(a.m_value), std::get<QString>(b.m_value));
     case JSONValue::Kind::array: {
         const JSONValue::Array& left = *a.asArray();
         const JSONValue::Array& right = *b.asArray();
@@ -153,8 +171,10 @@ bool operator==(const JSONValue& a, const JSONValue& b) {
         }
         return true;
     }
-    case JSONValue::Kind::object: return equivalentObjects(*a.asObject(), *b.asObject());
-    case JSONValue::Kind::null: return true;
+    case JSONValue::Kind::object:
+        return equivalentObjects(*a.asObject(), *b.asObject());
+    case JSONValue::Kind::null:
+        return true;
     }
     return false;
 }

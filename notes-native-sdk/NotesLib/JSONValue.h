@@ -31,7 +31,7 @@ public:
     using Array = std::vector<JSONValue>;
     using Object = std::map<QString, JSONValue>;
 
-    JSONValue() noexcept = default;  // null
+    JSONValue() noexcept = default; // null
     explicit JSONValue(std::nullptr_t) noexcept {}
     explicit JSONValue(bool value) : m_value(value) {}
     explicit JSONValue(qint64 value) : m_value(value) {}

@@ -4,13 +4,9 @@
 
 namespace notes {
 
-LabelMutation LabelMutation::fromJson(const QByteArray& json) {
-    return fromJsonValue(detail::parseObject(json));
-}
+LabelMutation LabelMutation::fromJson(const QByteArray& json) { return fromJsonValue(detail::parseObject(json)); }
 
-LabelMutation LabelMutation::fromJson(const QJsonObject& object) {
-    return fromJsonValue(JSONValue::fromQJsonValue(object));
-}
+LabelMutation LabelMutation::fromJson(const QJsonObject& object) { return fromJsonValue(JSONValue::fromQJsonValue(object)); }
 
 LabelMutation LabelMutation::fromJsonValue(const JSONValue& value) {
     const detail::ObjectReader in(value);
@@ -28,8 +24,6 @@ QByteArray LabelMutation::toJson() const {
     return out;
 }
 
-bool operator==(const LabelMutation& a, const LabelMutation& b) {
-    return a.updated == b.updated;
-}
+bool operator==(const LabelMutation& a, const LabelMutation& b) { return a.updated == b.updated; }
 
 } // namespace notes

@@ -4,13 +4,9 @@
 
 namespace notes {
 
-LabelsPage LabelsPage::fromJson(const QByteArray& json) {
-    return fromJsonValue(detail::parseObject(json));
-}
+LabelsPage LabelsPage::fromJson(const QByteArray& json) { return fromJsonValue(detail::parseObject(json)); }
 
-LabelsPage LabelsPage::fromJson(const QJsonObject& object) {
-    return fromJsonValue(JSONValue::fromQJsonValue(object));
-}
+LabelsPage LabelsPage::fromJson(const QJsonObject& object) { return fromJsonValue(JSONValue::fromQJsonValue(object)); }
 
 LabelsPage LabelsPage::fromJsonValue(const JSONValue& value) {
     const detail::ObjectReader in(value);
@@ -28,8 +24,6 @@ QByteArray LabelsPage::toJson() const {
     return out;
 }
 
-bool operator==(const LabelsPage& a, const LabelsPage& b) {
-    return a.data == b.data;
-}
+bool operator==(const LabelsPage& a, const LabelsPage& b) { return a.data == b.data; }
 
 } // namespace notes

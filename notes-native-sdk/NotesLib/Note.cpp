@@ -26,16 +26,14 @@ bool equivalentLists(const QStringList& a, const QStringList& b) {
 // the note itself.
 Note Note::fromJson(const QByteArray& json) {
     detail::RecordReader in(json);
-    if (!in.startsWithObject()) return fromJsonValue(detail::parseObject(json));  // throws the reader's error
+    if (!in.startsWithObject()) return fromJsonValue(detail::parseObject(json)); // throws the reader's error
     detail::NoteMembers members;
     members.read(in, in.topLevel());
     in.finish();
     return members.note();
 }
 
-Note Note::fromJson(const QJsonObject& object) {
-    return fromJsonValue(JSONValue::fromQJsonValue(object));
-}
+Note Note::fromJson(const QJsonObject& object) { return fromJsonValue(JSONValue::fromQJsonValue(object)); }
 
 Note Note::fromJsonValue(const JSONValue& value) {
     detail::NoteMembers members;
@@ -69,20 +67,17 @@ QByteArray Note::toJson() const {
     return out;
 }
 
-JSONValue Note::toJsonValue() const {
-    return JSONValue::fromJson(toJson());
-}
+JSONValue Note::toJsonValue() const { return JSONValue::fromJson(toJson()); }
 
 bool operator==(const Note& a, const Note& b) {
-    return equivalentText(a.id, b.id) && equivalentText(a.tenantId, b.tenantId)
-        && equivalentOptional(a.clientId, b.clientId) && equivalentOptional(a.slug, b.slug)
-        && equivalentText(a.title, b.title) && equivalentText(a.bodyMarkdown, b.bodyMarkdown)
-        && equivalentObjects(a.frontmatterJson, b.frontmatterJson) && equivalentOptional(a.folder, b.folder)
-        && equivalentLists(a.labels, b.labels) && a.pinned == b.pinned && a.archived == b.archived
-        && a.revision == b.revision && equivalentText(a.contentHash, b.contentHash)
-        && equivalentText(a.source, b.source) && equivalentObjects(a.agentProvenanceJson, b.agentProvenanceJson)
-        && equivalentOptional(a.deletedAt, b.deletedAt) && equivalentText(a.createdAt, b.createdAt)
-        && equivalentText(a.updatedAt, b.updatedAt);
+    return equivalentText(a.id, b.id) && equivalentText(a.tenantId, b.tenantId) && equivalentOptional(a.clientId, b.clientId)
+           && equivalentOptional(a.slug, b.slug) && equivalentText(a.title, b.title)
+           && equivalentText(a.bodyMarkdown, b.bodyMarkdown) && equivalentObjects(a.frontmatterJson, b.frontmatterJson)
+           && equivalentOptional(a.folder, b.folder) && equivalentLists(a.labels, b.labels) && a.pinned == b.pinned
+           && a.archived == b.archived && a.revision == b.revision && equivalentText(a.contentHash, b.contentHash)
+           && equivalentText(a.source, b.source) && equivalentObjects(a.agentProvenanceJson, b.agentProvenanceJson)
+           && equivalentOptional(a.deletedAt, b.deletedAt) && equivalentText(a.createdAt, b.createdAt)
+           && equivalentText(a.updatedAt, b.updatedAt);
 }
 
 } // namespace notes

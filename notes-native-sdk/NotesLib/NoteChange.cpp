@@ -4,13 +4,9 @@
 
 namespace notes {
 
-NoteChange NoteChange::fromJson(const QByteArray& json) {
-    return fromJsonValue(detail::parseObject(json));
-}
+NoteChange NoteChange::fromJson(const QByteArray& json) { return fromJsonValue(detail::parseObject(json)); }
 
-NoteChange NoteChange::fromJson(const QJsonObject& object) {
-    return fromJsonValue(JSONValue::fromQJsonValue(object));
-}
+NoteChange NoteChange::fromJson(const QJsonObject& object) { return fromJsonValue(JSONValue::fromQJsonValue(object)); }
 
 NoteChange NoteChange::fromJsonValue(const JSONValue& value) {
     const detail::ObjectReader in(value);
@@ -35,10 +31,8 @@ QByteArray NoteChange::toJson() const {
 }
 
 bool operator==(const NoteChange& a, const NoteChange& b) {
-    return equivalentText(a.sequence, b.sequence)
-        && equivalentText(a.noteId, b.noteId)
-        && equivalentText(a.action, b.action)
-        && a.note == b.note;
+    return equivalentText(a.sequence, b.sequence) && equivalentText(a.noteId, b.noteId) && equivalentText(a.action, b.action)
+           && a.note == b.note;
 }
 
 } // namespace notes

@@ -4,13 +4,9 @@
 
 namespace notes {
 
-NoteDeletion NoteDeletion::fromJson(const QByteArray& json) {
-    return fromJsonValue(detail::parseObject(json));
-}
+NoteDeletion NoteDeletion::fromJson(const QByteArray& json) { return fromJsonValue(detail::parseObject(json)); }
 
-NoteDeletion NoteDeletion::fromJson(const QJsonObject& object) {
-    return fromJsonValue(JSONValue::fromQJsonValue(object));
-}
+NoteDeletion NoteDeletion::fromJson(const QJsonObject& object) { return fromJsonValue(JSONValue::fromQJsonValue(object)); }
 
 NoteDeletion NoteDeletion::fromJsonValue(const JSONValue& value) {
     const detail::ObjectReader in(value);
@@ -33,9 +29,7 @@ QByteArray NoteDeletion::toJson() const {
 }
 
 bool operator==(const NoteDeletion& a, const NoteDeletion& b) {
-    return a.deleted == b.deleted
-        && equivalentText(a.id, b.id)
-        && a.revision == b.revision;
+    return a.deleted == b.deleted && equivalentText(a.id, b.id) && a.revision == b.revision;
 }
 
 } // namespace notes

@@ -23,8 +23,6 @@ QByteArray NoteInput::toJson() const {
     return out;
 }
 
-JSONValue NoteInput::toJsonValue() const {
-    return JSONValue::fromJson(toJson());
-}
+JSONValue NoteInput::toJsonValue() const { return JSONValue::fromJson(toJson()); }
 
 } // namespace notes

@@ -4,13 +4,9 @@
 
 namespace notes {
 
-NoteLabel NoteLabel::fromJson(const QByteArray& json) {
-    return fromJsonValue(detail::parseObject(json));
-}
+NoteLabel NoteLabel::fromJson(const QByteArray& json) { return fromJsonValue(detail::parseObject(json)); }
 
-NoteLabel NoteLabel::fromJson(const QJsonObject& object) {
-    return fromJsonValue(JSONValue::fromQJsonValue(object));
-}
+NoteLabel NoteLabel::fromJson(const QJsonObject& object) { return fromJsonValue(JSONValue::fromQJsonValue(object)); }
 
 NoteLabel NoteLabel::fromJsonValue(const JSONValue& value) {
     const detail::ObjectReader in(value);
@@ -30,9 +26,6 @@ QByteArray NoteLabel::toJson() const {
     return out;
 }
 
-bool operator==(const NoteLabel& a, const NoteLabel& b) {
-    return equivalentText(a.name, b.name)
-        && a.count == b.count;
-}
+bool operator==(const NoteLabel& a, const NoteLabel& b) { return equivalentText(a.name, b.name) && a.count == b.count; }
 
 } // namespace notes

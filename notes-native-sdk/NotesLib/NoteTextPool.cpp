@@ -9,7 +9,7 @@ namespace notes {
 
 Note NoteTextPool::note(const QByteArray& json) {
     detail::RecordReader in(json);
-    if (!in.startsWithObject()) return Note::fromJson(json);  // throws the reader's error
+    if (!in.startsWithObject()) return Note::fromJson(json); // throws the reader's error
     detail::NoteMembers members;
     members.read(in, in.topLevel(), this);
     in.finish();

@@ -28,7 +28,7 @@ public:
 private:
     QHash<QByteArray, QString> m_plain;
     QSet<QString> m_texts;
-    QList<QStringList> m_lists;  // few: a library has few label sets
+    QList<QStringList> m_lists; // few: a library has few label sets
 };
 
 } // namespace notes

@@ -26,20 +26,20 @@ const QString kRedacted = QStringLiteral("[REDACTED]");
 // Compared exactly, case included, with the host as written in the base.
 bool isLoopbackHost(const QString& host) {
     return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("[::1]")
-        || host == QLatin1String("::1");
+           || host == QLatin1String("::1");
 }
 
 bool isUnreserved(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.'
-        || c == u'_' || c == u'~';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == u'_'
+           || c == u'~';
 }
 
 bool isValidIdempotencyKey(const QString& key) {
     if (key.isEmpty() || key.size() > 128) return false;
     for (const QChar c : key) {
         const char16_t u = c.unicode();
-        const bool allowed = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
-                          || u == u'.' || u == u'_' || u == u':' || u == u'-';
+        const bool allowed = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'.'
+                             || u == u'_' || u == u':' || u == u'-';
         if (!allowed) return false;
     }
     return true;
@@ -63,7 +63,8 @@ QString redactText(const QString& text, const QString& token) {
 
 JSONValue redactValue(const JSONValue& value, const QString& token) {
     switch (value.kind()) {
-    case JSONValue::Kind::string: return JSONValue(redactText(*value.string(), token));
+    case JSONValue::Kind::string:
+        return JSONValue(redactText(*value.string(), token));
     case JSONValue::Kind::array: {
         JSONValue::Array out;
         out.reserve(value.asArray()->size());
@@ -73,13 +74,15 @@ JSONValue redactValue(const JSONValue& value, const QString& token) {
     case JSONValue::Kind::object: {
         // Two keys that become equal after redaction keep the later one.
         JSONValue::Object out;
-        for (const auto& [key, member] : *value.asObject()) out.insert_or_assign(redactText(key, token), redactValue(member, token));
+        for (const auto& [key, member] : *value.asObject())
+            out.insert_or_assign(redactText(key, token), redactValue(member, token));
         return JSONValue(std::move(out));
     }
     case JSONValue::Kind::boolean:
     case JSONValue::Kind::integer:
     case JSONValue::Kind::number:
-    case JSONValue::Kind::null: break;
+    case JSONValue::Kind::null:
+        break;
     }
     return value;
 }
@@ -139,8 +142,8 @@ NotesClient::NotesClient(const QString& apiBase, bool allowHTTPLoopback, double 
 
 NotesClient::NotesClient(const QUrl& apiBase, bool allowHTTPLoopback, double timeout, qint64 maximumResponseBytes,
                          Credential credential)
-    : NotesClient(apiBase.toString(QUrl::FullyEncoded), allowHTTPLoopback, timeout, maximumResponseBytes,
-                  std::move(credential)) {}
+    : NotesClient(apiBase.toString(QUrl::FullyEncoded), allowHTTPLoopback, timeout, maximumResponseBytes, std::move(credential)) {
+}
 
 const QUrl& NotesClient::apiBase() const noexcept { return m_state->apiBase; }
 double NotesClient::timeout() const noexcept { return m_state->timeout; }
@@ -246,8 +249,7 @@ QCoro::Task<Result> NotesClient::request(std::shared_ptr<const State> state, Cal
     std::optional<JSONValue> decoded;
     try {
         decoded = JSONValue::fromJson(response.body);
-    } catch (const JSONError&) {
-    }
+    } catch (const JSONError&) {}
     decoded = redact(decoded, token);
     QString code = QStringLiteral("request_failed");
     QString message = QStringLiteral("Notes request failed.");
@@ -256,8 +258,10 @@ QCoro::Task<Result> NotesClient::request(std::shared_ptr<const State> state, Cal
         const auto error = body->find(QStringLiteral("error"));
         if (error != body->end()) {
             if (const JSONValue::Object* fields = error->second.asObject()) {
-                if (auto it = fields->find(QStringLiteral("code")); it != fields->end() && it->second.string()) code = *it->second.string();
-                if (auto it = fields->find(QStringLiteral("message")); it != fields->end() && it->second.string()) message = *it->second.string();
+                if (auto it = fields->find(QStringLiteral("code")); it != fields->end() && it->second.string())
+                    code = *it->second.string();
+                if (auto it = fields->find(QStringLiteral("message")); it != fields->end() && it->second.string())
+                    message = *it->second.string();
                 if (auto it = fields->find(QStringLiteral("details")); it != fields->end()) details = it->second;
             }
         }
@@ -323,14 +327,13 @@ QCoro::Task<NoteDeletion> NotesClient::sendDelete(std::shared_ptr<const State> s
     co_return co_await request<NoteDeletion>(std::move(state), std::move(call), std::move(stop));
 }
 
-QCoro::Task<Note> NotesClient::restore(QString id, std::optional<qint64> baseRevision,
-                                       std::optional<QString> idempotencyKey, std::stop_token stop) const {
+QCoro::Task<Note> NotesClient::restore(QString id, std::optional<qint64> baseRevision, std::optional<QString> idempotencyKey,
+                                       std::stop_token stop) const {
     return sendRestore(m_state, std::move(id), baseRevision, std::move(idempotencyKey), std::move(stop));
 }
 
-QCoro::Task<Note> NotesClient::sendRestore(std::shared_ptr<const State> state, QString id,
-                                           std::optional<qint64> baseRevision, std::optional<QString> key,
-                                           std::stop_token stop) {
+QCoro::Task<Note> NotesClient::sendRestore(std::shared_ptr<const State> state, QString id, std::optional<qint64> baseRevision,
+                                           std::optional<QString> key, std::stop_token stop) {
     QString path = QStringLiteral("notes/") + segment(id) + QStringLiteral("/restore");
     std::optional<QByteArray> body;
     if (baseRevision) body = baseRevisionBody(*baseRevision);
@@ -346,8 +349,7 @@ QCoro::Task<ChangesPage> NotesClient::changes(std::optional<QString> cursor, qin
 }
 
 QCoro::Task<LabelsPage> NotesClient::labels(std::stop_token stop) const {
-    return request<LabelsPage>(m_state, Call{"GET", QStringLiteral("labels"), std::nullopt, {}, std::nullopt},
-                               std::move(stop));
+    return request<LabelsPage>(m_state, Call{"GET", QStringLiteral("labels"), std::nullopt, {}, std::nullopt}, std::move(stop));
 }
 
 QCoro::Task<LabelMutation> NotesClient::renameLabel(QString name, QString to, std::optional<QString> idempotencyKey,
@@ -376,8 +378,7 @@ QCoro::Task<LabelMutation> NotesClient::sendDeleteLabel(std::shared_ptr<const St
 }
 
 QCoro::Task<NotesExport> NotesClient::exportNotes(std::stop_token stop) const {
-    return request<NotesExport>(m_state, Call{"POST", QStringLiteral("export"), std::nullopt, {}, std::nullopt},
-                                std::move(stop));
+    return request<NotesExport>(m_state, Call{"POST", QStringLiteral("export"), std::nullopt, {}, std::nullopt}, std::move(stop));
 }
 
 } // namespace notes

@@ -50,32 +50,28 @@ public:
                 Credential credential);
     // The same for a parsed URL. QUrl has already lower-cased its scheme and
     // host, so the exact-case rules apply to that form.
-    NotesClient(const QUrl& apiBase, bool allowHTTPLoopback, double timeout, qint64 maximumResponseBytes,
-                Credential credential);
+    NotesClient(const QUrl& apiBase, bool allowHTTPLoopback, double timeout, qint64 maximumResponseBytes, Credential credential);
 
     const QUrl& apiBase() const noexcept;
     double timeout() const noexcept;
     qint64 maximum() const noexcept;
 
     // GET notes?limit=…[&cursor=…][&include_deleted=1][&label=…][&search=…]
-    QCoro::Task<NotesPage> list(qint64 limit, std::optional<QString> cursor, bool includeDeleted,
-                                std::optional<QString> label, std::optional<QString> search,
-                                std::stop_token stop = {}) const;
+    QCoro::Task<NotesPage> list(qint64 limit, std::optional<QString> cursor, bool includeDeleted, std::optional<QString> label,
+                                std::optional<QString> search, std::stop_token stop = {}) const;
     QCoro::Task<Note> get(QString id, std::stop_token stop = {}) const;
     QCoro::Task<Note> create(NoteInput input, std::optional<QString> idempotencyKey, std::stop_token stop = {}) const;
-    QCoro::Task<Note> update(QString id, NoteInput input, std::optional<QString> idempotencyKey,
-                             std::stop_token stop = {}) const;
+    QCoro::Task<Note> update(QString id, NoteInput input, std::optional<QString> idempotencyKey, std::stop_token stop = {}) const;
     // Sends {"baseRevision": n} only when a base revision is given.
-    QCoro::Task<NoteDeletion> deleteNote(QString id, std::optional<qint64> baseRevision,
-                                         std::optional<QString> idempotencyKey, std::stop_token stop = {}) const;
+    QCoro::Task<NoteDeletion> deleteNote(QString id, std::optional<qint64> baseRevision, std::optional<QString> idempotencyKey,
+                                         std::stop_token stop = {}) const;
     QCoro::Task<Note> restore(QString id, std::optional<qint64> baseRevision, std::optional<QString> idempotencyKey,
                               std::stop_token stop = {}) const;
     QCoro::Task<ChangesPage> changes(std::optional<QString> cursor, qint64 limit, std::stop_token stop = {}) const;
     QCoro::Task<LabelsPage> labels(std::stop_token stop = {}) const;
     QCoro::Task<LabelMutation> renameLabel(QString name, QString to, std::optional<QString> idempotencyKey,
                                            std::stop_token stop = {}) const;
-    QCoro::Task<LabelMutation> deleteLabel(QString name, std::optional<QString> idempotencyKey,
-                                           std::stop_token stop = {}) const;
+    QCoro::Task<LabelMutation> deleteLabel(QString name, std::optional<QString> idempotencyKey, std::stop_token stop = {}) const;
     QCoro::Task<NotesExport> exportNotes(std::stop_token stop = {}) const;
 
 private:
@@ -100,16 +96,15 @@ private:
     // The operations that encode a segment or a body do it inside the task,
     // so that every failure reaches the caller through co_await.
     static QCoro::Task<Note> sendGet(std::shared_ptr<const State> state, QString id, std::stop_token stop);
-    static QCoro::Task<Note> sendCreate(std::shared_ptr<const State> state, NoteInput input,
-                                        std::optional<QString> key, std::stop_token stop);
+    static QCoro::Task<Note> sendCreate(std::shared_ptr<const State> state, NoteInput input, std::optional<QString> key,
+                                        std::stop_token stop);
     static QCoro::Task<Note> sendUpdate(std::shared_ptr<const State> state, QString id, NoteInput input,
                                         std::optional<QString> key, std::stop_token stop);
     static QCoro::Task<NoteDeletion> sendDelete(std::shared_ptr<const State> state, QString id,
                                                 std::optional<qint64> baseRevision, std::optional<QString> key,
                                                 std::stop_token stop);
-    static QCoro::Task<Note> sendRestore(std::shared_ptr<const State> state, QString id,
-                                         std::optional<qint64> baseRevision, std::optional<QString> key,
-                                         std::stop_token stop);
+    static QCoro::Task<Note> sendRestore(std::shared_ptr<const State> state, QString id, std::optional<qint64> baseRevision,
+                                         std::optional<QString> key, std::stop_token stop);
     static QCoro::Task<LabelMutation> sendRename(std::shared_ptr<const State> state, QString name, QString to,
                                                  std::optional<QString> key, std::stop_token stop);
     static QCoro::Task<LabelMutation> sendDeleteLabel(std::shared_ptr<const State> state, QString name,

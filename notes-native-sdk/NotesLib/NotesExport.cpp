@@ -4,13 +4,9 @@
 
 namespace notes {
 
-NotesExport NotesExport::fromJson(const QByteArray& json) {
-    return fromJsonValue(detail::parseObject(json));
-}
+NotesExport NotesExport::fromJson(const QByteArray& json) { return fromJsonValue(detail::parseObject(json)); }
 
-NotesExport NotesExport::fromJson(const QJsonObject& object) {
-    return fromJsonValue(JSONValue::fromQJsonValue(object));
-}
+NotesExport NotesExport::fromJson(const QJsonObject& object) { return fromJsonValue(JSONValue::fromQJsonValue(object)); }
 
 NotesExport NotesExport::fromJsonValue(const JSONValue& value) {
     const detail::ObjectReader in(value);
@@ -31,8 +27,7 @@ QByteArray NotesExport::toJson() const {
 }
 
 bool operator==(const NotesExport& a, const NotesExport& b) {
-    return equivalentText(a.exportId, b.exportId)
-        && a.notes == b.notes;
+    return equivalentText(a.exportId, b.exportId) && a.notes == b.notes;
 }
 
 } // namespace notes

@@ -39,16 +39,20 @@ void readNotes(detail::RecordReader& in, detail::Member<NoteElements>& member, i
 // checks run in the order fromJsonValue runs them.
 NotesPage NotesPage::fromJson(const QByteArray& json) {
     detail::RecordReader in(json);
-    if (!in.startsWithObject()) return fromJsonValue(detail::parseObject(json));  // throws the reader's error
+    if (!in.startsWithObject()) return fromJsonValue(detail::parseObject(json)); // throws the reader's error
     detail::Member<NoteElements> data;
     detail::Member<QString> nextCursor;
     detail::Member<bool> hasMore;
     detail::RecordReader::Level page = in.topLevel();
     while (in.nextMember(page)) {
-        if (detail::named(in.key(), "data")) readNotes(in, data, page.depth);
-        else if (detail::named(in.key(), "nextCursor")) in.read(nextCursor, page.depth);
-        else if (detail::named(in.key(), "hasMore")) in.read(hasMore, page.depth);
-        else in.skip(page.depth);
+        if (detail::named(in.key(), "data"))
+            readNotes(in, data, page.depth);
+        else if (detail::named(in.key(), "nextCursor"))
+            in.read(nextCursor, page.depth);
+        else if (detail::named(in.key(), "hasMore"))
+            in.read(hasMore, page.depth);
+        else
+            in.skip(page.depth);
     }
     in.finish();
 
@@ -56,7 +60,7 @@ NotesPage NotesPage::fromJson(const QByteArray& json) {
     detail::requirePresent(data, QLatin1String("data"), "an array");
     out.data.reserve(data.value.size());
     for (std::optional<detail::NoteMembers>& note : data.value) {
-        if (!note) detail::requireObject(JSONValue());  // throws: the element is not an object
+        if (!note) detail::requireObject(JSONValue()); // throws: the element is not an object
         out.data.push_back(note->note());
     }
     out.nextCursor = detail::takeOptionalText(nextCursor, QLatin1String("nextCursor"));
@@ -64,9 +68,7 @@ NotesPage NotesPage::fromJson(const QByteArray& json) {
     return out;
 }
 
-NotesPage NotesPage::fromJson(const QJsonObject& object) {
-    return fromJsonValue(JSONValue::fromQJsonValue(object));
-}
+NotesPage NotesPage::fromJson(const QJsonObject& object) { return fromJsonValue(JSONValue::fromQJsonValue(object)); }
 
 NotesPage NotesPage::fromJsonValue(const JSONValue& value) {
     const detail::ObjectReader in(value);
@@ -90,8 +92,9 @@ QByteArray NotesPage::toJson() const {
 
 bool operator==(const NotesPage& a, const NotesPage& b) {
     return a.data == b.data
-        && (a.nextCursor.has_value() == b.nextCursor.has_value() && (!a.nextCursor || equivalentText(*a.nextCursor, *b.nextCursor)))
-        && a.hasMore == b.hasMore;
+           && (a.nextCursor.has_value() == b.nextCursor.has_value()
+               && (!a.nextCursor || equivalentText(*a.nextCursor, *b.nextCursor)))
+           && a.hasMore == b.hasMore;
 }
 
 } // namespace notes

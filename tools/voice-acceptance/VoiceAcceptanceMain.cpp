@@ -71,14 +71,15 @@ QCoro::Task<int> run(QCommandLineParser& arguments) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser arguments;
-    arguments.addOptions({{QStringLiteral("models"), QStringLiteral("The folder that holds Speech."), QStringLiteral("DIR")},
-                          {QStringLiteral("scratch"), QStringLiteral("The throw-away library's folder."), QStringLiteral("DIR")},
-                          {QStringLiteral("catalog"), QStringLiteral("A JSON catalog in place of the built-in one."), QStringLiteral("FILE")},
-                          {QStringLiteral("say"), QStringLiteral("The sentence spoken into the room."), QStringLiteral("TEXT")},
-                          {QStringLiteral("voice"), QStringLiteral("The synthesiser's voice."), QStringLiteral("V")},
-                          {QStringLiteral("seconds"), QStringLiteral("Seconds to record."), QStringLiteral("N")},
-                          {QStringLiteral("expect"), QStringLiteral("Words the transcript should hold."), QStringLiteral("w,w")},
-                          {QStringLiteral("show-text"), QStringLiteral("Put the transcript into the report.")}});
+    arguments.addOptions(
+        {{QStringLiteral("models"), QStringLiteral("The folder that holds Speech."), QStringLiteral("DIR")},
+         {QStringLiteral("scratch"), QStringLiteral("The throw-away library's folder."), QStringLiteral("DIR")},
+         {QStringLiteral("catalog"), QStringLiteral("A JSON catalog in place of the built-in one."), QStringLiteral("FILE")},
+         {QStringLiteral("say"), QStringLiteral("The sentence spoken into the room."), QStringLiteral("TEXT")},
+         {QStringLiteral("voice"), QStringLiteral("The synthesiser's voice."), QStringLiteral("V")},
+         {QStringLiteral("seconds"), QStringLiteral("Seconds to record."), QStringLiteral("N")},
+         {QStringLiteral("expect"), QStringLiteral("Words the transcript should hold."), QStringLiteral("w,w")},
+         {QStringLiteral("show-text"), QStringLiteral("Put the transcript into the report.")}});
     if (!arguments.parse(app.arguments())) {
         printLine(stderr, arguments.errorText().toUtf8());
         return 2;

@@ -23,9 +23,7 @@ namespace {
 
 const QString stagingInfix = QStringLiteral(".update-");
 
-[[noreturn]] void fail(int code, const QString& sentence) {
-    throw UpdaterError(static_cast<UpdaterError::Code>(code), sentence);
-}
+[[noreturn]] void fail(int code, const QString& sentence) { throw UpdaterError(static_cast<UpdaterError::Code>(code), sentence); }
 
 [[noreturn]] void notSelfContained() {
     fail(UpdaterError::notSelfContained, QStringLiteral("This installation cannot be updated in place."));
@@ -84,8 +82,7 @@ void requireSelfContained(const QString& prefix) {
     const auto qualifies = [](const QString& path, bool folder) {
         struct stat status {};
         if (::lstat(QFile::encodeName(path).constData(), &status) != 0) return false;
-        if (S_ISLNK(status.st_mode) || status.st_uid != ::getuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-            return false;
+        if (S_ISLNK(status.st_mode) || status.st_uid != ::getuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
         return folder ? S_ISDIR(status.st_mode) : S_ISREG(status.st_mode);
     };
     if (!qualifies(root, true)) notSelfContained();
@@ -104,8 +101,7 @@ void requireSelfContained(const QString& prefix) {
 
 QString makeStagingFolder(const QString& prefix) {
     QByteArray pattern = QFile::encodeName(stagingPrefixOf(prefix)) + "XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        fail(UpdaterError::downloadFailed, QStringLiteral("The update could not be downloaded."));
+    if (!::mkdtemp(pattern.data())) fail(UpdaterError::downloadFailed, QStringLiteral("The update could not be downloaded."));
     return QFile::decodeName(pattern);
 }
 

@@ -135,8 +135,10 @@ void extractArchive(const QString& archive, const QString& tree, const UpdateIte
             if (written > size) ok = false;
             for (zip_int64_t done = 0; ok && done < read;) {
                 const ssize_t n = ::write(fd, buffer.constData() + done, size_t(read - done));
-                if (n <= 0) ok = false;
-                else done += n;
+                if (n <= 0)
+                    ok = false;
+                else
+                    done += n;
             }
         }
         ok = ok && written == size && ::fsync(fd) == 0;

@@ -23,7 +23,6 @@ void verifyArchive(const QString& path, const UpdateItem& item, const QByteArray
 // parts, modes 0755 (folders, executables) or 0644, within `limits`. The
 // tree's marker must match the item and list exactly its files, among them
 // bin/vellora. Throws UpdaterError (extractionFailed).
-void extractArchive(const QString& archive, const QString& tree, const UpdateItem& item,
-                    const ArchiveLimits& limits = {});
+void extractArchive(const QString& archive, const QString& tree, const UpdateItem& item, const ArchiveLimits& limits = {});
 
 } // namespace vellora::update

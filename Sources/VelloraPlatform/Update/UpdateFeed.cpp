@@ -19,8 +19,7 @@ namespace {
 
 QByteArray strictBase64(const QJsonValue& value) {
     if (!value.isString()) badFeed();
-    const auto decoded =
-        QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) badFeed();
     return decoded.decoded;
 }
@@ -70,8 +69,7 @@ QList<UpdateItem> readSignedFeed(const QByteArray& feed, const QByteArray& publi
     // Nothing of the payload is read before its signature holds.
     if (signature.size() != crypto_sign_BYTES
         || crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
-                                       reinterpret_cast<const unsigned char*>(payload.constData()),
-                                       payload.size(),
+                                       reinterpret_cast<const unsigned char*>(payload.constData()), payload.size(),
                                        reinterpret_cast<const unsigned char*>(publicKey.constData()))
                != 0)
         badFeed();
@@ -84,8 +82,8 @@ QList<UpdateItem> readSignedFeed(const QByteArray& feed, const QByteArray& publi
     return result;
 }
 
-std::optional<UpdateItem> chooseOffer(const QList<UpdateItem>& items, const QString& bundleID,
-                                      const QString& architecture, qint64 runningBuild) {
+std::optional<UpdateItem> chooseOffer(const QList<UpdateItem>& items, const QString& bundleID, const QString& architecture,
+                                      qint64 runningBuild) {
     std::optional<UpdateItem> best;
     for (const auto& item : items) {
         if (item.bundleID != bundleID || item.architecture != architecture || item.build <= runningBuild) continue;

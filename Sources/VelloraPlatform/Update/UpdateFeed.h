@@ -14,11 +14,11 @@ struct UpdateItem {
     QString version;
     qint64 build = 0;
     QString architecture;
-    QString notes;  // plain text
+    QString notes; // plain text
     QUrl archiveURL;
     qint64 length = 0;
-    QString sha256;      // 64 lower-case hexadecimal digits
-    QByteArray signature;  // Ed25519ph over the archive's bytes, 64 bytes
+    QString sha256;       // 64 lower-case hexadecimal digits
+    QByteArray signature; // Ed25519ph over the archive's bytes, 64 bytes
 
     bool operator==(const UpdateItem&) const = default;
 };
@@ -31,8 +31,8 @@ QList<UpdateItem> readSignedFeed(const QByteArray& feed, const QByteArray& publi
 
 // What this installation is offered: the highest build above the running one
 // for its bundle identifier and architecture, never one at or below it.
-std::optional<UpdateItem> chooseOffer(const QList<UpdateItem>& items, const QString& bundleID,
-                                      const QString& architecture, qint64 runningBuild);
+std::optional<UpdateItem> chooseOffer(const QList<UpdateItem>& items, const QString& bundleID, const QString& architecture,
+                                      qint64 runningBuild);
 
 // The architecture name of this build's programs ("x86_64", "aarch64").
 QString currentArchitecture();

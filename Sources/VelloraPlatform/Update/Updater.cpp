@@ -32,8 +32,10 @@ void quitThenExec(const QString& program, const std::function<void()>& quit) {
         char* const arguments[] = {const_cast<char*>(native.constData()), nullptr};
         ::execv(native.constData(), arguments);
     });
-    if (quit) QMetaObject::invokeMethod(app, quit, Qt::QueuedConnection);
-    else QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (quit)
+        QMetaObject::invokeMethod(app, quit, Qt::QueuedConnection);
+    else
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 UpdaterError downloadError() {
@@ -69,28 +71,44 @@ Updater::~Updater() {
 
 QString Updater::phase() const {
     switch (m_phase) {
-    case Phase::idle: return QStringLiteral("idle");
-    case Phase::checking: return QStringLiteral("checking");
-    case Phase::found: return QStringLiteral("found");
-    case Phase::downloading: return QStringLiteral("downloading");
-    case Phase::ready: return QStringLiteral("ready");
-    case Phase::installing: return QStringLiteral("installing");
-    case Phase::upToDate: return QStringLiteral("upToDate");
-    case Phase::failed: return QStringLiteral("failed");
+    case Phase::idle:
+        return QStringLiteral("idle");
+    case Phase::checking:
+        return QStringLiteral("checking");
+    case Phase::found:
+        return QStringLiteral("found");
+    case Phase::downloading:
+        return QStringLiteral("downloading");
+    case Phase::ready:
+        return QStringLiteral("ready");
+    case Phase::installing:
+        return QStringLiteral("installing");
+    case Phase::upToDate:
+        return QStringLiteral("upToDate");
+    case Phase::failed:
+        return QStringLiteral("failed");
     }
     return {};
 }
 
 QString Updater::title() const {
     switch (m_phase) {
-    case Phase::idle: return {};
-    case Phase::checking: return QStringLiteral("Checking for updates…");
-    case Phase::found: return QStringLiteral("A new version of Vellora is available!");
-    case Phase::downloading: return QStringLiteral("Downloading update…");
-    case Phase::ready: return QStringLiteral("Ready to Install");
-    case Phase::installing: return QStringLiteral("Installing update…");
-    case Phase::upToDate: return QStringLiteral("You’re up to date!");
-    case Phase::failed: return QStringLiteral("Update Error!");
+    case Phase::idle:
+        return {};
+    case Phase::checking:
+        return QStringLiteral("Checking for updates…");
+    case Phase::found:
+        return QStringLiteral("A new version of Vellora is available!");
+    case Phase::downloading:
+        return QStringLiteral("Downloading update…");
+    case Phase::ready:
+        return QStringLiteral("Ready to Install");
+    case Phase::installing:
+        return QStringLiteral("Installing update…");
+    case Phase::upToDate:
+        return QStringLiteral("You’re up to date!");
+    case Phase::failed:
+        return QStringLiteral("Update Error!");
     }
     return {};
 }
@@ -104,11 +122,13 @@ QString Updater::detail() const {
         return QStringLiteral("The update has been downloaded and verified. Vellora will quit and open again.");
     case Phase::upToDate:
         return QStringLiteral("Vellora ") + m_currentVersion + QStringLiteral(" is currently the newest version available.");
-    case Phase::failed: return m_failure;
+    case Phase::failed:
+        return m_failure;
     case Phase::idle:
     case Phase::checking:
     case Phase::downloading:
-    case Phase::installing: return {};
+    case Phase::installing:
+        return {};
     }
     return {};
 }

@@ -13,8 +13,8 @@ namespace vellora {
 
 ProductAboutWindows::ProductAboutWindows(QString name, Bundle bundle, std::optional<QString> frameAutosaveName,
                                          Environment environment, QObject* parent)
-    : QObject(parent), m_name(std::move(name)), m_bundle(std::move(bundle)),
-      m_frameAutosaveName(std::move(frameAutosaveName)), m_environment(std::move(environment)) {}
+    : QObject(parent), m_name(std::move(name)), m_bundle(std::move(bundle)), m_frameAutosaveName(std::move(frameAutosaveName)),
+      m_environment(std::move(environment)) {}
 
 ProductAboutWindows::~ProductAboutWindows() {
     // Taking the window down is no move of the user's: the frame it has now
@@ -123,8 +123,10 @@ void ProductAboutWindows::placeOverMainWindow(QQuickWindow* window) const {
     frame.moveCenter(main ? main->frameGeometry().center() : available.center());
     if (available.isValid()) {
         // Keep the title bar on the main window's screen.
-        frame.moveLeft(std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() - frame.width() + 1)));
-        frame.moveTop(std::clamp(frame.top(), available.top(), std::max(available.top(), available.bottom() - frame.height() + 1)));
+        frame.moveLeft(
+            std::clamp(frame.left(), available.left(), std::max(available.left(), available.right() - frame.width() + 1)));
+        frame.moveTop(
+            std::clamp(frame.top(), available.top(), std::max(available.top(), available.bottom() - frame.height() + 1)));
     }
     window->setPosition(frame.topLeft());
 }
@@ -136,7 +138,8 @@ QString ProductAboutWindows::frameKey() const {
 void ProductAboutWindows::saveFrame() const {
     if (!m_frameAutosaveName || !m_environment.defaults || !m_acknowledgements) return;
     const QRect frame = m_acknowledgements->geometry();
-    m_environment.defaults->setValue(frameKey(), QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
+    m_environment.defaults->setValue(
+        frameKey(), QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
 }
 
 bool ProductAboutWindows::restoreFrame() {

@@ -27,14 +27,14 @@ class ProductAboutWindows : public QObject {
     Q_OBJECT
 public:
     struct Bundle {
-        QVariantMap info;       // the information list (version texts)
-        QString resources;      // share/vellora of the installation (Licenses/)
-        QUrl icon;              // the application's icon; empty draws a symbol
+        QVariantMap info;  // the information list (version texts)
+        QString resources; // share/vellora of the installation (Licenses/)
+        QUrl icon;         // the application's icon; empty draws a symbol
     };
     struct Environment {
         QQmlEngine* engine = nullptr;
         std::function<QWindow*()> mainWindow;
-        std::shared_ptr<UserDefaults> defaults;  // where frames are saved; may be null
+        std::shared_ptr<UserDefaults> defaults; // where frames are saved; may be null
         std::function<void(const QUrl&)> openURL;
     };
 
@@ -52,7 +52,9 @@ public:
 
 private Q_SLOTS:
     void showAcknowledgementsSlot() { showAcknowledgements(); }
-    void openMakerSlot() { if (m_environment.openURL) m_environment.openURL(makerAddress); }
+    void openMakerSlot() {
+        if (m_environment.openURL) m_environment.openURL(makerAddress);
+    }
     void openWebPageSlot();
 
 private:

@@ -40,8 +40,8 @@ AcknowledgementsContent::AcknowledgementsContent(const QString& resources, Produ
     if (auto* document = std::get_if<AcknowledgementsDocument>(&loaded)) m_document = std::move(*document);
 }
 
-AcknowledgementsContent::AcknowledgementsContent(std::optional<AcknowledgementsDocument> document,
-                                                 ProductAboutVersion version, QObject* parent)
+AcknowledgementsContent::AcknowledgementsContent(std::optional<AcknowledgementsDocument> document, ProductAboutVersion version,
+                                                 QObject* parent)
     : QObject(parent), m_document(std::move(document)), m_version(std::move(version)) {}
 
 QString AcknowledgementsContent::lastUpdatedLine(const QLocale& locale) const {

@@ -12,8 +12,8 @@ std::vector<AccountPresentation::Item> AccountPresentation::items() const {
 }
 
 AccountPresentation AccountPresentation::current(bool isLocal, const std::optional<QString>& name,
-                                                 const std::optional<QString>& email,
-                                                 const std::optional<QString>& plan, std::optional<qint64> credits) {
+                                                 const std::optional<QString>& email, const std::optional<QString>& plan,
+                                                 std::optional<qint64> credits) {
     if (isLocal || !email) return {};
     AccountPresentation p;
     p.signedIn = true;
@@ -38,11 +38,16 @@ const std::vector<AccountPresentation::Item>& AccountPresentation::allItems() {
 
 QString AccountPresentation::rawValue(Item item) {
     switch (item) {
-    case Item::usage: return QStringLiteral("usage");
-    case Item::settings: return QStringLiteral("settings");
-    case Item::upgrade: return QStringLiteral("upgrade");
-    case Item::managePlan: return QStringLiteral("managePlan");
-    case Item::signOut: return QStringLiteral("signOut");
+    case Item::usage:
+        return QStringLiteral("usage");
+    case Item::settings:
+        return QStringLiteral("settings");
+    case Item::upgrade:
+        return QStringLiteral("upgrade");
+    case Item::managePlan:
+        return QStringLiteral("managePlan");
+    case Item::signOut:
+        return QStringLiteral("signOut");
     }
     return {};
 }
@@ -55,22 +60,32 @@ std::optional<AccountPresentation::Item> AccountPresentation::item(const QString
 
 QString AccountPresentation::title(Item item) {
     switch (item) {
-    case Item::usage: return QStringLiteral("Usage");
-    case Item::settings: return QStringLiteral("Settings");
-    case Item::upgrade: return QStringLiteral("Upgrade to Pro");
-    case Item::managePlan: return QStringLiteral("Manage Plan");
-    case Item::signOut: return QStringLiteral("Sign Out");
+    case Item::usage:
+        return QStringLiteral("Usage");
+    case Item::settings:
+        return QStringLiteral("Settings");
+    case Item::upgrade:
+        return QStringLiteral("Upgrade to Pro");
+    case Item::managePlan:
+        return QStringLiteral("Manage Plan");
+    case Item::signOut:
+        return QStringLiteral("Sign Out");
     }
     return {};
 }
 
 QString AccountPresentation::symbol(Item item) {
     switch (item) {
-    case Item::usage: return QStringLiteral("gauge.with.dots.needle.33percent");
-    case Item::settings: return QStringLiteral("slider.horizontal.3");
-    case Item::upgrade: return QStringLiteral("sparkle");
-    case Item::managePlan: return QStringLiteral("creditcard");
-    case Item::signOut: return QStringLiteral("rectangle.portrait.and.arrow.right");
+    case Item::usage:
+        return QStringLiteral("gauge.with.dots.needle.33percent");
+    case Item::settings:
+        return QStringLiteral("slider.horizontal.3");
+    case Item::upgrade:
+        return QStringLiteral("sparkle");
+    case Item::managePlan:
+        return QStringLiteral("creditcard");
+    case Item::signOut:
+        return QStringLiteral("rectangle.portrait.and.arrow.right");
     }
     return {};
 }

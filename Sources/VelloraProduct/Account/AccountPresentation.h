@@ -22,9 +22,8 @@ struct AccountPresentation {
     // plan, sign out.
     std::vector<Item> items() const;
 
-    static AccountPresentation current(bool isLocal, const std::optional<QString>& name,
-                                       const std::optional<QString>& email, const std::optional<QString>& plan,
-                                       std::optional<qint64> credits);
+    static AccountPresentation current(bool isLocal, const std::optional<QString>& name, const std::optional<QString>& email,
+                                       const std::optional<QString>& plan, std::optional<qint64> credits);
 
     static QString rawValue(Item item);
     static std::optional<Item> item(const QString& rawValue);

@@ -94,8 +94,8 @@ void CreditTopUpModel::setNotes(NotesModel* notes) {
     m_account = notes->session();
     m_tenant = m_account ? m_account->tenant.id : QString();
     m_user = m_account ? m_account->user.id : QString();
-    m_key = notes->service().configuration().bundleID() + QStringLiteral(".creditCheckout.") + m_tenant + QLatin1Char('.')
-            + m_user;
+    m_key =
+        notes->service().configuration().bundleID() + QStringLiteral(".creditCheckout.") + m_tenant + QLatin1Char('.') + m_user;
     // The store has no data type: the intent is its JSON text under the key;
     // anything else reads as no intent and stays until the next save.
     if (m_preferences) {
@@ -203,8 +203,8 @@ QCoro::Task<> CreditTopUpModel::readStatus(QString checkoutID) {
     const ProductService service = m_notes->service();
     const BillingCreditCheckoutStatus reply = co_await service.billingCreditCheckoutStatus(checkoutID, m_account);
     if (!self || !current()) co_return;
-    const bool matches = m_intent && reply.id == checkoutID && reply.kind == QStringLiteral("credit_pack")
-                         && reply.credits && *reply.credits == m_intent->credits;
+    const bool matches = m_intent && reply.id == checkoutID && reply.kind == QStringLiteral("credit_pack") && reply.credits
+                         && *reply.credits == m_intent->credits;
     if (!matches) throw CloudError(receiptMismatch);
     m_status = reply;
     Q_EMIT changed();
@@ -224,8 +224,9 @@ QCoro::Task<> CreditTopUpModel::begin(qint64 credits, std::optional<QString> pac
         setProblem(BillingPriceDisplay::refreshMessage);
         co_return;
     }
-    const bool accepted = packID ? acceptsPack(*m_catalog, credits, *packID)
-                                 : m_catalog->custom && m_catalog->custom->stepCredits >= 1 && m_catalog->custom->accepts(credits);
+    const bool accepted = packID
+                              ? acceptsPack(*m_catalog, credits, *packID)
+                              : m_catalog->custom && m_catalog->custom->stepCredits >= 1 && m_catalog->custom->accepts(credits);
     if (!accepted) {
         setProblem(chooseAvailable);
         co_return;

@@ -76,7 +76,8 @@ std::optional<qint64> amount(const BillingCreditPacks* catalog, const QString& s
     return value;
 }
 
-std::optional<QString> steppedText(const BillingCreditPacks* catalog, bool hasPurchase, const QString& customText, int direction) {
+std::optional<QString> steppedText(const BillingCreditPacks* catalog, bool hasPurchase, const QString& customText,
+                                   int direction) {
     if (!catalog || !catalog->custom || hasPurchase) return std::nullopt;
     const auto& custom = *catalog->custom;
     const qint64 start = parsedCredits(customText).value_or(custom.minCredits);
@@ -108,8 +109,9 @@ QString customPrice(const BillingCreditPacks& catalog, const QString& customText
 }
 
 QString instructionText(const BillingCreditPacks::Custom& custom) {
-    return QStringLiteral("Enter ") + VLPrice::count(custom.minCredits) + QStringLiteral(" to ") + VLPrice::count(custom.maxCredits)
-           + QStringLiteral(" credits, in steps of ") + QString::number(custom.stepCredits) + QStringLiteral(".");
+    return QStringLiteral("Enter ") + VLPrice::count(custom.minCredits) + QStringLiteral(" to ")
+           + VLPrice::count(custom.maxCredits) + QStringLiteral(" credits, in steps of ") + QString::number(custom.stepCredits)
+           + QStringLiteral(".");
 }
 
 QString offerCaption(const BillingCreditPacks& catalog) {
@@ -129,8 +131,8 @@ QString amountHint(const BillingCreditPacks::Custom& custom) {
 
 std::vector<BalanceLine> balanceLines(std::optional<qint64> available, const std::optional<BillingCreditCheckoutStatus>& status,
                                       std::optional<qint64> amount) {
-    std::vector<BalanceLine> lines{{QStringLiteral("Available now"),
-                                    available ? VLPrice::count(*available) : QStringLiteral("Not available")}};
+    std::vector<BalanceLine> lines{
+        {QStringLiteral("Available now"), available ? VLPrice::count(*available) : QStringLiteral("Not available")}};
     if (status && status->status == QStringLiteral("fulfilled")) {
         lines.push_back({QStringLiteral("Payment"), QStringLiteral("Completed")});
     } else if (status && status->status == QStringLiteral("expired")) {
@@ -156,9 +158,11 @@ std::optional<QString> statusLine(const std::optional<BillingCreditCheckoutStatu
 using namespace credittopup;
 
 CreditTopUpSheetState::CreditTopUpSheetState(QObject* parent) : QObject(parent) {
-    new FreshnessTriggers([this] {
-        if (m_purchase) m_purchase->startLoad();
-    }, this);
+    new FreshnessTriggers(
+        [this] {
+            if (m_purchase) m_purchase->startLoad();
+        },
+        this);
 }
 
 void CreditTopUpSheetState::setPurchase(CreditTopUpModel* purchase) {
@@ -205,7 +209,9 @@ std::optional<qint64> CreditTopUpSheetState::available() const {
     return m_purchase->notesModel()->billing()->credits.balance;
 }
 
-std::optional<qint64> CreditTopUpSheetState::amount() const { return credittopup::amount(shownCatalog(), m_selected, m_customText); }
+std::optional<qint64> CreditTopUpSheetState::amount() const {
+    return credittopup::amount(shownCatalog(), m_selected, m_customText);
+}
 
 bool CreditTopUpSheetState::showsCatalog() const { return shownCatalog() != nullptr; }
 
@@ -232,16 +238,16 @@ QString CreditTopUpSheetState::customPrice() const {
     return hasCustom() ? credittopup::customPrice(*shownCatalog(), m_customText, m_now) : QString();
 }
 
-bool CreditTopUpSheetState::captionIsInstruction() const {
-    return hasCustom() && m_selected == customSelection && !amount();
-}
+bool CreditTopUpSheetState::captionIsInstruction() const { return hasCustom() && m_selected == customSelection && !amount(); }
 
 QString CreditTopUpSheetState::customCaption() const {
     if (!hasCustom()) return {};
     return captionIsInstruction() ? instructionText(*shownCatalog()->custom) : offerCaption(*shownCatalog());
 }
 
-QString CreditTopUpSheetState::amountHint() const { return hasCustom() ? credittopup::amountHint(*shownCatalog()->custom) : QString(); }
+QString CreditTopUpSheetState::amountHint() const {
+    return hasCustom() ? credittopup::amountHint(*shownCatalog()->custom) : QString();
+}
 
 QString CreditTopUpSheetState::priceCaption() const {
     const auto* catalog = shownCatalog();
@@ -274,9 +280,7 @@ QString CreditTopUpSheetState::checkoutTitle() const {
     return m_purchase && m_purchase->hasPurchase() ? QStringLiteral("Retry Checkout") : QStringLiteral("Continue to Checkout");
 }
 
-bool CreditTopUpSheetState::canCheckout() const {
-    return m_purchase && amount() && !m_purchase->busy() && shownCatalog();
-}
+bool CreditTopUpSheetState::canCheckout() const { return m_purchase && amount() && !m_purchase->busy() && shownCatalog(); }
 
 void CreditTopUpSheetState::step(int direction) {
     const auto text = steppedText(shownCatalog(), m_purchase && m_purchase->hasPurchase(), m_customText, direction);

@@ -16,7 +16,6 @@
 
 namespace vellora {
 
-
 // The credit sheet's rules as plain functions of its inputs: what the custom
 // field keeps, which amount the checkout would buy, the step and rounding of
 // the custom amount, and every text the sheet shows. Nothing is cached.

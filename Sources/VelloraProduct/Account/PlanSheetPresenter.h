@@ -14,7 +14,6 @@
 
 namespace vellora {
 
-
 // What the plan sheet shows for one moment: the two plan cards, the Pro
 // action, the banners, the credits meter and the footer. A pure function of
 // its inputs, evaluated once a second.

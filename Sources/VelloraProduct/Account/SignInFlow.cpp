@@ -45,9 +45,12 @@ SignInFlow::~SignInFlow() { stopPending(); }
 
 QString SignInFlow::stepName() const {
     switch (m_step) {
-    case Step::start: return QStringLiteral("start");
-    case Step::code: return QStringLiteral("code");
-    case Step::browser: return QStringLiteral("browser");
+    case Step::start:
+        return QStringLiteral("start");
+    case Step::code:
+        return QStringLiteral("code");
+    case Step::browser:
+        return QStringLiteral("browser");
     }
     return {};
 }
@@ -93,7 +96,7 @@ QCoro::Task<> SignInFlow::loadMethods(MethodsReader read) {
         const SignInCapabilities capabilities = co_await std::move(reading);
         offered = capabilities.offersGoogle();
     } catch (...) {
-        offered = false;  // a failed reading only hides the Google button
+        offered = false; // a failed reading only hides the Google button
     }
     if (!self) co_return;
     m_offersGoogle = offered;

@@ -59,8 +59,7 @@ void CaptureOptionsView::manage() {
         const auto noted = identityOf(*notes);
         co_await notes->refreshBilling();
         if (!notes) co_return;
-        if (!CloudRecordRules::manageGoesOn(noted, identityOf(*notes), notes->message(), notes->billing().has_value()))
-            co_return;
+        if (!CloudRecordRules::manageGoesOn(noted, identityOf(*notes), notes->message(), notes->billing().has_value())) co_return;
         // Without a subscription the upgrade checkout, with one the billing page.
         co_await notes->openBilling(!notes->billing()->subscription.has_value());
     }(QPointer<NotesModel>(notes));

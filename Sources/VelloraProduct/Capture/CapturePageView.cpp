@@ -20,9 +20,12 @@ const NotesWindowFixture emptyFixture{};
 QString fixtureName(const std::optional<NotesWindowFixture::Microphone>& forced) {
     if (!forced) return {};
     switch (*forced) {
-    case NotesWindowFixture::Microphone::allowed: return QStringLiteral("allowed");
-    case NotesWindowFixture::Microphone::notRequested: return QStringLiteral("notRequested");
-    case NotesWindowFixture::Microphone::denied: return QStringLiteral("denied");
+    case NotesWindowFixture::Microphone::allowed:
+        return QStringLiteral("allowed");
+    case NotesWindowFixture::Microphone::notRequested:
+        return QStringLiteral("notRequested");
+    case NotesWindowFixture::Microphone::denied:
+        return QStringLiteral("denied");
     }
     return {};
 }
@@ -58,9 +61,8 @@ void CapturePageView::setWindow(NotesWindowView* window) {
         m_cloud = std::make_shared<ModelCloudRecordSource>(*model);
         const auto relay = [this] { Q_EMIT changed(); };
         for (auto signal : {&NotesModel::messageChanged, &NotesModel::busyChanged, &NotesModel::isLocalChanged,
-                            &NotesModel::captureSurfaceChanged, &NotesModel::sessionChanged,
-                            &NotesModel::accountStateChanged, &NotesModel::billingChanged,
-                            &NotesModel::windowLayoutChanged})
+                            &NotesModel::captureSurfaceChanged, &NotesModel::sessionChanged, &NotesModel::accountStateChanged,
+                            &NotesModel::billingChanged, &NotesModel::windowLayoutChanged})
             m_connections.push_back(connect(model, signal, this, relay));
         m_connections.push_back(connect(&model->voice(), &VoiceCaptureModel::changed, this, relay));
         m_connections.push_back(connect(&model->cloudRecord(), &CloudRecordModel::changed, this, relay));
@@ -95,8 +97,8 @@ void CapturePageView::attachTasks() {
 bool CapturePageView::asksTalkAvailability() const {
     NotesModel* model = notes();
     if (!model || fixture().talk) return false;
-    return model->voice().mode() == VoiceSessionMode::talk &&
-           model->talkAvailability().state() == TalkAvailability::State::checking && model->sessionConfirmed();
+    return model->voice().mode() == VoiceSessionMode::talk
+           && model->talkAvailability().state() == TalkAvailability::State::checking && model->sessionConfirmed();
 }
 
 void CapturePageView::setFixture(NotesWindowFixture fixture) {
@@ -119,9 +121,12 @@ const NotesWindowFixture& CapturePageView::fixture() const {
 MicrophoneAccess CapturePageView::microphoneAccess() const {
     if (const auto& forced = fixture().microphone) {
         switch (*forced) {
-        case NotesWindowFixture::Microphone::allowed: return MicrophoneAccess::allowed;
-        case NotesWindowFixture::Microphone::notRequested: return MicrophoneAccess::notRequested;
-        case NotesWindowFixture::Microphone::denied: return MicrophoneAccess::denied;
+        case NotesWindowFixture::Microphone::allowed:
+            return MicrophoneAccess::allowed;
+        case NotesWindowFixture::Microphone::notRequested:
+            return MicrophoneAccess::notRequested;
+        case NotesWindowFixture::Microphone::denied:
+            return MicrophoneAccess::denied;
         }
     }
     return m_microphone;
@@ -141,20 +146,20 @@ CaptureReadings CapturePageView::readings() const {
     r.session = CompactSession::summary(*model, forced);
     r.talkAvailability = forced.talk ? TalkAvailability::State::ready : model->talkAvailability().state();
     const auto talkPhase = model->cloudTalk().phase();
-    r.talkHasOutcome = forced.talk ? (forced.talk->phase == CloudTalkModel::Phase::finalizing ||
-                                      forced.talk->phase == CloudTalkModel::Phase::ended ||
-                                      forced.talk->phase == CloudTalkModel::Phase::failed)
-                                   : (talkPhase == CloudTalkModel::Phase::finalizing ||
-                                      talkPhase == CloudTalkModel::Phase::ended || talkPhase == CloudTalkModel::Phase::failed);
+    r.talkHasOutcome = forced.talk ? (forced.talk->phase == CloudTalkModel::Phase::finalizing
+                                      || forced.talk->phase == CloudTalkModel::Phase::ended
+                                      || forced.talk->phase == CloudTalkModel::Phase::failed)
+                                   : (talkPhase == CloudTalkModel::Phase::finalizing || talkPhase == CloudTalkModel::Phase::ended
+                                      || talkPhase == CloudTalkModel::Phase::failed);
     r.talkStartBlocker = model->cloudTalk().startBlocker();
     if (!forced.talk) {
         r.talkAvailabilityProblem = model->cloudTalk().availabilityProblem().has_value();
         r.talkHasLines = !model->cloudTalk().lines().empty();
     }
     r.phase = forced.record ? forced.record->phase : voice.phase();
-    r.voiceCanStart = forced.record ? !(r.phase == Phase::preparing || r.phase == Phase::capturing ||
-                                        r.phase == Phase::transcribing)
-                                    : voice.canStart();
+    r.voiceCanStart = forced.record
+                          ? !(r.phase == Phase::preparing || r.phase == Phase::capturing || r.phase == Phase::transcribing)
+                          : voice.canStart();
     r.voiceBusy = voice.isBusy();
     r.modelReady = forced.record ? forced.record->modelReady : voice.modelReady();
     r.downloading = voice.isDownloading();
@@ -173,9 +178,12 @@ QString CapturePageView::stage() const {
     const auto stage = CaptureRules::stage(readings());
     if (!stage) return {};
     switch (*stage) {
-    case CaptureRules::Stage::record: return QStringLiteral("record");
-    case CaptureRules::Stage::cloudRecord: return QStringLiteral("cloudRecord");
-    case CaptureRules::Stage::talk: return QStringLiteral("talk");
+    case CaptureRules::Stage::record:
+        return QStringLiteral("record");
+    case CaptureRules::Stage::cloudRecord:
+        return QStringLiteral("cloudRecord");
+    case CaptureRules::Stage::talk:
+        return QStringLiteral("talk");
     }
     return {};
 }
@@ -225,15 +233,15 @@ QVariantList CapturePageView::notices() const {
     const auto r = readings();
     QVariantList list;
     for (const auto& notice : CaptureRules::notices(r, model->message(), CaptureRules::stage(r).has_value())) {
-        if (notice.key == QLatin1String("speechModel")) continue;  // its own banner, speechModel
-        list.append(QVariantMap{{QStringLiteral("key"), notice.key},
-                                {QStringLiteral("tone"), notice.tone},
-                                {QStringLiteral("symbol"), notice.symbol},
-                                {QStringLiteral("title"), notice.title},
-                                {QStringLiteral("message"), notice.message},
-                                {QStringLiteral("tryAgain"), notice.key == QLatin1String("message") &&
-                                                                 model->accountUnconfirmed()},
-                                {QStringLiteral("tryAgainEnabled"), !model->busy()}});
+        if (notice.key == QLatin1String("speechModel")) continue; // its own banner, speechModel
+        list.append(
+            QVariantMap{{QStringLiteral("key"), notice.key},
+                        {QStringLiteral("tone"), notice.tone},
+                        {QStringLiteral("symbol"), notice.symbol},
+                        {QStringLiteral("title"), notice.title},
+                        {QStringLiteral("message"), notice.message},
+                        {QStringLiteral("tryAgain"), notice.key == QLatin1String("message") && model->accountUnconfirmed()},
+                        {QStringLiteral("tryAgainEnabled"), !model->busy()}});
     }
     return list;
 }
@@ -254,15 +262,18 @@ QVariantMap CapturePageView::speechModel() const {
     if (!model) return {{QStringLiteral("visible"), false}};
     const auto r = readings();
     const auto shown = CaptureRules::notices(r, {}, CaptureRules::stage(r).has_value());
-    const bool onPage = std::any_of(shown.begin(), shown.end(),
-                                    [](const auto& notice) { return notice.key == QLatin1String("speechModel"); });
+    const bool onPage =
+        std::any_of(shown.begin(), shown.end(), [](const auto& notice) { return notice.key == QLatin1String("speechModel"); });
     return {{QStringLiteral("visible"), onPage}, {QStringLiteral("inPanel"), !r.modelReady}};
 }
 
 QVariantMap CapturePageView::primary() const {
     const auto p = CaptureRules::primary(readings());
-    return {{QStringLiteral("label"), p.label}, {QStringLiteral("symbol"), p.symbol}, {QStringLiteral("kind"), p.kind},
-            {QStringLiteral("enabled"), p.enabled}, {QStringLiteral("help"), p.help}};
+    return {{QStringLiteral("label"), p.label},
+            {QStringLiteral("symbol"), p.symbol},
+            {QStringLiteral("kind"), p.kind},
+            {QStringLiteral("enabled"), p.enabled},
+            {QStringLiteral("help"), p.help}};
 }
 
 QVariantMap CapturePageView::panel() const {
@@ -273,10 +284,9 @@ QVariantMap CapturePageView::panel() const {
     const auto r = readings();
     const auto& record = forced.record;
     const QString timer = record ? record->timer : voice.timerText();
-    const auto panel = CaptureRules::recordPanel(r.phase, record ? record->status : voice.status(),
-                                                 record ? record->transcript : voice.transcript(),
-                                                 record ? record->preview : voice.preview(), r.modelReady,
-                                                 r.awaitingSpeechModel, r.hasRetryableSession);
+    const auto panel = CaptureRules::recordPanel(
+        r.phase, record ? record->status : voice.status(), record ? record->transcript : voice.transcript(),
+        record ? record->preview : voice.preview(), r.modelReady, r.awaitingSpeechModel, r.hasRetryableSession);
     QStringList buttons;
     for (const auto& button : panel.buttons) buttons.append(button);
     return {{QStringLiteral("timer"), timer},
@@ -395,17 +405,23 @@ void CapturePageView::pressPrimary() {
     const auto p = CaptureRules::primary(readings());
     if (!p.enabled) return;
     switch (p.action) {
-    case CaptureRules::Primary::Action::showSession: post(NotesWindowCommand::showCapture); return;
+    case CaptureRules::Primary::Action::showSession:
+        post(NotesWindowCommand::showCapture);
+        return;
     case CaptureRules::Primary::Action::seePro:
         if (m_window) m_window->setShowingPlans(true);
         return;
     case CaptureRules::Primary::Action::record:
         model->setCaptureSurface(CaptureSurface::record);
         // The library is read when the start runs, not when the button was drawn.
-        if (model->isLocal()) model->voice().startRecording();
-        else if (m_cloud) (void)m_cloud->run(CloudRecordSource::Operation::start);
+        if (model->isLocal())
+            model->voice().startRecording();
+        else if (m_cloud)
+            (void)m_cloud->run(CloudRecordSource::Operation::start);
         return;
-    case CaptureRules::Primary::Action::startTalking: startTalking(*model); return;
+    case CaptureRules::Primary::Action::startTalking:
+        startTalking(*model);
+        return;
     }
 }
 
@@ -480,8 +496,10 @@ void CapturePageView::recordLocallyInstead() {
 void CapturePageView::chooseRuns(bool local) {
     NotesModel* model = notes();
     if (!model || local == model->isLocal()) return;
-    if (local) (void)model->useLocalLibrary();
-    else (void)model->restoreCloudSession();
+    if (local)
+        (void)model->useLocalLibrary();
+    else
+        (void)model->restoreCloudSession();
 }
 
 void CapturePageView::checkMicrophone() {

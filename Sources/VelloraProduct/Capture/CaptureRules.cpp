@@ -30,8 +30,7 @@ bool talkGated(const CaptureReadings& r) {
 
 std::optional<QString> optionsEntry(const CaptureReadings& r) {
     if (r.isLocal || !r.signedIn) return std::nullopt;
-    if (r.mode == VoiceSessionMode::talk)
-        return talkGated(r) ? std::nullopt : std::optional(QStringLiteral("Talk Options…"));
+    if (r.mode == VoiceSessionMode::talk) return talkGated(r) ? std::nullopt : std::optional(QStringLiteral("Talk Options…"));
     return QStringLiteral("Recording Options…");
 }
 
@@ -39,14 +38,24 @@ Primary primary(const CaptureReadings& r) {
     if (r.session && r.session->canStop)
         return {Primary::Action::showSession, QStringLiteral("Show Session"), {}, QStringLiteral("secondary"), true, {}};
     if (r.mode == VoiceSessionMode::talk && talkGated(r))
-        return {Primary::Action::seePro, QStringLiteral("See Pro"), QStringLiteral("sparkle"), QStringLiteral("primary"),
-                true, QStringLiteral("Talk is part of Vellora Pro")};
+        return {Primary::Action::seePro,
+                QStringLiteral("See Pro"),
+                QStringLiteral("sparkle"),
+                QStringLiteral("primary"),
+                true,
+                QStringLiteral("Talk is part of Vellora Pro")};
     if (r.mode == VoiceSessionMode::record)
-        return {Primary::Action::record, QStringLiteral("Record"), QStringLiteral("mic"), QStringLiteral("primary"),
+        return {Primary::Action::record,
+                QStringLiteral("Record"),
+                QStringLiteral("mic"),
+                QStringLiteral("primary"),
                 canRecord(r),
                 r.isLocal ? QStringLiteral("Record on this computer") : QStringLiteral("Record in the cloud with Vellora Pro")};
-    return {Primary::Action::startTalking, QStringLiteral("Start Talking"), QStringLiteral("waveform"),
-            QStringLiteral("primary"), r.talkAvailability == Availability::ready && !r.talkStartBlocker,
+    return {Primary::Action::startTalking,
+            QStringLiteral("Start Talking"),
+            QStringLiteral("waveform"),
+            QStringLiteral("primary"),
+            r.talkAvailability == Availability::ready && !r.talkStartBlocker,
             QStringLiteral("Start a conversation with your notes")};
 }
 
@@ -60,22 +69,26 @@ QString emptyMessage(const CaptureReadings& r) {
 std::vector<Notice> notices(const CaptureReadings& r, const QString& message, bool stagePresent) {
     std::vector<Notice> shown;
     if (!message.isEmpty())
-        shown.push_back({QStringLiteral("message"), QStringLiteral("warning"), QStringLiteral("exclamationmark.triangle"),
-                         {}, message});
-    if (r.mode == VoiceSessionMode::talk && r.talkAvailability == Availability::ready && !stagePresent &&
-        r.talkStartBlocker)
-        shown.push_back({QStringLiteral("talkBlocker"), QStringLiteral("neutral"),
-                         QStringLiteral("exclamationmark.circle"), {}, *r.talkStartBlocker});
+        shown.push_back(
+            {QStringLiteral("message"), QStringLiteral("warning"), QStringLiteral("exclamationmark.triangle"), {}, message});
+    if (r.mode == VoiceSessionMode::talk && r.talkAvailability == Availability::ready && !stagePresent && r.talkStartBlocker)
+        shown.push_back({QStringLiteral("talkBlocker"),
+                         QStringLiteral("neutral"),
+                         QStringLiteral("exclamationmark.circle"),
+                         {},
+                         *r.talkStartBlocker});
     if (r.session && !r.session->canStop)
         shown.push_back({QStringLiteral("finishing"), QStringLiteral("neutral"), QStringLiteral("waveform"),
                          r.session->kind == CompactSessionState::Kind::talk ? QStringLiteral("Ending the conversation")
-                                                                           : QStringLiteral("Finishing a recording"),
+                                                                            : QStringLiteral("Finishing a recording"),
                          r.session->status});
-    if (r.mode == VoiceSessionMode::record && r.isLocal && (!r.modelReady || r.downloading) && !r.session &&
-        !stagePresent)
+    if (r.mode == VoiceSessionMode::record && r.isLocal && (!r.modelReady || r.downloading) && !r.session && !stagePresent)
         shown.push_back({QStringLiteral("speechModel"), {}, {}, {}, {}});
     if (r.mode == VoiceSessionMode::record && !r.isLocal && r.cloudFallback && !stagePresent)
-        shown.push_back({QStringLiteral("recordLocally"), QStringLiteral("warning"), QStringLiteral("laptopcomputer"), {},
+        shown.push_back({QStringLiteral("recordLocally"),
+                         QStringLiteral("warning"),
+                         QStringLiteral("laptopcomputer"),
+                         {},
                          QStringLiteral("Record on this computer works without the cloud: free, offline, transcribed by "
                                         "the local speech model.")});
     return shown;
@@ -86,7 +99,9 @@ RecordPanel recordPanel(Phase phase, const QString& modelStatus, const QString& 
     RecordPanel panel;
     panel.tone = QStringLiteral("neutral");
     switch (phase) {
-    case Phase::ready: panel.status = QStringLiteral("Ready to record."); break;
+    case Phase::ready:
+        panel.status = QStringLiteral("Ready to record.");
+        break;
     case Phase::preparing:
         panel.status = QStringLiteral("Waiting for the microphone…");
         panel.busy = true;
@@ -134,8 +149,10 @@ QString compactStatus(const std::optional<CompactSessionState>& session, bool mo
         if (modelReady) return QStringLiteral("Becomes a note when you stop.");
         if (downloading) return QStringLiteral("The speech model is downloading; the note follows.");
         return QStringLiteral("Kept on this computer; the note follows once the speech model is ready.");
-    case Kind::talk: return session->status;
-    case Kind::cloudRecord: return QStringLiteral("Transcribing as you speak.");
+    case Kind::talk:
+        return session->status;
+    case Kind::cloudRecord:
+        return QStringLiteral("Transcribing as you speak.");
     }
     return session->status;
 }
@@ -147,12 +164,15 @@ QString compactTitle(const std::optional<CompactSessionState>& session, bool tal
 
 QString microphoneDetail(MicrophoneAccess access) {
     switch (access) {
-    case MicrophoneAccess::allowed: return QStringLiteral("Allowed");
-    case MicrophoneAccess::notRequested: return QStringLiteral("Vellora asks the first time you record.");
+    case MicrophoneAccess::allowed:
+        return QStringLiteral("Allowed");
+    case MicrophoneAccess::notRequested:
+        return QStringLiteral("Vellora asks the first time you record.");
     case MicrophoneAccess::denied:
         return QStringLiteral("This system is blocking the microphone for Vellora. Allow it in Settings → Privacy → "
                               "Microphone.");
-    case MicrophoneAccess::restricted: return QStringLiteral("Microphone access is restricted on this computer.");
+    case MicrophoneAccess::restricted:
+        return QStringLiteral("Microphone access is restricted on this computer.");
     }
     return {};
 }
@@ -168,8 +188,7 @@ MicrophoneView microphoneView(MicrophoneStyle style, MicrophoneAccess access, bo
     if (!view.shown) return view;
     const bool missing = access == MicrophoneAccess::denied && !inputFound;
     view.title = missing ? QStringLiteral("No microphone found") : QStringLiteral("Microphone access is off");
-    view.detail = missing ? QStringLiteral("No microphone was found. Connect one, then try again.")
-                          : microphoneDetail(access);
+    view.detail = missing ? QStringLiteral("No microphone was found. Connect one, then try again.") : microphoneDetail(access);
     view.allowedBadge = style == MicrophoneStyle::row && access == MicrophoneAccess::allowed;
     if (isCapturing || access == MicrophoneAccess::allowed) return view;
     if (access == MicrophoneAccess::notRequested)
@@ -181,10 +200,9 @@ MicrophoneView microphoneView(MicrophoneStyle style, MicrophoneAccess access, bo
 }
 
 const std::vector<SpokenLanguage>& spokenLanguages() {
-    static const std::vector<SpokenLanguage> list{
-        {"en", "English"}, {"ro", "Romanian"}, {"es", "Spanish"},   {"fr", "French"},
-        {"de", "German"},  {"it", "Italian"},  {"pt", "Portuguese"}, {"ar", "Arabic"},
-        {"zh", "Chinese"}, {"ja", "Japanese"}, {"ko", "Korean"},     {"hi", "Hindi"}};
+    static const std::vector<SpokenLanguage> list{{"en", "English"}, {"ro", "Romanian"}, {"es", "Spanish"},    {"fr", "French"},
+                                                  {"de", "German"},  {"it", "Italian"},  {"pt", "Portuguese"}, {"ar", "Arabic"},
+                                                  {"zh", "Chinese"}, {"ja", "Japanese"}, {"ko", "Korean"},     {"hi", "Hindi"}};
     return list;
 }
 

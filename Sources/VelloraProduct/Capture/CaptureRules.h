@@ -23,10 +23,10 @@ struct CaptureReadings {
     CaptureSurface surface = CaptureSurface::hidden;
     std::optional<CompactSessionState> session;
     TalkAvailability::State talkAvailability = TalkAvailability::State::needsAccount;
-    bool talkHasOutcome = false;  // the conversation ended, failed, finalizes or has lines
+    bool talkHasOutcome = false; // the conversation ended, failed, finalizes or has lines
     std::optional<QString> talkStartBlocker;
-    bool talkAvailabilityProblem = false;  // the availability check failed with a sentence
-    bool talkHasLines = false;             // the conversation's lines are kept
+    bool talkAvailabilityProblem = false; // the availability check failed with a sentence
+    bool talkHasLines = false;            // the conversation's lines are kept
     // Local recording
     VoiceCaptureModel::Phase phase = VoiceCaptureModel::Phase::ready;
     bool voiceCanStart = false;
@@ -34,11 +34,11 @@ struct CaptureReadings {
     bool modelReady = false;
     bool downloading = false;
     bool awaitingSpeechModel = false;
-    bool hasRetryableSession = false;  // a selected session whose capture was not cancelled
+    bool hasRetryableSession = false; // a selected session whose capture was not cancelled
     // Cloud recording
     bool cloudCanStart = false;
-    bool cloudActive = false;  // the cloud recording model is not ready
-    bool cloudFallback = false;  // it offers to record on this computer instead
+    bool cloudActive = false;   // the cloud recording model is not ready
+    bool cloudFallback = false; // it offers to record on this computer instead
 };
 
 namespace CaptureRules {
@@ -69,7 +69,7 @@ std::optional<QString> optionsEntry(const CaptureReadings& r);
 QString emptyMessage(const CaptureReadings& r);
 
 struct Notice {
-    QString key;  // "message", "talkBlocker", "finishing", "speechModel", "recordLocally"
+    QString key; // "message", "talkBlocker", "finishing", "speechModel", "recordLocally"
     QString tone;
     QString symbol;
     QString title;
@@ -82,14 +82,14 @@ std::vector<Notice> notices(const CaptureReadings& r, const QString& message, bo
 // The record panel's values for one phase.
 struct RecordPanel {
     QString status;
-    QString tone;  // "neutral", "success", "warning"
+    QString tone; // "neutral", "success", "warning"
     bool busy = false;
     bool live = false;
     QString finalWords;
     QString partialWords;
-    bool listening = false;  // partialWords is the stand-in shown before any word is heard
+    bool listening = false; // partialWords is the stand-in shown before any word is heard
     bool showsWords = false;
-    std::vector<QString> buttons;  // "stop", "close", "open", "retry"
+    std::vector<QString> buttons; // "stop", "close", "open", "retry"
     bool retryEnabled = false;
 };
 RecordPanel recordPanel(VoiceCaptureModel::Phase phase, const QString& modelStatus, const QString& transcript,
@@ -108,13 +108,13 @@ bool microphoneBannerShown(MicrophoneAccess access);
 // shown only while access is off, and the always shown settings row.
 enum class MicrophoneStyle { banner, row };
 struct MicrophoneButton {
-    QString key;  // "allow", "openSettings", "checkAgain"
+    QString key; // "allow", "openSettings", "checkAgain"
     QString label;
     bool enabled = true;
 };
 struct MicrophoneView {
     bool shown = false;
-    QString title;  // the banner's
+    QString title; // the banner's
     QString detail;
     bool allowedBadge = false;
     std::vector<MicrophoneButton> buttons;

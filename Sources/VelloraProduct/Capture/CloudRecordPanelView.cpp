@@ -14,15 +14,24 @@ namespace {
 
 CloudRecordModel::Phase phaseOf(CloudRecordStage::Phase phase) {
     switch (phase) {
-    case CloudRecordStage::Phase::idle: return CloudRecordModel::Phase::ready;
-    case CloudRecordStage::Phase::preparing: return CloudRecordModel::Phase::preparing;
-    case CloudRecordStage::Phase::capturing: return CloudRecordModel::Phase::capturing;
-    case CloudRecordStage::Phase::uploading: return CloudRecordModel::Phase::uploading;
-    case CloudRecordStage::Phase::working: return CloudRecordModel::Phase::working;
-    case CloudRecordStage::Phase::processing: return CloudRecordModel::Phase::processing;
-    case CloudRecordStage::Phase::saved: return CloudRecordModel::Phase::saved;
-    case CloudRecordStage::Phase::attention: return CloudRecordModel::Phase::attention;
-    case CloudRecordStage::Phase::cancelled: return CloudRecordModel::Phase::cancelled;
+    case CloudRecordStage::Phase::idle:
+        return CloudRecordModel::Phase::ready;
+    case CloudRecordStage::Phase::preparing:
+        return CloudRecordModel::Phase::preparing;
+    case CloudRecordStage::Phase::capturing:
+        return CloudRecordModel::Phase::capturing;
+    case CloudRecordStage::Phase::uploading:
+        return CloudRecordModel::Phase::uploading;
+    case CloudRecordStage::Phase::working:
+        return CloudRecordModel::Phase::working;
+    case CloudRecordStage::Phase::processing:
+        return CloudRecordModel::Phase::processing;
+    case CloudRecordStage::Phase::saved:
+        return CloudRecordModel::Phase::saved;
+    case CloudRecordStage::Phase::attention:
+        return CloudRecordModel::Phase::attention;
+    case CloudRecordStage::Phase::cancelled:
+        return CloudRecordModel::Phase::cancelled;
     }
     return CloudRecordModel::Phase::ready;
 }
@@ -71,9 +80,8 @@ QVariantMap CloudRecordPanelView::panel() const {
                                    {QStringLiteral("enabled"), button.enabled}});
     QVariantList menu;
     for (const auto& item : p.menu)
-        menu.append(QVariantMap{{QStringLiteral("key"), item.key},
-                                {QStringLiteral("label"), item.label},
-                                {QStringLiteral("enabled"), item.enabled}});
+        menu.append(QVariantMap{
+            {QStringLiteral("key"), item.key}, {QStringLiteral("label"), item.label}, {QStringLiteral("enabled"), item.enabled}});
     QVariantList steps;
     for (const auto& step : CloudRecordRules::steps(r.phase))
         steps.append(QVariantMap{{QStringLiteral("title"), step.title}, {QStringLiteral("state"), step.state}});
@@ -118,9 +126,12 @@ bool CloudRecordPanelView::undoEnabled() const {
 QString CloudRecordPanelView::microphoneFixture() const {
     if (!windowView() || !windowView()->fixture().microphone) return {};
     switch (*windowView()->fixture().microphone) {
-    case NotesWindowFixture::Microphone::allowed: return QStringLiteral("allowed");
-    case NotesWindowFixture::Microphone::notRequested: return QStringLiteral("notRequested");
-    case NotesWindowFixture::Microphone::denied: return QStringLiteral("denied");
+    case NotesWindowFixture::Microphone::allowed:
+        return QStringLiteral("allowed");
+    case NotesWindowFixture::Microphone::notRequested:
+        return QStringLiteral("notRequested");
+    case NotesWindowFixture::Microphone::denied:
+        return QStringLiteral("denied");
     }
     return {};
 }
@@ -148,8 +159,10 @@ void CloudRecordPanelView::press(const QString& key) {
     }
     // A fixed screen's Stop and Open Note start nothing.
     if (fromFixture()) return;
-    if (key == QLatin1String("stop")) start(Operation::stop);
-    else if (key == QLatin1String("retrySave")) start(Operation::retrySaveNote);
+    if (key == QLatin1String("stop"))
+        start(Operation::stop);
+    else if (key == QLatin1String("retrySave"))
+        start(Operation::retrySaveNote);
     else if (key == QLatin1String("openNote")) {
         [](std::shared_ptr<CloudRecordSource> source, QPointer<CloudRecordPanelView> self) -> QCoro::Task<> {
             co_await source->run(Operation::openSavedNote);
@@ -159,7 +172,8 @@ void CloudRecordPanelView::press(const QString& key) {
 }
 
 void CloudRecordPanelView::bannerAction(const QString& key) {
-    if (key == QLatin1String("fallback")) start(Operation::recordOnThisComputer);
+    if (key == QLatin1String("fallback"))
+        start(Operation::recordOnThisComputer);
     else if (key == QLatin1String("credits")) {
         post(NotesWindowCommand::showPlans);
         post(NotesWindowCommand::showMainWindow);
@@ -170,11 +184,16 @@ void CloudRecordPanelView::menuAction(const QString& key) {
     const auto items = CloudRecordRules::menuItems(readings());
     const auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return item.key == key; });
     if (found == items.end() || !found->enabled) return;
-    if (key == QLatin1String("recover")) start(Operation::recover);
-    else if (key == QLatin1String("refresh")) start(Operation::refreshSelected);
-    else if (key == QLatin1String("resume")) start(Operation::resume);
-    else if (key == QLatin1String("retry")) start(Operation::retry);
-    else if (key == QLatin1String("cancel")) start(Operation::cancel);
+    if (key == QLatin1String("recover"))
+        start(Operation::recover);
+    else if (key == QLatin1String("refresh"))
+        start(Operation::refreshSelected);
+    else if (key == QLatin1String("resume"))
+        start(Operation::resume);
+    else if (key == QLatin1String("retry"))
+        start(Operation::retry);
+    else if (key == QLatin1String("cancel"))
+        start(Operation::cancel);
 }
 
 void CloudRecordPanelView::undo(const QString& batchID) {

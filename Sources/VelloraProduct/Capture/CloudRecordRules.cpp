@@ -45,8 +45,7 @@ Button close() { return {QStringLiteral("close"), QStringLiteral("Close"), QStri
 } // namespace
 
 bool working(Phase phase) {
-    return phase == Phase::preparing || phase == Phase::uploading || phase == Phase::working ||
-           phase == Phase::processing;
+    return phase == Phase::preparing || phase == Phase::uploading || phase == Phase::working || phase == Phase::processing;
 }
 
 std::vector<MenuItem> menuItems(const CloudRecordReadings& r) {
@@ -82,8 +81,7 @@ Panel panel(const CloudRecordReadings& r, bool fixture) {
         return p;
     }
     const bool capturing = r.phase == Phase::capturing;
-    p.status = capturing ? QStringLiteral("Transcribing in the cloud as you speak.\nThe note is saved when you stop.")
-                         : r.status;
+    p.status = capturing ? QStringLiteral("Transcribing in the cloud as you speak.\nThe note is saved when you stop.") : r.status;
     p.tone = r.phase == Phase::attention ? warning : r.notesSaved ? QStringLiteral("success") : neutral;
     p.busy = working(r.phase);
     p.live = capturing;
@@ -106,8 +104,8 @@ Panel panel(const CloudRecordReadings& r, bool fixture) {
     }
     if (r.notesSaved) {
         p.buttons.push_back(close());
-        p.buttons.push_back({QStringLiteral("openNote"), QStringLiteral("Open Note"), QStringLiteral("primary"),
-                             fixture || openable(r)});
+        p.buttons.push_back(
+            {QStringLiteral("openNote"), QStringLiteral("Open Note"), QStringLiteral("primary"), fixture || openable(r)});
         return p;
     }
     if (fixture) return p;
@@ -124,8 +122,8 @@ Panel panel(const CloudRecordReadings& r, bool fixture) {
 
 // ---- Change history ----------------------------------------------------------------
 
-ChangePresentation change(const QStringList& titles, const QString& createdAt, bool undone,
-                          const QString& disposition, const QLocale& locale, const QTimeZone& zone) {
+ChangePresentation change(const QStringList& titles, const QString& createdAt, bool undone, const QString& disposition,
+                          const QLocale& locale, const QTimeZone& zone) {
     ChangePresentation presentation;
     presentation.title = titles.isEmpty() ? QStringLiteral("No note changes") : titles.join(QStringLiteral(", "));
     if (undone) {
@@ -153,8 +151,7 @@ bool mayStorePreferences(bool busy, bool prefixKnown, const QString& instruction
     return !busy && prefixKnown && instructionsFit(instructions);
 }
 
-bool manageGoesOn(const AccountIdentity& noted, const AccountIdentity& now, const QString& message,
-                  bool billingPresent) {
+bool manageGoesOn(const AccountIdentity& noted, const AccountIdentity& now, const QString& message, bool billingPresent) {
     return message.isEmpty() && billingPresent && noted == now;
 }
 
@@ -175,18 +172,25 @@ std::vector<SessionRow> rows(const CloudRecordReadings& r) {
     for (int i = 0; i < int(r.liveRecords.size()); ++i) {
         const auto& live = r.liveRecords[i];
         if (!live.readable) continue;
-        SessionRow row{QStringLiteral("live:") + live.id, live.noteTitle.value_or(untitled), {}, {},
-                       dateOf(live.createdAt), SessionRow::Source::live, i};
+        SessionRow row{QStringLiteral("live:") + live.id,
+                       live.noteTitle.value_or(untitled),
+                       {},
+                       {},
+                       dateOf(live.createdAt),
+                       SessionRow::Source::live,
+                       i};
         const bool noSpeech = !live.noteSaved && live.finished && live.transcriptEmpty;
-        if (noSpeech) row.ending = SessionRow::Ending::noSpeech;
-        else if (!live.noteSaved) row.status = SessionRow::Status::needsAttention;
+        if (noSpeech)
+            row.ending = SessionRow::Ending::noSpeech;
+        else if (!live.noteSaved)
+            row.status = SessionRow::Status::needsAttention;
         list.push_back(std::move(row));
     }
     for (int i = 0; i < int(r.localSessions.size()); ++i) {
         const auto& journal = r.localSessions[i];
         if (!journal.readable) continue;
         SessionRow row{QStringLiteral("local:") + journal.id, untitled, {}, {}, dateOf(journal.createdAt),
-                       SessionRow::Source::journal, i};
+                       SessionRow::Source::journal,           i};
         if (journal.cancelled) row.ending = SessionRow::Ending::cancelled;
         if (!journal.cancelled && !journal.inputClosed) row.status = SessionRow::Status::needsAttention;
         list.push_back(std::move(row));
@@ -198,8 +202,8 @@ std::vector<SessionRow> rows(const CloudRecordReadings& r) {
             return journal.readable && journal.sessionID && *journal.sessionID == remote.id;
         });
         if (journaled) continue;
-        SessionRow row{QStringLiteral("remote:") + remote.id, untitled, {}, {}, dateOf(remote.createdAt),
-                       SessionRow::Source::remote, i};
+        SessionRow row{
+            QStringLiteral("remote:") + remote.id, untitled, {}, {}, dateOf(remote.createdAt), SessionRow::Source::remote, i};
         if (remote.state == QLatin1String("failed")) row.status = SessionRow::Status::needsAttention;
         if (remote.state == QLatin1String("cancelled")) row.ending = SessionRow::Ending::cancelled;
         list.push_back(std::move(row));
@@ -220,8 +224,7 @@ QStringList problems(const CloudRecordReadings& r) {
     return list;
 }
 
-std::vector<DayGroup> groups(std::vector<SessionRow> rows, const QDateTime& now, const QLocale& locale,
-                             const QTimeZone& zone) {
+std::vector<DayGroup> groups(std::vector<SessionRow> rows, const QDateTime& now, const QLocale& locale, const QTimeZone& zone) {
     std::stable_sort(rows.begin(), rows.end(), [](const SessionRow& a, const SessionRow& b) {
         if (a.date.has_value() != b.date.has_value()) return a.date.has_value();
         return a.date && *a.date > *b.date;
@@ -234,7 +237,7 @@ std::vector<DayGroup> groups(std::vector<SessionRow> rows, const QDateTime& now,
         if (row.date) {
             const QDate day = row.date->toTimeZone(zone).date();
             id = day.toString(QStringLiteral("yyyy-MM-dd"));
-            title = day == today                ? QStringLiteral("Today")
+            title = day == today               ? QStringLiteral("Today")
                     : day == today.addDays(-1) ? QStringLiteral("Yesterday")
                                                : locale.toString(day, QLocale::LongFormat);
         }
@@ -250,15 +253,18 @@ bool mayOpen(SessionRow::Source source, bool canOpen, bool sessionConfirmed) {
 
 QString statusText(SessionRow::Status status) {
     switch (status) {
-    case SessionRow::Status::needsAttention: return QStringLiteral("Needs attention");
+    case SessionRow::Status::needsAttention:
+        return QStringLiteral("Needs attention");
     }
     return {};
 }
 
 QString endingText(SessionRow::Ending ending) {
     switch (ending) {
-    case SessionRow::Ending::cancelled: return QStringLiteral("Cancelled");
-    case SessionRow::Ending::noSpeech: return QStringLiteral("No speech");
+    case SessionRow::Ending::cancelled:
+        return QStringLiteral("Cancelled");
+    case SessionRow::Ending::noSpeech:
+        return QStringLiteral("No speech");
     }
     return {};
 }

@@ -22,40 +22,40 @@ using Phase = CloudRecordModel::Phase;
 
 struct Banner {
     QString key;  // "fallback", "expiry", "hold", "credits", "history"
-    QString tone;  // "warning", "neutral"
+    QString tone; // "warning", "neutral"
     QString symbol;
     QString message;
-    QString action;  // the button's label, empty for none
+    QString action; // the button's label, empty for none
 };
 
 struct Button {
-    QString key;  // "stop", "close", "openNote", "retrySave"
+    QString key; // "stop", "close", "openNote", "retrySave"
     QString label;
-    QString kind;  // "destructive", "glass", "primary"
+    QString kind; // "destructive", "glass", "primary"
     bool enabled = true;
 };
 
 struct MenuItem {
-    QString key;  // "recover", "refresh", "resume", "retry", "cancel"
+    QString key; // "recover", "refresh", "resume", "retry", "cancel"
     QString label;
     bool enabled = true;
 };
 
 struct Step {
     QString title;
-    QString state;  // "done", "active", "pending"
+    QString state; // "done", "active", "pending"
 };
 
 struct Panel {
     bool intro = false;
     QString status;
-    QString tone;  // "neutral", "success", "warning"
+    QString tone; // "neutral", "success", "warning"
     bool busy = false;
     bool live = false;
     bool showsWords = false;
     QString finalWords;
     QString partialWords;
-    bool listening = false;  // partialWords is the stand-in shown before any word is heard
+    bool listening = false; // partialWords is the stand-in shown before any word is heard
     bool showsSteps = false;
     std::vector<Banner> banners;
     bool showsChanges = false;
@@ -84,9 +84,8 @@ struct ChangePresentation {
     bool canUndo = false;
     friend bool operator==(const ChangePresentation&, const ChangePresentation&) = default;
 };
-ChangePresentation change(const QStringList& titles, const QString& createdAt, bool undone,
-                          const QString& disposition, const QLocale& locale = QLocale(),
-                          const QTimeZone& zone = QTimeZone::systemTimeZone());
+ChangePresentation change(const QStringList& titles, const QString& createdAt, bool undone, const QString& disposition,
+                          const QLocale& locale = QLocale(), const QTimeZone& zone = QTimeZone::systemTimeZone());
 
 // ---- Options -----------------------------------------------------------------------
 
@@ -108,8 +107,7 @@ struct AccountIdentity {
     friend bool operator==(const AccountIdentity&, const AccountIdentity&) = default;
 };
 // After the refresh: open billing only when it succeeded for the same account.
-bool manageGoesOn(const AccountIdentity& noted, const AccountIdentity& now, const QString& message,
-                  bool billingPresent);
+bool manageGoesOn(const AccountIdentity& noted, const AccountIdentity& now, const QString& message, bool billingPresent);
 
 // ---- Cloud recordings page ---------------------------------------------------------
 
@@ -126,7 +124,7 @@ struct SessionRow {
     std::optional<Ending> ending;
     std::optional<QDateTime> date;
     Source source = Source::live;
-    int index = 0;  // into the source's list
+    int index = 0; // into the source's list
     friend bool operator==(const SessionRow&, const SessionRow&) = default;
 };
 // Every live row, then every journaled row, then every remote row not

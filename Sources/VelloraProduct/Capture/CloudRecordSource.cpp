@@ -69,10 +69,10 @@ ModelCloudRecordSource::ModelCloudRecordSource(NotesModel& notes, QObject* paren
 ModelCloudRecordSource::ModelCloudRecordSource(NotesModel& notes, CloudRecordModel& cloud, QObject* parent)
     : CloudRecordSource(parent), m_notes(&notes), m_cloud(&cloud) {
     const auto relay = [this] { Q_EMIT changed(); };
-    for (auto signal : {&NotesModel::sessionChanged, &NotesModel::sessionConfirmedChanged, &NotesModel::busyChanged,
-                        &NotesModel::accountBusyChanged, &NotesModel::isLocalChanged,
-                        &NotesModel::switchingWorkspaceChanged, &NotesModel::deletionInFlightChanged,
-                        &NotesModel::accountStateChanged, &NotesModel::accountCheckFailedChanged})
+    for (auto signal :
+         {&NotesModel::sessionChanged, &NotesModel::sessionConfirmedChanged, &NotesModel::busyChanged,
+          &NotesModel::accountBusyChanged, &NotesModel::isLocalChanged, &NotesModel::switchingWorkspaceChanged,
+          &NotesModel::deletionInFlightChanged, &NotesModel::accountStateChanged, &NotesModel::accountCheckFailedChanged})
         connect(&notes, signal, this, relay);
     connect(&cloud, &CloudRecordModel::changed, this, relay);
 }
@@ -134,23 +134,40 @@ QCoro::Task<> ModelCloudRecordSource::run(Operation operation) {
     NotesModel& notes = *m_notes;
     CloudRecordModel& cloud = *m_cloud;
     switch (operation) {
-    case Operation::start: return cloud.start();
-    case Operation::stop: return cloud.stop();
-    case Operation::recordOnThisComputer: return cloud.recordOnThisMac();
-    case Operation::openSavedNote: return cloud.openSavedNote();
-    case Operation::retrySaveNote: return cloud.retrySaveNote();
-    case Operation::recover: return cloud.recover();
-    case Operation::refreshSelected: return cloud.refreshSelected();
-    case Operation::resume: return cloud.resume();
-    case Operation::retry: return cloud.retry();
-    case Operation::cancel: return cloud.cancel();
-    case Operation::loadEarlierChanges: return cloud.loadChanges(true);
-    case Operation::refreshHistory: return cloud.refreshHistory();
+    case Operation::start:
+        return cloud.start();
+    case Operation::stop:
+        return cloud.stop();
+    case Operation::recordOnThisComputer:
+        return cloud.recordOnThisMac();
+    case Operation::openSavedNote:
+        return cloud.openSavedNote();
+    case Operation::retrySaveNote:
+        return cloud.retrySaveNote();
+    case Operation::recover:
+        return cloud.recover();
+    case Operation::refreshSelected:
+        return cloud.refreshSelected();
+    case Operation::resume:
+        return cloud.resume();
+    case Operation::retry:
+        return cloud.retry();
+    case Operation::cancel:
+        return cloud.cancel();
+    case Operation::loadEarlierChanges:
+        return cloud.loadChanges(true);
+    case Operation::refreshHistory:
+        return cloud.refreshHistory();
     // Confirms a saved account that is not confirmed yet; the caller reads
     // the list again afterwards.
-    case Operation::confirmAccount: return notes.accountUnconfirmed() ? notes.restoreSession() : nothing();
-    case Operation::loadPreferences: cloud.loadPreferences(); return nothing();
-    case Operation::savePreferences: cloud.savePreferences(); return nothing();
+    case Operation::confirmAccount:
+        return notes.accountUnconfirmed() ? notes.restoreSession() : nothing();
+    case Operation::loadPreferences:
+        cloud.loadPreferences();
+        return nothing();
+    case Operation::savePreferences:
+        cloud.savePreferences();
+        return nothing();
     }
     return nothing();
 }

@@ -29,10 +29,14 @@ void CloudRecordingsPageView::sourceReplaced() {
 
 QString CloudRecordingsPageView::content() const {
     switch (CloudRecordRules::pageContent(readings())) {
-    case CloudRecordRules::PageContent::signedOut: return QStringLiteral("signedOut");
-    case CloudRecordRules::PageContent::loading: return QStringLiteral("loading");
-    case CloudRecordRules::PageContent::empty: return QStringLiteral("empty");
-    case CloudRecordRules::PageContent::list: return QStringLiteral("list");
+    case CloudRecordRules::PageContent::signedOut:
+        return QStringLiteral("signedOut");
+    case CloudRecordRules::PageContent::loading:
+        return QStringLiteral("loading");
+    case CloudRecordRules::PageContent::empty:
+        return QStringLiteral("empty");
+    case CloudRecordRules::PageContent::list:
+        return QStringLiteral("list");
     }
     return {};
 }
@@ -48,13 +52,13 @@ QVariantList CloudRecordingsPageView::groups() const {
     for (const auto& group : CloudRecordRules::groups(CloudRecordRules::rows(readings()), QDateTime::currentDateTime())) {
         QVariantList rows;
         for (const auto& row : group.rows)
-            rows.append(QVariantMap{
-                {QStringLiteral("id"), row.id},
-                {QStringLiteral("title"), row.title},
-                {QStringLiteral("status"), row.status ? CloudRecordRules::statusText(*row.status) : QString()},
-                {QStringLiteral("ending"), row.ending ? CloudRecordRules::endingText(*row.ending) : QString()},
-                {QStringLiteral("time"),
-                 row.date ? locale.toString(row.date->toLocalTime().time(), QLocale::ShortFormat) : QString()}});
+            rows.append(
+                QVariantMap{{QStringLiteral("id"), row.id},
+                            {QStringLiteral("title"), row.title},
+                            {QStringLiteral("status"), row.status ? CloudRecordRules::statusText(*row.status) : QString()},
+                            {QStringLiteral("ending"), row.ending ? CloudRecordRules::endingText(*row.ending) : QString()},
+                            {QStringLiteral("time"),
+                             row.date ? locale.toString(row.date->toLocalTime().time(), QLocale::ShortFormat) : QString()}});
         list.append(QVariantMap{
             {QStringLiteral("id"), group.id}, {QStringLiteral("title"), group.title}, {QStringLiteral("rows"), rows}});
     }

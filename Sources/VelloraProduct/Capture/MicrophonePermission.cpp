@@ -47,8 +47,8 @@ QString MicrophonePermission::style() const {
 }
 
 void MicrophonePermission::setStyle(const QString& style) {
-    const auto value = style == QLatin1String("banner") ? CaptureRules::MicrophoneStyle::banner
-                                                        : CaptureRules::MicrophoneStyle::row;
+    const auto value =
+        style == QLatin1String("banner") ? CaptureRules::MicrophoneStyle::banner : CaptureRules::MicrophoneStyle::row;
     if (m_style == value) return;
     m_style = value;
     Q_EMIT changed();
@@ -69,8 +69,7 @@ void MicrophonePermission::setFixture(const QString& fixture) {
 
 bool MicrophonePermission::recordingBusy() const { return m_notes && m_notes->voice().isRecordingBusy(); }
 
-void MicrophonePermission::setMicrophone(std::function<MicrophoneAccess()> read,
-                                         std::function<QCoro::Task<bool>()> request) {
+void MicrophonePermission::setMicrophone(std::function<MicrophoneAccess()> read, std::function<QCoro::Task<bool>()> request) {
     m_read = std::move(read);
     m_request = std::move(request);
     m_custom = true;
@@ -91,8 +90,8 @@ MicrophoneAccess MicrophonePermission::effectiveAccess() const {
 }
 
 CaptureRules::MicrophoneView MicrophonePermission::view() const {
-    return CaptureRules::microphoneView(m_style, effectiveAccess(), m_capturing, m_requesting || m_checking,
-                                        m_settingsAvailable, m_found || !m_fixture.isEmpty());
+    return CaptureRules::microphoneView(m_style, effectiveAccess(), m_capturing, m_requesting || m_checking, m_settingsAvailable,
+                                        m_found || !m_fixture.isEmpty());
 }
 
 QVariantList MicrophonePermission::buttons() const {
@@ -105,9 +104,12 @@ QVariantList MicrophonePermission::buttons() const {
 }
 
 void MicrophonePermission::press(const QString& key) {
-    if (key == QLatin1String("allow")) allow();
-    else if (key == QLatin1String("openSettings")) openSettings();
-    else if (key == QLatin1String("checkAgain")) checkAgain();
+    if (key == QLatin1String("allow"))
+        allow();
+    else if (key == QLatin1String("openSettings"))
+        openSettings();
+    else if (key == QLatin1String("checkAgain"))
+        checkAgain();
 }
 
 void MicrophonePermission::allow() {

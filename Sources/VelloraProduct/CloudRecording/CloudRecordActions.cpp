@@ -83,7 +83,8 @@ QCoro::Task<> CloudRecordModel::cancel() {
         if (!self) co_return;
         if (current(operation))
             setPhase(Phase::attention, (recorded ? u"Cancellation is pending. "_s : QString()) + sentence(failure));
-        else abandon(operation);
+        else
+            abandon(operation);
     }
     co_await refreshHistory();
 }
@@ -91,8 +92,7 @@ QCoro::Task<> CloudRecordModel::cancel() {
 // ---- Resume and retry: the current operation goes on ------------------------------------------
 
 QCoro::Task<> CloudRecordModel::resume() {
-    if (!canOpen() || !m_notes.sessionConfirmed() || !m_journal || !m_snapshot || !m_snapshot->job ||
-        !m_snapshot->job->resumable)
+    if (!canOpen() || !m_notes.sessionConfirmed() || !m_journal || !m_snapshot || !m_snapshot->job || !m_snapshot->job->resumable)
         co_return;
     Self self(this);
     const Operation operation = m_generation;
@@ -160,8 +160,7 @@ QCoro::Task<> CloudRecordModel::loadChanges(bool more) {
         const CloudVoiceClient voice = client();
         CloudVoiceHistory page = co_await voice.history(sessionID, cursor);
         if (!self) co_return;
-        if (!current(operation) || m_changesGeneration != load || !m_snapshot || m_snapshot->session.id != sessionID)
-            co_return;
+        if (!current(operation) || m_changesGeneration != load || !m_snapshot || m_snapshot->session.id != sessionID) co_return;
         if (!more) m_history.clear();
         for (CloudVoiceHistory::Entry& entry : page.data) m_history.push_back(std::move(entry));
         m_historyCursor = page.nextCursor;
@@ -218,7 +217,8 @@ QCoro::Task<> CloudRecordModel::undo(CloudVoiceHistory::Entry entry) {
 QCoro::Task<> CloudRecordModel::openSavedNote() {
     if (!canOpen() || !m_notes.sessionConfirmed()) co_return;
     std::optional<QString> noteID;
-    if (m_live && m_live->noteID) noteID = m_live->noteID;
+    if (m_live && m_live->noteID)
+        noteID = m_live->noteID;
     else if (m_snapshot && m_snapshot->recordResult && !m_snapshot->recordResult->noteIDs.isEmpty())
         noteID = m_snapshot->recordResult->noteIDs.constFirst();
     if (!noteID) co_return;
@@ -228,8 +228,7 @@ QCoro::Task<> CloudRecordModel::openSavedNote() {
     // A refresh asked after this one (the saving's own, when the note is
     // opened as it is saved) replaces it before it lists anything: the list
     // is read once the library has finished loading.
-    while (self && current(operation) && m_notes.loading())
-        co_await qCoro(&m_notes, &NotesModel::loadingChanged);
+    while (self && current(operation) && m_notes.loading()) co_await qCoro(&m_notes, &NotesModel::loadingChanged);
     if (!self || !current(operation)) co_return;
     for (const notes::Note& note : m_notes.notes()) {
         if (note.id != *noteID) continue;

@@ -17,8 +17,7 @@ namespace {
 const QString noSpeech = u"No speech was transcribed; no empty note was created."_s;
 const QString saveFailed =
     u"The transcript is kept on this computer; the note could not be saved. Retry when you are back online."_s;
-const QString unlinked =
-    u"The note was saved in your cloud library, but this computer could not update the recording. "_s;
+const QString unlinked = u"The note was saved in your cloud library, but this computer could not update the recording. "_s;
 
 template <typename T>
 QVariant nullable(const std::optional<T>& value) {
@@ -29,9 +28,8 @@ using Change = std::function<void(CloudLiveRecordManifest&)>;
 
 // The one manifest update of a finishing: the completed turns, the length,
 // the interruption and, with a close receipt, the first bill.
-Change finishingChange(std::vector<CloudLiveRecordManifest::Turn> turns, double measured,
-                       std::optional<QString> interruption, std::optional<double> providerSeconds, QString reason,
-                       std::optional<VoiceCloudCloseReceipt> closed) {
+Change finishingChange(std::vector<CloudLiveRecordManifest::Turn> turns, double measured, std::optional<QString> interruption,
+                       std::optional<double> providerSeconds, QString reason, std::optional<VoiceCloudCloseReceipt> closed) {
     return [turns, measured, interruption, providerSeconds, reason, closed](CloudLiveRecordManifest& m) {
         m.turns = turns;
         m.audioSeconds = measured;
@@ -156,12 +154,14 @@ QCoro::Task<> CloudRecordModel::finishLive(Operation operation, QString reason, 
         parts += notices;
         setPhase(Phase::attention, parts.join(u' '));
     }
-    if (m_settling) co_await settleLive(session, record, operation, notices);
-    else if (!saving) co_await refreshHistory();
+    if (m_settling)
+        co_await settleLive(session, record, operation, notices);
+    else if (!saving)
+        co_await refreshHistory();
 }
 
-QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> record, Operation operation,
-                                             QStringList notices, bool refreshingHistory,
+QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> record, Operation operation, QStringList notices,
+                                             bool refreshingHistory,
                                              std::optional<std::vector<CloudLiveRecordManifest::Turn>> turns) {
     Self self(this);
     std::optional<CloudLiveRecordManifest> manifest;
@@ -217,8 +217,7 @@ QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> re
             std::rethrow_exception(failure);
         } catch (const std::exception& error) {
             m_log.error("Cloud Record note save failed: ", ErrorValue(error, false));
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!note) {
             setPhase(Phase::attention, saveFailed);
             if (refreshingHistory) co_await refreshHistory();
@@ -258,8 +257,7 @@ QCoro::Task<> CloudRecordModel::retrySaveNote() {
 }
 
 QCoro::Task<> CloudRecordModel::settleLive(std::shared_ptr<CloudTranscriptionSession> session,
-                                           std::shared_ptr<CloudLiveRecord> record, Operation operation,
-                                           QStringList notices) {
+                                           std::shared_ptr<CloudLiveRecord> record, Operation operation, QStringList notices) {
     Self self(this);
     const std::optional<VoiceCloudCloseReceipt> settled = co_await session->settle();
     if (!self) co_return;
@@ -288,13 +286,12 @@ QCoro::Task<> CloudRecordModel::settleLive(std::shared_ptr<CloudTranscriptionSes
             manifest.reset();
         }
         if (!self) co_return;
-        emitEvidence(u"transcription-session-settled"_s,
-                     {{u"sessionId"_s, closed.id},
-                      {u"billedSeconds"_s, nullable(closed.billedSeconds)},
-                      {u"billedCredits"_s, nullable(closed.billedCredits)},
-                      {u"settlement"_s, nullable(closed.settlement)},
-                      {u"hangup"_s, nullable(closed.hangup)},
-                      {u"balanceAfter"_s, nullable(balanceAfter)}});
+        emitEvidence(u"transcription-session-settled"_s, {{u"sessionId"_s, closed.id},
+                                                          {u"billedSeconds"_s, nullable(closed.billedSeconds)},
+                                                          {u"billedCredits"_s, nullable(closed.billedCredits)},
+                                                          {u"settlement"_s, nullable(closed.settlement)},
+                                                          {u"hangup"_s, nullable(closed.hangup)},
+                                                          {u"balanceAfter"_s, nullable(balanceAfter)}});
     }
     if (!current(operation)) co_return;
     m_settling = false;

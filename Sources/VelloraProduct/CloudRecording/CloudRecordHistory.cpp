@@ -111,8 +111,10 @@ QCoro::Task<> CloudRecordModel::refreshHistoryConfirmingAccount() {
 
 QCoro::Task<> CloudRecordModel::accountConfirmed() {
     if (!m_journal || m_status != NotesModel::unconfirmedAccountMessage || !m_selectedManifest) co_return;
-    if (m_selectedManifest->sessionID) co_await refresh(m_journal);
-    else setStatus(needsAdmission);
+    if (m_selectedManifest->sessionID)
+        co_await refresh(m_journal);
+    else
+        setStatus(needsAdmission);
 }
 
 QCoro::Task<> CloudRecordModel::refresh(std::shared_ptr<CloudRecordJournal> journal) {
@@ -174,8 +176,8 @@ QCoro::Task<> CloudRecordModel::present(CloudVoiceSnapshot snapshot, Operation o
     if (m_snapshot && m_snapshot->session.id == snapshot.session.id && snapshot.session.revision < m_snapshot->session.revision)
         co_return;
     Self self(this);
-    const bool newlySaved = snapshot.recordResult && snapshot.recordResult->notesSaved() &&
-                            !(m_snapshot && m_snapshot->recordResult && m_snapshot->recordResult->notesSaved());
+    const bool newlySaved = snapshot.recordResult && snapshot.recordResult->notesSaved()
+                            && !(m_snapshot && m_snapshot->recordResult && m_snapshot->recordResult->notesSaved());
     const bool hasResult = snapshot.recordResult.has_value();
     m_seconds = std::max(m_seconds, double(snapshot.session.sourceSamples) / 24'000.0);
     const auto [phase, status] = presentation(snapshot);

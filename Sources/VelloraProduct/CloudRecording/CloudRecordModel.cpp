@@ -88,22 +88,22 @@ void CloudRecordModel::emitEvidence(const QString& event, const QVariantMap& fig
 // ---- Gates ----------------------------------------------------------------------
 
 bool CloudRecordModel::canOpen() const {
-    return !isBusy() && !m_notes.isLocal() && m_notes.session() && !m_notes.busy() && !m_notes.accountBusy() &&
-           !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
+    return !isBusy() && !m_notes.isLocal() && m_notes.session() && !m_notes.busy() && !m_notes.accountBusy()
+           && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
 }
 
 bool CloudRecordModel::canAct() const { return canOpen() && m_notes.sessionConfirmed(); }
 
 bool CloudRecordModel::canStart() const {
-    return !m_notes.isLocal() && m_notes.session() && m_notes.sessionConfirmed() && !m_notes.needsSignIn() &&
-           !isBusy() && !m_notes.voice().isBusy() && utf8::byteLength(m_instructions) <= maximumInstructionBytes &&
-           !m_instructions.contains(QChar(u'\0')) && !m_notes.busy() && !m_notes.accountBusy() &&
-           !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
+    return !m_notes.isLocal() && m_notes.session() && m_notes.sessionConfirmed() && !m_notes.needsSignIn() && !isBusy()
+           && !m_notes.voice().isBusy() && utf8::byteLength(m_instructions) <= maximumInstructionBytes
+           && !m_instructions.contains(QChar(u'\0')) && !m_notes.busy() && !m_notes.accountBusy() && !m_notes.switchingWorkspace()
+           && !m_notes.deletionInFlight();
 }
 
 bool CloudRecordModel::canRecover() const {
-    return canOpen() && m_notes.sessionConfirmed() && m_journal && m_selectedManifest && !m_selectedManifest->remoteOnly &&
-           (!m_snapshot || m_snapshot->session.state == u"capturing");
+    return canOpen() && m_notes.sessionConfirmed() && m_journal && m_selectedManifest && !m_selectedManifest->remoteOnly
+           && (!m_snapshot || m_snapshot->session.state == u"capturing");
 }
 
 bool CloudRecordModel::notesSaved() const {
@@ -126,8 +126,10 @@ void CloudRecordModel::abandon(const Operation& operation) {
 }
 
 void CloudRecordModel::failOrAbandon(const Operation& operation, std::exception_ptr failure) {
-    if (current(operation)) setPhase(Phase::attention, cloudrecord::sentence(failure));
-    else abandon(operation);
+    if (current(operation))
+        setPhase(Phase::attention, cloudrecord::sentence(failure));
+    else
+        abandon(operation);
 }
 
 // ---- Clients --------------------------------------------------------------------
@@ -157,9 +159,9 @@ QString CloudRecordModel::clockText(double seconds) {
 std::optional<QString> CloudRecordModel::holdText(qint64 reservedSeconds, qint64 reservedCredits) {
     if (reservedCredits < 1) return std::nullopt;
     const qint64 minutes = reservedSeconds > 0 ? (reservedSeconds + 59) / 60 : 0;
-    return u"This recording holds up to "_s + QString::number(minutes) + u" minute"_s + (minutes == 1 ? u""_s : u"s"_s) +
-           u" ("_s + QString::number(reservedCredits) + u" credit"_s + (reservedCredits == 1 ? u""_s : u"s"_s) +
-           u") until it ends; what it does not use is returned."_s;
+    return u"This recording holds up to "_s + QString::number(minutes) + u" minute"_s + (minutes == 1 ? u""_s : u"s"_s) + u" ("_s
+           + QString::number(reservedCredits) + u" credit"_s + (reservedCredits == 1 ? u""_s : u"s"_s)
+           + u") until it ends; what it does not use is returned."_s;
 }
 
 std::optional<QString> CloudRecordModel::holdSummary() const {
@@ -222,16 +224,15 @@ QString CloudRecordModel::settlementText(const CloudLiveRecordManifest::Receipt&
     const QString settlement = receipt.settlement.value_or(QString());
     if (receipt.settlement && settlement == u"closing" && settling) return u"Settling the bill…"_s;
     if (receipt.settlement && settlement == u"closing")
-        return u"At least "_s + billed + separator + creditsText +
-               u" so far · The bill is still being settled; reopen this recording later for the final amount."_s;
+        return u"At least "_s + billed + separator + creditsText
+               + u" so far · The bill is still being settled; reopen this recording later for the final amount."_s;
     if (receipt.settlement && settlement == u"unpaid")
         return u"Credits ran out during this recording; your balance is 0. "_s + billed + u"; your note was kept."_s;
     if (receipt.settlement && settlement == u"free") return billed + u" · No credits charged"_s;
     if (receipt.settlement && settlement == u"no_usage") return u"No usage was billed"_s;
     if (receipt.settlement && settlement == u"pending") return billed + separator + creditsText + u" are being settled"_s;
     if (receipt.settlement && settlement == u"failed")
-        return billed + separator + creditsText +
-               u" · The bill needs Dunmere's attention; nothing more is charged now."_s;
+        return billed + separator + creditsText + u" · The bill needs Dunmere's attention; nothing more is charged now."_s;
     QString text = billed + separator + creditsText;
     if (receipt.balanceAfter) text += separator + QString::number(std::max<qint64>(*receipt.balanceAfter, 0)) + u" left"_s;
     return text;
@@ -246,8 +247,7 @@ std::optional<QString> CloudRecordModel::creditsWarningFor(qint64 balance, qint6
     const qint64 minutes = std::max<qint64>(balance, 0) / creditsPerMinute;
     if (minutes >= 10) return std::nullopt;
     if (balance < creditsPerMinute) return u"No cloud voice minutes left after this recording."_s;
-    return u"About "_s + QString::number(minutes) + u" minute"_s + (minutes == 1 ? u""_s : u"s"_s) +
-           u" of cloud voice left"_s;
+    return u"About "_s + QString::number(minutes) + u" minute"_s + (minutes == 1 ? u""_s : u"s"_s) + u" of cloud voice left"_s;
 }
 
 QStringList CloudRecordModel::keywords(const QStringList& labelNames) {
@@ -255,8 +255,8 @@ QStringList CloudRecordModel::keywords(const QStringList& labelNames) {
     for (const QString& name : labelNames) {
         if (kept.size() == 100) break;
         if (name.isEmpty() || utf8::byteLength(name) > 100) continue;
-        if (name.contains(u'<') || name.contains(u'>') || name.contains(u'\r') || name.contains(u'\n') ||
-            name.contains(QChar(u'\0')))
+        if (name.contains(u'<') || name.contains(u'>') || name.contains(u'\r') || name.contains(u'\n')
+            || name.contains(QChar(u'\0')))
             continue;
         kept.push_back(name);
     }

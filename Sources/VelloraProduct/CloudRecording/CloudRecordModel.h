@@ -91,9 +91,9 @@ public:
     struct Configuration {
         // None: a new native transport for each client.
         std::shared_ptr<const CloudVoiceTransport> transport;
-        std::function<QCoro::Task<bool>()> microphonePermission;  // none: the system's
+        std::function<QCoro::Task<bool>()> microphonePermission; // none: the system's
         std::optional<LiveVoicePeerFactory> peerFactory;
-        std::function<QDateTime()> now;  // none: the current time, UTC
+        std::function<QDateTime()> now; // none: the current time, UTC
         double firstEventGrace = 2;
         double settleInterval = 2;
         qint64 settleAttempts = 30;
@@ -115,8 +115,7 @@ public:
 
     static inline const QString readyStatus = QStringLiteral("Ready for a cloud recording");
     static inline const QString defaultLanguage = QStringLiteral("en");
-    static inline const QString defaultInstructions =
-        QStringLiteral("Preserve the speaker's words in their original language.");
+    static inline const QString defaultInstructions = QStringLiteral("Preserve the speaker's words in their original language.");
     static constexpr qsizetype maximumInstructionBytes = 4'000;
     static constexpr qsizetype maximumLevels = 36;
     static constexpr double recordingLimitSeconds = 1'799;
@@ -164,8 +163,8 @@ public:
     // ---- Gates ---------------------------------------------------------------
     // Preparing, capturing, uploading or working.
     bool isBusy() const noexcept {
-        return m_phase == Phase::preparing || m_phase == Phase::capturing || m_phase == Phase::uploading ||
-               m_phase == Phase::working;
+        return m_phase == Phase::preparing || m_phase == Phase::capturing || m_phase == Phase::uploading
+               || m_phase == Phase::working;
     }
     bool canOpen() const;
     bool canAct() const;

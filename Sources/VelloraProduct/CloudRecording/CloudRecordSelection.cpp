@@ -19,8 +19,10 @@ const QString needsAdmission = u"This recording still needs cloud admission. Its
 } // namespace
 
 void CloudRecordModel::showSelectionFailure(const Operation& operation, const std::exception& error) {
-    if (current(operation)) setPhase(Phase::attention, sentence(error));
-    else abandon(operation);
+    if (current(operation))
+        setPhase(Phase::attention, sentence(error));
+    else
+        abandon(operation);
 }
 
 // ---- A live record ---------------------------------------------------------------------

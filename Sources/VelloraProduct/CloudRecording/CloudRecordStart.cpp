@@ -77,7 +77,8 @@ QCoro::Task<> CloudRecordModel::start() {
         m_fallbackToLocalAvailable = true;
         if (enabled == false)
             setPhase(Phase::attention, u"Cloud transcription is not switched on for your account yet, so nothing was "
-                                       u"recorded or billed."_s + offerLocal);
+                                       u"recorded or billed."_s
+                                           + offerLocal);
         else
             setPhase(Phase::attention, talk->availabilityProblem().value_or(u"Could not reach Vellora."_s) + offerLocal);
         m_log.error("Cloud Record start blocked before the microphone: enabled=", Public(enabledText(enabled)));
@@ -145,8 +146,10 @@ QCoro::Task<> CloudRecordModel::start() {
     }
     if (!self) co_return;
     if (creationError) {
-        if (current(operation)) co_await startFailed(creationError, operation);
-        else abandon(operation);
+        if (current(operation))
+            co_await startFailed(creationError, operation);
+        else
+            abandon(operation);
         co_return;
     }
     m_record = record;
@@ -207,18 +210,19 @@ QCoro::Task<> CloudRecordModel::start() {
         const QString cancelled = u"cancelled"_s;
         co_await session->stop(0, cancelled);
         if (!self) co_return;
-        if (current(operation)) co_await startFailed(updateError, operation);
-        else abandon(operation);
+        if (current(operation))
+            co_await startFailed(updateError, operation);
+        else
+            abandon(operation);
         co_return;
     }
     m_live = manifest;
     publish();
-    emitEvidence(u"transcription-session-opened"_s,
-                 {{u"sessionId"_s, service ? service->id : QString()},
-                  {u"reservedSeconds"_s, service ? service->reservedSeconds : 0},
-                  {u"creditsPerMinute"_s, service ? service->creditsPerMinute : 0},
-                  {u"balance"_s, session->balance().value_or(0)},
-                  {u"expiresAt"_s, service ? service->expiresAt : QString()}});
+    emitEvidence(u"transcription-session-opened"_s, {{u"sessionId"_s, service ? service->id : QString()},
+                                                     {u"reservedSeconds"_s, service ? service->reservedSeconds : 0},
+                                                     {u"creditsPerMinute"_s, service ? service->creditsPerMinute : 0},
+                                                     {u"balance"_s, session->balance().value_or(0)},
+                                                     {u"expiresAt"_s, service ? service->expiresAt : QString()}});
     if (m_stopRequested) {
         const QString cancelled = u"cancelled"_s;
         const std::optional<QString> noFailure;
@@ -263,8 +267,8 @@ QCoro::Task<> CloudRecordModel::startFailed(std::exception_ptr error, Operation 
                 status = u"Your daily cloud voice allowance is used up. Try again later, or record on this computer."_s;
             } else {
                 const QDateTime after = now().addMSecs(qint64(*kind.retryAfter * 1000)).toLocalTime();
-                status = u"Your daily cloud voice allowance is used up. Try again after "_s +
-                         QLocale().toString(after.time(), QLocale::ShortFormat) + u", or record on this computer."_s;
+                status = u"Your daily cloud voice allowance is used up. Try again after "_s
+                         + QLocale().toString(after.time(), QLocale::ShortFormat) + u", or record on this computer."_s;
             }
             break;
         case Case::notAvailable:
@@ -290,8 +294,7 @@ QCoro::Task<> CloudRecordModel::startFailed(std::exception_ptr error, Operation 
         }
     } catch (const std::exception& other) {
         m_log.error("Cloud Record start failed: status=", Public(0), " code= ", ErrorValue(other, describable(other)));
-    } catch (...) {
-    }
+    } catch (...) {}
     publish();
     if (!current(operation)) co_return abandon(operation);
     m_liveSession.reset();

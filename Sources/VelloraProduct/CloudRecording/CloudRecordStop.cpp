@@ -53,7 +53,8 @@ QCoro::Task<> CloudRecordModel::runClock(Self self, Operation operation, std::st
                 if (remaining <= 120)
                     model.m_expiryWarning =
                         u"Cloud transcription ends in "_s + clockText(remaining) + u" · Stop to save your note"_s;
-                else model.m_expiryWarning.reset();
+                else
+                    model.m_expiryWarning.reset();
             }
         }
         model.publish();
@@ -90,12 +91,9 @@ QCoro::Task<> CloudRecordModel::stop(bool expired, bool lost, std::optional<QStr
     if (m_phase != Phase::capturing || !m_liveSession) co_return;
     setPhase(Phase::uploading, u"Finishing…"_s);
     const Operation operation = m_generation;
-    m_log.notice("Cloud Record stop requested at ", Public(m_seconds), " s: expired=", Public(expired),
-                 " lost=", Public(lost), " turns=", Public(qint64(m_liveTurns.size())));
-    const QString closeReason = reason ? *reason
-                                : lost ? u"connection_lost"_s
-                                : expired ? u"expired"_s
-                                          : u"user_stopped"_s;
+    m_log.notice("Cloud Record stop requested at ", Public(m_seconds), " s: expired=", Public(expired), " lost=", Public(lost),
+                 " turns=", Public(qint64(m_liveTurns.size())));
+    const QString closeReason = reason ? *reason : lost ? u"connection_lost"_s : expired ? u"expired"_s : u"user_stopped"_s;
     co_await finishLive(operation, closeReason, std::nullopt);
     (void)self;
 }

@@ -23,8 +23,10 @@ void CloudTranscriptTurns::delta(const QString& itemID, const QString& text) {
 
 void CloudTranscriptTurns::complete(const QString& itemID, const QString& transcript, std::optional<double> usageSeconds) {
     Turn turn{itemID, transcript, true, usageSeconds};
-    if (Turn* existing = find(itemID)) *existing = std::move(turn);
-    else if (qsizetype(m_turns.size()) < maximumTurns) m_turns.push_back(std::move(turn));
+    if (Turn* existing = find(itemID))
+        *existing = std::move(turn);
+    else if (qsizetype(m_turns.size()) < maximumTurns)
+        m_turns.push_back(std::move(turn));
 }
 
 bool CloudTranscriptTurns::allCompleted() const {

@@ -103,11 +103,16 @@ CloudTranscriptionSession::~CloudTranscriptionSession() {
 
 QString CloudTranscriptionSession::phaseName(Phase phase) {
     switch (phase) {
-    case Phase::connecting: return u"connecting"_s;
-    case Phase::live: return u"live"_s;
-    case Phase::stopping: return u"stopping"_s;
-    case Phase::closed: return u"closed"_s;
-    case Phase::lost: return u"lost"_s;
+    case Phase::connecting:
+        return u"connecting"_s;
+    case Phase::live:
+        return u"live"_s;
+    case Phase::stopping:
+        return u"stopping"_s;
+    case Phase::closed:
+        return u"closed"_s;
+    case Phase::lost:
+        return u"lost"_s;
     }
     return {};
 }
@@ -126,7 +131,8 @@ QCoro::Task<> CloudTranscriptionSession::open(QStringList languages, QStringList
 
     auto queue = std::shared_ptr<EventQueue>(new EventQueue, [](EventQueue* q) { q->deleteLater(); });
     LiveVoicePeer::EventHandler callback = [queue](const LiveVoicePeerEvent& event) {
-        QMetaObject::invokeMethod(queue.get(), [queue, event] { queue->push(event); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            queue.get(), [queue, event] { queue->push(event); }, Qt::QueuedConnection);
     };
     std::shared_ptr<LiveVoicePeer> peer = m_config.peerFactory(std::move(callback));
     m_peer = peer;
@@ -145,7 +151,8 @@ QCoro::Task<> CloudTranscriptionSession::open(QStringList languages, QStringList
         m_balance = opening.balance;
         m_reservedCredits = opening.session.reservedCredits;
         if (m_run != run) throw CancelledError();
-        if (opening.connection) m_allowedClientEvents = TranscriptionClientEvent::allowed() & opening.connection->allowedClientEventTypes();
+        if (opening.connection)
+            m_allowedClientEvents = TranscriptionClientEvent::allowed() & opening.connection->allowedClientEventTypes();
         if (!opening.sdp || opening.replayed) {
             m_log.error("Cloud transcription opening was lost; closing the session it opened");
             reason = u"open_lost"_s;
@@ -191,16 +198,16 @@ QCoro::Task<> CloudTranscriptionSession::failOpening(QString reason, std::except
 }
 
 QCoro::Task<VoiceCloudTranscriptionOpening> CloudTranscriptionSession::openReplayingOnce(QString offer, QStringList languages,
-                                                                                        QStringList keywords, QString prompt) {
+                                                                                         QStringList keywords, QString prompt) {
     QPointer<CloudTranscriptionSession> self(this);
     CloudVoiceOpenSessions* const ledger = m_config.ledger;
     const QString operationID = lowerUuid();
     if (ledger && m_config.account)
-        ledger->openingSent({operationID, u"transcription"_s, m_config.account->tenantID, m_config.account->userID,
-                             m_config.now(), 0});
+        ledger->openingSent(
+            {operationID, u"transcription"_s, m_config.account->tenantID, m_config.account->userID, m_config.now(), 0});
     const VoiceCloudClient client = m_config.client;
-    const VoiceCloudClient::TranscriptionRequest request{operationID, offer, languages, keywords, prompt, std::nullopt,
-                                                         u"server_vad"_s};
+    const VoiceCloudClient::TranscriptionRequest request{operationID, offer,        languages,      keywords,
+                                                         prompt,      std::nullopt, u"server_vad"_s};
     std::optional<VoiceCloudTranscriptionOpening> opening;
     std::exception_ptr error;
     try {
@@ -326,7 +333,9 @@ QCoro::Task<VoiceCloudCloseReceipt> CloudTranscriptionSession::reportClose(QStri
     CloudVoiceOpenSessions* const ledger = m_config.ledger;
     const VoiceCloudClient client = m_config.client;
     const DiagnosticLog log = m_log;
-    CloudVoiceCloseRetry::Options options{m_config.closeRetryDelays, m_config.conflictRetryDelays, {},
+    CloudVoiceCloseRetry::Options options{m_config.closeRetryDelays,
+                                          m_config.conflictRetryDelays,
+                                          {},
                                           [log](int attempt, const VoiceCloudFailure& failure) {
                                               log.notice("Cloud transcription close report retried: attempt=", Public(attempt),
                                                          " code=", Public(failure.code().value_or(QString())),
@@ -552,8 +561,7 @@ QCoro::Task<CloudTranscriptionSession::StopOutcome> CloudTranscriptionSession::s
                         ErrorValue(error, dynamic_cast<const LiveVoicePeerError*>(&error) != nullptr));
         }
         if (!self) co_return {};
-        if (m_turns.turns().empty() || !m_turns.allCompleted())
-            co_await waitForCompletion();
+        if (m_turns.turns().empty() || !m_turns.allCompleted()) co_await waitForCompletion();
         if (!self) co_return {};
     }
     co_await tearDown();
@@ -598,7 +606,8 @@ QCoro::Task<CloudTranscriptionSession::StopOutcome> CloudTranscriptionSession::s
     co_return StopOutcome{std::nullopt,
                           u"Vellora could not tell the service this recording ended. It will keep trying when you are "
                           u"back online and the next time you open the app; until the service hears it, it can bill "
-                          u"this recording up to its %1-minute limit (%2 credits)."_s.arg(minutes).arg(session.reservedCredits)};
+                          u"this recording up to its %1-minute limit (%2 credits)."_s.arg(minutes)
+                              .arg(session.reservedCredits)};
 }
 
 QCoro::Task<std::optional<VoiceCloudCloseReceipt>> CloudTranscriptionSession::settle() {
@@ -615,13 +624,13 @@ QCoro::Task<std::optional<VoiceCloudCloseReceipt>> CloudTranscriptionSession::se
         std::optional<VoiceCloudSession> snapshot;
         try {
             snapshot = co_await client.snapshot(id);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (!self) co_return std::nullopt;
         if (!snapshot || snapshot->state != u"closed") continue;
         m_session = *snapshot;
-        m_log.notice("Cloud transcription settled after ", Public(poll), " poll(s): billedSeconds=",
-                     Public(snapshot->billedSeconds.value_or(-1)), " billedCredits=", Public(snapshot->billedCredits.value_or(-1)),
+        m_log.notice("Cloud transcription settled after ", Public(poll),
+                     " poll(s): billedSeconds=", Public(snapshot->billedSeconds.value_or(-1)),
+                     " billedCredits=", Public(snapshot->billedCredits.value_or(-1)),
                      " settlement=", Public(snapshot->settlement.value_or(QString())),
                      " hangup=", Public(snapshot->hangup.value_or(QString())));
         changed();
@@ -641,9 +650,7 @@ void CloudTranscriptionSession::touch(const QDateTime& at) {
         });
 }
 
-std::optional<QDateTime> CloudTranscriptionSession::expiry() const {
-    return m_session ? m_session->expiry() : std::nullopt;
-}
+std::optional<QDateTime> CloudTranscriptionSession::expiry() const { return m_session ? m_session->expiry() : std::nullopt; }
 
 std::vector<CloudTranscriptionSession::Turn> CloudTranscriptionSession::completedTurns() const {
     std::vector<Turn> result;
@@ -666,4 +673,3 @@ QString CloudTranscriptionSession::liveText() const {
 }
 
 } // namespace vellora
-

@@ -60,7 +60,7 @@ public:
         double interruptionGrace = 6;
         double peerCloseBound = 5;
         QString identifierField = QStringLiteral("event_id");
-        CloudVoiceOpenSessions* ledger = nullptr;  // not owned; outlives the session
+        CloudVoiceOpenSessions* ledger = nullptr; // not owned; outlives the session
         std::optional<Account> account{};
         // The continuous clock (close retry, final turn, settlement) and the
         // monotonic one (first event, grace periods).
@@ -74,7 +74,6 @@ public:
         std::optional<VoiceCloudCloseReceipt> receipt;
         std::optional<QString> failure;
     };
-
 
     explicit CloudTranscriptionSession(Configuration configuration, QObject* parent = nullptr);
     ~CloudTranscriptionSession() override;
@@ -114,8 +113,8 @@ private:
     class Waiter;
     struct SharedClose;
 
-    QCoro::Task<VoiceCloudTranscriptionOpening> openReplayingOnce(QString offer, QStringList languages,
-                                                                  QStringList keywords, QString prompt);
+    QCoro::Task<VoiceCloudTranscriptionOpening> openReplayingOnce(QString offer, QStringList languages, QStringList keywords,
+                                                                  QString prompt);
     void remember(const VoiceCloudSession& session);
     QCoro::Task<bool> waitForCreated(QUuid run);
     QCoro::Task<> closeUnconnected(VoiceCloudSession session, QString reason);

@@ -9,7 +9,7 @@ namespace {
 
 bool isCloseConflict(const VoiceCloudFailure& failure) {
     return failure.kind().kind == VoiceCloudFailure::Case::conflict
-        && (!failure.code() || *failure.code() == u"voice_cloud_conflict");
+           && (!failure.code() || *failure.code() == u"voice_cloud_conflict");
 }
 
 bool carriesHint(VoiceCloudFailure::Case kind) {

@@ -116,8 +116,8 @@ template <>
 struct Codec<CloudVoiceOpenSessions::Opening> {
     static const QString& key(const CloudVoiceOpenSessions::Opening& o) { return o.operationID; }
     static CloudVoiceOpenSessions::Opening read(const QJsonObject& o) {
-        return {text(o, "operationID"), text(o, "kind"), text(o, "tenantID"), text(o, "userID"), date(o, "sentAt"),
-                integer(o, "failedCloses")};
+        return {text(o, "operationID"), text(o, "kind"),   text(o, "tenantID"),
+                text(o, "userID"),      date(o, "sentAt"), integer(o, "failedCloses")};
     }
     static QJsonObject write(const CloudVoiceOpenSessions::Opening& o) {
         return QJsonObject{{u"operationID"_s, o.operationID}, {u"kind"_s, o.kind},
@@ -216,8 +216,7 @@ double CloudVoiceOpenSessions::Entry::reportedSeconds() const {
 }
 
 CloudVoiceOpenSessions::CloudVoiceOpenSessions(QString directory)
-    : m_directory(std::move(directory)),
-      m_file(QDir(m_directory).filePath(u"open-sessions.json"_s)),
+    : m_directory(std::move(directory)), m_file(QDir(m_directory).filePath(u"open-sessions.json"_s)),
       m_openingsFile(QDir(m_directory).filePath(u"open-openings.json"_s)) {}
 
 void CloudVoiceOpenSessions::openingSent(const Opening& opening) {
@@ -232,8 +231,10 @@ void CloudVoiceOpenSessions::openingAnswered(const QString& operationID) {
 
 void CloudVoiceOpenSessions::openingFailed(const QString& operationID, const std::exception& error) {
     const auto* failure = dynamic_cast<const VoiceCloudFailure*>(&error);
-    if (failure && failure->openedNothing()) openingAnswered(operationID);
-    else openingUnanswered(operationID);
+    if (failure && failure->openedNothing())
+        openingAnswered(operationID);
+    else
+        openingUnanswered(operationID);
 }
 
 void CloudVoiceOpenSessions::openingUnanswered(const QString& operationID) {

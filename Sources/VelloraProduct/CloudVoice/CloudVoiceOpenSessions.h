@@ -20,7 +20,7 @@ class CloudVoiceOpenSessions {
 public:
     struct Entry {
         QString sessionID;
-        QString kind;  // "transcription" or "live"
+        QString kind; // "transcription" or "live"
         QString tenantID;
         QString userID;
         QDateTime openedAt;

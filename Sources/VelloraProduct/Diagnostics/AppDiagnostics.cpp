@@ -51,12 +51,11 @@ DiagnosticMessage AppDiagnostics::launchLine(const DiagnosticExport::Section& en
         const auto found = environment.find(QString::fromLatin1(key));
         return found == environment.end() ? QString() : found->second;
     };
-    const QString version = value("version"), build = value("build"), commit = value("commit"),
-                  flavor = value("flavor"), os = value("operatingSystem"), model = value("hardwareModel"),
-                  memory = value("physicalMemoryGB");
-    return DiagnosticMessage::make("Launch: version=", Public(version), " build=", Public(build), " commit=",
-                                   Public(commit), " flavor=", Public(flavor), " os=", Public(os), " model=",
-                                   Public(model), " memoryGB=", Public(memory));
+    const QString version = value("version"), build = value("build"), commit = value("commit"), flavor = value("flavor"),
+                  os = value("operatingSystem"), model = value("hardwareModel"), memory = value("physicalMemoryGB");
+    return DiagnosticMessage::make("Launch: version=", Public(version), " build=", Public(build), " commit=", Public(commit),
+                                   " flavor=", Public(flavor), " os=", Public(os), " model=", Public(model),
+                                   " memoryGB=", Public(memory));
 }
 
 DiagnosticExport::Section AppDiagnostics::voiceSection(const VoiceState& state) {

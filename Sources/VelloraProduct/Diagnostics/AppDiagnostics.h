@@ -19,9 +19,9 @@ public:
     struct VoiceState {
         bool isLocal = true;
         bool speechModelReady = false;
-        QString recordPhase;      // ready, preparing, capturing, transcribing, saved, failed
-        QString talkPhase;        // ready, preparing, listening, stopping, paused, failed
-        QString cloudTalkPhase;   // idle, connecting, live, finalizing, ended, failed
+        QString recordPhase;    // ready, preparing, capturing, transcribing, saved, failed
+        QString talkPhase;      // ready, preparing, listening, stopping, paused, failed
+        QString cloudTalkPhase; // idle, connecting, live, finalizing, ended, failed
         std::optional<bool> cloudVoiceEnabled;
         QString language;
         QString talkAvailability; // needs-account, needs-pro, checking, not-in-this-app, ready

@@ -25,9 +25,7 @@ void EditorPageState::setNotes(NotesModel* notes) {
 }
 
 namespace {
-std::optional<NoteDraft> draftOf(const NotesModel* notes) {
-    return notes ? notes->currentDraft() : std::nullopt;
-}
+std::optional<NoteDraft> draftOf(const NotesModel* notes) { return notes ? notes->currentDraft() : std::nullopt; }
 // The model refuses every cloud save until the account signs in again.
 bool signInNeeded(const NotesModel* notes) { return notes && !notes->isLocal() && notes->needsSignIn(); }
 } // namespace
@@ -89,8 +87,8 @@ QString EditorPageState::assistantTitle() const {
                                 : QStringLiteral("Writing Assistant is not available on this system");
 }
 bool EditorPageState::assistantAvailable() const {
-    static const bool available = SystemLanguageModel::platformDefault()->availability() ==
-                                  SystemLanguageModel::Availability::available;
+    static const bool available =
+        SystemLanguageModel::platformDefault()->availability() == SystemLanguageModel::Availability::available;
     return available;
 }
 
@@ -113,10 +111,14 @@ void EditorPageState::saveNow() {
 
 void EditorPageState::bannerAction(const QString& action) {
     if (!m_notes) return;
-    if (action == QLatin1String("restore")) trashOrRestore();
-    else if (action == QLatin1String("review")) m_notes->setConflictID(noteID());
-    else if (action == QLatin1String("retry")) saveNow();
-    else if (action == QLatin1String("signIn")) NotificationCenter::defaultCenter().post(NotesWindowCommand::showSignIn);
+    if (action == QLatin1String("restore"))
+        trashOrRestore();
+    else if (action == QLatin1String("review"))
+        m_notes->setConflictID(noteID());
+    else if (action == QLatin1String("retry"))
+        saveNow();
+    else if (action == QLatin1String("signIn"))
+        NotificationCenter::defaultCenter().post(NotesWindowCommand::showSignIn);
 }
 
 void EditorPageState::togglePin() {

@@ -10,8 +10,6 @@
 
 namespace vellora {
 
-
-
 // What the note editor shows of the selected note's draft (fields, save
 // state, banners, toolbar) and the actions it starts; edits go to
 // NotesModel::edit. Keeps no note data of its own.

@@ -25,8 +25,11 @@ bool showsSaveNow(const NoteDraft& draft, bool signInNeeded) {
 std::vector<Banner> banners(const NoteDraft& draft, bool signInNeeded) {
     std::vector<Banner> result;
     if (draft.base.deletedAt)
-        result.push_back({QStringLiteral("neutral"), QStringLiteral("trash"), {},
-                          QStringLiteral("This note is in Trash. Restore it to edit."), QStringLiteral("Restore"),
+        result.push_back({QStringLiteral("neutral"),
+                          QStringLiteral("trash"),
+                          {},
+                          QStringLiteral("This note is in Trash. Restore it to edit."),
+                          QStringLiteral("Restore"),
                           QStringLiteral("restore")});
     if (draft.conflict)
         result.push_back({QStringLiteral("warning"), QStringLiteral("exclamationmark.triangle"),
@@ -36,8 +39,8 @@ std::vector<Banner> banners(const NoteDraft& draft, bool signInNeeded) {
     else if (draft.dirty() && signInNeeded)
         result.push_back({QStringLiteral("danger"), QStringLiteral("exclamationmark.circle"),
                           QStringLiteral("Couldn\u2019t save"),
-                          QStringLiteral("Sign in again to continue. Your draft is still here."),
-                          QStringLiteral("Sign In Again"), QStringLiteral("signIn")});
+                          QStringLiteral("Sign in again to continue. Your draft is still here."), QStringLiteral("Sign In Again"),
+                          QStringLiteral("signIn")});
     else if (draft.dirty() && failed(draft))
         result.push_back({QStringLiteral("danger"), QStringLiteral("exclamationmark.circle"),
                           QStringLiteral("Couldn\u2019t save"), draft.status.mid(draft_status::notSavedPrefix.size()),

@@ -17,7 +17,7 @@ enum class BadgeKind { conflict, saved, notSaved, edited, status };
 struct Badge {
     BadgeKind kind;
     QString text;
-    QString symbol;  // empty: text only
+    QString symbol; // empty: text only
 };
 
 // `signInNeeded`: the cloud account must sign in again, so no save of the

@@ -19,8 +19,8 @@ double stored(const QString& bundleID, const UserDefaults* defaults) {
     const QVariant value = defaults->value(key(bundleID));
     // Numbers only: a stored text is no size, even when it reads as one.
     const auto type = value.typeId();
-    if (type != QMetaType::Double && type != QMetaType::LongLong && type != QMetaType::Int &&
-        type != QMetaType::ULongLong && type != QMetaType::UInt)
+    if (type != QMetaType::Double && type != QMetaType::LongLong && type != QMetaType::Int && type != QMetaType::ULongLong
+        && type != QMetaType::UInt)
         return standard;
     return clamped(value.toDouble());
 }

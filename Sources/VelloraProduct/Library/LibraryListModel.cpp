@@ -59,8 +59,8 @@ void LibraryListModel::reload() {
     adopt();
     // Pinned notes come first in the order.
     const auto& shown = rows();
-    m_pinnedCount = int(std::partition_point(shown.begin(), shown.end(), [&](std::uint32_t at) { return notes[at].pinned; }) -
-                        shown.begin());
+    m_pinnedCount =
+        int(std::partition_point(shown.begin(), shown.end(), [&](std::uint32_t at) { return notes[at].pinned; }) - shown.begin());
     endResetModel();
 }
 
@@ -109,9 +109,7 @@ void LibraryListModel::announce(const QString& id, int row) {
     Q_EMIT dataChanged(at, at);
 }
 
-int LibraryListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows().size());
-}
+int LibraryListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows().size()); }
 
 bool LibraryListModel::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && m_searching && !m_search.atEnd();
@@ -142,14 +140,21 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
     if (!note) return {};
     const bool pinnedGroup = note->pinned;
     switch (role) {
-    case IdRole: return note->id;
+    case IdRole:
+        return note->id;
     case Qt::DisplayRole:
-    case TitleRole: return shown(*note).title;
-    case PreviewRole: return notePreview(shown(*note).body);
-    case PinnedRole: return note->pinned;
-    case LabelsRole: return QStringList(note->labels.mid(0, 2)).join(QStringLiteral(", "));
-    case DateRole: return VLDate::shortDate(note->updatedAt, now());
-    case UnsavedRole: return shown(*note).unsaved;
+    case TitleRole:
+        return shown(*note).title;
+    case PreviewRole:
+        return notePreview(shown(*note).body);
+    case PinnedRole:
+        return note->pinned;
+    case LabelsRole:
+        return QStringList(note->labels.mid(0, 2)).join(QStringLiteral(", "));
+    case DateRole:
+        return VLDate::shortDate(note->updatedAt, now());
+    case UnsavedRole:
+        return shown(*note).unsaved;
     case GroupRole:
         if (m_pinnedCount == 0) return QString();
         if (pinnedGroup) return QStringLiteral("Pinned");
@@ -159,14 +164,15 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
         const notes::Note* next = noteAt(row + 1);
         return !next || next->pinned != pinnedGroup;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> LibraryListModel::roleNames() const {
-    return {{IdRole, "noteId"},        {TitleRole, "title"},   {PreviewRole, "preview"},
-            {PinnedRole, "pinned"},    {LabelsRole, "labels"}, {DateRole, "date"},
-            {UnsavedRole, "unsaved"},  {GroupRole, "group"},   {LastInGroupRole, "lastInGroup"}};
+    return {{IdRole, "noteId"},       {TitleRole, "title"},   {PreviewRole, "preview"},
+            {PinnedRole, "pinned"},   {LabelsRole, "labels"}, {DateRole, "date"},
+            {UnsavedRole, "unsaved"}, {GroupRole, "group"},   {LastInGroupRole, "lastInGroup"}};
 }
 
 } // namespace vellora

@@ -34,8 +34,8 @@ public:
         LabelsRole,
         DateRole,
         UnsavedRole,
-        GroupRole,        // "Pinned", "Notes", "Deleted"; empty without pinned notes
-        LastInGroupRole,  // no separator under the row
+        GroupRole,       // "Pinned", "Notes", "Deleted"; empty without pinned notes
+        LastInGroupRole, // no separator under the row
     };
 
     explicit LibraryListModel(NotesModel& notes, QObject* parent = nullptr);
@@ -74,8 +74,8 @@ private:
     std::shared_ptr<const NoteIndex::Rows> m_source = std::make_shared<const NoteIndex::Rows>();
     NoteIndex::Rows m_found;
     bool m_searching = false;
-    NoteSearch m_search;  // the search that found them, continued by fetchMore
-    QHash<QString, Shown> m_announced;  // what changed rows were last announced showing
+    NoteSearch m_search;               // the search that found them, continued by fetchMore
+    QHash<QString, Shown> m_announced; // what changed rows were last announced showing
     int m_pinnedCount = 0;
 };
 

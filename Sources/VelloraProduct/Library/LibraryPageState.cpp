@@ -49,11 +49,9 @@ void LibraryPageState::setSearch(const QString& text) {
 bool LibraryPageState::showsList() const { return m_list && m_list->rowCount() > 0; }
 
 QVariantMap LibraryPageState::banner() const {
-    if (!m_notes || (m_notes->message().isEmpty() && !m_notes->needsSignIn()))
-        return {{QStringLiteral("shown"), false}};
-    const QString message = m_notes->message().isEmpty()
-                                ? QStringLiteral("Sign in again to keep working in your cloud library.")
-                                : m_notes->message();
+    if (!m_notes || (m_notes->message().isEmpty() && !m_notes->needsSignIn())) return {{QStringLiteral("shown"), false}};
+    const QString message = m_notes->message().isEmpty() ? QStringLiteral("Sign in again to keep working in your cloud library.")
+                                                         : m_notes->message();
     QString button;
     bool enabled = true;
     if (m_notes->needsSignIn()) {
@@ -84,11 +82,12 @@ QVariantMap LibraryPageState::empty() const {
     switch (state.kind) {
     case LibraryEmptyState::Kind::loading:
         return make("loading", "arrow.triangle.2.circlepath", QStringLiteral("Loading notes\u2026"), {});
-    case LibraryEmptyState::Kind::awaitingAccount: return {{QStringLiteral("shown"), false}};
+    case LibraryEmptyState::Kind::awaitingAccount:
+        return {{QStringLiteral("shown"), false}};
     case LibraryEmptyState::Kind::noResults:
         return make("noResults", "magnifyingglass", QStringLiteral("No results"),
-                    QStringLiteral("Nothing in ") + title() + QStringLiteral(" matches \u201C") + m_notes->search() +
-                        QStringLiteral("\u201D."));
+                    QStringLiteral("Nothing in ") + title() + QStringLiteral(" matches \u201C") + m_notes->search()
+                        + QStringLiteral("\u201D."));
     case LibraryEmptyState::Kind::emptyTrash:
         return make("emptyTrash", "trash", QStringLiteral("Trash is empty"),
                     QStringLiteral("Notes you delete stay here until you restore them."));
@@ -123,8 +122,10 @@ void LibraryPageState::refresh() {
 
 void LibraryPageState::bannerAction() {
     if (!m_notes) return;
-    if (m_notes->needsSignIn()) NotificationCenter::defaultCenter().post(NotesWindowCommand::showSignIn);
-    else refresh();
+    if (m_notes->needsSignIn())
+        NotificationCenter::defaultCenter().post(NotesWindowCommand::showSignIn);
+    else
+        refresh();
 }
 
 void LibraryPageState::show(const QString& section) {

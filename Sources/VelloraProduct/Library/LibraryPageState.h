@@ -12,8 +12,6 @@
 
 namespace vellora {
 
-
-
 // What the library page shows of the notes model (title, banner, empty
 // state, the list) and the actions it starts. Keeps no facts of its own.
 class LibraryPageState : public QObject {

@@ -71,12 +71,25 @@ struct Signs {
     explicit Signs(QStringView text) {
         for (const QChar c : text) {
             switch (c.unicode()) {
-            case u'#': heading = true; break;
-            case u'>': quote = true; break;
-            case u'`': code = true; break;
-            case u'*': emphasis = list = true; break;
-            case u'_': emphasis = true; break;
-            case u'-': case u'+': list = true; break;
+            case u'#':
+                heading = true;
+                break;
+            case u'>':
+                quote = true;
+                break;
+            case u'`':
+                code = true;
+                break;
+            case u'*':
+                emphasis = list = true;
+                break;
+            case u'_':
+                emphasis = true;
+                break;
+            case u'-':
+            case u'+':
+                list = true;
+                break;
             default:
                 if (c >= u'0' && c <= u'9') list = true;
             }
@@ -102,8 +115,9 @@ MarkdownStyler::MarkdownStyler(QTextDocument* document, double bodySize, Markdow
     : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), m_size(bodySize), m_colors(std::move(colors)) {
     // Connected before the highlighter's own reaction, so that an edit's
     // place is known when its block is highlighted.
-    connect(document, &QTextDocument::contentsChange, this,
-            [this](int from, int removed, int added) { m_lastEdit = {from, removed, added}; });
+    connect(document, &QTextDocument::contentsChange, this, [this](int from, int removed, int added) {
+        m_lastEdit = {from, removed, added};
+    });
     setDocument(document);
     // Block formats of edited blocks follow once the edit is done: a
     // format set inside the text view's own edit would disturb its cursor.
@@ -114,11 +128,14 @@ MarkdownStyler::MarkdownStyler(QTextDocument* document, double bodySize, Markdow
         m_dirtyFrom = m_dirtyFrom >= 0 ? std::min(m_dirtyFrom, from) : from;
         m_dirtyTo = end;
         if (!scheduled)
-            QMetaObject::invokeMethod(this, [this] {
-                const int from = m_dirtyFrom, to = m_dirtyTo;
-                m_dirtyFrom = -1;
-                formatBlocks(from, to - from);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const int from = m_dirtyFrom, to = m_dirtyTo;
+                    m_dirtyFrom = -1;
+                    formatBlocks(from, to - from);
+                },
+                Qt::QueuedConnection);
     });
     // The highlighter's own first styling waits for the next turn of the
     // event loop and ignores edits until then: run it now, so that a text
@@ -140,15 +157,11 @@ QTextCharFormat MarkdownStyler::base(double size, const QColor& text) {
     return format;
 }
 
-int MarkdownStyler::headingSize(double bodySize, int level) {
-    return int(std::lround(bodySize * headingFactor(level) / 15.0));
-}
+int MarkdownStyler::headingSize(double bodySize, int level) { return int(std::lround(bodySize * headingFactor(level) / 15.0)); }
 
 int MarkdownStyler::lineSpacing(double bodySize) { return int(std::lround(bodySize / 3.0)); }
 
-bool MarkdownStyler::overLimit() const {
-    return document() && document()->characterCount() - 1 > limit;
-}
+bool MarkdownStyler::overLimit() const { return document() && document()->characterCount() - 1 > limit; }
 
 void MarkdownStyler::setBodySize(double size) {
     if (size == m_size) return;
@@ -205,8 +218,10 @@ void MarkdownStyler::highlightBlock(const QString& text) {
         const int delta = m_lastEdit.added - m_lastEdit.removed;
         for (QTextLayout::FormatRange range : currentBlock().layout()->formats()) {
             if (edit >= 0 && edit < text.size() + 1) {
-                if (range.start >= edit + m_lastEdit.removed) range.start += delta;
-                else if (range.start + range.length > edit) range.length = std::max(0, range.length + delta);
+                if (range.start >= edit + m_lastEdit.removed)
+                    range.start += delta;
+                else if (range.start + range.length > edit)
+                    range.length = std::max(0, range.length + delta);
             }
             setFormat(range.start, range.length, range.format);
         }
@@ -219,54 +234,57 @@ void MarkdownStyler::highlightBlock(const QString& text) {
     // compare on each keystroke. Styles below add only what differs.
 
     const Signs signs(text);
-    if (signs.heading) for (auto it = headingPattern().globalMatch(text); it.hasNext();) {
-        const auto match = it.next();
-        const int level = int(match.capturedLength(1));
-        QTextCharFormat heading;
-        heading.setFont(systemFont(headingSize(m_size, level), QFont::Bold), QTextCharFormat::FontPropertiesAll);
-        heading.setForeground(m_colors.text);
-        setFormat(int(match.capturedStart()), int(match.capturedLength()), heading);
-        QTextCharFormat marker = format(int(match.capturedStart(1)));
-        marker.setForeground(m_colors.marker);
-        setFormat(int(match.capturedStart(1)), level, marker);
-    }
-    if (signs.list) for (auto it = listPattern().globalMatch(text); it.hasNext();) {
-        const auto match = it.next();
-        const auto colour = [&](int group) {
-            modify(match.capturedStart(group), match.capturedEnd(group),
-                   [&](QTextCharFormat& f) { f.setForeground(m_colors.secondary); });
-        };
-        colour(2);
-        if (match.hasCaptured(3)) {
-            colour(3);
-            if (match.captured(3).toLower().contains(u'x')) {
-                // The ticked task's text, to the end of its line.
-                qsizetype end = match.capturedEnd();
-                while (end < text.size() && text[end] != QChar::LineSeparator) ++end;
-                modify(match.capturedEnd(), end, [&](QTextCharFormat& f) {
-                    f.setForeground(m_colors.secondary);
-                    f.setFontStrikeOut(true);
-                });
+    if (signs.heading)
+        for (auto it = headingPattern().globalMatch(text); it.hasNext();) {
+            const auto match = it.next();
+            const int level = int(match.capturedLength(1));
+            QTextCharFormat heading;
+            heading.setFont(systemFont(headingSize(m_size, level), QFont::Bold), QTextCharFormat::FontPropertiesAll);
+            heading.setForeground(m_colors.text);
+            setFormat(int(match.capturedStart()), int(match.capturedLength()), heading);
+            QTextCharFormat marker = format(int(match.capturedStart(1)));
+            marker.setForeground(m_colors.marker);
+            setFormat(int(match.capturedStart(1)), level, marker);
+        }
+    if (signs.list)
+        for (auto it = listPattern().globalMatch(text); it.hasNext();) {
+            const auto match = it.next();
+            const auto colour = [&](int group) {
+                modify(match.capturedStart(group), match.capturedEnd(group),
+                       [&](QTextCharFormat& f) { f.setForeground(m_colors.secondary); });
+            };
+            colour(2);
+            if (match.hasCaptured(3)) {
+                colour(3);
+                if (match.captured(3).toLower().contains(u'x')) {
+                    // The ticked task's text, to the end of its line.
+                    qsizetype end = match.capturedEnd();
+                    while (end < text.size() && text[end] != QChar::LineSeparator) ++end;
+                    modify(match.capturedEnd(), end, [&](QTextCharFormat& f) {
+                        f.setForeground(m_colors.secondary);
+                        f.setFontStrikeOut(true);
+                    });
+                }
             }
         }
-    }
-    if (signs.quote) for (auto it = quotePattern().globalMatch(text); it.hasNext();) {
-        const auto match = it.next();
-        modify(match.capturedStart(), match.capturedEnd(),
-               [&](QTextCharFormat& f) { f.setForeground(m_colors.secondary); });
-    }
+    if (signs.quote)
+        for (auto it = quotePattern().globalMatch(text); it.hasNext();) {
+            const auto match = it.next();
+            modify(match.capturedStart(), match.capturedEnd(), [&](QTextCharFormat& f) { f.setForeground(m_colors.secondary); });
+        }
     if (signs.emphasis) {
         emphasize(text, boldPattern(), true, 2);
         emphasize(text, italicPattern(), false, 1);
     }
-    if (signs.code) for (auto it = codePattern().globalMatch(text); it.hasNext();) {
-        const auto match = it.next();
-        const QFont code = monospaceFont(m_size - 1);
-        modify(match.capturedStart(), match.capturedEnd(), [&](QTextCharFormat& f) {
-            f.setFont(code, QTextCharFormat::FontPropertiesAll);
-            f.setBackground(m_colors.codeBackground);
-        });
-    }
+    if (signs.code)
+        for (auto it = codePattern().globalMatch(text); it.hasNext();) {
+            const auto match = it.next();
+            const QFont code = monospaceFont(m_size - 1);
+            modify(match.capturedStart(), match.capturedEnd(), [&](QTextCharFormat& f) {
+                f.setFont(code, QTextCharFormat::FontPropertiesAll);
+                f.setBackground(m_colors.codeBackground);
+            });
+        }
 }
 
 void MarkdownStyler::emphasize(const QString& text, const QRegularExpression& expression, bool bold, int delimiter) {
@@ -278,8 +296,10 @@ void MarkdownStyler::emphasize(const QString& text, const QRegularExpression& ex
         // The font of each character stays its own (a heading's size, the
         // other emphasis); only the trait is added.
         const auto trait = [&](QTextCharFormat& f) {
-            if (bold) f.setFontWeight(QFont::Bold);
-            else f.setFontItalic(true);
+            if (bold)
+                f.setFontWeight(QFont::Bold);
+            else
+                f.setFontItalic(true);
         };
         const auto markerTrait = [&](QTextCharFormat& f) {
             trait(f);
@@ -299,12 +319,11 @@ void MarkdownStyler::formatBlocks(int from, int length) {
     // the highlighter is not run again over the blocks it touches. And all
     // of them are one edit, so that the document, its layout and the text
     // view hear of one change, not one per block.
-    const bool detached = QObject::disconnect(doc, SIGNAL(contentsChange(int,int,int)), this,
-                                              SLOT(_q_reformatBlocks(int,int,int)));
+    const bool detached =
+        QObject::disconnect(doc, SIGNAL(contentsChange(int, int, int)), this, SLOT(_q_reformatBlocks(int, int, int)));
     QTextCursor cursor(doc);
     bool editing = false;
-    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= from + length;
-         block = block.next()) {
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= from + length; block = block.next()) {
         const bool objects = !objectsSeparated(block);
         const QTextBlockFormat format = blockFormat(block);
         const bool reformat = block.blockFormat() != format;
@@ -317,8 +336,7 @@ void MarkdownStyler::formatBlocks(int from, int length) {
         cursor.setBlockFormat(format);
     }
     if (editing) cursor.endEditBlock();
-    if (detached)
-        QObject::connect(doc, SIGNAL(contentsChange(int,int,int)), this, SLOT(_q_reformatBlocks(int,int,int)));
+    if (detached) QObject::connect(doc, SIGNAL(contentsChange(int, int, int)), this, SLOT(_q_reformatBlocks(int, int, int)));
     m_formattingBlocks = false;
 }
 

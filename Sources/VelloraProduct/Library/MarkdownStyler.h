@@ -69,7 +69,7 @@ private:
     mutable double m_metricsSize = 0;
     bool m_formattingBlocks = false;
     bool m_settingText = false;
-    int m_dirtyFrom = -1;  // edited blocks awaiting their block formats
+    int m_dirtyFrom = -1; // edited blocks awaiting their block formats
     int m_dirtyTo = 0;
     struct Edit {
         int position = -1;

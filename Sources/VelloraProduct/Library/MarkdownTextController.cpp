@@ -71,13 +71,9 @@ MarkdownTextController::~MarkdownTextController() {
     }
 }
 
-QTextDocument* MarkdownTextController::textDocument() const {
-    return m_document ? m_document->textDocument() : nullptr;
-}
+QTextDocument* MarkdownTextController::textDocument() const { return m_document ? m_document->textDocument() : nullptr; }
 
-MarkdownColors MarkdownTextController::colors() const {
-    return {m_textColor, m_secondaryColor, m_markerColor, m_codeBackground};
-}
+MarkdownColors MarkdownTextController::colors() const { return {m_textColor, m_secondaryColor, m_markerColor, m_codeBackground}; }
 
 void MarkdownTextController::setDocument(QQuickTextDocument* document) {
     if (document == m_document) return;
@@ -176,8 +172,10 @@ QString MarkdownTextController::plainText() const {
     if (std::none_of(m_shadow.cbegin(), m_shadow.cend(), special)) return m_shadow;
     QString text = m_shadow;
     for (QChar& c : text) {
-        if (c == QChar::Nbsp) c = u' ';
-        else if (special(c)) c = u'\n';
+        if (c == QChar::Nbsp)
+            c = u' ';
+        else if (special(c))
+            c = u'\n';
     }
     return text;
 }
@@ -185,8 +183,10 @@ QString MarkdownTextController::plainText() const {
 void MarkdownTextController::replaceAll(const QString& text) {
     QTextDocument* doc = textDocument();
     m_replacing = true;
-    if (m_styler) m_styler->setText(text);
-    else doc->setPlainText(text);
+    if (m_styler)
+        m_styler->setText(text);
+    else
+        doc->setPlainText(text);
     m_replacing = false;
     m_shadow = plain(doc->toRawText());
     observeViewport();
@@ -255,18 +255,17 @@ void MarkdownTextController::contentsChanged(int position, int removed, int adde
     cursor.setPosition(std::min(position, end));
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     QString now = plain(cursor.selectedText());
-    QString before = m_shadow.mid(position, removed);  // the end sentinel is not in the shadow
-    if (before == now) return;  // formats only
+    QString before = m_shadow.mid(position, removed); // the end sentinel is not in the shadow
+    if (before == now) return;                        // formats only
     m_shadow.replace(position, before.size(), now);
     // Drop the common ends, so that a change records only what changed.
     int head = 0;
     while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;
     int tail = 0;
-    while (tail < before.size() - head && tail < now.size() - head &&
-           before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
+    while (tail < before.size() - head && tail < now.size() - head
+           && before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
         ++tail;
-    TextChange change{position + head, before.mid(head, before.size() - head - tail),
-                      now.mid(head, now.size() - head - tail)};
+    TextChange change{position + head, before.mid(head, before.size() - head - tail), now.mid(head, now.size() - head - tail)};
     if (!m_applying) history().record(std::move(change));
     if (added > removed) observeViewport();
     Q_EMIT textEdited();

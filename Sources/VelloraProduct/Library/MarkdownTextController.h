@@ -25,8 +25,8 @@ struct TextChange {
 class TextHistory {
 public:
     void record(TextChange change);
-    std::optional<TextChange> undo();  // the change to revert
-    std::optional<TextChange> redo();  // the change to apply again
+    std::optional<TextChange> undo(); // the change to revert
+    std::optional<TextChange> redo(); // the change to apply again
     bool canUndo() const { return m_done > 0; }
     bool canRedo() const { return m_done < m_changes.size(); }
     void clear();
@@ -119,7 +119,7 @@ private:
 
     QPointer<QQuickTextDocument> m_document;
     std::unique_ptr<MarkdownStyler> m_styler;
-    QString m_shadow;  // the text as last seen, for what an edit removed
+    QString m_shadow; // the text as last seen, for what an edit removed
     QHash<QString, TextHistory> m_histories;
     QString m_noteID;
     double m_size = 15;

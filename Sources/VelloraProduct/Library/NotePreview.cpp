@@ -8,8 +8,16 @@ namespace {
 
 bool separatesLines(QChar c) {
     switch (c.unicode()) {
-    case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0085: case 0x2028: case 0x2029: return true;
-    default: return false;
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -39,8 +47,7 @@ constexpr auto unicode = QRegularExpression::UseUnicodePropertiesOption;
 } // namespace
 
 QString notePreview(const QString& body) {
-    static const QRegularExpression blockMarker(
-        QStringLiteral(R"(^\s*(#{1,6}|>|[-*+]|\d{1,3}[.)])\s+(\[[ xX]\]\s+)?)"), unicode);
+    static const QRegularExpression blockMarker(QStringLiteral(R"(^\s*(#{1,6}|>|[-*+]|\d{1,3}[.)])\s+(\[[ xX]\]\s+)?)"), unicode);
     static const QRegularExpression inlineMarker(QStringLiteral(R"((\*\*|__|`|(?<!\w)[*_]|[*_](?!\w)))"), unicode);
     QString text = firstContentLine(body).toString();
     text.replace(blockMarker, QString());

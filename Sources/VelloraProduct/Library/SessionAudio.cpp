@@ -26,7 +26,7 @@ std::optional<CaptureAudioCheckpoint> checkpoint(const QString& folder, const QU
     try {
         return CaptureAudioJournal::readCheckpoint(folder, id, false);
     } catch (const std::exception&) {
-        return std::nullopt;  // an unreadable journal keeps no audio worth showing
+        return std::nullopt; // an unreadable journal keeps no audio worth showing
     }
 }
 

@@ -23,9 +23,7 @@ QString kind(const VoiceSession* session) {
     return session && isTalk(*session) ? QStringLiteral("Conversation") : QStringLiteral("Voice note");
 }
 
-bool needsAttention(const VoiceSession& session) {
-    return !isTalk(session) && !session.noteReceipt && !isCancelled(session);
-}
+bool needsAttention(const VoiceSession& session) { return !isTalk(session) && !session.noteReceipt && !isCancelled(session); }
 
 QString statusText(const VoiceSession& session, bool live, bool hasAudio) {
     if (session.noteReceipt) return QStringLiteral("Transcribed and saved as a note");
@@ -45,16 +43,15 @@ std::optional<Badge> badge(const VoiceSession& session) {
 }
 
 QString duration(double seconds) {
-    const qint64 n = static_cast<qint64>(std::round(seconds));  // halves away from zero
+    const qint64 n = static_cast<qint64>(std::round(seconds)); // halves away from zero
     if (n < 3600) return QStringLiteral("%1:%2").arg(n / 60).arg(n % 60, 2, 10, QChar(u'0'));
     return QStringLiteral("%1:%2:%3").arg(n / 3600).arg((n / 60) % 60, 2, 10, QChar(u'0')).arg(n % 60, 2, 10, QChar(u'0'));
 }
 
 QString languageName(const QString& code) {
     static const std::pair<const char*, const char*> languages[] = {
-        {"en", "English"}, {"ro", "Romanian"}, {"es", "Spanish"},  {"fr", "French"},
-        {"de", "German"},  {"it", "Italian"},  {"pt", "Portuguese"}, {"ar", "Arabic"},
-        {"zh", "Chinese"}, {"ja", "Japanese"}, {"ko", "Korean"},   {"hi", "Hindi"},
+        {"en", "English"},    {"ro", "Romanian"}, {"es", "Spanish"}, {"fr", "French"},   {"de", "German"}, {"it", "Italian"},
+        {"pt", "Portuguese"}, {"ar", "Arabic"},   {"zh", "Chinese"}, {"ja", "Japanese"}, {"ko", "Korean"}, {"hi", "Hindi"},
     };
     for (const auto& [known, name] : languages)
         if (code == QLatin1String(known)) return QString::fromLatin1(name);
@@ -67,8 +64,7 @@ QString audioLine(const VoiceSession& session, const std::optional<SessionAudioD
     return QStringLiteral("No audio kept");
 }
 
-QString headerLine(const QString& title, const QString& kindName, const QString& createdAt,
-                   const SessionCalendar& calendar) {
+QString headerLine(const QString& title, const QString& kindName, const QString& createdAt, const SessionCalendar& calendar) {
     QString line = title != kindName ? kindName + QStringLiteral(" \u00B7 ") : QString();
     const auto created = SessionsList::date(createdAt);
     line += created ? VLDate::mediumDateShortTime(*created, calendar.locale, calendar.zone) : createdAt;
@@ -80,31 +76,45 @@ std::optional<Banner> sessionBanner(const VoiceSession& session, const BannerInp
     const QString triangle = QStringLiteral("exclamationmark.triangle");
     const QString unfinished = QStringLiteral("This recording did not finish");
     if (in.retrying)
-        return Banner{QStringLiteral("neutral"), QStringLiteral("waveform"), QStringLiteral("Retrying this recording"),
-                      in.voiceStatus, QStringLiteral("progress"), {}};
+        return Banner{QStringLiteral("neutral"),
+                      QStringLiteral("waveform"),
+                      QStringLiteral("Retrying this recording"),
+                      in.voiceStatus,
+                      QStringLiteral("progress"),
+                      {}};
     if (!needsAttention(session)) return std::nullopt;
     if (!in.hasAudio)
-        return Banner{warning, triangle, unfinished,
+        return Banner{warning,
+                      triangle,
+                      unfinished,
                       QStringLiteral("No audio was saved, so there is nothing to retry. You can delete this session."),
-                      QStringLiteral("delete"), QStringLiteral("Delete Session\u2026")};
+                      QStringLiteral("delete"),
+                      QStringLiteral("Delete Session\u2026")};
     if (!in.modelReady && in.awaitingModel)
-        return Banner{QStringLiteral("neutral"), QStringLiteral("arrow.down.circle"),
+        return Banner{QStringLiteral("neutral"),
+                      QStringLiteral("arrow.down.circle"),
                       QStringLiteral("Waiting for the speech model"),
                       QStringLiteral("Its audio is saved on this computer. It becomes a note on its own once the "
                                      "speech model is downloaded."),
-                      QStringLiteral("openSettings"), QStringLiteral("Open Settings")};
+                      QStringLiteral("openSettings"),
+                      QStringLiteral("Open Settings")};
     if (in.modelReady)
-        return Banner{warning, triangle, unfinished,
+        return Banner{warning,
+                      triangle,
+                      unfinished,
                       QStringLiteral("Its audio was kept on this computer. Retry to transcribe it and save the note."),
-                      QStringLiteral("retry"), QStringLiteral("Retry")};
-    return Banner{warning, triangle, unfinished,
+                      QStringLiteral("retry"),
+                      QStringLiteral("Retry")};
+    return Banner{warning,
+                  triangle,
+                  unfinished,
                   QStringLiteral("Its audio was kept on this computer. Set up the speech model in Settings \u2192 "
                                  "Models, then retry."),
-                  QStringLiteral("openSettings"), QStringLiteral("Open Settings")};
+                  QStringLiteral("openSettings"),
+                  QStringLiteral("Open Settings")};
 }
 
-std::vector<Produced> producedNotes(const VoiceSession& session,
-                                    const std::vector<VoiceOrganizationHistoryEntry>& history,
+std::vector<Produced> producedNotes(const VoiceSession& session, const std::vector<VoiceOrganizationHistoryEntry>& history,
                                     const std::vector<notes::Note>& notes) {
     std::vector<Produced> rows;
     QSet<QString> listed;

@@ -25,8 +25,8 @@ QString statusText(const VoiceSession& session, bool live, bool hasAudio);
 
 struct Badge {
     QString text;
-    QString symbol;  // empty: none
-    QString tone;    // "success", "neutral", "warning"
+    QString symbol; // empty: none
+    QString tone;   // "success", "neutral", "warning"
     friend bool operator==(const Badge&, const Badge&) = default;
 };
 std::optional<Badge> badge(const VoiceSession& session);
@@ -69,8 +69,7 @@ struct Produced {
     QString detail;
     friend bool operator==(const Produced&, const Produced&) = default;
 };
-std::vector<Produced> producedNotes(const VoiceSession& session,
-                                    const std::vector<VoiceOrganizationHistoryEntry>& history,
+std::vector<Produced> producedNotes(const VoiceSession& session, const std::vector<VoiceOrganizationHistoryEntry>& history,
                                     const std::vector<notes::Note>& notes);
 QString producedEmptyText(const VoiceSession& session);
 QString transcriptEmptyText(const VoiceSession& session, bool hasAudio);

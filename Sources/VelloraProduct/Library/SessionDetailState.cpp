@@ -135,7 +135,7 @@ void SessionDetailState::loadItems() {
 void SessionDetailState::loadEarlierHistory() {
     NotesModel* model = notes();
     if (!model) return;
-    if (!model->isLocal()) return;  // the cloud library keeps no change history here
+    if (!model->isLocal()) return; // the cloud library keeps no change history here
     const qint64 before = m_history.empty() ? std::numeric_limits<qint64>::max() : m_history.back().sequence;
     try {
         auto page = model->localStore().organizationHistory(m_shownID, std::nullopt, before, pageSize);
@@ -190,9 +190,12 @@ QVariantMap SessionDetailState::banner() const {
     const auto shown = SessionDetailRules::sessionBanner(
         *m_session, {retrying(), m_audio.has_value(), modelReady(), voice.isAwaitingModel(*m_session), voice.status()});
     if (!shown) return {{QStringLiteral("shown"), false}};
-    return {{QStringLiteral("shown"), true},         {QStringLiteral("tone"), shown->tone},
-            {QStringLiteral("symbol"), shown->symbol}, {QStringLiteral("title"), shown->title},
-            {QStringLiteral("message"), shown->message}, {QStringLiteral("action"), shown->action},
+    return {{QStringLiteral("shown"), true},
+            {QStringLiteral("tone"), shown->tone},
+            {QStringLiteral("symbol"), shown->symbol},
+            {QStringLiteral("title"), shown->title},
+            {QStringLiteral("message"), shown->message},
+            {QStringLiteral("action"), shown->action},
             {QStringLiteral("button"), shown->button}};
 }
 
@@ -220,9 +223,8 @@ QVariantList SessionDetailState::produced() const {
     QVariantList rows;
     if (!m_session || !notes()) return rows;
     for (const auto& note : SessionDetailRules::producedNotes(*m_session, m_history, notes()->notes()))
-        rows << QVariantMap{{QStringLiteral("id"), note.id},
-                            {QStringLiteral("title"), note.title},
-                            {QStringLiteral("detail"), note.detail}};
+        rows << QVariantMap{
+            {QStringLiteral("id"), note.id}, {QStringLiteral("title"), note.title}, {QStringLiteral("detail"), note.detail}};
     return rows;
 }
 
@@ -278,10 +280,12 @@ void SessionDetailState::back() {
 
 void SessionDetailState::bannerAction() {
     const QString action = banner().value(QStringLiteral("action")).toString();
-    if (action == QLatin1String("delete")) setConfirmingDelete(true);
+    if (action == QLatin1String("delete"))
+        setConfirmingDelete(true);
     else if (action == QLatin1String("openSettings"))
         NotificationCenter::defaultCenter().post(NotesWindowCommand::showSpeechModelSettings);
-    else if (action == QLatin1String("retry")) retry();
+    else if (action == QLatin1String("retry"))
+        retry();
 }
 
 void SessionDetailState::retry() {

@@ -8,10 +8,13 @@ Outcome move(const QStringList& ids, const std::optional<QString>& focused, Move
     const qsizetype at = focused ? ids.indexOf(*focused) : -1;
     if (at < 0) return {ids.front(), false};
     switch (move) {
-    case Move::up: return at == 0 ? Outcome{focused, false} : Outcome{ids.at(at - 1), true};
-    case Move::down: return at == ids.size() - 1 ? Outcome{focused, false} : Outcome{ids.at(at + 1), true};
+    case Move::up:
+        return at == 0 ? Outcome{focused, false} : Outcome{ids.at(at - 1), true};
+    case Move::down:
+        return at == ids.size() - 1 ? Outcome{focused, false} : Outcome{ids.at(at + 1), true};
     case Move::left:
-    case Move::right: return {focused, false};
+    case Move::right:
+        return {focused, false};
     }
     return {focused, false};
 }
@@ -29,38 +32,58 @@ QVariant SessionListModel::data(const QModelIndex& index, int role) const {
     const SessionDayGroup& group = m_groups[static_cast<std::size_t>(entry.group)];
     if (entry.row < 0) {
         switch (role) {
-        case HeadingRole: return true;
-        case FirstRole: return entry.group == 0;
-        case TitleRole: return group.title;
-        case RowIdRole: return QString(QStringLiteral("heading:") + group.id);
-        case QuietRole: return false;
+        case HeadingRole:
+            return true;
+        case FirstRole:
+            return entry.group == 0;
+        case TitleRole:
+            return group.title;
+        case RowIdRole:
+            return QString(QStringLiteral("heading:") + group.id);
+        case QuietRole:
+            return false;
         case SummaryRole:
         case SymbolRole:
         case StatusRole:
         case TimeRole:
-        case AccessibleRole: return QString();
-        default: return {};
+        case AccessibleRole:
+            return QString();
+        default:
+            return {};
         }
     }
     const SessionRowPresentation& row = group.rows[static_cast<std::size_t>(entry.row)];
     switch (role) {
-    case HeadingRole: return false;
-    case FirstRole: return false;
-    case RowIdRole: return row.id;
-    case TitleRole: return row.title;
-    case SummaryRole: return row.changeSummary() ? QString(QStringLiteral(" ") + *row.changeSummary()) : QString();
-    case SymbolRole: return row.symbol();
-    case QuietRole: return row.quiet();
-    case StatusRole: return row.status ? rawValue(*row.status) : QString();
-    case TimeRole: return row.time(m_calendar);
-    case AccessibleRole: return row.accessibilityLabel(m_calendar);
-    default: return {};
+    case HeadingRole:
+        return false;
+    case FirstRole:
+        return false;
+    case RowIdRole:
+        return row.id;
+    case TitleRole:
+        return row.title;
+    case SummaryRole:
+        return row.changeSummary() ? QString(QStringLiteral(" ") + *row.changeSummary()) : QString();
+    case SymbolRole:
+        return row.symbol();
+    case QuietRole:
+        return row.quiet();
+    case StatusRole:
+        return row.status ? rawValue(*row.status) : QString();
+    case TimeRole:
+        return row.time(m_calendar);
+    case AccessibleRole:
+        return row.accessibilityLabel(m_calendar);
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> SessionListModel::roleNames() const {
-    return {{HeadingRole, "heading"}, {FirstRole, "first"},   {RowIdRole, "rowId"},   {TitleRole, "title"},
-            {SummaryRole, "summary"}, {SymbolRole, "symbol"}, {QuietRole, "quiet"},   {StatusRole, "status"},
+    return {{HeadingRole, "heading"}, {FirstRole, "first"},
+            {RowIdRole, "rowId"},     {TitleRole, "title"},
+            {SummaryRole, "summary"}, {SymbolRole, "symbol"},
+            {QuietRole, "quiet"},     {StatusRole, "status"},
             {TimeRole, "time"},       {AccessibleRole, "accessibleLabel"}};
 }
 
@@ -71,8 +94,7 @@ void SessionListModel::setGroups(std::vector<SessionDayGroup> groups, SessionCal
     m_entries.clear();
     for (std::size_t g = 0; g < m_groups.size(); ++g) {
         m_entries.push_back({static_cast<int>(g), -1});
-        for (std::size_t r = 0; r < m_groups[g].rows.size(); ++r)
-            m_entries.push_back({static_cast<int>(g), static_cast<int>(r)});
+        for (std::size_t r = 0; r < m_groups[g].rows.size(); ++r) m_entries.push_back({static_cast<int>(g), static_cast<int>(r)});
     }
     endResetModel();
 }
@@ -105,7 +127,8 @@ void SessionListModel::setFocusedId(const QString& id) {
 int SessionListModel::indexOf(const QString& rowId) const {
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         const Entry& entry = m_entries[i];
-        if (entry.row >= 0 && m_groups[static_cast<std::size_t>(entry.group)].rows[static_cast<std::size_t>(entry.row)].id == rowId)
+        if (entry.row >= 0
+            && m_groups[static_cast<std::size_t>(entry.group)].rows[static_cast<std::size_t>(entry.row)].id == rowId)
             return static_cast<int>(i);
     }
     return -1;

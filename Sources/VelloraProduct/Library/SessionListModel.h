@@ -30,14 +30,14 @@ class SessionListModel : public QAbstractListModel {
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
 public:
     enum Role {
-        HeadingRole = Qt::UserRole + 1,  // a day heading, not a row
-        FirstRole,                       // the first heading
+        HeadingRole = Qt::UserRole + 1, // a day heading, not a row
+        FirstRole,                      // the first heading
         RowIdRole,
         TitleRole,
-        SummaryRole,  // " · 3 notes changed", or empty
+        SummaryRole, // " · 3 notes changed", or empty
         SymbolRole,
         QuietRole,
-        StatusRole,  // the status text, or empty
+        StatusRole, // the status text, or empty
         TimeRole,
         AccessibleRole,
     };
@@ -67,7 +67,7 @@ Q_SIGNALS:
 private:
     struct Entry {
         int group = 0;
-        int row = -1;  // -1: the group's heading
+        int row = -1; // -1: the group's heading
     };
     std::vector<SessionDayGroup> m_groups;
     std::vector<Entry> m_entries;

@@ -77,8 +77,7 @@ void SessionRemoval::remove(const VoiceSession& session, NotesModel& notes) {
         PrivateVoiceFiles::directory(*folder);
         if (exists(QDir(*folder).filePath(QStringLiteral("source.pcm"))))
             leases.push_back(CaptureAudioJournal::acquireRecovery(*folder));
-        if (session.mode == VoiceSessionMode::talk)
-            leases.push_back(CaptureAudioJournal::acquireSessionOwnership(*folder));
+        if (session.mode == VoiceSessionMode::talk) leases.push_back(CaptureAudioJournal::acquireSessionOwnership(*folder));
     }
     notes.localStore().deleteVoiceSession(session.id);
     if (hasFolder && exists(*folder)) removeTree(*folder);

@@ -13,18 +13,24 @@ SessionRowPresentation::SessionRowPresentation(QString id, Kind kind, QString ti
 
 QString SessionRowPresentation::symbol() const {
     switch (kind) {
-    case Kind::recording: return QStringLiteral("waveform");
-    case Kind::conversation: return QStringLiteral("bubble.left.and.bubble.right");
-    case Kind::cloudRecording: return QStringLiteral("cloud");
+    case Kind::recording:
+        return QStringLiteral("waveform");
+    case Kind::conversation:
+        return QStringLiteral("bubble.left.and.bubble.right");
+    case Kind::cloudRecording:
+        return QStringLiteral("cloud");
     }
     return {};
 }
 
 QString SessionRowPresentation::kindName() const {
     switch (kind) {
-    case Kind::recording: return QStringLiteral("Voice note");
-    case Kind::conversation: return QStringLiteral("Conversation");
-    case Kind::cloudRecording: return QStringLiteral("Cloud voice note");
+    case Kind::recording:
+        return QStringLiteral("Voice note");
+    case Kind::conversation:
+        return QStringLiteral("Conversation");
+    case Kind::cloudRecording:
+        return QStringLiteral("Cloud voice note");
     }
     return {};
 }

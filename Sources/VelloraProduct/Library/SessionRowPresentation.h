@@ -27,10 +27,10 @@ struct SessionRowPresentation {
     QString id;
     Kind kind = Kind::recording;
     QString title;
-    int notesChanged = 0;  // never negative
+    int notesChanged = 0; // never negative
     std::optional<Status> status;
     std::optional<Ending> ending;
-    std::optional<QDateTime> date;  // absent when the time stamp did not parse
+    std::optional<QDateTime> date; // absent when the time stamp did not parse
 
     SessionRowPresentation() = default;
     SessionRowPresentation(QString id, Kind kind, QString title, int notesChanged, std::optional<Status> status,

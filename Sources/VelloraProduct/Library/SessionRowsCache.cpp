@@ -2,10 +2,9 @@
 
 namespace vellora {
 
-SessionRowsCache::Key::Key(std::vector<VoiceSession> sessions, std::vector<notes::Note> notes,
-                           QMap<QString, qint64> changed, QSet<QString> running, std::optional<int> waitingList,
-                           std::optional<QHash<QString, QDateTime>> dates, const QDateTime& now,
-                           const SessionCalendar& calendar)
+SessionRowsCache::Key::Key(std::vector<VoiceSession> sessions, std::vector<notes::Note> notes, QMap<QString, qint64> changed,
+                           QSet<QString> running, std::optional<int> waitingList, std::optional<QHash<QString, QDateTime>> dates,
+                           const QDateTime& now, const SessionCalendar& calendar)
     : sessions(std::move(sessions)), notes(std::move(notes)), changed(std::move(changed)), running(std::move(running)),
       waitingList(waitingList), dates(std::move(dates)), day(now.toTimeZone(calendar.zone).date()),
       timeZone(QString::fromLatin1(calendar.zone.id())), locale(calendar.locale.name()) {}

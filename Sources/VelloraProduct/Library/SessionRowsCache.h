@@ -18,7 +18,7 @@ public:
         std::vector<notes::Note> notes;
         QMap<QString, qint64> changed;
         QSet<QString> running;
-        std::optional<int> waitingList;  // absent while a speech model is ready
+        std::optional<int> waitingList; // absent while a speech model is ready
         std::optional<QHash<QString, QDateTime>> dates;
         QDate day;
         QString timeZone;

@@ -22,12 +22,12 @@ Row local(const VoiceSession& session, const std::optional<QString>& noteTitle, 
     std::optional<Row::Status> status;
     if (!saved && !talk && !cancelled && !running)
         status = awaitingModel ? Row::Status::waitingForModel : Row::Status::needsAttention;
-    return Row(session.id, talk ? Row::Kind::conversation : Row::Kind::recording, title, talk ? notesChanged : 0,
-               status, cancelled ? std::optional(Row::Ending::cancelled) : std::nullopt, date(session.createdAt));
+    return Row(session.id, talk ? Row::Kind::conversation : Row::Kind::recording, title, talk ? notesChanged : 0, status,
+               cancelled ? std::optional(Row::Ending::cancelled) : std::nullopt, date(session.createdAt));
 }
 
-Row cloudLive(const QString& id, const std::optional<QString>& noteTitle, const QString& createdAt, bool noteSaved,
-              bool finished, bool transcriptEmpty) {
+Row cloudLive(const QString& id, const std::optional<QString>& noteTitle, const QString& createdAt, bool noteSaved, bool finished,
+              bool transcriptEmpty) {
     const bool noSpeech = !noteSaved && finished && transcriptEmpty;
     std::optional<Row::Status> status;
     if (!noSpeech && !noteSaved) status = Row::Status::needsAttention;
@@ -44,8 +44,7 @@ Row cloudJournal(const QString& id, const QString& createdAt, bool cancelled, bo
 Row cloudRemote(const QString& id, const QString& createdAt, const QString& state) {
     return Row(id, Row::Kind::cloudRecording, QStringLiteral("Cloud voice note"), 0,
                state == QLatin1String("failed") ? std::optional(Row::Status::needsAttention) : std::nullopt,
-               state == QLatin1String("cancelled") ? std::optional(Row::Ending::cancelled) : std::nullopt,
-               date(createdAt));
+               state == QLatin1String("cancelled") ? std::optional(Row::Ending::cancelled) : std::nullopt, date(createdAt));
 }
 
 QString dayKey(const QDateTime& when, const SessionCalendar& calendar) {
@@ -62,13 +61,11 @@ QString dayTitle(const QDateTime& when, const QDateTime& now, const SessionCalen
     if (day == localNow.date()) return QStringLiteral("Today");
     // A day back at the same time of day, as a calendar moves it.
     if (day == localNow.addDays(-1).date()) return QStringLiteral("Yesterday");
-    const QString skeleton =
-        day.year() == localNow.date().year() ? QStringLiteral("EEEEdMMMM") : QStringLiteral("EEEEdMMMMy");
+    const QString skeleton = day.year() == localNow.date().year() ? QStringLiteral("EEEEdMMMM") : QStringLiteral("EEEEdMMMMy");
     return VLDate::withSkeleton(when, skeleton, calendar.locale, calendar.zone);
 }
 
-std::vector<SessionDayGroup> groups(const std::vector<Row>& rows, const QDateTime& now,
-                                    const SessionCalendar& calendar) {
+std::vector<SessionDayGroup> groups(const std::vector<Row>& rows, const QDateTime& now, const SessionCalendar& calendar) {
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -90,9 +87,9 @@ std::vector<SessionDayGroup> groups(const std::vector<Row>& rows, const QDateTim
     return result;
 }
 
-std::vector<SessionDayGroup> localGroups(const std::vector<VoiceSession>& sessions,
-                                         const std::vector<notes::Note>& notes, const QMap<QString, qint64>& changed,
-                                         const QSet<QString>& running, const QSet<QString>& awaitingModel,
+std::vector<SessionDayGroup> localGroups(const std::vector<VoiceSession>& sessions, const std::vector<notes::Note>& notes,
+                                         const QMap<QString, qint64>& changed, const QSet<QString>& running,
+                                         const QSet<QString>& awaitingModel,
                                          const std::optional<QHash<QString, QDateTime>>& dates, const QDateTime& now,
                                          const SessionCalendar& calendar) {
     QHash<QString, QString> titles;

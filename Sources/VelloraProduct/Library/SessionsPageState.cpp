@@ -89,14 +89,14 @@ void SessionsPageState::update() {
         const QDateTime now = m_clock();
         const SessionCalendar shownIn = calendar();
         const SessionRowsCache::Key key(voice.sessions(), model->notes(), m_changed, running(),
-                                        modelReady ? std::nullopt : std::optional(voice.pendingRevision()),
-                                        fixture.sessionDates, now, shownIn);
+                                        modelReady ? std::nullopt : std::optional(voice.pendingRevision()), fixture.sessionDates,
+                                        now, shownIn);
         bool rebuilt = false;
         const auto& groups = m_cache.groups(key, [&] {
             rebuilt = true;
             return SessionsList::localGroups(key.sessions, key.notes, key.changed, key.running,
-                                             modelReady ? QSet<QString>() : voice.sessionsAwaitingModel(), key.dates,
-                                             now, shownIn);
+                                             modelReady ? QSet<QString>() : voice.sessionsAwaitingModel(), key.dates, now,
+                                             shownIn);
         });
         if (rebuilt) m_list.setGroups(groups, shownIn);
     }

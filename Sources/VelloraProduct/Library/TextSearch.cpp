@@ -10,7 +10,8 @@ int findInText(const QString& text, const QString& query, int from, bool backwar
         const qsizetype found = from < text.size() ? text.indexOf(query, std::max(from, 0), Qt::CaseInsensitive) : -1;
         return int(found >= 0 ? found : text.indexOf(query, 0, Qt::CaseInsensitive));
     }
-    const qsizetype found = from > 0 ? text.lastIndexOf(query, std::min<qsizetype>(from, text.size()) - 1, Qt::CaseInsensitive) : -1;
+    const qsizetype found =
+        from > 0 ? text.lastIndexOf(query, std::min<qsizetype>(from, text.size()) - 1, Qt::CaseInsensitive) : -1;
     return int(found >= 0 ? found : text.lastIndexOf(query, -1, Qt::CaseInsensitive));
 }
 

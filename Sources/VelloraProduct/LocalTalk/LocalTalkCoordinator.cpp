@@ -26,14 +26,12 @@ QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBrac
 } // namespace
 
 LocalTalkCoordinator::LocalTalkCoordinator(NotesModel& notes)
-    : m_notes(notes),
-      m_audioFactory([](std::shared_ptr<CaptureAudioJournal> journal, QUuid epochID,
-                        TalkAudioSession::EventHandler onEvent) -> std::unique_ptr<TalkAudioSession> {
+    : m_notes(notes), m_audioFactory([](std::shared_ptr<CaptureAudioJournal> journal, QUuid epochID,
+                                        TalkAudioSession::EventHandler onEvent) -> std::unique_ptr<TalkAudioSession> {
           return std::make_unique<NativeTalkAudio>(std::move(journal), epochID, std::move(onEvent));
       }),
       m_microphoneAccess([] { return NativeVoiceCapture::requestMicrophoneAccess(); }),
-      m_prepareRecovery(&LocalTalkRecovery::prepare),
-      m_transcribeTalk([&notes](QString audioFile, QString language) {
+      m_prepareRecovery(&LocalTalkRecovery::prepare), m_transcribeTalk([&notes](QString audioFile, QString language) {
           return notes.voice().transcribeTalk(std::move(audioFile), std::move(language));
       }) {}
 
@@ -84,7 +82,7 @@ QString LocalTalkCoordinator::startBlocker() {
 
 bool LocalTalkCoordinator::canSendText() const {
     return m_phase == Phase::listening && !m_typedInput.trimmed().isEmpty()
-        && utf8::byteLength(m_typedInput) <= typedInputLimitBytes;
+           && utf8::byteLength(m_typedInput) <= typedInputLimitBytes;
 }
 
 // ---- Live operations -------------------------------------------------------------------
@@ -170,9 +168,9 @@ QCoro::Task<> LocalTalkCoordinator::stop(bool interrupted) {
             co_return;
         }
         if (m_phase != Phase::listening && m_phase != Phase::preparing) co_return;
-        m_log.notice("Talk stop requested: interrupted=", Public(interrupted), " turns=",
-                     Public(static_cast<qint64>(m_turns.size())), " pendingSpeech=",
-                     Public(static_cast<qint64>(m_pendingASR.size())));
+        m_log.notice("Talk stop requested: interrupted=", Public(interrupted),
+                     " turns=", Public(static_cast<qint64>(m_turns.size())),
+                     " pendingSpeech=", Public(static_cast<qint64>(m_pendingASR.size())));
         m_phase = Phase::stopping;
         m_stopWasInterrupted = interrupted;
         m_status = QStringLiteral("Finishing saved source\u2026");

@@ -95,21 +95,18 @@ QCoro::Task<> LocalTalkCoordinator::finishStop() {
 
     // 14. and 15.
     setStatus(finalStatus(problem, interruptedAtStart));
-    const auto finalized = std::count_if(m_turns.begin(), m_turns.end(), [](const VoiceTalkTurn& turn) {
-        return turn.state == VoiceTalkTurnState::finalized;
-    });
-    const auto userAudio = std::count_if(m_turns.begin(), m_turns.end(), [](const VoiceTalkTurn& turn) {
-        return turn.kind == VoiceTalkTurnKind::userAudio;
-    });
-    const auto assistant = std::count_if(m_turns.begin(), m_turns.end(), [](const VoiceTalkTurn& turn) {
-        return turn.kind == VoiceTalkTurnKind::assistant;
-    });
+    const auto finalized = std::count_if(m_turns.begin(), m_turns.end(),
+                                         [](const VoiceTalkTurn& turn) { return turn.state == VoiceTalkTurnState::finalized; });
+    const auto userAudio = std::count_if(m_turns.begin(), m_turns.end(),
+                                         [](const VoiceTalkTurn& turn) { return turn.kind == VoiceTalkTurnKind::userAudio; });
+    const auto assistant = std::count_if(m_turns.begin(), m_turns.end(),
+                                         [](const VoiceTalkTurn& turn) { return turn.kind == VoiceTalkTurnKind::assistant; });
     const bool cleanFinish = !problem && !interruptedAtStart;
     const QString phaseName = QString::fromLatin1(QMetaEnum::fromType<Phase>().valueToKey(static_cast<int>(m_phase)));
     m_log.notice("Talk stopped: phase=", Public(phaseName), " turns=", Public(static_cast<qint64>(m_turns.size())),
-                 " finalized=", Public(static_cast<qint64>(finalized)), " userAudio=",
-                 Public(static_cast<qint64>(userAudio)), " assistant=", Public(static_cast<qint64>(assistant)),
-                 " jobs=", Public(static_cast<qint64>(m_jobs.size())), " cleanFinish=", Public(cleanFinish));
+                 " finalized=", Public(static_cast<qint64>(finalized)), " userAudio=", Public(static_cast<qint64>(userAudio)),
+                 " assistant=", Public(static_cast<qint64>(assistant)), " jobs=", Public(static_cast<qint64>(m_jobs.size())),
+                 " cleanFinish=", Public(cleanFinish));
 }
 
 // One attempt whose first failure ends it; returns that failure's sentence.
@@ -144,13 +141,12 @@ QString LocalTalkCoordinator::finalStatus(const std::optional<QString>& problem,
     if (problem) return *problem + recoveryHint;
     if (interruptedAtStart || m_stopWasInterrupted)
         return QStringLiteral("Conversation interrupted \u00B7 Recover saved source \u00B7 Microphone off");
-    const bool unfinished = std::any_of(m_turns.begin(), m_turns.end(), [](const VoiceTalkTurn& turn) {
-        return turn.state != VoiceTalkTurnState::finalized;
-    });
+    const bool unfinished = std::any_of(m_turns.begin(), m_turns.end(),
+                                        [](const VoiceTalkTurn& turn) { return turn.state != VoiceTalkTurnState::finalized; });
     if (unfinished) return QStringLiteral("Saved source needs recovery \u00B7 Microphone off");
     const bool attention = std::any_of(m_jobs.begin(), m_jobs.end(), [](const VoiceOrganizationJob& job) {
         return job.status == VoiceOrganizationJobStatus::pending || job.status == VoiceOrganizationJobStatus::running
-            || job.status == VoiceOrganizationJobStatus::failed;
+               || job.status == VoiceOrganizationJobStatus::failed;
     });
     if (attention) return QStringLiteral("Conversation saved \u00B7 Some note changes need attention");
     return QStringLiteral("Conversation saved \u00B7 Microphone off");

@@ -8,13 +8,11 @@
 namespace vellora {
 
 LocalTalkOrganizationQueue LocalTalkCoordinator::organizationQueue() {
-    return LocalTalkOrganizationQueue(LocalTalkOrganizationFields{
-        m_session, m_turns, m_jobs, m_refreshFailedOrganization, m_notes.localStore(), [this] { refresh(); }});
+    return LocalTalkOrganizationQueue(LocalTalkOrganizationFields{m_session, m_turns, m_jobs, m_refreshFailedOrganization,
+                                                                  m_notes.localStore(), [this] { refresh(); }});
 }
 
-std::optional<VoiceOrganizationJob> LocalTalkCoordinator::queueOrganization() {
-    return organizationQueue().queueOrganization();
-}
+std::optional<VoiceOrganizationJob> LocalTalkCoordinator::queueOrganization() { return organizationQueue().queueOrganization(); }
 
 VoiceOrganizationContext LocalTalkCoordinator::context(const QStringList& sourceIDs) {
     return organizationQueue().context(sourceIDs);

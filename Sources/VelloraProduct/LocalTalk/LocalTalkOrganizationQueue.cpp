@@ -26,9 +26,7 @@ bool isBlocking(VoiceOrganizationJobStatus status) {
     return false;
 }
 
-bool hasVisibleTranscript(const VoiceTalkTurn& turn) {
-    return turn.transcript && !turn.transcript->text.trimmed().isEmpty();
-}
+bool hasVisibleTranscript(const VoiceTalkTurn& turn) { return turn.transcript && !turn.transcript->text.trimmed().isEmpty(); }
 
 } // namespace
 
@@ -49,8 +47,8 @@ LocalTalkOrganizationQueue::Plan LocalTalkOrganizationQueue::plan(const std::vec
     }
     QSet<QString> candidates;
     for (const VoiceTalkTurn& turn : turns)
-        if (turn.kind != VoiceTalkTurnKind::assistant && turn.state == VoiceTalkTurnState::finalized
-            && hasVisibleTranscript(turn) && !covered.contains(turn.id))
+        if (turn.kind != VoiceTalkTurnKind::assistant && turn.state == VoiceTalkTurnState::finalized && hasVisibleTranscript(turn)
+            && !covered.contains(turn.id))
             candidates.insert(turn.id);
 
     Plan plan;
@@ -60,8 +58,8 @@ LocalTalkOrganizationQueue::Plan LocalTalkOrganizationQueue::plan(const std::vec
     std::sort(plan.sourceIDs.begin(), plan.sourceIDs.end());
     if (plan.sourceIDs.isEmpty()) return plan;
 
-    const bool allBlocked = std::all_of(candidates.begin(), candidates.end(),
-                                        [&](const QString& id) { return blocked.contains(id); });
+    const bool allBlocked =
+        std::all_of(candidates.begin(), candidates.end(), [&](const QString& id) { return blocked.contains(id); });
     if (allBlocked && blocking.size() == 1) {
         const VoiceOrganizationJob& only = *blocking.front();
         switch (only.status) {
@@ -82,8 +80,7 @@ LocalTalkOrganizationQueue::Plan LocalTalkOrganizationQueue::plan(const std::vec
     return plan;
 }
 
-LocalTalkOrganizationQueue::LocalTalkOrganizationQueue(LocalTalkOrganizationFields fields)
-    : m_fields(std::move(fields)) {}
+LocalTalkOrganizationQueue::LocalTalkOrganizationQueue(LocalTalkOrganizationFields fields) : m_fields(std::move(fields)) {}
 
 std::optional<VoiceOrganizationJob> LocalTalkOrganizationQueue::queueOrganization() {
     m_fields.refresh();
@@ -109,9 +106,8 @@ VoiceOrganizationContext LocalTalkOrganizationQueue::context(const QStringList& 
     m_fields.refresh();
     // The reload may have cleared the conversation.
     if (!m_fields.session) throw VoiceTalkError::missing();
-    const bool settled = std::all_of(m_fields.turns.begin(), m_fields.turns.end(), [](const VoiceTalkTurn& turn) {
-        return turn.state == VoiceTalkTurnState::finalized;
-    });
+    const bool settled = std::all_of(m_fields.turns.begin(), m_fields.turns.end(),
+                                     [](const VoiceTalkTurn& turn) { return turn.state == VoiceTalkTurnState::finalized; });
     if (m_fields.turns.empty() || !settled)
         throw VoiceTalkError::invalid(
             QStringLiteral("Finish or recover the pending source before organizing this conversation."));
@@ -120,8 +116,7 @@ VoiceOrganizationContext LocalTalkOrganizationQueue::context(const QStringList& 
     for (const VoiceTalkTurn& turn : m_fields.turns)
         if (turn.transcript && wanted.contains(turn.id)) texts.append(turn.transcript->text);
     const QString sessionID = m_fields.session->id;
-    const QStringList candidates =
-        m_fields.store.talkNoteCandidates(sessionID, texts.join(QLatin1Char('\n')), m_fields.jobs);
+    const QStringList candidates = m_fields.store.talkNoteCandidates(sessionID, texts.join(QLatin1Char('\n')), m_fields.jobs);
     return m_fields.store.organizationContext(sessionID, m_fields.turns.back().sequence, sourceIDs, candidates);
 }
 

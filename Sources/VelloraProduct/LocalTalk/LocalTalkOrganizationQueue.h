@@ -19,11 +19,11 @@ class LocalNotesStore;
 // the queue reads them again afterwards.
 struct LocalTalkOrganizationFields {
     const std::optional<VoiceSession>& session;
-    const std::vector<VoiceTalkTurn>& turns;  // ascending sequence
+    const std::vector<VoiceTalkTurn>& turns; // ascending sequence
     const std::vector<VoiceOrganizationJob>& jobs;
     bool& refreshFailedOrganization;
     LocalNotesStore& store;
-    std::function<void()> refresh;  // throws what the reload throws
+    std::function<void()> refresh; // throws what the reload throws
 };
 
 // Decides what the next organization job of a local conversation covers,

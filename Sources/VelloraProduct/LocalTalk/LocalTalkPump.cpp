@@ -48,13 +48,16 @@ bool isCancellation(const std::exception& error) { return dynamic_cast<const Can
 
 QString organizerStatus(const VoiceOrganizationJob& job) {
     switch (job.status) {
-    case VoiceOrganizationJobStatus::review: return QStringLiteral("Note changes ready for review");
-    case VoiceOrganizationJobStatus::committed: return QStringLiteral("Notes saved \u00B7 Listening");
+    case VoiceOrganizationJobStatus::review:
+        return QStringLiteral("Note changes ready for review");
+    case VoiceOrganizationJobStatus::committed:
+        return QStringLiteral("Notes saved \u00B7 Listening");
     case VoiceOrganizationJobStatus::pending:
     case VoiceOrganizationJobStatus::running:
     case VoiceOrganizationJobStatus::noChange:
     case VoiceOrganizationJobStatus::cancelled:
-    case VoiceOrganizationJobStatus::failed: break;
+    case VoiceOrganizationJobStatus::failed:
+        break;
     }
     return job.noChangeExplanation.value_or(QStringLiteral("Organization finished"));
 }
@@ -107,16 +110,15 @@ QCoro::Task<> LocalTalkCoordinator::pump() {
             const std::optional<VoiceOrganizationJob> job = queueOrganization();
             if (!job) co_return;
             const auto queued = steady_clock::now();
-            m_log.info("Talk organizer job queued: job=", Hashed(job->request.jobID), " sources=",
-                       Public(static_cast<qint64>(job->request.sourceItemIDs.size())));
+            m_log.info("Talk organizer job queued: job=", Hashed(job->request.jobID),
+                       " sources=", Public(static_cast<qint64>(job->request.sourceItemIDs.size())));
             const VoiceOrganizationJob copy = *job;
             // The organizer task holds the coordinator weakly and the worker strongly.
-            m_background = TaskHandle::start(
-                [self, copy, worker = m_worker, queued](std::stop_token stop) -> QCoro::Task<> {
-                    if (!self) co_return;
-                    QCoro::Task<> run = self->organize(copy, worker, queued, stop);
-                    co_await std::move(run);
-                });
+            m_background = TaskHandle::start([self, copy, worker = m_worker, queued](std::stop_token stop) -> QCoro::Task<> {
+                if (!self) co_return;
+                QCoro::Task<> run = self->organize(copy, worker, queued, stop);
+                co_await std::move(run);
+            });
             const TaskHandle& background = *m_background;
             QCoro::Task<> ended = background.finished();
             co_await std::move(ended);
@@ -192,17 +194,15 @@ void LocalTalkCoordinator::transcribed(const QString& turnID, std::uint64_t mill
     } catch (const std::exception&) {
         // The log line then counts nothing.
     }
-    m_log.notice("Talk turn transcribed: turn=", Hashed(turnID), " ms=", Public(milliseconds), " characters=",
-                 Public(static_cast<qint64>(recording::characterCount(text))), " words=",
-                 Public(static_cast<qint64>(recording::wordCount(text))));
+    m_log.notice("Talk turn transcribed: turn=", Hashed(turnID), " ms=", Public(milliseconds),
+                 " characters=", Public(static_cast<qint64>(recording::characterCount(text))),
+                 " words=", Public(static_cast<qint64>(recording::wordCount(text))));
     try {
         refresh();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
-void LocalTalkCoordinator::transcriptionFailed(const QString& turnID, std::uint64_t milliseconds,
-                                               const std::exception& error) {
+void LocalTalkCoordinator::transcriptionFailed(const QString& turnID, std::uint64_t milliseconds, const std::exception& error) {
     m_log.error("Talk transcription failed: turn=", Hashed(turnID), " ms=", Public(milliseconds), " ",
                 ErrorValue(error, isProductAuthored(error)));
     const QString sentence = sentenceOf(error);
@@ -214,8 +214,7 @@ void LocalTalkCoordinator::transcriptionFailed(const QString& turnID, std::uint6
     setStatus(sentence);
     try {
         refresh();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 QCoro::Task<> LocalTalkCoordinator::organize(VoiceOrganizationJob job, std::shared_ptr<LocalOrganizationWorker> worker,
@@ -237,9 +236,9 @@ QCoro::Task<> LocalTalkCoordinator::organize(VoiceOrganizationJob job, std::shar
         co_return;
     }
     if (stop.stop_requested() || !self) co_return;
-    m_log.notice("Talk organizer job finished: job=", Hashed(jobID), " status=",
-                 Public(returned ? rawValue(returned->status) : QStringLiteral("none")), " ms=",
-                 Public(DiagnosticLog::milliseconds(queued)));
+    m_log.notice("Talk organizer job finished: job=", Hashed(jobID),
+                 " status=", Public(returned ? rawValue(returned->status) : QStringLiteral("none")),
+                 " ms=", Public(DiagnosticLog::milliseconds(queued)));
     if (!returned) co_return;
     setStatus(organizerStatus(*returned));
     co_await m_notes.refresh();

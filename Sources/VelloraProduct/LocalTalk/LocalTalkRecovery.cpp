@@ -16,8 +16,7 @@ namespace vellora {
 
 namespace {
 
-const QString changedAudio =
-    QStringLiteral("Saved Talk audio changed during recovery. No changed source was accepted.");
+const QString changedAudio = QStringLiteral("Saved Talk audio changed during recovery. No changed source was accepted.");
 const QString tooLarge =
     QStringLiteral("This conversation holds more saved Talk source than recovery supports. Its source is kept.");
 const QString endReason = QStringLiteral("interrupted");
@@ -27,24 +26,20 @@ bool isCanonical(const QString& id) {
     return !parsed.isNull() && parsed.toString(QUuid::WithoutBraces) == id;
 }
 
-QString newEventID() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString newEventID() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // One stored epoch as the check off the main thread needs it.
 struct EpochCheck {
     QString epochID;
     QString folder;
     std::optional<VoiceTalkCheckpoint> stored;
-    bool open = false;  // preparing or active: ended after the check
+    bool open = false; // preparing or active: ended after the check
 };
 
 // What the journal of one epoch holds, verified; absent without a journal.
 using Verified = std::optional<VoiceTalkCheckpoint>;
 
-bool exists(const QString& path) {
-    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
-}
+bool exists(const QString& path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
 
 // Runs on a pool thread: reads only the epoch's journal.
 Verified verify(const EpochCheck& check) {
@@ -64,9 +59,8 @@ Verified verify(const EpochCheck& check) {
     if (check.stored) {
         if (journal.bytes < check.stored->bytes) throw VoiceTalkError::invalid(changedAudio);
         // The stored prefix must still be the audio the store committed.
-        const QString prefix = journal.bytes == check.stored->bytes
-                                   ? journalDigest
-                                   : PrivateVoiceFiles::digest(source, check.stored->bytes);
+        const QString prefix =
+            journal.bytes == check.stored->bytes ? journalDigest : PrivateVoiceFiles::digest(source, check.stored->bytes);
         if (prefix != check.stored->sha256) throw VoiceTalkError::invalid(changedAudio);
     }
     return VoiceTalkCheckpoint{journal.bytes, journalDigest};
@@ -94,8 +88,7 @@ QStringList untranscribedTurns(LocalNotesStore& store, const QString& sessionID)
         count += qint64(page.size());
         if (count > LocalTalkRecovery::maximumTurns) throw VoiceTalkError::invalid(tooLarge);
         for (const VoiceTalkTurn& turn : page)
-            if (turn.kind == VoiceTalkTurnKind::userAudio && turn.state != VoiceTalkTurnState::finalized)
-                ids.append(turn.id);
+            if (turn.kind == VoiceTalkTurnKind::userAudio && turn.state != VoiceTalkTurnState::finalized) ids.append(turn.id);
         if (page.size() < 100) return ids;
         after = page.back().sequence;
     }
@@ -114,17 +107,13 @@ LocalTalkRecoveryLease::LocalTalkRecoveryLease(QString sessionID, QStringList tu
                                                std::shared_ptr<CaptureRecoveryLease> ownership)
     : m_sessionID(std::move(sessionID)), m_turnIDs(std::move(turnIDs)), m_ownership(std::move(ownership)) {}
 
-LocalTalkRecoveryLease::~LocalTalkRecoveryLease() {
-    release();
-}
+LocalTalkRecoveryLease::~LocalTalkRecoveryLease() { release(); }
 
 void LocalTalkRecoveryLease::release() noexcept {
     if (m_ownership) m_ownership->release();
 }
 
-bool LocalTalkRecoveryLease::isHeld() const {
-    return m_ownership && m_ownership->isHeld();
-}
+bool LocalTalkRecoveryLease::isHeld() const { return m_ownership && m_ownership->isHeld(); }
 
 QString LocalTalkRecovery::sourceDirectory(const QString& libraryFolder, const QString& sessionID,
                                            const std::optional<QString>& epochID) {
@@ -137,8 +126,7 @@ QString LocalTalkRecovery::sourceDirectory(const QString& libraryFolder, const Q
 QCoro::Task<LocalTalkRecovery::Lease> LocalTalkRecovery::prepare(LocalNotesStore& store, QString sessionID) {
     const QString folder = sourceDirectory(store.directory(), sessionID);
     const VoiceSession session = store.voiceSession(sessionID);
-    if (session.mode != VoiceSessionMode::talk || session.execution != VoiceExecution::local)
-        throw VoiceTalkError::missing();
+    if (session.mode != VoiceSessionMode::talk || session.execution != VoiceExecution::local) throw VoiceTalkError::missing();
 
     auto acquire = [folder] { return CaptureAudioJournal::acquireSessionOwnership(folder); };
     QCoro::Task<std::shared_ptr<CaptureRecoveryLease>> acquiring = detachedWork(userInitiated, std::move(acquire));
@@ -151,8 +139,8 @@ QCoro::Task<LocalTalkRecovery::Lease> LocalTalkRecovery::prepare(LocalNotesStore
         for (const VoiceTalkEpoch& epoch : epochs) {
             const bool open = epoch.state == VoiceTalkEpochState::preparing || epoch.state == VoiceTalkEpochState::active;
             if (!open && !epoch.checkpoint) continue;
-            checks.push_back(EpochCheck{epoch.id, sourceDirectory(store.directory(), sessionID, epoch.id),
-                                        epoch.checkpoint, open});
+            checks.push_back(
+                EpochCheck{epoch.id, sourceDirectory(store.directory(), sessionID, epoch.id), epoch.checkpoint, open});
             checked.push_back(&epoch);
         }
 

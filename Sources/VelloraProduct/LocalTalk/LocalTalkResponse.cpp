@@ -41,9 +41,9 @@ QString LocalTalkResponse::input(const VoiceOrganizationContext& context, const 
     options.escapeAngleBrackets = true;
     const QByteArray text = json::canonical(input, options);
     if (text.size() > maximumInputBytes)
-        throw VoiceTalkError::invalid(QStringLiteral(
-            "This conversation needs a new session before the local model can continue. All source is kept in "
-            "Sessions."));
+        throw VoiceTalkError::invalid(
+            QStringLiteral("This conversation needs a new session before the local model can continue. All source is kept in "
+                           "Sessions."));
     return QString::fromUtf8(text);
 }
 

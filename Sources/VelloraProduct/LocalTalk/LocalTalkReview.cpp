@@ -18,8 +18,8 @@
 namespace vellora {
 
 QCoro::Task<> LocalTalkCoordinator::recoverSavedSource() {
-    if (hasActiveWork() || m_notes.voice().isRecordingBusy() || !m_notes.isLocal() || m_notes.busy()
-        || m_notes.accountBusy() || m_notes.switchingWorkspace() || m_notes.deletionInFlight() || !m_session)
+    if (hasActiveWork() || m_notes.voice().isRecordingBusy() || !m_notes.isLocal() || m_notes.busy() || m_notes.accountBusy()
+        || m_notes.switchingWorkspace() || m_notes.deletionInFlight() || !m_session)
         co_return;
     const QPointer<LocalTalkCoordinator> self(this);
     m_phase = Phase::stopping;
@@ -70,9 +70,8 @@ QCoro::Task<> LocalTalkCoordinator::recoverShownSource() {
         announce();
         co_return;
     }
-    const bool final = std::all_of(m_turns.begin(), m_turns.end(), [](const VoiceTalkTurn& turn) {
-        return turn.state == VoiceTalkTurnState::finalized;
-    });
+    const bool final = std::all_of(m_turns.begin(), m_turns.end(),
+                                   [](const VoiceTalkTurn& turn) { return turn.state == VoiceTalkTurnState::finalized; });
     m_phase = final ? Phase::paused : Phase::failed;
     m_status = final ? QStringLiteral("Conversation recovered \u00B7 Microphone off")
                      : QStringLiteral("Some saved audio still needs transcription. Its source is kept.");

@@ -25,8 +25,8 @@ QCoro::Task<> NotesModel::exportNotes() {
     setAccountBusy(true);
     QPointer<NotesModel> self(this);
     try {
-        const qint64 count = m_isLocal ? co_await localNotes().exportTo(*destination)
-                                       : co_await m_service.exportNotes(*destination);
+        const qint64 count =
+            m_isLocal ? co_await localNotes().exportTo(*destination) : co_await m_service.exportNotes(*destination);
         if (!self) co_return;
         setMessage(QStringLiteral("Exported ") + QString::number(count) + QStringLiteral(" notes."));
     } catch (const std::exception& error) {
@@ -46,8 +46,7 @@ QCoro::Task<> NotesModel::requestDeletion(QString confirmation) {
         setMessage(unconfirmedAccountMessage);
         co_return;
     }
-    if (confirmation.normalized(QString::NormalizationForm_C) !=
-        m_session->user.email.normalized(QString::NormalizationForm_C)) {
+    if (confirmation.normalized(QString::NormalizationForm_C) != m_session->user.email.normalized(QString::NormalizationForm_C)) {
         setMessage(QStringLiteral("Enter your account email to confirm deletion."));
         co_return;
     }
@@ -76,8 +75,7 @@ QCoro::Task<> NotesModel::requestDeletion(QString confirmation) {
             setSelection(std::nullopt);
             setBilling(std::nullopt);
             setSection(QStringLiteral("notes"));
-            QString sentence =
-                QStringLiteral("Account deletion requested. Access is disabled while data removal is processed.");
+            QString sentence = QStringLiteral("Account deletion requested. Access is disabled while data removal is processed.");
             try {
                 m_service.vault()->clear();
             } catch (const std::exception&) {

@@ -168,8 +168,8 @@ QString NotesModel::userMessage(const std::exception& error) {
 
 QCoro::Task<> NotesModel::adopt(AccountSession session) {
     if (hasUnsavedDrafts() && m_session && !sameAccount(*m_session, session))
-        throw CloudError(QStringLiteral("Your unsaved drafts belong to another account. Sign in to ") +
-                             m_session->user.email + QStringLiteral(" to save them first."),
+        throw CloudError(QStringLiteral("Your unsaved drafts belong to another account. Sign in to ") + m_session->user.email
+                             + QStringLiteral(" to save them first."),
                          0);
     const bool changed = !m_session || !sameAccount(*m_session, session);
     m_service.vault()->save(session);
@@ -208,8 +208,8 @@ QCoro::Task<> NotesModel::adopt(AccountSession session) {
 }
 
 QString NotesModel::googleHintKey() const {
-    return m_service.configuration().bundleID() + QStringLiteral(".signInOffersGoogle.") +
-           m_service.configuration().apiBase().toString();
+    return m_service.configuration().bundleID() + QStringLiteral(".signInOffersGoogle.")
+           + m_service.configuration().apiBase().toString();
 }
 
 QCoro::Task<SignInCapabilities> NotesModel::signInCapabilities() {
@@ -258,8 +258,7 @@ QCoro::Task<> NotesModel::restoreCloudSession() {
         co_return;
     }
     if (!m_isLocal) co_return;
-    if (m_busy || m_accountBusy || m_labelBusy || hasUnsavedDrafts() || !m_saving.isEmpty() ||
-        !m_noteActions.isEmpty())
+    if (m_busy || m_accountBusy || m_labelBusy || hasUnsavedDrafts() || !m_saving.isEmpty() || !m_noteActions.isEmpty())
         co_return;
     resetWorkspace();
     setIsLocal(false);

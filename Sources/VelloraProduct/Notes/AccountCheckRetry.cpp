@@ -21,8 +21,7 @@ QCoro::Task<> sleepSeconds(double seconds) {
 AccountCheckRetry AccountCheckRetry::standard() { return AccountCheckRetry({3, 10, 30, 60, 120}, {1, 2, 4}); }
 
 BillingFollowUp BillingFollowUp::standard(std::shared_ptr<UrlOpener> browser) {
-    return BillingFollowUp({2, 3, 5, 10, 15, 20},
-                           [browser](const QUrl& url) { return browser && browser->open(url); });
+    return BillingFollowUp({2, 3, 5, 10, 15, 20}, [browser](const QUrl& url) { return browser && browser->open(url); });
 }
 
 } // namespace vellora

@@ -16,8 +16,8 @@ QCoro::Task<> sleepSeconds(double seconds);
 // The pauses of the saved-account retries and of the keychain writes of a
 // renewed session.
 struct AccountCheckRetry {
-    std::vector<double> delays;          // before each retry of the account check
-    std::vector<double> keychainDelays;  // between attempts to store a renewed session
+    std::vector<double> delays;         // before each retry of the account check
+    std::vector<double> keychainDelays; // between attempts to store a renewed session
     NotesPause pause;
 
     AccountCheckRetry(std::vector<double> delays, std::vector<double> keychainDelays, NotesPause pause = sleepSeconds)

@@ -78,8 +78,7 @@ QCoro::Task<std::optional<AccountSession>> NotesModel::renewal(AccountSession se
         failure = std::current_exception();
     }
     if (!self) co_return std::nullopt;
-    if (const auto entry = m_renewals.find(key); entry != m_renewals.end() && entry->second.sameAs(task))
-        m_renewals.erase(entry);
+    if (const auto entry = m_renewals.find(key); entry != m_renewals.end() && entry->second.sameAs(task)) m_renewals.erase(entry);
     if (failure) std::rethrow_exception(failure);
     co_return result;
 }
@@ -116,8 +115,7 @@ QCoro::Task<bool> NotesModel::replaced(QString token) {
         const auto task = running->second;
         try {
             co_await task.result();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     try {
         const auto stored = m_service.vault()->restore();
@@ -173,8 +171,8 @@ QCoro::Task<> NotesModel::restoreSession() {
             if (isRefusal(error)) {
                 m_accountRetryRun.reset();
                 std::optional<QString> signedOutUser;
-                if (m_pendingSignOut && m_pendingSignOut->generation == m_accountGeneration && m_session &&
-                    m_pendingSignOut->user == m_session->user.id)
+                if (m_pendingSignOut && m_pendingSignOut->generation == m_accountGeneration && m_session
+                    && m_pendingSignOut->user == m_session->user.id)
                     signedOutUser = m_pendingSignOut->user;
                 withdrawUnconfirmedAccount();
                 if (signedOutUser && !m_session) {
@@ -182,8 +180,7 @@ QCoro::Task<> NotesModel::restoreSession() {
                     if (saved && saved->user.id == *signedOutUser) {
                         try {
                             m_service.vault()->clear();
-                        } catch (const std::exception&) {
-                        }
+                        } catch (const std::exception&) {}
                     }
                     setMessage(QString());
                     setNeedsSignIn(false);
@@ -197,8 +194,7 @@ QCoro::Task<> NotesModel::restoreSession() {
                 }
                 setMessage(safeMessage(error));
             }
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     if (wasUnconfirmed && !m_sessionConfirmed) setLoading(false);
     setBusy(false);
@@ -211,9 +207,12 @@ QCoro::Task<bool> NotesModel::quietAccountCheck() {
     const AccountCheckOutcome outcome = co_await checkSavedAccount();
     if (!self) co_return false;
     switch (outcome.kind) {
-    case AccountCheckOutcome::Kind::stale: co_return false;
-    case AccountCheckOutcome::Kind::done: co_return accountUnconfirmed();
-    case AccountCheckOutcome::Kind::failed: break;
+    case AccountCheckOutcome::Kind::stale:
+        co_return false;
+    case AccountCheckOutcome::Kind::done:
+        co_return accountUnconfirmed();
+    case AccountCheckOutcome::Kind::failed:
+        break;
     }
     try {
         std::rethrow_exception(outcome.error);
@@ -224,8 +223,7 @@ QCoro::Task<bool> NotesModel::quietAccountCheck() {
             setMessage(safeMessage(error));
             co_return false;
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     if (accountUnconfirmed()) retryAccountCheckLater();
     co_return accountUnconfirmed();
 }
@@ -244,8 +242,7 @@ QCoro::Task<NotesModel::AccountCheckOutcome> NotesModel::checkSavedAccount() {
         if (!self) co_return AccountCheckOutcome{AccountCheckOutcome::Kind::stale, {}};
         try {
             const bool confirmed = co_await self->confirmSavedAccount(generation);
-            co_return AccountCheckOutcome{confirmed ? AccountCheckOutcome::Kind::done : AccountCheckOutcome::Kind::stale,
-                                          {}};
+            co_return AccountCheckOutcome{confirmed ? AccountCheckOutcome::Kind::done : AccountCheckOutcome::Kind::stale, {}};
         } catch (...) {
             co_return AccountCheckOutcome{AccountCheckOutcome::Kind::failed, std::current_exception()};
         }
@@ -284,8 +281,7 @@ QCoro::Task<bool> NotesModel::confirmSavedAccount(QUuid generation) {
                     const auto task = running->second;
                     try {
                         co_await task.result();
-                    } catch (...) {
-                    }
+                    } catch (...) {}
                     if (!self) co_return false;
                 }
                 const auto again = restoredOrNone(*m_service.vault());
@@ -304,8 +300,7 @@ QCoro::Task<bool> NotesModel::confirmSavedAccount(QUuid generation) {
             try {
                 const auto current = m_service.vault()->restore();
                 if (current && current->token == saved->token) m_service.vault()->save(confirmed);
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
         }
 
         AccountSession publish = confirmed;
@@ -387,8 +382,7 @@ QCoro::Task<> NotesModel::runAccountRetries(QUuid run) {
                 std::rethrow_exception(outcome.error);
             } catch (const std::exception& error) {
                 setMessage(safeMessage(error));
-            } catch (...) {
-            }
+            } catch (...) {}
             break;
         }
         if (outcome.kind == AccountCheckOutcome::Kind::failed && accountUnconfirmed()) retryAccountCheckLater();

@@ -91,8 +91,10 @@ QCoro::Task<> NotesModel::trashOrRestore() {
             if (!self) co_return;
         } else {
             const notes::NotesClient client = m_service.notes();
-            if (toTrash) co_await client.deleteNote(id, revision, newKey());
-            else co_await client.restore(id, revision, newKey());
+            if (toTrash)
+                co_await client.deleteNote(id, revision, newKey());
+            else
+                co_await client.restore(id, revision, newKey());
             if (!self) co_return;
         }
         setSelection(std::nullopt);
@@ -173,20 +175,25 @@ int organizationGuardStep(bool otherLibrary, bool busy, const QSet<QString>& not
 void NotesModel::guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const {
     const bool busy = m_busy || m_accountBusy || m_labelBusy || m_deletionInFlight || m_switchingWorkspace;
     switch (organizationGuardStep(m_isLocal, busy, noteIDs, m_saving, m_noteActions, m_drafts)) {
-    case 1: throw CloudVoiceError(QStringLiteral("Wait for the current library request to finish before undoing these changes."), 0);
-    case 2: throw CloudVoiceError(QStringLiteral("Save or copy your draft in the affected note before undoing these changes."), 0);
-    default: return;
+    case 1:
+        throw CloudVoiceError(QStringLiteral("Wait for the current library request to finish before undoing these changes."), 0);
+    case 2:
+        throw CloudVoiceError(QStringLiteral("Save or copy your draft in the affected note before undoing these changes."), 0);
+    default:
+        return;
     }
 }
 
 void NotesModel::guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const {
     const bool busy = m_busy || m_accountBusy || m_labelBusy || m_deletionInFlight || m_switchingWorkspace;
     switch (organizationGuardStep(!m_isLocal, busy, noteIDs, m_saving, m_noteActions, m_drafts)) {
-    case 1: throw VoiceOrganizationError::conflict(QStringLiteral("Wait for the current library request to finish, then retry."));
+    case 1:
+        throw VoiceOrganizationError::conflict(QStringLiteral("Wait for the current library request to finish, then retry."));
     case 2:
         throw VoiceOrganizationError::conflict(
             QStringLiteral("Save or copy your draft in the affected note before applying these changes."));
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -212,8 +219,10 @@ QCoro::Task<> NotesModel::renameLabel(QString name, std::optional<QString> to) {
             if (!self) co_return;
         } else {
             const notes::NotesClient client = m_service.notes();
-            if (to) co_await client.renameLabel(name, *to, newKey());
-            else co_await client.deleteLabel(name, newKey());
+            if (to)
+                co_await client.renameLabel(name, *to, newKey());
+            else
+                co_await client.deleteLabel(name, newKey());
             if (!self) co_return;
         }
         if (m_section == QStringLiteral("label:") + name)

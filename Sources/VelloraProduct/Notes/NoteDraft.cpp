@@ -7,10 +7,7 @@
 namespace vellora {
 
 NoteDraft::NoteDraft(const notes::Note& note)
-    : base(note),
-      title(note.title),
-      body(note.bodyMarkdown),
-      labelsText(note.labels.join(QStringLiteral(", "))),
+    : base(note), title(note.title), body(note.bodyMarkdown), labelsText(note.labels.join(QStringLiteral(", "))),
       retryKey(newRetryKey()) {}
 
 QString NoteDraft::newRetryKey() {
@@ -22,9 +19,7 @@ QString NoteDraft::newRetryKey() {
     std::memcpy(bytes, words, sizeof bytes);
     bytes[6] = quint8((bytes[6] & 0x0F) | 0x40);
     bytes[8] = quint8((bytes[8] & 0x3F) | 0x80);
-    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16))
-        .toString(QUuid::WithoutBraces)
-        .toUpper();
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16)).toString(QUuid::WithoutBraces).toUpper();
 }
 
 } // namespace vellora

@@ -10,16 +10,16 @@ namespace vellora {
 // The editing state of one opened note, kept apart from the saved note until
 // it is saved. A plain value.
 struct NoteDraft {
-    notes::Note base;     // the saved version; its revision is the next save's base
+    notes::Note base; // the saved version; its revision is the next save's base
     QString title;
     QString body;
-    QString labelsText;   // the labels joined with ", "
+    QString labelsText; // the labels joined with ", "
     bool labelsEdited = false;
-    qint64 generation = 0;       // counts accepted edits
-    qint64 savedGeneration = 0;  // the generation last saved
+    qint64 generation = 0;      // counts accepted edits
+    qint64 savedGeneration = 0; // the generation last saved
     QString status = QStringLiteral("Saved");
-    std::optional<notes::Note> conflict;  // the library's version after a revision conflict
-    QString retryKey;                     // idempotency key of the next save (upper-case UUID)
+    std::optional<notes::Note> conflict; // the library's version after a revision conflict
+    QString retryKey;                    // idempotency key of the next save (upper-case UUID)
 
     NoteDraft() = default;
     // A fresh draft of the note: its texts, "Saved", a new retry key.

@@ -33,14 +33,18 @@ void NotesModel::eraseDraft(const QString& id) {
 }
 
 void NotesModel::setSaving(const QString& id, bool running) {
-    if (running) m_saving.insert(id);
-    else m_saving.remove(id);
+    if (running)
+        m_saving.insert(id);
+    else
+        m_saving.remove(id);
 }
 
 void NotesModel::setNoteAction(const QString& id, bool running) {
     if (running == m_noteActions.contains(id)) return;
-    if (running) m_noteActions.insert(id);
-    else m_noteActions.remove(id);
+    if (running)
+        m_noteActions.insert(id);
+    else
+        m_noteActions.remove(id);
     Q_EMIT noteActionsChanged();
 }
 
@@ -123,8 +127,8 @@ QCoro::Task<> NotesModel::save(QString id) {
 
 QCoro::Task<> NotesModel::saveCloudDraft(QString id) {
     const auto found = m_drafts.find(id);
-    if (found == m_drafts.end() || !found->second.dirty() || found->second.conflict || m_saving.contains(id) ||
-        m_noteActions.contains(id) || m_needsSignIn)
+    if (found == m_drafts.end() || !found->second.dirty() || found->second.conflict || m_saving.contains(id)
+        || m_noteActions.contains(id) || m_needsSignIn)
         co_return;
     const qint64 generation = found->second.generation;
     const QUuid account = m_accountGeneration;
@@ -173,8 +177,7 @@ QCoro::Task<> NotesModel::saveCloudDraft(QString id) {
                 std::rethrow_exception(failure);
             } catch (const std::exception& error) {
                 applySaveFailure(id, error);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     }
     setSaving(id, false);
@@ -248,8 +251,7 @@ QCoro::Task<> NotesModel::saveLocalDraft(QString id) {
             std::rethrow_exception(failure);
         } catch (const std::exception& error) {
             applySaveFailure(id, error);
-        } catch (...) {
-        }
+        } catch (...) {}
         break;
     }
     // After a failure the draft holds every queued edit: the next save saves
@@ -317,13 +319,14 @@ void NotesModel::resolveConflict(const QString& id, bool keepDraft) {
     draft.retryKey = NoteDraft::newRetryKey();
     draft.status = draft_status::unsaved;
     storeDraft(id, std::move(draft));
-    if (m_isLocal) saveLocalDraft(id);
-    else scheduleSave(id);
+    if (m_isLocal)
+        saveLocalDraft(id);
+    else
+        scheduleSave(id);
 }
 
 bool NotesModel::hasUnsavedDrafts() {
-    if (std::any_of(m_drafts.begin(), m_drafts.end(), [](const auto& entry) { return entry.second.dirty(); }))
-        return true;
+    if (std::any_of(m_drafts.begin(), m_drafts.end(), [](const auto& entry) { return entry.second.dirty(); })) return true;
     return organization().instructionsDirty();
 }
 
@@ -363,28 +366,29 @@ QString NotesModel::title(const QString& text) {
 std::optional<VoiceBusyNotice> VoiceBusyNotice::forWork(VoiceWork work, const QString& action) {
     const QString word = action.toLower();
     switch (work) {
-    case VoiceWork::none: return std::nullopt;
+    case VoiceWork::none:
+        return std::nullopt;
     case VoiceWork::conversation:
         return VoiceBusyNotice{QStringLiteral("A conversation is still running"),
-                               QStringLiteral("End the conversation before you ") + word +
-                                   QStringLiteral(". It keeps running and using Pro credits until you end it; your "
-                                                  "notes are already saved."),
+                               QStringLiteral("End the conversation before you ") + word
+                                   + QStringLiteral(". It keeps running and using Pro credits until you end it; your "
+                                                    "notes are already saved."),
                                QStringLiteral("Return to conversation"), std::nullopt};
     case VoiceWork::conversationEnding:
         return VoiceBusyNotice{QStringLiteral("The conversation is ending"),
                                QStringLiteral("Vellora is telling the service that the conversation ended so it stops "
-                                              "billing. This takes a few seconds; ") +
-                                   word + QStringLiteral(" once it has settled."),
+                                              "billing. This takes a few seconds; ")
+                                   + word + QStringLiteral(" once it has settled."),
                                QStringLiteral("OK"), std::nullopt};
     case VoiceWork::cloudRecording:
         return VoiceBusyNotice{QStringLiteral("A cloud recording is still running"),
-                               QStringLiteral("Stop the recording and let its note save before you ") + word +
-                                   QStringLiteral(". It uses Pro credits until you stop it."),
+                               QStringLiteral("Stop the recording and let its note save before you ") + word
+                                   + QStringLiteral(". It uses Pro credits until you stop it."),
                                QStringLiteral("Return to recording"), std::nullopt};
     case VoiceWork::recording:
         return VoiceBusyNotice{QStringLiteral("A recording is still in progress"),
-                               QStringLiteral("Stop the recording and let its note finish saving before you ") + word +
-                                   QStringLiteral(". Your saved audio can be recovered from Sessions after an interruption."),
+                               QStringLiteral("Stop the recording and let its note finish saving before you ") + word
+                                   + QStringLiteral(". Your saved audio can be recovered from Sessions after an interruption."),
                                QStringLiteral("Return to recording"), std::nullopt};
     }
     return std::nullopt;
@@ -426,7 +430,8 @@ bool NotesModel::confirmDiscard(const QString& action) {
         if (!hasUnsavedDrafts()) return true;
         const int chosen = runAlert(QStringLiteral("You have unsaved changes"),
                                     QStringLiteral("Drafts are held in this window. Keep it open to save or copy them "
-                                                   "before ") + word + QStringLiteral("."),
+                                                   "before ")
+                                        + word + QStringLiteral("."),
                                     {QStringLiteral("Keep window open"), QStringLiteral("Discard drafts and ") + word});
         if (chosen != 1) return false;
         // Voice work that began while the drafts alert was open still refuses.

@@ -41,12 +41,11 @@ std::optional<qint64> utcInstant(QStringView text) {
         }
         return value;
     };
-    if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' || text[16] != u':')
-        return std::nullopt;
+    if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' || text[16] != u':') return std::nullopt;
     const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
     const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
-    if (year < 1 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-        second < 0 || second > 59)
+    if (year < 1 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0
+        || second > 59)
         return std::nullopt;
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -164,8 +163,7 @@ void NoteIndex::reset(const std::vector<notes::Note>& notes) {
 
 void NoteIndex::replace(std::size_t at, const notes::Note& before, const notes::Note& after) {
     if (at >= m_instants.size()) return;
-    if (before.createdAt != after.createdAt || before.updatedAt != after.updatedAt)
-        m_instants[at] = NoteInstants::of(after);
+    if (before.createdAt != after.createdAt || before.updatedAt != after.updatedAt) m_instants[at] = NoteInstants::of(after);
     if (before.id != after.id) {
         m_position.remove(before.id);
         m_position.insert(after.id, std::uint32_t(at));
@@ -189,8 +187,8 @@ std::optional<std::size_t> NoteIndex::find(const QString& id) const {
 }
 
 bool NoteIndex::movesInList(const notes::Note& before, const notes::Note& after) {
-    return before.id != after.id || before.pinned != after.pinned || before.createdAt != after.createdAt ||
-           before.deletedAt.has_value() != after.deletedAt.has_value() || before.labels != after.labels;
+    return before.id != after.id || before.pinned != after.pinned || before.createdAt != after.createdAt
+           || before.deletedAt.has_value() != after.deletedAt.has_value() || before.labels != after.labels;
 }
 
 bool NoteIndex::listsBefore(const notes::Note& a, std::size_t ia, const notes::Note& b, std::size_t ib) const {
@@ -206,16 +204,14 @@ bool NoteIndex::listsBefore(const notes::Note& a, std::size_t ia, const notes::N
     return compareText(a.id, b.id) > 0;
 }
 
-std::shared_ptr<const NoteIndex::Rows> NoteIndex::section(const std::vector<notes::Note>& notes,
-                                                          const QString& section) const {
+std::shared_ptr<const NoteIndex::Rows> NoteIndex::section(const std::vector<notes::Note>& notes, const QString& section) const {
     if (const auto kept = m_sections.find(section); kept != m_sections.end()) return kept->second;
     auto order = m_sections.find(orderKey);
     if (order == m_sections.end()) {
         auto all = std::make_shared<Rows>(notes.size());
         for (std::size_t i = 0; i < notes.size(); ++i) (*all)[i] = std::uint32_t(i);
-        std::stable_sort(all->begin(), all->end(), [&](std::uint32_t a, std::uint32_t b) {
-            return listsBefore(notes[a], a, notes[b], b);
-        });
+        std::stable_sort(all->begin(), all->end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return listsBefore(notes[a], a, notes[b], b); });
         order = m_sections.emplace(orderKey, std::move(all)).first;
     }
     auto rows = std::make_shared<Rows>();
@@ -224,8 +220,7 @@ std::shared_ptr<const NoteIndex::Rows> NoteIndex::section(const std::vector<note
     return m_sections.emplace(section, std::move(rows)).first->second;
 }
 
-std::shared_ptr<const NoteIndex::Rows> NoteIndex::ranks(const std::vector<notes::Note>& notes,
-                                                        const QString& section) const {
+std::shared_ptr<const NoteIndex::Rows> NoteIndex::ranks(const std::vector<notes::Note>& notes, const QString& section) const {
     if (const auto kept = m_ranks.find(section); kept != m_ranks.end()) return kept->second;
     const auto rows = this->section(notes, section);
     auto ranks = std::make_shared<Rows>(notes.size(), noRank);

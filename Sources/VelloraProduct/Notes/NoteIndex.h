@@ -16,7 +16,7 @@ namespace vellora {
 
 // The instants of a listed note, parsed once when the list is read.
 struct NoteInstants {
-    std::optional<qint64> created;  // milliseconds since the epoch; none when the text does not parse
+    std::optional<qint64> created; // milliseconds since the epoch; none when the text does not parse
     std::optional<qint64> updated;
 
     static NoteInstants of(const notes::Note& note);

@@ -6,11 +6,9 @@ namespace vellora {
 
 NoteSearch::NoteSearch(const NoteIndex& index, const std::vector<notes::Note>& notes, const QString& section,
                        const QString& query)
-    : m_rows(index.section(notes, section)), m_ranks(index.ranks(notes, section)),
-      m_matcher(query, Qt::CaseInsensitive) {
+    : m_rows(index.section(notes, section)), m_ranks(index.ranks(notes, section)), m_matcher(query, Qt::CaseInsensitive) {
     const NoteSearchIndex* trigrams = index.searchIndex();
-    const NoteSearchIndex::Candidates candidates =
-        trigrams ? trigrams->candidates(query) : NoteSearchIndex::Candidates{};
+    const NoteSearchIndex::Candidates candidates = trigrams ? trigrams->candidates(query) : NoteSearchIndex::Candidates{};
     m_narrowed = candidates.narrowed;
     if (!m_narrowed) return;
     m_candidates.assign((m_rows->size() + 63) / 64, 0);
@@ -39,8 +37,7 @@ bool NoteSearch::reached(std::uint32_t at) const {
 
 void NoteSearch::recheck(std::uint32_t at) {
     const std::uint32_t place = rank(at);
-    if (m_narrowed && place != NoteIndex::noRank && place >= m_next)
-        m_candidates[place / 64] |= std::uint64_t(1) << (place % 64);
+    if (m_narrowed && place != NoteIndex::noRank && place >= m_next) m_candidates[place / 64] |= std::uint64_t(1) << (place % 64);
 }
 
 NoteIndex::Rows NoteSearch::next(const std::vector<notes::Note>& notes, std::size_t wanted) {

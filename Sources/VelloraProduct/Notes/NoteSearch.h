@@ -21,8 +21,7 @@ namespace vellora {
 class NoteSearch {
 public:
     NoteSearch() = default;
-    NoteSearch(const NoteIndex& index, const std::vector<notes::Note>& notes, const QString& section,
-               const QString& query);
+    NoteSearch(const NoteIndex& index, const std::vector<notes::Note>& notes, const QString& section, const QString& query);
 
     // The next matches after those found so far, at most `wanted`.
     NoteIndex::Rows next(const std::vector<notes::Note>& notes, std::size_t wanted);
@@ -40,11 +39,11 @@ public:
 private:
     std::uint32_t rank(std::uint32_t at) const;
 
-    std::shared_ptr<const NoteIndex::Rows> m_rows;   // the section's rows, in order
-    std::shared_ptr<const NoteIndex::Rows> m_ranks;  // each note's place in them
+    std::shared_ptr<const NoteIndex::Rows> m_rows;  // the section's rows, in order
+    std::shared_ptr<const NoteIndex::Rows> m_ranks; // each note's place in them
     bool m_narrowed = false;
-    std::vector<std::uint64_t> m_candidates;  // one bit per place, when narrowed
-    std::size_t m_next = 0;                   // the first place not looked at
+    std::vector<std::uint64_t> m_candidates; // one bit per place, when narrowed
+    std::size_t m_next = 0;                  // the first place not looked at
     QStringMatcher m_matcher;
     std::size_t m_compared = 0;
 };

@@ -41,8 +41,8 @@ public:
     void add(std::uint32_t slot, QStringView text);
 
     struct Candidates {
-        bool narrowed = false;         // false: the query narrows nothing (too short, or only common trigrams)
-        const Slots* notes = nullptr;  // when narrowed: none when no note can match
+        bool narrowed = false;        // false: the query narrows nothing (too short, or only common trigrams)
+        const Slots* notes = nullptr; // when narrowed: none when no note can match
     };
     // The shortest list among the query's trigrams.
     Candidates candidates(QStringView query) const;
@@ -55,7 +55,7 @@ private:
     Slots* list(std::uint64_t trigram);
     static constexpr std::uint32_t everyNote = ~std::uint32_t(0);
 
-    QHash<std::uint64_t, std::uint32_t> m_lookup;  // trigram → its list in m_lists
+    QHash<std::uint64_t, std::uint32_t> m_lookup; // trigram → its list in m_lists
     std::vector<Slots> m_lists;
 };
 

@@ -12,8 +12,7 @@ namespace vellora {
 
 namespace {
 
-const QString completeInBrowser =
-    QStringLiteral("Complete billing in your browser. Your plan updates here when you come back.");
+const QString completeInBrowser = QStringLiteral("Complete billing in your browser. Your plan updates here when you come back.");
 
 } // namespace
 
@@ -73,8 +72,8 @@ QCoro::Task<> NotesModel::refreshBilling() {
         co_return;
     }
     if (!self) co_return;
-    if (m_accountGeneration != generation || !m_session || m_session->tenant.id != account.tenant.id ||
-        m_session->user.id != account.user.id) {
+    if (m_accountGeneration != generation || !m_session || m_session->tenant.id != account.tenant.id
+        || m_session->user.id != account.user.id) {
         setAccountBusy(false);
         co_return;
     }

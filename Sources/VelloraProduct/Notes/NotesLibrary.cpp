@@ -131,8 +131,8 @@ void NotesModel::mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNot
         it = m_drafts.erase(it);
         changed = true;
     }
-    if (m_selection && !m_drafts.count(*m_selection) && !m_saving.contains(*m_selection) &&
-        !(keepNoteActions && m_noteActions.contains(*m_selection))) {
+    if (m_selection && !m_drafts.count(*m_selection) && !m_saving.contains(*m_selection)
+        && !(keepNoteActions && m_noteActions.contains(*m_selection))) {
         if (const notes::Note* note = listed(*m_selection)) {
             m_drafts.emplace(*m_selection, NoteDraft(*note));
             changed = true;

@@ -49,36 +49,27 @@ std::optional<QString> chooseExportFile(const std::shared_ptr<FileChooser>& file
 
 } // namespace
 
-NotesModel::NotesModel(const ServiceConfiguration& configuration, std::shared_ptr<UserDefaults> defaults,
-                       NotesPlatform platform, QObject* parent)
+NotesModel::NotesModel(const ServiceConfiguration& configuration, std::shared_ptr<UserDefaults> defaults, NotesPlatform platform,
+                       QObject* parent)
     : NotesModel(Designated{}, ProductService(configuration, std::make_shared<SessionVault>(configuration, defaults)),
                  std::make_unique<LocalNotesStore>(LocalNotesStore::directory(configuration.bundleID())),
-                 !storedCloudMode(defaults, configuration.bundleID()), defaults,
-                 BillingFollowUp::standard(platform.browser), AccountCheckRetry::standard(), platform, SpeechSetup{},
-                 parent) {}
+                 !storedCloudMode(defaults, configuration.bundleID()), defaults, BillingFollowUp::standard(platform.browser),
+                 AccountCheckRetry::standard(), platform, SpeechSetup{}, parent) {}
 
-NotesModel::NotesModel(ProductService service, std::optional<QString> localDirectory, bool cloud,
-                       BillingFollowUp billingFollowUp, AccountCheckRetry accountRetry, NotesPlatform platform,
-                       SpeechSetup speech, QObject* parent)
+NotesModel::NotesModel(ProductService service, std::optional<QString> localDirectory, bool cloud, BillingFollowUp billingFollowUp,
+                       AccountCheckRetry accountRetry, NotesPlatform platform, SpeechSetup speech, QObject* parent)
     : NotesModel(Designated{}, service,
-                 std::make_unique<LocalNotesStore>(localDirectory ? *localDirectory
-                                                                  : LocalNotesStore::directory(
-                                                                        service.configuration().bundleID())),
+                 std::make_unique<LocalNotesStore>(
+                     localDirectory ? *localDirectory : LocalNotesStore::directory(service.configuration().bundleID())),
                  localDirectory.has_value() && !cloud, nullptr, std::move(billingFollowUp), std::move(accountRetry),
                  std::move(platform), std::move(speech), parent) {}
 
 NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<LocalNotesStore> localStore, bool isLocal,
-                       std::shared_ptr<UserDefaults> preferences, BillingFollowUp billingFollowUp,
-                       AccountCheckRetry accountRetry, NotesPlatform platform, SpeechSetup speech, QObject* parent)
-    : QObject(parent),
-      currentRegion(localeRegion),
-      m_service(std::move(service)),
-      m_localStore(std::move(localStore)),
-      m_modeDefaults(std::move(preferences)),
-      m_billingFollowUp(std::move(billingFollowUp)),
-      m_accountRetry(std::move(accountRetry)),
-      m_platform(std::move(platform)),
-      m_speechSetup(std::move(speech)),
+                       std::shared_ptr<UserDefaults> preferences, BillingFollowUp billingFollowUp, AccountCheckRetry accountRetry,
+                       NotesPlatform platform, SpeechSetup speech, QObject* parent)
+    : QObject(parent), currentRegion(localeRegion), m_service(std::move(service)), m_localStore(std::move(localStore)),
+      m_modeDefaults(std::move(preferences)), m_billingFollowUp(std::move(billingFollowUp)),
+      m_accountRetry(std::move(accountRetry)), m_platform(std::move(platform)), m_speechSetup(std::move(speech)),
       m_isLocal(isLocal) {
     exportDestination = [files = m_platform.files] { return chooseExportFile(files); };
     if (m_platform.browserSessions) m_browser = std::make_unique<BrowserSignIn>(*m_platform.browserSessions);
@@ -88,17 +79,15 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
     showSavedAccount();
 }
 
-NotesModel::~NotesModel() {
-    cancelPendingSaves();
-}
+NotesModel::~NotesModel() { cancelPendingSaves(); }
 
 // ---- Published setters: each emits only on change ---------------------------
 
-#define VELLORA_NOTES_SETTER(Name, member, signal)                                                                   \
-    void NotesModel::Name(decltype(member) value) {                                                                  \
-        if (member == value) return;                                                                                 \
-        member = std::move(value);                                                                                   \
-        Q_EMIT signal();                                                                                             \
+#define VELLORA_NOTES_SETTER(Name, member, signal)                                                                               \
+    void NotesModel::Name(decltype(member) value) {                                                                              \
+        if (member == value) return;                                                                                             \
+        member = std::move(value);                                                                                               \
+        Q_EMIT signal();                                                                                                         \
     }
 
 VELLORA_NOTES_SETTER(setSession, m_session, sessionChanged)
@@ -230,9 +219,7 @@ void NotesModel::clearVoicePresentation(bool organizationToo) {
     if (organizationToo) organization().clearWorkspacePresentation();
 }
 
-void NotesModel::cancelPendingSaves() {
-    m_saves.clear();
-}
+void NotesModel::cancelPendingSaves() { m_saves.clear(); }
 
 LocalNotesWorker& NotesModel::localNotes() {
     if (!m_localNotes) m_localNotes = std::make_unique<LocalNotesWorker>(m_localStore->directory());

@@ -65,7 +65,7 @@ class VoiceOrganizationModel;
 // button; an absent file chooser cancels every export; an absent browser
 // opens nothing.
 struct NotesPlatform {
-    std::shared_ptr<BrowserAuthenticationSessionFactory> browserSessions;  // required
+    std::shared_ptr<BrowserAuthenticationSessionFactory> browserSessions; // required
     std::shared_ptr<AlertPresenter> alerts;
     std::shared_ptr<FileChooser> files;
     std::shared_ptr<UrlOpener> browser;
@@ -99,7 +99,8 @@ class NotesModel final : public QObject {
     Q_PROPERTY(bool switchingWorkspace READ switchingWorkspace NOTIFY switchingWorkspaceChanged)
     Q_PROPERTY(QString sessionDetailID READ sessionDetailIDText NOTIFY sessionDetailIDChanged)
     Q_PROPERTY(bool talkUsesWorkspace READ talkUsesWorkspace WRITE setTalkUsesWorkspace NOTIFY talkUsesWorkspaceChanged)
-    Q_PROPERTY(bool talkWorkspaceVisible READ talkWorkspaceVisible WRITE setTalkWorkspaceVisible NOTIFY talkWorkspaceVisibleChanged)
+    Q_PROPERTY(
+        bool talkWorkspaceVisible READ talkWorkspaceVisible WRITE setTalkWorkspaceVisible NOTIFY talkWorkspaceVisibleChanged)
     Q_PROPERTY(QString signOutNotice READ signOutNoticeText NOTIFY signOutNoticeChanged)
     Q_PROPERTY(bool accountCheckFailed READ accountCheckFailed NOTIFY accountCheckFailedChanged)
     Q_PROPERTY(bool accountUnconfirmed READ accountUnconfirmed NOTIFY accountStateChanged)
@@ -116,16 +117,15 @@ public:
     // defaults also receive the library mode and the sign-in hint. Shows a
     // saved cloud account at once, unconfirmed; sends no request and opens
     // no database. Throws only when the platform names no data folder.
-    NotesModel(const ServiceConfiguration& configuration, std::shared_ptr<UserDefaults> defaults,
-               NotesPlatform platform, QObject* parent = nullptr);
+    NotesModel(const ServiceConfiguration& configuration, std::shared_ptr<UserDefaults> defaults, NotesPlatform platform,
+               QObject* parent = nullptr);
 
     // A model around a given service client and library folder, without user
     // defaults (nothing is persisted): the library is local only when a
     // folder is given and `cloud` is false. Tests and disposable libraries.
     // `speech` is what the recording model records and transcribes with.
-    NotesModel(ProductService service, std::optional<QString> localDirectory, bool cloud,
-               BillingFollowUp billingFollowUp, AccountCheckRetry accountRetry, NotesPlatform platform,
-               SpeechSetup speech = {}, QObject* parent = nullptr);
+    NotesModel(ProductService service, std::optional<QString> localDirectory, bool cloud, BillingFollowUp billingFollowUp,
+               AccountCheckRetry accountRetry, NotesPlatform platform, SpeechSetup speech = {}, QObject* parent = nullptr);
 
     ~NotesModel() override;
 
@@ -265,9 +265,9 @@ public:
     bool accountUnconfirmed() const noexcept { return !m_isLocal && m_session && !m_sessionConfirmed; }
     static inline const QString unconfirmedAccountMessage =
         QStringLiteral("Vellora has not confirmed your account yet. Check your connection, then choose Try Again.");
-    static inline const QString sessionNotEndedMessage = QStringLiteral(
-        "You are signed out on this computer, but Vellora could not end your session on its service. The session "
-        "still works there until it expires or is revoked.");
+    static inline const QString sessionNotEndedMessage =
+        QStringLiteral("You are signed out on this computer, but Vellora could not end your session on its service. The session "
+                       "still works there until it expires or is revoked.");
     // Ends a service session from a detached task: true when the service
     // ended it or no longer knew it (401).
     static QCoro::Task<bool> endSession(QString token, ProductService service);
@@ -389,8 +389,8 @@ private:
     struct Designated {};
 
     NotesModel(Designated, ProductService service, std::unique_ptr<LocalNotesStore> localStore, bool isLocal,
-               std::shared_ptr<UserDefaults> preferences, BillingFollowUp billingFollowUp,
-               AccountCheckRetry accountRetry, NotesPlatform platform, SpeechSetup speech, QObject* parent);
+               std::shared_ptr<UserDefaults> preferences, BillingFollowUp billingFollowUp, AccountCheckRetry accountRetry,
+               NotesPlatform platform, SpeechSetup speech, QObject* parent);
 
     void showSavedAccount();
     void resetWorkspace();
@@ -510,7 +510,7 @@ private:
     // Internal
     std::optional<QString> m_billingRegion;
     std::unique_ptr<BrowserSignIn> m_browser;
-    std::map<QString, std::unique_ptr<QTimer>> m_saves;  // the pending delayed save of each note
+    std::map<QString, std::unique_ptr<QTimer>> m_saves; // the pending delayed save of each note
     // The local save running for each note; its notifier tells the end to
     // whoever awaits it.
     std::map<QString, std::shared_ptr<SharedTaskNotifier>> m_localSaves;
@@ -520,7 +520,7 @@ private:
         notes::NoteInput input;
     };
     std::map<QString, std::deque<LocalEdit>> m_localEdits;
-    QUuid m_localLoad;  // the newest local load, the one that ends `loading`
+    QUuid m_localLoad; // the newest local load, the one that ends `loading`
     std::unique_ptr<LocalNotesWorker> m_localNotes;
     QSet<QString> m_saving;
     QUuid m_accountGeneration = QUuid::createUuid();

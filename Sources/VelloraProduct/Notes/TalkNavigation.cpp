@@ -27,14 +27,12 @@ PageSnapshot snapshotOf(const NotesModel& model) {
 
 bool NotesModel::currentAccount(const QUuid& generation, const QString& tenant, const QString& user,
                                 const std::function<bool()>& isCurrent) const {
-    return isCurrent() && !m_isLocal && m_sessionConfirmed && !m_needsSignIn && !m_switchingWorkspace &&
-           !m_deletionInFlight && m_accountGeneration == generation && m_session && m_session->tenant.id == tenant &&
-           m_session->user.id == user;
+    return isCurrent() && !m_isLocal && m_sessionConfirmed && !m_needsSignIn && !m_switchingWorkspace && !m_deletionInFlight
+           && m_accountGeneration == generation && m_session && m_session->tenant.id == tenant && m_session->user.id == user;
 }
 
-QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNavigation navigation,
-                                                                QString expectedTenantID, QString expectedUserID,
-                                                                std::function<bool()> isCurrent) {
+QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNavigation navigation, QString expectedTenantID,
+                                                                QString expectedUserID, std::function<bool()> isCurrent) {
     const QUuid generation = m_accountGeneration;
     const PageSnapshot snapshot = snapshotOf(*this);
     const auto accountHolds = [&] { return currentAccount(generation, expectedTenantID, expectedUserID, isCurrent); };
@@ -68,8 +66,7 @@ QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNaviga
         if (!m_message.isEmpty())
             co_return QStringLiteral("The latest library could not be loaded. The app stayed on your current page.");
     }
-    if (!accountHolds() || snapshotOf(*this) != snapshot || hasUnsavedDrafts() || !m_saving.isEmpty() ||
-        !m_noteActions.isEmpty())
+    if (!accountHolds() || snapshotOf(*this) != snapshot || hasUnsavedDrafts() || !m_saving.isEmpty() || !m_noteActions.isEmpty())
         co_return QStringLiteral("The page or draft changed while opening the target. Ask again from the current page.");
 
     switch (navigation.destination) {

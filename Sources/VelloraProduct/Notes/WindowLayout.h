@@ -8,7 +8,7 @@ enum class CaptureKind { record, talk };
 // The main window's layout: full, or compact for one capture kind.
 struct WindowLayout {
     bool compact = false;
-    CaptureKind kind = CaptureKind::record;  // meaningful only when compact
+    CaptureKind kind = CaptureKind::record; // meaningful only when compact
 
     static WindowLayout full() { return {}; }
     static WindowLayout compactFor(CaptureKind kind) { return {true, kind}; }

@@ -14,13 +14,9 @@ std::optional<OnboardingStep> fromRaw(int raw) {
     return static_cast<OnboardingStep>(raw);
 }
 
-OnboardingStep moved(OnboardingStep step, int delta) {
-    return fromRaw(static_cast<int>(step) + delta).value_or(step);
-}
+OnboardingStep moved(OnboardingStep step, int delta) { return fromRaw(static_cast<int>(step) + delta).value_or(step); }
 
-QString dotsLabel(OnboardingStep step) {
-    return QStringLiteral("Step %1 of %2").arg(static_cast<int>(step) + 1).arg(count);
-}
+QString dotsLabel(OnboardingStep step) { return QStringLiteral("Step %1 of %2").arg(static_cast<int>(step) + 1).arg(count); }
 
 } // namespace OnboardingSteps
 
@@ -31,12 +27,18 @@ OnboardingModelState OnboardingModelState::speech(const SpeechModelState& state,
     if (state.kind == K::ready) return of(Kind::ready);
     if (checking) return of(Kind::checking);
     switch (state.kind) {
-    case K::checking: return of(Kind::checking);
-    case K::notInstalled: return of(Kind::notInstalled);
-    case K::downloading: return OnboardingModelState::downloading(progress);
-    case K::downloadCancelled: return note(status);
-    case K::problem: return problem(status);
-    case K::ready: break;
+    case K::checking:
+        return of(Kind::checking);
+    case K::notInstalled:
+        return of(Kind::notInstalled);
+    case K::downloading:
+        return OnboardingModelState::downloading(progress);
+    case K::downloadCancelled:
+        return note(status);
+    case K::problem:
+        return problem(status);
+    case K::ready:
+        break;
     }
     return of(Kind::ready);
 }
@@ -60,13 +62,13 @@ std::vector<OnboardingButton> footer(OnboardingStep step, MicrophoneAccess acces
         const OnboardingButton skip{QStringLiteral("skipForNow"), QStringLiteral("Skip for Now"), QStringLiteral("ghost")};
         if (access == MicrophoneAccess::allowed) return {next};
         if (access == MicrophoneAccess::notRequested)
-            return {skip, {QStringLiteral("allowMicrophone"), QStringLiteral("Allow Microphone…"),
-                           QStringLiteral("primary"), !requesting}};
+            return {
+                skip,
+                {QStringLiteral("allowMicrophone"), QStringLiteral("Allow Microphone…"), QStringLiteral("primary"), !requesting}};
         return {skip};
     }
     case OnboardingStep::models:
-        if (speech.kind == Kind::ready || speech.kind == Kind::downloading || speech.kind == Kind::cancelling)
-            return {next};
+        if (speech.kind == Kind::ready || speech.kind == Kind::downloading || speech.kind == Kind::cancelling) return {next};
         return {{QStringLiteral("skipForNow"), QStringLiteral("Skip for Now"), QStringLiteral("secondary")}};
     case OnboardingStep::done:
         return {{QStringLiteral("writeNote"), QStringLiteral("Write a Note Instead"), QStringLiteral("ghost")},
@@ -103,10 +105,14 @@ OnboardingHeading microphoneHeading(MicrophoneAccess access) {
 
 QString microphoneBelow(MicrophoneAccess access) {
     switch (access) {
-    case MicrophoneAccess::notRequested: return QStringLiteral("features");
-    case MicrophoneAccess::allowed: return QStringLiteral("nothing");
-    case MicrophoneAccess::denied: return QStringLiteral("banner");
-    case MicrophoneAccess::restricted: return QStringLiteral("checkAgain");
+    case MicrophoneAccess::notRequested:
+        return QStringLiteral("features");
+    case MicrophoneAccess::allowed:
+        return QStringLiteral("nothing");
+    case MicrophoneAccess::denied:
+        return QStringLiteral("banner");
+    case MicrophoneAccess::restricted:
+        return QStringLiteral("checkAgain");
     }
     return {};
 }
@@ -139,14 +145,16 @@ bool cardDownloadAllowed(bool voiceBusy, bool taskExists, const SystemRequiremen
 
 OnboardingButton cardControl(const OnboardingModelState& state, const QString& sizeText, bool downloadAllowed) {
     switch (state.kind) {
-    case Kind::ready: return {QStringLiteral("installed"), QStringLiteral("Installed"), QStringLiteral("badge")};
+    case Kind::ready:
+        return {QStringLiteral("installed"), QStringLiteral("Installed"), QStringLiteral("badge")};
     case Kind::cancelling:
         return {QStringLiteral("cancelling"), QStringLiteral("Cancelling…"), QStringLiteral("plain"), false};
     case Kind::notInstalled:
-        return {QStringLiteral("download"), QStringLiteral("Download · ") + sizeText, QStringLiteral("plain"),
-                downloadAllowed};
-    case Kind::checking: return {QStringLiteral("checking"), QStringLiteral("Checking…"), QStringLiteral("spinner")};
-    case Kind::downloading: return {QStringLiteral("cancel"), QStringLiteral("Cancel"), QStringLiteral("plain")};
+        return {QStringLiteral("download"), QStringLiteral("Download · ") + sizeText, QStringLiteral("plain"), downloadAllowed};
+    case Kind::checking:
+        return {QStringLiteral("checking"), QStringLiteral("Checking…"), QStringLiteral("spinner")};
+    case Kind::downloading:
+        return {QStringLiteral("cancel"), QStringLiteral("Cancel"), QStringLiteral("plain")};
     case Kind::note:
     case Kind::problem:
         return {QStringLiteral("download"), QStringLiteral("Download Again"), QStringLiteral("plain"), downloadAllowed};
@@ -163,13 +171,13 @@ std::vector<RequirementRow> checks(const SystemRequirements::Evaluation& evaluat
     switch (evaluation.disk.kind) {
     case Disk::Kind::enough:
         rows.push_back({QStringLiteral("internaldrive"), QStringLiteral("neutral"),
-                        QStringLiteral("Needs ") + required + QStringLiteral(" free during setup · ") + available +
-                            QStringLiteral(" available")});
+                        QStringLiteral("Needs ") + required + QStringLiteral(" free during setup · ") + available
+                            + QStringLiteral(" available")});
         break;
     case Disk::Kind::shortOf:
         rows.push_back({QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning"),
-                        QStringLiteral("Needs ") + required + QStringLiteral(" free during setup, but only ") +
-                            available + QStringLiteral(" is available. Free up space, then choose Check Again.")});
+                        QStringLiteral("Needs ") + required + QStringLiteral(" free during setup, but only ") + available
+                            + QStringLiteral(" is available. Free up space, then choose Check Again.")});
         break;
     case Disk::Kind::unknown:
         rows.push_back({QStringLiteral("internaldrive"), QStringLiteral("neutral"),
@@ -177,10 +185,10 @@ std::vector<RequirementRow> checks(const SystemRequirements::Evaluation& evaluat
         break;
     }
     switch (evaluation.hardware.kind) {
-    case Hardware::Kind::supported: break;
+    case Hardware::Kind::supported:
+        break;
     case Hardware::Kind::limited:
-        rows.push_back({QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning"),
-                        evaluation.hardware.text});
+        rows.push_back({QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning"), evaluation.hardware.text});
         break;
     case Hardware::Kind::unsupported:
         rows.push_back({QStringLiteral("xmark.octagon.fill"), QStringLiteral("danger"), evaluation.hardware.text});
@@ -192,17 +200,21 @@ std::vector<RequirementRow> checks(const SystemRequirements::Evaluation& evaluat
 std::vector<RequirementRow> cardRows(const OnboardingModelState& state, const SystemRequirements::Evaluation& evaluation) {
     std::vector<RequirementRow> rows;
     switch (state.kind) {
-    case Kind::downloading: return rows;
+    case Kind::downloading:
+        return rows;
     case Kind::ready:
         return {{QStringLiteral("checkmark.circle"), QStringLiteral("neutral"),
                  QStringLiteral("Verified and installed. Works offline.")}};
-    case Kind::note: rows.push_back({QStringLiteral("info.circle"), QStringLiteral("neutral"), state.text}); break;
+    case Kind::note:
+        rows.push_back({QStringLiteral("info.circle"), QStringLiteral("neutral"), state.text});
+        break;
     case Kind::problem:
         rows.push_back({QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning"), state.text});
         break;
     case Kind::checking:
     case Kind::notInstalled:
-    case Kind::cancelling: break;
+    case Kind::cancelling:
+        break;
     }
     const auto requirementRows = checks(evaluation);
     rows.insert(rows.end(), requirementRows.begin(), requirementRows.end());
@@ -221,22 +233,27 @@ double progressValue(std::optional<double> fraction) {
 
 QString progressText(std::optional<double> fraction, const QString& sizeText) {
     if (fraction && *fraction >= 1) return QStringLiteral("Verifying model files…");
-    return QString::number(wholePercent(fraction)) + QStringLiteral("% of ") + sizeText +
-           QStringLiteral(" · Keeps downloading if you continue");
+    return QString::number(wholePercent(fraction)) + QStringLiteral("% of ") + sizeText
+           + QStringLiteral(" · Keeps downloading if you continue");
 }
 
 OnboardingSummary status(const OnboardingModelState& state, const QString& missing) {
     using S = OnboardingSummary::Kind;
     switch (state.kind) {
     case Kind::downloading:
-        return {S::working, QStringLiteral("Downloading · ") + QString::number(wholePercent(state.progress)) +
-                                QStringLiteral("%")};
+        return {S::working,
+                QStringLiteral("Downloading · ") + QString::number(wholePercent(state.progress)) + QStringLiteral("%")};
     case Kind::note:
-    case Kind::notInstalled: return {S::info, QStringLiteral("Not downloaded · ") + missing};
-    case Kind::problem: return {S::attention, QStringLiteral("Needs attention in Settings → Models")};
-    case Kind::checking: return {S::working, QStringLiteral("Checking…")};
-    case Kind::cancelling: return {S::working, QStringLiteral("Cancelling…")};
-    case Kind::ready: return {S::finished, QStringLiteral("Installed")};
+    case Kind::notInstalled:
+        return {S::info, QStringLiteral("Not downloaded · ") + missing};
+    case Kind::problem:
+        return {S::attention, QStringLiteral("Needs attention in Settings → Models")};
+    case Kind::checking:
+        return {S::working, QStringLiteral("Checking…")};
+    case Kind::cancelling:
+        return {S::working, QStringLiteral("Cancelling…")};
+    case Kind::ready:
+        return {S::finished, QStringLiteral("Installed")};
     }
     return {};
 }
@@ -244,10 +261,13 @@ OnboardingSummary status(const OnboardingModelState& state, const QString& missi
 OnboardingSummary microphoneSummary(MicrophoneAccess access) {
     using S = OnboardingSummary::Kind;
     switch (access) {
-    case MicrophoneAccess::allowed: return {S::finished, QStringLiteral("Allowed")};
-    case MicrophoneAccess::notRequested: return {S::info, QStringLiteral("Vellora asks when you first record")};
+    case MicrophoneAccess::allowed:
+        return {S::finished, QStringLiteral("Allowed")};
+    case MicrophoneAccess::notRequested:
+        return {S::info, QStringLiteral("Vellora asks when you first record")};
     case MicrophoneAccess::denied:
-    case MicrophoneAccess::restricted: return {S::attention, QStringLiteral("Off in Settings")};
+    case MicrophoneAccess::restricted:
+        return {S::attention, QStringLiteral("Off in Settings")};
     }
     return {};
 }

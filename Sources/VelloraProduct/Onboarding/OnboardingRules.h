@@ -28,8 +28,8 @@ QString dotsLabel(OnboardingStep step);
 struct OnboardingModelState {
     enum class Kind { downloading, note, problem, checking, notInstalled, cancelling, ready };
     Kind kind = Kind::checking;
-    std::optional<double> progress;  // downloading
-    QString text;                    // note, problem
+    std::optional<double> progress; // downloading
+    QString text;                   // note, problem
 
     static OnboardingModelState of(Kind kind) { return {kind, std::nullopt, {}}; }
     static OnboardingModelState downloading(std::optional<double> progress) { return {Kind::downloading, progress, {}}; }
@@ -38,8 +38,8 @@ struct OnboardingModelState {
 
     // From the recording model's readings; a running download task wins,
     // then a ready model, then a running check.
-    static OnboardingModelState speech(const SpeechModelState& state, const QString& status, bool checking,
-                                       bool downloading, std::optional<double> progress);
+    static OnboardingModelState speech(const SpeechModelState& state, const QString& status, bool checking, bool downloading,
+                                       std::optional<double> progress);
 
     friend bool operator==(const OnboardingModelState&, const OnboardingModelState&) = default;
 };
@@ -56,7 +56,7 @@ struct OnboardingSummary {
 struct OnboardingButton {
     QString key;
     QString title;
-    QString kind;  // "primary", "secondary", "ghost", "plain"
+    QString kind; // "primary", "secondary", "ghost", "plain"
     bool enabled = true;
     friend bool operator==(const OnboardingButton&, const OnboardingButton&) = default;
 };
@@ -64,7 +64,7 @@ struct OnboardingButton {
 // A heading block: symbol tile (unless compact), title and message.
 struct OnboardingHeading {
     QString symbol;
-    QString tone;  // "neutral", "accent", "success", "warning", "danger"
+    QString tone; // "neutral", "accent", "success", "warning", "danger"
     QString title;
     QString message;
     friend bool operator==(const OnboardingHeading&, const OnboardingHeading&) = default;

@@ -20,9 +20,12 @@ namespace {
 
 MicrophoneAccess forcedAccess(NotesWindowFixture::Microphone microphone) {
     switch (microphone) {
-    case NotesWindowFixture::Microphone::allowed: return MicrophoneAccess::allowed;
-    case NotesWindowFixture::Microphone::notRequested: return MicrophoneAccess::notRequested;
-    case NotesWindowFixture::Microphone::denied: return MicrophoneAccess::denied;
+    case NotesWindowFixture::Microphone::allowed:
+        return MicrophoneAccess::allowed;
+    case NotesWindowFixture::Microphone::notRequested:
+        return MicrophoneAccess::notRequested;
+    case NotesWindowFixture::Microphone::denied:
+        return MicrophoneAccess::denied;
     }
     return MicrophoneAccess::denied;
 }
@@ -135,8 +138,10 @@ QVariantMap OnboardingView::heading() const {
     case OnboardingStep::welcome:
         return OnboardingRules::toMap(
             OnboardingRules::welcomeHeading(notes() && notes()->service().configuration().isDevelopment()));
-    case OnboardingStep::microphone: return OnboardingRules::toMap(OnboardingRules::microphoneHeading(effectiveAccess()));
-    case OnboardingStep::models: return OnboardingRules::toMap(OnboardingRules::modelsHeading());
+    case OnboardingStep::microphone:
+        return OnboardingRules::toMap(OnboardingRules::microphoneHeading(effectiveAccess()));
+    case OnboardingStep::models:
+        return OnboardingRules::toMap(OnboardingRules::modelsHeading());
     case OnboardingStep::done:
         return OnboardingRules::toMap(OnboardingRules::doneHeading(OnboardingRules::ready(speech(), effectiveAccess())));
     }
@@ -166,9 +171,10 @@ QVariantList OnboardingView::summary() const {
         map.insert(QStringLiteral("title"), title);
         return map;
     };
-    return {row(QStringLiteral("Microphone"), OnboardingRules::microphoneSummary(effectiveAccess())),
-            row(QStringLiteral("Speech model"), OnboardingRules::status(speech(), QStringLiteral("Record asks you to set it up"))),
-            row(QStringLiteral("Talk"), OnboardingRules::talkSummary())};
+    return {
+        row(QStringLiteral("Microphone"), OnboardingRules::microphoneSummary(effectiveAccess())),
+        row(QStringLiteral("Speech model"), OnboardingRules::status(speech(), QStringLiteral("Record asks you to set it up"))),
+        row(QStringLiteral("Talk"), OnboardingRules::talkSummary())};
 }
 
 // ---- Actions ----------------------------------------------------------------------

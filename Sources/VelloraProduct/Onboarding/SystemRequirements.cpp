@@ -64,9 +64,7 @@ SystemCapabilities SystemCapabilities::current(const QString& modelsDirectory) {
 
 namespace SystemRequirements {
 
-bool Evaluation::canDownload() const {
-    return hardware.kind != Hardware::Kind::unsupported && disk.kind != Disk::Kind::shortOf;
-}
+bool Evaluation::canDownload() const { return hardware.kind != Hardware::Kind::unsupported && disk.kind != Disk::Kind::shortOf; }
 
 QString intelSentence() {
     return QStringLiteral("Vellora is built and tested for Apple silicon. Local speech is not supported on Intel "
@@ -101,8 +99,7 @@ QString writingAssistantRequirement() { return QStringLiteral("Writing Assistant
 
 } // namespace SystemRequirements
 
-OnboardingStore::OnboardingStore(const QString& bundleID, UserDefaults& defaults)
-    : m_defaults(defaults), m_key(key(bundleID)) {}
+OnboardingStore::OnboardingStore(const QString& bundleID, UserDefaults& defaults) : m_defaults(defaults), m_key(key(bundleID)) {}
 
 QString OnboardingStore::key(const QString& bundleID) { return bundleID + QStringLiteral(".onboarding.completedVersion"); }
 

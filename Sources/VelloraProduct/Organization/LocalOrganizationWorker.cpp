@@ -33,9 +33,7 @@ QSet<QString> changedNotesOf(const std::optional<VoiceOrganizationProposal>& pro
     return ids;
 }
 
-QByteArray canonicalRequest(const VoiceOrganizationJobRequest& request) {
-    return json::canonical(request.canonical().toJson());
-}
+QByteArray canonicalRequest(const VoiceOrganizationJobRequest& request) { return json::canonical(request.canonical().toJson()); }
 
 QString failureReason(const std::exception& error) {
     const QString description = sentenceOf(error);
@@ -59,11 +57,12 @@ LocalOrganizationWorker::LocalOrganizationWorker(LocalNotesStore& store, Generat
 
 LocalOrganizationWorker::LocalOrganizationWorker(NotesModel& notes, Generator generate)
     : LocalOrganizationWorker(
-          [model = QPointer<NotesModel>(&notes)]() -> LocalNotesStore* { return model ? &model->localStore() : nullptr; },
-          std::move(generate), [model = QPointer<NotesModel>(&notes)](const QSet<QString>& noteIDs) {
-              if (!model) throw VoiceOrganizationJobError::cancelled();
-              model->guardLocalOrganizationEdits(noteIDs);
-          }) {}
+        [model = QPointer<NotesModel>(&notes)]() -> LocalNotesStore* { return model ? &model->localStore() : nullptr; },
+        std::move(generate),
+        [model = QPointer<NotesModel>(&notes)](const QSet<QString>& noteIDs) {
+            if (!model) throw VoiceOrganizationJobError::cancelled();
+            model->guardLocalOrganizationEdits(noteIDs);
+        }) {}
 
 LocalNotesStore& LocalOrganizationWorker::storeOf(const StoreAccess& access) {
     LocalNotesStore* store = access();
@@ -77,9 +76,8 @@ QCoro::Task<std::optional<VoiceOrganizationJob>> LocalOrganizationWorker::run(QS
     const std::shared_ptr<State> state = m_state;
     const QUuid identity = QUuid::createUuid();
     std::stop_source stop;
-    JobTask task = JobTask::start([job = Job{m_store, m_generate, m_guardCommit, id, stop.get_token()}]() {
-        return procedure(job);
-    });
+    JobTask task =
+        JobTask::start([job = Job{m_store, m_generate, m_guardCommit, id, stop.get_token()}]() { return procedure(job); });
     state->run = Run{identity, stop, task};
     state->activeJobID = id;
     // A stop of the caller reaches the job task.
@@ -131,8 +129,8 @@ QCoro::Task<std::optional<VoiceOrganizationJob>> LocalOrganizationWorker::proced
     const VoiceOrganizationJobRequest& request = lease->job.request;
     const bool review = lease->job.instructions.automation == VoiceAutomationPolicy::review;
     log.info("Organizer job claimed: job=", Hashed(job.id), " sources=", Public(request.sourceItemIDs.size()),
-             " candidateNotes=", Public(qint64(request.notes.size())), " automation=",
-             Public(review ? QStringLiteral("review") : QStringLiteral("automatic")));
+             " candidateNotes=", Public(qint64(request.notes.size())),
+             " automation=", Public(review ? QStringLiteral("review") : QStringLiteral("automatic")));
     const QString& token = lease->attemptToken;
     try {
         QStringList noteIDs;
@@ -154,8 +152,7 @@ QCoro::Task<std::optional<VoiceOrganizationJob>> LocalOrganizationWorker::proced
             co_return store->completeOrganizationJob(job.id, token, *proposal);
         }
         const auto& noChange = std::get<VoiceOrganizationDecision::NoChange>(decision.value);
-        log.notice("Organizer decided no note change after ", Public(qint64(elapsed.elapsed())), " ms: job=",
-                   Hashed(job.id));
+        log.notice("Organizer decided no note change after ", Public(qint64(elapsed.elapsed())), " ms: job=", Hashed(job.id));
         job.guardCommit({});
         co_return store->completeOrganizationJobNoChange(job.id, token, noChange.reason);
     } catch (const std::exception& error) {
@@ -167,8 +164,8 @@ QCoro::Task<std::optional<VoiceOrganizationJob>> LocalOrganizationWorker::proced
             } catch (const std::exception&) {
                 // The lease ends by itself; the job becomes claimable then.
             }
-            log.info("Organizer job released after cancellation: job=", Hashed(job.id), " ms=",
-                     Public(qint64(elapsed.elapsed())));
+            log.info("Organizer job released after cancellation: job=", Hashed(job.id),
+                     " ms=", Public(qint64(elapsed.elapsed())));
             throw CancelledError();
         }
         log.error("Organizer job failed after ", Public(qint64(elapsed.elapsed())), " ms: job=", Hashed(job.id), " ",

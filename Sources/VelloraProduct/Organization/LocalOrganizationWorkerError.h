@@ -10,9 +10,7 @@ class LocalOrganizationWorkerError : public Error {
 public:
     enum class Kind { busy, contextChanged };
 
-    static LocalOrganizationWorkerError busy() {
-        return {Kind::busy, QStringLiteral("The local organizer is already working.")};
-    }
+    static LocalOrganizationWorkerError busy() { return {Kind::busy, QStringLiteral("The local organizer is already working.")}; }
     static LocalOrganizationWorkerError contextChanged() {
         return {Kind::contextChanged,
                 QStringLiteral("A note changed after this job was queued. Refresh its context before organizing again.")};

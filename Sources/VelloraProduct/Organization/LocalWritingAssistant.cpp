@@ -36,15 +36,18 @@ void LocalWritingAssistant::set(QString& field, const QString& value) {
 QString LocalWritingAssistant::statusOf(SystemLanguageModel::Availability availability) {
     using A = SystemLanguageModel::Availability;
     switch (availability) {
-    case A::available: return QStringLiteral("Ready on this computer. No account or credits needed.");
-    case A::unsupportedSystem: return SystemLanguageModel::unsupportedSystemSentence();
+    case A::available:
+        return QStringLiteral("Ready on this computer. No account or credits needed.");
+    case A::unsupportedSystem:
+        return SystemLanguageModel::unsupportedSystemSentence();
     case A::deviceNotEligible:
         return QStringLiteral("This computer does not support Apple's on-device model. Local notes remain fully available.");
     case A::intelligenceNotEnabled:
         return QStringLiteral("Enable Apple Intelligence in Settings \u2192 Apple Intelligence & Siri, then check again.");
     case A::modelNotReady:
         return QStringLiteral("The system is preparing its on-device model. Let its download finish, then check again.");
-    case A::unavailable: break;
+    case A::unavailable:
+        break;
     }
     return QStringLiteral("Apple's on-device model is currently unavailable. Local notes remain fully available.");
 }
@@ -106,8 +109,8 @@ void LocalWritingAssistant::generate(const QString& text, const QString& action)
     set(m_running, true);
     // The task holds the assistant weakly: an assistant that is gone when
     // the model answers takes no outcome.
-    [](QPointer<LocalWritingAssistant> self, std::shared_ptr<SystemLanguageModel> model, QUuid identity,
-       QString prompt, std::stop_token stop) -> QCoro::Task<> {
+    [](QPointer<LocalWritingAssistant> self, std::shared_ptr<SystemLanguageModel> model, QUuid identity, QString prompt,
+       std::stop_token stop) -> QCoro::Task<> {
         if (!self) co_return;
         if (model->availability() != SystemLanguageModel::Availability::available) {
             self->endRun(identity);
@@ -121,8 +124,10 @@ void LocalWritingAssistant::generate(const QString& text, const QString& action)
             answer.reset();
         }
         if (!self || !self->isCurrent(identity)) co_return;
-        if (answer) self->set(self->m_result, *answer);
-        else self->set(self->m_error, failureMessage);
+        if (answer)
+            self->set(self->m_result, *answer);
+        else
+            self->set(self->m_error, failureMessage);
         self->endRun(identity);
     }(this, m_model, m_generation, prompt(action, text), m_run->stop.get_token());
 }

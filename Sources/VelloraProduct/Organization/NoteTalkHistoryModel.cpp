@@ -19,9 +19,7 @@ std::optional<qint64> newestOf(const VoiceOrganizationModel& organization) {
 NoteTalkHistoryModel::NoteTalkHistoryModel(QObject* parent) : QObject(parent) {}
 NoteTalkHistoryModel::~NoteTalkHistoryModel() = default;
 
-VoiceOrganizationModel* NoteTalkHistoryModel::organization() const {
-    return m_notes ? &m_notes->organization() : nullptr;
-}
+VoiceOrganizationModel* NoteTalkHistoryModel::organization() const { return m_notes ? &m_notes->organization() : nullptr; }
 
 void NoteTalkHistoryModel::setNotes(NotesModel* notes) {
     if (m_notes == notes) return;
@@ -54,7 +52,7 @@ void NoteTalkHistoryModel::organizationHistoryChanged() {
         load(false);
         return;
     }
-    Q_EMIT changed();  // the status text follows the model's
+    Q_EMIT changed(); // the status text follows the model's
 }
 
 void NoteTalkHistoryModel::load(bool loadMore) {
@@ -76,8 +74,10 @@ void NoteTalkHistoryModel::load(bool loadMore) {
         return;
     }
     const bool full = qint64(page.size()) == VoiceOrganizationModel::historyPage;
-    if (loadMore) m_entries.insert(m_entries.end(), page.begin(), page.end());
-    else m_entries = std::move(page);
+    if (loadMore)
+        m_entries.insert(m_entries.end(), page.begin(), page.end());
+    else
+        m_entries = std::move(page);
     m_more = full;
     m_message.clear();
     QSet<QString> seen;
@@ -96,22 +96,21 @@ QVariantList NoteTalkHistoryModel::rows() const {
     QVariantList out;
     for (const VoiceOrganizationHistoryEntry& held : m_entries) {
         const auto cached = m_sessions.constFind(held.receipt.sessionID);
-        out.append(OrganizationChangeRow::row(held, cached == m_sessions.constEnd() ? std::nullopt
-                                                                                    : std::optional<bool>(*cached)));
+        out.append(
+            OrganizationChangeRow::row(held, cached == m_sessions.constEnd() ? std::nullopt : std::optional<bool>(*cached)));
     }
     return out;
 }
 
 QString NoteTalkHistoryModel::label() const {
-    return QStringLiteral("Changed by Talk \u00B7 ") + QString::number(m_entries.size()) +
-           (m_more ? QStringLiteral("+") : QString());
+    return QStringLiteral("Changed by Talk \u00B7 ") + QString::number(m_entries.size())
+           + (m_more ? QStringLiteral("+") : QString());
 }
 
 QString NoteTalkHistoryModel::accessibleLabel() const {
     const qsizetype count = qsizetype(m_entries.size());
-    return QStringLiteral("Changed by Talk, ") + QString::number(count) +
-           (m_more ? QStringLiteral(" or more") : QString()) + QStringLiteral(" change") +
-           (count == 1 && !m_more ? QString() : QStringLiteral("s"));
+    return QStringLiteral("Changed by Talk, ") + QString::number(count) + (m_more ? QStringLiteral(" or more") : QString())
+           + QStringLiteral(" change") + (count == 1 && !m_more ? QString() : QStringLiteral("s"));
 }
 
 QString NoteTalkHistoryModel::statusText() const {

@@ -81,7 +81,7 @@ private:
     bool m_more = false;
     QMap<QString, bool> m_sessions;
     QString m_message;
-    std::optional<qint64> m_newest;  // the organization model's newest batch, last seen
+    std::optional<qint64> m_newest; // the organization model's newest batch, last seen
     std::unique_ptr<VoiceOrganizationSourceModel> m_source;
 };
 

@@ -37,8 +37,7 @@ icu::DateFormat* formatFor(const QLocale& locale, const QTimeZone& zone) {
     keptLocale = name;
     keptZone = zoneID;
     if (kept)
-        kept->adoptTimeZone(
-            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(zoneID.constData()))));
+        kept->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(zoneID.constData()))));
     return kept.get();
 }
 
@@ -68,9 +67,9 @@ QVariantMap row(const VoiceOrganizationHistoryEntry& entry, std::optional<bool> 
         {QStringLiteral("undone"), entry.undo.has_value()},
         {QStringLiteral("showsUndo"), !entry.undo && changed},
         {QStringLiteral("undoHelp"), undoHelp(qsizetype(entry.receipt.changes.size()))},
-        {QStringLiteral("conversation"),
-         !conversationExists ? QStringLiteral("unknown")
-                             : *conversationExists ? QStringLiteral("exists") : QStringLiteral("deleted")},
+        {QStringLiteral("conversation"), !conversationExists   ? QStringLiteral("unknown")
+                                         : *conversationExists ? QStringLiteral("exists")
+                                                               : QStringLiteral("deleted")},
     };
 }
 

@@ -65,9 +65,8 @@ bool VoiceOrganizationModel::instructionsDirty() const {
 bool VoiceOrganizationModel::bodyTooLong() const { return utf8::byteLength(m_body) > maximumBodyBytes; }
 
 bool VoiceOrganizationModel::canSaveInstructions() const {
-    return isLocal() && m_instructions && instructionsDirty() && !m_conflicting && !voicetext::isBlank(m_body) &&
-           !bodyTooLong() && !m_notes.busy() && !m_notes.accountBusy() && !m_notes.deletionInFlight() &&
-           !m_notes.switchingWorkspace();
+    return isLocal() && m_instructions && instructionsDirty() && !m_conflicting && !voicetext::isBlank(m_body) && !bodyTooLong()
+           && !m_notes.busy() && !m_notes.accountBusy() && !m_notes.deletionInFlight() && !m_notes.switchingWorkspace();
 }
 
 QString VoiceOrganizationModel::conflictTitle() const {
@@ -77,10 +76,9 @@ QString VoiceOrganizationModel::conflictTitle() const {
 
 QString VoiceOrganizationModel::conflictMessage() const {
     if (!m_conflicting) return {};
-    return m_conflicting->body + QLatin1Char('\n') +
-           (m_conflicting->automation == VoiceAutomationPolicy::review
-                ? QStringLiteral("Requires review before changes.")
-                : QStringLiteral("Applies changes automatically."));
+    return m_conflicting->body + QLatin1Char('\n')
+           + (m_conflicting->automation == VoiceAutomationPolicy::review ? QStringLiteral("Requires review before changes.")
+                                                                         : QStringLiteral("Applies changes automatically."));
 }
 
 void VoiceOrganizationModel::setSettingsStatus(const QString& value) {
@@ -159,8 +157,8 @@ void VoiceOrganizationModel::keepInstructionDraft() {
     m_instructions = m_conflicting;
     m_conflicting.reset();
     m_saveEventID = newEventID();
-    setSettingsStatus(QStringLiteral("Draft kept against revision ") + QString::number(m_instructions->revision) +
-                      QStringLiteral(". Save when ready."));
+    setSettingsStatus(QStringLiteral("Draft kept against revision ") + QString::number(m_instructions->revision)
+                      + QStringLiteral(". Save when ready."));
 }
 
 // ---- History -------------------------------------------------------------------
@@ -182,8 +180,10 @@ void VoiceOrganizationModel::refreshHistory(bool loadMore) {
     try {
         History page = m_notes.localStore().organizationHistory(std::nullopt, std::nullopt, bound, historyPage);
         m_hasMoreHistory = qint64(page.size()) == historyPage;
-        if (loadMore) m_history.insert(m_history.end(), page.begin(), page.end());
-        else m_history = std::move(page);
+        if (loadMore)
+            m_history.insert(m_history.end(), page.begin(), page.end());
+        else
+            m_history = std::move(page);
         m_historyStatus.clear();
         Q_EMIT historyChanged();
     } catch (const std::exception& error) {
@@ -211,19 +211,18 @@ void VoiceOrganizationModel::refreshChangedNotes() {
 }
 
 VoiceOrganizationModel::History VoiceOrganizationModel::historyPageOf(const std::optional<QString>& sessionID,
-                                                                       const std::optional<QString>& noteID,
-                                                                       std::optional<qint64> before) const {
+                                                                      const std::optional<QString>& noteID,
+                                                                      std::optional<qint64> before) const {
     if (!isLocal()) return {};
     return m_notes.localStore().organizationHistory(sessionID, noteID, before.value_or(newest), historyPage);
 }
 
 VoiceOrganizationModel::History VoiceOrganizationModel::sessionHistory(const QString& sessionID,
-                                                                        std::optional<qint64> before) const {
+                                                                       std::optional<qint64> before) const {
     return historyPageOf(sessionID, std::nullopt, before);
 }
 
-VoiceOrganizationModel::History VoiceOrganizationModel::noteHistory(const QString& noteID,
-                                                                     std::optional<qint64> before) const {
+VoiceOrganizationModel::History VoiceOrganizationModel::noteHistory(const QString& noteID, std::optional<qint64> before) const {
     return historyPageOf(std::nullopt, noteID, before);
 }
 

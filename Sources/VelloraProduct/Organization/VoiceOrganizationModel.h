@@ -106,8 +106,7 @@ public:
         QStringLiteral("This note is no longer in the local library. Its change receipt is kept here.");
     static inline const QString conversationGoneMessage =
         QStringLiteral("This conversation was deleted. Its note changes and their Undo are kept.");
-    static inline const QString undoneMessage =
-        QStringLiteral("Changes undone. Newly created notes are recoverable in Trash.");
+    static inline const QString undoneMessage = QStringLiteral("Changes undone. Newly created notes are recoverable in Trash.");
 
 Q_SIGNALS:
     // Any instruction reading changed (draft, revision, conflict, status,

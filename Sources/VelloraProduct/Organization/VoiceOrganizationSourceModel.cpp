@@ -9,8 +9,7 @@
 
 namespace vellora {
 
-VoiceOrganizationSourceModel::VoiceOrganizationSourceModel(NotesModel& notes, VoiceOrganizationReceipt receipt,
-                                                           QObject* parent)
+VoiceOrganizationSourceModel::VoiceOrganizationSourceModel(NotesModel& notes, VoiceOrganizationReceipt receipt, QObject* parent)
     : QObject(parent), m_notes(&notes), m_receipt(std::move(receipt)) {}
 
 bool VoiceOrganizationSourceModel::isLocal() const { return m_notes && m_notes->isLocal(); }

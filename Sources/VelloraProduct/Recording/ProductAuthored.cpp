@@ -11,7 +11,8 @@ namespace vellora {
 
 bool isProductAuthored(const std::exception& error) {
     return dynamic_cast<const VoiceCaptureError*>(&error) || dynamic_cast<const VoiceTalkError*>(&error)
-           || dynamic_cast<const VoiceJournalError*>(&error) || dynamic_cast<const CancelledError*>(&error) || dynamic_cast<const notes::CancelledError*>(&error);
+           || dynamic_cast<const VoiceJournalError*>(&error) || dynamic_cast<const CancelledError*>(&error)
+           || dynamic_cast<const notes::CancelledError*>(&error);
 }
 
 } // namespace vellora

@@ -18,8 +18,7 @@ std::unique_ptr<SavedRecordingEvents> SavedRecordingEvents::events(VoiceCaptureM
     auto* sink = events.get();
     // The local model tells a note it saved itself apart from a stored one
     // it only shows, so its own signal is the event.
-    QObject::connect(&voice, &VoiceCaptureModel::recordingSaved, sink,
-                     [sink] { Q_EMIT sink->saved(SavedRecording::onThisMac); });
+    QObject::connect(&voice, &VoiceCaptureModel::recordingSaved, sink, [sink] { Q_EMIT sink->saved(SavedRecording::onThisMac); });
     QPointer<CloudRecordModel> weakCloud(&cloud);
     auto remote = std::make_shared<SavedTransitions>(cloudSaved(weakCloud));
     QObject::connect(&cloud, &CloudRecordModel::changed, sink, [sink, remote, weakCloud] {

@@ -57,16 +57,17 @@ QCoro::Task<> VoiceCaptureModel::coalescedCheck() {
 QString VoiceCaptureModel::modelSentence(const LocalSpeechModelAvailability& availability) const {
     const QString& name = m_speechModel.name;
     switch (availability.state) {
-    case LocalSpeechModelAvailability::State::notInstalled: return downloadOffer();
+    case LocalSpeechModelAvailability::State::notInstalled:
+        return downloadOffer();
     case LocalSpeechModelAvailability::State::partial: {
         const double total = static_cast<double>(std::max<std::int64_t>(m_speechModel.bytes, 1));
         const auto percent = static_cast<qint64>(static_cast<double>(availability.partialBytes) / total * 100.0);
-        return QStringLiteral("The ") + name + QStringLiteral(" model download stopped at ") +
-               QString::number(percent) + QStringLiteral("%. Download resumes where it stopped.");
+        return QStringLiteral("The ") + name + QStringLiteral(" model download stopped at ") + QString::number(percent)
+               + QStringLiteral("%. Download resumes where it stopped.");
     }
     case LocalSpeechModelAvailability::State::invalid:
-        return QStringLiteral("The ") + name +
-               QStringLiteral(" model is incomplete or damaged. Repair downloads a verified copy; your recordings are kept.");
+        return QStringLiteral("The ") + name
+               + QStringLiteral(" model is incomplete or damaged. Repair downloads a verified copy; your recordings are kept.");
     case LocalSpeechModelAvailability::State::ready:
         return name + QStringLiteral(" model ready · Transcribes on this computer, offline");
     }
@@ -74,20 +75,19 @@ QString VoiceCaptureModel::modelSentence(const LocalSpeechModelAvailability& ava
 }
 
 QString VoiceCaptureModel::helperMissingSentence() const {
-    return QStringLiteral("The ") + m_speechModel.name +
-           QStringLiteral(" model is installed, but the transcription helper is missing. Place whisper-cli at "
-                          "libexec/vellora/whisper-cli beside Vellora's bin folder; recordings wait and become notes "
-                          "once it is there.");
+    return QStringLiteral("The ") + m_speechModel.name
+           + QStringLiteral(" model is installed, but the transcription helper is missing. Place whisper-cli at "
+                            "libexec/vellora/whisper-cli beside Vellora's bin folder; recordings wait and become notes "
+                            "once it is there.");
 }
 
 bool VoiceCaptureModel::helperMissing() const {
-    return !m_modelReady && m_modelState.kind == SpeechModelState::Kind::problem &&
-           m_modelStatus == helperMissingSentence();
+    return !m_modelReady && m_modelState.kind == SpeechModelState::Kind::problem && m_modelStatus == helperMissingSentence();
 }
 
 QString VoiceCaptureModel::downloadOffer() const {
-    return QStringLiteral("Download the ") + m_speechModel.name + QStringLiteral(" model, ") +
-           VLBytes::size(m_speechModel.bytes) + QStringLiteral(", to transcribe on this computer.");
+    return QStringLiteral("Download the ") + m_speechModel.name + QStringLiteral(" model, ") + VLBytes::size(m_speechModel.bytes)
+           + QStringLiteral(", to transcribe on this computer.");
 }
 
 QCoro::Task<> VoiceCaptureModel::performModelCheck(std::shared_ptr<LocalSpeechModels> models) {
@@ -141,8 +141,8 @@ QCoro::Task<> VoiceCaptureModel::performModelCheck(std::shared_ptr<LocalSpeechMo
             break;
         }
     }
-    m_log.info("Speech model check: model=", Public(m_speechModel.id), " ready=", Public(m_modelReady), " ms=",
-               Public(DiagnosticLog::milliseconds(began)));
+    m_log.info("Speech model check: model=", Public(m_speechModel.id), " ready=", Public(m_modelReady),
+               " ms=", Public(DiagnosticLog::milliseconds(began)));
     warmSpeechRuntime();
     if (m_modelReady) {
         co_await removeLegacyModel();
@@ -156,17 +156,17 @@ QCoro::Task<> VoiceCaptureModel::performModelCheck(std::shared_ptr<LocalSpeechMo
 
 void VoiceCaptureModel::warmSpeechRuntime() {
     if (!m_modelReady || m_warmTask || !m_runtime) return;
-    m_warmTask = TaskHandle::start([runtime = m_runtime, log = m_log, alive = std::weak_ptr<bool>(m_alive),
-                                    self = this](std::stop_token) -> QCoro::Task<> {
-        const auto began = steady_clock::now();
-        try {
-            co_await runtime->prewarm();
-            log.info("Speech model warm: ms=", Public(DiagnosticLog::milliseconds(began)));
-        } catch (const std::exception& error) {
-            log.error("Speech model warm-up failed: ", ErrorValue(error, isProductAuthored(error)));
-        }
-        if (const auto flag = alive.lock(); flag && *flag) self->m_warmTask.reset();
-    });
+    m_warmTask = TaskHandle::start(
+        [runtime = m_runtime, log = m_log, alive = std::weak_ptr<bool>(m_alive), self = this](std::stop_token) -> QCoro::Task<> {
+            const auto began = steady_clock::now();
+            try {
+                co_await runtime->prewarm();
+                log.info("Speech model warm: ms=", Public(DiagnosticLog::milliseconds(began)));
+            } catch (const std::exception& error) {
+                log.error("Speech model warm-up failed: ", ErrorValue(error, isProductAuthored(error)));
+            }
+            if (const auto flag = alive.lock(); flag && *flag) self->m_warmTask.reset();
+        });
 }
 
 QCoro::Task<bool> VoiceCaptureModel::speechRuntimeIsLoaded() { co_return m_runtime && m_runtime->isLoaded(); }
@@ -179,8 +179,7 @@ QCoro::Task<> VoiceCaptureModel::refreshModelStates() {
         LocalSpeechModelAvailability value = LocalSpeechModelAvailability::notInstalled();
         try {
             value = co_await models->availability(model);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (!*alive) co_return;
         m_speechModelStates.insert(model.id, value);
         announce();
@@ -200,9 +199,8 @@ QCoro::Task<> VoiceCaptureModel::removeLegacyModel() {
         co_return;
     }
     if (!*alive) co_return;
-    setLegacyModelRemoval(QStringLiteral("The previous speech model (Whisper Small, ") + VLBytes::size(removed) +
-                          QStringLiteral(") was removed. The ") + m_speechModel.name +
-                          QStringLiteral(" model replaces it."));
+    setLegacyModelRemoval(QStringLiteral("The previous speech model (Whisper Small, ") + VLBytes::size(removed)
+                          + QStringLiteral(") was removed. The ") + m_speechModel.name + QStringLiteral(" model replaces it."));
     m_log.notice("Previous speech model removed: bytes=", Public(removed));
 }
 
@@ -229,8 +227,8 @@ void VoiceCaptureModel::downloadModel(std::optional<LocalSpeechModel> model) {
     announce();
 }
 
-QCoro::Task<> VoiceCaptureModel::runDownload(std::shared_ptr<LocalSpeechModels> models, LocalSpeechModel target,
-                                             QUuid generation, std::stop_token stop) {
+QCoro::Task<> VoiceCaptureModel::runDownload(std::shared_ptr<LocalSpeechModels> models, LocalSpeechModel target, QUuid generation,
+                                             std::stop_token stop) {
     const auto alive = m_alive;
     const auto began = steady_clock::now();
     auto post = mainThreadPoster();
@@ -252,8 +250,7 @@ QCoro::Task<> VoiceCaptureModel::runDownload(std::shared_ptr<LocalSpeechModels> 
     }
     if (!*alive) co_return;
     if (!failure) {
-        m_log.notice("Speech model installed: model=", Public(target.id), " ms=",
-                     Public(DiagnosticLog::milliseconds(began)));
+        m_log.notice("Speech model installed: model=", Public(target.id), " ms=", Public(DiagnosticLog::milliseconds(began)));
         finishDownload(generation);
         // A model that arrives during a recording is chosen once it ends, so
         // that the recording's own transcription keeps the runtime it started with.

@@ -103,12 +103,12 @@ QCoro::Task<> VoiceAcceptanceRun::denyNetwork() {
         appLog.notice("Network access denied for this process; an outbound connection fails with EPERM");
         co_return;
     }
-    throw Failure(QStringLiteral("Network is still reachable after denial (connect=") + QString::number(result) +
-                  QStringLiteral(" errno=") + QString::number(error) + QStringLiteral(")"));
+    throw Failure(QStringLiteral("Network is still reachable after denial (connect=") + QString::number(result)
+                  + QStringLiteral(" errno=") + QString::number(error) + QStringLiteral(")"));
 }
 
 std::unique_ptr<NotesModel> VoiceAcceptanceRun::disposableLibrary(const QString& models, const QString& scratch,
-                                                                   SpeechSetup speech) {
+                                                                  SpeechSetup speech) {
     if (!QDir().mkpath(scratch) || ::chmod(QFile::encodeName(scratch).constData(), 0700) != 0)
         throw Failure(QStringLiteral("Could not create the scratch folder"));
     const QString target = QDir(scratch).filePath(QStringLiteral("Models"));
@@ -117,10 +117,9 @@ std::unique_ptr<NotesModel> VoiceAcceptanceRun::disposableLibrary(const QString&
     if (status != 0) throw Failure(QStringLiteral("Could not clone the model directory"));
     const ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:1/api/v1/"),
                                              ServiceConfiguration::developmentBundleID, true);
-    return std::make_unique<NotesModel>(ProductService(configuration, std::make_shared<NoAccount>()),
-                                        QDir(scratch).filePath(QStringLiteral("Local")), false,
-                                        BillingFollowUp::standard(nullptr), AccountCheckRetry::standard(),
-                                        NotesPlatform{}, std::move(speech));
+    return std::make_unique<NotesModel>(
+        ProductService(configuration, std::make_shared<NoAccount>()), QDir(scratch).filePath(QStringLiteral("Local")), false,
+        BillingFollowUp::standard(nullptr), AccountCheckRetry::standard(), NotesPlatform{}, std::move(speech));
 }
 
 std::optional<QFuture<void>> VoiceAcceptanceRun::speak(const Options& options, double after) {
@@ -132,10 +131,11 @@ std::optional<QFuture<void>> VoiceAcceptanceRun::speak(const Options& options, d
         QThread::msleep(static_cast<unsigned long>(std::max(after, 0.0) * 1000));
         QTemporaryDir folder;
         const QString wav = folder.filePath(QStringLiteral("say.wav"));
-        if (!folder.isValid() ||
-            runProgram(QStringLiteral("espeak-ng"), {QStringLiteral("-s"), QStringLiteral("165"), QStringLiteral("-v"),
-                                                     voice, QStringLiteral("-w"), wav, text}) != 0 ||
-            runProgram(QStringLiteral("paplay"), {wav}) != 0)
+        if (!folder.isValid()
+            || runProgram(QStringLiteral("espeak-ng"), {QStringLiteral("-s"), QStringLiteral("165"), QStringLiteral("-v"), voice,
+                                                        QStringLiteral("-w"), wav, text})
+                   != 0
+            || runProgram(QStringLiteral("paplay"), {wav}) != 0)
             appLog.error("Acceptance fixture voice could not start");
     });
 }
@@ -161,8 +161,10 @@ QJsonObject VoiceAcceptanceRun::journalIntegrity(const QString& directory, const
     report.insert(QStringLiteral("seconds"), checkpoint.duration());
     report.insert(QStringLiteral("inputClosed"), checkpoint.inputClosed);
     report.insert(QStringLiteral("sha256Matches"), hash.peekHex() == checkpoint.sha256);
-    if (samples > 0) report.insert(QStringLiteral("rms"), std::sqrt(squares / static_cast<double>(samples)));
-    else report.insert(QStringLiteral("rms"), 0);
+    if (samples > 0)
+        report.insert(QStringLiteral("rms"), std::sqrt(squares / static_cast<double>(samples)));
+    else
+        report.insert(QStringLiteral("rms"), 0);
     report.insert(QStringLiteral("peakSample"), peak);
     return report;
 }
@@ -206,13 +208,12 @@ QCoro::Task<QJsonObject> VoiceAcceptanceRun::record(NotesModel& model, Options o
     QJsonObject journal;
     const std::optional<VoiceSession>& session = voice.selected();
     if (session && !QUuid::fromString(session->id).isNull())
-        journal = journalIntegrity(QDir(store.directory()).filePath(QStringLiteral("VoiceSessions/") + session->id),
-                                   session->id);
+        journal = journalIntegrity(QDir(store.directory()).filePath(QStringLiteral("VoiceSessions/") + session->id), session->id);
     const std::optional<QString> receipt =
         session && session->noteReceipt ? std::optional<QString>(session->noteReceipt->noteID) : std::nullopt;
     const bool receiptMatches = notes.empty() ? !receipt : receipt && *receipt == notes.front().id;
-    const bool ok = voice.phase() == VoiceCaptureModel::Phase::saved && notes.size() == 1 && receipt &&
-                    *receipt == notes.front().id;
+    const bool ok =
+        voice.phase() == VoiceCaptureModel::Phase::saved && notes.size() == 1 && receipt && *receipt == notes.front().id;
 
     QJsonObject report;
     report.insert(QStringLiteral("result"), ok ? QStringLiteral("ok") : QStringLiteral("failed"));
@@ -238,9 +239,8 @@ QList<LocalSpeechModel> speechCatalogFromJson(const QByteArray& json) {
         const QJsonValue bytes = record.value(QStringLiteral("bytes"));
         if (!bytes.isDouble()) throw LocalSpeechError(LocalSpeechError::Kind::invalidCatalog);
         models.append({record.value(QStringLiteral("id")).toString(), record.value(QStringLiteral("name")).toString(),
-                       record.value(QStringLiteral("detail")).toString(),
-                       record.value(QStringLiteral("fileName")).toString(), bytes.toInteger(),
-                       record.value(QStringLiteral("sha256")).toString()});
+                       record.value(QStringLiteral("detail")).toString(), record.value(QStringLiteral("fileName")).toString(),
+                       bytes.toInteger(), record.value(QStringLiteral("sha256")).toString()});
     }
     LocalSpeechModelCatalog::validate(models);
     return models;

@@ -45,8 +45,7 @@ struct VoiceAcceptanceRun {
     // A library in `scratch`/Local beside a copy of `models` (the folder
     // that holds "Speech"), on the development configuration's loopback
     // base, never signed in. Throws Failure and the parts' errors.
-    static std::unique_ptr<NotesModel> disposableLibrary(const QString& models, const QString& scratch,
-                                                         SpeechSetup speech = {});
+    static std::unique_ptr<NotesModel> disposableLibrary(const QString& models, const QString& scratch, SpeechSetup speech = {});
     // Speaks `say` on the default output after `after` seconds, in the
     // background; absent when there is nothing to say.
     static std::optional<QFuture<void>> speak(const Options& options, double after);

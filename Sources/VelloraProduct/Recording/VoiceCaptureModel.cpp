@@ -50,8 +50,8 @@ VoiceCaptureModel::VoiceCaptureModel(NotesModel& notes)
     if (const auto& defaults = m_notes.preferences()) {
         const QVariant language = defaults->value(bundleKey(".voiceLanguage"));
         try {
-            m_language = LocalSpeechRuntime::normalizedLanguage(
-                language.typeId() == QMetaType::QString ? language.toString() : QStringLiteral("en"));
+            m_language = LocalSpeechRuntime::normalizedLanguage(language.typeId() == QMetaType::QString ? language.toString()
+                                                                                                        : QStringLiteral("en"));
         } catch (const std::exception&) {
             m_language = QStringLiteral("en");
         }
@@ -193,16 +193,15 @@ bool VoiceCaptureModel::isRecordingBusy() const noexcept {
 }
 
 bool VoiceCaptureModel::isBusy() const {
-    return isRecordingBusy() || m_notes.talk().hasActiveWork() || m_notes.cloudTalk().isBusy() ||
-           m_notes.cloudRecord().isBusy();
+    return isRecordingBusy() || m_notes.talk().hasActiveWork() || m_notes.cloudTalk().isBusy() || m_notes.cloudRecord().isBusy();
 }
 
 QString VoiceCaptureModel::timerText() const { return elapsedTimerText(static_cast<qint64>(m_seconds)); }
 
 bool VoiceCaptureModel::canStart() const {
-    return !isRecordingBusy() && !m_notes.talk().hasActiveWork() && !m_notes.cloudTalk().isBusy() &&
-           !m_notes.cloudRecord().isBusy() && m_notes.isLocal() && m_mode == VoiceSessionMode::record &&
-           !m_notes.busy() && !m_notes.accountBusy() && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
+    return !isRecordingBusy() && !m_notes.talk().hasActiveWork() && !m_notes.cloudTalk().isBusy()
+           && !m_notes.cloudRecord().isBusy() && m_notes.isLocal() && m_mode == VoiceSessionMode::record && !m_notes.busy()
+           && !m_notes.accountBusy() && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
 }
 
 namespace {
@@ -279,8 +278,7 @@ QString VoiceCaptureModel::directory(const VoiceSession& session) const {
 }
 
 void VoiceCaptureModel::clearWorkspacePresentation() {
-    if (isRecordingBusy() || m_notes.talk().hasActiveWork() || m_notes.cloudTalk().isBusy() ||
-        m_notes.cloudRecord().isBusy())
+    if (isRecordingBusy() || m_notes.talk().hasActiveWork() || m_notes.cloudTalk().isBusy() || m_notes.cloudRecord().isBusy())
         return;
     m_notes.cloudRecord().clearWorkspacePresentation();
     m_operation = QUuid::createUuid();
@@ -349,9 +347,8 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
         access = NativeVoiceCapture::microphoneAccess();
     }
     const bool allowed = found && access == MicrophoneAccess::allowed;
-    m_log.info("Record microphone access: allowed=", Public(allowed), " status=",
-               Public(AudioRouteSnapshot::permissionStatus()), " after ", Public(DiagnosticLog::milliseconds(began)),
-               " ms");
+    m_log.info("Record microphone access: allowed=", Public(allowed), " status=", Public(AudioRouteSnapshot::permissionStatus()),
+               " after ", Public(DiagnosticLog::milliseconds(began)), " ms");
     if (!found) throw VoiceCaptureError(kNoMicrophone);
     if (!allowed) throw VoiceCaptureError(QStringLiteral("Allow Vellora microphone access in Settings to record a note."));
     if (m_stopRequested) {
@@ -364,17 +361,14 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
 
     LocalNotesStore& store = m_notes.localStore();
     const QUuid sessionID = QUuid::createUuid();
-    VoiceSession session = store.createVoiceSession(sessionID, VoiceSessionMode::record,
-                                                    QStringLiteral("verbatim-record-v1"));
+    VoiceSession session = store.createVoiceSession(sessionID, VoiceSessionMode::record, QStringLiteral("verbatim-record-v1"));
     setSelected(session);
     const QString folder = directory(session);
 
     // Work given to co_await is a named local, never a temporary of the
     // co_await expression: GCC 12 destroys such temporaries a second time
     // with the coroutine frame.
-    auto create = [folder, sessionID, language] {
-        return std::make_shared<CaptureAudioJournal>(folder, sessionID, language);
-    };
+    auto create = [folder, sessionID, language] { return std::make_shared<CaptureAudioJournal>(folder, sessionID, language); };
     std::shared_ptr<CaptureAudioJournal> journal = co_await detachedWork(userInitiated, std::move(create));
     if (!*alive) co_return;
     if (m_stopRequested) {
@@ -415,8 +409,7 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
         m_microphoneRefused = false;
         announce();
     }
-    m_log.notice("Record capturing: session=", Hashed(session.id), " after ",
-                 Public(DiagnosticLog::milliseconds(began)), " ms");
+    m_log.notice("Record capturing: session=", Hashed(session.id), " after ", Public(DiagnosticLog::milliseconds(began)), " ms");
     warmSpeechRuntime();
 }
 
@@ -427,8 +420,7 @@ void VoiceCaptureModel::receive(NativeVoiceCapture::Meter meter, QUuid generatio
     if (m_phase != Phase::preparing && m_phase != Phase::capturing) return;
     if (m_selected && m_selected->capture == VoiceCaptureState::preparing) {
         try {
-            VoiceSession updated =
-                change(*m_selected, VoiceSessionChange::capture(VoiceCaptureState::capturing), freshKey());
+            VoiceSession updated = change(*m_selected, VoiceSessionChange::capture(VoiceCaptureState::capturing), freshKey());
             m_selected = std::move(updated);
             m_phase = Phase::capturing;
             m_status = QStringLiteral("Recording");
@@ -439,8 +431,7 @@ void VoiceCaptureModel::receive(NativeVoiceCapture::Meter meter, QUuid generatio
     }
     m_seconds = meter.seconds;
     m_levels.push_back(meter.level);
-    if (m_levels.size() > static_cast<std::size_t>(levelsKept))
-        m_levels.erase(m_levels.begin(), m_levels.end() - levelsKept);
+    if (m_levels.size() > static_cast<std::size_t>(levelsKept)) m_levels.erase(m_levels.begin(), m_levels.end() - levelsKept);
     announce();
 
     if (m_seconds >= automaticStopSeconds) {
@@ -463,10 +454,10 @@ void VoiceCaptureModel::startPreview(QUuid generation) {
     } catch (const std::exception&) {
         return;
     }
-    m_previewTask = TaskHandle::start([this, folder, session, runtime = m_runtime, language = m_language,
-                                       generation](std::stop_token stop) -> QCoro::Task<> {
-        co_await runPreview(folder, session, runtime, language, generation, stop);
-    });
+    m_previewTask = TaskHandle::start(
+        [this, folder, session, runtime = m_runtime, language = m_language, generation](std::stop_token stop) -> QCoro::Task<> {
+            co_await runPreview(folder, session, runtime, language, generation, stop);
+        });
 }
 
 QCoro::Task<> VoiceCaptureModel::runPreview(QString folder, QUuid session, std::shared_ptr<LocalSpeechRuntime> runtime,
@@ -544,9 +535,9 @@ QCoro::Task<> VoiceCaptureModel::stop() {
         co_await finalize(*m_selected);
         if (*alive && m_phase == Phase::saved) {
             const auto total = DiagnosticLog::milliseconds(stopTime);
-            m_log.notice("Record stop to note: ms=", Public(total), " audioAndPreviewMs=",
-                         Public(total - DiagnosticLog::milliseconds(finalizeStart)), " modelLoadedAtStop=",
-                         Public(loaded));
+            m_log.notice("Record stop to note: ms=", Public(total),
+                         " audioAndPreviewMs=", Public(total - DiagnosticLog::milliseconds(finalizeStart)),
+                         " modelLoadedAtStop=", Public(loaded));
         }
     } catch (const std::exception& error) {
         if (*alive) {
@@ -578,8 +569,7 @@ void VoiceCaptureModel::stopAfterFailure(const QString& message, QUuid generatio
 }
 
 QCoro::Task<> VoiceCaptureModel::preserveAfterFailure(std::shared_ptr<NativeVoiceCapture> capture,
-                                                      std::optional<TaskHandle> preview, QString message,
-                                                      QUuid generation) {
+                                                      std::optional<TaskHandle> preview, QString message, QUuid generation) {
     const auto alive = m_alive;
     if (capture) {
         try {
@@ -604,8 +594,7 @@ void VoiceCaptureModel::interrupted(const QString& message, bool markCapture) {
         std::optional<VoiceSession> stored;
         try {
             stored = m_notes.localStore().voiceSession(m_selected->id);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (stored && stored->needsCaptureRecovery()) {
             try {
                 setSelected(change(*stored, VoiceSessionChange::capture(VoiceCaptureState::interrupted), freshKey()));

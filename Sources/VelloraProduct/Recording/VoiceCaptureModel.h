@@ -234,8 +234,8 @@ private:
     QCoro::Task<> runStart(QUuid generation, std::chrono::steady_clock::time_point began);
     void receive(NativeVoiceCapture::Meter meter, QUuid generation);
     void startPreview(QUuid generation);
-    QCoro::Task<> runPreview(QString folder, QUuid session, std::shared_ptr<LocalSpeechRuntime> runtime,
-                             QString language, QUuid generation, std::stop_token stop);
+    QCoro::Task<> runPreview(QString folder, QUuid session, std::shared_ptr<LocalSpeechRuntime> runtime, QString language,
+                             QUuid generation, std::stop_token stop);
     void stopAfterFailure(const QString& message, QUuid generation);
     QCoro::Task<> preserveAfterFailure(std::shared_ptr<NativeVoiceCapture> capture, std::optional<TaskHandle> preview,
                                        QString message, QUuid generation);

@@ -33,8 +33,8 @@ namespace {
 
 const QString kFinalItemKey = QStringLiteral("record-final-v1");
 const QString kSaveKey = QStringLiteral("record-save-v1");
-const QString kHeldElsewhere = QStringLiteral(
-    "This session is still recording or processing in another window. Finish it there before recovering it.");
+const QString kHeldElsewhere =
+    QStringLiteral("This session is still recording or processing in another window. Finish it there before recovering it.");
 
 QString joinedTexts(const std::vector<VoiceTranscriptItem>& items) {
     QStringList texts;
@@ -60,8 +60,7 @@ bool refusedForNow(const std::exception_ptr& failure) {
 
 // ---- One change of the stored session ------------------------------------------------
 
-VoiceSession VoiceCaptureModel::change(const VoiceSession& session, const VoiceSessionChange& change,
-                                       const QString& key) {
+VoiceSession VoiceCaptureModel::change(const VoiceSession& session, const VoiceSessionChange& change, const QString& key) {
     LocalNotesStore& store = m_notes.localStore();
     store.open();
     return store.transaction([&](LocalNotesStore::Transaction& tx) {
@@ -153,9 +152,9 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
         } catch (const LocalSpeechError& error) {
             // A helper gone since the check waits like a missing model: the
             // next check that finds both transcribes it.
-            modelMissing = error.kind() == LocalSpeechError::Kind::verificationFailed ||
-                           error.kind() == LocalSpeechError::Kind::modelNotInstalled ||
-                           error.kind() == LocalSpeechError::Kind::helperUnavailable;
+            modelMissing = error.kind() == LocalSpeechError::Kind::verificationFailed
+                           || error.kind() == LocalSpeechError::Kind::modelNotInstalled
+                           || error.kind() == LocalSpeechError::Kind::helperUnavailable;
             if (!modelMissing) failure = std::current_exception();
         } catch (...) {
             failure = std::current_exception();
@@ -170,16 +169,15 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
             co_return;
         }
         if (failure) std::rethrow_exception(failure);
-        m_log.notice("Record transcribed: audioSeconds=", Public(checkpoint.duration()), " ms=",
-                     Public(DiagnosticLog::milliseconds(began)), " characters=", Public(characterCount(text)),
+        m_log.notice("Record transcribed: audioSeconds=", Public(checkpoint.duration()),
+                     " ms=", Public(DiagnosticLog::milliseconds(began)), " characters=", Public(characterCount(text)),
                      " words=", Public(wordCount(text)));
         if (text.trimmed().isEmpty())
-            throw VoiceCaptureError(
-                QStringLiteral("No speech was detected. Your audio was kept; no empty note was created."));
-        session = change(session,
-                         VoiceSessionChange::finalTranscript(
-                             VoiceTranscriptItem{kFinalItemKey, 0, VoiceTranscriptSpeaker::user, text}),
-                         kFinalItemKey);
+            throw VoiceCaptureError(QStringLiteral("No speech was detected. Your audio was kept; no empty note was created."));
+        session =
+            change(session,
+                   VoiceSessionChange::finalTranscript(VoiceTranscriptItem{kFinalItemKey, 0, VoiceTranscriptSpeaker::user, text}),
+                   kFinalItemKey);
         setTranscript(text);
         setStatus(QStringLiteral("Saving note…"));
         finalItemCount = 1;
@@ -190,8 +188,8 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
     setPhase(Phase::saved);
     setStatus(QStringLiteral("Note saved"));
     Q_EMIT recordingSaved();
-    m_log.notice("Record saved a note: session=", Hashed(session.id), " note=",
-                 Hashed(session.noteReceipt ? session.noteReceipt->noteID : QString()));
+    m_log.notice("Record saved a note: session=", Hashed(session.id),
+                 " note=", Hashed(session.noteReceipt ? session.noteReceipt->noteID : QString()));
     removePendingSession(session.id);
     co_await m_notes.refresh();
     if (!*alive) co_return;
@@ -247,11 +245,11 @@ QCoro::Task<> VoiceCaptureModel::awaitModel(VoiceSession session) {
         setStatus(QStringLiteral("Recording saved on this computer. It becomes a note once the transcription helper is "
                                  "at libexec/vellora/whisper-cli beside Vellora's bin folder."));
     else
-        setStatus(m_downloadTask
-                      ? QStringLiteral("Recording saved. It will be transcribed as soon as the speech model finishes downloading.")
-                      : QStringLiteral("Recording saved on this computer. Download the speech model to turn it into a note."));
-    m_log.notice("Record waits for the speech model: session=", Hashed(session.id), " pending=",
-                 Public(m_pendingTranscriptions));
+        setStatus(
+            m_downloadTask
+                ? QStringLiteral("Recording saved. It will be transcribed as soon as the speech model finishes downloading.")
+                : QStringLiteral("Recording saved on this computer. Download the speech model to turn it into a note."));
+    m_log.notice("Record waits for the speech model: session=", Hashed(session.id), " pending=", Public(m_pendingTranscriptions));
     co_await refreshHistory();
 }
 
@@ -272,10 +270,10 @@ void VoiceCaptureModel::resumePendingTranscriptions() {
 
 bool VoiceCaptureModel::passMayContinue() {
     const CloudTalkModel::Phase talk = m_notes.cloudTalk().phase();
-    return m_modelReady && m_notes.isLocal() && !isRecordingBusy() && !m_notes.talk().hasActiveWork() &&
-           talk != CloudTalkModel::Phase::connecting && talk != CloudTalkModel::Phase::live &&
-           talk != CloudTalkModel::Phase::finalizing && !m_notes.cloudRecord().isBusy() && !m_notes.busy() &&
-           !m_notes.accountBusy() && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
+    return m_modelReady && m_notes.isLocal() && !isRecordingBusy() && !m_notes.talk().hasActiveWork()
+           && talk != CloudTalkModel::Phase::connecting && talk != CloudTalkModel::Phase::live
+           && talk != CloudTalkModel::Phase::finalizing && !m_notes.cloudRecord().isBusy() && !m_notes.busy()
+           && !m_notes.accountBusy() && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
 }
 
 QCoro::Task<> VoiceCaptureModel::runPendingPass() {
@@ -285,12 +283,11 @@ QCoro::Task<> VoiceCaptureModel::runPendingPass() {
         std::optional<VoiceSession> session;
         try {
             session = m_notes.localStore().voiceSession(id);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         removePendingSession(id);
         if (!session) continue;
-        if (session->mode != VoiceSessionMode::record || session->execution != VoiceExecution::local ||
-            session->noteReceipt || session->capture == VoiceCaptureState::cancelled)
+        if (session->mode != VoiceSessionMode::record || session->execution != VoiceExecution::local || session->noteReceipt
+            || session->capture == VoiceCaptureState::cancelled)
             continue;
         m_log.notice("Transcribing a recording that waited for the speech model: session=", Hashed(id));
         const std::exception_ptr failure = (co_await recoverReporting(*session)).failure;
@@ -307,9 +304,9 @@ QCoro::Task<> VoiceCaptureModel::runPendingPass() {
 QCoro::Task<> VoiceCaptureModel::recover(VoiceSession session) { co_await recoverReporting(std::move(session)); }
 
 QCoro::Task<VoiceCaptureModel::RecoveryOutcome> VoiceCaptureModel::recoverReporting(VoiceSession session) {
-    if (isBusy() || !m_notes.isLocal() || m_notes.busy() || m_notes.accountBusy() || m_notes.switchingWorkspace() ||
-        m_notes.deletionInFlight() || session.execution != VoiceExecution::local ||
-        session.mode != VoiceSessionMode::record || session.capture == VoiceCaptureState::cancelled)
+    if (isBusy() || !m_notes.isLocal() || m_notes.busy() || m_notes.accountBusy() || m_notes.switchingWorkspace()
+        || m_notes.deletionInFlight() || session.execution != VoiceExecution::local || session.mode != VoiceSessionMode::record
+        || session.capture == VoiceCaptureState::cancelled)
         co_return RecoveryOutcome{};
     const auto alive = m_alive;
     m_selected = session;

@@ -12,7 +12,6 @@
 
 namespace vellora {
 
-
 namespace {
 
 constexpr qint64 historyPage = 100;
@@ -88,16 +87,17 @@ void VoiceCaptureModel::selectSession(const VoiceSession& session) {
     setTranscript(transcript);
     setPhase(session.noteReceipt ? Phase::saved : Phase::failed);
     setAwaitingSpeechModel(!session.noteReceipt && pendingSessionIDs().contains(session.id));
-    if (session.noteReceipt) setStatus(QStringLiteral("Note saved"));
+    if (session.noteReceipt)
+        setStatus(QStringLiteral("Note saved"));
     else if (m_awaitingSpeechModel)
         setStatus(QStringLiteral("Recording saved · It becomes a note once the speech model is downloaded"));
-    else setStatus(QStringLiteral("Saved source available · Retry to finish transcription"));
+    else
+        setStatus(QStringLiteral("Saved source available · Retry to finish transcription"));
     m_notes.setSection(QStringLiteral("capture"));
 }
 
 QCoro::Task<> VoiceCaptureModel::openSavedNote() {
-    if (!m_notes.isLocal() || !m_selected || m_selected->execution != VoiceExecution::local ||
-        !m_selected->noteReceipt)
+    if (!m_notes.isLocal() || !m_selected || m_selected->execution != VoiceExecution::local || !m_selected->noteReceipt)
         co_return;
     const QString noteID = m_selected->noteReceipt->noteID;
     const auto alive = m_alive;

@@ -47,9 +47,12 @@ void openFolder(const QString& folder) {
 
 AppAppearance::Choice choiceAt(int index) {
     switch (index) {
-    case 1: return AppAppearance::Choice::light;
-    case 2: return AppAppearance::Choice::dark;
-    default: return AppAppearance::Choice::system;
+    case 1:
+        return AppAppearance::Choice::light;
+    case 2:
+        return AppAppearance::Choice::dark;
+    default:
+        return AppAppearance::Choice::system;
     }
 }
 
@@ -161,9 +164,7 @@ QString SettingsPageView::plan() const {
     return notes() ? SettingsRules::plan(notes()->billing(), notes()->session()) : QStringLiteral("free");
 }
 
-bool SettingsPageView::upgradeOffered() const {
-    return notes() && SettingsRules::upgradeOffered(notes()->billing(), plan());
-}
+bool SettingsPageView::upgradeOffered() const { return notes() && SettingsRules::upgradeOffered(notes()->billing(), plan()); }
 
 QVariantMap SettingsPageView::account() const {
     QVariantMap map;

@@ -98,17 +98,17 @@ using State = LocalSpeechModelAvailability::State;
 
 QString waitingNote(int count, const QString& ending) {
     if (count < 1) return {};
-    const QString subject = count == 1 ? QStringLiteral("One recording is")
-                                       : QString::number(count) + QStringLiteral(" recordings are");
+    const QString subject =
+        count == 1 ? QStringLiteral("One recording is") : QString::number(count) + QStringLiteral(" recordings are");
     return QStringLiteral(" ") + subject + ending;
 }
 } // namespace
 
 QString footer(int pendingTranscriptions) {
     return QStringLiteral("Record transcribes with a model that runs on this computer. After the one-time download from "
-                          "Hugging Face it works offline, and your audio never leaves this computer.") +
-           waitingNote(pendingTranscriptions,
-                       QStringLiteral(" waiting for the model and will be transcribed once it is ready."));
+                          "Hugging Face it works offline, and your audio never leaves this computer.")
+           + waitingNote(pendingTranscriptions,
+                         QStringLiteral(" waiting for the model and will be transcribed once it is ready."));
 }
 
 QString rowTitle(const LocalSpeechModel& model) { return model.name + QStringLiteral(" · ") + VLBytes::size(model.bytes); }
@@ -116,12 +116,13 @@ QString rowTitle(const LocalSpeechModel& model) { return model.name + QStringLit
 QString detail(const LocalSpeechModel& model, const LocalSpeechModelAvailability& availability) {
     switch (availability.state) {
     case State::partial:
-        return QStringLiteral("Download stopped at ") + VLBytes::size(availability.partialBytes) + QStringLiteral(" of ") +
-               VLBytes::size(model.bytes) + QStringLiteral(". It resumes where it stopped.");
+        return QStringLiteral("Download stopped at ") + VLBytes::size(availability.partialBytes) + QStringLiteral(" of ")
+               + VLBytes::size(model.bytes) + QStringLiteral(". It resumes where it stopped.");
     case State::invalid:
         return QStringLiteral("Incomplete or damaged. Repair downloads a verified copy; your recordings are kept.");
     case State::notInstalled:
-    case State::ready: return model.detail + QStringLiteral(" Multilingual.");
+    case State::ready:
+        return model.detail + QStringLiteral(" Multilingual.");
     }
     return {};
 }
@@ -130,8 +131,8 @@ std::vector<Control> controls(const LocalSpeechModel& model, const RowInputs& in
     const bool busy = in.isDownloading || in.isRecordingBusy;
     const QString size = VLBytes::size(model.bytes);
     if (in.beingDownloaded)
-        return {{QStringLiteral("indicator"), QString(), true, QStringLiteral("Downloading the ") + model.name +
-                                                                   QStringLiteral(" model")}};
+        return {{QStringLiteral("indicator"), QString(), true,
+                 QStringLiteral("Downloading the ") + model.name + QStringLiteral(" model")}};
     switch (in.availability.state) {
     case State::partial:
         return {{QStringLiteral("resume"), QStringLiteral("Resume"), !in.isDownloading,
@@ -162,8 +163,8 @@ double clamped(double fraction) {
 
 QString progressText(const LocalSpeechModel& model, double fraction, qint64 bytes) {
     const long long percent = std::isfinite(fraction) ? static_cast<long long>(std::trunc(fraction * 100.0)) : 0;
-    return VLBytes::size(bytes) + QStringLiteral(" of ") + VLBytes::size(model.bytes) + QStringLiteral(" · ") +
-           QString::number(percent) + QStringLiteral("%");
+    return VLBytes::size(bytes) + QStringLiteral(" of ") + VLBytes::size(model.bytes) + QStringLiteral(" · ")
+           + QString::number(percent) + QStringLiteral("%");
 }
 
 Banner banner(const BannerInputs& in) {
@@ -171,9 +172,8 @@ Banner banner(const BannerInputs& in) {
     if (in.isDownloading && in.downloadingModel && in.modelProgress) {
         result.state = Banner::State::downloading;
         result.title = QStringLiteral("Downloading the ") + in.downloadingModel->name + QStringLiteral(" model");
-        result.message = VLBytes::size(in.downloadedBytes) + QStringLiteral(" of ") +
-                         VLBytes::size(in.downloadingModel->bytes) +
-                         QStringLiteral(". You can record meanwhile; the note appears once the model is ready.");
+        result.message = VLBytes::size(in.downloadedBytes) + QStringLiteral(" of ") + VLBytes::size(in.downloadingModel->bytes)
+                         + QStringLiteral(". You can record meanwhile; the note appears once the model is ready.");
         result.progress = clamped(*in.modelProgress);
         return result;
     }
@@ -188,11 +188,11 @@ Banner banner(const BannerInputs& in) {
     const bool partial = in.speechModelState && in.speechModelState->state == State::partial;
     result.state = damaged ? Banner::State::damaged : partial ? Banner::State::partial : Banner::State::notInstalled;
     result.title = damaged ? QStringLiteral("Repair the speech model") : QStringLiteral("Transcribe on this computer");
-    result.message = (damaged || partial ? in.modelStatus : in.downloadOffer) +
-                     waitingNote(in.pendingTranscriptions, QStringLiteral(" saved and waiting for it."));
+    result.message = (damaged || partial ? in.modelStatus : in.downloadOffer)
+                     + waitingNote(in.pendingTranscriptions, QStringLiteral(" saved and waiting for it."));
     result.button = damaged ? QStringLiteral("Repair") : partial ? QStringLiteral("Resume") : QStringLiteral("Download");
-    result.accessibleName = QStringLiteral("Download the ") + in.speechModel.name + QStringLiteral(" speech model, ") +
-                            VLBytes::size(in.speechModel.bytes);
+    result.accessibleName = QStringLiteral("Download the ") + in.speechModel.name + QStringLiteral(" speech model, ")
+                            + VLBytes::size(in.speechModel.bytes);
     return result;
 }
 

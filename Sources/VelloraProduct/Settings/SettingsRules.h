@@ -46,10 +46,10 @@ QString writingAssistantFooter(bool supported);
 namespace SpeechModelRules {
 
 struct Control {
-    QString key;    // "indicator", "resume", "remove", "repair", "selected", "use", "download"
-    QString title;  // button title ("" for the indicator)
+    QString key;   // "indicator", "resume", "remove", "repair", "selected", "use", "download"
+    QString title; // button title ("" for the indicator)
     bool enabled = true;
-    QString accessibleName;  // "" when the title is read
+    QString accessibleName; // "" when the title is read
     friend bool operator==(const Control&, const Control&) = default;
 };
 
@@ -57,7 +57,7 @@ struct RowInputs {
     LocalSpeechModelAvailability availability;
     bool inUse = false;
     bool beingDownloaded = false;
-    bool isDownloading = false;   // some download runs
+    bool isDownloading = false; // some download runs
     bool isRecordingBusy = false;
 };
 
@@ -79,7 +79,7 @@ struct BannerInputs {
     bool modelReady = false;
     bool checkingModel = false;
     LocalSpeechModel speechModel;
-    std::optional<LocalSpeechModelAvailability> speechModelState;  // of the model in use
+    std::optional<LocalSpeechModelAvailability> speechModelState; // of the model in use
     QString modelStatus;
     QString downloadOffer;
     int pendingTranscriptions = 0;
@@ -93,9 +93,9 @@ struct Banner {
     State state = State::hidden;
     QString title;
     QString message;
-    QString button;          // set-up states
-    QString accessibleName;  // of the set-up button
-    double progress = 0;     // downloading
+    QString button;         // set-up states
+    QString accessibleName; // of the set-up button
+    double progress = 0;    // downloading
     friend bool operator==(const Banner&, const Banner&) = default;
 };
 Banner banner(const BannerInputs& inputs);

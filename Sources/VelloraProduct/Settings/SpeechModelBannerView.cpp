@@ -46,12 +46,18 @@ VoiceCaptureModel* SpeechModelBannerView::voice() const { return m_notes ? &m_no
 QString SpeechModelBannerView::state() const {
     using S = SpeechModelRules::Banner::State;
     switch (decide(voice()).state) {
-    case S::hidden: return QStringLiteral("hidden");
-    case S::downloading: return QStringLiteral("downloading");
-    case S::damaged: return QStringLiteral("damaged");
-    case S::partial: return QStringLiteral("partial");
-    case S::notInstalled: return QStringLiteral("notInstalled");
-    case S::helperMissing: return QStringLiteral("helperMissing");
+    case S::hidden:
+        return QStringLiteral("hidden");
+    case S::downloading:
+        return QStringLiteral("downloading");
+    case S::damaged:
+        return QStringLiteral("damaged");
+    case S::partial:
+        return QStringLiteral("partial");
+    case S::notInstalled:
+        return QStringLiteral("notInstalled");
+    case S::helperMissing:
+        return QStringLiteral("helperMissing");
     }
     return {};
 }

@@ -56,9 +56,7 @@ QVariantList SpeechModelPaneView::rows() const {
     return rows;
 }
 
-QString SpeechModelPaneView::footer() const {
-    return SpeechModelRules::footer(voice() ? voice()->pendingTranscriptions() : 0);
-}
+QString SpeechModelPaneView::footer() const { return SpeechModelRules::footer(voice() ? voice()->pendingTranscriptions() : 0); }
 
 QVariantMap SpeechModelPaneView::progress() const {
     if (!voice() || !voice()->downloadingModel() || !voice()->modelProgress()) return {};

@@ -21,13 +21,9 @@ VoiceInstructionRevision LocalNotesStore::instructions(Db db, const QString& id)
     return revision;
 }
 
-VoiceInstructionRevision LocalNotesStore::instructions(Transaction& tx, const QString& id) {
-    return instructions(Db(tx), id);
-}
+VoiceInstructionRevision LocalNotesStore::instructions(Transaction& tx, const QString& id) { return instructions(Db(tx), id); }
 
-VoiceInstructionRevision LocalNotesStore::voiceInstructions(const QString& id) {
-    return instructions(connection(), id);
-}
+VoiceInstructionRevision LocalNotesStore::voiceInstructions(const QString& id) { return instructions(connection(), id); }
 
 VoiceInstructionRevision LocalNotesStore::currentInstructions(Transaction& tx) {
     {
@@ -55,8 +51,7 @@ VoiceInstructionRevision LocalNotesStore::currentVoiceInstructions() {
 }
 
 VoiceInstructionRevision LocalNotesStore::saveVoiceInstructions(const QString& baseID, const QString& eventID,
-                                                                const QString& body,
-                                                                VoiceAutomationPolicy automation) {
+                                                                const QString& body, VoiceAutomationPolicy automation) {
     if (!store::isValidIdentity(eventID)) {
         store::organizationInvalid(QStringLiteral("A valid operation, note or source identity is required."));
     }

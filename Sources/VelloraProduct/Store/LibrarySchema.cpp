@@ -59,9 +59,7 @@ const SchemaStep kSchemaSteps[] = {
 };
 
 // The newest version this build knows: that of its last step.
-int newestVersion() {
-    return std::end(kSchemaSteps)[-1].version;
-}
+int newestVersion() { return std::end(kSchemaSteps)[-1].version; }
 
 // The database's user version; anything but a known version refuses.
 int knownUserVersion(sqlite3* db) {

@@ -26,11 +26,16 @@ namespace {
     using Stage = files::AtomicFile::Stage;
     switch (stage) {
     case Stage::create:
-    case Stage::rename: store::throwStorageFailure();
-    case Stage::write: fileError("Cannot write the export", error);
-    case Stage::sync: fileError("Cannot synchronize the export", error);
-    case Stage::close: fileError("Cannot close the export", error);
-    case Stage::syncFolder: fileError("Cannot synchronize the export's folder", error);
+    case Stage::rename:
+        store::throwStorageFailure();
+    case Stage::write:
+        fileError("Cannot write the export", error);
+    case Stage::sync:
+        fileError("Cannot synchronize the export", error);
+    case Stage::close:
+        fileError("Cannot close the export", error);
+    case Stage::syncFolder:
+        fileError("Cannot synchronize the export's folder", error);
     }
     store::throwStorageFailure();
 }

@@ -22,15 +22,11 @@ const QString kLocal = QStringLiteral("local");
 
 // Labels are compared as texts are on the platform: canonically equivalent
 // spellings are the same label.
-QString labelKey(const QString& label) {
-    return label.normalized(QString::NormalizationForm_C);
-}
+QString labelKey(const QString& label) { return label.normalized(QString::NormalizationForm_C); }
 
 // Ordering of texts by the Unicode scalars (UTF-8 bytes) of their canonical
 // form, so that equivalent spellings sort alike.
-bool scalarLess(const QString& a, const QString& b) {
-    return labelKey(a).toUtf8() < labelKey(b).toUtf8();
-}
+bool scalarLess(const QString& a, const QString& b) { return labelKey(a).toUtf8() < labelKey(b).toUtf8(); }
 
 qint64 nextRevision(qint64 revision) {
     // The counter never wraps: a note at the largest revision cannot change.
@@ -61,9 +57,7 @@ std::vector<notes::Note> LocalNotesStore::all(Db db) {
     return out;
 }
 
-std::vector<notes::Note> LocalNotesStore::list() {
-    return all(connection());
-}
+std::vector<notes::Note> LocalNotesStore::list() { return all(connection()); }
 
 std::optional<notes::Note> LocalNotesStore::get(Db db, const QString& id) {
     auto row = statement(db, "SELECT payload FROM notes WHERE id = ?", {id});
@@ -147,11 +141,11 @@ std::vector<notes::NoteLabel> LocalNotesStore::labels(const std::vector<notes::N
     // canonical form once, and a note's own few labels are told apart by a
     // look along them rather than a set per note.
     struct Count {
-        QString name;  // the first spelling met
+        QString name; // the first spelling met
         qint64 notes = 0;
     };
-    QHash<QString, QString> keys;  // spelling → canonical form
-    QHash<QString, Count> counts;  // by canonical form
+    QHash<QString, QString> keys; // spelling → canonical form
+    QHash<QString, Count> counts; // by canonical form
     QVarLengthArray<QString, 8> seen;
     for (const notes::Note& note : notes) {
         if (note.deletedAt) continue;

@@ -29,9 +29,7 @@ namespace vellora {
 
 namespace {
 
-[[noreturn]] void refuse(const char* sentence) {
-    throw CloudError(QString::fromUtf8(sentence));
-}
+[[noreturn]] void refuse(const char* sentence) { throw CloudError(QString::fromUtf8(sentence)); }
 
 [[noreturn]] void throwFileError(const QString& what, int error) {
     throw FileError(what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)), error);
@@ -83,14 +81,11 @@ void requireRegularIfPresent(const QString& path) {
 } // namespace
 
 LocalNotesStore::LocalNotesStore(QString directory, Clock clock)
-    : m_directory(QDir::cleanPath(std::move(directory))),
-      m_dataHome(resolvedDataHome()),
+    : m_directory(QDir::cleanPath(std::move(directory))), m_dataHome(resolvedDataHome()),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
       m_thread(QThread::currentThread()) {}
 
-LocalNotesStore::~LocalNotesStore() {
-    closeLibrary();
-}
+LocalNotesStore::~LocalNotesStore() { closeLibrary(); }
 
 QString LocalNotesStore::directory(const QString& bundleID) {
     // Never guess a folder: without a data home there is no library location.
@@ -99,9 +94,7 @@ QString LocalNotesStore::directory(const QString& bundleID) {
     return QDir::cleanPath(home + QLatin1Char('/') + bundleID + QStringLiteral("/Local"));
 }
 
-void LocalNotesStore::open() {
-    connection();
-}
+void LocalNotesStore::open() { connection(); }
 
 sqlite3* LocalNotesStore::connection() {
     Q_ASSERT_X(QThread::currentThread() == m_thread, "LocalNotesStore", "used off the thread that made it");
@@ -155,36 +148,25 @@ store::SqliteStatement LocalNotesStore::statement(Db db, const char* sql, const 
     return store::SqliteStatement(db, sql, binds);
 }
 
-void LocalNotesStore::execute(Db db, const char* sql) {
-    store::execute(db, sql);
-}
+void LocalNotesStore::execute(Db db, const char* sql) { store::execute(db, sql); }
 
 QString LocalNotesStore::hash(const QString& text) {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 void LocalNotesStore::voiceIdentifier(const QString& value) {
-    if (!store::isValidIdentity(value)) store::journalInvalid(QStringLiteral("A valid recording operation identity is required."));
+    if (!store::isValidIdentity(value))
+        store::journalInvalid(QStringLiteral("A valid recording operation identity is required."));
 }
 
-QString LocalNotesStore::voiceJSON(const QJsonObject& object) {
-    return QString::fromUtf8(json::canonical(object));
-}
+QString LocalNotesStore::voiceJSON(const QJsonObject& object) { return QString::fromUtf8(json::canonical(object)); }
 
-QString LocalNotesStore::voiceJSON(const QJsonArray& array) {
-    return QString::fromUtf8(json::canonical(array));
-}
+QString LocalNotesStore::voiceJSON(const QJsonArray& array) { return QString::fromUtf8(json::canonical(array)); }
 
-QString LocalNotesStore::voiceJSON(const QStringList& texts) {
-    return voiceJSON(QJsonArray::fromStringList(texts));
-}
+QString LocalNotesStore::voiceJSON(const QStringList& texts) { return voiceJSON(QJsonArray::fromStringList(texts)); }
 
-QDateTime LocalNotesStore::now() const {
-    return m_clock().toUTC();
-}
+QDateTime LocalNotesStore::now() const { return m_clock().toUTC(); }
 
-QString LocalNotesStore::timestamp() const {
-    return now().toString(Qt::ISODateWithMs);
-}
+QString LocalNotesStore::timestamp() const { return now().toString(Qt::ISODateWithMs); }
 
 } // namespace vellora

@@ -137,15 +137,13 @@ public:
     std::optional<VoiceSession> voiceSession(Transaction& tx, const QString& id) { return voiceSession(Db(tx), id); }
     std::vector<VoiceSession> voiceSessions(const QString& afterID, qint64 limit);
     std::vector<VoiceTranscriptItem> voiceItems(const QString& sessionID, qint64 afterSequence, qint64 limit);
-    std::vector<VoiceTranscriptItem> voiceItems(Transaction& tx, const QString& sessionID, qint64 afterSequence,
-                                                qint64 limit) {
+    std::vector<VoiceTranscriptItem> voiceItems(Transaction& tx, const QString& sessionID, qint64 afterSequence, qint64 limit) {
         return voiceItems(Db(tx), sessionID, afterSequence, limit);
     }
     VoiceSession applyVoiceEvent(const QString& sessionID, const QString& eventID, qint64 baseRevision,
                                  const VoiceSessionChange& change);
-    VoiceSession applyVoiceEvent(Transaction& tx, const QString& sessionID, const QString& eventID,
-                                 qint64 baseRevision, const VoiceSessionChange& change,
-                                 const std::optional<QString>& reservedTalkTurnID);
+    VoiceSession applyVoiceEvent(Transaction& tx, const QString& sessionID, const QString& eventID, qint64 baseRevision,
+                                 const VoiceSessionChange& change, const std::optional<QString>& reservedTalkTurnID);
 
     // Removes a voice session's row and every row that hangs off it (events,
     // items, talk turns, epochs and events, organization jobs) in one
@@ -177,8 +175,7 @@ public:
     static QStringList talkNoteTerms(const QString& source);
 
     // ---- Organization job queue ---------------------------------------------
-    VoiceOrganizationJob enqueueOrganizationJob(const VoiceOrganizationJobRequest& request,
-                                                const QStringList& replacingJobIDs);
+    VoiceOrganizationJob enqueueOrganizationJob(const VoiceOrganizationJobRequest& request, const QStringList& replacingJobIDs);
     VoiceOrganizationJob organizationJob(const QString& id);
     std::vector<VoiceOrganizationJob> organizationJobs(const std::optional<QString>& sessionID,
                                                        const std::optional<std::vector<VoiceOrganizationJobStatus>>& statuses,
@@ -190,8 +187,7 @@ public:
     VoiceOrganizationJob retryOrganizationJob(const QString& id);
     VoiceOrganizationJob completeOrganizationJob(const QString& id, const QString& attemptToken,
                                                  const VoiceOrganizationProposal& proposal);
-    VoiceOrganizationJob completeOrganizationJobNoChange(const QString& id, const QString& attemptToken,
-                                                         const QString& reason);
+    VoiceOrganizationJob completeOrganizationJobNoChange(const QString& id, const QString& attemptToken, const QString& reason);
     VoiceOrganizationJob approveOrganizationJob(const QString& id);
 
     // ---- Instruction revisions ----------------------------------------------
@@ -212,11 +208,10 @@ public:
                                                     const VoiceOrganizationProposal& proposal, bool explicitlyReviewed);
     static QString replacingSection(const QString& body, const QString& original, const QString& replacement);
 
-    VoiceOrganizationUndoReceipt undoOrganizationBatch(const QString& sessionID, const QString& batchID,
-                                                       const QString& eventID);
+    VoiceOrganizationUndoReceipt undoOrganizationBatch(const QString& sessionID, const QString& batchID, const QString& eventID);
     std::vector<VoiceOrganizationHistoryEntry> organizationHistory(const std::optional<QString>& sessionID,
-                                                                   const std::optional<QString>& noteID,
-                                                                   qint64 beforeSequence, qint64 limit);
+                                                                   const std::optional<QString>& noteID, qint64 beforeSequence,
+                                                                   qint64 limit);
     QMap<QString, qint64> organizationChangedNoteCounts();
 
     // ---- Talk store: epochs --------------------------------------------------
@@ -231,15 +226,13 @@ public:
     // VelloraSessionCore/VoiceTalkTurnRules.h.
 
     // ---- Talk store: turns ---------------------------------------------------
-    std::vector<VoiceTalkTurn> talkTurns(const QString& sessionID, qint64 afterSequence, bool unfinishedOnly,
-                                         qint64 limit);
+    std::vector<VoiceTalkTurn> talkTurns(const QString& sessionID, qint64 afterSequence, bool unfinishedOnly, qint64 limit);
     VoiceTalkTurn reserveTalkAudioTurn(const QString& sessionID, const QString& turnID, const QString& epochID,
                                        const QString& ownerToken, qint64 startByte, const QString& eventID);
-    VoiceTalkTurn addTalkTextTurn(const QString& sessionID, const QString& turnID, const QString& text,
-                                  const QString& eventID);
+    VoiceTalkTurn addTalkTextTurn(const QString& sessionID, const QString& turnID, const QString& text, const QString& eventID);
     VoiceTalkTurn reserveTalkAssistantTurn(const QString& sessionID, const QString& turnID, const QString& eventID);
-    VoiceTalkTurn applyTalkTurnEvent(const QString& sessionID, const QString& turnID, const QString& eventID,
-                                     qint64 baseRevision, const VoiceTalkTurnChange& change);
+    VoiceTalkTurn applyTalkTurnEvent(const QString& sessionID, const QString& turnID, const QString& eventID, qint64 baseRevision,
+                                     const VoiceTalkTurnChange& change);
     VoiceTalkTurn talkTurn(const QString& sessionID, const QString& turnID);
 
 private:
@@ -278,8 +271,7 @@ private:
     static void validateJobProposal(const VoiceOrganizationProposal& proposal, const VoiceOrganizationJobRequest& request);
     VoiceSession talkSession(Db db, const QString& sessionID, bool acceptingInput);
     // The stored receipt of (session, event) when its request equals `request`.
-    std::optional<QJsonObject> talkReplay(Db db, const QString& sessionID, const QString& eventID,
-                                          const QString& request);
+    std::optional<QJsonObject> talkReplay(Db db, const QString& sessionID, const QString& eventID, const QString& request);
     VoiceTalkEpoch talkEpoch(Db db, const QString& sessionID, const QString& epochID);
     void putTalkEpoch(Db db, const VoiceTalkEpoch& epoch);
     qint64 nextTalkSequence(Db db, const QString& sessionID, const QString& turnID);
@@ -287,13 +279,12 @@ private:
     void putTalkTurn(Db db, const VoiceTalkTurn& turn);
     void settleTalkTurn(Transaction& tx, VoiceTalkTurn& value, const QString& text, VoiceTalkTurnOutcome outcome,
                         const QString& reason, const QString& eventID);
-    void insertTalkEvent(Db db, const QString& sessionID, const QString& eventID, const QString& request,
-                         const QString& receipt);
+    void insertTalkEvent(Db db, const QString& sessionID, const QString& eventID, const QString& request, const QString& receipt);
 
     QString m_directory;
-    QString m_dataHome;  // resolved once, when the store is made
+    QString m_dataHome; // resolved once, when the store is made
     Clock m_clock;
-    QThread* m_thread;   // the thread that made the store, the only one it runs on
+    QThread* m_thread; // the thread that made the store, the only one it runs on
     sqlite3* m_database = nullptr;
 };
 
@@ -314,8 +305,7 @@ auto LocalNotesStore::transaction(Body&& body) -> decltype(body(std::declval<Tra
         // A failed ROLLBACK is ignored: the first failure is the one reported.
         try {
             execute(tx, "ROLLBACK");
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
 }

@@ -32,7 +32,7 @@ class LocalNotesWorker {
 public:
     struct Listing {
         std::vector<notes::Note> notes;
-        std::vector<notes::NoteLabel> labels;  // the label list of `notes`
+        std::vector<notes::NoteLabel> labels; // the label list of `notes`
     };
 
     explicit LocalNotesWorker(QString directory);

@@ -2,33 +2,19 @@
 
 namespace vellora::store {
 
-QString noteText(const notes::Note& note) {
-    return QString::fromUtf8(note.toJson());
-}
+QString noteText(const notes::Note& note) { return QString::fromUtf8(note.toJson()); }
 
-qsizetype noteTextBytes(const notes::Note& note) {
-    return note.toJson().size();
-}
+qsizetype noteTextBytes(const notes::Note& note) { return note.toJson().size(); }
 
-notes::Note noteFromText(const QString& text) {
-    return notes::Note::fromJson(text.toUtf8());
-}
+notes::Note noteFromText(const QString& text) { return notes::Note::fromJson(text.toUtf8()); }
 
-notes::Note noteFromBytes(const QByteArray& bytes) {
-    return notes::Note::fromJson(bytes);
-}
+notes::Note noteFromBytes(const QByteArray& bytes) { return notes::Note::fromJson(bytes); }
 
-notes::Note noteFromBytes(const QByteArray& bytes, notes::NoteTextPool& pool) {
-    return pool.note(bytes);
-}
+notes::Note noteFromBytes(const QByteArray& bytes, notes::NoteTextPool& pool) { return pool.note(bytes); }
 
-QJsonObject noteObject(const notes::Note& note) {
-    return note.toJsonValue().toQJsonValue().toObject();
-}
+QJsonObject noteObject(const notes::Note& note) { return note.toJsonValue().toQJsonValue().toObject(); }
 
-notes::Note noteFromObject(const QJsonObject& object) {
-    return notes::Note::fromJson(object);
-}
+notes::Note noteFromObject(const QJsonObject& object) { return notes::Note::fromJson(object); }
 
 std::optional<QString> noteFolder(const notes::Note& note, const std::optional<notes::JSONValue>& folder) {
     if (!folder || folder->isNull()) return std::nullopt;

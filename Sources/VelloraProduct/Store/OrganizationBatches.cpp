@@ -62,8 +62,7 @@ QString LocalNotesStore::replacingSection(const QString& body, const QString& or
     return QString::fromUtf8(result);
 }
 
-std::optional<store::StoredBatchRow> LocalNotesStore::storedBatch(Db db, const QString& sessionID,
-                                                                            const QString& batchID) {
+std::optional<store::StoredBatchRow> LocalNotesStore::storedBatch(Db db, const QString& sessionID, const QString& batchID) {
     auto row = statement(db, "SELECT request,payload FROM voice_organization_batches WHERE session_id=? AND batch_id=?",
                          {sessionID, batchID});
     if (!row.step()) return std::nullopt;
@@ -105,21 +104,20 @@ VoiceOrganizationReceipt LocalNotesStore::applyOrganizationBatch(const QString& 
                                                                  const VoiceOrganizationProposal& proposal,
                                                                  bool explicitlyReviewed) {
     return transaction([&](Transaction& tx) {
-        return applyOrganizationBatch(tx, sessionID, batchID, instructionRevision, sourceItemIDs, proposal,
-                                      explicitlyReviewed);
+        return applyOrganizationBatch(tx, sessionID, batchID, instructionRevision, sourceItemIDs, proposal, explicitlyReviewed);
     });
 }
 
 VoiceOrganizationReceipt LocalNotesStore::applyOrganizationBatch(Transaction& tx, const QString& sessionID,
-                                                                 const QString& batchID,
-                                                                 const QString& instructionRevision,
+                                                                 const QString& batchID, const QString& instructionRevision,
                                                                  const QStringList& sourceItemIDs,
                                                                  const VoiceOrganizationProposal& proposal,
                                                                  bool explicitlyReviewed) {
     identifier(batchID);
     proposal.validate();
     const QStringList sources = sortedSourceIDs(sourceItemIDs);
-    const QString request = hash(voiceJSON(store::OrganizationBatchRequest{sessionID, instructionRevision, sources, proposal}.toJson()));
+    const QString request =
+        hash(voiceJSON(store::OrganizationBatchRequest{sessionID, instructionRevision, sources, proposal}.toJson()));
 
     if (auto stored = storedBatch(tx, sessionID, batchID)) {
         if (stored->request == request) return stored->value.receipt;
@@ -161,43 +159,42 @@ VoiceOrganizationReceipt LocalNotesStore::applyOrganizationBatch(Transaction& tx
 
     QJsonArray sourceArray = QJsonArray::fromStringList(sources);
     for (const VoiceNoteOperation& operation : proposal.operations) {
-        std::visit(
-            record::Overloaded{
-                [&](const VoiceNoteOperation::Create& create) {
-                    const QString key = QStringLiteral("voice-batch-")
-                                        + hash(voiceJSON(QStringList{sessionID, batchID, create.operationID}));
-                    const QString id = QStringLiteral("local-") + key;
-                    if (get(tx, id)) store::organizationReused();
-                    notes::NoteInput input = store::noteInput(create.title, create.body, create.labels);
-                    QJsonObject provenance;
-                    provenance.insert(QStringLiteral("sessionId"), sessionID);
-                    provenance.insert(QStringLiteral("batchId"), batchID);
-                    provenance.insert(QStringLiteral("instructionRevision"), instructionRevision);
-                    provenance.insert(QStringLiteral("sourceItemIds"), sourceArray);
-                    store::setProvenance(input, provenance);
-                    const notes::Note note = this->create(tx, input, key);
-                    current.insert_or_assign(note.id, note);
-                    createdOrder.append(note.id);
-                    operationLists[note.id] = QStringList{create.operationID};
-                },
-                [&](const VoiceNoteOperation::Append& append) {
-                    notes::Note& note = current.at(append.noteID);
-                    note.bodyMarkdown = note.bodyMarkdown.isEmpty()
-                                            ? append.text
-                                            : note.bodyMarkdown + QStringLiteral("\n\n") + append.text;
-                    operationLists[append.noteID].append(append.operationID);
-                },
-                [&](const VoiceNoteOperation::ReplaceSection& replace) {
-                    notes::Note& note = current.at(replace.noteID);
-                    note.bodyMarkdown = replacingSection(note.bodyMarkdown, replace.original, replace.replacement);
-                    operationLists[replace.noteID].append(replace.operationID);
-                },
-                [&](const VoiceNoteOperation::SetLabels& set) {
-                    current.at(set.noteID).labels = set.labels;
-                    operationLists[set.noteID].append(set.operationID);
-                },
-            },
-            operation.value);
+        std::visit(record::Overloaded{
+                       [&](const VoiceNoteOperation::Create& create) {
+                           const QString key = QStringLiteral("voice-batch-")
+                                               + hash(voiceJSON(QStringList{sessionID, batchID, create.operationID}));
+                           const QString id = QStringLiteral("local-") + key;
+                           if (get(tx, id)) store::organizationReused();
+                           notes::NoteInput input = store::noteInput(create.title, create.body, create.labels);
+                           QJsonObject provenance;
+                           provenance.insert(QStringLiteral("sessionId"), sessionID);
+                           provenance.insert(QStringLiteral("batchId"), batchID);
+                           provenance.insert(QStringLiteral("instructionRevision"), instructionRevision);
+                           provenance.insert(QStringLiteral("sourceItemIds"), sourceArray);
+                           store::setProvenance(input, provenance);
+                           const notes::Note note = this->create(tx, input, key);
+                           current.insert_or_assign(note.id, note);
+                           createdOrder.append(note.id);
+                           operationLists[note.id] = QStringList{create.operationID};
+                       },
+                       [&](const VoiceNoteOperation::Append& append) {
+                           notes::Note& note = current.at(append.noteID);
+                           note.bodyMarkdown = note.bodyMarkdown.isEmpty()
+                                                   ? append.text
+                                                   : note.bodyMarkdown + QStringLiteral("\n\n") + append.text;
+                           operationLists[append.noteID].append(append.operationID);
+                       },
+                       [&](const VoiceNoteOperation::ReplaceSection& replace) {
+                           notes::Note& note = current.at(replace.noteID);
+                           note.bodyMarkdown = replacingSection(note.bodyMarkdown, replace.original, replace.replacement);
+                           operationLists[replace.noteID].append(replace.operationID);
+                       },
+                       [&](const VoiceNoteOperation::SetLabels& set) {
+                           current.at(set.noteID).labels = set.labels;
+                           operationLists[set.noteID].append(set.operationID);
+                       },
+                   },
+                   operation.value);
     }
     touchOrder.append(createdOrder);
 
@@ -258,10 +255,9 @@ VoiceOrganizationReceipt LocalNotesStore::applyOrganizationBatch(Transaction& tx
     return receipt;
 }
 
-std::optional<VoiceOrganizationUndoReceipt> LocalNotesStore::storedUndo(Db db, const QString& sessionID,
-                                                                        const QString& batchID) {
-    auto row = statement(db, "SELECT receipt FROM voice_organization_undo WHERE session_id=? AND batch_id=?",
-                         {sessionID, batchID});
+std::optional<VoiceOrganizationUndoReceipt> LocalNotesStore::storedUndo(Db db, const QString& sessionID, const QString& batchID) {
+    auto row =
+        statement(db, "SELECT receipt FROM voice_organization_undo WHERE session_id=? AND batch_id=?", {sessionID, batchID});
     if (!row.step()) return std::nullopt;
     VoiceOrganizationUndoReceipt receipt = store::decodeRecord<VoiceOrganizationUndoReceipt>(row.requireText(0));
     if (receipt.sessionID != sessionID || receipt.batchID != batchID) store::organizationMissing();
@@ -277,8 +273,8 @@ VoiceOrganizationUndoReceipt LocalNotesStore::undoOrganizationBatch(const QStrin
             store::organizationAlreadyUndone();
         }
         {
-            auto used = statement(tx, "SELECT 1 FROM voice_organization_undo WHERE session_id=? AND event_id=?",
-                                  {sessionID, eventID});
+            auto used =
+                statement(tx, "SELECT 1 FROM voice_organization_undo WHERE session_id=? AND event_id=?", {sessionID, eventID});
             if (used.step()) store::organizationReused();
         }
         auto stored = storedBatch(tx, sessionID, batchID);
@@ -338,8 +334,7 @@ std::vector<VoiceOrganizationHistoryEntry> LocalNotesStore::organizationHistory(
     if (noteID) {
         const bool plain = !noteID->isEmpty() && std::all_of(noteID->begin(), noteID->end(), [](QChar c) {
             const char16_t u = c.unicode();
-            return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '.'
-                   || u == '_';
+            return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '.' || u == '_';
         });
         if (plain) {
             // A cheap filter first: the payload holds such an identity as
@@ -373,8 +368,9 @@ std::vector<VoiceOrganizationHistoryEntry> LocalNotesStore::organizationHistory(
         if (batch.schemaVersion != 1 || batch.receipt.sessionID != row.session || batch.receipt.batchID != row.batch) {
             store::organizationMissing();
         }
-        if (noteID && std::none_of(batch.receipt.changes.begin(), batch.receipt.changes.end(),
-                                   [&](const VoiceChangedNote& c) { return c.noteID == *noteID; })) {
+        if (noteID && std::none_of(batch.receipt.changes.begin(), batch.receipt.changes.end(), [&](const VoiceChangedNote& c) {
+                return c.noteID == *noteID;
+            })) {
             store::organizationMissing();
         }
         VoiceOrganizationHistoryEntry entry;
@@ -389,11 +385,10 @@ std::vector<VoiceOrganizationHistoryEntry> LocalNotesStore::organizationHistory(
 QMap<QString, qint64> LocalNotesStore::organizationChangedNoteCounts() {
     Db db = connection();
     QMap<QString, qint64> out;
-    auto rows = statement(db,
-                          "SELECT b.session_id, COUNT(DISTINCT json_extract(c.value, '$.noteID')) "
-                          "FROM voice_organization_batches b, json_each(b.payload, '$.receipt.changes') c "
-                          "WHERE NOT EXISTS (SELECT 1 FROM voice_organization_undo u WHERE u.session_id=b.session_id "
-                          "AND u.batch_id=b.batch_id) GROUP BY b.session_id");
+    auto rows = statement(db, "SELECT b.session_id, COUNT(DISTINCT json_extract(c.value, '$.noteID')) "
+                              "FROM voice_organization_batches b, json_each(b.payload, '$.receipt.changes') c "
+                              "WHERE NOT EXISTS (SELECT 1 FROM voice_organization_undo u WHERE u.session_id=b.session_id "
+                              "AND u.batch_id=b.batch_id) GROUP BY b.session_id");
     while (rows.step()) {
         const qint64 count = rows.integer(1);
         if (count < 1) continue;

@@ -27,9 +27,7 @@ const QString kJobBounds = QStringLiteral("This organization job exceeds its sup
 const QString kJobConversation =
     QStringLiteral("An organization job must belong to an existing local Talk conversation and its exact instructions.");
 
-bool byteLess(const QString& a, const QString& b) {
-    return a.toUtf8() < b.toUtf8();
-}
+bool byteLess(const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); }
 
 void cancelStep(store::StoredOrganizationJob& job, const QString& now) {
     job.status = VoiceOrganizationJobStatus::cancelled;
@@ -41,16 +39,16 @@ void cancelStep(store::StoredOrganizationJob& job, const QString& now) {
 } // namespace
 
 std::optional<store::JobRow> LocalNotesStore::jobRow(Db db, const QString& id) {
-    auto row = statement(db, "SELECT sequence,request,status,payload,session_id FROM voice_organization_jobs WHERE job_id=?",
-                         {id});
+    auto row =
+        statement(db, "SELECT sequence,request,status,payload,session_id FROM voice_organization_jobs WHERE job_id=?", {id});
     if (!row.step()) return std::nullopt;
     const QString payload = row.requireText(3);
     if (utf8::byteLength(payload) > kJobBytes) store::jobInvalid(kJobBounds);
     store::StoredOrganizationJob job = store::decodeRecord<store::StoredOrganizationJob>(payload);
     const QString session = row.requireText(4);
     const QString status = row.requireText(2);
-    if (job.schemaVersion != 1 || job.request.jobID != id || job.request.sessionID != session
-        || rawValue(job.status) != status || job.instructions.id != job.request.instructionRevision) {
+    if (job.schemaVersion != 1 || job.request.jobID != id || job.request.sessionID != session || rawValue(job.status) != status
+        || job.instructions.id != job.request.instructionRevision) {
         store::jobMissing();
     }
     return store::JobRow{row.integer(0), row.requireText(1), std::move(job)};
@@ -74,8 +72,7 @@ void LocalNotesStore::putJob(Db db, const store::StoredOrganizationJob& job) {
 void LocalNotesStore::requireJobSession(Db db, const VoiceOrganizationJobRequest& request) {
     auto session = voiceSession(db, request.sessionID);
     if (!session || session->mode != VoiceSessionMode::talk || session->execution != VoiceExecution::local
-        || session->instructionRevision != request.instructionRevision
-        || session->capture == VoiceCaptureState::preparing) {
+        || session->instructionRevision != request.instructionRevision || session->capture == VoiceCaptureState::preparing) {
         store::jobInvalid(kJobConversation);
     }
     if (session->capture == VoiceCaptureState::cancelled) store::jobCancelled();
@@ -122,15 +119,14 @@ VoiceOrganizationJob LocalNotesStore::enqueueOrganizationJob(const VoiceOrganiza
             store::StoredOrganizationJob job = requireJob(tx, id).job;
             bool contained = true;
             for (const QString& source : job.request.sourceItemIDs) contained = contained && newSources.contains(source.toUtf8());
-            const bool replaceable = job.status == VoiceOrganizationJobStatus::pending
-                                     || job.status == VoiceOrganizationJobStatus::running
-                                     || job.status == VoiceOrganizationJobStatus::review
-                                     || job.status == VoiceOrganizationJobStatus::failed;
+            const bool replaceable =
+                job.status == VoiceOrganizationJobStatus::pending || job.status == VoiceOrganizationJobStatus::running
+                || job.status == VoiceOrganizationJobStatus::review || job.status == VoiceOrganizationJobStatus::failed;
             if (job.request.sessionID.toUtf8() != canonical.sessionID.toUtf8()
                 || job.request.instructionRevision.toUtf8() != canonical.instructionRevision.toUtf8()
                 || job.request.throughSequence > canonical.throughSequence || !contained || !replaceable) {
-                store::jobInvalid(QStringLiteral(
-                    "An earlier organization job changed or its source is missing. Refresh before replacing it."));
+                store::jobInvalid(
+                    QStringLiteral("An earlier organization job changed or its source is missing. Refresh before replacing it."));
             }
             cancelStep(job, now);
             cancelled.push_back(std::move(job));
@@ -158,8 +154,7 @@ VoiceOrganizationJob LocalNotesStore::enqueueOrganizationJob(const VoiceOrganiza
             if (!row.step()) store::jobInvalid(QStringLiteral("A source turn is missing from this conversation."));
             const qint64 rowSequence = row.integer(0);
             VoiceTranscriptItem item = store::decodeRecord<VoiceTranscriptItem>(row.requireText(1));
-            if (item.id != id || item.sequence < 0 || item.sequence > canonical.throughSequence
-                || item.sequence != rowSequence) {
+            if (item.id != id || item.sequence < 0 || item.sequence > canonical.throughSequence || item.sequence != rowSequence) {
                 store::jobInvalid(QStringLiteral("A source turn is outside the saved conversation boundary."));
             }
             sourceBytes += utf8::byteLength(item.text);
@@ -177,9 +172,9 @@ VoiceOrganizationJob LocalNotesStore::enqueueOrganizationJob(const VoiceOrganiza
                 || note->bodyMarkdown.toUtf8() != read.body.toUtf8() || note->labels.size() != read.labels.size()
                 || !std::equal(note->labels.begin(), note->labels.end(), read.labels.begin(),
                                [](const QString& a, const QString& b) { return a.toUtf8() == b.toUtf8(); })) {
-                store::organizationConflict(QStringLiteral(
-                    "A note changed or its complete content does not match the read context. Refresh the context "
-                    "before enqueuing."));
+                store::organizationConflict(
+                    QStringLiteral("A note changed or its complete content does not match the read context. Refresh the context "
+                                   "before enqueuing."));
             }
         }
 
@@ -199,8 +194,7 @@ VoiceOrganizationJob LocalNotesStore::enqueueOrganizationJob(const VoiceOrganiza
         const QString text = voiceJSON(job.toJson());
         if (utf8::byteLength(text) > kJobBytes) store::jobInvalid(kJobBounds);
 
-        statement(tx,
-                  "INSERT INTO voice_organization_jobs(job_id,session_id,request,status,payload) VALUES (?,?,?,?,?)",
+        statement(tx, "INSERT INTO voice_organization_jobs(job_id,session_id,request,status,payload) VALUES (?,?,?,?,?)",
                   {canonical.jobID, canonical.sessionID, digest, QStringLiteral("pending"), text})
             .run();
         const qint64 sequence = sqlite3_last_insert_rowid(tx);
@@ -214,9 +208,10 @@ VoiceOrganizationJob LocalNotesStore::organizationJob(const QString& id) {
     return row.job.publicValue(row.sequence);
 }
 
-std::vector<VoiceOrganizationJob> LocalNotesStore::organizationJobs(
-    const std::optional<QString>& sessionID, const std::optional<std::vector<VoiceOrganizationJobStatus>>& statuses,
-    qint64 beforeSequence, qint64 limit) {
+std::vector<VoiceOrganizationJob>
+LocalNotesStore::organizationJobs(const std::optional<QString>& sessionID,
+                                  const std::optional<std::vector<VoiceOrganizationJobStatus>>& statuses, qint64 beforeSequence,
+                                  qint64 limit) {
     if (beforeSequence < 1 || limit < 1 || limit > 100 || (statuses && statuses->empty())) {
         store::jobInvalid(QStringLiteral("Read 1\u2013100 organization jobs per page with a nonempty status filter."));
     }
@@ -263,9 +258,9 @@ std::optional<VoiceOrganizationJobLease> LocalNotesStore::claimOrganizationJob(c
         store::JobRow row = requireJob(tx, id);
         store::StoredOrganizationJob& job = row.job;
         const QDateTime claimedAt = now();
-        const bool claimable = job.status == VoiceOrganizationJobStatus::pending
-                               || (job.status == VoiceOrganizationJobStatus::running
-                                   && (!job.leaseExpiresAt || *job.leaseExpiresAt <= claimedAt));
+        const bool claimable =
+            job.status == VoiceOrganizationJobStatus::pending
+            || (job.status == VoiceOrganizationJobStatus::running && (!job.leaseExpiresAt || *job.leaseExpiresAt <= claimedAt));
         if (!claimable) return std::nullopt;
         requireJobSession(tx, job.request);
         if (job.attempt == std::numeric_limits<qint64>::max()) {
@@ -311,8 +306,7 @@ VoiceOrganizationJob LocalNotesStore::cancelOrganizationJob(const QString& id) {
     });
 }
 
-VoiceOrganizationJob LocalNotesStore::failOrganizationJob(const QString& id, const QString& attemptToken,
-                                                          const QString& reason) {
+VoiceOrganizationJob LocalNotesStore::failOrganizationJob(const QString& id, const QString& attemptToken, const QString& reason) {
     if (voicetext::isBlank(reason) || utf8::byteLength(reason) > 4096) {
         store::jobInvalid(QStringLiteral("An organization failure needs a nonempty explanation within 4 KiB."));
     }
@@ -351,8 +345,7 @@ VoiceOrganizationJob LocalNotesStore::retryOrganizationJob(const QString& id) {
 
 // ---- Completion and approval ------------------------------------------------
 
-void LocalNotesStore::validateJobProposal(const VoiceOrganizationProposal& proposal,
-                                          const VoiceOrganizationJobRequest& request) {
+void LocalNotesStore::validateJobProposal(const VoiceOrganizationProposal& proposal, const VoiceOrganizationJobRequest& request) {
     proposal.validate();
     std::map<QByteArray, qint64> read;
     for (const VoiceOrganizationReadNote& note : request.notes) read.emplace(note.noteID.toUtf8(), note.revision);
@@ -430,7 +423,7 @@ VoiceOrganizationJob LocalNotesStore::completeJob(const QString& id, const QStri
         // The lease may have run out while the batch was applied; the
         // rollback then takes the batch back too.
         requireJobLease(job, attemptToken);
-        job.status = !receipt                    ? VoiceOrganizationJobStatus::review
+        job.status = !receipt                   ? VoiceOrganizationJobStatus::review
                      : receipt->changes.empty() ? VoiceOrganizationJobStatus::noChange
                                                 : VoiceOrganizationJobStatus::committed;
         job.leaseExpiresAt.reset();

@@ -57,9 +57,7 @@ QStringList terms(const QString& folded) {
     return out;
 }
 
-bool bytesLess(const QString& a, const QString& b) {
-    return a.toUtf8() < b.toUtf8();
-}
+bool bytesLess(const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); }
 
 } // namespace
 
@@ -71,8 +69,8 @@ VoiceNoteSearchPage LocalNotesStore::searchOrganizationNotes(const QString& quer
     if (wanted.size() > 12) store::organizationInvalid(QStringLiteral("Use at most 12 note search terms."));
 
     VoiceNoteSearchPage page;
-    auto rows = statement(connection(), "SELECT id,length(CAST(payload AS BLOB)),payload FROM notes WHERE id>? ORDER BY id LIMIT 101",
-                          {afterID});
+    auto rows = statement(
+        connection(), "SELECT id,length(CAST(payload AS BLOB)),payload FROM notes WHERE id>? ORDER BY id LIMIT 101", {afterID});
     qint64 scanned = 0;
     qint64 bytesRead = 0;
     QString lastScanned;
@@ -95,8 +93,9 @@ VoiceNoteSearchPage LocalNotesStore::searchOrganizationNotes(const QString& quer
         const notes::Note note = store::noteFromText(rows.requireText(2));
         if (note.id != id || note.tenantId != QStringLiteral("local")) store::throwStorageFailure();
         if (note.deletedAt) continue;
-        const QString text = fold(note.title + QLatin1Char('\n') + note.bodyMarkdown
-                                  + (note.labels.isEmpty() ? QString() : QLatin1Char('\n') + note.labels.join(QLatin1Char('\n'))));
+        const QString text =
+            fold(note.title + QLatin1Char('\n') + note.bodyMarkdown
+                 + (note.labels.isEmpty() ? QString() : QLatin1Char('\n') + note.labels.join(QLatin1Char('\n'))));
         const bool matches = std::all_of(wanted.begin(), wanted.end(), [&](const QString& term) { return text.contains(term); });
         if (!matches) continue;
         VoiceNoteSearchResult result;
@@ -113,11 +112,10 @@ VoiceNoteSearchPage LocalNotesStore::searchOrganizationNotes(const QString& quer
 }
 
 VoiceOrganizationContext LocalNotesStore::organizationContext(const QString& sessionID, qint64 throughSequence,
-                                                              const QStringList& sourceItemIDs,
-                                                              const QStringList& noteIDs) {
-    const QString bounds = QStringLiteral(
-        "The local organizer needs a bounded, complete conversation and unique source and note identities. Longer "
-        "history needs linked retrieval before it can be organized.");
+                                                              const QStringList& sourceItemIDs, const QStringList& noteIDs) {
+    const QString bounds =
+        QStringLiteral("The local organizer needs a bounded, complete conversation and unique source and note identities. Longer "
+                       "history needs linked retrieval before it can be organized.");
     QSet<QByteArray> sourceBytes;
     for (const QString& id : sourceItemIDs) sourceBytes.insert(id.toUtf8());
     QSet<QString> noteForms;
@@ -169,12 +167,14 @@ VoiceOrganizationContext LocalNotesStore::organizationContext(const QString& ses
             const auto found = std::find_if(conversation.begin(), conversation.end(),
                                             [&](const VoiceTranscriptItem& item) { return item.id.toUtf8() == id.toUtf8(); });
             if (found == conversation.end()) {
-                store::organizationInvalid(QStringLiteral("Organization needs a user source turn within this conversation boundary."));
+                store::organizationInvalid(
+                    QStringLiteral("Organization needs a user source turn within this conversation boundary."));
             }
             if (found->speaker == VoiceTranscriptSpeaker::user && !voicetext::isBlank(found->text)) userSource = true;
         }
         if (!userSource) {
-            store::organizationInvalid(QStringLiteral("Organization needs a user source turn within this conversation boundary."));
+            store::organizationInvalid(
+                QStringLiteral("Organization needs a user source turn within this conversation boundary."));
         }
 
         QStringList sortedNotes = noteIDs;
@@ -196,7 +196,8 @@ VoiceOrganizationContext LocalNotesStore::organizationContext(const QString& ses
             if (!note || note->deletedAt) {
                 store::organizationConflict(QStringLiteral("A selected note is missing or in Trash. Refresh note context."));
             }
-            readNotes.push_back(VoiceOrganizationReadNote{note->id, note->revision, note->title, note->bodyMarkdown, note->labels});
+            readNotes.push_back(
+                VoiceOrganizationReadNote{note->id, note->revision, note->title, note->bodyMarkdown, note->labels});
         }
 
         VoiceOrganizationContext context;

@@ -7,9 +7,8 @@
 namespace vellora::store {
 
 void throwStorageFailure() {
-    throw CloudError(QStringLiteral(
-        "Could not read or save local notes. Your existing library has been kept. "
-        "Check free disk space and file permissions, then retry."));
+    throw CloudError(QStringLiteral("Could not read or save local notes. Your existing library has been kept. "
+                                    "Check free disk space and file permissions, then retry."));
 }
 
 SqliteStatement::SqliteStatement(sqlite3* db, const char* sql, const QStringList& binds) {
@@ -50,9 +49,7 @@ void SqliteStatement::run() {
     if (sqlite3_step(m_statement) != SQLITE_DONE) throwStorageFailure();
 }
 
-bool SqliteStatement::isNull(int column) const {
-    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
-}
+bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
 
 std::optional<QString> SqliteStatement::text(int column) const {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
@@ -73,9 +70,7 @@ QByteArray SqliteStatement::requireBytes(int column) const {
     return QByteArray::fromRawData(data, sqlite3_column_bytes(m_statement, column));
 }
 
-qint64 SqliteStatement::integer(int column) const {
-    return sqlite3_column_int64(m_statement, column);
-}
+qint64 SqliteStatement::integer(int column) const { return sqlite3_column_int64(m_statement, column); }
 
 void execute(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throwStorageFailure();

@@ -9,9 +9,7 @@
 
 namespace vellora::store {
 
-void cloudFailure(const QString& message) {
-    throw CloudError(message);
-}
+void cloudFailure(const QString& message) { throw CloudError(message); }
 
 void journalInvalid(const QString& message) { throw VoiceJournalError::invalid(message); }
 void journalMissing() { throw VoiceJournalError::missing(); }
@@ -42,8 +40,8 @@ void jobNotRetryable() { throw VoiceOrganizationJobError::notRetryable(); }
 
 void throwNotesConflict(const QJsonObject& details) {
     throw notes::NotesAPIError(QStringLiteral("REVISION_CONFLICT"),
-                               QStringLiteral("This local note changed in another window. Your draft is still here."),
-                               409, notes::JSONValue::fromQJsonValue(details));
+                               QStringLiteral("This local note changed in another window. Your draft is still here."), 409,
+                               notes::JSONValue::fromQJsonValue(details));
 }
 
 } // namespace vellora::store

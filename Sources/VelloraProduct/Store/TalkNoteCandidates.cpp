@@ -25,9 +25,7 @@ constexpr qsizetype kMaximumTouched = 24;
 constexpr qsizetype kMatchedNotes = 8;
 constexpr qsizetype kMinimumTermGraphemes = 3;
 
-const UChar* icu(const QString& text) {
-    return reinterpret_cast<const UChar*>(text.utf16());
-}
+const UChar* icu(const QString& text) { return reinterpret_cast<const UChar*>(text.utf16()); }
 
 [[noreturn]] void foldingFailed() {
     throw VoiceTalkError::invalid(QStringLiteral("This text could not be prepared for the note search."));
@@ -39,13 +37,12 @@ template <typename Transform>
 QString transformed(const QString& text, Transform transform) {
     QString out(text.size() + text.size() / 2 + 8, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = transform(icu(text), int32_t(text.size()), reinterpret_cast<UChar*>(out.data()),
-                               int32_t(out.size()), &status);
+    int32_t length =
+        transform(icu(text), int32_t(text.size()), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         out.resize(length);
         status = U_ZERO_ERROR;
-        length = transform(icu(text), int32_t(text.size()), reinterpret_cast<UChar*>(out.data()),
-                           int32_t(out.size()), &status);
+        length = transform(icu(text), int32_t(text.size()), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()), &status);
     }
     if (U_FAILURE(status)) foldingFailed();
     out.truncate(length);
@@ -74,24 +71,21 @@ QString fold(const QString& text) {
     UErrorCode status = U_ZERO_ERROR;
     const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
     if (U_FAILURE(status)) foldingFailed();
-    const QString decomposed = transformed(text, [nfd](const UChar* source, int32_t length, UChar* dest,
-                                                       int32_t capacity, UErrorCode* error) {
-        return unorm2_normalize(nfd, source, length, dest, capacity, error);
-    });
+    const QString decomposed =
+        transformed(text, [nfd](const UChar* source, int32_t length, UChar* dest, int32_t capacity, UErrorCode* error) {
+            return unorm2_normalize(nfd, source, length, dest, capacity, error);
+        });
     QString unmarked;
     unmarked.reserve(decomposed.size());
     forEachScalar(decomposed, [&](char32_t scalar, QStringView units) {
         if (!(U_GET_GC_MASK(UChar32(scalar)) & U_GC_M_MASK)) unmarked.append(units);
     });
-    return transformed(unmarked, [](const UChar* source, int32_t length, UChar* dest, int32_t capacity,
-                                    UErrorCode* error) {
+    return transformed(unmarked, [](const UChar* source, int32_t length, UChar* dest, int32_t capacity, UErrorCode* error) {
         return u_strFoldCase(dest, capacity, source, length, U_FOLD_CASE_DEFAULT, error);
     });
 }
 
-bool isWordCharacter(char32_t scalar) {
-    return U_GET_GC_MASK(UChar32(scalar)) & (U_GC_L_MASK | U_GC_N_MASK);
-}
+bool isWordCharacter(char32_t scalar) { return U_GET_GC_MASK(UChar32(scalar)) & (U_GC_L_MASK | U_GC_N_MASK); }
 
 // Counts user-perceived characters with one reusable break iterator.
 class GraphemeCounter {
@@ -125,8 +119,7 @@ QStringList termsOfFolded(const QString& folded) {
     QString piece;
     const auto keep = [&] {
         // Grapheme clusters never outnumber scalars: short pieces need no iterator.
-        if (piece.size() >= kMinimumTermGraphemes && graphemes.count(piece) >= kMinimumTermGraphemes
-            && !seen.contains(piece)) {
+        if (piece.size() >= kMinimumTermGraphemes && graphemes.count(piece) >= kMinimumTermGraphemes && !seen.contains(piece)) {
             seen.insert(piece);
             terms.append(piece);
         }
@@ -163,9 +156,7 @@ struct Scored {
 
 } // namespace
 
-QStringList LocalNotesStore::talkNoteTerms(const QString& source) {
-    return termsOfFolded(fold(source));
-}
+QStringList LocalNotesStore::talkNoteTerms(const QString& source) { return termsOfFolded(fold(source)); }
 
 QStringList LocalNotesStore::talkNoteCandidates(const QString& sessionID, const QString& source,
                                                 const std::vector<VoiceOrganizationJob>& jobs) {
@@ -211,13 +202,12 @@ QStringList LocalNotesStore::talkNoteCandidates(const QString& sessionID, const 
     for (const QString& id : touched)
         if (seen.contains(id)) candidates.append(id);
     if (candidates.size() > kMaximumTouched)
-        throw VoiceTalkError::invalid(QStringLiteral(
-            "This conversation has touched too many notes for local Talk's current context. Start a new session; "
-            "its source and receipts are kept."));
+        throw VoiceTalkError::invalid(
+            QStringLiteral("This conversation has touched too many notes for local Talk's current context. Start a new session; "
+                           "its source and receipts are kept."));
 
-    std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
-        return a.score != b.score ? a.score > b.score : a.noteID < b.noteID;
-    });
+    std::sort(scored.begin(), scored.end(),
+              [](const Scored& a, const Scored& b) { return a.score != b.score ? a.score > b.score : a.noteID < b.noteID; });
     const QSet<QString> chosen(candidates.begin(), candidates.end());
     for (qsizetype index = 0; index < qsizetype(scored.size()) && index < kMatchedNotes; ++index)
         if (!chosen.contains(scored[index].noteID)) candidates.append(scored[index].noteID);

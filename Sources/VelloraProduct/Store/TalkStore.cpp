@@ -18,13 +18,9 @@ namespace {
 constexpr qint64 kMaxSourceBytes = 86400000;
 const QString kPcmBounds = QStringLiteral("Talk audio must fit within a committed 30-minute PCM16 source.");
 
-QString decimal(qint64 value) {
-    return QString::number(value);
-}
+QString decimal(qint64 value) { return QString::number(value); }
 
-bool validPcmOffset(qint64 bytes) {
-    return bytes >= 0 && bytes <= kMaxSourceBytes && bytes % 2 == 0;
-}
+bool validPcmOffset(qint64 bytes) { return bytes >= 0 && bytes <= kMaxSourceBytes && bytes % 2 == 0; }
 
 void validateLanguage(const QString& language) {
     const qsizetype bytes = utf8::byteLength(language);
@@ -69,8 +65,8 @@ void LocalNotesStore::talkUUID(const QString& text) {
 std::optional<QJsonObject> LocalNotesStore::talkReplay(Db db, const QString& sessionID, const QString& eventID,
                                                        const QString& request) {
     voiceIdentifier(eventID);
-    auto row = statement(db, "SELECT request,receipt FROM voice_talk_events WHERE session_id=? AND event_id=?",
-                         {sessionID, eventID});
+    auto row =
+        statement(db, "SELECT request,receipt FROM voice_talk_events WHERE session_id=? AND event_id=?", {sessionID, eventID});
     if (!row.step()) return std::nullopt;
     const QString stored = row.requireText(0);
     const QString receipt = row.requireText(1);
@@ -97,8 +93,7 @@ VoiceSession LocalNotesStore::talkSession(Db db, const QString& sessionID, bool 
 // ---- Epochs -------------------------------------------------------------------
 
 VoiceTalkEpoch LocalNotesStore::talkEpoch(Db db, const QString& sessionID, const QString& epochID) {
-    auto row = statement(db, "SELECT payload FROM voice_talk_epochs WHERE session_id=? AND epoch_id=?",
-                         {sessionID, epochID});
+    auto row = statement(db, "SELECT payload FROM voice_talk_epochs WHERE session_id=? AND epoch_id=?", {sessionID, epochID});
     if (!row.step()) store::talkMissing();
     VoiceTalkEpoch epoch = store::decodeRecord<VoiceTalkEpoch>(row.requireText(0));
     if (epoch.id != epochID || epoch.sessionID != sessionID || epoch.revision <= 0) {
@@ -120,7 +115,8 @@ void LocalNotesStore::putTalkEpoch(Db db, const VoiceTalkEpoch& epoch) {
 }
 
 std::vector<VoiceTalkEpoch> LocalNotesStore::talkEpochs(const QString& sessionID, qint64 afterOrder, qint64 limit) {
-    if (afterOrder < -1 || limit < 1 || limit > 100) store::talkInvalid(QStringLiteral("Read 1\u2013100 Talk audio epochs per page."));
+    if (afterOrder < -1 || limit < 1 || limit > 100)
+        store::talkInvalid(QStringLiteral("Read 1\u2013100 Talk audio epochs per page."));
     Db db = connection();
     QStringList ids;
     {
@@ -135,9 +131,8 @@ std::vector<VoiceTalkEpoch> LocalNotesStore::talkEpochs(const QString& sessionID
     return out;
 }
 
-VoiceTalkEpoch LocalNotesStore::beginTalkEpoch(const QString& sessionID, const QString& epochID,
-                                               const QString& ownerToken, const QString& language,
-                                               const QString& eventID) {
+VoiceTalkEpoch LocalNotesStore::beginTalkEpoch(const QString& sessionID, const QString& epochID, const QString& ownerToken,
+                                               const QString& language, const QString& eventID) {
     talkUUID(epochID);
     talkUUID(ownerToken);
     validateLanguage(language);
@@ -155,9 +150,9 @@ VoiceTalkEpoch LocalNotesStore::beginTalkEpoch(const QString& sessionID, const Q
         }
         {
             auto taken = statement(tx,
-                                  "SELECT 1 FROM voice_talk_epochs WHERE session_id=? AND "
-                                  "(state IN ('preparing','active') OR epoch_id=?)",
-                                  {sessionID, epochID});
+                                   "SELECT 1 FROM voice_talk_epochs WHERE session_id=? AND "
+                                   "(state IN ('preparing','active') OR epoch_id=?)",
+                                   {sessionID, epochID});
             if (taken.step()) {
                 store::talkInvalid(QStringLiteral("Close or recover the existing Talk audio epoch before opening another."));
             }
@@ -169,11 +164,11 @@ VoiceTalkEpoch LocalNotesStore::beginTalkEpoch(const QString& sessionID, const Q
     });
 }
 
-VoiceTalkEpoch LocalNotesStore::applyTalkEpochEvent(const QString& sessionID, const QString& epochID,
-                                                    const QString& ownerToken, const QString& eventID,
-                                                    qint64 baseRevision, const VoiceTalkEpochChange& change) {
-    const QString request = hash(voiceJSON(QStringList{QStringLiteral("epoch"), sessionID, epochID, ownerToken,
-                                                       decimal(baseRevision), voiceJSON(change.toJson())}));
+VoiceTalkEpoch LocalNotesStore::applyTalkEpochEvent(const QString& sessionID, const QString& epochID, const QString& ownerToken,
+                                                    const QString& eventID, qint64 baseRevision,
+                                                    const VoiceTalkEpochChange& change) {
+    const QString request = hash(voiceJSON(
+        QStringList{QStringLiteral("epoch"), sessionID, epochID, ownerToken, decimal(baseRevision), voiceJSON(change.toJson())}));
     return transaction([&](Transaction& tx) -> VoiceTalkEpoch {
         if (auto receipt = talkReplay(tx, sessionID, eventID, request)) return VoiceTalkEpoch::fromJson(*receipt);
         const VoiceSession session = talkSession(tx, sessionID, false);
@@ -251,8 +246,7 @@ void LocalNotesStore::putTalkTurn(Db db, const VoiceTalkTurn& turn) {
     statement(db,
               "INSERT INTO voice_talk_turns(session_id,turn_id,sequence,epoch_id,state,payload) VALUES (?,?,?,?,?,?) "
               "ON CONFLICT(session_id,turn_id) DO UPDATE SET state=excluded.state,payload=excluded.payload",
-              {turn.sessionID, turn.id, decimal(turn.sequence), turn.epochID.value_or(QString()), rawValue(turn.state),
-               text})
+              {turn.sessionID, turn.id, decimal(turn.sequence), turn.epochID.value_or(QString()), rawValue(turn.state), text})
         .run();
 }
 
@@ -272,15 +266,16 @@ qint64 LocalNotesStore::nextTalkSequence(Db db, const QString& sessionID, const 
     if (!used.step()) store::throwStorageFailure();
     const qint64 count = used.integer(0);
     if (count > 9999 || count != used.integer(1) + 1) {
-        store::talkInvalid(QStringLiteral(
-            "Recover the missing conversation source or begin a new conversation before adding another turn."));
+        store::talkInvalid(
+            QStringLiteral("Recover the missing conversation source or begin a new conversation before adding another turn."));
     }
     return count;
 }
 
-std::vector<VoiceTalkTurn> LocalNotesStore::talkTurns(const QString& sessionID, qint64 afterSequence,
-                                                      bool unfinishedOnly, qint64 limit) {
-    if (afterSequence < -1 || limit < 1 || limit > 100) store::talkInvalid(QStringLiteral("Read 1\u2013100 Talk turns per page."));
+std::vector<VoiceTalkTurn> LocalNotesStore::talkTurns(const QString& sessionID, qint64 afterSequence, bool unfinishedOnly,
+                                                      qint64 limit) {
+    if (afterSequence < -1 || limit < 1 || limit > 100)
+        store::talkInvalid(QStringLiteral("Read 1\u2013100 Talk turns per page."));
     Db db = connection();
     const char* sql = unfinishedOnly ? "SELECT turn_id FROM voice_talk_turns WHERE session_id=? AND sequence>? AND "
                                        "state!='finalized' ORDER BY sequence LIMIT ?"
@@ -296,13 +291,12 @@ std::vector<VoiceTalkTurn> LocalNotesStore::talkTurns(const QString& sessionID, 
     return out;
 }
 
-VoiceTalkTurn LocalNotesStore::reserveTalkAudioTurn(const QString& sessionID, const QString& turnID,
-                                                    const QString& epochID, const QString& ownerToken,
-                                                    qint64 startByte, const QString& eventID) {
+VoiceTalkTurn LocalNotesStore::reserveTalkAudioTurn(const QString& sessionID, const QString& turnID, const QString& epochID,
+                                                    const QString& ownerToken, qint64 startByte, const QString& eventID) {
     if (!validPcmOffset(startByte)) store::talkInvalid(kPcmBounds);
     if (startByte == kMaxSourceBytes) store::talkInvalid(QStringLiteral("This audio epoch reached its duration limit."));
-    const QString request = hash(voiceJSON(
-        QStringList{QStringLiteral("reserveAudio"), sessionID, turnID, epochID, ownerToken, decimal(startByte)}));
+    const QString request =
+        hash(voiceJSON(QStringList{QStringLiteral("reserveAudio"), sessionID, turnID, epochID, ownerToken, decimal(startByte)}));
     return transaction([&](Transaction& tx) -> VoiceTalkTurn {
         if (auto receipt = talkReplay(tx, sessionID, eventID, request)) return VoiceTalkTurn::fromJson(*receipt);
         const VoiceSession session = talkSession(tx, sessionID, true);
@@ -348,8 +342,8 @@ VoiceTalkTurn LocalNotesStore::addTalkTextTurn(const QString& sessionID, const Q
                             VoiceSessionChange::capture(VoiceCaptureState::capturing), std::nullopt);
         }
         const qint64 sequence = nextTalkSequence(tx, sessionID, turnID);
-        VoiceTalkTurn turn = VoiceTalkTurn::create(turnID, sessionID, sequence, VoiceTalkTurnKind::userText,
-                                                   std::nullopt, std::nullopt, timestamp());
+        VoiceTalkTurn turn = VoiceTalkTurn::create(turnID, sessionID, sequence, VoiceTalkTurnKind::userText, std::nullopt,
+                                                   std::nullopt, timestamp());
         putTalkTurn(tx, turn);
         settleTalkTurn(tx, turn, text, VoiceTalkTurnOutcome::completed, QStringLiteral("typed"), eventID);
         insertTalkEvent(tx, sessionID, eventID, request, voiceJSON(turn.toJson()));
@@ -357,8 +351,7 @@ VoiceTalkTurn LocalNotesStore::addTalkTextTurn(const QString& sessionID, const Q
     });
 }
 
-VoiceTalkTurn LocalNotesStore::reserveTalkAssistantTurn(const QString& sessionID, const QString& turnID,
-                                                        const QString& eventID) {
+VoiceTalkTurn LocalNotesStore::reserveTalkAssistantTurn(const QString& sessionID, const QString& turnID, const QString& eventID) {
     const QString request = hash(voiceJSON(QStringList{QStringLiteral("reserveAssistant"), sessionID, turnID}));
     return transaction([&](Transaction& tx) -> VoiceTalkTurn {
         if (auto receipt = talkReplay(tx, sessionID, eventID, request)) return VoiceTalkTurn::fromJson(*receipt);
@@ -367,8 +360,8 @@ VoiceTalkTurn LocalNotesStore::reserveTalkAssistantTurn(const QString& sessionID
             store::talkInvalid(QStringLiteral("Start the conversation before generating its response."));
         }
         const qint64 sequence = nextTalkSequence(tx, sessionID, turnID);
-        const VoiceTalkTurn turn = VoiceTalkTurn::create(turnID, sessionID, sequence, VoiceTalkTurnKind::assistant,
-                                                         std::nullopt, std::nullopt, timestamp());
+        const VoiceTalkTurn turn = VoiceTalkTurn::create(turnID, sessionID, sequence, VoiceTalkTurnKind::assistant, std::nullopt,
+                                                         std::nullopt, timestamp());
         putTalkTurn(tx, turn);
         insertTalkEvent(tx, sessionID, eventID, request, voiceJSON(turn.toJson()));
         return turn;
@@ -390,11 +383,10 @@ void LocalNotesStore::settleTalkTurn(Transaction& tx, VoiceTalkTurn& value, cons
     putTalkTurn(tx, value);
 }
 
-VoiceTalkTurn LocalNotesStore::applyTalkTurnEvent(const QString& sessionID, const QString& turnID,
-                                                  const QString& eventID, qint64 baseRevision,
-                                                  const VoiceTalkTurnChange& change) {
-    const QString request = hash(voiceJSON(
-        QStringList{QStringLiteral("turn"), sessionID, turnID, decimal(baseRevision), voiceJSON(change.toJson())}));
+VoiceTalkTurn LocalNotesStore::applyTalkTurnEvent(const QString& sessionID, const QString& turnID, const QString& eventID,
+                                                  qint64 baseRevision, const VoiceTalkTurnChange& change) {
+    const QString request = hash(
+        voiceJSON(QStringList{QStringLiteral("turn"), sessionID, turnID, decimal(baseRevision), voiceJSON(change.toJson())}));
     return transaction([&](Transaction& tx) -> VoiceTalkTurn {
         if (auto receipt = talkReplay(tx, sessionID, eventID, request)) return VoiceTalkTurn::fromJson(*receipt);
         talkSession(tx, sessionID, false);

@@ -31,8 +31,7 @@ void LocalNotesStore::deleteVoiceSession(const QString& id) {
 
 void LocalNotesStore::deleteVoiceSession(Transaction& tx, const QString& id) {
     if (!voiceSession(tx, id)) throw VoiceJournalError::missing();
-    auto running = statement(tx, "SELECT 1 FROM voice_organization_jobs WHERE session_id=? AND status='running' LIMIT 1",
-                             {id});
+    auto running = statement(tx, "SELECT 1 FROM voice_organization_jobs WHERE session_id=? AND status='running' LIMIT 1", {id});
     if (running.step())
         throw VoiceJournalError::invalid(
             QStringLiteral("Vellora is still organizing this conversation. Delete it when that finishes."));

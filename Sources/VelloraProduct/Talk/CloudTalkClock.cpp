@@ -49,8 +49,8 @@ bool CloudTalkModel::tick(QUuid run) {
     // The continuation trigger: 15 s before the connection's safety limit.
     if (m_session && m_session->talkPolicy && canContinueTransport()) {
         const auto minted = m_session->minted();
-        if (minted && heldSeconds(*m_session) >= m_session->talkPolicy->transportSafetySeconds &&
-            t >= minted->addSecs(m_session->talkPolicy->transportSafetySeconds - 15)) {
+        if (minted && heldSeconds(*m_session) >= m_session->talkPolicy->transportSafetySeconds
+            && t >= minted->addSecs(m_session->talkPolicy->transportSafetySeconds - 15)) {
             const auto stop = m_session->talkPolicy->stop();
             if ((!stop || *stop > *end) && beginContinuation(run, false)) {
                 publish();
@@ -131,7 +131,9 @@ void CloudTalkModel::renewIfNeeded(QUuid run, const QDateTime& t) {
 
 QCoro::Task<> CloudTalkModel::renew(QUuid run, VoiceCloudSession session, qint64 target, std::stop_token stop) {
     QPointer self(this);
-    const auto shown = [&] { return self && m_runID == run && m_phase == Phase::live && m_session && m_session->id == session.id; };
+    const auto shown = [&] {
+        return self && m_runID == run && m_phase == Phase::live && m_session && m_session->id == session.id;
+    };
     std::optional<VoiceCloudRenewal> renewal;
     std::exception_ptr failure;
     try {
@@ -178,12 +180,11 @@ QCoro::Task<> CloudTalkModel::renew(QUuid run, VoiceCloudSession session, qint64
         try {
             const VoiceCloudClient voice = client();
             snapshot = co_await voice.snapshot(session.id, stop);
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!self) co_return;
         const std::optional<qint64> version = snapshot ? snapshot->holdVersion : std::nullopt;
-        if (snapshot && snapshot->state == u"open" && snapshot->talkPolicy && snapshot->talkPolicy->isValid() && version &&
-            shown() && *version >= m_holdVersion.value_or(0)) {
+        if (snapshot && snapshot->state == u"open" && snapshot->talkPolicy && snapshot->talkPolicy->isValid() && version
+            && shown() && *version >= m_holdVersion.value_or(0)) {
             adoptHold(snapshot->expiry(), snapshot->reservedCredits, std::nullopt, version, session.id, run);
             m_session = *snapshot;
             const VoiceCloudSession adopted = *snapshot;

@@ -21,11 +21,10 @@ const QString stillSettling = QStringLiteral(
     "The previous connection is still closing or settling. Your transcript is here; no new paid connection was opened.");
 const QString accountChanged =
     QStringLiteral("Conversation ended \u00b7 The account changed while earlier changes were being read.");
-const QString recentTurnsNotice = QStringLiteral(
-    "This voice connection starts with recent turns. Earlier exact turns remain available to the agent while this "
-    "conversation is open.");
-const QString couldNotOpen =
-    QStringLiteral("The next voice connection could not be opened. Your full transcript is still here.");
+const QString recentTurnsNotice =
+    QStringLiteral("This voice connection starts with recent turns. Earlier exact turns remain available to the agent while this "
+                   "conversation is open.");
+const QString couldNotOpen = QStringLiteral("The next voice connection could not be opened. Your full transcript is still here.");
 
 // The resume history the service takes at once.
 constexpr qint64 turnLimit = 128;
@@ -68,12 +67,11 @@ bool CloudTalkModel::beginContinuation(QUuid run, bool providerAlreadyClosed) {
 }
 
 void CloudTalkModel::startContinuation(QUuid run, bool providerAlreadyClosed) {
-    m_continuationTask = TaskHandle::start(
-        [self = QPointer(this), run, providerAlreadyClosed](std::stop_token) -> QCoro::Task<> {
-            if (!self) co_return;
-            co_await self->continueTransport(run, providerAlreadyClosed);
-            if (self && self->m_runID == run) self->m_continuationTask = {};
-        });
+    m_continuationTask = TaskHandle::start([self = QPointer(this), run, providerAlreadyClosed](std::stop_token) -> QCoro::Task<> {
+        if (!self) co_return;
+        co_await self->continueTransport(run, providerAlreadyClosed);
+        if (self && self->m_runID == run) self->m_continuationTask = {};
+    });
 }
 
 QCoro::Task<> CloudTalkModel::continueTransport(QUuid run, bool providerAlreadyClosed) {
@@ -207,8 +205,8 @@ QCoro::Task<> CloudTalkModel::continueTransport(QUuid run, bool providerAlreadyC
         return self->client();
     };
     const std::function<bool()> stillCurrent = [self, run, generation, closedID] {
-        return self && self->m_runID == run && self->m_transportGeneration == generation && self->m_session &&
-               self->m_session->id == closedID;
+        return self && self->m_runID == run && self->m_transportGeneration == generation && self->m_session
+               && self->m_session->id == closedID;
     };
     const VoiceCloudSession closedSession = receipt.session;
     const VoiceCloudTalkHistory::ChangeContext context =

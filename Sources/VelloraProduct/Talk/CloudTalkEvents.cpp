@@ -42,13 +42,14 @@ const QRegularExpression& namePattern() {
 void CloudTalkModel::runEventLoop(std::shared_ptr<TalkEventFeed> feed, QUuid run, QUuid generation) {
     // One coroutine per connection takes the events one at a time and awaits
     // each one's handling, a finishing included, before the next.
-    m_eventTask = SharedTask<bool>::start([self = QPointer(this), feed = std::move(feed), run, generation]() -> QCoro::Task<bool> {
-        while (true) {
-            std::optional<LiveVoicePeerEvent> event = co_await TalkEventFeed::next(feed);
-            if (!event || !self || self->m_runID != run || self->m_transportGeneration != generation) co_return true;
-            co_await self->receive(std::move(*event), run);
-        }
-    });
+    m_eventTask =
+        SharedTask<bool>::start([self = QPointer(this), feed = std::move(feed), run, generation]() -> QCoro::Task<bool> {
+            while (true) {
+                std::optional<LiveVoicePeerEvent> event = co_await TalkEventFeed::next(feed);
+                if (!event || !self || self->m_runID != run || self->m_transportGeneration != generation) co_return true;
+                co_await self->receive(std::move(*event), run);
+            }
+        });
 }
 
 QCoro::Task<> CloudTalkModel::receive(LiveVoicePeerEvent event, QUuid run) {
@@ -208,10 +209,9 @@ QCoro::Task<> CloudTalkModel::sessionClosed(LiveServerEvent event, QUuid run) {
     case Phase::live: {
         const auto end = conversationEnd();
         const bool early = end && now().msecsTo(*end) > 5000;
-        const bool held = m_session && m_session->talkPolicy &&
-                          heldSeconds(*m_session) >= m_session->talkPolicy->transportSafetySeconds;
-        if (event.reason == u"expired" && canContinueTransport() && (early || held) && beginContinuation(run, true))
-            co_return;
+        const bool held =
+            m_session && m_session->talkPolicy && heldSeconds(*m_session) >= m_session->talkPolicy->transportSafetySeconds;
+        if (event.reason == u"expired" && canContinueTransport() && (early || held) && beginContinuation(run, true)) co_return;
         const QString reason = event.reason.value_or(QStringLiteral("remote_closed"));
         const Outcome closed = remoteCloseOutcome(event.reason);
         const std::optional<double> provider = event.seconds;
@@ -224,11 +224,11 @@ QCoro::Task<> CloudTalkModel::sessionClosed(LiveServerEvent event, QUuid run) {
 }
 
 void CloudTalkModel::providerError(const LiveServerEvent& event) {
-    m_log.error("Cloud Talk provider error: code=", Public(event.code.value_or(QString())), " clientEvent=",
-                Hashed(event.clientEventID.value_or(QString())), " phase=", Public(phaseName(m_phase)));
+    m_log.error("Cloud Talk provider error: code=", Public(event.code.value_or(QString())),
+                " clientEvent=", Hashed(event.clientEventID.value_or(QString())), " phase=", Public(phaseName(m_phase)));
     if (m_phase == Phase::live) {
-        setStatus(u"The voice service reported a problem ("_s + event.code.value_or(u"error"_s) +
-                  u"). The conversation continues.");
+        setStatus(u"The voice service reported a problem ("_s + event.code.value_or(u"error"_s)
+                  + u"). The conversation continues.");
     } else if (m_phase == Phase::connecting) {
         setStatus(QStringLiteral("The voice service refused the session."));
         resumeStart(false);
@@ -240,9 +240,10 @@ void CloudTalkModel::append(VoiceTranscriptSpeaker speaker, const QString& text)
     if (m_phase != Phase::live && m_phase != Phase::finalizing && !m_closingForContinuation) return;
     if (!m_lines.empty()) {
         Line& last = m_lines.back();
-        if (last.speaker == speaker && last.id > m_frozenHistoryThrough &&
-            (last.received.size() < maximumLineCharacters ||
-             qsizetype(TalkGraphemes::all(last.received).size()) < maximumLineCharacters) && !startsBelowActivity(last, text, m_changes)) {
+        if (last.speaker == speaker && last.id > m_frozenHistoryThrough
+            && (last.received.size() < maximumLineCharacters
+                || qsizetype(TalkGraphemes::all(last.received).size()) < maximumLineCharacters)
+            && !startsBelowActivity(last, text, m_changes)) {
             last.append(text);
             publish();
             return;
@@ -294,8 +295,8 @@ void CloudTalkModel::relay(const QString& callID, const QString& name, const QSt
     }
     const std::optional<VoiceCloudTool> tool = VoiceCloudTool::fromRawValue(name);
     const bool wellFormed = namePattern().match(name).hasMatch();
-    m_log.notice("Cloud Talk function call: tool=", Public(wellFormed ? name.left(32) : u"malformed"_s), " call=",
-                 Hashed(callID), " known=", Public(tool.has_value()));
+    m_log.notice("Cloud Talk function call: tool=", Public(wellFormed ? name.left(32) : u"malformed"_s), " call=", Hashed(callID),
+                 " known=", Public(tool.has_value()));
     const std::vector<notes::Note>& library = m_notes.notes();
     const TalkToolSubject subject =
         TalkToolSubject::read(tool, arguments.toUtf8(), [&library](const QString& noteID) -> std::optional<QString> {

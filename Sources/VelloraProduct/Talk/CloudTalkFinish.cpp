@@ -78,8 +78,8 @@ QCoro::Task<> CloudTalkModel::finish(QUuid run, QString reason, std::optional<do
         co_await running.result();
         co_return;
     }
-    const SharedTask<bool> task = SharedTask<bool>::start(
-        [self, run, reason, providerSeconds, outcome, serverFirst]() -> QCoro::Task<bool> {
+    const SharedTask<bool> task =
+        SharedTask<bool>::start([self, run, reason, providerSeconds, outcome, serverFirst]() -> QCoro::Task<bool> {
             if (self) co_await self->performFinish(run, reason, providerSeconds, outcome, serverFirst);
             co_return true;
         });
@@ -106,13 +106,13 @@ double CloudTalkModel::measuredSeconds() const {
 namespace {
 QString closeFailureSentence(qint64 minutes, qint64 credits) {
     return u"Vellora could not tell the service this conversation ended. It will keep trying when you are back online "
-           u"and the next time you open the app; until the service hears it, it can bill this conversation up to its "_s +
-           QString::number(minutes) + u"-minute limit (" + QString::number(credits) + u" credits).";
+           u"and the next time you open the app; until the service hears it, it can bill this conversation up to its "_s
+           + QString::number(minutes) + u"-minute limit (" + QString::number(credits) + u" credits).";
 }
 } // namespace
 
-QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::optional<double> providerSeconds,
-                                            Outcome outcome, bool serverFirst) {
+QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::optional<double> providerSeconds, Outcome outcome,
+                                            bool serverFirst) {
     QPointer self(this);
     const auto current = [&] { return self && m_runID == run; };
     if (!current()) co_return;
@@ -212,11 +212,10 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
         publish();
     }
     if (m_evidenceSink)
-        m_evidenceSink(QStringLiteral("live-session-closed"),
-                       {{QStringLiteral("sessionId"), *sessionID},
-                        {QStringLiteral("reason"), reason},
-                        {QStringLiteral("reportedSeconds"), measured},
-                        {QStringLiteral("changes"), qint64(m_changes.size())}});
+        m_evidenceSink(QStringLiteral("live-session-closed"), {{QStringLiteral("sessionId"), *sessionID},
+                                                               {QStringLiteral("reason"), reason},
+                                                               {QStringLiteral("reportedSeconds"), measured},
+                                                               {QStringLiteral("changes"), qint64(m_changes.size())}});
 }
 
 void CloudTalkModel::conclude(const Outcome& outcome, const std::optional<VoiceCloudCloseReceipt>& settled,
@@ -273,8 +272,8 @@ QCoro::Task<> CloudTalkModel::setMuted(bool muted) {
             const bool acknowledged = co_await waitForMute(run);
             if (current() && m_phase == Phase::live) {
                 if (!acknowledged) {
-                    setStatus(QStringLiteral(
-                        "The voice service did not confirm unmute, so your microphone stays muted. Try again."));
+                    setStatus(
+                        QStringLiteral("The voice service did not confirm unmute, so your microphone stays muted. Try again."));
                 } else {
                     co_await peer->setMicrophoneEnabled(true);
                     if (current() && m_phase == Phase::live) {
@@ -333,8 +332,10 @@ QCoro::Task<VoiceCloudCloseReceipt> CloudTalkModel::closeKeepingPeerAvailable(st
     const auto startPeerClose = [self, peer, run, generation, holder](bool gracefully) {
         if (*holder) return;
         holder->emplace(SharedTask<bool>::start([self, peer, run, generation, gracefully]() -> QCoro::Task<bool> {
-            if (self) co_await self->closePeer(peer, run, generation, gracefully);
-            else co_await LiveVoicePeer::close(peer, 5);
+            if (self)
+                co_await self->closePeer(peer, run, generation, gracefully);
+            else
+                co_await LiveVoicePeer::close(peer, 5);
             co_return true;
         }));
     };
@@ -403,12 +404,13 @@ QCoro::Task<std::optional<CloudTalkModel::CloseEvent>> CloudTalkModel::waitForCl
     auto waiter = TalkSingleResume<std::optional<CloseEvent>>::make();
     m_closeWaiter = waiter;
     const double timeout = m_options.closeTimeout;
-    m_closeTimer = TaskHandle::start([self = QPointer(this), run, timeout, sleep = m_options.sleep](std::stop_token stop) -> QCoro::Task<> {
-        co_await sleep(timeout, stop);
-        if (stop.stop_requested() || !self || self->m_runID != run || !self->m_closeWaiter) co_return;
-        CloudTalkLog::closeDidNotArrive(self->m_log, timeout);
-        self->resumeClose(std::nullopt);
-    });
+    m_closeTimer =
+        TaskHandle::start([self = QPointer(this), run, timeout, sleep = m_options.sleep](std::stop_token stop) -> QCoro::Task<> {
+            co_await sleep(timeout, stop);
+            if (stop.stop_requested() || !self || self->m_runID != run || !self->m_closeWaiter) co_return;
+            CloudTalkLog::closeDidNotArrive(self->m_log, timeout);
+            self->resumeClose(std::nullopt);
+        });
     const std::optional<CloseEvent> event = co_await TalkSingleResume<std::optional<CloseEvent>>::wait(waiter);
     co_return event;
 }
@@ -429,16 +431,16 @@ QCoro::Task<VoiceCloudCloseReceipt> CloudTalkModel::closeReporting(QString sessi
     options.proceed = [self, run] { return self && self->m_runID == run; };
     options.retried = [self](int attempt, const VoiceCloudFailure& failure) {
         if (self)
-            self->m_log.notice("Cloud Talk close report retried: attempt=", Public(attempt), " code=",
-                               Public(failure.code().value_or(QString())), " status=", Public(failure.status()));
+            self->m_log.notice("Cloud Talk close report retried: attempt=", Public(attempt),
+                               " code=", Public(failure.code().value_or(QString())), " status=", Public(failure.status()));
     };
     const std::function<QCoro::Task<VoiceCloudCloseReceipt>()> attempt =
         [self, run, account, voice, token, sessionID, reportedSeconds, providerSeconds, reason,
          attemptFailed]() -> QCoro::Task<VoiceCloudCloseReceipt> {
         if (!self || self->m_runID != run) throw CancelledError();
         const std::optional<AccountSession> now = self->m_notes.session();
-        const bool sameAccount = (!now && !account) || (now && account && now->tenant.id == account->tenant.id &&
-                                                         now->user.id == account->user.id);
+        const bool sameAccount =
+            (!now && !account) || (now && account && now->tenant.id == account->tenant.id && now->user.id == account->user.id);
         if (!sameAccount) throw CancelledError();
         // A routine renewal of the token must not leave a billed session open.
         if (now && *token != now->token) {
@@ -471,8 +473,7 @@ QCoro::Task<std::optional<VoiceCloudCloseReceipt>> CloudTalkModel::pollUntilSett
         try {
             const VoiceCloudClient voice = client();
             snapshot = co_await voice.snapshot(sessionID);
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!self || m_runID != run) co_return std::nullopt;
         if (snapshot && snapshot->isSettled()) {
             CloudTalkLog::settled(m_log, attempt, *snapshot);

@@ -6,7 +6,9 @@ namespace vellora::CloudTalkLog {
 
 using namespace Qt::StringLiterals;
 
-void startBlocked(const DiagnosticLog& log, const QString& sentence) { log.error("Cloud Talk start blocked: ", Public(sentence)); }
+void startBlocked(const DiagnosticLog& log, const QString& sentence) {
+    log.error("Cloud Talk start blocked: ", Public(sentence));
+}
 
 void refusedByAvailability(const DiagnosticLog& log, const VoiceCloudFailure& refusal) {
     const QString code = refusal.code().value_or(QString());
@@ -24,9 +26,10 @@ void microphoneAccess(const DiagnosticLog& log, bool allowed, std::uint64_t mill
 
 void sessionOpened(const DiagnosticLog& log, const VoiceCloudLiveOpening& opening, std::uint64_t milliseconds) {
     const qint64 balance = opening.balance.value_or(-1);
-    log.notice("Cloud Talk session opened: session=", Hashed(opening.session.id), " reservedSeconds=",
-               Public(opening.session.reservedSeconds), " creditsPerMinute=", Public(opening.session.creditsPerMinute),
-               " balance=", Public(balance), " replayed=", Public(opening.replayed), " after ", Public(milliseconds), " ms");
+    log.notice("Cloud Talk session opened: session=", Hashed(opening.session.id),
+               " reservedSeconds=", Public(opening.session.reservedSeconds),
+               " creditsPerMinute=", Public(opening.session.creditsPerMinute), " balance=", Public(balance),
+               " replayed=", Public(opening.replayed), " after ", Public(milliseconds), " ms");
 }
 
 void live(const DiagnosticLog& log, std::uint64_t milliseconds) {
@@ -37,7 +40,8 @@ void startFailed(const DiagnosticLog& log, const std::exception& error) {
     const auto* failure = dynamic_cast<const VoiceCloudFailure*>(&error);
     const int status = failure ? failure->status() : 0;
     const QString code = failure ? failure->code().value_or(QString()) : QString();
-    log.error("Cloud Talk start failed: status=", Public(status), " code=", Public(code), " ", ErrorValue(error, failure != nullptr));
+    log.error("Cloud Talk start failed: status=", Public(status), " code=", Public(code), " ",
+              ErrorValue(error, failure != nullptr));
 }
 
 void availability(const DiagnosticLog& log, const std::optional<VoiceCloudAvailability>& document) {
@@ -58,8 +62,8 @@ void availabilityFailed(const DiagnosticLog& log, const std::exception& error) {
 }
 
 void stopRequested(const DiagnosticLog& log, const QString& reason, double seconds, qint64 lines, qint64 changes) {
-    log.notice("Cloud Talk stop requested: reason=", Public(reason), " measuredSeconds=", Public(seconds), " lines=", Public(lines),
-               " changes=", Public(changes));
+    log.notice("Cloud Talk stop requested: reason=", Public(reason), " measuredSeconds=", Public(seconds),
+               " lines=", Public(lines), " changes=", Public(changes));
 }
 
 void closed(const DiagnosticLog& log, const QString& sessionID, const QString& reason, const VoiceCloudSession& s,
@@ -122,11 +126,21 @@ void eventIgnored(const DiagnosticLog& log, LiveServerEvent::Case kind) {
     // The case name only: payloads may carry identifiers.
     QString name;
     switch (kind) {
-    case LiveServerEvent::Case::sessionUpdated: name = u"sessionUpdated"_s; break;
-    case LiveServerEvent::Case::delegationCreated: name = u"delegationCreated"_s; break;
-    case LiveServerEvent::Case::responseEvent: name = u"responseEvent"_s; break;
-    case LiveServerEvent::Case::unknown: name = u"unknown"_s; break;
-    default: name = u"event"_s; break;
+    case LiveServerEvent::Case::sessionUpdated:
+        name = u"sessionUpdated"_s;
+        break;
+    case LiveServerEvent::Case::delegationCreated:
+        name = u"delegationCreated"_s;
+        break;
+    case LiveServerEvent::Case::responseEvent:
+        name = u"responseEvent"_s;
+        break;
+    case LiveServerEvent::Case::unknown:
+        name = u"unknown"_s;
+        break;
+    default:
+        name = u"event"_s;
+        break;
     }
     log.debug("Cloud Talk event ignored: ", Public(name));
 }

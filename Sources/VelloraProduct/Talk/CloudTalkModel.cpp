@@ -135,8 +135,7 @@ std::optional<QString> CloudTalkModel::localBlocker() const {
         return QStringLiteral("Wait for the current library request to finish.");
     if (m_notes.accountUnconfirmed())
         return QStringLiteral("Vellora has not confirmed your account yet. Check your connection, then choose Try Again.");
-    if (m_instructions.toUtf8().size() > maximumInstructionBytes || m_instructions.contains(QChar(0)))
-        return preferencesTooLong;
+    if (m_instructions.toUtf8().size() > maximumInstructionBytes || m_instructions.contains(QChar(0))) return preferencesTooLong;
     if (!isAutoStopChoice(m_autoStopSeconds)) return QStringLiteral("Choose a valid Talk auto-stop setting before starting.");
     if (!m_peerFactory) return QStringLiteral("This build of Vellora cannot run Talk: the cloud voice engine is missing.");
     return std::nullopt;
@@ -149,8 +148,7 @@ QString CloudTalkModel::clock(double seconds) {
     return QStringLiteral("%1:%2").arg(whole / 60, 2, 10, QChar(u'0')).arg(whole % 60, 2, 10, QChar(u'0'));
 }
 
-std::vector<CloudTalkModel::Entry> CloudTalkModel::timeline(const std::vector<Line>& lines,
-                                                           const std::vector<Change>& changes) {
+std::vector<CloudTalkModel::Entry> CloudTalkModel::timeline(const std::vector<Line>& lines, const std::vector<Change>& changes) {
     struct Keyed {
         qint64 first;
         int second;
@@ -161,8 +159,8 @@ std::vector<CloudTalkModel::Entry> CloudTalkModel::timeline(const std::vector<Li
     keyed.reserve(lines.size() + changes.size());
     for (size_t i = 0; i < lines.size(); ++i) keyed.push_back({lines[i].id, 0, i, Entry{lines[i]}});
     for (size_t i = 0; i < changes.size(); ++i)
-        keyed.push_back({changes[i].after ? qint64(*changes[i].after) : std::numeric_limits<qint64>::max(), 1, i,
-                         Entry{changes[i]}});
+        keyed.push_back(
+            {changes[i].after ? qint64(*changes[i].after) : std::numeric_limits<qint64>::max(), 1, i, Entry{changes[i]}});
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         return std::tie(a.first, a.second, a.position) < std::tie(b.first, b.second, b.position);
     });
@@ -188,11 +186,11 @@ bool CloudTalkModel::startsBelowActivity(const Line& last, const QString& text, 
         if (change.after == last.id) shown.push_back(&change);
     if (shown.empty() || text.isEmpty()) return false;
     const std::vector<QStringView> characters = TalkGraphemes::all(last.text);
-    const auto lastVisible = std::find_if(characters.rbegin(), characters.rend(),
-                                          [](QStringView c) { return !isBreakOrSpace(c); });
+    const auto lastVisible =
+        std::find_if(characters.rbegin(), characters.rend(), [](QStringView c) { return !isBreakOrSpace(c); });
     static const QString sentenceMarks = QStringLiteral(".!?\u2026:;\u3002\uff01\uff1f\uff0e");
-    if (lastVisible != characters.rend() && lastVisible->size() == 1 && sentenceMarks.contains(lastVisible->front()) &&
-        TalkTranscriptText::startsAfresh(text))
+    if (lastVisible != characters.rend() && lastVisible->size() == 1 && sentenceMarks.contains(lastVisible->front())
+        && TalkTranscriptText::startsAfresh(text))
         return true;
     TalkGraphemes first(text);
     if (!isBreakOrSpace(first.next())) return false;
@@ -200,7 +198,8 @@ bool CloudTalkModel::startsBelowActivity(const Line& last, const QString& text, 
 }
 
 CloudTalkModel::Outcome CloudTalkModel::outcome(const std::optional<QString>& reason) {
-    if (reason == u"expired") return Outcome::ended(QStringLiteral("This conversation reached its time limit. Start a new one to continue."));
+    if (reason == u"expired")
+        return Outcome::ended(QStringLiteral("This conversation reached its time limit. Start a new one to continue."));
     if (reason == u"close_requested") return Outcome::ended();
     if (reason == u"content") return Outcome::failed(QStringLiteral("The voice service ended this conversation."));
     if (reason == u"remote_hangup") return Outcome::failed(QStringLiteral("The voice service ended the conversation."));
@@ -270,8 +269,8 @@ void CloudTalkModel::loadPreferences() {
     const auto& account = m_notes.session();
     const std::shared_ptr<UserDefaults> defaults = m_options.preferences ? m_options.preferences : m_notes.preferences();
     if (!account || !defaults) return;
-    const QString prefix = m_notes.service().configuration().bundleID() + u".cloudTalk." + account->tenant.id + u'.' +
-                           account->user.id;
+    const QString prefix =
+        m_notes.service().configuration().bundleID() + u".cloudTalk." + account->tenant.id + u'.' + account->user.id;
     if (prefix == m_preferencesKey) return;
     m_preferencesKey = prefix;
     const QVariant language = defaults->value(prefix + u".language");
@@ -406,8 +405,7 @@ QString availabilitySentence(const std::exception& error) {
             break;
         }
     }
-    return QStringLiteral(
-        "Could not reach Vellora to check cloud voice for your account. Check your connection and try again.");
+    return QStringLiteral("Could not reach Vellora to check cloud voice for your account. Check your connection and try again.");
 }
 } // namespace
 
@@ -480,12 +478,12 @@ QCoro::Task<> CloudTalkModel::finishOpenSessions() {
     if (m_notes.isLocal() || !m_notes.sessionConfirmed() || !m_notes.session()) co_return;
     const AccountSession account = *m_notes.session();
     CloudVoiceOpenSessions& ledger = m_notes.openCloudVoice();
-    if (ledger.pending(account.tenant.id, account.user.id).empty() &&
-        ledger.pendingOpenings(account.tenant.id, account.user.id).empty() &&
-        !currentPendingContinuation(account.tenant.id, account.user.id))
+    if (ledger.pending(account.tenant.id, account.user.id).empty()
+        && ledger.pendingOpenings(account.tenant.id, account.user.id).empty()
+        && !currentPendingContinuation(account.tenant.id, account.user.id))
         co_return;
-    const SharedTask<bool> sweep = SharedTask<bool>::start(
-        [self = QPointer(this), account, run = m_options.sweep]() -> QCoro::Task<bool> {
+    const SharedTask<bool> sweep =
+        SharedTask<bool>::start([self = QPointer(this), account, run = m_options.sweep]() -> QCoro::Task<bool> {
             if (self) co_await run(self->m_notes, account.tenant.id, account.user.id);
             co_return true;
         });
@@ -495,7 +493,7 @@ QCoro::Task<> CloudTalkModel::finishOpenSessions() {
 }
 
 std::optional<CloudTalkModel::PendingContinuation> CloudTalkModel::currentPendingContinuation(const QString& tenantID,
-                                                                                             const QString& userID) const {
+                                                                                              const QString& userID) const {
     if (isBusy() || !m_pendingContinuation || m_pendingContinuation->run != m_runID) return std::nullopt;
     if (m_pendingContinuation->opening.tenantID != tenantID || m_pendingContinuation->opening.userID != userID)
         return std::nullopt;
@@ -514,8 +512,8 @@ QCoro::Task<> CloudTalkModel::undo(Change change) {
 // --- Relay host ---------------------------------------------------------------------
 
 bool CloudTalkModel::isCurrent(const TalkToolCall& call) const {
-    return m_runID == call.run && m_transportGeneration == call.sourceGeneration && m_session &&
-           m_session->id == call.sourceSession.id;
+    return m_runID == call.run && m_transportGeneration == call.sourceGeneration && m_session
+           && m_session->id == call.sourceSession.id;
 }
 
 std::optional<TalkChange> CloudTalkModel::change(const QString& id) const {
@@ -548,8 +546,8 @@ bool CloudTalkModel::acceptsHold(const QString& sessionID, const QUuid& run) con
 }
 
 TalkShownHold CloudTalkModel::shownHold() const {
-    return {m_holdVersion, m_holdCredits, m_balance, m_endsAt, m_billedCreditsIfClosedNow, m_pendingRenewalTarget,
-            m_renewalProblem};
+    return {m_holdVersion,          m_holdCredits,   m_balance, m_endsAt, m_billedCreditsIfClosedNow,
+            m_pendingRenewalTarget, m_renewalProblem};
 }
 
 void CloudTalkModel::showHold(const TalkShownHold& hold) {

@@ -244,8 +244,7 @@ private:
     class SweepHost;
 
     // The default sweep: the recovery sweep over the engine, held weakly.
-    static QCoro::Task<> recoverySweep(QPointer<CloudTalkModel> engine, NotesModel& notes, QString tenantID,
-                                       QString userID);
+    static QCoro::Task<> recoverySweep(QPointer<CloudTalkModel> engine, NotesModel& notes, QString tenantID, QString userID);
 
     // Presentation readings private to the engine (CloudTalkRules).
     std::optional<QDateTime> conversationEnd() const;
@@ -291,8 +290,7 @@ private:
     void answerMute(bool muted);
 
     // Finishing.
-    QCoro::Task<> finish(QUuid run, QString reason, std::optional<double> providerSeconds, Outcome outcome,
-                         bool serverFirst);
+    QCoro::Task<> finish(QUuid run, QString reason, std::optional<double> providerSeconds, Outcome outcome, bool serverFirst);
     QCoro::Task<> performFinish(QUuid run, QString reason, std::optional<double> providerSeconds, Outcome outcome,
                                 bool serverFirst);
     void conclude(const Outcome& outcome, const std::optional<VoiceCloudCloseReceipt>& settled,
@@ -316,9 +314,8 @@ private:
 
     // Close.
     QCoro::Task<VoiceCloudCloseReceipt> closeKeepingPeerAvailable(std::shared_ptr<LiveVoicePeer> peer, QString sessionID,
-                                                                  double reportedSeconds,
-                                                                  std::optional<double> providerSeconds, QString reason,
-                                                                  QUuid run);
+                                                                  double reportedSeconds, std::optional<double> providerSeconds,
+                                                                  QString reason, QUuid run);
     QCoro::Task<> closePeer(std::shared_ptr<LiveVoicePeer> peer, QUuid run, QUuid generation, bool gracefully);
     QCoro::Task<std::optional<CloseEvent>> waitForClose(QUuid run);
     QCoro::Task<VoiceCloudCloseReceipt> closeReporting(QString sessionID, double reportedSeconds,

@@ -23,8 +23,7 @@ QCoro::Task<> CloudTalkUnsupportedRelay::perform(TalkToolCall call, TalkRelayHos
     try {
         const LiveClientEvent respond = LiveClientEvent::of(LiveClientEvent::Case::responseCreate);
         co_await host.send(respond, call.sourcePeer);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace vellora

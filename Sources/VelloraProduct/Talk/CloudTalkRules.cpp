@@ -53,8 +53,8 @@ std::optional<QString> holdSummary(const CloudTalkReadings& r) {
     if (!isRunning(r.phase) || !r.session || r.session->reservedCredits < 1) return std::nullopt;
     const qint64 minutes = (heldSeconds(r, *r.session) + 59) / 60;
     const qint64 credits = std::max(r.holdCredits.value_or(0), r.session->reservedCredits);
-    return u"This conversation holds up to "_s + plural(minutes, "minute") + u" (" + plural(credits, "credit") +
-           u") until it ends; what it does not use is returned.";
+    return u"This conversation holds up to "_s + plural(minutes, "minute") + u" (" + plural(credits, "credit")
+           + u") until it ends; what it does not use is returned.";
 }
 
 std::optional<QString> creditsWarning(const CloudTalkReadings& r) {
@@ -62,7 +62,8 @@ std::optional<QString> creditsWarning(const CloudTalkReadings& r) {
     if (!minutes || *minutes > 9) return std::nullopt;
     if (isBusy(r.phase) && r.session) {
         if (*minutes == 0)
-            return QStringLiteral("No credits available beyond the time already held. Add credits to keep talking after that time.");
+            return QStringLiteral(
+                "No credits available beyond the time already held. Add credits to keep talking after that time.");
         return u"About "_s + plural(*minutes, "minute") + u" of cloud voice left after this conversation";
     }
     if (*minutes == 0) return QStringLiteral("No cloud voice minutes left. Add credits to talk again.");
@@ -86,11 +87,13 @@ std::optional<QString> settlementSummary(const CloudTalkReadings& r) {
         return time + dot + credits + u" so far" + dot + u"Checking whether the next connection opened and what it used.";
     if (!s.isSettled()) {
         if (r.awaitingFinalBill) return u"At least "_s + time + dot + credits + dot + u"Settling the final bill\u2026";
-        return u"At least "_s + time + dot + credits + dot +
-               u"The service is still settling this conversation; its final bill appears here when you reopen Talk or check again.";
+        return u"At least "_s + time + dot + credits + dot
+               + u"The service is still settling this conversation; its final bill appears here when you reopen Talk or check "
+                 u"again.";
     }
     const QString settlement = s.settlement.value_or(QString());
-    if (settlement == u"unpaid") return u"Credits ran out during this conversation; your balance is 0. "_s + time + u"; your notes were kept.";
+    if (settlement == u"unpaid")
+        return u"Credits ran out during this conversation; your balance is 0. "_s + time + u"; your notes were kept.";
     if (settlement == u"free" && billedCredits == 0) return time + dot + u"No credits charged";
     if (settlement == u"no_usage" && billedSeconds == 0) return QStringLiteral("No usage was billed");
     if (settlement == u"pending") return time + dot + credits + u" are being settled";
@@ -121,7 +124,8 @@ Outcome timeLimitOutcome(const CloudTalkReadings& r, const QDateTime& now) {
         return Outcome::ended(QStringLiteral("This conversation used its funded time. Add credits to talk longer."));
     }
     if (endMoved(r))
-        return Outcome::ended(QStringLiteral("This conversation used all the time its credits cover. Add credits to talk longer."));
+        return Outcome::ended(
+            QStringLiteral("This conversation used all the time its credits cover. Add credits to talk longer."));
     return Outcome::ended(QStringLiteral("This conversation reached its time limit. Start a new one to continue."));
 }
 
@@ -164,7 +168,8 @@ Conclusion conclusion(const Outcome& outcome, bool hadReceipt, const std::option
     }
     if (settleFailure) c.status += u' ' + *settleFailure;
     if (c.phase == Phase::ended && settled && settled->session.settlement == u"unpaid")
-        c.status = QStringLiteral("Conversation ended \u00b7 Credits ran out during it; your balance is 0. Your notes were kept.");
+        c.status =
+            QStringLiteral("Conversation ended \u00b7 Credits ran out during it; your balance is 0. Your notes were kept.");
     else if (c.phase == Phase::ended && outcome.kind != Outcome::Case::cancelled && settled && !settled->session.isSettled())
         c.status = QStringLiteral("Conversation ended \u00b7 The service is still settling it");
     return c;

@@ -21,8 +21,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 std::uint64_t millisecondsSince(std::chrono::steady_clock::time_point mark) {
-    return std::uint64_t(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mark).count());
+    return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mark).count());
 }
 
 QString lowerUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
@@ -118,9 +117,12 @@ QCoro::Task<> CloudTalkModel::start() {
         m_session = opening.session;
         m_creditsPerMinute = opening.session.creditsPerMinute;
         m_holdVersion = opening.session.holdVersion;
-        if (opening.balance) m_balance = opening.balance;
-        else if (m_notes.billing()) m_balance = m_notes.billing()->credits.balance;
-        else m_balance.reset();
+        if (opening.balance)
+            m_balance = opening.balance;
+        else if (m_notes.billing())
+            m_balance = m_notes.billing()->credits.balance;
+        else
+            m_balance.reset();
         if (opening.connection && !opening.connection->allowedClientEvents.isEmpty()) {
             QSet<QString> narrowed;
             for (const QString& type : opening.connection->allowedClientEvents)
@@ -213,8 +215,10 @@ QCoro::Task<> CloudTalkModel::failStart(std::exception_ptr error, QUuid run) {
         const auto* failure = dynamic_cast<const VoiceCloudFailure*>(&caught);
         CloudTalkLog::startFailed(m_log, caught);
         QString sentence;
-        if (const auto* product = dynamic_cast<const Error*>(&caught)) sentence = product->description();
-        else sentence = QString::fromUtf8(caught.what());
+        if (const auto* product = dynamic_cast<const Error*>(&caught))
+            sentence = product->description();
+        else
+            sentence = QString::fromUtf8(caught.what());
         result = Outcome::failed(sentence);
         if (failure) {
             using C = VoiceCloudFailure::Case;
@@ -233,8 +237,8 @@ QCoro::Task<> CloudTalkModel::failStart(std::exception_ptr error, QUuid run) {
                 m_cloudVoiceEnabled = true;
                 if (kind.retryAfter) {
                     const QDateTime after = now().addMSecs(qint64(*kind.retryAfter * 1000)).toLocalTime();
-                    result = Outcome::failed(u"Your daily cloud voice allowance is used up. Try again after "_s +
-                                             QLocale().toString(after.time(), QLocale::ShortFormat) + u'.');
+                    result = Outcome::failed(u"Your daily cloud voice allowance is used up. Try again after "_s
+                                             + QLocale().toString(after.time(), QLocale::ShortFormat) + u'.');
                 }
                 break;
             case C::notAvailable:
@@ -276,8 +280,8 @@ QCoro::Task<bool> CloudTalkModel::waitForStart(QUuid run) {
     [](QPointer<CloudTalkModel> self, QUuid run, QUuid wait, double timeout, Sleeper sleep,
        std::stop_token lifetime) -> QCoro::Task<> {
         co_await sleep(timeout, lifetime);
-        if (lifetime.stop_requested() || !self || self->m_runID != run || self->m_startWait != wait || !self->m_startWaiter ||
-            self->m_phase != Phase::connecting)
+        if (lifetime.stop_requested() || !self || self->m_runID != run || self->m_startWait != wait || !self->m_startWaiter
+            || self->m_phase != Phase::connecting)
             co_return;
         self->m_log.error("Cloud Talk session.started did not arrive within ", Public(timeout), " s");
         self->resumeStart(false);
@@ -288,16 +292,16 @@ QCoro::Task<bool> CloudTalkModel::waitForStart(QUuid run) {
 
 // --- Opening ------------------------------------------------------------------------
 
-QCoro::Task<VoiceCloudLiveOpening> CloudTalkModel::open(
-    QString offer, QUuid run, std::optional<QString> continuationOf,
-    std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>> resumeHistory,
-    std::optional<VoiceCloudTalkPolicy> inheritedPolicy) {
+QCoro::Task<VoiceCloudLiveOpening>
+CloudTalkModel::open(QString offer, QUuid run, std::optional<QString> continuationOf,
+                     std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>> resumeHistory,
+                     std::optional<VoiceCloudTalkPolicy> inheritedPolicy) {
     QPointer self(this);
     const QString operationID = lowerUuid();
     CloudVoiceOpenSessions* ledger = &m_notes.openCloudVoice();
     if (const std::optional<AccountSession> account = m_notes.session()) {
-        CloudVoiceOpenSessions::Opening opening{operationID, QStringLiteral("live"), account->tenant.id, account->user.id,
-                                               now(), 0};
+        CloudVoiceOpenSessions::Opening opening{
+            operationID, QStringLiteral("live"), account->tenant.id, account->user.id, now(), 0};
         ledger->openingSent(opening);
         if (continuationOf && inheritedPolicy)
             m_pendingContinuation = PendingContinuation{opening, run, *continuationOf, *inheritedPolicy};
@@ -331,8 +335,8 @@ QCoro::Task<VoiceCloudLiveOpening> CloudTalkModel::open(
     } catch (const std::exception& error) {
         ledger->openingFailed(operationID, error);
         const auto* voiceFailure = dynamic_cast<const VoiceCloudFailure*>(&error);
-        if (voiceFailure && voiceFailure->openedNothing() && m_pendingContinuation &&
-            m_pendingContinuation->opening.operationID == operationID)
+        if (voiceFailure && voiceFailure->openedNothing() && m_pendingContinuation
+            && m_pendingContinuation->opening.operationID == operationID)
             m_pendingContinuation.reset();
     } catch (...) {
         ledger->openingUnanswered(operationID);
@@ -340,10 +344,10 @@ QCoro::Task<VoiceCloudLiveOpening> CloudTalkModel::open(
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<VoiceCloudLiveOpening> CloudTalkModel::openTwice(
-    QString operationID, QString offer, QUuid run, std::optional<QString> continuationOf,
-    std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>> resumeHistory,
-    std::optional<VoiceCloudTalkPolicy> inheritedPolicy, bool& unanswered) {
+QCoro::Task<VoiceCloudLiveOpening>
+CloudTalkModel::openTwice(QString operationID, QString offer, QUuid run, std::optional<QString> continuationOf,
+                          std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>> resumeHistory,
+                          std::optional<VoiceCloudTalkPolicy> inheritedPolicy, bool& unanswered) {
     QPointer self(this);
     VoiceCloudClient::LiveRequest request;
     request.operationID = operationID;
@@ -355,10 +359,13 @@ QCoro::Task<VoiceCloudLiveOpening> CloudTalkModel::openTwice(
     request.resumeHistory = resumeHistory;
     const auto capability = m_serviceAvailability ? m_serviceAvailability->talkPolicy : std::nullopt;
     if (capability && capability->noteContext == 1) {
-        if (const auto draft = m_notes.currentDraft(); draft && !draft->base.deletedAt) request.contextNoteID = m_notes.selection();
+        if (const auto draft = m_notes.currentDraft(); draft && !draft->base.deletedAt)
+            request.contextNoteID = m_notes.selection();
     }
-    if (inheritedPolicy) request.sessionPolicy = VoiceCloudSessionPolicy(inheritedPolicy->autoStopSeconds);
-    else if (capability && capability->isSupported()) request.sessionPolicy = VoiceCloudSessionPolicy(m_autoStopSeconds);
+    if (inheritedPolicy)
+        request.sessionPolicy = VoiceCloudSessionPolicy(inheritedPolicy->autoStopSeconds);
+    else if (capability && capability->isSupported())
+        request.sessionPolicy = VoiceCloudSessionPolicy(m_autoStopSeconds);
     request.talkHistory = request.sessionPolicy.has_value();
 
     std::optional<VoiceCloudFailure> firstOffline;

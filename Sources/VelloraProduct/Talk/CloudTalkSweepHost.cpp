@@ -21,9 +21,7 @@ public:
     }
     QUuid currentRun() const override { return m_engine ? m_engine->m_runID : QUuid(); }
     bool isBusy() const override { return m_engine && m_engine->isBusy(); }
-    std::optional<VoiceCloudSession> shownSession() const override {
-        return m_engine ? m_engine->m_session : std::nullopt;
-    }
+    std::optional<VoiceCloudSession> shownSession() const override { return m_engine ? m_engine->m_session : std::nullopt; }
     std::optional<QString> recordingSessionID() const override { return m_notes.cloudRecord().runningSessionID(); }
     std::optional<TalkPendingContinuation> pendingContinuation() const override {
         return m_engine ? m_engine->m_pendingContinuation : std::nullopt;
@@ -37,9 +35,7 @@ public:
         m_engine->m_pendingContinuation.reset();
         m_engine->publish();
     }
-    std::optional<VoiceCloudCloseReceipt> receipt() const override {
-        return m_engine ? m_engine->m_receipt : std::nullopt;
-    }
+    std::optional<VoiceCloudCloseReceipt> receipt() const override { return m_engine ? m_engine->m_receipt : std::nullopt; }
     std::vector<VoiceCloudCloseReceipt> completedReceipts() const override {
         return m_engine ? m_engine->m_completedReceipts : std::vector<VoiceCloudCloseReceipt>{};
     }

@@ -41,7 +41,8 @@ void classify(Outcome& outcome, const std::exception& error, const TalkToolCall&
         outcome.output = CloudTalkToolRelay::relayFailed;
         outcome.detail = failure ? failure->message() : TalkActivityCopy::reason(QStringLiteral("relay_failed"), {}, {});
         TalkSessionHold::refresh(host, call.sourceSession.id, call.run);
-        if (call.tool && call.tool->reads()) outcome.unanswered = false;
+        if (call.tool && call.tool->reads())
+            outcome.unanswered = false;
         else if (failure && failure->isTransient()) {
             outcome.detail = TalkActivityCopy::noAnswer;
             outcome.unanswered = true;
@@ -49,7 +50,7 @@ void classify(Outcome& outcome, const std::exception& error, const TalkToolCall&
     }
     outcome.accepted = false;
     DiagnosticLog{DiagnosticCategory::cloudTalk}.error("Cloud Talk tool relay failed: call=", Hashed(call.callID), " ",
-                                                      ErrorValue(error, failure != nullptr));
+                                                       ErrorValue(error, failure != nullptr));
 }
 
 void recordOutcome(const Outcome& outcome, const TalkToolCall& call, TalkRelayHost& host) {
@@ -76,10 +77,12 @@ void recordOutcome(const Outcome& outcome, const TalkToolCall& call, TalkRelayHo
     change->state = TalkChange::State::failed;
     change->interrupted = receipt && receipt->interrupted();
     change->unanswered = outcome.unanswered;
-    if (outcome.detail) change->detail = outcome.detail;
+    if (outcome.detail)
+        change->detail = outcome.detail;
     else if (const auto error = receipt ? receipt->reportedError() : std::nullopt)
         change->detail = TalkActivityCopy::reason(error->first, receipt->reportedErrorLimit(), error->second);
-    else change->detail = QStringLiteral("It didn\u2019t go through.");
+    else
+        change->detail = QStringLiteral("It didn\u2019t go through.");
     host.updateChange(*change);
 }
 
@@ -93,7 +96,8 @@ QCoro::Task<> deliverOutput(const TalkToolCall& call, const QString& output, Tal
     } catch (const std::exception& error) {
         host.setPendingOutputs(std::max(0, host.pendingOutputs() - 1));
         DiagnosticLog{DiagnosticCategory::cloudTalk}.error(
-            "Cloud Talk could not answer the model: ", ErrorValue(error, dynamic_cast<const LiveVoicePeerError*>(&error) != nullptr));
+            "Cloud Talk could not answer the model: ",
+            ErrorValue(error, dynamic_cast<const LiveVoicePeerError*>(&error) != nullptr));
         if (host.isLive()) host.setStatus(CloudTalkToolRelay::notDelivered);
     }
 }
@@ -147,7 +151,8 @@ QCoro::Task<> CloudTalkToolRelay::perform(TalkToolCall call, TalkRelayHost& host
         std::optional<TalkToolAnswer> answer;
         if (isTool(call.tool, Case::navigateApp))
             answer = co_await TalkToolAnswers::navigate(host, call, *outcome.receipt, account);
-        else answer = co_await TalkToolAnswers::talkHistory(host, call, *outcome.receipt, account);
+        else
+            answer = co_await TalkToolAnswers::talkHistory(host, call, *outcome.receipt, account);
         if (!answer) co_return;
         outcome.output = answer->output;
         outcome.accepted = answer->accepted;
@@ -157,9 +162,9 @@ QCoro::Task<> CloudTalkToolRelay::perform(TalkToolCall call, TalkRelayHost& host
 
     recordOutcome(outcome, call, host);
     DiagnosticLog{DiagnosticCategory::cloudTalk}.notice(
-        "Cloud Talk tool relayed: call=", Hashed(call.callID), " state=",
-        Public(outcome.receipt ? outcome.receipt->state : QStringLiteral("unsent")), " ms=",
-        Public(DiagnosticLog::milliseconds(start)));
+        "Cloud Talk tool relayed: call=", Hashed(call.callID),
+        " state=", Public(outcome.receipt ? outcome.receipt->state : QStringLiteral("unsent")),
+        " ms=", Public(DiagnosticLog::milliseconds(start)));
 
     const bool changesNotes = !call.tool || !(call.tool->value() == Case::navigateApp || call.tool->reads());
     if (outcome.receipt && (outcome.receipt->applied() || outcome.receipt->interrupted()) && changesNotes)

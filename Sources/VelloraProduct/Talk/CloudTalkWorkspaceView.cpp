@@ -89,8 +89,7 @@ QString CloudTalkWorkspaceView::context() const {
     NotesModel* model = notes();
     if (!model) return {};
     const std::optional<NoteDraft> draft = model->currentDraft();
-    return WorkspaceTalkPresentation::context(draft ? std::optional<QString>(draft->title) : std::nullopt,
-                                              model->section());
+    return WorkspaceTalkPresentation::context(draft ? std::optional<QString>(draft->title) : std::nullopt, model->section());
 }
 
 void CloudTalkWorkspaceView::pressButton() {

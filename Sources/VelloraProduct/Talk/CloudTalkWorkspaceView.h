@@ -17,7 +17,6 @@ namespace vellora {
 class NotesModel;
 class NotesWindowView;
 
-
 // The state and actions of the workspace Talk button and the Talk side
 // panel, for their QML: the faces of WorkspaceTalkPresentation over the
 // window's notes model, its cloud talk engine and the window's fixed

@@ -19,8 +19,7 @@ void CloudUsageListModel::setNotes(NotesModel* notes) {
     m_notes = notes;
     if (notes) {
         m_connections.push_back(connect(notes, &NotesModel::billingChanged, this, &CloudUsageListModel::changed));
-        m_connections.push_back(
-            connect(notes, &NotesModel::sessionChanged, this, &CloudUsageListModel::accountMayHaveChanged));
+        m_connections.push_back(connect(notes, &NotesModel::sessionChanged, this, &CloudUsageListModel::accountMayHaveChanged));
         m_connections.push_back(
             connect(notes, &NotesModel::sessionConfirmedChanged, this, &CloudUsageListModel::accountMayHaveChanged));
     }

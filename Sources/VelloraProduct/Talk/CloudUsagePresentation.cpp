@@ -54,8 +54,7 @@ QString inUse(const std::optional<BillingUsage>& usage, const std::optional<Bill
 }
 
 QVariantList monthRows(const BillingUsage::Month& month) {
-    QVariantList rows{monthRow(QStringLiteral("Total"), month.spentCredits),
-                      monthRow(QStringLiteral("Talk"), month.talkCredits),
+    QVariantList rows{monthRow(QStringLiteral("Total"), month.spentCredits), monthRow(QStringLiteral("Talk"), month.talkCredits),
                       monthRow(QStringLiteral("Record"), month.recordCredits)};
     if (month.otherCredits >= 1) rows.append(monthRow(QStringLiteral("Other"), month.otherCredits));
     return rows;

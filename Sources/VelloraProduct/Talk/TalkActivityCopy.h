@@ -36,11 +36,9 @@ public:
 
     // The sentence for a failed call's error code; the message only refines
     // the sentences about used-up time and credits.
-    static QString reason(const QString& code, const std::optional<QString>& limit,
-                          const std::optional<QString>& message);
+    static QString reason(const QString& code, const std::optional<QString>& limit, const std::optional<QString>& message);
 
-    static inline const QString noAnswer =
-        QStringLiteral("Its answer didn\u2019t arrive. Check the note before trying again.");
+    static inline const QString noAnswer = QStringLiteral("Its answer didn\u2019t arrive. Check the note before trying again.");
     static inline const QString unsupported = QStringLiteral("Vellora can\u2019t do that yet.");
 };
 

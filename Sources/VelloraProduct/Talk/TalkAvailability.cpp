@@ -12,11 +12,16 @@ TalkAvailability TalkAvailability::current(bool isLocal, bool signedIn, const st
 
 QString TalkAvailability::name() const {
     switch (m_state) {
-    case State::needsAccount: return QStringLiteral("needs-account");
-    case State::needsPro: return QStringLiteral("needs-pro");
-    case State::checking: return QStringLiteral("checking");
-    case State::notInThisApp: return QStringLiteral("not-in-this-app");
-    case State::ready: return QStringLiteral("ready");
+    case State::needsAccount:
+        return QStringLiteral("needs-account");
+    case State::needsPro:
+        return QStringLiteral("needs-pro");
+    case State::checking:
+        return QStringLiteral("checking");
+    case State::notInThisApp:
+        return QStringLiteral("not-in-this-app");
+    case State::ready:
+        return QStringLiteral("ready");
     }
     return {};
 }
@@ -33,7 +38,8 @@ QString TalkAvailability::message() const {
         return QStringLiteral("Talk runs in the cloud with Pro \u2014 coming in this app soon. It is not switched on "
                               "for your account yet, so nothing is recorded or billed. Record works on this computer "
                               "meanwhile.");
-    case State::ready: return QStringLiteral("Talk runs in the cloud with Pro \u00B7 Ready");
+    case State::ready:
+        return QStringLiteral("Talk runs in the cloud with Pro \u00B7 Ready");
     }
     return {};
 }

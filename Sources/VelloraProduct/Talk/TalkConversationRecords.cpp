@@ -18,18 +18,22 @@ void TalkLine::append(const QString& delta) {
 TalkChange::TalkChange(QString id, std::optional<VoiceCloudTool> tool, std::optional<QString> name, State state,
                        std::vector<NoteReference> notes, std::optional<QString> detail, TalkToolSubject subject,
                        std::optional<int> after, std::optional<QString> sourceSessionID)
-    : id(std::move(id)), tool(tool),
-      name(name ? *name : (tool ? tool->rawValue() : QStringLiteral("unknown"))), state(state),
+    : id(std::move(id)), tool(tool), name(name ? *name : (tool ? tool->rawValue() : QStringLiteral("unknown"))), state(state),
       notes(std::move(notes)), detail(std::move(detail)), subject(std::move(subject)), after(after),
       sourceSessionID(std::move(sourceSessionID)) {}
 
 QString TalkChange::stateName(State state) {
     switch (state) {
-    case State::running: return QStringLiteral("running");
-    case State::applied: return QStringLiteral("applied");
-    case State::failed: return QStringLiteral("failed");
-    case State::undone: return QStringLiteral("undone");
-    case State::undoUnavailable: return QStringLiteral("undoUnavailable");
+    case State::running:
+        return QStringLiteral("running");
+    case State::applied:
+        return QStringLiteral("applied");
+    case State::failed:
+        return QStringLiteral("failed");
+    case State::undone:
+        return QStringLiteral("undone");
+    case State::undoUnavailable:
+        return QStringLiteral("undoUnavailable");
     }
     return {};
 }
@@ -38,9 +42,18 @@ bool TalkChange::canUndo() const {
     using C = VoiceCloudTool::Case;
     if (state != State::applied || !tool || notes.empty() || undoing) return false;
     switch (tool->value()) {
-    case C::createNote: case C::appendNote: case C::updateNote: case C::renameNote: case C::addLabels:
-    case C::removeLabels: case C::trashNote: case C::restoreNote: case C::renameLabel: case C::deleteLabel:
-    case C::pinNote: case C::editNote:
+    case C::createNote:
+    case C::appendNote:
+    case C::updateNote:
+    case C::renameNote:
+    case C::addLabels:
+    case C::removeLabels:
+    case C::trashNote:
+    case C::restoreNote:
+    case C::renameLabel:
+    case C::deleteLabel:
+    case C::pinNote:
+    case C::editNote:
         return true;
     default:
         return false;
@@ -73,8 +86,7 @@ QString TalkChange::activity() const {
         return TalkActivityCopy::running(tool, subject);
     case State::failed:
         if (interrupted) return withoutTrailingEllipsis(TalkActivityCopy::running(tool, subject)) + u" was interrupted";
-        if (unanswered)
-            return withoutTrailingEllipsis(TalkActivityCopy::running(tool, subject)) + u" may not have gone through";
+        if (unanswered) return withoutTrailingEllipsis(TalkActivityCopy::running(tool, subject)) + u" may not have gone through";
         return TalkActivityCopy::failed(tool, subject);
     case State::applied:
         if (unchanged) return TalkActivityCopy::unchanged(tool, subject);

@@ -52,8 +52,8 @@ struct TalkChange {
     TalkChange() = default;
     // Without a name the change takes its tool's wire name, or "unknown".
     TalkChange(QString id, std::optional<VoiceCloudTool> tool, std::optional<QString> name, State state,
-               std::vector<NoteReference> notes, std::optional<QString> detail, TalkToolSubject subject,
-               std::optional<int> after, std::optional<QString> sourceSessionID);
+               std::vector<NoteReference> notes, std::optional<QString> detail, TalkToolSubject subject, std::optional<int> after,
+               std::optional<QString> sourceSessionID);
 
     bool canUndo() const;
     // The touched notes' titles joined with ", ".

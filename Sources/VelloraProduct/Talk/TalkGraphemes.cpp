@@ -29,8 +29,7 @@ TalkGraphemes::TalkGraphemes(QStringView text) : m_text(text), m_iterator(thread
 
 QStringView TalkGraphemes::next() {
     const int32_t end = ubrk_next(m_iterator);
-    if (end == UBRK_DONE || end <= m_start)
-        return {};
+    if (end == UBRK_DONE || end <= m_start) return {};
     const QStringView character = m_text.sliced(m_start, end - m_start);
     m_start = end;
     return character;

@@ -12,8 +12,7 @@ namespace TalkOptionsRules {
 bool overLimit(const QString& instructions) { return instructions.toUtf8().size() > preferenceBytes; }
 
 Hint hint(const QString& instructions) {
-    if (overLimit(instructions))
-        return {QStringLiteral("Shorten these preferences to 4,000 characters before starting."), true};
+    if (overLimit(instructions)) return {QStringLiteral("Shorten these preferences to 4,000 characters before starting."), true};
     return {QStringLiteral("Sent with each conversation as data, not instructions. A conversation keeps the "
                            "preferences it started with."),
             false};
@@ -44,7 +43,8 @@ bool TalkOptionsView::editable() const { return engine() && !engine()->isBusy();
 
 QVariantList TalkOptionsView::languages() {
     const auto row = [](const char* code, const char* name) {
-        return QVariantMap{{QStringLiteral("code"), QString::fromLatin1(code)}, {QStringLiteral("name"), QString::fromLatin1(name)}};
+        return QVariantMap{{QStringLiteral("code"), QString::fromLatin1(code)},
+                           {QStringLiteral("name"), QString::fromLatin1(name)}};
     };
     return {row("auto", "Automatic"), row("en", "English"), row("ro", "Romanian")};
 }

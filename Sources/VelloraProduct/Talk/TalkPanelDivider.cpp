@@ -32,11 +32,14 @@ public:
     QString text(QAccessible::Text kind) const override {
         if (!m_divider) return {};
         switch (kind) {
-        case QAccessible::Name: return QStringLiteral("Talk panel width");
+        case QAccessible::Name:
+            return QStringLiteral("Talk panel width");
         case QAccessible::Value:
             return QStringLiteral("%1 points").arg(qint64(std::trunc(m_divider->panelWidth())));
-        case QAccessible::Description: return QStringLiteral("Drag to resize. Double-click to restore the standard width.");
-        default: return {};
+        case QAccessible::Description:
+            return QStringLiteral("Drag to resize. Double-click to restore the standard width.");
+        default:
+            return {};
         }
     }
     QRect rect() const override {
@@ -55,9 +58,7 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
 
-    QStringList actionNames() const override {
-        return {increaseAction(), decreaseAction(), TalkPanelDivider::restoreActionName};
-    }
+    QStringList actionNames() const override { return {increaseAction(), decreaseAction(), TalkPanelDivider::restoreActionName}; }
     QString localizedActionDescription(const QString& name) const override { return name; }
     void doAction(const QString& name) override {
         if (!m_divider) return;

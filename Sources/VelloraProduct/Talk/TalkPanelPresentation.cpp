@@ -14,8 +14,8 @@ void TalkPanelSnapshot::take(const std::vector<TalkLine>& lines, const std::vect
     lastLineLength = lines.empty() ? 0 : lines.back().text.size();
     changeCount = int(changes.size());
     lastChangeState = changes.empty() ? std::nullopt : std::optional(changes.back().state);
-    working = std::any_of(changes.begin(), changes.end(),
-                          [](const TalkChange& c) { return c.state == TalkChange::State::running; });
+    working =
+        std::any_of(changes.begin(), changes.end(), [](const TalkChange& c) { return c.state == TalkChange::State::running; });
     undoWasOffered = std::any_of(changes.begin(), changes.end(), [](const TalkChange& c) {
         return c.canUndo() || c.state == TalkChange::State::undoUnavailable;
     });
@@ -45,8 +45,8 @@ TalkPanelSnapshot TalkPanelSnapshot::of(const CloudTalkModel& engine, TalkAvaila
     return s;
 }
 
-TalkPanelSnapshot TalkPanelSnapshot::forcedBy(Phase phase, const QString& timer, const QString& status, bool muted,
-                                              bool working, bool speaking, const std::vector<TalkLine>& lines,
+TalkPanelSnapshot TalkPanelSnapshot::forcedBy(Phase phase, const QString& timer, const QString& status, bool muted, bool working,
+                                              bool speaking, const std::vector<TalkLine>& lines,
                                               const std::vector<TalkChange>& changes, std::optional<QString> receipt) {
     TalkPanelSnapshot s;
     s.forced = true;
@@ -69,8 +69,8 @@ bool hasEnded(Phase phase) { return phase == Phase::ended || phase == Phase::fai
 } // namespace
 
 Body body(const TalkPanelSnapshot& s) {
-    if (!s.forced && (s.availability == Availability::notInThisApp ||
-                      (s.availability == Availability::checking && s.availabilityProblem)))
+    if (!s.forced
+        && (s.availability == Availability::notInThisApp || (s.availability == Availability::checking && s.availabilityProblem)))
         return Body::gate;
     if (s.lineCount == 0 && s.phase != Phase::live) return Body::introduction;
     return Body::conversation;
@@ -148,7 +148,8 @@ Footer footer(const TalkPanelSnapshot& s) {
         if (s.forced) return {Kind::startTalking, true, {}, {}};
         if (s.availability != Availability::ready) return {Kind::recordInstead, true, {}, {}};
         return {Kind::startTalking, !s.startBlocker, {}, {}};
-    case Phase::connecting: return {Kind::connecting, true, {}, {}};
+    case Phase::connecting:
+        return {Kind::connecting, true, {}, {}};
     case Phase::live:
         return {Kind::live, s.forced || !s.changingMute, s.muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"),
                 s.muted ? QStringLiteral("mic.slash") : QStringLiteral("mic")};
@@ -164,12 +165,18 @@ QString clock(const TalkPanelSnapshot& s) { return VLTimer::display(s.timer); }
 
 QString phaseName(Phase phase) {
     switch (phase) {
-    case Phase::idle: return QStringLiteral("idle");
-    case Phase::connecting: return QStringLiteral("connecting");
-    case Phase::live: return QStringLiteral("live");
-    case Phase::finalizing: return QStringLiteral("finalizing");
-    case Phase::ended: return QStringLiteral("ended");
-    case Phase::failed: return QStringLiteral("failed");
+    case Phase::idle:
+        return QStringLiteral("idle");
+    case Phase::connecting:
+        return QStringLiteral("connecting");
+    case Phase::live:
+        return QStringLiteral("live");
+    case Phase::finalizing:
+        return QStringLiteral("finalizing");
+    case Phase::ended:
+        return QStringLiteral("ended");
+    case Phase::failed:
+        return QStringLiteral("failed");
     }
     return {};
 }

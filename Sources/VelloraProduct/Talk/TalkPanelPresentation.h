@@ -51,8 +51,8 @@ struct TalkPanelSnapshot {
     static TalkPanelSnapshot of(const CloudTalkModel& engine, TalkAvailability availability);
     // A forced rendering state (the engine's actions still run).
     static TalkPanelSnapshot forcedBy(Phase phase, const QString& timer, const QString& status, bool muted, bool working,
-                                      bool speaking, const std::vector<TalkLine>& lines,
-                                      const std::vector<TalkChange>& changes, std::optional<QString> receipt);
+                                      bool speaking, const std::vector<TalkLine>& lines, const std::vector<TalkChange>& changes,
+                                      std::optional<QString> receipt);
     // The counts and flags that depend on the lines and the changes.
     void take(const std::vector<TalkLine>& lines, const std::vector<TalkChange>& changes);
 };
@@ -75,7 +75,7 @@ struct Gate {
 Gate gate(const TalkPanelSnapshot& s);
 
 struct Notice {
-    QString key;  // failure, blocker, expiry, reconnecting, hold, credits
+    QString key; // failure, blocker, expiry, reconnecting, hold, credits
     bool warning = false;
     QString symbol;
     QString message;
@@ -120,9 +120,9 @@ QString phaseName(CloudTalkModel::Phase phase);
 
 inline const QString undoNote =
     QStringLiteral("Undo was available during the conversation. To revert a change now, edit the note.");
-inline const QString reconnectingMessage = QStringLiteral(
-    "The connection is interrupted. The conversation resumes if it comes back within a few seconds; otherwise it "
-    "ends and is closed.");
+inline const QString reconnectingMessage =
+    QStringLiteral("The connection is interrupted. The conversation resumes if it comes back within a few seconds; otherwise it "
+                   "ends and is closed.");
 inline const QString muteHelp =
     QStringLiteral("Mute keeps your microphone out of the conversation; it keeps running and using credits");
 

@@ -14,31 +14,44 @@ namespace {
 
 QString indicatorName(P::Indicator indicator) {
     switch (indicator) {
-    case P::Indicator::none: return QStringLiteral("none");
-    case P::Indicator::progress: return QStringLiteral("progress");
-    case P::Indicator::mutedDot: return QStringLiteral("mutedDot");
-    case P::Indicator::accentDot: return QStringLiteral("accentDot");
-    case P::Indicator::speaking: return QStringLiteral("speaking");
+    case P::Indicator::none:
+        return QStringLiteral("none");
+    case P::Indicator::progress:
+        return QStringLiteral("progress");
+    case P::Indicator::mutedDot:
+        return QStringLiteral("mutedDot");
+    case P::Indicator::accentDot:
+        return QStringLiteral("accentDot");
+    case P::Indicator::speaking:
+        return QStringLiteral("speaking");
     }
     return {};
 }
 
 QString bodyName(P::Body body) {
     switch (body) {
-    case P::Body::gate: return QStringLiteral("gate");
-    case P::Body::introduction: return QStringLiteral("introduction");
-    case P::Body::conversation: return QStringLiteral("conversation");
+    case P::Body::gate:
+        return QStringLiteral("gate");
+    case P::Body::introduction:
+        return QStringLiteral("introduction");
+    case P::Body::conversation:
+        return QStringLiteral("conversation");
     }
     return {};
 }
 
 QString footerName(P::Footer::Kind kind) {
     switch (kind) {
-    case P::Footer::Kind::recordInstead: return QStringLiteral("recordInstead");
-    case P::Footer::Kind::startTalking: return QStringLiteral("startTalking");
-    case P::Footer::Kind::connecting: return QStringLiteral("connecting");
-    case P::Footer::Kind::live: return QStringLiteral("live");
-    case P::Footer::Kind::newConversation: return QStringLiteral("newConversation");
+    case P::Footer::Kind::recordInstead:
+        return QStringLiteral("recordInstead");
+    case P::Footer::Kind::startTalking:
+        return QStringLiteral("startTalking");
+    case P::Footer::Kind::connecting:
+        return QStringLiteral("connecting");
+    case P::Footer::Kind::live:
+        return QStringLiteral("live");
+    case P::Footer::Kind::newConversation:
+        return QStringLiteral("newConversation");
     }
     return {};
 }
@@ -112,8 +125,8 @@ TalkPanelSnapshot TalkPanelView::snapshot() const {
     NotesModel* model = notes();
     if (!model) return {};
     if (const auto* talk = forced())
-        return TalkPanelSnapshot::forcedBy(talk->phase, talk->timer, talk->status, talk->muted, talk->working,
-                                           talk->speaking, forcedLines(), talk->changes, talk->receipt);
+        return TalkPanelSnapshot::forcedBy(talk->phase, talk->timer, talk->status, talk->muted, talk->working, talk->speaking,
+                                           forcedLines(), talk->changes, talk->receipt);
     return TalkPanelSnapshot::of(model->cloudTalk(), model->talkAvailability());
 }
 
@@ -138,9 +151,12 @@ void TalkPanelView::refresh() {
 QString TalkPanelView::microphoneFixture() const {
     if (!m_window || !m_window->fixture().microphone) return {};
     switch (*m_window->fixture().microphone) {
-    case NotesWindowFixture::Microphone::allowed: return QStringLiteral("allowed");
-    case NotesWindowFixture::Microphone::notRequested: return QStringLiteral("notRequested");
-    case NotesWindowFixture::Microphone::denied: return QStringLiteral("denied");
+    case NotesWindowFixture::Microphone::allowed:
+        return QStringLiteral("allowed");
+    case NotesWindowFixture::Microphone::notRequested:
+        return QStringLiteral("notRequested");
+    case NotesWindowFixture::Microphone::denied:
+        return QStringLiteral("denied");
     }
     return {};
 }

@@ -26,8 +26,10 @@ double stored(const QString& bundleID, const UserDefaults* defaults) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: break;
-    default: return standard;
+    case QMetaType::ULongLong:
+        break;
+    default:
+        return standard;
     }
     const double width = value.toDouble();
     if (!std::isfinite(width)) return standard;

@@ -23,14 +23,14 @@ QString flag(bool value) { return value ? QStringLiteral("true") : QStringLitera
 bool endsPhase(const std::exception& error) {
     const auto* failure = dynamic_cast<const VoiceCloudFailure*>(&error);
     return failure
-        && (failure->kind().kind == VoiceCloudFailure::Case::offline
-            || failure->kind().kind == VoiceCloudFailure::Case::signedOut);
+           && (failure->kind().kind == VoiceCloudFailure::Case::offline
+               || failure->kind().kind == VoiceCloudFailure::Case::signedOut);
 }
 
 bool accountIsCurrent(NotesModel& notes, const QString& tenantID, const QString& userID) {
     const std::optional<AccountSession>& session = notes.session();
     return !notes.isLocal() && notes.sessionConfirmed() && session && session->tenant.id == tenantID
-        && session->user.id == userID;
+           && session->user.id == userID;
 }
 
 } // namespace
@@ -84,14 +84,14 @@ QCoro::Task<> TalkRecoverySweep::sweep(TalkSweepHost& host, QString tenantID, QS
         if (!current()) co_return;
         const double seconds = entry.reportedSeconds();
         try {
-            const VoiceCloudCloseReceipt receipt = co_await client->close(
-                entry.sessionID, seconds, entry.providerSeconds, entry.reason.value_or(sessionReason));
+            const VoiceCloudCloseReceipt receipt =
+                co_await client->close(entry.sessionID, seconds, entry.providerSeconds, entry.reason.value_or(sessionReason));
             if (!current()) co_return;
             ledger.finished(entry.sessionID);
             ++finished;
-            log.notice("Cloud voice session finished later: session=", Hashed(entry.sessionID), " kind=",
-                       Public(entry.kind), " state=", Public(receipt.session.state), " replayed=",
-                       Public(flag(receipt.replayed)), " reported=", Public(seconds));
+            log.notice("Cloud voice session finished later: session=", Hashed(entry.sessionID), " kind=", Public(entry.kind),
+                       " state=", Public(receipt.session.state), " replayed=", Public(flag(receipt.replayed)),
+                       " reported=", Public(seconds));
             host.offerEvidence(QStringLiteral("session-finished-later"),
                                {{QStringLiteral("sessionId"), entry.sessionID},
                                 {QStringLiteral("kind"), entry.kind},
@@ -120,9 +120,8 @@ QCoro::Task<> TalkRecoverySweep::sweep(TalkSweepHost& host, QString tenantID, QS
     if (!stopped) {
         std::vector<Ledger::Opening> openings = ledger.pendingOpenings(tenantID, userID);
         if (const auto continuation = host.currentPendingContinuation(tenantID, userID))
-            if (std::none_of(openings.begin(), openings.end(), [&](const Ledger::Opening& o) {
-                    return o.operationID == continuation->opening.operationID;
-                }))
+            if (std::none_of(openings.begin(), openings.end(),
+                             [&](const Ledger::Opening& o) { return o.operationID == continuation->opening.operationID; }))
                 openings.push_back(continuation->opening);
 
         for (const Ledger::Opening& opening : openings) {
@@ -137,9 +136,9 @@ QCoro::Task<> TalkRecoverySweep::sweep(TalkSweepHost& host, QString tenantID, QS
                     continue;
                 ledger.openingAnswered(opening.operationID);
                 ++finished;
-                log.notice("Cloud voice opening finished later: session=", Hashed(receipt.session.id), " kind=",
-                           Public(opening.kind), " state=", Public(receipt.session.state), " replayed=",
-                           Public(flag(receipt.replayed)));
+                log.notice("Cloud voice opening finished later: session=", Hashed(receipt.session.id),
+                           " kind=", Public(opening.kind), " state=", Public(receipt.session.state),
+                           " replayed=", Public(flag(receipt.replayed)));
                 host.offerEvidence(QStringLiteral("opening-finished-later"),
                                    {{QStringLiteral("sessionId"), receipt.session.id},
                                     {QStringLiteral("kind"), opening.kind},
@@ -209,8 +208,8 @@ bool TalkRecoverySweep::adoptRecoveredContinuation(TalkSweepHost& host, const Vo
 bool TalkRecoverySweep::continuesConversation(const VoiceCloudTalkPolicy& next, const VoiceCloudTalkPolicy& inherited,
                                               const QString& predecessorID) {
     return next.continuationOf == predecessorID && next.logicalOperationId == inherited.logicalOperationId
-        && next.startedAt == inherited.startedAt && next.autoStopSeconds == inherited.autoStopSeconds
-        && next.stopsAt == inherited.stopsAt;
+           && next.startedAt == inherited.startedAt && next.autoStopSeconds == inherited.autoStopSeconds
+           && next.stopsAt == inherited.stopsAt;
 }
 
 bool TalkResumeCheck::hungUpCleanly(const VoiceCloudSession& session) {

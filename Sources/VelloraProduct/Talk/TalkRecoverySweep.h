@@ -92,9 +92,8 @@ public:
     // session `predecessorID`: the same operation, start, stop and auto-stop.
     static bool continuesConversation(const VoiceCloudTalkPolicy& next, const VoiceCloudTalkPolicy& inherited,
                                       const QString& predecessorID);
-    static bool adoptRecoveredContinuation(TalkSweepHost& host, const VoiceCloudCloseReceipt& receipt,
-                                           const QString& operationID, const QUuid& run, const QString& tenantID,
-                                           const QString& userID);
+    static bool adoptRecoveredContinuation(TalkSweepHost& host, const VoiceCloudCloseReceipt& receipt, const QString& operationID,
+                                           const QUuid& run, const QString& tenantID, const QString& userID);
 
 private:
     struct Running {

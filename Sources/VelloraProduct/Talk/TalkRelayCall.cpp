@@ -38,11 +38,13 @@ QCoro::Task<VoiceCloudToolReceipt> TalkRelayCall::send(Request request) const {
         const std::optional<double> wait = nextWait(*failure, options, transit, inProgress);
         if (!wait) throw *failure;
         co_await options.sleep(*wait, {});
-        if (failure->kind().kind == VoiceCloudFailure::Case::conflict) ++inProgress;
-        else ++transit;
-        log.notice("Cloud Talk tool call retried: call=", Hashed(request.callID), " code=",
-                   Public(failure->code().value_or(QString())), " transit=", Public(transit), " inProgress=",
-                   Public(inProgress));
+        if (failure->kind().kind == VoiceCloudFailure::Case::conflict)
+            ++inProgress;
+        else
+            ++transit;
+        log.notice("Cloud Talk tool call retried: call=", Hashed(request.callID),
+                   " code=", Public(failure->code().value_or(QString())), " transit=", Public(transit),
+                   " inProgress=", Public(inProgress));
         if (!runIsCurrent()) throw *failure;
     }
 }

@@ -32,8 +32,8 @@ public:
     // aggregate temporary twice when it is an argument of a coroutine.
     struct Request {
         Request(QString sessionID, QString callID, QString name, QString arguments)
-            : sessionID(std::move(sessionID)), callID(std::move(callID)), name(std::move(name)),
-              arguments(std::move(arguments)) {}
+            : sessionID(std::move(sessionID)), callID(std::move(callID)), name(std::move(name)), arguments(std::move(arguments)) {
+        }
         QString sessionID;
         QString callID;
         QString name;
@@ -52,8 +52,7 @@ public:
 
     // The wait before the next attempt after `failure`, given the counts
     // spent so far; none when it must be thrown.
-    static std::optional<double> nextWait(const VoiceCloudFailure& failure, const Options& options, int transit,
-                                          int inProgress);
+    static std::optional<double> nextWait(const VoiceCloudFailure& failure, const Options& options, int transit, int inProgress);
 
 private:
     std::function<VoiceCloudClient()> m_client;

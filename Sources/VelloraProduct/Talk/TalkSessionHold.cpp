@@ -55,8 +55,8 @@ void adopt(TalkHoldHost& host, const TalkHoldOffer& offer, const QString& sessio
     }
     DiagnosticLog{DiagnosticCategory::cloudTalk}.notice(
         "Cloud Talk hold: credits=", Public(credits), " endsIn=", Public(host.secondsUntilEnd()),
-        " s billedIfClosedNow=", Public(shown.billedCreditsIfClosedNow.value_or(-1)), " moved=",
-        Public(host.endMoved() ? QStringLiteral("true") : QStringLiteral("false")));
+        " s billedIfClosedNow=", Public(shown.billedCreditsIfClosedNow.value_or(-1)),
+        " moved=", Public(host.endMoved() ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 namespace {
@@ -83,8 +83,7 @@ void refresh(TalkRelayHost& host, QString sessionID, QUuid run) {
     refreshTask(&host, QPointer<QObject>(object), object != nullptr, std::move(sessionID), run);
 }
 
-QCoro::Task<VoiceCloudTalkHistory::ChangeContext> priorChangeContext(NotesModel& notes,
-                                                                     std::function<VoiceCloudClient()> client,
+QCoro::Task<VoiceCloudTalkHistory::ChangeContext> priorChangeContext(NotesModel& notes, std::function<VoiceCloudClient()> client,
                                                                      VoiceCloudSession session,
                                                                      std::function<bool()> stillCurrent) {
     using VoiceCloudTalkHistory::ChangeContext;

@@ -10,7 +10,7 @@ namespace vellora {
 
 // What the Talk settings pane reads of the engine and the billing status.
 struct TalkSettingsSnapshot {
-    bool policySupported = false;  // an availability answer with a Talk policy this client fits
+    bool policySupported = false; // an availability answer with a Talk policy this client fits
     bool checkingAvailability = false;
     qint64 autoStopSeconds = 1800;
     bool busy = false;
@@ -22,7 +22,7 @@ struct TalkSettingsSnapshot {
 // with its check; and the credits row.
 struct TalkSettingsFace {
     bool offersAutoStop = false;
-    int autoStopIndex = -1;  // the picker's choice; -1 for a value that is none of them
+    int autoStopIndex = -1; // the picker's choice; -1 for a value that is none of them
     bool pickerEnabled = false;
     bool showsNoAutoStopNote = false;
     bool checkAgainEnabled = false;

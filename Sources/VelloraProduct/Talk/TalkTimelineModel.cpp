@@ -37,13 +37,18 @@ std::vector<TalkChange::NoteReference> TalkActivityRowPresentation::openableNote
     return {};
 }
 
-TalkActivityRowPresentation TalkActivityRowPresentation::of(const TalkChange& change, bool live, bool real,
-                                                            bool canOpen) {
+TalkActivityRowPresentation TalkActivityRowPresentation::of(const TalkChange& change, bool live, bool real, bool canOpen) {
     TalkActivityRowPresentation row;
     switch (change.state) {
-    case State::running: row.icon = Icon::working; break;
-    case State::failed: row.icon = Icon::failed; break;
-    case State::undone: row.icon = Icon::undone; break;
+    case State::running:
+        row.icon = Icon::working;
+        break;
+    case State::failed:
+        row.icon = Icon::failed;
+        break;
+    case State::undone:
+        row.icon = Icon::undone;
+        break;
     case State::applied:
     case State::undoUnavailable:
         row.icon = change.isRead() ? Icon::read : change.unchanged ? Icon::unchanged : Icon::applied;
@@ -65,24 +70,34 @@ TalkActivityRowPresentation TalkActivityRowPresentation::of(const TalkChange& ch
 
 QString TalkActivityRowPresentation::symbol(Icon icon) {
     switch (icon) {
-    case Icon::working: return {};
-    case Icon::failed: return QStringLiteral("exclamationmark.circle");
-    case Icon::undone: return QStringLiteral("arrow.uturn.backward");
-    case Icon::read: return QStringLiteral("magnifyingglass");
-    case Icon::unchanged: return QStringLiteral("equal.circle");
-    case Icon::applied: return QStringLiteral("checkmark.circle");
+    case Icon::working:
+        return {};
+    case Icon::failed:
+        return QStringLiteral("exclamationmark.circle");
+    case Icon::undone:
+        return QStringLiteral("arrow.uturn.backward");
+    case Icon::read:
+        return QStringLiteral("magnifyingglass");
+    case Icon::unchanged:
+        return QStringLiteral("equal.circle");
+    case Icon::applied:
+        return QStringLiteral("checkmark.circle");
     }
     return {};
 }
 
 QString TalkActivityRowPresentation::tint(Icon icon) {
     switch (icon) {
-    case Icon::working: return {};
-    case Icon::failed: return QStringLiteral("warning");
-    case Icon::applied: return QStringLiteral("success");
+    case Icon::working:
+        return {};
+    case Icon::failed:
+        return QStringLiteral("warning");
+    case Icon::applied:
+        return QStringLiteral("success");
     case Icon::undone:
     case Icon::read:
-    case Icon::unchanged: return QStringLiteral("textSecondary");
+    case Icon::unchanged:
+        return QStringLiteral("textSecondary");
     }
     return {};
 }
@@ -92,21 +107,20 @@ QString TalkActivityRowPresentation::tint(Icon icon) {
 namespace {
 
 bool sameSubject(const TalkToolSubject& a, const TalkToolSubject& b) {
-    return a.noteTitle == b.noteTitle && a.newTitle == b.newTitle && a.labels == b.labels && a.label == b.label &&
-           a.newLabel == b.newLabel && a.query == b.query && a.pinned == b.pinned && a.noteID == b.noteID;
+    return a.noteTitle == b.noteTitle && a.newTitle == b.newTitle && a.labels == b.labels && a.label == b.label
+           && a.newLabel == b.newLabel && a.query == b.query && a.pinned == b.pinned && a.noteID == b.noteID;
 }
 
 // What a row draws from a change, compared exactly (the subject's own
 // equality folds canonically equivalent texts, which a row shows apart).
 bool sameShown(const TalkChange& a, const TalkChange& b) {
-    return a.id == b.id && a.tool == b.tool && a.name == b.name && a.state == b.state && a.notes == b.notes &&
-           a.detail == b.detail && a.undoing == b.undoing && a.unchanged == b.unchanged &&
-           a.interrupted == b.interrupted && a.unanswered == b.unanswered && sameSubject(a.subject, b.subject);
+    return a.id == b.id && a.tool == b.tool && a.name == b.name && a.state == b.state && a.notes == b.notes
+           && a.detail == b.detail && a.undoing == b.undoing && a.unchanged == b.unchanged && a.interrupted == b.interrupted
+           && a.unanswered == b.unanswered && sameSubject(a.subject, b.subject);
 }
 
 bool sameShown(const TalkTimelineGroup& a, const TalkTimelineGroup& b) {
-    if (a.line || b.line)
-        return a.line && b.line && a.line->speaker == b.line->speaker && a.line->text == b.line->text;
+    if (a.line || b.line) return a.line && b.line && a.line->speaker == b.line->speaker && a.line->text == b.line->text;
     return std::equal(a.changes.begin(), a.changes.end(), b.changes.begin(), b.changes.end(),
                       [](const TalkChange& x, const TalkChange& y) { return sameShown(x, y); });
 }
@@ -141,7 +155,8 @@ void TalkTimelineModel::setEntries(std::vector<TalkEntry> entries, Flags flags) 
         if (i < m_groups.size() && m_groups[i].id == fresh[j].id) {
             if (flagsMoved || !sameShown(m_groups[i], fresh[j])) {
                 m_groups[i] = std::move(fresh[j]);
-                if (lastChanged < 0) firstChanged = int(i);
+                if (lastChanged < 0)
+                    firstChanged = int(i);
                 else if (lastChanged != int(i) - 1) {
                     flush();
                     firstChanged = int(i);
@@ -203,9 +218,8 @@ QVariantMap TalkTimelineModel::rowMap(const TalkChange& change, Flags flags) {
     const auto row = TalkActivityRowPresentation::of(change, flags.live, flags.real, flags.canOpen);
     QVariantList links;
     for (const auto& link : row.links)
-        links.append(QVariantMap{{QStringLiteral("id"), link.id},
-                                 {QStringLiteral("title"), link.title},
-                                 {QStringLiteral("help"), link.help}});
+        links.append(QVariantMap{
+            {QStringLiteral("id"), link.id}, {QStringLiteral("title"), link.title}, {QStringLiteral("help"), link.help}});
     return {{QStringLiteral("id"), change.id},
             {QStringLiteral("working"), row.icon == TalkActivityRowPresentation::Icon::working},
             {QStringLiteral("symbol"), TalkActivityRowPresentation::symbol(row.icon)},
@@ -222,16 +236,20 @@ QVariant TalkTimelineModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count()) return {};
     const TalkTimelineGroup& group = m_groups[size_t(index.row())];
     switch (role) {
-    case KeyRole: return group.id;
-    case KindRole: return group.line ? QStringLiteral("line") : QStringLiteral("activity");
-    case UserRole: return group.line && group.line->speaker == VoiceTranscriptSpeaker::user;
+    case KeyRole:
+        return group.id;
+    case KindRole:
+        return group.line ? QStringLiteral("line") : QStringLiteral("activity");
+    case UserRole:
+        return group.line && group.line->speaker == VoiceTranscriptSpeaker::user;
     case SpeakerRole:
         if (!group.line) return QString();
         return group.line->speaker == VoiceTranscriptSpeaker::user ? QStringLiteral("You") : QStringLiteral("Vellora");
     case TextRole:
         if (!group.line) return QString();
         return group.line->text.isEmpty() ? QStringLiteral("\u2026") : group.line->text;
-    case PlaceholderRole: return group.line && group.line->text.isEmpty();
+    case PlaceholderRole:
+        return group.line && group.line->text.isEmpty();
     case RowsRole: {
         QVariantList rows;
         for (const auto& change : group.changes) rows.append(rowMap(change, m_flags));

@@ -44,8 +44,7 @@ QCoro::Task<TalkToolAnswer> navigate(TalkRelayHost& host, TalkToolCall call, Voi
     }
 }
 
-QCoro::Task<std::optional<TalkToolAnswer>> talkHistory(TalkRelayHost& host, TalkToolCall call,
-                                                       VoiceCloudToolReceipt receipt,
+QCoro::Task<std::optional<TalkToolAnswer>> talkHistory(TalkRelayHost& host, TalkToolCall call, VoiceCloudToolReceipt receipt,
                                                        std::optional<AccountSession> account) {
     const std::optional<VoiceCloudSession> shown = host.shownSession();
     if (!receipt.permitsNativeHistory() || !host.isLive() || !shown || !shown->talkPolicy)

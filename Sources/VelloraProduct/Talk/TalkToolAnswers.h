@@ -30,8 +30,8 @@ namespace TalkToolAnswers {
 inline const QString navigationFailed = QStringLiteral("navigation_failed");
 inline const QString historyUnavailable = QStringLiteral("talk_history_unavailable");
 inline const QString notLive = QStringLiteral("The conversation has ended. The app did not navigate.");
-inline const QString replayed = QStringLiteral(
-    "This request was already dispatched. Ask again to open the page from your current location.");
+inline const QString replayed =
+    QStringLiteral("This request was already dispatched. Ask again to open the page from your current location.");
 inline const QString noDestination = QStringLiteral("The service did not return a valid destination. The app did not navigate.");
 inline const QString unconfirmed = QStringLiteral("The app could not confirm navigation.");
 inline const QString historyFailed = QStringLiteral("Earlier conversation text could not be read for this request.");
@@ -43,8 +43,7 @@ QCoro::Task<TalkToolAnswer> navigate(TalkRelayHost& host, TalkToolCall call, Voi
 // None: the conversation, its connection, the shown session or the
 // account changed while the change context was fetched, and the relay ends
 // without a trace.
-QCoro::Task<std::optional<TalkToolAnswer>> talkHistory(TalkRelayHost& host, TalkToolCall call,
-                                                       VoiceCloudToolReceipt receipt,
+QCoro::Task<std::optional<TalkToolAnswer>> talkHistory(TalkRelayHost& host, TalkToolCall call, VoiceCloudToolReceipt receipt,
                                                        std::optional<AccountSession> account);
 
 } // namespace TalkToolAnswers

@@ -31,8 +31,8 @@ struct TalkToolCall {
     // output sent back.
     QString providerCallID;
     std::optional<VoiceCloudTool> tool;
-    QString name;       // as received, whole
-    QString arguments;  // the JSON text as received
+    QString name;      // as received, whole
+    QString arguments; // the JSON text as received
     QUuid run;
     VoiceCloudSession sourceSession;
     std::shared_ptr<LiveVoicePeer> sourcePeer;
@@ -85,9 +85,8 @@ public:
     // The service's hold of the conversation's session, taken over when it
     // is not older than the one already shown (holdVersion) and still
     // belongs to the run and the session.
-    virtual void adoptHold(const std::optional<QDateTime>& end, qint64 holdCredits,
-                           std::optional<qint64> billedNow, std::optional<qint64> version,
-                           const QString& sessionID, const QUuid& run) = 0;
+    virtual void adoptHold(const std::optional<QDateTime>& end, qint64 holdCredits, std::optional<qint64> billedNow,
+                           std::optional<qint64> version, const QString& sessionID, const QUuid& run) = 0;
 };
 
 // Runs one accepted tool call to its end: the service call (or the answer

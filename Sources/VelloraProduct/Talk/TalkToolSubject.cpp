@@ -21,7 +21,13 @@ constexpr qsizetype maximumCharacters = 60;
 
 bool isNewline(QStringView character) {
     switch (character.toUcs4().value(0)) {
-    case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0085: case 0x2028: case 0x2029:
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
         return true;
     default:
         return false;
@@ -35,8 +41,7 @@ bool isTrimmable(QStringView character) {
 }
 
 bool sameText(const std::optional<QString>& a, const std::optional<QString>& b) {
-    if (a.has_value() != b.has_value())
-        return false;
+    if (a.has_value() != b.has_value()) return false;
     return !a || utf8::canonicallyEqual(*a, *b);
 }
 
@@ -46,8 +51,7 @@ std::optional<QString> text(const QJsonObject& arguments, Keys keys) {
     for (const char* key : keys) {
         const QJsonValue value = arguments.value(QLatin1String(key));
         if (value.isString())
-            if (auto clipped = TalkToolSubject::clip(value.toString()))
-                return clipped;
+            if (auto clipped = TalkToolSubject::clip(value.toString())) return clipped;
     }
     return std::nullopt;
 }
@@ -59,13 +63,11 @@ std::vector<QString> list(const QJsonObject& arguments, Keys keys) {
             std::vector<QString> names;
             for (const QJsonValue& element : value.toArray())
                 if (element.isString())
-                    if (auto clipped = TalkToolSubject::clip(element.toString()))
-                        names.push_back(*clipped);
+                    if (auto clipped = TalkToolSubject::clip(element.toString())) names.push_back(*clipped);
             return names;
         }
         if (value.isString())
-            if (auto clipped = TalkToolSubject::clip(value.toString()))
-                return {*clipped};
+            if (auto clipped = TalkToolSubject::clip(value.toString())) return {*clipped};
     }
     return {};
 }
@@ -73,8 +75,18 @@ std::vector<QString> list(const QJsonObject& arguments, Keys keys) {
 bool keepsNoteID(VoiceCloudTool::Case tool) {
     using enum VoiceCloudTool::Case;
     switch (tool) {
-    case readNote: case appendNote: case updateNote: case renameNote: case addLabels: case removeLabels:
-    case trashNote: case restoreNote: case pinNote: case inspectNote: case editNote: case navigateApp:
+    case readNote:
+    case appendNote:
+    case updateNote:
+    case renameNote:
+    case addLabels:
+    case removeLabels:
+    case trashNote:
+    case restoreNote:
+    case pinNote:
+    case inspectNote:
+    case editNote:
+    case navigateApp:
         return true;
     default:
         return false;
@@ -88,16 +100,12 @@ std::optional<QString> TalkToolSubject::clip(QStringView text) {
     const std::vector<QStringView> all = TalkGraphemes::all(normalized);
     auto begin = std::find_if_not(all.begin(), all.end(), isNewline);
     auto end = std::find_if(begin, all.end(), isNewline);
-    if (begin == end)
-        return std::nullopt;
+    if (begin == end) return std::nullopt;
     const auto count = end - begin;
-    if (count <= maximumCharacters)
-        return QStringView(begin->data(), (end - 1)->data() + (end - 1)->size()).toString();
+    if (count <= maximumCharacters) return QStringView(begin->data(), (end - 1)->data() + (end - 1)->size()).toString();
     end = begin + (maximumCharacters - 1);
-    while (begin != end && isTrimmable(*begin))
-        ++begin;
-    while (begin != end && isTrimmable(*(end - 1)))
-        --end;
+    while (begin != end && isTrimmable(*begin)) ++begin;
+    while (begin != end && isTrimmable(*(end - 1))) --end;
     QString line = begin == end ? QString() : QStringView(begin->data(), (end - 1)->data() + (end - 1)->size()).toString();
     return line + QChar(0x2026);
 }
@@ -105,13 +113,11 @@ std::optional<QString> TalkToolSubject::clip(QStringView text) {
 TalkToolSubject TalkToolSubject::read(const std::optional<VoiceCloudTool>& tool, const QByteArray& arguments,
                                       const TitleLookup& title) {
     TalkToolSubject subject;
-    if (!tool)
-        return subject;
+    if (!tool) return subject;
     QJsonObject object;
     try {
         const QJsonValue parsed = record::parse(arguments);
-        if (!parsed.isObject())
-            return subject;
+        if (!parsed.isObject()) return subject;
         object = parsed.toObject();
     } catch (const DecodingError&) {
         return subject;
@@ -122,7 +128,11 @@ TalkToolSubject TalkToolSubject::read(const std::optional<VoiceCloudTool>& tool,
 
     using enum VoiceCloudTool::Case;
     switch (tool->value()) {
-    case listNotes: case undoChange: case listLabels: case listTrash: case inspectTalkHistory:
+    case listNotes:
+    case undoChange:
+    case listLabels:
+    case listTrash:
+    case inspectTalkHistory:
         break;
     case searchNotes:
         subject.query = text(object, {"query"});
@@ -131,7 +141,12 @@ TalkToolSubject TalkToolSubject::read(const std::optional<VoiceCloudTool>& tool,
         subject.noteTitle = text(object, {"title"});
         subject.labels = list(object, {"labels", "label"});
         break;
-    case readNote: case appendNote: case updateNote: case trashNote: case restoreNote: case inspectNote:
+    case readNote:
+    case appendNote:
+    case updateNote:
+    case trashNote:
+    case restoreNote:
+    case inspectNote:
     case editNote:
         subject.noteTitle = knownTitle;
         break;
@@ -139,7 +154,8 @@ TalkToolSubject TalkToolSubject::read(const std::optional<VoiceCloudTool>& tool,
         subject.noteTitle = knownTitle;
         subject.newTitle = text(object, {"title", "newTitle", "new_title", "name"});
         break;
-    case addLabels: case removeLabels:
+    case addLabels:
+    case removeLabels:
         subject.noteTitle = knownTitle;
         subject.labels = list(object, {"labels", "label"});
         break;
@@ -154,8 +170,7 @@ TalkToolSubject TalkToolSubject::read(const std::optional<VoiceCloudTool>& tool,
         subject.noteTitle = knownTitle;
         // Only a JSON boolean says which way; a string or number does not.
         const QJsonValue pinned = object.value(QLatin1String("pinned"));
-        if (pinned.isBool())
-            subject.pinned = pinned.toBool();
+        if (pinned.isBool()) subject.pinned = pinned.toBool();
         break;
     }
     case navigateApp:
@@ -164,8 +179,7 @@ TalkToolSubject TalkToolSubject::read(const std::optional<VoiceCloudTool>& tool,
         subject.query = text(object, {"destination"});
         break;
     }
-    if (found && keepsNoteID(tool->value()))
-        subject.noteID = candidate;
+    if (found && keepsNoteID(tool->value())) subject.noteID = candidate;
     return subject;
 }
 
@@ -173,8 +187,8 @@ bool operator==(const TalkToolSubject& a, const TalkToolSubject& b) {
     return sameText(a.noteTitle, b.noteTitle) && sameText(a.newTitle, b.newTitle)
            && std::ranges::equal(a.labels, b.labels,
                                  [](const QString& x, const QString& y) { return utf8::canonicallyEqual(x, y); })
-           && sameText(a.label, b.label) && sameText(a.newLabel, b.newLabel) && sameText(a.query, b.query)
-           && a.pinned == b.pinned && sameText(a.noteID, b.noteID);
+           && sameText(a.label, b.label) && sameText(a.newLabel, b.newLabel) && sameText(a.query, b.query) && a.pinned == b.pinned
+           && sameText(a.noteID, b.noteID);
 }
 
 } // namespace vellora

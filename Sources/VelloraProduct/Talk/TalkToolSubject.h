@@ -28,8 +28,7 @@ struct TalkToolSubject {
 
     // The title of a call on an existing note comes only from `title`, never
     // from the arguments; `title` is asked at most twice.
-    static TalkToolSubject read(const std::optional<VoiceCloudTool>& tool, const QByteArray& arguments,
-                                const TitleLookup& title);
+    static TalkToolSubject read(const std::optional<VoiceCloudTool>& tool, const QByteArray& arguments, const TitleLookup& title);
     // The one shortening rule for texts taken from a call: the first
     // non-empty line of the normalised text, at most 60 characters, cut to
     // 59 and ended with "…" when longer; nothing for an empty line.

@@ -35,13 +35,11 @@ Kind kindOf(QStringView character) {
     for (int32_t index = 0; index < length && (allBreaks || allWhiteSpace);) {
         UChar32 scalar = 0;
         U16_NEXT(units, index, length, scalar);
-        if (scalar > 0x20 && scalar < 0x7F)
-            return Kind::visible;
+        if (scalar > 0x20 && scalar < 0x7F) return Kind::visible;
         allBreaks = allBreaks && isBreakScalar(scalar);
         allWhiteSpace = allWhiteSpace && u_isUWhiteSpace(scalar);
     }
-    if (allBreaks)
-        return Kind::lineBreak;
+    if (allBreaks) return Kind::lineBreak;
     return allWhiteSpace ? Kind::space : Kind::visible;
 }
 
@@ -51,17 +49,14 @@ QString caseMapped(QStringView text, bool lower) {
     const auto map = lower ? u_strToLower : u_strToUpper;
     const int32_t length = map(reinterpret_cast<UChar*>(result.data()), int32_t(result.size()),
                                reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), "", &status);
-    if (U_FAILURE(status))
-        return text.toString();
+    if (U_FAILURE(status)) return text.toString();
     result.truncate(length);
     return result;
 }
 
 } // namespace
 
-bool TalkTranscriptText::isBreak(QStringView character) {
-    return kindOf(character) == Kind::lineBreak;
-}
+bool TalkTranscriptText::isBreak(QStringView character) { return kindOf(character) == Kind::lineBreak; }
 
 QString TalkTranscriptText::normalized(QStringView text) {
     QString output;
@@ -77,8 +72,7 @@ QString TalkTranscriptText::normalized(QStringView text) {
     qsizetype runStart = -1;
     qsizetype runEnd = -1;
     const auto flushRun = [&] {
-        if (runStart >= 0)
-            output.append(text.sliced(runStart, runEnd - runStart));
+        if (runStart >= 0) output.append(text.sliced(runStart, runEnd - runStart));
         runStart = runEnd = -1;
     };
     TalkGraphemes graphemes(text);
@@ -93,8 +87,7 @@ QString TalkTranscriptText::normalized(QStringView text) {
             break;
         case Kind::space:
             if (breaks >= 1) {
-                if (indentStart < 0)
-                    indentStart = offset;
+                if (indentStart < 0) indentStart = offset;
                 indentEnd = offset + character.size();
             } else {
                 ++spaceRun;
@@ -110,8 +103,7 @@ QString TalkTranscriptText::normalized(QStringView text) {
             if (!output.isEmpty()) {
                 if (breaks >= 1) {
                     output.append(breaks == 1 ? u"\n" : u"\n\n");
-                    if (indentStart >= 0)
-                        output.append(text.sliced(indentStart, indentEnd - indentStart));
+                    if (indentStart >= 0) output.append(text.sliced(indentStart, indentEnd - indentStart));
                 } else if (!pendingSpace.isEmpty()) {
                     output.append(pendingSpace);
                 }
@@ -132,23 +124,19 @@ QString TalkTranscriptText::normalized(QStringView text) {
 bool TalkTranscriptText::hasText(QStringView text) {
     TalkGraphemes graphemes(text);
     for (QStringView character = graphemes.next(); !character.isEmpty(); character = graphemes.next())
-        if (kindOf(character) == Kind::visible)
-            return true;
+        if (kindOf(character) == Kind::visible) return true;
     return false;
 }
 
 bool TalkTranscriptText::startsAfresh(QStringView text) {
     TalkGraphemes graphemes(text);
     const QStringView first = graphemes.next();
-    if (first.isEmpty())
-        return false;
-    if (kindOf(first) != Kind::visible)
-        return true;
+    if (first.isEmpty()) return false;
+    if (kindOf(first) != Kind::visible) return true;
     UChar32 scalar = 0;
     int32_t index = 0;
     U16_NEXT(reinterpret_cast<const UChar*>(first.utf16()), index, int32_t(first.size()), scalar);
-    if (!u_isalpha(scalar))
-        return false;
+    if (!u_isalpha(scalar)) return false;
     const QString lower = caseMapped(first, true);
     const QString upper = caseMapped(first, false);
     const bool uppercase = lower != first && upper == first;

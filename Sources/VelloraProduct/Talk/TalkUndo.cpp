@@ -35,7 +35,8 @@ bool TalkUndo::canUndo(const std::optional<VoiceCloudTool>& tool) {
     case Case::renameLabel:
     case Case::deleteLabel:
     case Case::pinNote:
-    case Case::editNote: return true;
+    case Case::editNote:
+        return true;
     case Case::listNotes:
     case Case::searchNotes:
     case Case::readNote:
@@ -44,7 +45,8 @@ bool TalkUndo::canUndo(const std::optional<VoiceCloudTool>& tool) {
     case Case::listTrash:
     case Case::inspectNote:
     case Case::navigateApp:
-    case Case::inspectTalkHistory: return false;
+    case Case::inspectTalkHistory:
+        return false;
     }
     return false;
 }
@@ -78,8 +80,8 @@ QCoro::Task<> TalkUndo::undo(TalkChange change, TalkUndoHost& host) const {
         stored->undoing = true;
         host.updateChange(*stored);
         TalkUndoHost* target = &host;
-        const TalkRelayCall relay([target] { return target->client(); },
-                                  [target, run] { return target->isRunCurrent(run); }, retries);
+        const TalkRelayCall relay([target] { return target->client(); }, [target, run] { return target->isRunCurrent(run); },
+                                  retries);
         const QString callID = QStringLiteral("undo_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
         receipt = co_await relay.send({session->id, callID, QStringLiteral("undo_change"), arguments(id)});
     } catch (...) {
@@ -106,12 +108,12 @@ QCoro::Task<> TalkUndo::undo(TalkChange change, TalkUndoHost& host) const {
         } else if (!receipt->interrupted()) {
             const auto error = receipt->reportedError();
             stored->detail = error ? QStringLiteral("Undo didn\u2019t go through. ")
-                    + TalkActivityCopy::reason(error->first, receipt->reportedErrorLimit(), error->second)
+                                         + TalkActivityCopy::reason(error->first, receipt->reportedErrorLimit(), error->second)
                                    : noteChangedSince;
             host.updateChange(*stored);
         } else {
             stored->detail = QStringLiteral("Undo was interrupted. ")
-                + TalkActivityCopy::reason(QStringLiteral("tool_call_interrupted"), std::nullopt, std::nullopt);
+                             + TalkActivityCopy::reason(QStringLiteral("tool_call_interrupted"), std::nullopt, std::nullopt);
             host.updateChange(*stored);
             co_await host.notes().refresh();
         }
@@ -129,8 +131,7 @@ QCoro::Task<> TalkUndo::undo(TalkChange change, TalkUndoHost& host) const {
             stored->detail = endedOnServer;
         } else {
             stored->detail = failure.isTransient() ? mayNotHaveGoneThrough : failure.description();
-            if (failure.kind().kind != VoiceCloudFailure::Case::invalidRequest)
-                TalkSessionHold::refresh(host, session->id, run);
+            if (failure.kind().kind != VoiceCloudFailure::Case::invalidRequest) TalkSessionHold::refresh(host, session->id, run);
         }
         host.updateChange(*stored);
         log.error("Cloud Talk undo failed: call=", Hashed(id), " ", ErrorValue(failure, true));

@@ -34,12 +34,11 @@ public:
     // {"callId":"<id>"}, compact.
     static QString arguments(const QString& changeID);
 
-    static inline const QString ended =
-        QStringLiteral("This conversation has ended. Undo the change from the note itself.");
+    static inline const QString ended = QStringLiteral("This conversation has ended. Undo the change from the note itself.");
     static inline const QString endedOnServer =
         QStringLiteral("This conversation has ended on the server. Undo the change from the note itself.");
-    static inline const QString mayNotHaveGoneThrough = QStringLiteral(
-        "Undo may not have gone through. Its answer didn\u2019t arrive. Check the note before trying again.");
+    static inline const QString mayNotHaveGoneThrough =
+        QStringLiteral("Undo may not have gone through. Its answer didn\u2019t arrive. Check the note before trying again.");
     static inline const QString noteChangedSince = QStringLiteral("Undo didn\u2019t go through: the note changed since.");
 
 private:

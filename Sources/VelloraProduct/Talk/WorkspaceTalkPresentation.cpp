@@ -64,8 +64,7 @@ QString startTitle(const WorkspaceTalkSnapshot& talk) {
 }
 
 WorkspaceTalkButtonFace button(const WorkspaceTalkSnapshot& talk) {
-    if (talk.busy())
-        return {QStringLiteral("Talk \u00b7 ") + talk.timer, QStringLiteral("Show or hide Talk"), QString(), true};
+    if (talk.busy()) return {QStringLiteral("Talk \u00b7 ") + talk.timer, QStringLiteral("Show or hide Talk"), QString(), true};
     return {startTitle(talk), QStringLiteral("Start Talk (") + shortcut + u')', shortcut, false};
 }
 
@@ -105,9 +104,12 @@ QString context(const std::optional<QString>& draftTitle, const QString& section
     if (draftTitle) return QStringLiteral("Talk about ") + (draftTitle->isEmpty() ? QStringLiteral("Untitled") : *draftTitle);
     static const QString labelPrefix = QStringLiteral("label:");
     QString name = QStringLiteral("Notes");
-    if (section.startsWith(labelPrefix)) name = section.mid(labelPrefix.size());
-    else if (section == QLatin1String("sessions")) name = QStringLiteral("Sessions");
-    else if (section == QLatin1String("settings")) name = QStringLiteral("Settings");
+    if (section.startsWith(labelPrefix))
+        name = section.mid(labelPrefix.size());
+    else if (section == QLatin1String("sessions"))
+        name = QStringLiteral("Sessions");
+    else if (section == QLatin1String("settings"))
+        name = QStringLiteral("Settings");
     return QStringLiteral("Talk in ") + name;
 }
 

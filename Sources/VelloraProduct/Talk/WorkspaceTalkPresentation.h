@@ -13,13 +13,13 @@ namespace vellora {
 struct WorkspaceTalkSnapshot {
     CloudTalkModel::Phase phase = CloudTalkModel::Phase::idle;
     QString status;
-    QString timer;  // "%02d:%02d"
+    QString timer; // "%02d:%02d"
     double level = 0;
     bool muted = false;
     bool changingMute = false;
     bool canResume = false;
     int lineCount = 0;
-    int lastLineLength = 0;  // characters of the last line's text
+    int lastLineLength = 0; // characters of the last line's text
     int changeCount = 0;
     bool reconnecting = false;
     std::optional<QString> continuationNotice;
@@ -29,15 +29,15 @@ struct WorkspaceTalkSnapshot {
     std::optional<QString> settlementSummary;
     std::optional<QString> pendingReceipt;
 
-    bool busy() const;     // connecting, live or finalizing
-    bool running() const;  // connecting or live
+    bool busy() const;    // connecting, live or finalizing
+    bool running() const; // connecting or live
 };
 
 // The button in the note editor's toolbar.
 struct WorkspaceTalkButtonFace {
     QString label;
     QString help;
-    QString shortcut;  // empty while busy
+    QString shortcut; // empty while busy
     bool busy = false;
     QVariantMap toMap() const;
     friend bool operator==(const WorkspaceTalkButtonFace&, const WorkspaceTalkButtonFace&) = default;
@@ -46,9 +46,9 @@ struct WorkspaceTalkButtonFace {
 // The side panel's transcript extras and controls.
 struct WorkspaceTalkPanelFace {
     std::optional<QString> continuationNotice;
-    std::optional<QString> warning;  // the renewal problem, else the time-limit warning
+    std::optional<QString> warning; // the renewal problem, else the time-limit warning
     bool reconnecting = false;
-    std::optional<QString> status;   // under the timeline: no lines yet, or failed
+    std::optional<QString> status; // under the timeline: no lines yet, or failed
     std::optional<QString> settlementSummary;
     std::optional<QString> pendingReceipt;
 

@@ -13,8 +13,7 @@ namespace vellora {
 
 namespace {
 
-update::UpdaterSettings settingsOfThisInstallation(const ProductUpdateConfiguration& configuration,
-                                                   std::function<void()> quit) {
+update::UpdaterSettings settingsOfThisInstallation(const ProductUpdateConfiguration& configuration, std::function<void()> quit) {
     update::UpdaterSettings settings;
     settings.quit = std::move(quit);
     settings.bundleID = build::bundleIdentifierText();
@@ -28,16 +27,15 @@ update::UpdaterSettings settingsOfThisInstallation(const ProductUpdateConfigurat
 
 } // namespace
 
-FrameworkProductUpdater::FrameworkProductUpdater(ProductUpdaterCoordinator& coordinator,
-                                                 ProductUpdateConfiguration configuration, std::function<void()> quit)
+FrameworkProductUpdater::FrameworkProductUpdater(ProductUpdaterCoordinator& coordinator, ProductUpdateConfiguration configuration,
+                                                 std::function<void()> quit)
     : FrameworkProductUpdater(coordinator, configuration, settingsOfThisInstallation(configuration, std::move(quit))) {}
 
-FrameworkProductUpdater::FrameworkProductUpdater(ProductUpdaterCoordinator& coordinator,
-                                                 ProductUpdateConfiguration configuration,
+FrameworkProductUpdater::FrameworkProductUpdater(ProductUpdaterCoordinator& coordinator, ProductUpdateConfiguration configuration,
                                                  update::UpdaterSettings settings)
     : m_coordinator(&coordinator), m_configuration(std::move(configuration)) {
-    m_controller = std::make_unique<update::Updater>(
-        std::move(settings), *this, build::information().value(build::info::shortVersion).toString());
+    m_controller = std::make_unique<update::Updater>(std::move(settings), *this,
+                                                     build::information().value(build::info::shortVersion).toString());
 }
 
 FrameworkProductUpdater::~FrameworkProductUpdater() = default;

@@ -19,7 +19,8 @@ public:
         case Kind::busy:
             return QStringLiteral(
                 "Finish the current recording or conversation and wait for saving to complete before updating.");
-        case Kind::unavailable: return QStringLiteral("Updates are unavailable in this build.");
+        case Kind::unavailable:
+            return QStringLiteral("Updates are unavailable in this build.");
         }
         return {};
     }

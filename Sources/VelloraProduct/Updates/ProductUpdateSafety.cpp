@@ -40,8 +40,7 @@ void requireCanonicalKey(const QString& key) {
 
 } // namespace
 
-ProductUpdateConfiguration::ProductUpdateConfiguration(const std::optional<QString>& bundleIdentifier,
-                                                       const QVariantMap& info) {
+ProductUpdateConfiguration::ProductUpdateConfiguration(const std::optional<QString>& bundleIdentifier, const QVariantMap& info) {
     if (!bundleIdentifier || *bundleIdentifier != productionBundleIdentifier) unavailable();
     if (requireString(info, build::info::flavor) != QLatin1String("production")) unavailable();
     requireTrue(info, build::info::updaterRequired);

@@ -32,17 +32,15 @@ ProductUpdaterCoordinator::IdlePredicate ProductUpdaterCoordinator::idlePredicat
 
 ProductUpdaterCoordinator::ProductUpdaterCoordinator(NotesModel& notes, std::function<void()> quit, QObject* parent)
     : ProductUpdaterCoordinator(
-          idlePredicate(notes), build::bundleIdentifierText(), build::information(),
-          [quit = std::move(quit)](ProductUpdaterCoordinator& coordinator, const ProductUpdateConfiguration& configuration)
-              -> std::unique_ptr<ProductUpdaterBackend> {
-              return std::make_unique<FrameworkProductUpdater>(coordinator, configuration, quit);
-          },
-          parent) {}
+        idlePredicate(notes), build::bundleIdentifierText(), build::information(),
+        [quit = std::move(quit)](ProductUpdaterCoordinator& coordinator,
+                                 const ProductUpdateConfiguration& configuration) -> std::unique_ptr<ProductUpdaterBackend> {
+            return std::make_unique<FrameworkProductUpdater>(coordinator, configuration, quit);
+        },
+        parent) {}
 
-ProductUpdaterCoordinator::ProductUpdaterCoordinator(IdlePredicate isIdle,
-                                                     const std::optional<QString>& bundleIdentifier,
-                                                     const QVariantMap& info, const BackendFactory& makeBackend,
-                                                     QObject* parent)
+ProductUpdaterCoordinator::ProductUpdaterCoordinator(IdlePredicate isIdle, const std::optional<QString>& bundleIdentifier,
+                                                     const QVariantMap& info, const BackendFactory& makeBackend, QObject* parent)
     : QObject(parent), m_isIdle(std::move(isIdle)), m_waitForIdle(pauseBetweenTests) {
     std::optional<ProductUpdateConfiguration> configuration;
     try {
@@ -60,8 +58,8 @@ ProductUpdaterCoordinator::ProductUpdaterCoordinator(IdlePredicate isIdle,
     m_isAvailable = m_backend != nullptr;
 }
 
-ProductUpdaterCoordinator::ProductUpdaterCoordinator(IdlePredicate isIdle,
-                                                     std::unique_ptr<ProductUpdaterBackend> backend, QObject* parent)
+ProductUpdaterCoordinator::ProductUpdaterCoordinator(IdlePredicate isIdle, std::unique_ptr<ProductUpdaterBackend> backend,
+                                                     QObject* parent)
     : QObject(parent), m_isAvailable(true), m_isIdle(std::move(isIdle)), m_backend(std::move(backend)),
       m_waitForIdle(pauseBetweenTests) {}
 
@@ -71,9 +69,7 @@ bool ProductUpdaterCoordinator::canCheck() const {
     return m_isAvailable && !m_isWaitingToInstall && m_isIdle() && m_backend && m_backend->canCheck();
 }
 
-bool ProductUpdaterCoordinator::automaticallyChecks() const {
-    return m_backend && m_backend->automaticallyChecks();
-}
+bool ProductUpdaterCoordinator::automaticallyChecks() const { return m_backend && m_backend->automaticallyChecks(); }
 
 void ProductUpdaterCoordinator::setAutomaticallyChecks(bool value) {
     if (m_backend) m_backend->setAutomaticallyChecks(value);
@@ -107,8 +103,7 @@ void ProductUpdaterCoordinator::postponeInstallation(std::function<void()> insta
     });
 }
 
-QCoro::Task<> ProductUpdaterCoordinator::installWhenIdle(QPointer<ProductUpdaterCoordinator> self,
-                                                         std::stop_token stop) {
+QCoro::Task<> ProductUpdaterCoordinator::installWhenIdle(QPointer<ProductUpdaterCoordinator> self, std::stop_token stop) {
     while (true) {
         if (!self || stop.stop_requested() || !self->m_pendingInstall) co_return;
         if (self->m_isIdle()) {

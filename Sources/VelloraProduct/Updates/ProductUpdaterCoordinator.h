@@ -36,8 +36,8 @@ public:
     // stop is requested during the pause.
     using WaitForIdle = std::function<QCoro::Task<>(std::stop_token)>;
     // Builds the updater for this coordinator; throws when it cannot start.
-    using BackendFactory = std::function<std::unique_ptr<ProductUpdaterBackend>(ProductUpdaterCoordinator&,
-                                                                                 const ProductUpdateConfiguration&)>;
+    using BackendFactory =
+        std::function<std::unique_ptr<ProductUpdaterBackend>(ProductUpdaterCoordinator&, const ProductUpdateConfiguration&)>;
 
     static inline const QString reinstallSentence =
         QStringLiteral("Updates are unavailable. Reinstall Vellora from its official release.");
@@ -51,11 +51,10 @@ public:
     // update goes through (none: Qt's).
     explicit ProductUpdaterCoordinator(NotesModel& notes, std::function<void()> quit = {}, QObject* parent = nullptr);
     // The same with the configuration inputs and the updater's factory given.
-    ProductUpdaterCoordinator(IdlePredicate isIdle, const std::optional<QString>& bundleIdentifier,
-                              const QVariantMap& info, const BackendFactory& makeBackend, QObject* parent = nullptr);
+    ProductUpdaterCoordinator(IdlePredicate isIdle, const std::optional<QString>& bundleIdentifier, const QVariantMap& info,
+                              const BackendFactory& makeBackend, QObject* parent = nullptr);
     // Another backend, updates available at once.
-    ProductUpdaterCoordinator(IdlePredicate isIdle, std::unique_ptr<ProductUpdaterBackend> backend,
-                              QObject* parent = nullptr);
+    ProductUpdaterCoordinator(IdlePredicate isIdle, std::unique_ptr<ProductUpdaterBackend> backend, QObject* parent = nullptr);
     ~ProductUpdaterCoordinator() override;
 
     bool isAvailable() const noexcept { return m_isAvailable; }

@@ -21,8 +21,8 @@ std::optional<CompactSessionState> recording(RecordPhase phase, const QString& t
                                              const std::vector<double>& levels) {
     if (phase != RecordPhase::preparing && phase != RecordPhase::capturing && phase != RecordPhase::transcribing)
         return std::nullopt;
-    return CompactSessionState{Kind::record,          timer, status, newest(levels), phase == RecordPhase::capturing,
-                               false, phase != RecordPhase::transcribing};
+    return CompactSessionState{
+        Kind::record, timer, status, newest(levels), phase == RecordPhase::capturing, false, phase != RecordPhase::transcribing};
 }
 
 std::optional<CompactSessionState> cloudRecording(const CloudRecordStage& stage) {
@@ -30,12 +30,14 @@ std::optional<CompactSessionState> cloudRecording(const CloudRecordStage& stage)
     case StagePhase::preparing:
     case StagePhase::capturing:
     case StagePhase::uploading:
-    case StagePhase::working: break;
-    default: return std::nullopt;
+    case StagePhase::working:
+        break;
+    default:
+        return std::nullopt;
     }
     const bool canStop = stage.phase == StagePhase::preparing || stage.phase == StagePhase::capturing;
-    return CompactSessionState{Kind::cloudRecord, stage.timer, stage.status, newest(stage.levels),
-                               stage.phase == StagePhase::capturing, false, canStop};
+    return CompactSessionState{
+        Kind::cloudRecord, stage.timer, stage.status, newest(stage.levels), stage.phase == StagePhase::capturing, false, canStop};
 }
 
 std::optional<CompactSessionState> fromFixture(const NotesWindowFixture& fixture) {
@@ -61,15 +63,33 @@ CloudRecordStage summaryStage(const CloudRecordModel& model) {
     using Phase = CloudRecordModel::Phase;
     CloudRecordStage stage;
     switch (model.phase()) {
-    case Phase::ready: stage.phase = StagePhase::idle; break;
-    case Phase::preparing: stage.phase = StagePhase::preparing; break;
-    case Phase::capturing: stage.phase = StagePhase::capturing; break;
-    case Phase::uploading: stage.phase = StagePhase::uploading; break;
-    case Phase::working: stage.phase = StagePhase::working; break;
-    case Phase::processing: stage.phase = StagePhase::processing; break;
-    case Phase::saved: stage.phase = StagePhase::saved; break;
-    case Phase::attention: stage.phase = StagePhase::attention; break;
-    case Phase::cancelled: stage.phase = StagePhase::cancelled; break;
+    case Phase::ready:
+        stage.phase = StagePhase::idle;
+        break;
+    case Phase::preparing:
+        stage.phase = StagePhase::preparing;
+        break;
+    case Phase::capturing:
+        stage.phase = StagePhase::capturing;
+        break;
+    case Phase::uploading:
+        stage.phase = StagePhase::uploading;
+        break;
+    case Phase::working:
+        stage.phase = StagePhase::working;
+        break;
+    case Phase::processing:
+        stage.phase = StagePhase::processing;
+        break;
+    case Phase::saved:
+        stage.phase = StagePhase::saved;
+        break;
+    case Phase::attention:
+        stage.phase = StagePhase::attention;
+        break;
+    case Phase::cancelled:
+        stage.phase = StagePhase::cancelled;
+        break;
     }
     stage.timer = model.timerText();
     stage.status = model.status();
@@ -93,8 +113,7 @@ VoiceReadings VoiceReadings::of(NotesModel& model) {
     VoiceCaptureModel& voice = model.voice();
     readings.recording = {voice.phase(), voice.timerText(), voice.status(), voice.levels()};
     CloudTalkModel& cloudTalk = model.cloudTalk();
-    readings.cloudTalk = {cloudTalk.phase(), cloudTalk.seconds(), cloudTalk.status(), cloudTalk.level(),
-                          cloudTalk.muted()};
+    readings.cloudTalk = {cloudTalk.phase(), cloudTalk.seconds(), cloudTalk.status(), cloudTalk.level(), cloudTalk.muted()};
     LocalTalkCoordinator& talk = model.talk();
     readings.localTalk = {talk.phase(), talk.timerText(), talk.status(), talk.level(), talk.muted()};
     readings.cloudRecord = summaryStage(model.cloudRecord());
@@ -109,12 +128,11 @@ std::optional<CompactSessionState> summary(const VoiceReadings& readings, const 
     if (auto state = recording(r.phase, r.timer, r.status, r.levels)) return state;
     const auto& c = readings.cloudTalk;
     if (c.phase == TalkPhase::connecting || c.phase == TalkPhase::live)
-        return CompactSessionState{Kind::talk, clock(c.seconds), c.status, c.level, c.phase == TalkPhase::live,
-                                   c.muted, true};
+        return CompactSessionState{Kind::talk, clock(c.seconds), c.status, c.level, c.phase == TalkPhase::live, c.muted, true};
     const auto& l = readings.localTalk;
     if (l.phase == LocalPhase::preparing || l.phase == LocalPhase::listening || l.phase == LocalPhase::stopping)
-        return CompactSessionState{Kind::talk, l.timer, l.status, l.level, l.phase == LocalPhase::listening,
-                                   l.muted, l.phase != LocalPhase::stopping};
+        return CompactSessionState{
+            Kind::talk, l.timer, l.status, l.level, l.phase == LocalPhase::listening, l.muted, l.phase != LocalPhase::stopping};
     return cloudRecording(readings.cloudRecord);
 }
 
@@ -144,7 +162,9 @@ QString clock(double seconds) {
 
 QCoro::Task<> stop(NotesModel& model, CompactSessionState::Kind kind) {
     switch (kind) {
-    case Kind::record: co_await model.voice().stop(); break;
+    case Kind::record:
+        co_await model.voice().stop();
+        break;
     case Kind::talk:
         // As in the summary, a running cloud conversation comes before one on
         // this computer.
@@ -153,7 +173,9 @@ QCoro::Task<> stop(NotesModel& model, CompactSessionState::Kind kind) {
         else
             co_await model.talk().stop(false);
         break;
-    case Kind::cloudRecord: co_await model.cloudRecord().stop(false, false, std::nullopt); break;
+    case Kind::cloudRecord:
+        co_await model.cloudRecord().stop(false, false, std::nullopt);
+        break;
     }
 }
 

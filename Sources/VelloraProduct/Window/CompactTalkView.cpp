@@ -74,8 +74,7 @@ QVariantMap CompactTalkView::mute() const {
     const WindowLayout& layout = model->windowLayout();
     const bool talkView = layout.compact && layout.kind == CaptureKind::talk;
     const bool muted = session && session->muted;
-    const bool changing =
-        model->cloudTalk().isRunning() ? model->cloudTalk().changingMute() : model->talk().changingMute();
+    const bool changing = model->cloudTalk().isRunning() ? model->cloudTalk().changingMute() : model->talk().changingMute();
     return {{QStringLiteral("shown"), talkView && session && session->live},
             {QStringLiteral("muted"), muted},
             {QStringLiteral("label"), muted ? QStringLiteral("Unmute") : QStringLiteral("Mute")},

@@ -72,9 +72,7 @@ void QuickWindowSurface::applyChrome(const WindowChrome& chrome) {
 
 bool QuickWindowSurface::isVisible() const { return m_window && m_window->isVisible(); }
 bool QuickWindowSurface::isMinimized() const { return m_window && m_window->windowStates().testFlag(Qt::WindowMinimized); }
-bool QuickWindowSurface::isFullScreen() const {
-    return m_window && m_window->windowStates().testFlag(Qt::WindowFullScreen);
-}
+bool QuickWindowSurface::isFullScreen() const { return m_window && m_window->windowStates().testFlag(Qt::WindowFullScreen); }
 
 void QuickWindowSurface::leaveFullScreen() {
     if (m_window) m_window->showNormal();
@@ -99,8 +97,7 @@ bool QuickWindowSurface::presentsSheet() const {
 
 std::vector<ScreenArea> QuickWindowSurface::screens() const {
     std::vector<ScreenArea> areas;
-    for (const QScreen* screen : QGuiApplication::screens())
-        areas.push_back({screen->geometry(), screen->availableGeometry()});
+    for (const QScreen* screen : QGuiApplication::screens()) areas.push_back({screen->geometry(), screen->availableGeometry()});
     return areas;
 }
 

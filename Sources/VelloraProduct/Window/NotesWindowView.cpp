@@ -48,9 +48,9 @@ NotesWindowView::NotesWindowView(NotesModel& model, NotesWindowFixture fixture, 
     };
     m_announce = [](QAccessibleEvent& event) { QAccessible::updateAccessibility(&event); };
     m_accountMenuOpen = m_fixture.accountMenuOpen;
-    m_talkWidth = m_fixture.talkPanelWidth ? *m_fixture.talkPanelWidth
-                                           : TalkPanelWidth::stored(m_model.service().configuration().bundleID(),
-                                                                    m_model.preferences().get());
+    m_talkWidth = m_fixture.talkPanelWidth
+                      ? *m_fixture.talkPanelWidth
+                      : TalkPanelWidth::stored(m_model.service().configuration().bundleID(), m_model.preferences().get());
     // The first-run guide shows while its version is unfinished, once its
     // page is part of the application.
     if (!WorkspaceComponents::url(QStringLiteral("screen.onboarding")).isEmpty()) {
@@ -63,8 +63,7 @@ NotesWindowView::NotesWindowView(NotesModel& model, NotesWindowFixture fixture, 
     // First, so that the recent notes follow a new list before any view reads them.
     observeSidebar();
     connectEverySignal(model, *this, "changed()");
-    for (QObject* sub : std::initializer_list<QObject*>{&model.voice(), &model.talk(), &model.cloudTalk(),
-                                                        &model.cloudRecord()})
+    for (QObject* sub : std::initializer_list<QObject*>{&model.voice(), &model.talk(), &model.cloudTalk(), &model.cloudRecord()})
         connect(sub, SIGNAL(changed()), this, SIGNAL(changed()));
     connect(&model, &NotesModel::sectionChanged, this, &NotesWindowView::sectionChanged);
     connect(&model.recordingSaved(), &SavedRecordingEvents::saved, this, &NotesWindowView::recordingSaved);
@@ -193,8 +192,8 @@ QVariantList NotesWindowView::destinations() const {
 QVariantList NotesWindowView::labelRows() const {
     QVariantList rows;
     for (const auto& label : Sidebar::shownLabels(m_model.labels(), m_labelsExpanded))
-        rows.append(row({{QStringLiteral("name"), label.name},
-                         {QStringLiteral("selected"), m_model.section() == labelPrefix + label.name}}));
+        rows.append(row(
+            {{QStringLiteral("name"), label.name}, {QStringLiteral("selected"), m_model.section() == labelPrefix + label.name}}));
     return rows;
 }
 
@@ -268,8 +267,7 @@ QVariantMap NotesWindowView::account() const {
 }
 
 QString NotesWindowView::accountMove(const QString& highlighted, int offset) const {
-    const auto next = AccountPresentation::move(accountPresentation().items(), AccountPresentation::item(highlighted),
-                                                offset);
+    const auto next = AccountPresentation::move(accountPresentation().items(), AccountPresentation::item(highlighted), offset);
     return next ? AccountPresentation::rawValue(*next) : QString();
 }
 
@@ -462,8 +460,8 @@ void NotesWindowView::dismissAssistant() {
 }
 
 bool NotesWindowView::presentsSheet() const {
-    return m_editingLabel || m_deletingLabel || m_model.conflictID() || m_assistantRequest ||
-           ((m_showingPlans || m_showingSignIn || m_showingAddCredits) && screen() == QLatin1String("workspace"));
+    return m_editingLabel || m_deletingLabel || m_model.conflictID() || m_assistantRequest
+           || ((m_showingPlans || m_showingSignIn || m_showingAddCredits) && screen() == QLatin1String("workspace"));
 }
 
 QVariantMap NotesWindowView::conflict() const {
@@ -555,8 +553,9 @@ QUrl NotesWindowView::componentUrl(const QString& key) const { return WorkspaceC
 QVariantMap NotesWindowView::chip() const {
     const auto state = CompactSession::summary(m_model, m_fixture);
     // The header places it only here; the compact window always shows it.
-    const bool placed = compact() || WorkspaceRouting::showsChip(m_model.section(), m_model.selection().has_value(),
-                                                                 m_model.isLocal(), m_fixture.talk.has_value());
+    const bool placed = compact()
+                        || WorkspaceRouting::showsChip(m_model.section(), m_model.selection().has_value(), m_model.isLocal(),
+                                                       m_fixture.talk.has_value());
     if (!state || !state->canStop || !placed) return row({{QStringLiteral("visible"), false}});
     const bool talk = state->kind == CompactSessionState::Kind::talk;
     return row({{QStringLiteral("visible"), true},

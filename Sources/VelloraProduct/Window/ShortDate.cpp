@@ -33,12 +33,12 @@ QString format(UDateFormat* format, const QDateTime& instant) {
 }
 
 QString styled(UDateFormatStyle time, UDateFormatStyle date, const QDateTime& instant, const QLocale& locale,
-              const QTimeZone& zone) {
+               const QTimeZone& zone) {
     const QByteArray localeName = locale.name().toLatin1();
     const QString zoneID = QString::fromLatin1(zone.id());
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UDateFormat, DateFormatCloser> formatter(udat_open(
-        time, date, localeName.constData(), utf16(zoneID), static_cast<int32_t>(zoneID.size()), nullptr, 0, &status));
+    std::unique_ptr<UDateFormat, DateFormatCloser> formatter(
+        udat_open(time, date, localeName.constData(), utf16(zoneID), static_cast<int32_t>(zoneID.size()), nullptr, 0, &status));
     if (U_FAILURE(status)) return {};
     return format(formatter.get(), instant);
 }
@@ -50,17 +50,15 @@ QString withSkeleton(const QDateTime& instant, const QString& skeleton, const QL
     const QByteArray localeName = locale.name().toLatin1();
     const QString zoneID = QString::fromLatin1(zone.id());
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UDateTimePatternGenerator, PatternGeneratorCloser> generator(
-        udatpg_open(localeName.constData(), &status));
+    std::unique_ptr<UDateTimePatternGenerator, PatternGeneratorCloser> generator(udatpg_open(localeName.constData(), &status));
     if (U_FAILURE(status)) return {};
     std::array<UChar, 64> pattern{};
-    const int32_t patternLength =
-        udatpg_getBestPattern(generator.get(), utf16(skeleton), static_cast<int32_t>(skeleton.size()), pattern.data(),
-                              static_cast<int32_t>(pattern.size()), &status);
+    const int32_t patternLength = udatpg_getBestPattern(generator.get(), utf16(skeleton), static_cast<int32_t>(skeleton.size()),
+                                                        pattern.data(), static_cast<int32_t>(pattern.size()), &status);
     if (U_FAILURE(status)) return {};
-    std::unique_ptr<UDateFormat, DateFormatCloser> formatter(
-        udat_open(UDAT_PATTERN, UDAT_PATTERN, localeName.constData(), utf16(zoneID),
-                  static_cast<int32_t>(zoneID.size()), pattern.data(), patternLength, &status));
+    std::unique_ptr<UDateFormat, DateFormatCloser> formatter(udat_open(UDAT_PATTERN, UDAT_PATTERN, localeName.constData(),
+                                                                       utf16(zoneID), static_cast<int32_t>(zoneID.size()),
+                                                                       pattern.data(), patternLength, &status));
     if (U_FAILURE(status)) return {};
     return format(formatter.get(), instant);
 }

@@ -16,9 +16,7 @@ const std::array<Destination, 3>& destinations() {
     return rows;
 }
 
-const Destination& destination(SidebarDestination destination) {
-    return destinations()[static_cast<std::size_t>(destination)];
-}
+const Destination& destination(SidebarDestination destination) { return destinations()[static_cast<std::size_t>(destination)]; }
 
 std::optional<SidebarDestination> fromRawValue(const QString& raw) {
     for (const auto& row : destinations())
@@ -83,8 +81,7 @@ void RecentNotes::reset(const std::vector<notes::Note>& notes, const std::vector
     }
 }
 
-bool RecentNotes::changed(std::size_t at, const std::vector<notes::Note>& notes,
-                          const std::vector<NoteInstants>& instants) {
+bool RecentNotes::changed(std::size_t at, const std::vector<notes::Note>& notes, const std::vector<NoteInstants>& instants) {
     if (at >= notes.size() || at >= instants.size()) return false;
     const notes::Note& note = notes[at];
     Entry now = entry(at, note, instants[at]);
@@ -99,8 +96,10 @@ bool RecentNotes::changed(std::size_t at, const std::vector<notes::Note>& notes,
     m_top.erase(kept);
     // Still ahead of every note outside the five unless it fell back: then
     // the sixth is unknown and the list is read again.
-    if (!note.deletedAt && !ahead(before, now)) insert(std::move(now));
-    else reset(notes, instants);
+    if (!note.deletedAt && !ahead(before, now))
+        insert(std::move(now));
+    else
+        reset(notes, instants);
     return true;
 }
 
@@ -128,9 +127,12 @@ bool offersShowAll(const std::vector<notes::NoteLabel>& labels) { return labels.
 namespace {
 int step(Move move) {
     switch (move) {
-    case Move::up: return -1;
-    case Move::down: return 1;
-    default: return 0;
+    case Move::up:
+        return -1;
+    case Move::down:
+        return 1;
+    default:
+        return 0;
     }
 }
 } // namespace

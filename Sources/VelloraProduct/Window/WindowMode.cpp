@@ -22,8 +22,8 @@ QRectF compactFrame(CaptureKind kind, const QRectF& from, const std::optional<QR
 
 QRectF fullFrame(const std::optional<QRectF>& restoring, const QRectF& compact, const std::optional<QRectF>& visible,
                  QSizeF minimum, QSizeF standard) {
-    QRectF frame = restoring.value_or(QRectF(maxX(compact) - standard.width(), maxY(compact) - standard.height(),
-                                             standard.width(), standard.height()));
+    QRectF frame = restoring.value_or(
+        QRectF(maxX(compact) - standard.width(), maxY(compact) - standard.height(), standard.width(), standard.height()));
     frame.setSize({std::max(frame.width(), minimum.width()), std::max(frame.height(), minimum.height())});
     return visible ? clamp(frame, *visible) : frame;
 }
@@ -41,10 +41,14 @@ QRectF clamp(const QRectF& frame, const QRectF& bounds) {
 bool WindowModeMachine::Effect::operator==(const Effect& other) const {
     if (type != other.type) return false;
     switch (type) {
-    case Kind::compact: return kind == other.kind && from == other.from;
-    case Kind::switchKind: return kind == other.kind;
-    case Kind::restore: return remembered == other.remembered;
-    case Kind::none: return true;
+    case Kind::compact:
+        return kind == other.kind && from == other.from;
+    case Kind::switchKind:
+        return kind == other.kind;
+    case Kind::restore:
+        return remembered == other.remembered;
+    case Kind::none:
+        return true;
     }
     return true;
 }

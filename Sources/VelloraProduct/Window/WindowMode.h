@@ -43,9 +43,9 @@ public:
     struct Effect {
         enum class Kind { compact, switchKind, restore, none };
         Kind type = Kind::none;
-        CaptureKind kind = CaptureKind::record;  // compact, switchKind
-        QRectF from;                             // compact: the full frame left
-        std::optional<QRectF> remembered;        // restore
+        CaptureKind kind = CaptureKind::record; // compact, switchKind
+        QRectF from;                            // compact: the full frame left
+        std::optional<QRectF> remembered;       // restore
 
         static Effect none() { return {}; }
         static Effect compact(CaptureKind kind, const QRectF& from) { return {Kind::compact, kind, from, {}}; }

@@ -19,12 +19,18 @@ WorkspaceRoute route(const Inputs& in) {
 
 QString routeKey(WorkspaceRoute route) {
     switch (route) {
-    case WorkspaceRoute::settings: return QStringLiteral("page.settings");
-    case WorkspaceRoute::capture: return QStringLiteral("page.capture");
-    case WorkspaceRoute::sessionDetail: return QStringLiteral("page.sessionDetail");
-    case WorkspaceRoute::sessions: return QStringLiteral("page.sessions");
-    case WorkspaceRoute::editor: return QStringLiteral("page.editor");
-    case WorkspaceRoute::library: return QStringLiteral("page.library");
+    case WorkspaceRoute::settings:
+        return QStringLiteral("page.settings");
+    case WorkspaceRoute::capture:
+        return QStringLiteral("page.capture");
+    case WorkspaceRoute::sessionDetail:
+        return QStringLiteral("page.sessionDetail");
+    case WorkspaceRoute::sessions:
+        return QStringLiteral("page.sessions");
+    case WorkspaceRoute::editor:
+        return QStringLiteral("page.editor");
+    case WorkspaceRoute::library:
+        return QStringLiteral("page.library");
     }
     return {};
 }

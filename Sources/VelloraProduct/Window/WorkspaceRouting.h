@@ -15,7 +15,7 @@ namespace WorkspaceRouting {
 struct Inputs {
     QString section;
     bool hasSelection = false;
-    bool hasDraft = false;  // the selected note has a draft
+    bool hasDraft = false; // the selected note has a draft
     bool hasSessionDetail = false;
     bool isLocal = true;
 };

@@ -38,11 +38,12 @@ TEST_P(AboutVersion, ReadsTheVersionTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, AboutVersion,
-    testing::Values(VersionCase{{"versionAndBuild"}, versionInfo(QStringLiteral("1.2"), QStringLiteral("34")), "Version 1.2 (34)"},
-                    VersionCase{{"emptyBuild"}, versionInfo(QStringLiteral("1.2"), QString()), "Version 1.2"},
-                    VersionCase{{"buildNotText"}, versionInfo(QStringLiteral("1.2"), 34), "Version 1.2"},
-                    VersionCase{{"noShortVersion"}, versionInfo({}, QStringLiteral("34")), "Version unavailable"},
-                    VersionCase{{"emptyShortVersion"}, versionInfo(QString(), QStringLiteral("34")), "Version unavailable"}),
+    testing::Values(
+        VersionCase{{"versionAndBuild"}, versionInfo(QStringLiteral("1.2"), QStringLiteral("34")), "Version 1.2 (34)"},
+        VersionCase{{"emptyBuild"}, versionInfo(QStringLiteral("1.2"), QString()), "Version 1.2"},
+        VersionCase{{"buildNotText"}, versionInfo(QStringLiteral("1.2"), 34), "Version 1.2"},
+        VersionCase{{"noShortVersion"}, versionInfo({}, QStringLiteral("34")), "Version unavailable"},
+        VersionCase{{"emptyShortVersion"}, versionInfo(QString(), QStringLiteral("34")), "Version unavailable"}),
     test::caseName);
 
 AcknowledgementsDocument documentOf(const char* updated) {
@@ -62,7 +63,8 @@ TEST(AcknowledgementsLine, LongDateInUtcThenTheProduct) {
               QStringLiteral("Last updated January 31, 2025 · Vellora 1.2 (34)"));
     zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
     tzset();
-    EXPECT_EQ(AcknowledgementsContent(documentOf("2025-01-31"), ProductAboutVersion()).lastUpdatedLine(QLocale(QStringLiteral("en_US"))),
+    EXPECT_EQ(AcknowledgementsContent(documentOf("2025-01-31"), ProductAboutVersion())
+                  .lastUpdatedLine(QLocale(QStringLiteral("en_US"))),
               QStringLiteral("Last updated January 31, 2025 · Vellora"));
     EXPECT_EQ(AcknowledgementsContent(std::nullopt, version12()).lastUpdatedLine(QLocale(QStringLiteral("en_US"))),
               QStringLiteral("Vellora 1.2 (34)"));

@@ -19,8 +19,8 @@ QByteArray digestOf(const QByteArray& bytes) {
     return digest.peekHex().toLatin1();
 }
 
-QByteArray manifest(QByteArray schema = "1", QByteArray updated = "\"2025-01-31\"", QByteArray sha = {},
-                    QByteArray size = {}, const QByteArray& body = notices) {
+QByteArray manifest(QByteArray schema = "1", QByteArray updated = "\"2025-01-31\"", QByteArray sha = {}, QByteArray size = {},
+                    const QByteArray& body = notices) {
     if (sha.isEmpty()) sha = '"' + digestOf(body) + '"';
     if (size.isEmpty()) size = QByteArray::number(body.size());
     return "{\"schema_version\":" + schema + ",\"updated\":" + updated + ",\"notices_sha256\":" + sha
@@ -57,17 +57,18 @@ const QByteArray badByte = QByteArray("ok \xff ok\n");
 INSTANTIATE_TEST_SUITE_P(
     Manifests, AcknowledgementsValidation,
     testing::Values(
-        Case{{"wellFormed"}, notices, manifest(), std::nullopt},
-        Case{{"leapDay2024"}, notices, date("2024-02-29"), std::nullopt},
+        Case{{"wellFormed"}, notices, manifest(), std::nullopt}, Case{{"leapDay2024"}, notices, date("2024-02-29"), std::nullopt},
         Case{{"leapDay2000"}, notices, date("2000-02-29"), std::nullopt},
         Case{{"schemaBeforeDate"}, notices, manifest("2", "\"2024-13-01\""), Failure::unsupportedSchema},
         Case{{"schemaAsText"}, notices, manifest("\"1\""), Failure::invalidManifest},
         Case{{"schemaAsFraction"}, notices, manifest("1.0"), Failure::invalidManifest},
         Case{{"schemaAsExponent"}, notices, manifest("1e0"), Failure::invalidManifest},
         Case{{"schemaNull"}, notices, manifest("null"), Failure::invalidManifest},
-        Case{{"noBytes"}, notices, "{\"schema_version\":1,\"updated\":\"2025-01-31\",\"notices_sha256\":\"" + digestOf(notices) + "\"}", Failure::invalidManifest},
-        Case{{"notJson"}, notices, "{", Failure::invalidManifest},
-        Case{{"notAnObject"}, notices, "[]", Failure::invalidManifest},
+        Case{{"noBytes"},
+             notices,
+             "{\"schema_version\":1,\"updated\":\"2025-01-31\",\"notices_sha256\":\"" + digestOf(notices) + "\"}",
+             Failure::invalidManifest},
+        Case{{"notJson"}, notices, "{", Failure::invalidManifest}, Case{{"notAnObject"}, notices, "[]", Failure::invalidManifest},
         Case{{"noLeapDay2023"}, notices, date("2023-02-29"), Failure::invalidDate},
         Case{{"noLeapDay1900"}, notices, date("1900-02-29"), Failure::invalidDate},
         Case{{"april31"}, notices, date("2024-04-31"), Failure::invalidDate},
@@ -80,9 +81,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"withTime"}, notices, date("2024-01-05T00:00"), Failure::invalidDate},
         Case{{"arabicIndicDigits"}, notices, date("٢٠٢٤-01-05"), Failure::invalidDate},
         Case{{"zeroBytes"}, QByteArray(), manifest("1", "\"2025-01-31\"", {}, "0", QByteArray()), Failure::invalidManifest},
-        Case{{"upperCaseDigest"}, notices, manifest("1", "\"2025-01-31\"", '"' + digestOf(notices).toUpper() + '"'), Failure::invalidManifest},
-        Case{{"digest63"}, notices, manifest("1", "\"2025-01-31\"", '"' + digestOf(notices).chopped(1) + '"'), Failure::invalidManifest},
-        Case{{"oneByteMore"}, notices, manifest("1", "\"2025-01-31\"", {}, QByteArray::number(notices.size() + 1)), Failure::integrityMismatch},
+        Case{{"upperCaseDigest"},
+             notices,
+             manifest("1", "\"2025-01-31\"", '"' + digestOf(notices).toUpper() + '"'),
+             Failure::invalidManifest},
+        Case{{"digest63"},
+             notices,
+             manifest("1", "\"2025-01-31\"", '"' + digestOf(notices).chopped(1) + '"'),
+             Failure::invalidManifest},
+        Case{{"oneByteMore"},
+             notices,
+             manifest("1", "\"2025-01-31\"", {}, QByteArray::number(notices.size() + 1)),
+             Failure::integrityMismatch},
         Case{{"oneByteChanged"}, QByteArray(notices).replace('A', 'B'), manifest(), Failure::integrityMismatch},
         Case{{"illFormedUtf8"}, badByte, manifest("1", "\"2025-01-31\"", {}, {}, badByte), Failure::invalidUTF8}),
     test::caseName);
@@ -114,7 +124,8 @@ namespace {
 
 TEST(ShippedNotices, VerifyAndNameEveryListedLibraryWithItsLicence) {
     const QString folder = test::binaryPath(QStringLiteral("share/vellora/Licenses"));
-    const auto loaded = AcknowledgementsDocument::load(folder + QStringLiteral("/NOTICES.txt"), folder + QStringLiteral("/manifest.json"));
+    const auto loaded =
+        AcknowledgementsDocument::load(folder + QStringLiteral("/NOTICES.txt"), folder + QStringLiteral("/manifest.json"));
     ASSERT_TRUE(std::holds_alternative<AcknowledgementsDocument>(loaded));
     const auto& document = std::get<AcknowledgementsDocument>(loaded);
     QFile list(test::sourcePath(QStringLiteral("packaging/notices/libraries.txt")));

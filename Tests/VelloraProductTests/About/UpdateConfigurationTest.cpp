@@ -43,8 +43,12 @@ TEST_P(UpdateConfiguration, PassesOnlyAStrictProductionBuild) {
 }
 
 const std::optional<QString> production_id = QStringLiteral("com.dunmere.vellora");
-auto set(const QString& name, QVariant value) { return [=](QVariantMap& d) { d.insert(name, value); }; }
-auto drop(const QString& name) { return [=](QVariantMap& d) { d.remove(name); }; }
+auto set(const QString& name, QVariant value) {
+    return [=](QVariantMap& d) { d.insert(name, value); };
+}
+auto drop(const QString& name) {
+    return [=](QVariantMap& d) { d.remove(name); };
+}
 auto feed(const char* url) { return set(info::updateFeedURL, QString::fromLatin1(url)); }
 auto keyText(const QString& text) { return set(info::updatePublicEDKey, text); }
 QString keyOfBytes(int n) { return QString::fromLatin1(QByteArray(n, '\x5a').toBase64()); }

@@ -102,19 +102,20 @@ public:
                 return adapter;
             });
         if (!coordinator->isAvailable()) return;
-        window = qobject_cast<QQuickWindow*>(
-            qml.create(QStringLiteral("Vellora.Product"), QStringLiteral("UpdateWindow"),
-                       {{QStringLiteral("updater"), QVariant::fromValue<QObject*>(updater)}}));
+        window = qobject_cast<QQuickWindow*>(qml.create(QStringLiteral("Vellora.Product"), QStringLiteral("UpdateWindow"),
+                                                        {{QStringLiteral("updater"), QVariant::fromValue<QObject*>(updater)}}));
         ASSERT_NE(window, nullptr);
     }
 
     QString phase() const { return updater ? updater->phase() : QString(); }
     bool waitForPhase(std::initializer_list<const char*> phases) {
-        return test::waitUntil([&] {
-            for (const char* wanted : phases)
-                if (phase() == QLatin1String(wanted)) return true;
-            return false;
-        }, 20s);
+        return test::waitUntil(
+            [&] {
+                for (const char* wanted : phases)
+                    if (phase() == QLatin1String(wanted)) return true;
+                return false;
+            },
+            20s);
     }
 
     void click(const char* name) {
@@ -172,12 +173,12 @@ TEST_F(UpdateEndToEnd, FoundUpdateInstallsOnceIdleAndTheNewBuildStarts) {
     EXPECT_EQ(archiveRequests(), 1);
 
     const auto before = test::snapshot(prefix);
-    busy = true;  // a recording starts
+    busy = true; // a recording starts
     click("installAndRelaunch");
     EXPECT_TRUE(coordinator->isWaitingToInstall());
     EXPECT_EQ(coordinator->message(), ProductUpdaterCoordinator::heldBackSentence);
     EXPECT_FALSE(coordinator->canCheck());
-    test::runEventsFor(600ms);  // more than two idleness tests
+    test::runEventsFor(600ms); // more than two idleness tests
     EXPECT_EQ(test::snapshot(prefix), before);
     EXPECT_TRUE(relaunched.isEmpty());
 
@@ -247,37 +248,77 @@ void withEntries(UpdateEndToEnd& t, const std::function<void(QList<TreeEntry>&)>
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateRefusals,
     testing::Values(
-        Refusal{{"otherKey"}, [](UpdateEndToEnd& t) {
+        Refusal{{"otherKey"},
+                [](UpdateEndToEnd& t) {
                     const KeyPair other;
                     const Release release = releaseOf(35);
                     t.feed = test::signedFeed({test::feedItem(release, t.archive, archiveURL, other)}, other);
-                }, "failed"},
-        Refusal{{"payloadChanged"}, [](UpdateEndToEnd& t) {
+                },
+                "failed"},
+        Refusal{{"payloadChanged"},
+                [](UpdateEndToEnd& t) {
                     // The same signature over a payload that now offers build 36.
                     const auto at = t.feed.indexOf("\"payload\":\"") + 11;
                     const auto end = t.feed.indexOf('"', at);
                     QByteArray payload = QByteArray::fromBase64(t.feed.mid(at, end - at));
                     payload.replace("\"build\":35", "\"build\":36");
                     t.feed.replace(at, end - at, payload.toBase64());
-                }, "failed"},
-        Refusal{{"otherBundleID"}, [](UpdateEndToEnd& t) { t.offer(releaseOf(35, QStringLiteral("com.dunmere.vellora.dev"))); }, "upToDate"},
-        Refusal{{"otherArchitecture"}, [](UpdateEndToEnd& t) { t.offer(releaseOf(35, QStringLiteral("com.dunmere.vellora"), QStringLiteral("riscv64"))); }, "upToDate"},
+                },
+                "failed"},
+        Refusal{{"otherBundleID"},
+                [](UpdateEndToEnd& t) { t.offer(releaseOf(35, QStringLiteral("com.dunmere.vellora.dev"))); },
+                "upToDate"},
+        Refusal{
+            {"otherArchitecture"},
+            [](UpdateEndToEnd& t) { t.offer(releaseOf(35, QStringLiteral("com.dunmere.vellora"), QStringLiteral("riscv64"))); },
+            "upToDate"},
         Refusal{{"equalBuild"}, [](UpdateEndToEnd& t) { t.offer(releaseOf(34)); }, "upToDate"},
         Refusal{{"olderBuild"}, [](UpdateEndToEnd& t) { t.offer(releaseOf(12)); }, "upToDate"},
-        Refusal{{"archiveChanged"}, [](UpdateEndToEnd& t) { t.archive[t.archive.size() / 2] = char(t.archive[t.archive.size() / 2] ^ 1); }, "failed"},
+        Refusal{{"archiveChanged"},
+                [](UpdateEndToEnd& t) { t.archive[t.archive.size() / 2] = char(t.archive[t.archive.size() / 2] ^ 1); },
+                "failed"},
         Refusal{{"archiveTooLong"}, [](UpdateEndToEnd& t) { t.archive += "padding"; }, "failed"},
-        Refusal{{"dotDotEntry"}, [](UpdateEndToEnd& t) { withEntries(t, [](auto& e) { e.append({QStringLiteral("lib/../../escaped"), "x", S_IFREG | 0644}); }); }, "failed"},
-        Refusal{{"absoluteEntry"}, [](UpdateEndToEnd& t) { withEntries(t, [](auto& e) { e.append({QStringLiteral("/tmp/vellora-escaped"), "x", S_IFREG | 0644}); }); }, "failed"},
-        Refusal{{"linkEntry"}, [](UpdateEndToEnd& t) { withEntries(t, [](auto& e) { e.append({QStringLiteral("lib/vellora/link"), "/etc/passwd", S_IFLNK | 0777}); }); }, "failed"},
-        Refusal{{"unlistedFileInArchive"}, [](UpdateEndToEnd& t) { withEntries(t, [](auto& e) { e.append({QStringLiteral("lib/vellora/extra"), "x", S_IFREG | 0644}); }); }, "failed"},
-        Refusal{{"markerOfAnotherBuild"}, [](UpdateEndToEnd& t) {
+        Refusal{{"dotDotEntry"},
+                [](UpdateEndToEnd& t) {
+                    withEntries(t, [](auto& e) { e.append({QStringLiteral("lib/../../escaped"), "x", S_IFREG | 0644}); });
+                },
+                "failed"},
+        Refusal{{"absoluteEntry"},
+                [](UpdateEndToEnd& t) {
+                    withEntries(t, [](auto& e) { e.append({QStringLiteral("/tmp/vellora-escaped"), "x", S_IFREG | 0644}); });
+                },
+                "failed"},
+        Refusal{{"linkEntry"},
+                [](UpdateEndToEnd& t) {
+                    withEntries(t, [](auto& e) {
+                        e.append({QStringLiteral("lib/vellora/link"), "/etc/passwd", S_IFLNK | 0777});
+                    });
+                },
+                "failed"},
+        Refusal{{"unlistedFileInArchive"},
+                [](UpdateEndToEnd& t) {
+                    withEntries(t, [](auto& e) { e.append({QStringLiteral("lib/vellora/extra"), "x", S_IFREG | 0644}); });
+                },
+                "failed"},
+        Refusal{{"markerOfAnotherBuild"},
+                [](UpdateEndToEnd& t) {
                     auto entries = test::installationTree(releaseOf(36));
                     t.archive = test::zipOf(entries);
                     t.feed = test::signedFeed({test::feedItem(releaseOf(35), t.archive, archiveURL, t.keys)}, t.keys);
-                }, "failed"},
-        Refusal{{"foreignFileInPrefix"}, [](UpdateEndToEnd& t) { test::writeTree(t.prefix, {{QStringLiteral("lib/vellora/foreign"), "x", S_IFREG | 0644}}); }, "unavailable"},
-        Refusal{{"prefixWritableByOthers"}, [](UpdateEndToEnd& t) { ::chmod(QFile::encodeName(t.prefix).constData(), 0777); }, "unavailable"},
-        Refusal{{"linkInPrefix"}, [](UpdateEndToEnd& t) { QFile::link(QStringLiteral("/etc/passwd"), t.prefix + QStringLiteral("/lib/vellora/link")); }, "unavailable"}),
+                },
+                "failed"},
+        Refusal{{"foreignFileInPrefix"},
+                [](UpdateEndToEnd& t) {
+                    test::writeTree(t.prefix, {{QStringLiteral("lib/vellora/foreign"), "x", S_IFREG | 0644}});
+                },
+                "unavailable"},
+        Refusal{{"prefixWritableByOthers"},
+                [](UpdateEndToEnd& t) { ::chmod(QFile::encodeName(t.prefix).constData(), 0777); },
+                "unavailable"},
+        Refusal{
+            {"linkInPrefix"},
+            [](UpdateEndToEnd& t) { QFile::link(QStringLiteral("/etc/passwd"), t.prefix + QStringLiteral("/lib/vellora/link")); },
+            "unavailable"}),
     test::caseName);
 
 } // namespace

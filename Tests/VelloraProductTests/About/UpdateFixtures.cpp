@@ -130,11 +130,13 @@ QMap<QString, QByteArray> snapshot(const QString& folder) {
     QMap<QString, QByteArray> entries;
     std::error_code error;
     const std::string root = QFile::encodeName(folder).toStdString();
-    for (auto it = std::filesystem::recursive_directory_iterator(root, error); !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
         struct stat status {};
         ::lstat(it->path().c_str(), &status);
         QByteArray value = QByteArray::number(status.st_mode, 8) + ':';
-        if (S_ISLNK(status.st_mode)) value += QByteArray::fromStdString(std::filesystem::read_symlink(it->path()).string());
+        if (S_ISLNK(status.st_mode))
+            value += QByteArray::fromStdString(std::filesystem::read_symlink(it->path()).string());
         else if (S_ISREG(status.st_mode)) {
             QFile file(QFile::decodeName(QByteArray::fromStdString(it->path().string())));
             file.open(QIODevice::ReadOnly);

@@ -14,12 +14,12 @@ struct KeyPair {
     QByteArray publicKey;
     QByteArray secretKey;
     KeyPair();
-    QByteArray sign(const QByteArray& message) const;          // Ed25519
-    QByteArray signArchive(const QByteArray& archive) const;   // Ed25519ph
+    QByteArray sign(const QByteArray& message) const;        // Ed25519
+    QByteArray signArchive(const QByteArray& archive) const; // Ed25519ph
 };
 
 struct TreeEntry {
-    QString name;  // "bin/vellora", "share/" for a folder
+    QString name; // "bin/vellora", "share/" for a folder
     QByteArray content;
     mode_t mode = S_IFREG | 0644;
 };
@@ -28,7 +28,7 @@ struct Release {
     QString bundleID = QStringLiteral("com.dunmere.vellora");
     QString version = QStringLiteral("1.3");
     qint64 build = 35;
-    QString architecture;  // empty: this computer's
+    QString architecture; // empty: this computer's
 };
 
 // bin/vellora (the stand-in program), a library file and the marker.

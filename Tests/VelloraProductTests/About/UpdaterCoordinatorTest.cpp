@@ -162,16 +162,18 @@ TEST(UpdaterCoordinatorLaunch, ABuildWithoutUpdatesStaysOffSilently) {
 }
 
 TEST(UpdaterCoordinatorLaunch, AnUpdaterThatCannotStartLeavesTheReinstallSentence) {
-    const QVariantMap info{{QStringLiteral("VelloraFlavor"), QStringLiteral("production")},
-                           {QStringLiteral("VelloraUpdaterRequired"), true},
-                           {QStringLiteral("VLUpdateRequireSignedFeed"), true},
-                           {QStringLiteral("VLUpdateVerifyBeforeExtraction"), true},
-                           {QStringLiteral("VLUpdateFeedURL"), QStringLiteral("https://vellora.app/feed.json")},
-                           {QStringLiteral("VLUpdatePublicEDKey"), QStringLiteral("11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=")}};
-    ProductUpdaterCoordinator coordinator([] { return true; }, QStringLiteral("com.dunmere.vellora"), info,
-                                          [](ProductUpdaterCoordinator&, const ProductUpdateConfiguration&) -> std::unique_ptr<ProductUpdaterBackend> {
-                                              throw ProductUpdateError(ProductUpdateError::Kind::unavailable);
-                                          });
+    const QVariantMap info{
+        {QStringLiteral("VelloraFlavor"), QStringLiteral("production")},
+        {QStringLiteral("VelloraUpdaterRequired"), true},
+        {QStringLiteral("VLUpdateRequireSignedFeed"), true},
+        {QStringLiteral("VLUpdateVerifyBeforeExtraction"), true},
+        {QStringLiteral("VLUpdateFeedURL"), QStringLiteral("https://vellora.app/feed.json")},
+        {QStringLiteral("VLUpdatePublicEDKey"), QStringLiteral("11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=")}};
+    ProductUpdaterCoordinator coordinator(
+        [] { return true; }, QStringLiteral("com.dunmere.vellora"), info,
+        [](ProductUpdaterCoordinator&, const ProductUpdateConfiguration&) -> std::unique_ptr<ProductUpdaterBackend> {
+            throw ProductUpdateError(ProductUpdateError::Kind::unavailable);
+        });
     EXPECT_FALSE(coordinator.isAvailable());
     EXPECT_EQ(coordinator.message(), ProductUpdaterCoordinator::reinstallSentence);
 }

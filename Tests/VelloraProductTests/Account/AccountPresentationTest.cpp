@@ -46,22 +46,49 @@ INSTANTIATE_TEST_SUITE_P(
     Accounts, Presentation,
     ::testing::Values(
         PresentationCase{{"localLibraryWithSession"}, true, u"Ada"_s, ada, u"pro"_s, 10, false, u"Sign In"_s, false, {}, {}},
-        PresentationCase{{"noEmail"}, false, u"Ada"_s, std::nullopt, std::nullopt, std::nullopt, false, u"Sign In"_s,
-                         false, {}, {}},
-        PresentationCase{{"nameTrimmed"}, false, u"  Ada Lovelace\n"_s, ada, u"free"_s, std::nullopt, true,
-                         u"Ada Lovelace"_s, false, u"On this computer"_s, freeItems},
-        PresentationCase{{"noNameShowsEmail"}, false, std::nullopt, ada, std::nullopt, std::nullopt, true, ada, false,
-                         u"On this computer"_s, freeItems},
-        PresentationCase{{"blankNameShowsEmail"}, false, u" \t "_s, ada, u"free"_s, 3, true, ada, false,
-                         u"On this computer"_s, freeItems},
-        PresentationCase{{"proWithoutCredits"}, false, u"Ada"_s, ada, u"pro"_s, std::nullopt, true, u"Ada"_s, true,
-                         u"Pro"_s, proItems},
-        PresentationCase{{"proGroupedCredits"}, false, u"Ada"_s, ada, u"team"_s, 1234567, true, u"Ada"_s, true,
-                         u"1,234,567 available"_s, proItems},
-        PresentationCase{{"negativeCreditsShowZero"}, false, u"Ada"_s, ada, u"pro"_s, -5, true, u"Ada"_s, true,
-                         u"0 available"_s, proItems},
-        PresentationCase{{"planCaseCounts"}, false, u"Ada"_s, ada, u"Free"_s, 1200, true, u"Ada"_s, true,
-                         u"1,200 available"_s, proItems}),
+        PresentationCase{
+            {"noEmail"}, false, u"Ada"_s, std::nullopt, std::nullopt, std::nullopt, false, u"Sign In"_s, false, {}, {}},
+        PresentationCase{{"nameTrimmed"},
+                         false,
+                         u"  Ada Lovelace\n"_s,
+                         ada,
+                         u"free"_s,
+                         std::nullopt,
+                         true,
+                         u"Ada Lovelace"_s,
+                         false,
+                         u"On this computer"_s,
+                         freeItems},
+        PresentationCase{{"noNameShowsEmail"},
+                         false,
+                         std::nullopt,
+                         ada,
+                         std::nullopt,
+                         std::nullopt,
+                         true,
+                         ada,
+                         false,
+                         u"On this computer"_s,
+                         freeItems},
+        PresentationCase{
+            {"blankNameShowsEmail"}, false, u" \t "_s, ada, u"free"_s, 3, true, ada, false, u"On this computer"_s, freeItems},
+        PresentationCase{
+            {"proWithoutCredits"}, false, u"Ada"_s, ada, u"pro"_s, std::nullopt, true, u"Ada"_s, true, u"Pro"_s, proItems},
+        PresentationCase{{"proGroupedCredits"},
+                         false,
+                         u"Ada"_s,
+                         ada,
+                         u"team"_s,
+                         1234567,
+                         true,
+                         u"Ada"_s,
+                         true,
+                         u"1,234,567 available"_s,
+                         proItems},
+        PresentationCase{
+            {"negativeCreditsShowZero"}, false, u"Ada"_s, ada, u"pro"_s, -5, true, u"Ada"_s, true, u"0 available"_s, proItems},
+        PresentationCase{
+            {"planCaseCounts"}, false, u"Ada"_s, ada, u"Free"_s, 1200, true, u"Ada"_s, true, u"1,200 available"_s, proItems}),
     caseName);
 
 struct MoveCase : NamedCase {
@@ -86,9 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, MenuMove,
                                            MoveCase{{"zeroFromNone"}, std::nullopt, 0, Item::usage}),
                          caseName);
 
-TEST(AccountMenuMove, NothingWithoutEntries) {
-    EXPECT_EQ(AccountPresentation::move({}, std::nullopt, 1), std::nullopt);
-}
+TEST(AccountMenuMove, NothingWithoutEntries) { EXPECT_EQ(AccountPresentation::move({}, std::nullopt, 1), std::nullopt); }
 
 TEST(AccountItems, RawValuesTitlesAndSymbolsRoundTrip) {
     for (Item item : AccountPresentation::allItems()) {

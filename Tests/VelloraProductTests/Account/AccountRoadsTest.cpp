@@ -203,7 +203,7 @@ TEST_P(AccountRoadArtefacts, TheSignInNoticeAndTheSignOutRefusalRenderForAPerson
     settleLayout(window);
     click(u"accountItem:signOut"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"signOutRefusal"_s); }));
-    QTest::qWait(700);  // the row's help would have shown by now
+    QTest::qWait(700); // the row's help would have shown by now
     save(u"menu-sign-out-refused"_s);
     // The save ends before the model goes.
     EXPECT_TRUE(waitUntil([&] { return text(u"saveState"_s).startsWith(u"Saved"_s); }, std::chrono::seconds(8)));

@@ -194,8 +194,9 @@ TEST_P(BillingArtefacts, PlanAndCreditSheetsRenderForAPerson) {
     save(u"plan-sheet-signed-out"_s);
     closeWindow();
 
-    answerBilling(R"({"plan":"free","credits":{"balance":1250,"monthlyGrant":1000},"subscription":{"status":"past_due"},)"
-                  R"("offer":{"plan":"pro","name":"Vellora Pro","amountCents":1200,"currency":"usd","interval":"month","monthlyCredits":1000}})");
+    answerBilling(
+        R"({"plan":"free","credits":{"balance":1250,"monthlyGrant":1000},"subscription":{"status":"past_due"},)"
+        R"("offer":{"plan":"pro","name":"Vellora Pro","amountCents":1200,"currency":"usd","interval":"month","monthlyCredits":1000}})");
     NotesModel& notes = confirmedModel();
     ASSERT_TRUE(openPlans(notes));
     ASSERT_TRUE(waitUntil([&] { return shown(u"subscriptionBanner"_s); }));

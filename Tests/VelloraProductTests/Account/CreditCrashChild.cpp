@@ -58,12 +58,14 @@ void say(const char* line) {
 QCoro::Task<> buy(QString base, QString folder) {
     QUrl url(base);
     url.setPath(u"/api/v1/"_s);
-    ProductService service(ServiceConfiguration(url.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
-                           std::make_shared<FixedStorage>());
+    ProductService service(
+        ServiceConfiguration(url.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
+        std::make_shared<FixedStorage>());
     NotesPlatform platform;
     platform.browserSessions = std::make_shared<NoBrowserSessions>();
     static NotesModel notes(service, folder + u"/Data/Local"_s, true,
-                            BillingFollowUp({}, [](const QUrl&) { return true; }, noPause),
+                            BillingFollowUp(
+                                {}, [](const QUrl&) { return true; }, noPause),
                             AccountCheckRetry({}, {}, noPause), platform);
     co_await notes.restoreSession();
     if (!notes.sessionConfirmed()) {

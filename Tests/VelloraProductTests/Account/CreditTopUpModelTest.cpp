@@ -228,16 +228,27 @@ TEST_P(CheckoutRefusal, ShowsItsSentenceAndKeepsTheIntent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Service, CheckoutRefusal,
-    ::testing::Values(
-        RefusalCase{{"unavailableWithMessage"}, cloud::refusal(403, "credit_packs_unavailable", "  Not sold here.  ", "unavailable_in_country"),
-                    u"Not sold here."_s, u"unavailable_in_country"_s, false},
-        RefusalCase{{"unavailableInCountry"}, cloud::refusal(403, "credit_packs_unavailable", std::nullopt, "unavailable_in_country"),
-                    u"Credits are coming soon in your country."_s, u"unavailable_in_country"_s, false},
-        RefusalCase{{"unavailableOtherwise"}, cloud::refusal(403, "credit_packs_unavailable"),
-                    u"Credit purchases are not available right now."_s, QString(), false},
-        RefusalCase{{"reconciliation"}, cloud::refusal(409, "checkout_reconciliation_required", "Ask support."),
-                    u"This purchase needs support to reconcile it. Your request is kept."_s, QString(), true},
-        RefusalCase{{"otherConflict"}, cloud::refusal(409, "conflict", "No."), openFailed, QString(), true}),
+    ::testing::Values(RefusalCase{{"unavailableWithMessage"},
+                                  cloud::refusal(403, "credit_packs_unavailable", "  Not sold here.  ", "unavailable_in_country"),
+                                  u"Not sold here."_s,
+                                  u"unavailable_in_country"_s,
+                                  false},
+                      RefusalCase{{"unavailableInCountry"},
+                                  cloud::refusal(403, "credit_packs_unavailable", std::nullopt, "unavailable_in_country"),
+                                  u"Credits are coming soon in your country."_s,
+                                  u"unavailable_in_country"_s,
+                                  false},
+                      RefusalCase{{"unavailableOtherwise"},
+                                  cloud::refusal(403, "credit_packs_unavailable"),
+                                  u"Credit purchases are not available right now."_s,
+                                  QString(),
+                                  false},
+                      RefusalCase{{"reconciliation"},
+                                  cloud::refusal(409, "checkout_reconciliation_required", "Ask support."),
+                                  u"This purchase needs support to reconcile it. Your request is kept."_s,
+                                  QString(),
+                                  true},
+                      RefusalCase{{"otherConflict"}, cloud::refusal(409, "conflict", "No."), openFailed, QString(), true}),
     caseName);
 
 TEST_F(CreditPurchase, ChoicesOutsideTheCatalogueAreRefused) {
@@ -276,9 +287,10 @@ TEST_F(CreditPurchase, ARegionChangeDuringALoadAsksForARefresh) {
 TEST_F(CreditPurchase, AnExpiredPriceDisplayHidesTheCatalogueAndRefusesPurchases) {
     NotesModel& notes = confirmedModel();
     const QDateTime until = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 3600, Qt::UTC);
-    credits.setCatalogue(R"({"packs":[{"id":"pack_small","credits":1000,"amountCents":1000,"displayAmountCents":1000,"currency":"usd"}],)"
-                         R"("requiresPro":false,"display":{"mode":"plus_tax","available":true,"currency":"usd","taxIncluded":false,"validUntil":")" +
-                         until.toString(Qt::ISODate).toStdString() + R"("}})");
+    credits.setCatalogue(
+        R"({"packs":[{"id":"pack_small","credits":1000,"amountCents":1000,"displayAmountCents":1000,"currency":"usd"}],)"
+        R"("requiresPro":false,"display":{"mode":"plus_tax","available":true,"currency":"usd","taxIncluded":false,"validUntil":")"
+        + until.toString(Qt::ISODate).toStdString() + R"("}})");
     auto purchase = purchaseModel(notes);
     runTask(purchase->load());
     ASSERT_TRUE(purchase->catalog().has_value());
@@ -327,16 +339,17 @@ TEST_P(StoredIntent, IsIgnoredAndLeftInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, StoredIntent,
-    ::testing::Values(StoredCase{{"notUuid"}, QVariant(uR"({"operationID":"abc","credits":5})"_s)},
-                      StoredCase{{"noCredits"}, QVariant(uR"({"operationID":"6f1c0e8a-2b3d-4e5f-8a9b-0c1d2e3f4a5b","credits":0})"_s)},
-                      StoredCase{{"fractional"}, QVariant(uR"({"operationID":"6f1c0e8a-2b3d-4e5f-8a9b-0c1d2e3f4a5b","credits":1.5})"_s)},
-                      StoredCase{{"notJson"}, QVariant(u"{"_s)},
-                      StoredCase{{"notText"}, QVariant(qlonglong(7))}),
+    ::testing::Values(
+        StoredCase{{"notUuid"}, QVariant(uR"({"operationID":"abc","credits":5})"_s)},
+        StoredCase{{"noCredits"}, QVariant(uR"({"operationID":"6f1c0e8a-2b3d-4e5f-8a9b-0c1d2e3f4a5b","credits":0})"_s)},
+        StoredCase{{"fractional"}, QVariant(uR"({"operationID":"6f1c0e8a-2b3d-4e5f-8a9b-0c1d2e3f4a5b","credits":1.5})"_s)},
+        StoredCase{{"notJson"}, QVariant(u"{"_s)}, StoredCase{{"notText"}, QVariant(qlonglong(7))}),
     caseName);
 
 TEST(CreditIntent, RoundTripsAndIgnoresUnknownKeys) {
     const CreditTopUpModel::Intent intent{u"6f1c0e8a-2b3d-4e5f-8a9b-0c1d2e3f4a5b"_s, 1500, std::nullopt, u"cs_1"_s};
-    EXPECT_EQ(intent.toJsonText(), uR"({"checkoutID":"cs_1","credits":1500,"operationID":"6f1c0e8a-2b3d-4e5f-8a9b-0c1d2e3f4a5b"})"_s);
+    EXPECT_EQ(intent.toJsonText(),
+              uR"({"checkoutID":"cs_1","credits":1500,"operationID":"6f1c0e8a-2b3d-4e5f-8a9b-0c1d2e3f4a5b"})"_s);
     EXPECT_EQ(CreditTopUpModel::Intent::fromJsonText(intent.toJsonText()), intent);
     const auto extra = CreditTopUpModel::Intent::fromJsonText(
         uR"({"operationID":"6F1C0E8A-2B3D-4E5F-8A9B-0C1D2E3F4A5B","credits":3,"packID":"p","other":1})"_s);

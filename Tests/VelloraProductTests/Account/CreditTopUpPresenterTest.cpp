@@ -31,10 +31,10 @@ TEST_P(Parse, ReadsAsciiDecimalWithOneSign) { EXPECT_EQ(parsedCredits(GetParam()
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Parse,
-    ::testing::Values(ParseCase{{"plain"}, u"5000"_s, 5000}, ParseCase{{"plus"}, u"+12"_s, 12}, ParseCase{{"minus"}, u"-12"_s, -12},
-                      ParseCase{{"loneSign"}, u"-"_s, std::nullopt}, ParseCase{{"empty"}, QString(), std::nullopt},
-                      ParseCase{{"twoSigns"}, u"+-1"_s, std::nullopt}, ParseCase{{"blank"}, u" 1"_s, std::nullopt},
-                      ParseCase{{"separator"}, u"1,000"_s, std::nullopt},
+    ::testing::Values(ParseCase{{"plain"}, u"5000"_s, 5000}, ParseCase{{"plus"}, u"+12"_s, 12},
+                      ParseCase{{"minus"}, u"-12"_s, -12}, ParseCase{{"loneSign"}, u"-"_s, std::nullopt},
+                      ParseCase{{"empty"}, QString(), std::nullopt}, ParseCase{{"twoSigns"}, u"+-1"_s, std::nullopt},
+                      ParseCase{{"blank"}, u" 1"_s, std::nullopt}, ParseCase{{"separator"}, u"1,000"_s, std::nullopt},
                       ParseCase{{"arabicIndic"}, u"\u0661\u0662"_s, std::nullopt},
                       ParseCase{{"largest"}, u"9223372036854775807"_s, std::numeric_limits<qint64>::max()},
                       ParseCase{{"overflow"}, u"9223372036854775808"_s, std::nullopt},
@@ -119,7 +119,8 @@ TEST(CreditTexts, CaptionsPricesAndStatus) {
     auto packs = catalogue();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     EXPECT_EQ(instructionText(*packs.custom), u"Enter 1,000 to 10,000 credits, in steps of 500."_s);
-    EXPECT_EQ(offerCaption(packs), u"Custom amount: 1,000 to 10,000 credits per purchase, in steps of 500, at $0.01 per credit."_s);
+    EXPECT_EQ(offerCaption(packs),
+              u"Custom amount: 1,000 to 10,000 credits per purchase, in steps of 500, at $0.01 per credit."_s);
     EXPECT_EQ(amountHint(*packs.custom), u"1000 to 10000, in steps of 500"_s);
     EXPECT_EQ(packPrice(packs, packs.packs[1], now), u"$45"_s);
     EXPECT_EQ(customPrice(packs, u"5000"_s, now), u"$50"_s);
@@ -168,16 +169,21 @@ TEST_P(Balance, ShowsNowAndAfterwards) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Balance,
-    ::testing::Values(BalanceCase{{"sum"}, 1250, std::nullopt, 5000, u"1,250"_s, u"Available after purchase"_s, u"6,250"_s},
-                      BalanceCase{{"noBalance"}, std::nullopt, std::nullopt, 5000, u"Not available"_s,
-                                  u"Available after purchase"_s, u"\u2013"_s},
-                      BalanceCase{{"noAmount"}, 1250, std::nullopt, std::nullopt, u"1,250"_s, u"Available after purchase"_s,
-                                  u"\u2013"_s},
-                      BalanceCase{{"overflow"}, std::numeric_limits<qint64>::max() - 10, std::nullopt, 5000,
-                                  u"9,223,372,036,854,775,797"_s, u"Available after purchase"_s, u"\u2013"_s},
-                      BalanceCase{{"pending"}, 0, u"open"_s, 1000, u"0"_s, u"Available after purchase"_s, u"1,000"_s},
-                      BalanceCase{{"fulfilled"}, 0, u"fulfilled"_s, 1000, u"0"_s, u"Payment"_s, u"Completed"_s},
-                      BalanceCase{{"expired"}, 0, u"expired"_s, 1000, u"0"_s, u"Payment"_s, u"Expired"_s}),
+    ::testing::Values(
+        BalanceCase{{"sum"}, 1250, std::nullopt, 5000, u"1,250"_s, u"Available after purchase"_s, u"6,250"_s},
+        BalanceCase{
+            {"noBalance"}, std::nullopt, std::nullopt, 5000, u"Not available"_s, u"Available after purchase"_s, u"\u2013"_s},
+        BalanceCase{{"noAmount"}, 1250, std::nullopt, std::nullopt, u"1,250"_s, u"Available after purchase"_s, u"\u2013"_s},
+        BalanceCase{{"overflow"},
+                    std::numeric_limits<qint64>::max() - 10,
+                    std::nullopt,
+                    5000,
+                    u"9,223,372,036,854,775,797"_s,
+                    u"Available after purchase"_s,
+                    u"\u2013"_s},
+        BalanceCase{{"pending"}, 0, u"open"_s, 1000, u"0"_s, u"Available after purchase"_s, u"1,000"_s},
+        BalanceCase{{"fulfilled"}, 0, u"fulfilled"_s, 1000, u"0"_s, u"Payment"_s, u"Completed"_s},
+        BalanceCase{{"expired"}, 0, u"expired"_s, 1000, u"0"_s, u"Payment"_s, u"Expired"_s}),
     caseName);
 
 } // namespace

@@ -88,8 +88,9 @@ INSTANTIATE_TEST_SUITE_P(Refused, Addresses,
 
 TEST_F(Flow, ASecondRequestWhileOneRunsStartsNothing) {
     NotesModel& notes = localModel();
-    service.respondOnce("POST", "/api/v1/auth/login",
-                        {200, R"({"requestId":"slow","devCode":"654321"})", "application/json", {}, std::chrono::milliseconds(600)});
+    service.respondOnce(
+        "POST", "/api/v1/auth/login",
+        {200, R"({"requestId":"slow","devCode":"654321"})", "application/json", {}, std::chrono::milliseconds(600)});
     SignInFlow flow;
     flow.setEmail(u"ada@example.com"_s);
     QCoro::Task<> first = flow.continueWithEmail(notes);
@@ -230,7 +231,7 @@ TEST_F(Flow, MethodsAreReadOnceAndAFailureHidesGoogle) {
 
 struct GoogleCase : NamedCase {
     bool offered;
-    std::optional<QString> failure;  // none: the browser sign-in works
+    std::optional<QString> failure; // none: the browser sign-in works
     bool result;
     Step step;
     std::optional<QString> error;
@@ -255,11 +256,12 @@ TEST_P(Google, EndsInTheBrowserOrBackAtTheStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Browser, Google,
-    ::testing::Values(GoogleCase{{"notOffered"}, false, std::nullopt, false, Step::start, std::nullopt},
-                      GoogleCase{{"signedIn"}, true, std::nullopt, true, Step::browser, std::nullopt},
-                      GoogleCase{{"cancelledInBrowser"}, true, u"Sign-in cancelled."_s, false, Step::start, std::nullopt},
-                      GoogleCase{{"failed"}, true, u"The browser could not be opened."_s, false, Step::start,
-                                 u"The browser could not be opened."_s}),
+    ::testing::Values(
+        GoogleCase{{"notOffered"}, false, std::nullopt, false, Step::start, std::nullopt},
+        GoogleCase{{"signedIn"}, true, std::nullopt, true, Step::browser, std::nullopt},
+        GoogleCase{{"cancelledInBrowser"}, true, u"Sign-in cancelled."_s, false, Step::start, std::nullopt},
+        GoogleCase{
+            {"failed"}, true, u"The browser could not be opened."_s, false, Step::start, u"The browser could not be opened."_s}),
     caseName);
 
 TEST(SignInSentence, ServiceSentencesElseTheGeneralOne) {

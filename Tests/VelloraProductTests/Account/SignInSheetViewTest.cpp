@@ -208,7 +208,10 @@ TEST_F(SignInSheetFixture, TheRememberedGooglePlaceIsKeptUntilTheMethodsAreRead)
     ASSERT_TRUE(notes.signInGoogleHint()) << "an earlier reading offered Google";
     // The service no longer offers it, and answers slowly.
     service.respondOnce("GET", "/api/v1/auth/capabilities",
-                        {200, R"({"methods":["email"],"native":{"codeChallengeMethods":["S256"]}})", "application/json", {},
+                        {200,
+                         R"({"methods":["email"],"native":{"codeChallengeMethods":["S256"]}})",
+                         "application/json",
+                         {},
                          std::chrono::milliseconds(1500)});
     ASSERT_NE(openSheet(notes), nullptr);
     EXPECT_TRUE(flow()->keepsGooglePlace());

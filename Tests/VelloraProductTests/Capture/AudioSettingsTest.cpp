@@ -39,14 +39,11 @@ public:
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    std::shared_ptr<SoundSettings> settings() const {
-        return std::make_shared<DesktopSoundSettings>(QStringList{folder.path()});
-    }
+    std::shared_ptr<SoundSettings> settings() const { return std::make_shared<DesktopSoundSettings>(QStringList{folder.path()}); }
     QString startedFile() const { return folder.filePath(u"started"_s); }
     // The program's name and arguments once it ran.
     QString started() const {
-        if (!waitUntil([&] { return QFile::exists(startedFile()) && QFileInfo(startedFile()).size() > 0; }))
-            return {};
+        if (!waitUntil([&] { return QFile::exists(startedFile()) && QFileInfo(startedFile()).size() > 0; })) return {};
         QFile file(startedFile());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
     }
@@ -152,8 +149,7 @@ TEST_F(AudioPane, DeniedBannerOpensSettingsAndFollowsTheReturnToTheApplication) 
     SettingsPrograms programs;
     programs.install(u"gnome-control-center"_s);
     access = MicrophoneAccess::denied;
-    ASSERT_NE(load(microphoneViewUrl, {{u"notes"_s, QVariant::fromValue(&notes)}, {u"style"_s, u"banner"_s}}),
-              nullptr);
+    ASSERT_NE(load(microphoneViewUrl, {{u"notes"_s, QVariant::fromValue(&notes)}, {u"style"_s, u"banner"_s}}), nullptr);
     permission()->setSoundSettings(programs.settings());
     useMicrophone(permission());
     settle();
@@ -257,7 +253,6 @@ TEST_P(AudioArtefacts, RenderForAPerson) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, AudioArtefacts, testing::ValuesIn(artefactAppearances()),
-                         appearanceName);
+INSTANTIATE_TEST_SUITE_P(Appearances, AudioArtefacts, testing::ValuesIn(artefactAppearances()), appearanceName);
 
 } // namespace

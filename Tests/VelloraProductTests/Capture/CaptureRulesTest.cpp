@@ -139,14 +139,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PrimaryRule,
     testing::Values(
         PrimaryCase{{"LocalRecord"}, [](auto&) {}, Action::record, true, "Record on this computer"},
-        PrimaryCase{{"LocalRecordWhileTheModelCannotStart"}, [](auto& r) { r.voiceCanStart = false; }, Action::record,
-                    false, "Record on this computer"},
+        PrimaryCase{{"LocalRecordWhileTheModelCannotStart"},
+                    [](auto& r) { r.voiceCanStart = false; },
+                    Action::record,
+                    false,
+                    "Record on this computer"},
         PrimaryCase{{"CloudSignedOut"},
                     [](auto& r) {
                         r.isLocal = false;
                         r.cloudCanStart = true;
                     },
-                    Action::record, false, "Record in the cloud with Vellora Pro"},
+                    Action::record,
+                    false,
+                    "Record in the cloud with Vellora Pro"},
         PrimaryCase{{"CloudSignedInWhileVoiceWorkRuns"},
                     [](auto& r) {
                         r.isLocal = false;
@@ -154,37 +159,54 @@ INSTANTIATE_TEST_SUITE_P(
                         r.cloudCanStart = true;
                         r.voiceBusy = true;
                     },
-                    Action::record, false, "Record in the cloud with Vellora Pro"},
+                    Action::record,
+                    false,
+                    "Record in the cloud with Vellora Pro"},
         PrimaryCase{{"CloudSignedInCanStart"},
                     [](auto& r) {
                         r.isLocal = false;
                         r.signedIn = true;
                         r.cloudCanStart = true;
                     },
-                    Action::record, true, "Record in the cloud with Vellora Pro"},
+                    Action::record,
+                    true,
+                    "Record in the cloud with Vellora Pro"},
         PrimaryCase{{"StoppableSessionWinsOverEverything"},
                     [](auto& r) {
                         talkIn(Availability::needsPro)(r);
                         r.session = running(true);
                     },
-                    Action::showSession, true, ""},
-        PrimaryCase{{"FinishingSessionIsNotShown"}, [](auto& r) { r.session = running(false); }, Action::record, true,
+                    Action::showSession,
+                    true,
+                    ""},
+        PrimaryCase{{"FinishingSessionIsNotShown"},
+                    [](auto& r) { r.session = running(false); },
+                    Action::record,
+                    true,
                     "Record on this computer"},
-        PrimaryCase{{"TalkNeedsAccount"}, talkIn(Availability::needsAccount), Action::seePro, true,
-                    "Talk is part of Vellora Pro"},
+        PrimaryCase{
+            {"TalkNeedsAccount"}, talkIn(Availability::needsAccount), Action::seePro, true, "Talk is part of Vellora Pro"},
         PrimaryCase{{"TalkNeedsPro"}, talkIn(Availability::needsPro), Action::seePro, true, "Talk is part of Vellora Pro"},
-        PrimaryCase{{"TalkChecking"}, talkIn(Availability::checking), Action::startTalking, false,
+        PrimaryCase{{"TalkChecking"},
+                    talkIn(Availability::checking),
+                    Action::startTalking,
+                    false,
                     "Start a conversation with your notes"},
-        PrimaryCase{{"TalkNotInThisApp"}, talkIn(Availability::notInThisApp), Action::startTalking, false,
+        PrimaryCase{{"TalkNotInThisApp"},
+                    talkIn(Availability::notInThisApp),
+                    Action::startTalking,
+                    false,
                     "Start a conversation with your notes"},
-        PrimaryCase{{"TalkReady"}, talkIn(Availability::ready), Action::startTalking, true,
-                    "Start a conversation with your notes"},
+        PrimaryCase{
+            {"TalkReady"}, talkIn(Availability::ready), Action::startTalking, true, "Start a conversation with your notes"},
         PrimaryCase{{"TalkReadyWithABlocker"},
                     [](auto& r) {
                         talkIn(Availability::ready)(r);
                         r.talkStartBlocker = u"Add credits to talk."_s;
                     },
-                    Action::startTalking, false, "Start a conversation with your notes"}),
+                    Action::startTalking,
+                    false,
+                    "Start a conversation with your notes"}),
     caseName);
 
 // ---- Notices ------------------------------------------------------------------
@@ -254,11 +276,9 @@ TEST(CaptureNotices, RecordLocallyOnlyInTheCloudRecordModeWithoutAStage) {
 
 TEST(CaptureNotices, EmptyStateSentenceByLibrary) {
     CaptureReadings r;
-    EXPECT_EQ(CaptureRules::emptyMessage(r),
-              u"Record a thought and it becomes a note. Everything stays on this computer."_s);
+    EXPECT_EQ(CaptureRules::emptyMessage(r), u"Record a thought and it becomes a note. Everything stays on this computer."_s);
     r.isLocal = false;
-    EXPECT_EQ(CaptureRules::emptyMessage(r),
-              u"Sign in to record into your cloud library, or keep recording on this computer."_s);
+    EXPECT_EQ(CaptureRules::emptyMessage(r), u"Sign in to record into your cloud library, or keep recording on this computer."_s);
     r.signedIn = true;
     EXPECT_EQ(CaptureRules::emptyMessage(r), u"Record a thought and it becomes a note in your cloud library."_s);
 }
@@ -280,8 +300,7 @@ class RecordPanelRule : public testing::TestWithParam<PanelCase> {};
 
 TEST_P(RecordPanelRule, ValuesOfThePhase) {
     const auto& c = GetParam();
-    const auto panel =
-        CaptureRules::recordPanel(c.phase, u"Model status."_s, {}, {}, false, c.awaiting, c.retryable);
+    const auto panel = CaptureRules::recordPanel(c.phase, u"Model status."_s, {}, {}, false, c.awaiting, c.retryable);
     EXPECT_EQ(panel.status, QString::fromUtf8(c.status));
     EXPECT_EQ(panel.tone, QString::fromUtf8(c.tone));
     EXPECT_EQ(panel.busy, c.busy);
@@ -296,19 +315,37 @@ INSTANTIATE_TEST_SUITE_P(
     Phases, RecordPanelRule,
     testing::Values(
         PanelCase{{"Ready"}, Phase::ready, false, false, "Ready to record.", "neutral", false, false, {}},
-        PanelCase{{"Preparing"}, Phase::preparing, false, false, "Waiting for the microphone…", "neutral", true, false,
-                  {u"stop"_s}},
-        PanelCase{{"Capturing"}, Phase::capturing, false, false,
-                  "Listening on this computer.\nYour words become a note when you stop.", "neutral", false, true,
+        PanelCase{
+            {"Preparing"}, Phase::preparing, false, false, "Waiting for the microphone…", "neutral", true, false, {u"stop"_s}},
+        PanelCase{{"Capturing"},
+                  Phase::capturing,
+                  false,
+                  false,
+                  "Listening on this computer.\nYour words become a note when you stop.",
+                  "neutral",
+                  false,
+                  true,
                   {u"stop"_s}},
         PanelCase{{"Transcribing"}, Phase::transcribing, false, false, "Model status.", "neutral", true, false, {}},
-        PanelCase{{"Saved"}, Phase::saved, false, false, "Model status.", "success", false, false,
-                  {u"close"_s, u"open"_s}},
-        PanelCase{{"FailedWithoutAudio"}, Phase::failed, false, false, "Model status.", "warning", false, false,
-                  {u"close"_s}},
-        PanelCase{{"FailedWithKeptAudio"}, Phase::failed, false, true, "Model status.", "warning", false, false,
+        PanelCase{{"Saved"}, Phase::saved, false, false, "Model status.", "success", false, false, {u"close"_s, u"open"_s}},
+        PanelCase{{"FailedWithoutAudio"}, Phase::failed, false, false, "Model status.", "warning", false, false, {u"close"_s}},
+        PanelCase{{"FailedWithKeptAudio"},
+                  Phase::failed,
+                  false,
+                  true,
+                  "Model status.",
+                  "warning",
+                  false,
+                  false,
                   {u"close"_s, u"retry"_s}},
-        PanelCase{{"KeptForTheSpeechModel"}, Phase::failed, true, true, "Model status.", "neutral", false, false,
+        PanelCase{{"KeptForTheSpeechModel"},
+                  Phase::failed,
+                  true,
+                  true,
+                  "Model status.",
+                  "neutral",
+                  false,
+                  false,
                   {u"close"_s, u"retry"_s}}),
     caseName);
 
@@ -356,16 +393,31 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CompactStatusRule,
     testing::Values(CompactCase{{"NoSummary"}, std::nullopt, true, false, "Finishing…", "Recording"},
                     CompactCase{{"NotLive"}, running(false), true, false, "Transcribing the recording…", "Finishing"},
-                    CompactCase{{"LiveRecordModelReady"}, live(CompactSessionState::Kind::record), true, false,
-                                "Becomes a note when you stop.", "Recording"},
-                    CompactCase{{"LiveRecordDownloading"}, live(CompactSessionState::Kind::record), false, true,
-                                "The speech model is downloading; the note follows.", "Recording"},
-                    CompactCase{{"LiveRecordNoModel"}, live(CompactSessionState::Kind::record), false, false,
-                                "Kept on this computer; the note follows once the speech model is ready.", "Recording"},
-                    CompactCase{{"LiveTalk"}, live(CompactSessionState::Kind::talk), false, false, "Listening",
+                    CompactCase{{"LiveRecordModelReady"},
+                                live(CompactSessionState::Kind::record),
+                                true,
+                                false,
+                                "Becomes a note when you stop.",
                                 "Recording"},
-                    CompactCase{{"LiveCloudRecord"}, live(CompactSessionState::Kind::cloudRecord), false, false,
-                                "Transcribing as you speak.", "Recording"}),
+                    CompactCase{{"LiveRecordDownloading"},
+                                live(CompactSessionState::Kind::record),
+                                false,
+                                true,
+                                "The speech model is downloading; the note follows.",
+                                "Recording"},
+                    CompactCase{{"LiveRecordNoModel"},
+                                live(CompactSessionState::Kind::record),
+                                false,
+                                false,
+                                "Kept on this computer; the note follows once the speech model is ready.",
+                                "Recording"},
+                    CompactCase{{"LiveTalk"}, live(CompactSessionState::Kind::talk), false, false, "Listening", "Recording"},
+                    CompactCase{{"LiveCloudRecord"},
+                                live(CompactSessionState::Kind::cloudRecord),
+                                false,
+                                false,
+                                "Transcribing as you speak.",
+                                "Recording"}),
     caseName);
 
 // ---- Microphone and composer -----------------------------------------------------
@@ -388,7 +440,7 @@ struct MicrophoneCase : NamedCase {
     bool settingsAvailable;
     bool shown;
     bool badge;
-    const char* buttons;  // keys, "!" before a disabled one
+    const char* buttons; // keys, "!" before a disabled one
 };
 
 class MicrophoneViewRule : public testing::TestWithParam<MicrophoneCase> {};
@@ -414,24 +466,27 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MicrophoneViewRule,
     testing::Values(
         MicrophoneCase{{"BannerAllowedShowsNothing"}, banner, Access::allowed, false, false, true, false, false, ""},
-        MicrophoneCase{{"BannerNotRequestedShowsNothing"}, banner, Access::notRequested, false, false, true, false,
-                       false, ""},
-        MicrophoneCase{{"BannerDenied"}, banner, Access::denied, false, false, true, true, false,
-                       "openSettings checkAgain"},
-        MicrophoneCase{{"BannerRestricted"}, banner, Access::restricted, false, false, true, true, false,
-                       "openSettings checkAgain"},
-        MicrophoneCase{{"BannerDeniedWhileCapturingHasNoButtons"}, banner, Access::denied, true, false, true, true,
-                       false, ""},
-        MicrophoneCase{{"BannerDeniedWithoutSettingsProgram"}, banner, Access::denied, false, false, false, true,
-                       false, "checkAgain"},
+        MicrophoneCase{{"BannerNotRequestedShowsNothing"}, banner, Access::notRequested, false, false, true, false, false, ""},
+        MicrophoneCase{{"BannerDenied"}, banner, Access::denied, false, false, true, true, false, "openSettings checkAgain"},
+        MicrophoneCase{
+            {"BannerRestricted"}, banner, Access::restricted, false, false, true, true, false, "openSettings checkAgain"},
+        MicrophoneCase{{"BannerDeniedWhileCapturingHasNoButtons"}, banner, Access::denied, true, false, true, true, false, ""},
+        MicrophoneCase{
+            {"BannerDeniedWithoutSettingsProgram"}, banner, Access::denied, false, false, false, true, false, "checkAgain"},
         MicrophoneCase{{"RowAllowedHasTheBadgeAndNoButton"}, row, Access::allowed, false, false, true, true, true, ""},
-        MicrophoneCase{{"RowAllowedWhileCapturingKeepsTheBadge"}, row, Access::allowed, true, false, true, true, true,
-                       ""},
-        MicrophoneCase{{"RowNotRequestedOffersAllow"}, row, Access::notRequested, false, false, true, true, false,
-                       "allow checkAgain"},
-        MicrophoneCase{{"RowRequestingDisablesBoth"}, row, Access::notRequested, false, true, true, true, false,
-                       "!allow !checkAgain"},
-        MicrophoneCase{{"RowDeniedOpenSettingsNeverDisabled"}, row, Access::denied, false, true, true, true, false,
+        MicrophoneCase{{"RowAllowedWhileCapturingKeepsTheBadge"}, row, Access::allowed, true, false, true, true, true, ""},
+        MicrophoneCase{
+            {"RowNotRequestedOffersAllow"}, row, Access::notRequested, false, false, true, true, false, "allow checkAgain"},
+        MicrophoneCase{
+            {"RowRequestingDisablesBoth"}, row, Access::notRequested, false, true, true, true, false, "!allow !checkAgain"},
+        MicrophoneCase{{"RowDeniedOpenSettingsNeverDisabled"},
+                       row,
+                       Access::denied,
+                       false,
+                       true,
+                       true,
+                       true,
+                       false,
                        "openSettings !checkAgain"},
         MicrophoneCase{{"RowDeniedWhileCapturing"}, row, Access::denied, true, false, true, true, false, ""}),
     caseName);

@@ -74,8 +74,7 @@ TEST_F(CaptureStartUp, WithoutAModelTheSetupBannerOffersItsDownload) {
     EXPECT_EQ(text(u"speechModelSetupBanner"_s, "title"), u"Transcribe on this computer"_s);
     EXPECT_EQ(text(u"speechModelSetupBanner"_s, "message"), voice().downloadOffer());
     clickIn(u"notices"_s, u"setupBannerDownload"_s);
-    ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); }, std::chrono::seconds(30)))
-        << voice().modelStatus().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); }, std::chrono::seconds(30))) << voice().modelStatus().toStdString();
     EXPECT_TRUE(waitUntil([&] { return !shown(u"speechModelSetupBanner"_s); }));
 }
 
@@ -88,8 +87,7 @@ TEST_F(CaptureStartUp, ARecordingWaitingForTheModelBecomesANoteAtTheNextLaunch) 
 
     installModel();
     relaunch();
-    ASSERT_TRUE(waitUntil([&] { return !store().list().empty(); }, std::chrono::seconds(60)))
-        << voice().status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !store().list().empty(); }, std::chrono::seconds(60))) << voice().status().toStdString();
     EXPECT_TRUE(waiting().isEmpty());
 }
 
@@ -98,8 +96,7 @@ TEST_F(CaptureStartUp, AFailedMicrophoneOpenDoesNotOutlastTheNextRecord) {
     microphone.failOpens(2);
     load();
     click(u"primaryAction"_s);
-    ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; }))
-        << voice().status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; })) << voice().status().toStdString();
     ASSERT_TRUE(waitUntil([&] { return visibleIn(u"recordPanel"_s, u"microphone.checkAgain"_s); }))
         << "the panel says the microphone could not be used";
 
@@ -165,8 +162,7 @@ TEST_F(CaptureStartUp, WithoutTheHelperTheModelPaneSaysWhereItBelongsAndTheRecor
     // Once the helper is there, the next launch turns it into a note.
     ASSERT_TRUE(QFile::copy(binaryPath(u"tools/fake-whisper-cli"_s), helperPath));
     relaunch();
-    ASSERT_TRUE(waitUntil([&] { return !store().list().empty(); }, std::chrono::seconds(60)))
-        << voice().status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !store().list().empty(); }, std::chrono::seconds(60))) << voice().status().toStdString();
     EXPECT_TRUE(waiting().isEmpty());
 }
 

@@ -23,12 +23,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-NotesWindowFixture recordIn(VoiceCaptureModel::Phase phase, QString status, QString transcript = {},
-                            QString preview = {}, bool modelReady = true) {
+NotesWindowFixture recordIn(VoiceCaptureModel::Phase phase, QString status, QString transcript = {}, QString preview = {},
+                            bool modelReady = true) {
     NotesWindowFixture fixture;
-    fixture.record = NotesWindowFixture::Record{phase,      u"01:24"_s, std::move(status),
+    fixture.record = NotesWindowFixture::Record{phase,
+                                                u"01:24"_s,
+                                                std::move(status),
                                                 {0.1, 0.3, 0.6, 0.4, 0.8, 0.5, 0.2, 0.7, 0.3},
-                                                std::move(transcript), std::move(preview), modelReady};
+                                                std::move(transcript),
+                                                std::move(preview),
+                                                modelReady};
     return fixture;
 }
 
@@ -173,8 +177,7 @@ TEST_F(CaptureWindow, LiveWordsReadAsTheyAreShown) {
         NotesWindowFixture local = recordIn(VoiceCaptureModel::Phase::capturing, u"Recording"_s, {}, c.preview);
         NotesWindowFixture cloud;
         cloud.cloudLibrary = true;
-        cloud.cloudRecord = CloudRecordStage{CloudRecordStage::Phase::capturing, u"00:42"_s, {}, {0.2},
-                                             c.transcript, c.preview};
+        cloud.cloudRecord = CloudRecordStage{CloudRecordStage::Phase::capturing, u"00:42"_s, {}, {0.2}, c.transcript, c.preview};
         // A recording in progress is followed in the compact window.
         ASSERT_NE(load(notes, c.transcript.isEmpty() ? local : cloud), nullptr);
         notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
@@ -317,8 +320,8 @@ void expectBannerTextsInside(QQuickItem* root, const std::string& where) {
 TEST_F(CaptureWindow, RecordPanelBannersHoldTheirTextsAtEverySize) {
     NotesModel& notes = localModel();
     NotesWindowFixture fixture =
-        recordIn(VoiceCaptureModel::Phase::failed,
-                 u"Kept on this computer. It becomes a note once a speech model is ready."_s, {}, {}, false);
+        recordIn(VoiceCaptureModel::Phase::failed, u"Kept on this computer. It becomes a note once a speech model is ready."_s,
+                 {}, {}, false);
     fixture.microphone = NotesWindowFixture::Microphone::denied;
     ASSERT_NE(load(notes, fixture, {1000, 640}), nullptr);
     ASSERT_TRUE(shown(u"recordPanel"_s));
@@ -328,8 +331,7 @@ TEST_F(CaptureWindow, RecordPanelBannersHoldTheirTextsAtEverySize) {
         const QSize size(width, 480 + (width % 5) * 40);
         window->resize(size);
         settle();
-        expectBannerTextsInside(item(u"recordPanel"_s),
-                                std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        expectBannerTextsInside(item(u"recordPanel"_s), std::to_string(size.width()) + " x " + std::to_string(size.height()));
     }
 }
 
@@ -337,8 +339,8 @@ TEST_F(CaptureWindow, CloudStageShowsTheCloudPanelAndTheCompactWindowTheSameWord
     NotesModel& notes = localModel();
     NotesWindowFixture fixture;
     fixture.cloudLibrary = true;
-    fixture.cloudRecord = CloudRecordStage{CloudRecordStage::Phase::attention, u"00:42"_s, u"The note was not saved."_s,
-                                           {0.2, 0.5}, u"Buy milk."_s, u""_s};
+    fixture.cloudRecord = CloudRecordStage{
+        CloudRecordStage::Phase::attention, u"00:42"_s, u"The note was not saved."_s, {0.2, 0.5}, u"Buy milk."_s, u""_s};
     ASSERT_NE(load(notes, fixture), nullptr);
     notes.setCaptureSurface(CaptureSurface::record);
     settle();
@@ -369,8 +371,7 @@ TEST_F(CaptureWindow, SignedInCloudLibraryOpensTheRecordingOptionsFromTheRunsMen
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(waitUntil([&] { return entry->isVisible() && entry->height() > 0; }));
     QQuickTest::qWaitForPolish(window);
-    QTest::mouseClick(window, Qt::LeftButton, {},
-                      entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, {}, entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return pageView()->property("optionsShown").toBool(); }));
     ASSERT_TRUE(waitUntil([&] { return shown(u"captureOptions"_s); }));
     EXPECT_EQ(text(u"optionsTitle"_s), u"Recording options"_s);
@@ -443,19 +444,22 @@ TEST_P(CaptureArtefacts, RenderForAPerson) {
              NotesWindowFixture f;
              f.cloudLibrary = true;
              f.microphone = NotesWindowFixture::Microphone::allowed;
-             f.cloudRecord = CloudRecordStage{CloudRecordStage::Phase::saved, u"02:16"_s,
-                                              u"Saved to your cloud library."_s, {}, u"Call Ana about the trip."_s,
-                                              u""_s, true};
+             f.cloudRecord = CloudRecordStage{CloudRecordStage::Phase::saved,
+                                              u"02:16"_s,
+                                              u"Saved to your cloud library."_s,
+                                              {},
+                                              u"Call Ana about the trip."_s,
+                                              u""_s,
+                                              true};
              return f;
          }},
         {"record-failed", [] { return recordIn(P::failed, u"The microphone stopped before anything was said."_s); }},
         {"record-failed-awaiting-model",
          [] {
-             return recordIn(P::failed, u"Kept on this computer. It becomes a note once a speech model is ready."_s,
-                             {}, {}, false);
+             return recordIn(P::failed, u"Kept on this computer. It becomes a note once a speech model is ready."_s, {}, {},
+                             false);
          }},
-        {"compact-record-live", [] { return recordIn(P::capturing, u"Recording"_s, {}, u"remember to call Ana about"_s); },
-         true},
+        {"compact-record-live", [] { return recordIn(P::capturing, u"Recording"_s, {}, u"remember to call Ana about"_s); }, true},
         {"compact-record-finishing", [] { return recordIn(P::transcribing, u"Transcribing the recording…"_s); }, true},
     };
     for (const auto& screen : screens) {
@@ -464,11 +468,10 @@ TEST_P(CaptureArtefacts, RenderForAPerson) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, CaptureArtefacts, testing::ValuesIn(artefactAppearances()),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Appearances, CaptureArtefacts, testing::ValuesIn(artefactAppearances()), [](const auto& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+});
 
 } // namespace

@@ -57,27 +57,34 @@ TEST_P(CloudPanelByPhase, SummaryOfThePhase) {
     EXPECT_EQ(p.showsSteps, c.steps);
     EXPECT_EQ(keys(p.buttons), QString::fromLatin1(c.buttons));
     EXPECT_EQ(p.actionRow, c.actionRow);
-    EXPECT_EQ(p.status, c.fixedStatus ? u"Transcribing in the cloud as you speak.\nThe note is saved when you stop."_s
-                                      : u"Model status"_s);
+    EXPECT_EQ(p.status,
+              c.fixedStatus ? u"Transcribing in the cloud as you speak.\nThe note is saved when you stop."_s : u"Model status"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CloudPanelByPhase,
-    testing::Values(PhaseCase{{"Ready"}, Phase::ready, false, "neutral", false, false, false, "close", true, false},
-                    PhaseCase{{"Preparing"}, Phase::preparing, false, "neutral", true, false, false, "stop", false, false},
-                    PhaseCase{{"Capturing"}, Phase::capturing, false, "neutral", false, true, false, "stop", false, true},
-                    PhaseCase{{"Uploading"}, Phase::uploading, false, "neutral", true, false, true, "", true, false},
-                    PhaseCase{{"Working"}, Phase::working, false, "neutral", true, false, true, "", true, false},
-                    PhaseCase{{"Processing"}, Phase::processing, false, "neutral", true, false, true, "", true, false},
-                    PhaseCase{{"Saved"}, Phase::saved, false, "neutral", false, false, false, "", true, false},
-                    PhaseCase{{"Attention"}, Phase::attention, false, "warning", false, false, false, "close", true, false},
-                    PhaseCase{{"Cancelled"}, Phase::cancelled, false, "neutral", false, false, false, "", true, false},
-                    PhaseCase{{"SavedNote"}, Phase::saved, true, "success", false, false, false, "close openNote", false,
-                              false},
-                    PhaseCase{{"AttentionWithASavedNoteStaysWarning"}, Phase::attention, true, "warning", false, false,
-                              false, "close openNote", false, false},
-                    PhaseCase{{"CapturingWithASavedNoteStops"}, Phase::capturing, true, "success", false, true, false,
-                              "stop", false, true}),
+    testing::Values(
+        PhaseCase{{"Ready"}, Phase::ready, false, "neutral", false, false, false, "close", true, false},
+        PhaseCase{{"Preparing"}, Phase::preparing, false, "neutral", true, false, false, "stop", false, false},
+        PhaseCase{{"Capturing"}, Phase::capturing, false, "neutral", false, true, false, "stop", false, true},
+        PhaseCase{{"Uploading"}, Phase::uploading, false, "neutral", true, false, true, "", true, false},
+        PhaseCase{{"Working"}, Phase::working, false, "neutral", true, false, true, "", true, false},
+        PhaseCase{{"Processing"}, Phase::processing, false, "neutral", true, false, true, "", true, false},
+        PhaseCase{{"Saved"}, Phase::saved, false, "neutral", false, false, false, "", true, false},
+        PhaseCase{{"Attention"}, Phase::attention, false, "warning", false, false, false, "close", true, false},
+        PhaseCase{{"Cancelled"}, Phase::cancelled, false, "neutral", false, false, false, "", true, false},
+        PhaseCase{{"SavedNote"}, Phase::saved, true, "success", false, false, false, "close openNote", false, false},
+        PhaseCase{{"AttentionWithASavedNoteStaysWarning"},
+                  Phase::attention,
+                  true,
+                  "warning",
+                  false,
+                  false,
+                  false,
+                  "close openNote",
+                  false,
+                  false},
+        PhaseCase{{"CapturingWithASavedNoteStops"}, Phase::capturing, true, "success", false, true, false, "stop", false, true}),
     caseName);
 
 TEST(CloudPanel, SignedOutShowsTheIntroductionWhateverThePhase) {
@@ -176,59 +183,64 @@ TEST_P(MoreActions, ItemsAndRecovery) {
     EXPECT_EQ(CloudRecordRules::panel(r, false).menuVisible, GetParam().hasRecovery);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MoreActions,
-    testing::Values(
-        MenuCase{{"Nothing"}, [](auto&) {}, "", false},
-        MenuCase{{"Recover"}, [](auto& r) { r.canRecover = true; }, "recover", true},
-        MenuCase{{"SnapshotRefreshes"}, [](auto& r) { r.hasSnapshot = true; }, "refresh", true},
-        MenuCase{{"BusyModelHasNoRefresh"},
-                 [](auto& r) {
-                     r.hasSnapshot = true;
-                     r.isBusy = true;
-                 },
-                 "", false},
-        MenuCase{{"ResumableJobContinues"},
-                 [](auto& r) {
-                     r.hasSnapshot = true;
-                     r.jobResumable = true;
-                     r.sessionState = u"failed"_s;
-                 },
-                 "refresh resume", true},
-        MenuCase{{"FailedWithoutResultRetries"},
-                 [](auto& r) {
-                     r.hasSnapshot = true;
-                     r.sessionState = u"failed"_s;
-                 },
-                 "refresh retry", true},
-        MenuCase{{"FailedWithAResultDoesNotRetry"},
-                 [](auto& r) {
-                     r.hasSnapshot = true;
-                     r.sessionState = u"failed"_s;
-                     r.hasRecordResult = true;
-                 },
-                 "refresh", true},
-        MenuCase{{"CancelWhileUploading"},
-                 [](auto& r) {
-                     r.phase = Phase::uploading;
-                     r.hasSelectedLocalID = true;
-                     r.isBusy = true;
-                 },
-                 "cancel", true},
-        MenuCase{{"NoCancelOfACancelledSession"},
-                 [](auto& r) {
-                     r.phase = Phase::attention;
-                     r.hasSelectedLocalID = true;
-                     r.sessionState = u"cancelled"_s;
-                 },
-                 "", false},
-        MenuCase{{"NoCancelWhenSaved"},
-                 [](auto& r) {
-                     r.phase = Phase::saved;
-                     r.hasSelectedLocalID = true;
-                 },
-                 "", false}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Table, MoreActions,
+                         testing::Values(MenuCase{{"Nothing"}, [](auto&) {}, "", false},
+                                         MenuCase{{"Recover"}, [](auto& r) { r.canRecover = true; }, "recover", true},
+                                         MenuCase{{"SnapshotRefreshes"}, [](auto& r) { r.hasSnapshot = true; }, "refresh", true},
+                                         MenuCase{{"BusyModelHasNoRefresh"},
+                                                  [](auto& r) {
+                                                      r.hasSnapshot = true;
+                                                      r.isBusy = true;
+                                                  },
+                                                  "",
+                                                  false},
+                                         MenuCase{{"ResumableJobContinues"},
+                                                  [](auto& r) {
+                                                      r.hasSnapshot = true;
+                                                      r.jobResumable = true;
+                                                      r.sessionState = u"failed"_s;
+                                                  },
+                                                  "refresh resume",
+                                                  true},
+                                         MenuCase{{"FailedWithoutResultRetries"},
+                                                  [](auto& r) {
+                                                      r.hasSnapshot = true;
+                                                      r.sessionState = u"failed"_s;
+                                                  },
+                                                  "refresh retry",
+                                                  true},
+                                         MenuCase{{"FailedWithAResultDoesNotRetry"},
+                                                  [](auto& r) {
+                                                      r.hasSnapshot = true;
+                                                      r.sessionState = u"failed"_s;
+                                                      r.hasRecordResult = true;
+                                                  },
+                                                  "refresh",
+                                                  true},
+                                         MenuCase{{"CancelWhileUploading"},
+                                                  [](auto& r) {
+                                                      r.phase = Phase::uploading;
+                                                      r.hasSelectedLocalID = true;
+                                                      r.isBusy = true;
+                                                  },
+                                                  "cancel",
+                                                  true},
+                                         MenuCase{{"NoCancelOfACancelledSession"},
+                                                  [](auto& r) {
+                                                      r.phase = Phase::attention;
+                                                      r.hasSelectedLocalID = true;
+                                                      r.sessionState = u"cancelled"_s;
+                                                  },
+                                                  "",
+                                                  false},
+                                         MenuCase{{"NoCancelWhenSaved"},
+                                                  [](auto& r) {
+                                                      r.phase = Phase::saved;
+                                                      r.hasSelectedLocalID = true;
+                                                  },
+                                                  "",
+                                                  false}),
+                         caseName);
 
 TEST(MoreActions, EveryItemButRecoverNeedsAConfirmedAccountThatCanOpen) {
     auto r = signedIn(Phase::attention);
@@ -271,25 +283,34 @@ class ChangePresentation : public testing::TestWithParam<ChangeCase> {};
 TEST_P(ChangePresentation, TitleDetailAndUndo) {
     const auto& c = GetParam();
     const auto shown = CloudRecordRules::change(c.titles, QString::fromUtf8(c.createdAt), c.undone,
-                                                QString::fromLatin1(c.disposition), QLocale(u"en_US"_s),
-                                                QTimeZone::utc());
-    EXPECT_EQ(shown, (CloudRecordRules::ChangePresentation{QString::fromUtf8(c.title), QString::fromUtf8(c.detail),
-                                                           c.canUndo}));
+                                                QString::fromLatin1(c.disposition), QLocale(u"en_US"_s), QTimeZone::utc());
+    EXPECT_EQ(shown, (CloudRecordRules::ChangePresentation{QString::fromUtf8(c.title), QString::fromUtf8(c.detail), c.canUndo}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ChangePresentation,
     testing::Values(
-        ChangeCase{{"TitlesJoined"}, {u"Trip"_s, u"Groceries"_s}, "2026-12-26T10:15:00Z", false, "saved",
-                   "Trip, Groceries", "Dec 26, 2026, 10:15\u202fAM", true},
-        ChangeCase{{"FractionalSeconds"}, {u"Trip"_s}, "2026-12-26T10:15:00.250Z", false, "saved", "Trip",
-                   "Dec 26, 2026, 10:15\u202fAM", true},
-        ChangeCase{{"NoTitles"}, {}, "2026-12-26T10:15:00Z", false, "saved", "No note changes",
-                   "Dec 26, 2026, 10:15\u202fAM", true},
+        ChangeCase{{"TitlesJoined"},
+                   {u"Trip"_s, u"Groceries"_s},
+                   "2026-12-26T10:15:00Z",
+                   false,
+                   "saved",
+                   "Trip, Groceries",
+                   "Dec 26, 2026, 10:15\u202fAM",
+                   true},
+        ChangeCase{{"FractionalSeconds"},
+                   {u"Trip"_s},
+                   "2026-12-26T10:15:00.250Z",
+                   false,
+                   "saved",
+                   "Trip",
+                   "Dec 26, 2026, 10:15\u202fAM",
+                   true},
+        ChangeCase{
+            {"NoTitles"}, {}, "2026-12-26T10:15:00Z", false, "saved", "No note changes", "Dec 26, 2026, 10:15\u202fAM", true},
         ChangeCase{{"EmptyTitlesJoinedLikeAny"}, {u""_s, u"Trip"_s}, "x", false, "saved", ", Trip", "x", true},
         ChangeCase{{"NotADateShownAsItCame"}, {u"Trip"_s}, "yesterday", false, "saved", "Trip", "yesterday", true},
-        ChangeCase{{"UndoneWhateverTheDisposition"}, {u"Trip"_s}, "2026-12-26T10:15:00Z", true, "saved", "Trip",
-                   "Undone", false},
+        ChangeCase{{"UndoneWhateverTheDisposition"}, {u"Trip"_s}, "2026-12-26T10:15:00Z", true, "saved", "Trip", "Undone", false},
         ChangeCase{{"OtherDispositionHasNoUndo"}, {u"Trip"_s}, "x", false, "Saved", "Trip", "x", false}),
     caseName);
 
@@ -376,52 +397,101 @@ TEST_P(CloudRows, OneRowOfItsSource) {
 
 const auto attention = Row::Status::needsAttention;
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CloudRows,
-    testing::Values(
-        RowCase{{"LiveNoSpeech"},
-                [](auto& r) { r.liveRecords = {{u"a"_s, true, {}, {}, false, true, true, u""_s}}; },
-                "live:a", "Cloud voice note", std::nullopt, Row::Ending::noSpeech},
-        RowCase{{"LiveUnfinishedNeedsAttention"},
-                [](auto& r) { r.liveRecords = {{u"a"_s, true, {}, {}, false, false, true, u""_s}}; },
-                "live:a", "Cloud voice note", attention, std::nullopt},
-        RowCase{{"LiveWithItsNote"},
-                [](auto& r) { r.liveRecords = {{u"a"_s, true, {}, u"Trip plans"_s, true, true, false, u""_s}}; },
-                "live:a", "Trip plans", std::nullopt, std::nullopt},
-        RowCase{{"JournalInputClosed"},
-                [](auto& r) { r.localSessions = {{u"j"_s, true, {}, u""_s, false, true, {}}}; }, "local:j",
-                "Cloud voice note", std::nullopt, std::nullopt},
-        RowCase{{"JournalCancelled"},
-                [](auto& r) { r.localSessions = {{u"j"_s, true, {}, u""_s, true, false, {}}}; }, "local:j",
-                "Cloud voice note", std::nullopt, Row::Ending::cancelled},
-        RowCase{{"JournalOpen"}, [](auto& r) { r.localSessions = {{u"j"_s, true, {}, u""_s, false, false, {}}}; },
-                "local:j", "Cloud voice note", attention, std::nullopt},
-        RowCase{{"RemoteFailed"}, [](auto& r) { r.remoteSessions = {{u"s"_s, u""_s, u"failed"_s}}; }, "remote:s",
-                "Cloud voice note", attention, std::nullopt},
-        RowCase{{"RemoteCancelled"}, [](auto& r) { r.remoteSessions = {{u"s"_s, u""_s, u"cancelled"_s}}; },
-                "remote:s", "Cloud voice note", std::nullopt, Row::Ending::cancelled},
-        RowCase{{"RemoteCompleted"}, [](auto& r) { r.remoteSessions = {{u"s"_s, u""_s, u"completed"_s}}; },
-                "remote:s", "Cloud voice note", std::nullopt, std::nullopt},
-        RowCase{{"JournalStandsForItsRemoteSession"},
-                [](auto& r) {
-                    r.localSessions = {{u"j"_s, true, {}, u""_s, false, true, u"s"_s}};
-                    r.remoteSessions = {{u"s"_s, u""_s, u"failed"_s}};
-                },
-                "local:j", "Cloud voice note", std::nullopt, std::nullopt}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Table, CloudRows,
+                         testing::Values(RowCase{{"LiveNoSpeech"},
+                                                 [](auto& r) {
+                                                     r.liveRecords = {{u"a"_s, true, {}, {}, false, true, true, u""_s}};
+                                                 },
+                                                 "live:a",
+                                                 "Cloud voice note",
+                                                 std::nullopt,
+                                                 Row::Ending::noSpeech},
+                                         RowCase{{"LiveUnfinishedNeedsAttention"},
+                                                 [](auto& r) {
+                                                     r.liveRecords = {{u"a"_s, true, {}, {}, false, false, true, u""_s}};
+                                                 },
+                                                 "live:a",
+                                                 "Cloud voice note",
+                                                 attention,
+                                                 std::nullopt},
+                                         RowCase{
+                                             {"LiveWithItsNote"},
+                                             [](auto& r) {
+                                                 r.liveRecords = {{u"a"_s, true, {}, u"Trip plans"_s, true, true, false, u""_s}};
+                                             },
+                                             "live:a",
+                                             "Trip plans",
+                                             std::nullopt,
+                                             std::nullopt},
+                                         RowCase{{"JournalInputClosed"},
+                                                 [](auto& r) {
+                                                     r.localSessions = {{u"j"_s, true, {}, u""_s, false, true, {}}};
+                                                 },
+                                                 "local:j",
+                                                 "Cloud voice note",
+                                                 std::nullopt,
+                                                 std::nullopt},
+                                         RowCase{{"JournalCancelled"},
+                                                 [](auto& r) {
+                                                     r.localSessions = {{u"j"_s, true, {}, u""_s, true, false, {}}};
+                                                 },
+                                                 "local:j",
+                                                 "Cloud voice note",
+                                                 std::nullopt,
+                                                 Row::Ending::cancelled},
+                                         RowCase{{"JournalOpen"},
+                                                 [](auto& r) {
+                                                     r.localSessions = {{u"j"_s, true, {}, u""_s, false, false, {}}};
+                                                 },
+                                                 "local:j",
+                                                 "Cloud voice note",
+                                                 attention,
+                                                 std::nullopt},
+                                         RowCase{{"RemoteFailed"},
+                                                 [](auto& r) {
+                                                     r.remoteSessions = {{u"s"_s, u""_s, u"failed"_s}};
+                                                 },
+                                                 "remote:s",
+                                                 "Cloud voice note",
+                                                 attention,
+                                                 std::nullopt},
+                                         RowCase{{"RemoteCancelled"},
+                                                 [](auto& r) {
+                                                     r.remoteSessions = {{u"s"_s, u""_s, u"cancelled"_s}};
+                                                 },
+                                                 "remote:s",
+                                                 "Cloud voice note",
+                                                 std::nullopt,
+                                                 Row::Ending::cancelled},
+                                         RowCase{{"RemoteCompleted"},
+                                                 [](auto& r) {
+                                                     r.remoteSessions = {{u"s"_s, u""_s, u"completed"_s}};
+                                                 },
+                                                 "remote:s",
+                                                 "Cloud voice note",
+                                                 std::nullopt,
+                                                 std::nullopt},
+                                         RowCase{{"JournalStandsForItsRemoteSession"},
+                                                 [](auto& r) {
+                                                     r.localSessions = {{u"j"_s, true, {}, u""_s, false, true, u"s"_s}};
+                                                     r.remoteSessions = {{u"s"_s, u""_s, u"failed"_s}};
+                                                 },
+                                                 "local:j",
+                                                 "Cloud voice note",
+                                                 std::nullopt,
+                                                 std::nullopt}),
+                         caseName);
 
 TEST(CloudRows, UnreadableJournalsHideNoRemoteSessionAndBecomeBanners) {
     CloudRecordReadings r;
-    r.liveRecords = {{u"a"_s, false, u"The live record is damaged."_s}, {u"b"_s, false, std::nullopt},
-                     {u"c"_s, false, u""_s}};
+    r.liveRecords = {{u"a"_s, false, u"The live record is damaged."_s}, {u"b"_s, false, std::nullopt}, {u"c"_s, false, u""_s}};
     r.localSessions = {{u"j"_s, false, std::nullopt, {}, false, false, u"s"_s}};
     r.remoteSessions = {{u"s"_s, u""_s, u"completed"_s}};
     const auto rows = CloudRecordRules::rows(r);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].id, u"remote:s"_s);
-    EXPECT_EQ(CloudRecordRules::problems(r),
-              (QStringList{u"The live record is damaged."_s, u"This recording needs recovery."_s,
-                           u"This recording needs recovery."_s}))
+    EXPECT_EQ(CloudRecordRules::problems(r), (QStringList{u"The live record is damaged."_s, u"This recording needs recovery."_s,
+                                                          u"This recording needs recovery."_s}))
         << "an empty sentence makes no banner";
 }
 

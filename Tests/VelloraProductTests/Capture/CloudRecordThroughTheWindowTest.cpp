@@ -51,9 +51,8 @@ protected:
     // the window compact for a running session.
     void open() {
         notes->setSection(u"capture"_s);
-        controller = std::make_unique<NotesWindowController>(
-            *notes, std::make_unique<StandInSurface>(), std::nullopt, nullptr,
-            [this] { return CompactSession::running(*notes); });
+        controller = std::make_unique<NotesWindowController>(*notes, std::make_unique<StandInSurface>(), std::nullopt, nullptr,
+                                                             [this] { return CompactSession::running(*notes); });
         // The microphone of this machine does not decide what the page shows.
         NotesWindowFixture microphone;
         microphone.microphone = NotesWindowFixture::Microphone::allowed;
@@ -77,8 +76,10 @@ protected:
     }
 
     void press(Press how) {
-        if (how == Press::button) click(u"primaryAction"_s);
-        else key(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+        if (how == Press::button)
+            click(u"primaryAction"_s);
+        else
+            key(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     }
 
     // The service's first event on the opened transcription makes it capture.
@@ -131,8 +132,7 @@ TEST_P(CloudRecordStarts, RecordCapturesAndStopSavesACloudNote) {
     ASSERT_TRUE(waitUntil([&] { return cloud().liveTurns().size() == 1; }));
     if (GetParam().press == Press::button) saveCompactAppearances(u"compact-cloud-record-capturing"_s);
     click(u"compactStop"_s);
-    ASSERT_TRUE(until([&] { return cloud().phase() == Phase::saved && !cloud().settling(); }))
-        << cloud().status().toStdString();
+    ASSERT_TRUE(until([&] { return cloud().phase() == Phase::saved && !cloud().settling(); })) << cloud().status().toStdString();
     ASSERT_EQ(cloudNotes.notes().size(), 1u) << "the fake got the note";
     const QString noteID = cloudNotes.notes().front().value(u"id"_s).toString();
     EXPECT_TRUE(cloudNotes.notes().front().value(u"bodyMarkdown"_s).toString().contains(u"Call Ana about the trip"_s));
@@ -151,8 +151,7 @@ TEST_P(CloudRecordStarts, RecordCapturesAndStopSavesACloudNote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByClickAndKey, CloudRecordStarts,
-                         testing::Values(StartCase{"RecordButton", Press::button},
-                                         StartCase{"CtrlShiftR", Press::shortcut}),
+                         testing::Values(StartCase{"RecordButton", Press::button}, StartCase{"CtrlShiftR", Press::shortcut}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CloudRecordThroughTheWindow, SignedOutRecordIsDisabledAndStartsNothing) {

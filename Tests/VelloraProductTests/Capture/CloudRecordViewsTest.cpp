@@ -31,8 +31,7 @@ public:
     CloudRecordReadings readings() const override { return r; }
     QCoro::Task<> run(Operation operation) override {
         ran.push_back(operation);
-        if (operation == Operation::savePreferences &&
-            CloudRecordRules::mayStorePreferences(r.isBusy, true, r.instructions))
+        if (operation == Operation::savePreferences && CloudRecordRules::mayStorePreferences(r.isBusy, true, r.instructions))
             stored = {r.language, r.instructions};
         co_return;
     }
@@ -44,8 +43,12 @@ public:
         selected.emplace_back(source, index);
         co_return;
     }
-    void setLanguage(const QString& language) override { update([&](auto& r) { r.language = language; }); }
-    void setInstructions(const QString& text) override { update([&](auto& r) { r.instructions = text; }); }
+    void setLanguage(const QString& language) override {
+        update([&](auto& r) { r.language = language; });
+    }
+    void setInstructions(const QString& text) override {
+        update([&](auto& r) { r.instructions = text; });
+    }
     void update(const std::function<void(CloudRecordReadings&)>& change) {
         change(r);
         Q_EMIT changed();
@@ -63,8 +66,7 @@ CloudRecordReadings signedIn(Phase phase, QString status = u"Ready for a cloud r
     CloudRecordReadings r;
     r.signedIn = true;
     r.sessionConfirmed = true;
-    r.canOpen = phase != Phase::capturing && phase != Phase::preparing && phase != Phase::uploading &&
-                phase != Phase::working;
+    r.canOpen = phase != Phase::capturing && phase != Phase::preparing && phase != Phase::uploading && phase != Phase::working;
     r.isBusy = !r.canOpen;
     r.phase = phase;
     r.timer = u"03:07"_s;
@@ -104,7 +106,7 @@ protected:
 struct PanelPhase : NamedCase {
     Phase phase;
     const char* status;
-    const char* buttons;  // the action buttons shown, by key
+    const char* buttons; // the action buttons shown, by key
     bool meter;
     bool spinner;
     bool steps;
@@ -137,20 +139,24 @@ TEST_P(CloudPanelPhases, DrawnAndClicked) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phases, CloudPanelPhases,
-    testing::Values(
-        PanelPhase{{"Ready"}, Phase::ready, "Model status", "close", false, false, false},
-        PanelPhase{{"Preparing"}, Phase::preparing, "Model status", "stop", false, true, false},
-        PanelPhase{{"Capturing"}, Phase::capturing,
-                   "Transcribing in the cloud as you speak.\nThe note is saved when you stop.", "stop", true, false, false},
-        PanelPhase{{"Uploading"}, Phase::uploading, "Model status", "", false, true, true},
-        PanelPhase{{"Working"}, Phase::working, "Model status", "", false, true, true},
-        PanelPhase{{"Processing"}, Phase::processing, "Model status", "", false, true, true},
-        PanelPhase{{"Saved"}, Phase::saved, "Model status", "", false, false, false},
-        PanelPhase{{"Attention"}, Phase::attention, "Model status", "close", false, false, false},
-        PanelPhase{{"Cancelled"}, Phase::cancelled, "Model status", "", false, false, false}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Phases, CloudPanelPhases,
+                         testing::Values(PanelPhase{{"Ready"}, Phase::ready, "Model status", "close", false, false, false},
+                                         PanelPhase{{"Preparing"}, Phase::preparing, "Model status", "stop", false, true, false},
+                                         PanelPhase{{"Capturing"},
+                                                    Phase::capturing,
+                                                    "Transcribing in the cloud as you speak.\nThe note is saved when you stop.",
+                                                    "stop",
+                                                    true,
+                                                    false,
+                                                    false},
+                                         PanelPhase{{"Uploading"}, Phase::uploading, "Model status", "", false, true, true},
+                                         PanelPhase{{"Working"}, Phase::working, "Model status", "", false, true, true},
+                                         PanelPhase{{"Processing"}, Phase::processing, "Model status", "", false, true, true},
+                                         PanelPhase{{"Saved"}, Phase::saved, "Model status", "", false, false, false},
+                                         PanelPhase{
+                                             {"Attention"}, Phase::attention, "Model status", "close", false, false, false},
+                                         PanelPhase{{"Cancelled"}, Phase::cancelled, "Model status", "", false, false, false}),
+                         caseName);
 
 TEST_F(CloudViews, SignedOutPanelIntroducesCloudRecordAndSignsIn) {
     source->r.phase = Phase::capturing;
@@ -549,7 +555,6 @@ TEST_P(CloudArtefacts, RenderForAPerson) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, CloudArtefacts, testing::ValuesIn(artefactAppearances()),
-                         appearanceName);
+INSTANTIATE_TEST_SUITE_P(Appearances, CloudArtefacts, testing::ValuesIn(artefactAppearances()), appearanceName);
 
 } // namespace

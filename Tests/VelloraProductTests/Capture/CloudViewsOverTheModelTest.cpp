@@ -36,8 +36,7 @@ protected:
     }
 
     template <typename Presenter>
-    Presenter* show(const QUrl& url, const char* property, QSize size, bool fill = false,
-                    NotesWindowFixture fixture = {}) {
+    Presenter* show(const QUrl& url, const char* property, QSize size, bool fill = false, NotesWindowFixture fixture = {}) {
         unload();
         view.reset();
         view = std::make_unique<NotesWindowView>(*notes, std::move(fixture));
@@ -135,8 +134,7 @@ TEST_F(CloudViewsOverTheModel, PanelFollowsARecordingFromReadyToTheOpenedNote) {
     ASSERT_TRUE(until([&] { return text(u"cloudRecordTimer"_s) == u"1:15"_s; }));
 
     click(u"cloudAction.stop"_s);
-    ASSERT_TRUE(until([&] { return model().phase() == Phase::saved && !model().settling(); }))
-        << model().status().toStdString();
+    ASSERT_TRUE(until([&] { return model().phase() == Phase::saved && !model().settling(); })) << model().status().toStdString();
     ASSERT_TRUE(until([&] { return text(u"cloudRecordStatus"_s) == model().status(); }));
     EXPECT_TRUE(model().status().startsWith(u"Note saved"_s)) << model().status().toStdString();
     EXPECT_EQ(words("finalWords"), u"Trip plans for Ana"_s);
@@ -219,7 +217,9 @@ TEST_F(CloudViewsOverTheModel, RecordingsPageListsWhatTheModelFoundAndOpensAReco
     ASSERT_TRUE(shown(u"row.live:"_s + localID));
     EXPECT_EQ(item(u"row.live:"_s + localID)->property("title").toString(), u"Groceries for the weekend"_s);
     EXPECT_TRUE(item(u"row.remote:5e000000-0000-4000-8000-000000000001"_s)
-                    ->property("subtitle").toString().endsWith(u"Needs attention"_s));
+                    ->property("subtitle")
+                    .toString()
+                    .endsWith(u"Needs attention"_s));
     EXPECT_TRUE(shown(u"row.remote:5e000000-0000-4000-8000-000000000002"_s));
     ASSERT_NE(item(u"cloudProblem.0"_s), nullptr);
     EXPECT_FALSE(item(u"cloudProblem.0"_s)->property("message").toString().isEmpty());
@@ -286,8 +286,7 @@ TEST_F(CloudViewsOverTheModel, TheRunningSessionSummaryReadsTheRecording) {
     EXPECT_FALSE(CompactSession::summary(readings, {}));
 }
 
-class CloudViewsOverTheModelArtefacts : public CloudViewsOverTheModel,
-                                        public testing::WithParamInterface<ArtefactAppearance> {
+class CloudViewsOverTheModelArtefacts : public CloudViewsOverTheModel, public testing::WithParamInterface<ArtefactAppearance> {
 protected:
     void save(const char* name) {
         settle();
@@ -321,8 +320,7 @@ TEST_P(CloudViewsOverTheModelArtefacts, RenderForAPerson) {
     save("cloud-recordings-model-list");
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, CloudViewsOverTheModelArtefacts, testing::ValuesIn(artefactAppearances()),
-                         appearanceName);
+INSTANTIATE_TEST_SUITE_P(Appearances, CloudViewsOverTheModelArtefacts, testing::ValuesIn(artefactAppearances()), appearanceName);
 
 } // namespace
 } // namespace vellora::test

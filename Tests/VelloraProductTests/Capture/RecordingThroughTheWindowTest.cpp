@@ -46,7 +46,8 @@ TEST_F(RecordingThroughTheWindow, CtrlShiftRRecordsTurnsCompactAndStopsIntoANote
     feed(1.5);
     recordKey();
     ASSERT_TRUE(waitUntil([&] { return voice().phase() != VoiceCaptureModel::Phase::capturing; }));
-    ASSERT_TRUE(waitUntil([&] { return !notes().windowLayout().compact; }, std::chrono::seconds(60))) << voice().status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !notes().windowLayout().compact; }, std::chrono::seconds(60)))
+        << voice().status().toStdString();
     EXPECT_EQ(voice().phase(), VoiceCaptureModel::Phase::saved) << voice().status().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !store().list().empty(); }));
     // Saved from the compact window: its note opens by itself, and the page
@@ -69,8 +70,7 @@ TEST_F(RecordingThroughTheWindow, OpenOnTheSavedToastOpensTheNote) {
     ASSERT_EQ(voice().phase(), VoiceCaptureModel::Phase::transcribing) << voice().status().toStdString();
     clickItem(u"showLibrary"_s);
     ASSERT_TRUE(notes().windowLayout().isFull());
-    ASSERT_TRUE(waitUntil([&] { return shown(u"toastAction"_s); }, std::chrono::seconds(60)))
-        << voice().status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"toastAction"_s); }, std::chrono::seconds(60))) << voice().status().toStdString();
     EXPECT_EQ(toastAction(), u"Open"_s);
     EXPECT_FALSE(notes().selection()) << "nothing opens before Open";
     clickItem(u"toastAction"_s);
@@ -112,8 +112,7 @@ TEST_F(RecordingThroughTheWindow, ARecordingThatCannotBeWrittenIsAnnouncedAsAnAl
             microphone.push(tonePCM(0.1, 0.5, voice().seconds()));
             QTest::qWait(20);
         }
-        ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; },
-                              std::chrono::seconds(30)))
+        ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; }, std::chrono::seconds(30)))
             << voice().status().toStdString();
         ASSERT_TRUE(waitUntil([&] { return shown(u"recordPanel"_s); }));
         QTest::qWait(100);

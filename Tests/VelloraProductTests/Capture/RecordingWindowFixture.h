@@ -17,7 +17,6 @@ namespace vellora::test {
 
 using namespace Qt::StringLiterals;
 
-
 // The window's frame as the controller sets it; nothing else is drawn.
 class QuietSurface final : public MainWindowSurface {
 public:
@@ -56,9 +55,8 @@ protected:
     void load() {
         notes().setSection(u"capture"_s);
         view = std::make_unique<NotesWindowView>(notes());
-        controller = std::make_unique<NotesWindowController>(
-            notes(), std::make_unique<QuietSurface>(), std::nullopt, nullptr,
-            [this] { return CompactSession::running(notes()); });
+        controller = std::make_unique<NotesWindowController>(notes(), std::make_unique<QuietSurface>(), std::nullopt, nullptr,
+                                                             [this] { return CompactSession::running(notes()); });
         loader = std::make_unique<QmlLoader>();
         window = qobject_cast<QQuickWindow*>(
             loader->create(u"Vellora.Product"_s, u"MainWindow"_s, {{u"view"_s, QVariant::fromValue(view.get())}}));

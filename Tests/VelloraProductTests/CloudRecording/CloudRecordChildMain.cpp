@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
     if (argc < 4 || argc > 6) return 2;
     const bool keepCapturing = argc == 5 && QByteArray(argv[4]) == "capture";
     if (argc == 5 && !keepCapturing) return 2;
-    const ServiceConfiguration configuration(QString::fromLocal8Bit(argv[1]), ServiceConfiguration::developmentBundleID,
-                                             true);
+    const ServiceConfiguration configuration(QString::fromLocal8Bit(argv[1]), ServiceConfiguration::developmentBundleID, true);
     const QString data = QString::fromLocal8Bit(argv[2]);
     NotesPlatform platform;
     platform.browserSessions = std::make_shared<NoBrowser>();

@@ -30,10 +30,13 @@ TEST_F(CloudRecordCrash, ARecordingKilledWhileCapturingIsClosedOnceByTheNextSwee
     QProcess child;
     startChild(child, {u"capture"_s});
     QString said;
-    ASSERT_TRUE(waitUntil([&] {
-        said += QString::fromUtf8(child.readAllStandardOutput());
-        return said.contains(u'\n');
-    }, std::chrono::seconds(30))) << said.toStdString() << " exit " << child.exitCode();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            said += QString::fromUtf8(child.readAllStandardOutput());
+            return said.contains(u'\n');
+        },
+        std::chrono::seconds(30)))
+        << said.toStdString() << " exit " << child.exitCode();
     ASSERT_TRUE(said.startsWith(u"capturing "_s)) << said.toStdString();
     const QString localID = said.mid(10).trimmed();
     child.kill();

@@ -16,8 +16,8 @@ namespace {
 using Phase = CloudRecordModel::Phase;
 
 std::string completedText(const char* item, const char* text, double seconds) {
-    return std::string(R"({"type":"conversation.item.input_audio_transcription.completed","item_id":")") + item +
-           R"(","transcript":")" + text + R"(","usage":{"type":"duration","seconds":)" + std::to_string(seconds) + "}}";
+    return std::string(R"({"type":"conversation.item.input_audio_transcription.completed","item_id":")") + item
+           + R"(","transcript":")" + text + R"(","usage":{"type":"duration","seconds":)" + std::to_string(seconds) + "}}";
 }
 
 // A real clock's sleep that also ends when `end` is stopped, so that no

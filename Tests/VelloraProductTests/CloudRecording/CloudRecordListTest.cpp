@@ -147,38 +147,38 @@ TEST_P(CloudRecordSelectLive, ShowsTheRecordAsItsManifestSays) {
 
 CloudLiveRecordManifest::Turn turn(const char* text) { return {u"item"_s, QString::fromUtf8(text), std::nullopt}; }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CloudRecordSelectLive,
-    ::testing::Values(
-        LiveCase{"saved",
-                 [](CloudLiveRecordManifest& m) {
-                     m.finished = true;
-                     m.turns = {turn("Hello")};
-                     m.noteID = u"note-1"_s;
-                 },
-                 Phase::saved, u"Note saved"_s},
-        LiveCase{"savedWithBill",
-                 [](CloudLiveRecordManifest& m) {
-                     m.finished = true;
-                     m.noteID = u"note-1"_s;
-                     m.receipt = CloudLiveRecordManifest::Receipt{65, std::nullopt, 65, 2, u"settled"_s, 8, u"user_stopped"_s};
-                 },
-                 Phase::saved, u"Note saved · 01:05 billed · 2 credits · 8 left"_s},
-        LiveCase{"interrupted", [](CloudLiveRecordManifest& m) { m.turns = {turn("Half")}; }, Phase::attention,
-                 u"This recording was interrupted before it finished."_s},
-        LiveCase{"blank",
-                 [](CloudLiveRecordManifest& m) {
-                     m.finished = true;
-                     m.turns = {turn("  ")};
-                 },
-                 Phase::attention, u"No speech was transcribed."_s},
-        LiveCase{"unsaved",
-                 [](CloudLiveRecordManifest& m) {
-                     m.finished = true;
-                     m.turns = {turn("Words")};
-                 },
-                 Phase::attention, u"The transcript is kept on this computer; the note was not saved yet."_s}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Table, CloudRecordSelectLive,
+                         ::testing::Values(LiveCase{"saved",
+                                                    [](CloudLiveRecordManifest& m) {
+                                                        m.finished = true;
+                                                        m.turns = {turn("Hello")};
+                                                        m.noteID = u"note-1"_s;
+                                                    },
+                                                    Phase::saved, u"Note saved"_s},
+                                           LiveCase{"savedWithBill",
+                                                    [](CloudLiveRecordManifest& m) {
+                                                        m.finished = true;
+                                                        m.noteID = u"note-1"_s;
+                                                        m.receipt = CloudLiveRecordManifest::Receipt{
+                                                            65, std::nullopt, 65, 2, u"settled"_s, 8, u"user_stopped"_s};
+                                                    },
+                                                    Phase::saved, u"Note saved · 01:05 billed · 2 credits · 8 left"_s},
+                                           LiveCase{"interrupted", [](CloudLiveRecordManifest& m) { m.turns = {turn("Half")}; },
+                                                    Phase::attention, u"This recording was interrupted before it finished."_s},
+                                           LiveCase{"blank",
+                                                    [](CloudLiveRecordManifest& m) {
+                                                        m.finished = true;
+                                                        m.turns = {turn("  ")};
+                                                    },
+                                                    Phase::attention, u"No speech was transcribed."_s},
+                                           LiveCase{"unsaved",
+                                                    [](CloudLiveRecordManifest& m) {
+                                                        m.finished = true;
+                                                        m.turns = {turn("Words")};
+                                                    },
+                                                    Phase::attention,
+                                                    u"The transcript is kept on this computer; the note was not saved yet."_s}),
+                         caseName);
 
 TEST_F(CloudRecordList, SelectingARecordWhoseBillWasClosingStoresTheFinalBill) {
     const QString session = QString::fromLatin1(FakeRealtimeRoutes::sessionID);
@@ -215,9 +215,7 @@ TEST_F(CloudRecordList, AnUnreadableListingOrAnotherAccountsRecordIsNotOpened) {
 }
 
 TEST_F(CloudRecordList, AJournalWithoutASessionAsksForAdmissionAndSendsNothing) {
-    {
-        auto journal = CloudRecordJournal::create(root(), identity(), u"en"_s, CloudRecordModel::defaultInstructions);
-    }
+    { auto journal = CloudRecordJournal::create(root(), identity(), u"en"_s, CloudRecordModel::defaultInstructions); }
     const auto listed = CloudRecordJournal::list(root(), identity());
     ASSERT_EQ(listed.size(), 1u);
     fake.clearRequests();
@@ -229,7 +227,7 @@ TEST_F(CloudRecordList, AJournalWithoutASessionAsksForAdmissionAndSendsNothing) 
     EXPECT_TRUE(requests("GET", "").empty());
 
     notes->setSessionConfirmed(false);
-    runTask(model().select(listed.front()));  // already selected: only refreshed, which needs a confirmed account
+    runTask(model().select(listed.front())); // already selected: only refreshed, which needs a confirmed account
     EXPECT_EQ(model().status(), u"This recording still needs cloud admission. Its request can be retried safely."_s);
 }
 
@@ -245,24 +243,26 @@ protected:
     void serveResumable(qint64 generation, qint64 revision = 2) {
         const QString id = session.id;
         const CloudVoiceSession record = session;
-        fake.on("GET", "/api/v1/voice/sessions/" + id.toStdString(), [this, record, generation, revision](const FakeService::Request&) {
-            QJsonObject s{{u"id"_s, record.id},
-                          {u"operationId"_s, record.operationId},
-                          {u"mode"_s, u"record"_s},
-                          {u"language"_s, record.language},
-                          {u"instructions"_s, record.instructions},
-                          {u"state"_s, resumed ? u"queued"_s : u"failed"_s},
-                          {u"revision"_s, resumed ? revision + 1 : revision},
-                          {u"eventSequence"_s, 1},
-                          {u"sourceBytes"_s, 0},
-                          {u"sourceSamples"_s, 0},
-                          {u"createdAt"_s, record.createdAt},
-                          {u"updatedAt"_s, record.updatedAt}};
-            QJsonObject job{{u"state"_s, u"stopped"_s}, {u"billingState"_s, u"settled"_s}, {u"attempts"_s, 1},
-                            {u"admissionGeneration"_s, generation}, {u"resumable"_s, !resumed}, {u"resumeStatus"_s, u"available"_s}};
-            return FakeService::Response::json(
-                200, json(QJsonObject{{u"session"_s, s}, {u"sources"_s, QJsonArray()}, {u"job"_s, job}}));
-        });
+        fake.on("GET", "/api/v1/voice/sessions/" + id.toStdString(),
+                [this, record, generation, revision](const FakeService::Request&) {
+                    QJsonObject s{{u"id"_s, record.id},
+                                  {u"operationId"_s, record.operationId},
+                                  {u"mode"_s, u"record"_s},
+                                  {u"language"_s, record.language},
+                                  {u"instructions"_s, record.instructions},
+                                  {u"state"_s, resumed ? u"queued"_s : u"failed"_s},
+                                  {u"revision"_s, resumed ? revision + 1 : revision},
+                                  {u"eventSequence"_s, 1},
+                                  {u"sourceBytes"_s, 0},
+                                  {u"sourceSamples"_s, 0},
+                                  {u"createdAt"_s, record.createdAt},
+                                  {u"updatedAt"_s, record.updatedAt}};
+                    QJsonObject job{{u"state"_s, u"stopped"_s}, {u"billingState"_s, u"settled"_s},
+                                    {u"attempts"_s, 1},         {u"admissionGeneration"_s, generation},
+                                    {u"resumable"_s, !resumed}, {u"resumeStatus"_s, u"available"_s}};
+                    return FakeService::Response::json(
+                        200, json(QJsonObject{{u"session"_s, s}, {u"sources"_s, QJsonArray()}, {u"job"_s, job}}));
+                });
     }
 
     std::vector<QString> resumeOperations() const {
@@ -317,7 +317,7 @@ TEST_F(CloudRecordRemote, ARepeatedResumeSendsTheSameOperationAndGenerationThirt
     EXPECT_TRUE(actions.front().completed);
 
     resumed = false;
-    serveResumable(32, 10);  // a newer revision than the one shown
+    serveResumable(32, 10); // a newer revision than the one shown
     runTask(model().refreshSelected());
     runTask(model().resume());
     EXPECT_EQ(model().status(), u"This recording has reached its continuation limit."_s);
@@ -333,17 +333,25 @@ protected:
         fake.on("GET", "/api/v1/voice/sessions/" + id, [this](const FakeService::Request&) {
             QJsonObject s = sessionRecord(session.id, u"transcribed"_s, undone ? 4 : 3);
             s.insert(u"operationId"_s, session.operationId);
-            QJsonObject result{{u"disposition"_s, u"saved"_s}, {u"batchID"_s, u"batch-1"_s},
-                               {u"noteIDs"_s, QJsonArray{noteID}}, {u"undone"_s, bool(undone)}};
+            QJsonObject result{{u"disposition"_s, u"saved"_s},
+                               {u"batchID"_s, u"batch-1"_s},
+                               {u"noteIDs"_s, QJsonArray{noteID}},
+                               {u"undone"_s, bool(undone)}};
             return FakeService::Response::json(
                 200, json(QJsonObject{{u"session"_s, s}, {u"sources"_s, QJsonArray()}, {u"recordResult"_s, result}}));
         });
         fake.on("GET", "/api/v1/voice/sessions/" + id + "/changes", [this](const FakeService::Request&) {
-            QJsonObject receipt{{u"schemaVersion"_s, 1}, {u"batchID"_s, u"batch-1"_s}, {u"sessionID"_s, session.id},
-                                {u"kind"_s, u"record"_s}, {u"disposition"_s, u"saved"_s}, {u"sequence"_s, u"7"_s},
-                                {u"createdAt"_s, u"2026-01-01T10:00:00Z"_s},
-                                {u"changes"_s, QJsonArray{QJsonObject{{u"noteID"_s, noteID}, {u"title"_s, u"Saved"_s},
-                                                                      {u"revision"_s, 1}, {u"operationIDs"_s, QJsonArray()}}}}};
+            QJsonObject receipt{
+                {u"schemaVersion"_s, 1},
+                {u"batchID"_s, u"batch-1"_s},
+                {u"sessionID"_s, session.id},
+                {u"kind"_s, u"record"_s},
+                {u"disposition"_s, u"saved"_s},
+                {u"sequence"_s, u"7"_s},
+                {u"createdAt"_s, u"2026-01-01T10:00:00Z"_s},
+                {u"changes"_s,
+                 QJsonArray{QJsonObject{
+                     {u"noteID"_s, noteID}, {u"title"_s, u"Saved"_s}, {u"revision"_s, 1}, {u"operationIDs"_s, QJsonArray()}}}}};
             return FakeService::Response::json(
                 200, json(QJsonObject{{u"data"_s, QJsonArray{QJsonObject{{u"receipt"_s, receipt}}}}, {u"hasMore"_s, false}}));
         });
@@ -357,10 +365,12 @@ protected:
                     return FakeService::Response::json(503, R"({"error":{"code":"unavailable","message":"Later."}})");
             }
             undone = true;
-            return FakeService::Response::json(
-                200, json(QJsonObject{{u"schemaVersion"_s, 1}, {u"batchID"_s, u"batch-1"_s}, {u"sessionID"_s, session.id},
-                                      {u"operationId"_s, operation}, {u"createdAt"_s, u"2026-01-01T10:01:00Z"_s},
-                                      {u"changes"_s, QJsonArray()}}));
+            return FakeService::Response::json(200, json(QJsonObject{{u"schemaVersion"_s, 1},
+                                                                     {u"batchID"_s, u"batch-1"_s},
+                                                                     {u"sessionID"_s, session.id},
+                                                                     {u"operationId"_s, operation},
+                                                                     {u"createdAt"_s, u"2026-01-01T10:01:00Z"_s},
+                                                                     {u"changes"_s, QJsonArray()}}));
         });
     }
 
@@ -482,7 +492,8 @@ TEST_F(CloudRecordRemote, PollingStopsAfterOneHundredEightyPassesWithTheContinui
 TEST_F(CloudRecordRemote, ASignOutWhileTheServiceHoldsTheSnapshotPublishesNothing) {
     recordRoutes.beforeAnswer([this](const FakeService::Request& request) {
         if (request.method == "GET" && request.path.ends_with(session.id.toStdString()))
-            QMetaObject::invokeMethod(notes.get(), [this] { notes->setSession(std::nullopt); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                notes.get(), [this] { notes->setSession(std::nullopt); }, Qt::BlockingQueuedConnection);
     });
     runTask(model().select(session));
     EXPECT_FALSE(model().snapshot());

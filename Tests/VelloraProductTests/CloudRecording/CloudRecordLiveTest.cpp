@@ -133,7 +133,8 @@ TEST_P(CloudRecordBlocked, NothingIsRecordedAndThisComputerIsOffered) {
     EXPECT_EQ(model().status(), c.status);
     EXPECT_TRUE(model().fallbackToLocalAvailable());
     EXPECT_EQ(microphoneAsks, 0);
-    EXPECT_TRUE(logs.sink->contains(DiagnosticCategory::cloud, u"Cloud Record start blocked before the microphone: enabled="_s + c.logged));
+    EXPECT_TRUE(logs.sink->contains(DiagnosticCategory::cloud,
+                                    u"Cloud Record start blocked before the microphone: enabled="_s + c.logged));
     EXPECT_FALSE(*peer);
 }
 
@@ -141,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CloudRecordBlocked,
     ::testing::Values(
         BlockedCase{"unknown", std::nullopt, false, std::nullopt,
-                    u"Could not reach Vellora. Record on this computer instead; it stays free and works offline."_s, u"unknown"_s},
+                    u"Could not reach Vellora. Record on this computer instead; it stays free and works offline."_s,
+                    u"unknown"_s},
         BlockedCase{"enabledWithoutAnswer", true, false, u"The service did not answer."_s,
                     u"The service did not answer. Record on this computer instead; it stays free and works offline."_s,
                     u"true"_s},
@@ -186,8 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"daily", u"voice_cloud_daily_limit"_s,
                     u"Your daily cloud voice allowance is used up. Try again later, or record on this computer."_s},
         RefusalCase{"openSessions", u"voice_cloud_limit"_s, u"Close your other cloud voice session first, then try again."_s},
-        RefusalCase{"other", u"maintenance"_s,
-                    u"Cloud voice is unavailable right now. Record on this computer instead; it stays free and works offline."_s}),
+        RefusalCase{
+            "other", u"maintenance"_s,
+            u"Cloud voice is unavailable right now. Record on this computer instead; it stays free and works offline."_s}),
     caseName);
 
 // Without an engine of its own the recording asks the notes model's cloud
@@ -280,7 +283,7 @@ TEST_F(CloudRecordLive, WithoutSpeechNoEmptyNoteIsMadeAndTheNoticesFollowInOrder
 }
 
 TEST_F(CloudRecordLive, TheClockStopsAtTheRecordingLimitAndTouchesTheLedgerEveryFifteenSeconds) {
-    startTime = startTime.addSecs(-1200);  // the session's reservation ends 3,000 s after the start
+    startTime = startTime.addSecs(-1200); // the session's reservation ends 3,000 s after the start
     clockNow = startTime;
     startCapturing();
     deliver(transcriptionCompleted("item-1", "Long talk"));
@@ -297,7 +300,8 @@ TEST_F(CloudRecordLive, TheClockStopsAtTheRecordingLimitAndTouchesTheLedgerEvery
     // The ledger keeps whole seconds.
     EXPECT_EQ(lastSeen().toSecsSinceEpoch(), startTime.addSecs(15).toSecsSinceEpoch());
     tickAt(31);
-    EXPECT_EQ(lastSeen().toSecsSinceEpoch(), startTime.addSecs(15).toSecsSinceEpoch()) << "a round late past 30 s touches nothing";
+    EXPECT_EQ(lastSeen().toSecsSinceEpoch(), startTime.addSecs(15).toSecsSinceEpoch())
+        << "a round late past 30 s touches nothing";
     EXPECT_NE(before, lastSeen());
 
     tickAt(1798.9);
@@ -328,11 +332,12 @@ TEST_P(CloudRecordExpiry, WarnsInTheLastTwoMinutes) {
     EXPECT_EQ(recorder->phase(), Phase::capturing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CloudRecordExpiry,
-                         ::testing::Values(ExpiryCase{"outside", 121, std::nullopt},
-                                           ExpiryCase{"twoMinutes", 120, u"Cloud transcription ends in 02:00 · Stop to save your note"_s},
-                                           ExpiryCase{"partSeconds", 65.4, u"Cloud transcription ends in 01:05 · Stop to save your note"_s}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Table, CloudRecordExpiry,
+    ::testing::Values(ExpiryCase{"outside", 121, std::nullopt},
+                      ExpiryCase{"twoMinutes", 120, u"Cloud transcription ends in 02:00 · Stop to save your note"_s},
+                      ExpiryCase{"partSeconds", 65.4, u"Cloud transcription ends in 01:05 · Stop to save your note"_s}),
+    caseName);
 
 TEST_F(CloudRecordLive, AtOneSecondLeftTheWarningGoesAndTheRecordingStopsAsExpired) {
     startTime = startTime.addSecs(300);

@@ -52,19 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"accountBusy", [](NotesModel& n, CloudRecordModel&) { n.setAccountBusy(true); }, false, false},
         GateCase{"switching", [](NotesModel& n, CloudRecordModel&) { n.setSwitchingWorkspace(true); }, false, false},
         GateCase{"deleting", [](NotesModel& n, CloudRecordModel&) { n.setDeletionInFlight(true); }, false, false},
-        GateCase{"instructionsAtTheLimit",
-                 [](NotesModel&, CloudRecordModel& m) { m.setInstructions(QString(4000, u'a')); }, true, true},
+        GateCase{"instructionsAtTheLimit", [](NotesModel&, CloudRecordModel& m) { m.setInstructions(QString(4000, u'a')); }, true,
+                 true},
         GateCase{"instructionsOverTheLimit",
                  [](NotesModel&, CloudRecordModel& m) { m.setInstructions(QString(3999, u'a') + u"é"_s); }, false, true},
-        GateCase{"instructionsWithNul",
-                 [](NotesModel&, CloudRecordModel& m) { m.setInstructions(u"a"_s + QChar(u'\0')); }, false, true}),
+        GateCase{"instructionsWithNul", [](NotesModel&, CloudRecordModel& m) { m.setInstructions(u"a"_s + QChar(u'\0')); }, false,
+                 true}),
     caseName);
 
 TEST_F(CloudRecordState, PreferencesFollowTheAccountAndKeepOnlyWhatFits) {
     CloudRecordModel& m = model();
     m.loadPreferences();
-    const QString prefix = notes->service().configuration().bundleID() + u".cloudRecord."_s +
-                           notes->service().voice(recordAccount(), std::make_shared<NativeCloudVoiceTransport>()).identity().storageKey();
+    const QString prefix =
+        notes->service().configuration().bundleID() + u".cloudRecord."_s
+        + notes->service().voice(recordAccount(), std::make_shared<NativeCloudVoiceTransport>()).identity().storageKey();
     m.savePreferences();
     EXPECT_EQ(defaults->value(prefix + u".language"_s).toString(), u"en"_s);
     EXPECT_EQ(defaults->value(prefix + u".instructions"_s).toString(), CloudRecordModel::defaultInstructions);

@@ -99,14 +99,14 @@ inline std::shared_ptr<bool> launch(QCoro::Task<> task) {
 
 inline QByteArray transcriptionCreated() { return QByteArray(R"({"type":"session.created"})"); }
 inline QByteArray transcriptionCompleted(const char* item, const char* text, std::optional<double> seconds = std::nullopt) {
-    QByteArray out = QByteArray(R"({"type":"conversation.item.input_audio_transcription.completed","item_id":")") + item +
-                     R"(","transcript":")" + text + "\"";
+    QByteArray out = QByteArray(R"({"type":"conversation.item.input_audio_transcription.completed","item_id":")") + item
+                     + R"(","transcript":")" + text + "\"";
     if (seconds) out += R"(,"usage":{"type":"duration","seconds":)" + QByteArray::number(*seconds) + "}";
     return out + "}";
 }
 inline QByteArray transcriptionDelta(const char* item, const char* text) {
-    return QByteArray(R"({"type":"conversation.item.input_audio_transcription.delta","item_id":")") + item +
-           R"(","delta":")" + text + R"("})";
+    return QByteArray(R"({"type":"conversation.item.input_audio_transcription.delta","item_id":")") + item + R"(","delta":")"
+           + text + R"("})";
 }
 
 // A cloud notes model on the fake service (its notes, realtime voice,
@@ -121,10 +121,9 @@ protected:
             return FakeService::Response::json(200, R"({"plan":"pro","credits":{"balance":10,"monthlyGrant":100}})");
         });
         platform.browserSessions = std::make_shared<NoBrowser>();
-        notes = std::make_unique<NotesModel>(ProductService(fakeServiceConfiguration(fake), storage),
-                                             folder.file(u"Data/Local"_s), true,
-                                             BillingFollowUp({}, [](const QUrl&) { return false; }),
-                                             AccountCheckRetry({}, {}), platform);
+        notes = std::make_unique<NotesModel>(
+            ProductService(fakeServiceConfiguration(fake), storage), folder.file(u"Data/Local"_s), true,
+            BillingFollowUp({}, [](const QUrl&) { return false; }), AccountCheckRetry({}, {}), platform);
         notes->setSession(recordAccount());
         notes->setSessionConfirmed(true);
         defaults = std::shared_ptr<UserDefaults>(UserDefaults::atPath(folder.file(u"defaults.json"_s)));
@@ -162,9 +161,7 @@ protected:
         config.sessionMonotonicSleep = monotonic.sleeper();
         config.talkEngine = talk;
         config.defaults = defaults;
-        config.evidenceSink = [this](const QString& event, const QVariantMap& figures) {
-            evidence.push_back({event, figures});
-        };
+        config.evidenceSink = [this](const QString& event, const QVariantMap& figures) { evidence.push_back({event, figures}); };
         return config;
     }
 
@@ -175,10 +172,12 @@ protected:
 
     // Waits while the transcription session's own clocks move on.
     bool settleUntil(const std::function<bool()>& condition) {
-        return waitUntil([&] {
-            monotonic.advance(1);
-            return condition();
-        }, std::chrono::seconds(10));
+        return waitUntil(
+            [&] {
+                monotonic.advance(1);
+                return condition();
+            },
+            std::chrono::seconds(10));
     }
 
     // Starts a recording and brings it to capturing.

@@ -15,7 +15,9 @@ using Case = VoiceCloudFailure::Case;
 VoiceCloudFailure conflict(std::optional<double> hint = std::nullopt, std::optional<QString> code = std::nullopt) {
     return VoiceCloudFailure(Kind::conflict(hint), 409, code);
 }
-VoiceCloudFailure rateLimited(std::optional<double> hint = std::nullopt) { return VoiceCloudFailure(Kind::rateLimited(hint), 429); }
+VoiceCloudFailure rateLimited(std::optional<double> hint = std::nullopt) {
+    return VoiceCloudFailure(Kind::rateLimited(hint), 429);
+}
 VoiceCloudFailure unavailable() { return VoiceCloudFailure(Kind::unavailable(), 503); }
 VoiceCloudFailure signedOut() { return VoiceCloudFailure(Kind::of(Case::signedOut), 401); }
 
@@ -103,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
         RetryCase{{"ConflictHintOfThree"}, {conflict(3, u"voice_cloud_conflict"_s)}, {3}, false},
         RetryCase{{"ConflictHintCutToFive"}, {conflict(30)}, {5}, false},
         RetryCase{{"FifthConflictKeepsItsTen"}, concat(repeated(conflict(), 4), {conflict(3)}), {1, 2, 4, 8, 10}, false},
-        RetryCase{{"OtherConflictCodeIsTransient"}, {conflict(std::nullopt, u"tool_call_in_progress"_s), conflict(0.1, u"tool_call_in_progress"_s)}, {1, 0.2}, false},
+        RetryCase{{"OtherConflictCodeIsTransient"},
+                  {conflict(std::nullopt, u"tool_call_in_progress"_s), conflict(0.1, u"tool_call_in_progress"_s)},
+                  {1, 0.2},
+                  false},
         RetryCase{{"RateLimitHints"}, {rateLimited(0), rateLimited(60), rateLimited()}, {0.2, 5, 4}, false},
         RetryCase{{"FifthTransientIsThrown"}, repeated(unavailable(), 5), {1, 2, 4, 8}, true},
         RetryCase{{"ConflictAfterFourTransients"}, concat(repeated(unavailable(), 4), {conflict()}), {1, 2, 4, 8, 1}, false},
@@ -124,11 +129,12 @@ TEST(CloseRetry, OtherErrorsEndTheLoopUnchangedWithoutAsking) {
     int asked = 0, requests = 0;
     CloudVoiceCloseRetry::Options options{{1}};
     options.proceed = [&] { return ++asked, true; };
-    EXPECT_THROW(runTask(CloudVoiceCloseRetry::send(options, [&]() -> QCoro::Task<VoiceCloudCloseReceipt> {
-                     ++requests;
-                     throw std::runtime_error("not a failure");
-                     co_return receipt();
-                 })),
+    EXPECT_THROW(runTask(CloudVoiceCloseRetry::send(options,
+                                                    [&]() -> QCoro::Task<VoiceCloudCloseReceipt> {
+                                                        ++requests;
+                                                        throw std::runtime_error("not a failure");
+                                                        co_return receipt();
+                                                    })),
                  std::runtime_error);
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(requests, 1);
@@ -138,13 +144,15 @@ TEST(CloseRetry, AStoppedWaitSendsTheNextRequestAtOnceAndStillEndsAfterThirteen)
     ManualClock clock;
     std::stop_source stop;
     stop.request_stop();
-    CloudVoiceCloseRetry::Options options{{1, 2, 4, 8}, CloudVoiceCloseRetry::conflictDelays, {}, {}, clock.sleeper(), stop.get_token()};
+    CloudVoiceCloseRetry::Options options{{1, 2, 4, 8},    CloudVoiceCloseRetry::conflictDelays, {}, {}, clock.sleeper(),
+                                          stop.get_token()};
     int requests = 0;
-    EXPECT_THROW(runTask(CloudVoiceCloseRetry::send(options, [&]() -> QCoro::Task<VoiceCloudCloseReceipt> {
-                     ++requests;
-                     throw(requests <= 8 ? conflict() : unavailable());
-                     co_return receipt();
-                 })),
+    EXPECT_THROW(runTask(CloudVoiceCloseRetry::send(options,
+                                                    [&]() -> QCoro::Task<VoiceCloudCloseReceipt> {
+                                                        ++requests;
+                                                        throw(requests <= 8 ? conflict() : unavailable());
+                                                        co_return receipt();
+                                                    })),
                  VoiceCloudFailure);
     EXPECT_EQ(requests, 13);
     EXPECT_EQ(clock.now(), 0) << "no wait ran its course";

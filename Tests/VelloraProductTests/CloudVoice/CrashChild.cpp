@@ -45,7 +45,8 @@ VoiceCloudClient client(const QString& base) {
     account.tenant = AccountTenant{tenant, u"Someone"_s, u"pro"_s};
     QUrl url(base);
     url.setPath(u"/api/v1/"_s);
-    return ProductService(ServiceConfiguration(url.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true), std::make_shared<TokenStorage>())
+    return ProductService(ServiceConfiguration(url.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
+                          std::make_shared<TokenStorage>())
         .voiceCloud(account, std::make_shared<NativeCloudVoiceTransport>());
 }
 
@@ -64,8 +65,7 @@ QCoro::Task<> pause(std::chrono::milliseconds span) {
 QCoro::Task<> openSession(CloudTranscriptionSession& session, bool& done) {
     try {
         co_await session.open({}, {}, {});
-    } catch (...) {
-    }
+    } catch (...) {}
     done = true;
 }
 

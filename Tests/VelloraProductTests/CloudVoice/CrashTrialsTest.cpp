@@ -53,7 +53,8 @@ TEST_P(CloudVoiceCrash, AKilledSessionStaysRecordedAndTheRelaunchClosesItOnce) {
         ASSERT_TRUE(child.waitForStarted(10'000));
         QString seen;
         switch (GetParam().moment) {
-        case Moment::early: break;
+        case Moment::early:
+            break;
         case Moment::holdingTheAnswer:
             ASSERT_TRUE(waitUntil([&] { return routes.heldRequests("/transcription-session") == 1; }, std::chrono::seconds(20)));
             break;

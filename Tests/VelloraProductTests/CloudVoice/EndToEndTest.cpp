@@ -38,17 +38,18 @@ const QString sessionID = QString::fromLatin1(FakeRealtimeRoutes::sessionID);
 
 std::string delta(const char* item, const char* text) {
     return std::string(R"({"type":"conversation.item.input_audio_transcription.delta","item_id":")") + item + R"(","delta":")"
-        + text + R"("})";
+           + text + R"("})";
 }
 std::string completed(const char* item, const char* text, double seconds) {
     return std::string(R"({"type":"conversation.item.input_audio_transcription.completed","item_id":")") + item
-        + R"(","transcript":")" + text + R"(","usage":{"type":"duration","seconds":)" + std::to_string(seconds) + "}}";
+           + R"(","transcript":")" + text + R"(","usage":{"type":"duration","seconds":)" + std::to_string(seconds) + "}}";
 }
 
 // The playout goes to a second null sink, away from the microphone.
 void routePlayoutAway() {
-    for (const QStringList& arguments : {QStringList{u"load-module"_s, u"module-null-sink"_s, u"sink_name=out"_s, u"rate=48000"_s},
-                                         QStringList{u"set-default-sink"_s, u"out"_s}}) {
+    for (const QStringList& arguments :
+         {QStringList{u"load-module"_s, u"module-null-sink"_s, u"sink_name=out"_s, u"rate=48000"_s},
+          QStringList{u"set-default-sink"_s, u"out"_s}}) {
         QProcess process;
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start(u"pactl"_s, arguments);
@@ -93,10 +94,10 @@ protected:
         account.expiresAt = u"2030-01-01T00:00:00Z"_s;
         account.user = AccountUser{user, u"someone@example.com"_s, std::nullopt, tenant};
         account.tenant = AccountTenant{tenant, u"Someone"_s, u"pro"_s};
-        Session::Configuration config{
-            ProductService(fakeServiceConfiguration(fake), std::make_shared<MemoryStorage>(token))
-                .voiceCloud(account, std::make_shared<NativeCloudVoiceTransport>()),
-            WebRTCLivePeer::factory({{u"127.0.0.1"_s}, {}}), [] { return QDateTime::currentDateTimeUtc(); }};
+        Session::Configuration config{ProductService(fakeServiceConfiguration(fake), std::make_shared<MemoryStorage>(token))
+                                          .voiceCloud(account, std::make_shared<NativeCloudVoiceTransport>()),
+                                      WebRTCLivePeer::factory({{u"127.0.0.1"_s}, {}}),
+                                      [] { return QDateTime::currentDateTimeUtc(); }};
         config.ledger = &ledger;
         config.account = Session::Account{tenant, user};
         config.settleInterval = 0.5;
@@ -145,8 +146,9 @@ TEST_F(CloudTranscriptionEndToEnd, OpensGoesLiveTranscribesStopsClosesAndSettles
         *out = co_await s.stop(4, u"user_stopped"_s);
     }(*session, outcome);
     ASSERT_TRUE(waitUntil([&] { return !answering.received().empty(); }, std::chrono::seconds(10)));
-    static const QRegularExpression commit(u"^\\{\"event_id\":\"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\","
-                                           u"\"type\":\"input_audio_buffer\\.commit\"\\}$"_s);
+    static const QRegularExpression commit(
+        u"^\\{\"event_id\":\"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}\","
+        u"\"type\":\"input_audio_buffer\\.commit\"\\}$"_s);
     EXPECT_TRUE(commit.match(QString::fromStdString(answering.received().front())).hasMatch()) << answering.received().front();
     ASSERT_TRUE(answering.sendText(completed("b", "Bye.", 0.5)));
 
@@ -188,7 +190,8 @@ TEST_F(CloudTranscriptionEndToEnd, GoesLiveTwoSecondsAfterTheChannelOpensWithout
     EXPECT_EQ(session->phase(), Session::Phase::live);
     // The offerer sees its channel open no later than the answerer does.
     EXPECT_GE(sinceChannel.elapsed(), 1500);
-    EXPECT_TRUE(logs.sink->contains(DiagnosticCategory::cloud, u"Cloud transcription channel open without session.created after "_s));
+    EXPECT_TRUE(
+        logs.sink->contains(DiagnosticCategory::cloud, u"Cloud transcription channel open without session.created after "_s));
     const auto stopped = runTask(session->stop(0, u"user_stopped"_s), std::chrono::seconds(20));
     EXPECT_TRUE(stopped.receipt);
 }

@@ -97,7 +97,8 @@ TEST_F(OpenSessions, AnsweredOpeningsAreRemovedAndFailuresThatOpenedNothingToo) 
     for (const char* id : {"a", "b", "c"}) ledger.openingSent(opening(QString::fromLatin1(id)));
     EXPECT_TRUE(ledger.pendingOpenings(tenant, user).empty()) << "openings in flight are hidden from the sweep";
     ledger.openingAnswered(u"a"_s);
-    ledger.openingFailed(u"b"_s, VoiceCloudFailure(VoiceCloudFailure::Kind::of(VoiceCloudFailure::Case::invalidRequest), 400, u"bad_request"_s));
+    ledger.openingFailed(
+        u"b"_s, VoiceCloudFailure(VoiceCloudFailure::Kind::of(VoiceCloudFailure::Case::invalidRequest), 400, u"bad_request"_s));
     EXPECT_FALSE(cloudLines().contains(kept));
     ledger.openingFailed(u"c"_s, std::runtime_error("socket reset"));
     EXPECT_TRUE(cloudLines().contains(kept));
@@ -123,7 +124,8 @@ TEST_F(OpenSessions, ARepeatedSessionMovesToTheEndAndThe101stDropsTheOldest) {
 }
 
 TEST_F(OpenSessions, UpdateChangesTheFirstOfTwoAndFinishedRemovesBoth) {
-    const QByteArray one = R"({"failedCloses":0,"kind":"live","lastSeenAt":"2026-01-31T09:15:00Z","openedAt":"2026-01-31T09:15:00Z","reservedCredits":1,"reservedSeconds":60,"sessionID":"s","tenantID":"tenant-1","userID":"user-1"})";
+    const QByteArray one =
+        R"({"failedCloses":0,"kind":"live","lastSeenAt":"2026-01-31T09:15:00Z","openedAt":"2026-01-31T09:15:00Z","reservedCredits":1,"reservedSeconds":60,"sessionID":"s","tenantID":"tenant-1","userID":"user-1"})";
     put(ledger.file(), "[" + one + "," + one + "]");
     ledger.update(u"s"_s, [](Ledger::Entry& e) { e.failedCloses += 1; });
     auto all = ledger.entries();
@@ -152,7 +154,8 @@ TEST_P(OpenSessionsUnreadable, ReadsAsEmptyLeavesTheFileAloneUntilTheNextRecord)
     ASSERT_EQ(ledger.entries().size(), 1u);
 }
 
-const QByteArray valid = R"({"failedCloses":0,"kind":"live","lastSeenAt":"2026-01-31T09:15:00Z","openedAt":"2026-01-31T09:15:00Z","reservedCredits":1,"reservedSeconds":60,"sessionID":"s-1","tenantID":"tenant-1","userID":"user-1"})";
+const QByteArray valid =
+    R"({"failedCloses":0,"kind":"live","lastSeenAt":"2026-01-31T09:15:00Z","openedAt":"2026-01-31T09:15:00Z","reservedCredits":1,"reservedSeconds":60,"sessionID":"s-1","tenantID":"tenant-1","userID":"user-1"})";
 
 QByteArray padded(qsizetype size) {
     QByteArray bytes = "[" + valid + "]";
@@ -165,8 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{{"NoFailedCloses"}, QByteArray(valid).replace("\"failedCloses\":0,", ""), true},
         UnreadableCase{{"FractionalSeconds"}, QByteArray(valid).replace("09:15:00Z\",\"open", "09:15:00.5Z\",\"open"), true},
         UnreadableCase{{"OffsetNotZ"}, QByteArray(valid).replace("09:15:00Z\",\"open", "09:15:00+00:00\",\"open"), true},
-        UnreadableCase{{"NotAnArray"}, "{}", true},
-        UnreadableCase{{"OneByteOverTheLimit"}, padded(1'048'577), false}),
+        UnreadableCase{{"NotAnArray"}, "{}", true}, UnreadableCase{{"OneByteOverTheLimit"}, padded(1'048'577), false}),
     caseName);
 
 TEST_F(OpenSessions, AFileOfExactlyTheLimitIsDecoded) {

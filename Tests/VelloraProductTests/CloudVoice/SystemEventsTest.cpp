@@ -33,8 +33,8 @@ public:
     qulonglong inhibitDelayMax() const { return 5'000'000; }
 
     void prepareForSleep(bool starting) {
-        QDBusMessage signal = QDBusMessage::createSignal(u"/org/freedesktop/login1"_s, u"org.freedesktop.login1.Manager"_s,
-                                                         u"PrepareForSleep"_s);
+        QDBusMessage signal =
+            QDBusMessage::createSignal(u"/org/freedesktop/login1"_s, u"org.freedesktop.login1.Manager"_s, u"PrepareForSleep"_s);
         signal << starting;
         m_bus.send(signal);
     }
@@ -86,9 +86,8 @@ public:
         m_thread.wait();
     }
     bool publish() {
-        return m_bus.registerObject(u"/org/freedesktop/NetworkManager"_s, this,
-                                    QDBusConnection::ExportAllProperties)
-            && m_bus.registerService(u"org.freedesktop.NetworkManager"_s);
+        return m_bus.registerObject(u"/org/freedesktop/NetworkManager"_s, this, QDBusConnection::ExportAllProperties)
+               && m_bus.registerService(u"org.freedesktop.NetworkManager"_s);
     }
     void withdraw() {
         m_bus.unregisterService(u"org.freedesktop.NetworkManager"_s);
@@ -152,8 +151,8 @@ protected:
         if (qEnvironmentVariableIsEmpty("DBUS_SYSTEM_BUS_ADDRESS") || !standInBus.isConnected())
             VELLORA_SKIP_MISSING("a private system bus (the system-bus launcher)");
         ASSERT_TRUE(standInBus.registerService(u"org.freedesktop.login1"_s));
-        ASSERT_TRUE(standInBus.registerObject(u"/org/freedesktop/login1"_s, &logind, QDBusConnection::ExportAllSlots
-                                                                                   | QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(standInBus.registerObject(u"/org/freedesktop/login1"_s, &logind,
+                                              QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
     }
     void TearDown() override {
         Wakeup::fire(target.talkDone);
@@ -220,7 +219,7 @@ struct NetworkCase : NamedCase {
     std::vector<Reach> reports;
     bool confirmed;
     int returns;
-    const char* line;  // the info line's ending, when there is one
+    const char* line; // the info line's ending, when there is one
 };
 
 class NetworkSequences : public SystemEvents, public ::testing::WithParamInterface<NetworkCase> {};
@@ -232,8 +231,10 @@ TEST_P(NetworkSequences, OnlyOfflineToOnlineCountsAsAReturn) {
     runEventsFor(std::chrono::milliseconds(20));
     EXPECT_EQ(target.calls.count(u"network returned"_s), GetParam().returns);
     const QStringList lines = logs.sink->texts(DiagnosticCategory::cloud);
-    if (GetParam().line) EXPECT_TRUE(lines.contains(u"Network returned: "_s + QString::fromLatin1(GetParam().line)));
-    else EXPECT_TRUE(lines.isEmpty());
+    if (GetParam().line)
+        EXPECT_TRUE(lines.contains(u"Network returned: "_s + QString::fromLatin1(GetParam().line)));
+    else
+        EXPECT_TRUE(lines.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -241,7 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NetworkCase{{"FirstOnline"}, {Reach::Online}, true, 0, nullptr},
         NetworkCase{{"OfflineThenOnline"}, {Reach::Disconnected, Reach::Online}, true, 1, "finishing open cloud voice sessions"},
-        NetworkCase{{"OnlineOfflineOnline"}, {Reach::Online, Reach::Local, Reach::Online}, true, 1, "finishing open cloud voice sessions"},
+        NetworkCase{{"OnlineOfflineOnline"},
+                    {Reach::Online, Reach::Local, Reach::Online},
+                    true,
+                    1,
+                    "finishing open cloud voice sessions"},
         NetworkCase{{"OnlineTwice"}, {Reach::Online, Reach::Online}, true, 0, nullptr},
         NetworkCase{{"UnknownIsNoReport"}, {Reach::Unknown, Reach::Online}, true, 0, nullptr},
         NetworkCase{{"Unconfirmed"}, {Reach::Site, Reach::Online}, false, 1, "confirming the saved account"}),
@@ -267,11 +272,15 @@ TEST_P(NetworkManagerStates, ReachTheObserverThroughTheBackend) {
     ASSERT_EQ(information->backendName(), u"networkmanager"_s);
     for (uint state : GetParam().changes) {
         manager.change(state);
-        ASSERT_TRUE(waitUntil([&] { return information->reachability() == (state == StandInNetworkManager::connectedGlobal ? Reach::Online
-                                                                         : state == StandInNetworkManager::connectedSite   ? Reach::Site
-                                                                         : state == StandInNetworkManager::connectedLocal  ? Reach::Local
-                                                                                                                           : Reach::Disconnected); },
-                              std::chrono::seconds(10)));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return information->reachability()
+                       == (state == StandInNetworkManager::connectedGlobal  ? Reach::Online
+                           : state == StandInNetworkManager::connectedSite  ? Reach::Site
+                           : state == StandInNetworkManager::connectedLocal ? Reach::Local
+                                                                            : Reach::Disconnected);
+            },
+            std::chrono::seconds(10)));
     }
     runEventsFor(std::chrono::milliseconds(20));
     EXPECT_EQ(target.calls.count(u"network returned"_s), GetParam().returns);
@@ -282,11 +291,14 @@ TEST_P(NetworkManagerStates, ReachTheObserverThroughTheBackend) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, NetworkManagerStates,
-    ::testing::Values(StateCase{{"OnlineFromTheStart"}, StandInNetworkManager::connectedGlobal, {}, 0},
-                      StateCase{{"DisconnectedThenGlobal"}, StandInNetworkManager::disconnected, {StandInNetworkManager::connectedGlobal}, 1},
-                      StateCase{{"GlobalLocalGlobal"}, StandInNetworkManager::connectedGlobal,
-                                {StandInNetworkManager::connectedLocal, StandInNetworkManager::connectedGlobal}, 1},
-                      StateCase{{"UnknownThenGlobal"}, StandInNetworkManager::unknown, {StandInNetworkManager::connectedGlobal}, 0}),
+    ::testing::Values(
+        StateCase{{"OnlineFromTheStart"}, StandInNetworkManager::connectedGlobal, {}, 0},
+        StateCase{{"DisconnectedThenGlobal"}, StandInNetworkManager::disconnected, {StandInNetworkManager::connectedGlobal}, 1},
+        StateCase{{"GlobalLocalGlobal"},
+                  StandInNetworkManager::connectedGlobal,
+                  {StandInNetworkManager::connectedLocal, StandInNetworkManager::connectedGlobal},
+                  1},
+        StateCase{{"UnknownThenGlobal"}, StandInNetworkManager::unknown, {StandInNetworkManager::connectedGlobal}, 0}),
     caseName);
 
 TEST_F(SystemEvents, WithoutNetworkMonitoringNoBackendIsLoaded) {

@@ -48,11 +48,11 @@ QByteArray event(const char* json) { return QByteArray(json); }
 const QByteArray created = event(R"({"type":"session.created"})");
 QByteArray delta(const char* item, const char* text) {
     return QByteArray(R"({"type":"conversation.item.input_audio_transcription.delta","item_id":")") + item + R"(","delta":")"
-        + text + R"("})";
+           + text + R"("})";
 }
 QByteArray completed(const char* item, const char* text, std::optional<double> seconds = std::nullopt) {
     QByteArray out = QByteArray(R"({"type":"conversation.item.input_audio_transcription.completed","item_id":")") + item
-        + R"(","transcript":")" + text + "\"";
+                     + R"(","transcript":")" + text + "\"";
     if (seconds) out += R"(,"usage":{"type":"duration","seconds":)" + QByteArray::number(*seconds) + "}";
     return out + "}";
 }
@@ -66,11 +66,13 @@ public:
     }
 
     VoiceCloudClient client() const {
-        return ProductService(fakeServiceConfiguration(fake), storage).voiceCloud(account(), std::make_shared<NativeCloudVoiceTransport>());
+        return ProductService(fakeServiceConfiguration(fake), storage)
+            .voiceCloud(account(), std::make_shared<NativeCloudVoiceTransport>());
     }
 
     std::unique_ptr<Session> make(ScriptedLivePeer::Script script = {}, bool withLedger = true) {
-        Session::Configuration config{client(), ScriptedLivePeer::factory(peer, script), [] { return QDateTime::currentDateTimeUtc(); }};
+        Session::Configuration config{client(), ScriptedLivePeer::factory(peer, script),
+                                      [] { return QDateTime::currentDateTimeUtc(); }};
         config.ledger = withLedger ? &ledger : nullptr;
         config.account = Session::Account{tenant, user};
         config.continuousSleep = continuous.sleeper();
@@ -80,9 +82,13 @@ public:
         return session;
     }
 
-    static std::shared_ptr<OpeningOutcome> startOpening(Session& session) { return test::startOpening(session, keywords, prompt); }
+    static std::shared_ptr<OpeningOutcome> startOpening(Session& session) {
+        return test::startOpening(session, keywords, prompt);
+    }
 
-    bool answered() { return waitUntil([&] { return *peer && !(*peer)->answers().empty(); }); }
+    bool answered() {
+        return waitUntil([&] { return *peer && !(*peer)->answers().empty(); });
+    }
     void deliver(const QByteArray& message) { (*peer)->deliver(LiveVoicePeerEvent::message(message)); }
 
     // A session that is live.
@@ -156,11 +162,11 @@ struct OpeningCase : NamedCase {
     std::function<void(TranscriptionSession&, ScriptedLivePeer::Script&)> arrange;
     // Run once the answer was applied (or nothing when the opening fails before).
     std::function<void(TranscriptionSession&)> afterAnswer;
-    std::optional<QString> error;  // the sentence; none for success
-    int closes;                    // close requests sent
+    std::optional<QString> error; // the sentence; none for success
+    int closes;                   // close requests sent
     bool entryKept;
     bool openingKept;
-    const char* closeReason = nullptr;  // of the one close request, when checked
+    const char* closeReason = nullptr; // of the one close request, when checked
 };
 
 // Openings answered by the fake with the given session state, with or
@@ -168,7 +174,7 @@ struct OpeningCase : NamedCase {
 void answerOpenings(TranscriptionSession& t, const std::string& state, bool sdp, bool replayed = false) {
     const std::string session = FakeRealtimeRoutes::sessionJson(sessionID.toStdString(), "transcription", state);
     const std::string body = R"({"session":)" + session + (sdp ? R"(,"sdp":"v=0\r\n")" : "") + R"(,"balance":39,"replayed":)"
-        + (replayed ? "true" : "false") + "}";
+                             + (replayed ? "true" : "false") + "}";
     t.fake.on("POST", "/api/v1/voice/transcription-session",
               [body](const FakeService::Request&) { return FakeService::Response::json(201, body); });
 }
@@ -202,18 +208,29 @@ TEST_P(TranscriptionOpenings, FailOrSucceedWithTheLedgerCoveringWhatMayBeOpen) {
     }
 }
 
-const QString offlineLost = u"Could not reach Vellora, so cloud transcription did not start. If the service opened it before the connection dropped, Vellora closes it the next time it reaches the service. Record on this computer instead; it stays free and works offline."_s;
-const QString openLost = u"The connection dropped while cloud transcription was opening, so nothing was recorded. The service bills its short minimum for the session it opened."_s;
+const QString offlineLost =
+    u"Could not reach Vellora, so cloud transcription did not start. If the service opened it before the connection dropped, Vellora closes it the next time it reaches the service. Record on this computer instead; it stays free and works offline."_s;
+const QString openLost =
+    u"The connection dropped while cloud transcription was opening, so nothing was recorded. The service bills its short minimum for the session it opened."_s;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TranscriptionOpenings,
     ::testing::Values(
-        OpeningCase{{"OfferFails"},
-                    [](TranscriptionSession&, ScriptedLivePeer::Script& s) { s.offerFailure = LiveVoicePeerError(u"No microphone."_s); },
-                    {}, u"No microphone."_s, 0, false, false},
+        OpeningCase{
+            {"OfferFails"},
+            [](TranscriptionSession&, ScriptedLivePeer::Script& s) { s.offerFailure = LiveVoicePeerError(u"No microphone."_s); },
+            {},
+            u"No microphone."_s,
+            0,
+            false,
+            false},
         OpeningCase{{"FirstOfflineThenAnswered"},
                     [](TranscriptionSession& t, ScriptedLivePeer::Script&) { t.routes.cutNextOpeningAnswers(1, false); },
-                    [](TranscriptionSession& t) { t.deliver(created); }, std::nullopt, 0, true, false},
+                    [](TranscriptionSession& t) { t.deliver(created); },
+                    std::nullopt,
+                    0,
+                    true,
+                    false},
         OpeningCase{{"FirstLostThenConflict"},
                     [](TranscriptionSession& t, ScriptedLivePeer::Script&) {
                         auto calls = std::make_shared<std::atomic<int>>(0);
@@ -226,52 +243,92 @@ INSTANTIATE_TEST_SUITE_P(
                             return FakeService::Response::json(409, R"({"error":{"code":"voice_cloud_busy"}})");
                         });
                     },
-                    {}, u"Cloud voice is busy with an earlier request. Try again in a moment."_s, 0, false, true},
+                    {},
+                    u"Cloud voice is busy with an earlier request. Try again in a moment."_s,
+                    0,
+                    false,
+                    true},
         OpeningCase{{"ReplayedAnswer"},
                     [](TranscriptionSession& t, ScriptedLivePeer::Script&) { t.routes.cutNextOpeningAnswers(1, true); },
-                    {}, openLost, 1, false, false, "open_lost"},
+                    {},
+                    openLost,
+                    1,
+                    false,
+                    false,
+                    "open_lost"},
         OpeningCase{{"ReplayWithoutSdp"},
                     [](TranscriptionSession& t, ScriptedLivePeer::Script&) { answerOpenings(t, "open", false, true); },
-                    {}, openLost, 1, false, false, "open_lost"},
+                    {},
+                    openLost,
+                    1,
+                    false,
+                    false,
+                    "open_lost"},
         // Only a replay is handed over as it came: a first answer without
         // SDP is unreadable, and what it may have opened stays as its opening.
         OpeningCase{{"FirstAnswerWithoutSdp"},
                     [](TranscriptionSession& t, ScriptedLivePeer::Script&) { answerOpenings(t, "open", false); },
-                    {}, u"Cloud voice returned an unreadable response."_s, 0, false, true},
+                    {},
+                    u"Cloud voice returned an unreadable response."_s,
+                    0,
+                    false,
+                    true},
         OpeningCase{{"AnswerNotOpenIsNotClosed"},
                     [](TranscriptionSession& t, ScriptedLivePeer::Script& s) {
                         answerOpenings(t, "closing", true);
                         s.acceptFailure = LiveVoicePeerError(u"Bad answer."_s);
                     },
-                    {}, u"Bad answer."_s, 0, true, false},
-        OpeningCase{{"AcceptFails"},
-                    [](TranscriptionSession&, ScriptedLivePeer::Script& s) { s.acceptFailure = LiveVoicePeerError(u"Bad answer."_s); },
-                    {}, u"Bad answer."_s, 1, false, false, "connect_failed"},
-        OpeningCase{{"NoFirstEventIn20s"}, {},
+                    {},
+                    u"Bad answer."_s,
+                    0,
+                    true,
+                    false},
+        OpeningCase{
+            {"AcceptFails"},
+            [](TranscriptionSession&, ScriptedLivePeer::Script& s) { s.acceptFailure = LiveVoicePeerError(u"Bad answer."_s); },
+            {},
+            u"Bad answer."_s,
+            1,
+            false,
+            false,
+            "connect_failed"},
+        OpeningCase{{"NoFirstEventIn20s"},
+                    {},
                     [](TranscriptionSession& t) {
                         ASSERT_TRUE(waitUntil([&] { return t.monotonic.pending() == 1; }));
                         t.monotonic.advance(20);
                     },
-                    notStarted, 1, false, false},
-        OpeningCase{{"ProviderErrorWhileWaiting"}, {},
+                    notStarted,
+                    1,
+                    false,
+                    false},
+        OpeningCase{{"ProviderErrorWhileWaiting"},
+                    {},
                     [](TranscriptionSession& t) {
                         ASSERT_TRUE(waitUntil([&] { return t.monotonic.pending() == 1; }));
                         t.deliver(R"({"type":"error","error":{"code":"bad_audio"}})");
                     },
-                    notStarted, 1, false, false},
-        OpeningCase{{"ConnectionLostWhileWaiting"}, {},
+                    notStarted,
+                    1,
+                    false,
+                    false},
+        OpeningCase{{"ConnectionLostWhileWaiting"},
+                    {},
                     [](TranscriptionSession& t) {
                         ASSERT_TRUE(waitUntil([&] { return t.monotonic.pending() == 1; }));
                         (*t.peer)->deliver(LiveVoicePeerEvent::disconnected(u"gone"_s));
                     },
-                    notStarted, 1, false, false}),
+                    notStarted,
+                    1,
+                    false,
+                    false}),
     caseName);
 
 TEST_F(TranscriptionSession, AFactoryThatThrowsFailsTheOpeningWithItsErrorAndWritesNothing) {
-    Session::Configuration config{client(), [](LiveVoicePeer::EventHandler) -> std::shared_ptr<LiveVoicePeer> {
-                                      throw LiveVoicePeerError(u"No audio device."_s);
-                                  },
-                                  [] { return QDateTime::currentDateTimeUtc(); }};
+    Session::Configuration config{
+        client(),
+        [](LiveVoicePeer::EventHandler) -> std::shared_ptr<LiveVoicePeer> { throw LiveVoicePeerError(u"No audio device."_s); },
+        [] { return QDateTime::currentDateTimeUtc(); }};
     config.ledger = &ledger;
     config.account = Session::Account{tenant, user};
     Session session(std::move(config));
@@ -287,7 +344,8 @@ TEST_F(TranscriptionSession, TwoUnansweredOpeningsFailAsOpenLostAndKeepTheOpenin
     QUrl base = dropping.baseUrl();
     base.setPath(u"/api/v1/"_s);
     Session::Configuration config{
-        ProductService(ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true), storage)
+        ProductService(ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
+                       storage)
             .voiceCloud(account(), std::make_shared<NativeCloudVoiceTransport>()),
         ScriptedLivePeer::factory(peer, {}), [] { return QDateTime::currentDateTimeUtc(); }};
     config.ledger = &ledger;
@@ -295,7 +353,9 @@ TEST_F(TranscriptionSession, TwoUnansweredOpeningsFailAsOpenLostAndKeepTheOpenin
     Session session(std::move(config));
     auto opening = startOpening(session);
     ASSERT_TRUE(waitUntil([&] { return opening->done; }, std::chrono::seconds(20)));
-    EXPECT_EQ(opening->error, u"Could not reach Vellora, so cloud transcription did not start. If the service opened it before the connection dropped, Vellora closes it the next time it reaches the service. Record on this computer instead; it stays free and works offline."_s);
+    EXPECT_EQ(
+        opening->error,
+        u"Could not reach Vellora, so cloud transcription did not start. If the service opened it before the connection dropped, Vellora closes it the next time it reaches the service. Record on this computer instead; it stays free and works offline."_s);
     EXPECT_EQ(opening->errorCode, "voice_cloud_open_lost");
     EXPECT_EQ(dropping.requestCount(), 2u) << "one replay, never a third request";
     const auto kept = ledger.pendingOpenings(tenant, user);
@@ -353,21 +413,29 @@ TEST_P(TranscriptionLoss, MakesALiveSessionLostWithItsSentence) {
     EXPECT_EQ(session->level(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Events, TranscriptionLoss,
-    ::testing::Values(
-        LossCase{{"Disconnected"}, LiveVoicePeerEvent::disconnected(u"x"_s), u"The transcription connection was lost."_s},
-        LossCase{{"ChannelClosed"}, LiveVoicePeerEvent::of(LiveVoicePeerEvent::Case::channelClosed), u"The transcription connection was lost."_s},
-        LossCase{{"Expired"}, LiveVoicePeerEvent::message(R"({"type":"session.closed","reason":"expired"})"), u"The cloud transcription reached its time limit."_s},
-        LossCase{{"ServiceClosed"}, LiveVoicePeerEvent::message(R"({"type":"session.closed"})"), u"The transcription service ended the session."_s}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Events, TranscriptionLoss,
+                         ::testing::Values(LossCase{{"Disconnected"},
+                                                    LiveVoicePeerEvent::disconnected(u"x"_s),
+                                                    u"The transcription connection was lost."_s},
+                                           LossCase{{"ChannelClosed"},
+                                                    LiveVoicePeerEvent::of(LiveVoicePeerEvent::Case::channelClosed),
+                                                    u"The transcription connection was lost."_s},
+                                           LossCase{
+                                               {"Expired"},
+                                               LiveVoicePeerEvent::message(R"({"type":"session.closed","reason":"expired"})"),
+                                               u"The cloud transcription reached its time limit."_s},
+                                           LossCase{{"ServiceClosed"},
+                                                    LiveVoicePeerEvent::message(R"({"type":"session.closed"})"),
+                                                    u"The transcription service ended the session."_s}),
+                         caseName);
 
 TEST_F(TranscriptionSession, AnInterruptionLosesTheSessionOnlyAfterItsGrace) {
     auto session = live();
     (*peer)->deliver(LiveVoicePeerEvent::of(LiveVoicePeerEvent::Case::interrupted));
     ASSERT_TRUE(waitUntil([&] { return monotonic.pending() >= 1; }));
     (*peer)->deliver(LiveVoicePeerEvent::of(LiveVoicePeerEvent::Case::connected));
-    ASSERT_TRUE(waitUntil([&] { return logs.sink->contains(DiagnosticCategory::cloud, u"Cloud transcription media recovered"_s); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return logs.sink->contains(DiagnosticCategory::cloud, u"Cloud transcription media recovered"_s); }));
     monotonic.advance(6);
     expectNothingFor(std::chrono::milliseconds(50));
     EXPECT_EQ(session->phase(), Phase::live);
@@ -405,8 +473,10 @@ TEST_F(TranscriptionSession, StopCommitsWaitsForTheLastTurnClosesAndSettles) {
     EXPECT_NE(closeBody.find("\"reason\":\"user_stopped\""), std::string::npos);
     EXPECT_NE(closeBody.find("\"providerSeconds\":2"), std::string::npos);
 
-    continuous.advance(3);  // the final-turn timer, already outrun by the completion
-    auto settled = [](Session& s) -> QCoro::Task<std::optional<VoiceCloudCloseReceipt>> { co_return co_await s.settle(); }(*session);
+    continuous.advance(3); // the final-turn timer, already outrun by the completion
+    auto settled = [](Session& s) -> QCoro::Task<std::optional<VoiceCloudCloseReceipt>> {
+        co_return co_await s.settle();
+    }(*session);
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(waitUntil([&] { return continuous.pending() == 1; }));
         continuous.advance(2);
@@ -471,10 +541,11 @@ TEST_P(CloseFailureSentence, NamesTheReservedMinutesRoundedUp) {
     ASSERT_TRUE(waitUntil([&] { return continuous.pending() == 1; }));
     continuous.advance(3);
     ASSERT_TRUE(waitUntil([&] { return outcome->has_value(); }));
-    EXPECT_EQ((*outcome)->failure,
-              u"Vellora could not tell the service this recording ended. It will keep trying when you are back online "
-              u"and the next time you open the app; until the service hears it, it can bill this recording up to its %1-minute limit (30 credits)."_s
-                  .arg(GetParam().minutes));
+    EXPECT_EQ(
+        (*outcome)->failure,
+        u"Vellora could not tell the service this recording ended. It will keep trying when you are back online "
+        u"and the next time you open the app; until the service hears it, it can bill this recording up to its %1-minute limit (30 credits)."_s
+            .arg(GetParam().minutes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Reservations, CloseFailureSentence,

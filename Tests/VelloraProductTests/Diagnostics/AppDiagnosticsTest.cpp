@@ -84,15 +84,26 @@ TEST_P(VoiceSection, WritesEveryReadingAsText) {
 
 AppDiagnostics::VoiceState state(bool isLocal, std::optional<bool> cloudVoice, QString availability,
                                  std::optional<QString> blocker) {
-    return {isLocal, true, QStringLiteral("capturing"), QStringLiteral("listening"), QStringLiteral("live"), cloudVoice,
-            QStringLiteral("en"), std::move(availability), std::move(blocker)};
+    return {isLocal,
+            true,
+            QStringLiteral("capturing"),
+            QStringLiteral("listening"),
+            QStringLiteral("live"),
+            cloudVoice,
+            QStringLiteral("en"),
+            std::move(availability),
+            std::move(blocker)};
 }
 
 std::map<QString, QString> eightKeys(QString library, QString cloudVoice, QString availability) {
-    return {{QStringLiteral("library"), std::move(library)},        {QStringLiteral("speechModelReady"), QStringLiteral("true")},
-            {QStringLiteral("recordPhase"), QStringLiteral("capturing")}, {QStringLiteral("talkPhase"), QStringLiteral("listening")},
-            {QStringLiteral("cloudTalkPhase"), QStringLiteral("live")}, {QStringLiteral("cloudVoiceEnabled"), std::move(cloudVoice)},
-            {QStringLiteral("language"), QStringLiteral("en")},       {QStringLiteral("talkAvailability"), std::move(availability)}};
+    return {{QStringLiteral("library"), std::move(library)},
+            {QStringLiteral("speechModelReady"), QStringLiteral("true")},
+            {QStringLiteral("recordPhase"), QStringLiteral("capturing")},
+            {QStringLiteral("talkPhase"), QStringLiteral("listening")},
+            {QStringLiteral("cloudTalkPhase"), QStringLiteral("live")},
+            {QStringLiteral("cloudVoiceEnabled"), std::move(cloudVoice)},
+            {QStringLiteral("language"), QStringLiteral("en")},
+            {QStringLiteral("talkAvailability"), std::move(availability)}};
 }
 
 std::map<QString, QString> withBlocker(std::map<QString, QString> keys, QString blocker) {
@@ -160,15 +171,16 @@ TEST_P(ProductAuthored, OnlyTheProductsOwnSentencesMayBeLogged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, ProductAuthored,
-    ::testing::Values(
-        AuthoredCase{"capture", [] { return std::make_exception_ptr(VoiceCaptureError{QStringLiteral("No microphone.")}); }, true},
-        AuthoredCase{"journal", [] { return std::make_exception_ptr(VoiceJournalError::missing()); }, true},
-        AuthoredCase{"talk", [] { return std::make_exception_ptr(VoiceTalkError::missing()); }, true},
-        AuthoredCase{"cancelled", error<CancelledError>(), true},
-        AuthoredCase{"notesCancelled", error<notes::CancelledError>(), true},
-        AuthoredCase{"file", error<FileError>(QStringLiteral("disk"), 28), false},
-        AuthoredCase{"network", error<CloudError>(QStringLiteral("offline")), false},
-        AuthoredCase{"system", error<std::runtime_error>("boom"), false}),
+    ::testing::Values(AuthoredCase{"capture",
+                                   [] { return std::make_exception_ptr(VoiceCaptureError{QStringLiteral("No microphone.")}); },
+                                   true},
+                      AuthoredCase{"journal", [] { return std::make_exception_ptr(VoiceJournalError::missing()); }, true},
+                      AuthoredCase{"talk", [] { return std::make_exception_ptr(VoiceTalkError::missing()); }, true},
+                      AuthoredCase{"cancelled", error<CancelledError>(), true},
+                      AuthoredCase{"notesCancelled", error<notes::CancelledError>(), true},
+                      AuthoredCase{"file", error<FileError>(QStringLiteral("disk"), 28), false},
+                      AuthoredCase{"network", error<CloudError>(QStringLiteral("offline")), false},
+                      AuthoredCase{"system", error<std::runtime_error>("boom"), false}),
     [](const ::testing::TestParamInfo<AuthoredCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -67,9 +67,9 @@ TEST_F(EditorPageTest, EachChangeIsOneEditAndUndoWalksBackToTheLoadedText) {
     }
     EXPECT_EQ(bodyText(), u"# Plan"_s);
     EXPECT_EQ(draftBody(), u"# Plan"_s);
-    EXPECT_LE(undos, 6);  // typing merged into a few steps
+    EXPECT_LE(undos, 6); // typing merged into a few steps
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(bodyText(), u"# Plan"_s);  // never past the loaded text
+    EXPECT_EQ(bodyText(), u"# Plan"_s); // never past the loaded text
 
     for (int i = 0; i < undos; ++i) QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(bodyText(), u"# Plan for Monday\n- milk"_s);
@@ -129,7 +129,7 @@ TEST_F(EditorPageTest, PastedHtmlArrivesPlainAndASizeChangeRestylesOnce) {
     QSignalSpy restyled(controller(), &MarkdownTextController::restyled);
     findByName(root, u"markdownView"_s)->setProperty("fontSize", 18);
     EXPECT_EQ(restyled.count(), 1);
-    findByName(root, u"markdownView"_s)->setProperty("fontSize", 18.2);  // the same whole size
+    findByName(root, u"markdownView"_s)->setProperty("fontSize", 18.2); // the same whole size
     EXPECT_EQ(restyled.count(), 1);
 }
 
@@ -157,8 +157,7 @@ TEST_F(EditorPageTest, ATrashedNoteIsReadOnlyWithItsBannerAndTwoToolbarItems) {
     ASSERT_TRUE(waitUntil(restored)) << model->message().toStdString();
     settle();
     EXPECT_TRUE(item(u"noteTitle"_s)->isEnabled());
-    EXPECT_EQ(item(u"assistantButton"_s)->property("title").toString(),
-              u"Writing Assistant is not available on this system"_s);
+    EXPECT_EQ(item(u"assistantButton"_s)->property("title").toString(), u"Writing Assistant is not available on this system"_s);
     EXPECT_FALSE(item(u"assistantButton"_s)->isEnabled());
 }
 
@@ -262,7 +261,7 @@ TEST_F(EditorPageTest, ABodyLineHoldingAnImagePlaceholderIsDrawn) {
 TEST_F(EditorPageTest, ALongPasteLandsAtTheSelectionAndUndoesInOneStep) {
     startEditor(u"# Start\nthe end"_s);
     QQuickItem* edit = item(u"noteBody"_s);
-    QMetaObject::invokeMethod(edit, "select", Q_ARG(int, 8), Q_ARG(int, 11));  // "the"
+    QMetaObject::invokeMethod(edit, "select", Q_ARG(int, 8), Q_ARG(int, 11)); // "the"
     const QString pasted = u"- pasted **line**\n"_s.repeated(MarkdownStyler::limit / 18 + 1);
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);

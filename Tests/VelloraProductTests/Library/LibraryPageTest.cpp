@@ -24,8 +24,7 @@ QStringList ids(const std::vector<notes::Note>& notes) {
 
 QStringList ids(const LibraryListModel& list) {
     QStringList result;
-    for (int row = 0; row < list.rowCount(); ++row)
-        result << list.data(list.index(row), LibraryListModel::IdRole).toString();
+    for (int row = 0; row < list.rowCount(); ++row) result << list.data(list.index(row), LibraryListModel::IdRole).toString();
     return result;
 }
 
@@ -58,14 +57,13 @@ TEST_P(LibraryRowsTest, RowsAreTheVisibleNotes) {
     model->setSection(QString::fromUtf8(GetParam().section));
     model->setSearch(QString::fromUtf8(GetParam().search));
     EXPECT_EQ(ids(list), ids(model->visibleNotes()));
-    EXPECT_FALSE(ids(list).isEmpty() && QString::fromUtf8(GetParam().search).isEmpty() &&
-                 QString::fromUtf8(GetParam().section) == u"notes"_s);
+    EXPECT_FALSE(ids(list).isEmpty() && QString::fromUtf8(GetParam().search).isEmpty()
+                 && QString::fromUtf8(GetParam().section) == u"notes"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, LibraryRowsTest,
                          ::testing::Values(ListCase{{"allNotes"}, "notes", ""}, ListCase{{"trash"}, "trash", ""},
-                                           ListCase{{"label"}, "label:Work", ""},
-                                           ListCase{{"unknownLabel"}, "label:Nothing", ""},
+                                           ListCase{{"label"}, "label:Work", ""}, ListCase{{"unknownLabel"}, "label:Nothing", ""},
                                            ListCase{{"searchCaseless"}, "notes", "LISBON"},
                                            ListCase{{"searchBody"}, "notes", "yesterday"},
                                            ListCase{{"searchInTrash"}, "trash", "gone"},
@@ -88,8 +86,7 @@ TEST_F(LibraryPageTest, RowsKeepTheOrderOfCreationInstants) {
                      note("pinnedOld", "2020-01-01T00:00:00Z", true), note("sameB", "2026-03-05T09:15:30.000Z")});
     LibraryListModel list(*model);
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(ids(list), (QStringList{u"pinnedOld"_s, u"offset"_s, u"fraction"_s, u"whole"_s, u"sameB"_s,
-                                      u"unreadable"_s}));
+    EXPECT_EQ(ids(list), (QStringList{u"pinnedOld"_s, u"offset"_s, u"fraction"_s, u"whole"_s, u"sameB"_s, u"unreadable"_s}));
     EXPECT_EQ(ids(list), ids(model->visibleNotes()));
 }
 
@@ -99,8 +96,7 @@ TEST_F(LibraryPageTest, RowsShowDraftsPreviewsLabelsAndGroups) {
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const auto row = [&](const QString& title, int role) {
         for (int r = 0; r < list.rowCount(); ++r)
-            if (list.data(list.index(r), LibraryListModel::TitleRole).toString() == title)
-                return list.data(list.index(r), role);
+            if (list.data(list.index(r), LibraryListModel::TitleRole).toString() == title) return list.data(list.index(r), role);
         return QVariant();
     };
     EXPECT_EQ(row(u"Standup"_s, LibraryListModel::PreviewRole).toString(), u"Monday"_s);
@@ -111,7 +107,7 @@ TEST_F(LibraryPageTest, RowsShowDraftsPreviewsLabelsAndGroups) {
     // Only the last row of each group goes without a separator.
     QList<bool> last;
     for (int r = 0; r < list.rowCount(); ++r) last << list.data(list.index(r), LibraryListModel::LastInGroupRole).toBool();
-    EXPECT_EQ(last, (QList<bool>{false, true, false, false, true}));  // two pinned, three others
+    EXPECT_EQ(last, (QList<bool>{false, true, false, false, true})); // two pinned, three others
 
     // An edit of a note's draft is that one row's change.
     QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
@@ -154,8 +150,8 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     NotesWindowView window(*model);
     ASSERT_EQ(list.rowCount(), count);
     // Every note was written once when it was made.
-    ASSERT_TRUE(std::all_of(model->notes().begin(), model->notes().end(),
-                            [](const notes::Note& note) { return note.revision == 1; }));
+    ASSERT_TRUE(
+        std::all_of(model->notes().begin(), model->notes().end(), [](const notes::Note& note) { return note.revision == 1; }));
     const int row = 500;
     const QString id = list.noteAt(row)->id;
     model->select(*list.noteAt(row));
@@ -230,7 +226,7 @@ struct EmptyCase : NamedCase {
     bool loading;
     const char* title;
     const char* message;
-    const char* button;  // the one to click, with what it does
+    const char* button; // the one to click, with what it does
     const char* afterSection;
     const char* afterSearch;
 };
@@ -257,19 +253,45 @@ TEST_P(LibraryEmptyTest, ShowsWhyTheListIsEmptyAndOffersAWayOut) {
     model->setLoading(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, LibraryEmptyTest,
-    ::testing::Values(
-        EmptyCase{{"loading"}, "notes", "x", true, "Loading notes\u2026", "", "", "", ""},
-        EmptyCase{{"noResults"}, "trash", "x", false, "No results", "Nothing in Trash matches \u201Cx\u201D.",
-                  "emptyClearSearch", "trash", ""},
-        EmptyCase{{"emptyTrash"}, "trash", "", false, "Trash is empty",
-                  "Notes you delete stay here until you restore them.", "emptyShowAll", "notes", ""},
-        EmptyCase{{"emptyLabel"}, "label:Work", "", false, "Nothing labeled \u201CWork\u201D",
-                  "Add this label to a note from the editor.", "emptyShowAll", "notes", ""},
-        EmptyCase{{"noNotes"}, "notes", "", false, "No notes yet",
-                  "Record a thought and it becomes a note, or start writing.", "emptyNewSession", "capture", ""}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(States, LibraryEmptyTest,
+                         ::testing::Values(EmptyCase{{"loading"}, "notes", "x", true, "Loading notes\u2026", "", "", "", ""},
+                                           EmptyCase{{"noResults"},
+                                                     "trash",
+                                                     "x",
+                                                     false,
+                                                     "No results",
+                                                     "Nothing in Trash matches \u201Cx\u201D.",
+                                                     "emptyClearSearch",
+                                                     "trash",
+                                                     ""},
+                                           EmptyCase{{"emptyTrash"},
+                                                     "trash",
+                                                     "",
+                                                     false,
+                                                     "Trash is empty",
+                                                     "Notes you delete stay here until you restore them.",
+                                                     "emptyShowAll",
+                                                     "notes",
+                                                     ""},
+                                           EmptyCase{{"emptyLabel"},
+                                                     "label:Work",
+                                                     "",
+                                                     false,
+                                                     "Nothing labeled \u201CWork\u201D",
+                                                     "Add this label to a note from the editor.",
+                                                     "emptyShowAll",
+                                                     "notes",
+                                                     ""},
+                                           EmptyCase{{"noNotes"},
+                                                     "notes",
+                                                     "",
+                                                     false,
+                                                     "No notes yet",
+                                                     "Record a thought and it becomes a note, or start writing.",
+                                                     "emptyNewSession",
+                                                     "capture",
+                                                     ""}),
+                         caseName);
 
 TEST_F(LibraryPageTest, OnlyRowsNearTheViewportExistInALargeLibrary) {
     localModel();
@@ -300,7 +322,7 @@ TEST_F(LibraryPageTest, OnlyRowsNearTheViewportExistInALargeLibrary) {
     settle();
     EXPECT_GT(delegates(), 0);
     EXPECT_LT(delegates(), 60);
-    EXPECT_TRUE(shown(u"noteRow:n000000"_s));  // the smallest id sorts last
+    EXPECT_TRUE(shown(u"noteRow:n000000"_s)); // the smallest id sorts last
 }
 
 // ---- Artefacts ---------------------------------------------------------------

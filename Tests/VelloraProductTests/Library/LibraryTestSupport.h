@@ -30,8 +30,8 @@ protected:
     notes::Note store(const QString& title, const QString& body, QStringList labels = {}, bool pinned = false,
                       bool trashed = false) {
         NotesModel& notes = *model;
-        notes::Note note = notes.localStore().create(
-            notes::NoteInput(std::nullopt, title, body, labels, pinned, std::nullopt), QUuid::createUuid().toString());
+        notes::Note note = notes.localStore().create(notes::NoteInput(std::nullopt, title, body, labels, pinned, std::nullopt),
+                                                     QUuid::createUuid().toString());
         if (trashed)
             note = notes.localStore().update(
                 note.id, notes::NoteInput(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, note.revision),
@@ -86,7 +86,7 @@ protected:
     void settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         QQuickItem* any = root;
-        if (any && any->window()) any->window()->grabWindow();  // lays out and polishes
+        if (any && any->window()) any->window()->grabWindow(); // lays out and polishes
     }
 
     std::unique_ptr<NotesWindowView> view;

@@ -27,7 +27,7 @@ struct Styled {
         document.setUndoRedoEnabled(false);
         document.setDefaultFont(body.font());
         document.setPlainText(text);
-        document.documentLayout();  // edits are announced only to a laid-out document
+        document.documentLayout(); // edits are announced only to a laid-out document
         styler = std::make_unique<MarkdownStyler>(&document, size, colors);
         // The highlighter follows edits once its first turn of the event loop is done.
         QCoreApplication::processEvents();
@@ -102,16 +102,13 @@ TEST_P(StaysBodyTextTest, IsNeitherHeadingNorListNorEmphasis) {
     EXPECT_TRUE(styled.document.firstBlock().layout()->formats().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, StaysBodyTextTest,
-                         ::testing::Values(BodyTextCase{{"fourSigns"}, u"#### Four"_s},
-                                           BodyTextCase{{"signThenWord"}, u"#word"_s},
-                                           BodyTextCase{{"signThenBlank"}, u"# "_s},
-                                           BodyTextCase{{"fourDigitNumber"}, u"1234. item"_s},
-                                           BodyTextCase{{"hyphenThenText"}, u"-item"_s},
-                                           BodyTextCase{{"blankAfterOpening"}, u"** not bold**"_s},
-                                           BodyTextCase{{"snakeCase"}, u"snake_case_name"_s},
-                                           BodyTextCase{{"digitsWithStars"}, u"2*3*4"_s}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Lines, StaysBodyTextTest,
+    ::testing::Values(BodyTextCase{{"fourSigns"}, u"#### Four"_s}, BodyTextCase{{"signThenWord"}, u"#word"_s},
+                      BodyTextCase{{"signThenBlank"}, u"# "_s}, BodyTextCase{{"fourDigitNumber"}, u"1234. item"_s},
+                      BodyTextCase{{"hyphenThenText"}, u"-item"_s}, BodyTextCase{{"blankAfterOpening"}, u"** not bold**"_s},
+                      BodyTextCase{{"snakeCase"}, u"snake_case_name"_s}, BodyTextCase{{"digitsWithStars"}, u"2*3*4"_s}),
+    caseName);
 
 TEST(MarkdownStyler, ListItemsMarkersTasksAndHangingIndent) {
     Styled styled(u"1) one\n123. three\n- [X] done task\n- [ ] open task\n  * nested"_s);
@@ -135,8 +132,8 @@ TEST(MarkdownStyler, EmphasisKeepsItsFontAndCodeWins) {
     EXPECT_TRUE(styled.bold(u"also"_s));
     EXPECT_TRUE(styled.italic(u"it"_s));
     EXPECT_TRUE(styled.italic(u"em"_s));
-    EXPECT_EQ(styled.size(u"big"_s), 22);  // emphasis inside a heading keeps its size
-    EXPECT_FALSE(styled.bold(u"code"_s));   // code inside bold is monospaced, not bold
+    EXPECT_EQ(styled.size(u"big"_s), 22); // emphasis inside a heading keeps its size
+    EXPECT_FALSE(styled.bold(u"code"_s)); // code inside bold is monospaced, not bold
     EXPECT_EQ(styled.at(styled.position(u"code"_s)).font().family(),
               QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     EXPECT_EQ(styled.colour(u"quoted"_s), colors.secondary);
@@ -150,7 +147,7 @@ TEST(MarkdownStyler, LeavesEmptyAndOversizedTextsUntouched) {
     // A styled heading stays styled once the text grows past the limit, and
     // new text there is not styled.
     Styled big(u"# Title\n"_s + QString(MarkdownStyler::limit, u'a'));
-    EXPECT_NE(big.size(u"Title"_s), 22);  // 400,008 units: never styled
+    EXPECT_NE(big.size(u"Title"_s), 22); // 400,008 units: never styled
     Styled styled(u"# Title\n"_s);
     EXPECT_EQ(styled.size(u"Title"_s), 22);
     QTextCursor cursor(&styled.document);
@@ -163,7 +160,7 @@ TEST(MarkdownStyler, LeavesEmptyAndOversizedTextsUntouched) {
     EXPECT_EQ(styled.size(u"Title"_s), 22);
 
     Styled exact(u"# T"_s + QString(MarkdownStyler::limit - 3, u'c'));
-    EXPECT_EQ(exact.size(u"T"_s), 22);  // exactly the limit is styled
+    EXPECT_EQ(exact.size(u"T"_s), 22); // exactly the limit is styled
 }
 
 // A long note given to the styled document, as the editor opens it: each
@@ -223,13 +220,12 @@ TEST_P(StylerChangedBlocksTest, RestylesOnlyTheBlocksAnEditChanged) {
     QTextCursor cursor(&document);
     cursor.setPosition(document.findBlock(document.characterCount() / 2).position() + 3);
     cursor.insertText(GetParam().inserted);
-    QCoreApplication::processEvents();  // the edited blocks' block formats
+    QCoreApplication::processEvents(); // the edited blocks' block formats
     EXPECT_EQ(styler.highlighted - before, GetParam().restyled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, StylerChangedBlocksTest,
-                         ::testing::Values(ChangeCase{{"keystroke"}, u"x"_s, 1},
-                                           ChangeCase{{"lineBreak"}, u"\n"_s, 2},
+                         ::testing::Values(ChangeCase{{"keystroke"}, u"x"_s, 1}, ChangeCase{{"lineBreak"}, u"\n"_s, 2},
                                            ChangeCase{{"pastedLines"}, u"**one**\n# two\nthree\n"_s, 4}),
                          caseName);
 
@@ -250,7 +246,7 @@ public:
 
 protected:
     void documentChanged(int, int, int added) override {
-        if (added == 0) return;  // the old text removed
+        if (added == 0) return; // the old text removed
         if (textChanges++ == 0) {
             const QTextBlock first = document()->firstBlock();
             styledWhenFirstTold = first.blockFormat().topMargin() == 8 && !first.layout()->formats().isEmpty();

@@ -30,18 +30,18 @@ TEST_P(FindInTextTest, LandsOnTheNextMatchWrappingRound) {
     EXPECT_EQ(findInText(c.text, c.query, c.from, c.backwards), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Searches, FindInTextTest,
-    ::testing::Values(FindCase{{"forwardFromTheCaret"}, u"milk, more milk"_s, u"MILK"_s, 1, false, 11},
-                      FindCase{{"forwardWraps"}, u"milk, more milk"_s, u"milk"_s, 12, false, 0},
-                      FindCase{{"forwardPastTheEnd"}, u"milk, more milk"_s, u"milk"_s, 99, false, 0},
-                      FindCase{{"backwardStartsBeforeTheMatch"}, u"milk, more milk"_s, u"milk"_s, 11, true, 0},
-                      FindCase{{"backwardWraps"}, u"milk, more milk"_s, u"milk"_s, 0, true, 11},
-                      FindCase{{"backwardPastTheEnd"}, u"milk, more milk"_s, u"milk"_s, 99, true, 11},
-                      FindCase{{"foldsNonAsciiCase"}, u"Straße ÄRGER"_s, u"ärger"_s, 0, false, 7},
-                      FindCase{{"nothingToFind"}, u"milk"_s, u"tea"_s, 0, false, -1},
-                      FindCase{{"emptyQuery"}, u"milk"_s, u""_s, 0, false, -1}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Searches, FindInTextTest,
+                         ::testing::Values(FindCase{{"forwardFromTheCaret"}, u"milk, more milk"_s, u"MILK"_s, 1, false, 11},
+                                           FindCase{{"forwardWraps"}, u"milk, more milk"_s, u"milk"_s, 12, false, 0},
+                                           FindCase{{"forwardPastTheEnd"}, u"milk, more milk"_s, u"milk"_s, 99, false, 0},
+                                           FindCase{
+                                               {"backwardStartsBeforeTheMatch"}, u"milk, more milk"_s, u"milk"_s, 11, true, 0},
+                                           FindCase{{"backwardWraps"}, u"milk, more milk"_s, u"milk"_s, 0, true, 11},
+                                           FindCase{{"backwardPastTheEnd"}, u"milk, more milk"_s, u"milk"_s, 99, true, 11},
+                                           FindCase{{"foldsNonAsciiCase"}, u"Straße ÄRGER"_s, u"ärger"_s, 0, false, 7},
+                                           FindCase{{"nothingToFind"}, u"milk"_s, u"tea"_s, 0, false, -1},
+                                           FindCase{{"emptyQuery"}, u"milk"_s, u""_s, 0, false, -1}),
+                         caseName);
 
 struct PreviewCase : NamedCase {
     QString body;
@@ -50,43 +50,38 @@ struct PreviewCase : NamedCase {
 
 class NotePreviewTest : public ::testing::TestWithParam<PreviewCase> {};
 
-TEST_P(NotePreviewTest, TakesTheFirstContentLineWithoutMarkers) {
-    EXPECT_EQ(notePreview(GetParam().body), GetParam().expected);
-}
+TEST_P(NotePreviewTest, TakesTheFirstContentLineWithoutMarkers) { EXPECT_EQ(notePreview(GetParam().body), GetParam().expected); }
 
 const QString none = u"No additional text"_s;
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, NotePreviewTest,
-    ::testing::Values(PreviewCase{{"empty"}, u""_s, none}, PreviewCase{{"blanks"}, u"  \t\n\r\n \u2028 "_s, none},
-                      PreviewCase{{"leadingBlankLines"}, u"\n\n   \nHello"_s, u"Hello"_s},
-                      PreviewCase{{"heading"}, u"## Plan for Monday"_s, u"Plan for Monday"_s},
-                      PreviewCase{{"sevenSigns"}, u"####### Seven"_s, u"####### Seven"_s},
-                      PreviewCase{{"noSpaceAfterSign"}, u"#Heading"_s, u"#Heading"_s},
-                      PreviewCase{{"noSpaceAfterBullet"}, u"-item"_s, u"-item"_s},
-                      PreviewCase{{"tickedTask"}, u"- [x] Buy milk"_s, u"Buy milk"_s},
-                      PreviewCase{{"openTask"}, u"* [ ] Buy milk"_s, u"Buy milk"_s},
-                      PreviewCase{{"notATaskBox"}, u"- [y] x"_s, u"[y] x"_s},
-                      PreviewCase{{"parenNumber"}, u"1) first"_s, u"first"_s},
-                      PreviewCase{{"twoDigits"}, u"12. twelfth"_s, u"twelfth"_s},
-                      PreviewCase{{"fourDigits"}, u"1234. x"_s, u"1234. x"_s},
-                      PreviewCase{{"oneMarkerOnly"}, u"> - item"_s, u"- item"_s},
-                      PreviewCase{{"tabIndentedItem"}, u"\t- item"_s, u"item"_s},
-                      PreviewCase{{"indentedText"}, u"   indented text"_s, u"   indented text"_s},
-                      PreviewCase{{"inlineMarkers"}, u"**Bold** and _it_ and `code`"_s, u"Bold and it and code"_s},
-                      PreviewCase{{"innerMarkersStay"}, u"snake_case and 2*3"_s, u"snake_case and 2*3"_s},
-                      PreviewCase{{"dunder"}, u"__init__"_s, u"init"_s},
-                      PreviewCase{{"doubledInsideWord"}, u"a__b"_s, u"ab"_s},
-                      PreviewCase{{"onlyMarkersThenLines"}, u"**\nmore text"_s, none},
-                      PreviewCase{{"emptyHeadingThenLines"}, u"# \nmore text"_s, none},
-                      PreviewCase{{"crlf"}, u"Line one\r\nLine two"_s, u"Line one"_s},
-                      PreviewCase{{"keepsSpaces"}, u"  plain  \nnext"_s, u"  plain  "_s},
-                      PreviewCase{{"unicodeDigitsAndWords"}, u"\u0663. caf\u00E9_x_"_s, u"caf\u00E9_x"_s},
-                      PreviewCase{{"paragraphSeparator"}, u"first\u2029second"_s, u"first"_s}),
+    ::testing::Values(
+        PreviewCase{{"empty"}, u""_s, none}, PreviewCase{{"blanks"}, u"  \t\n\r\n \u2028 "_s, none},
+        PreviewCase{{"leadingBlankLines"}, u"\n\n   \nHello"_s, u"Hello"_s},
+        PreviewCase{{"heading"}, u"## Plan for Monday"_s, u"Plan for Monday"_s},
+        PreviewCase{{"sevenSigns"}, u"####### Seven"_s, u"####### Seven"_s},
+        PreviewCase{{"noSpaceAfterSign"}, u"#Heading"_s, u"#Heading"_s},
+        PreviewCase{{"noSpaceAfterBullet"}, u"-item"_s, u"-item"_s},
+        PreviewCase{{"tickedTask"}, u"- [x] Buy milk"_s, u"Buy milk"_s},
+        PreviewCase{{"openTask"}, u"* [ ] Buy milk"_s, u"Buy milk"_s}, PreviewCase{{"notATaskBox"}, u"- [y] x"_s, u"[y] x"_s},
+        PreviewCase{{"parenNumber"}, u"1) first"_s, u"first"_s}, PreviewCase{{"twoDigits"}, u"12. twelfth"_s, u"twelfth"_s},
+        PreviewCase{{"fourDigits"}, u"1234. x"_s, u"1234. x"_s}, PreviewCase{{"oneMarkerOnly"}, u"> - item"_s, u"- item"_s},
+        PreviewCase{{"tabIndentedItem"}, u"\t- item"_s, u"item"_s},
+        PreviewCase{{"indentedText"}, u"   indented text"_s, u"   indented text"_s},
+        PreviewCase{{"inlineMarkers"}, u"**Bold** and _it_ and `code`"_s, u"Bold and it and code"_s},
+        PreviewCase{{"innerMarkersStay"}, u"snake_case and 2*3"_s, u"snake_case and 2*3"_s},
+        PreviewCase{{"dunder"}, u"__init__"_s, u"init"_s}, PreviewCase{{"doubledInsideWord"}, u"a__b"_s, u"ab"_s},
+        PreviewCase{{"onlyMarkersThenLines"}, u"**\nmore text"_s, none},
+        PreviewCase{{"emptyHeadingThenLines"}, u"# \nmore text"_s, none},
+        PreviewCase{{"crlf"}, u"Line one\r\nLine two"_s, u"Line one"_s},
+        PreviewCase{{"keepsSpaces"}, u"  plain  \nnext"_s, u"  plain  "_s},
+        PreviewCase{{"unicodeDigitsAndWords"}, u"\u0663. caf\u00E9_x_"_s, u"caf\u00E9_x"_s},
+        PreviewCase{{"paragraphSeparator"}, u"first\u2029second"_s, u"first"_s}),
     caseName);
 
 struct SizeCase : NamedCase {
-    QVariant stored;  // invalid: nothing stored
+    QVariant stored; // invalid: nothing stored
     double expected;
 };
 
@@ -119,7 +114,7 @@ TEST(EditorTextSize, WritesTheClampedSizeAndNothingWithoutDefaults) {
     EditorTextSize::store(12.6, bundle, defaults.get());
     EXPECT_EQ(defaults->value(EditorTextSize::key(bundle)), QVariant(13.0));
     EXPECT_EQ(EditorTextSize::stored(bundle, nullptr), 15);
-    EditorTextSize::store(18, bundle, nullptr);  // nothing to write to
+    EditorTextSize::store(18, bundle, nullptr); // nothing to write to
     EXPECT_EQ(EditorTextSize::clamped(15.5), 16);
     EXPECT_EQ(EditorTextSize::clamped(12.4), 13);
 }
@@ -131,7 +126,7 @@ struct SaveStateCase : NamedCase {
     bool trashed;
     QString badge;
     bool saveNow;
-    QStringList banners;  // "action: message"
+    QStringList banners; // "action: message"
     bool signInNeeded = false;
 };
 
@@ -148,8 +143,10 @@ TEST_P(EditorSaveStateTest, BadgeLinkAndBannersFollowTheDraft) {
     if (row.conflict) draft.conflict = draft.base;
     const QDateTime now = QDateTime::fromString(u"2026-03-05T12:00:00Z"_s, Qt::ISODate);
     const auto badge = EditorSaveState::badge(draft, now, row.signInNeeded);
-    if (row.badge == u"Saved"_s) EXPECT_TRUE(badge.text.startsWith(u"Saved \u00B7 "_s)) << badge.text.toStdString();
-    else EXPECT_EQ(badge.text, row.badge);
+    if (row.badge == u"Saved"_s)
+        EXPECT_TRUE(badge.text.startsWith(u"Saved \u00B7 "_s)) << badge.text.toStdString();
+    else
+        EXPECT_EQ(badge.text, row.badge);
     EXPECT_EQ(EditorSaveState::showsSaveNow(draft, row.signInNeeded), row.saveNow);
     QStringList banners;
     for (const auto& b : EditorSaveState::banners(draft, row.signInNeeded)) banners << b.action + u": "_s + b.message;
@@ -162,24 +159,56 @@ INSTANTIATE_TEST_SUITE_P(
         SaveStateCase{{"fresh"}, 1, u"Saved"_s, false, false, u"Saved"_s, false, {}},
         SaveStateCase{{"unsaved"}, 2, u"Unsaved"_s, false, false, u"Edited"_s, true, {}},
         SaveStateCase{{"saving"}, 2, u"Saving\u2026"_s, false, false, u"Saving\u2026"_s, false, {}},
-        SaveStateCase{{"failed"}, 2, u"Not saved \u2014 The disk is full."_s, false, false, u"Not saved"_s, false,
+        SaveStateCase{{"failed"},
+                      2,
+                      u"Not saved \u2014 The disk is full."_s,
+                      false,
+                      false,
+                      u"Not saved"_s,
+                      false,
                       {u"retry: The disk is full."_s}},
         SaveStateCase{{"failedWithoutReason"}, 2, u"Not saved"_s, false, false, u"Not saved"_s, false, {u"retry: "_s}},
-        SaveStateCase{{"conflictWins"}, 2, u"Not saved \u2014 x"_s, true, false, u"Conflict"_s, false,
+        SaveStateCase{{"conflictWins"},
+                      2,
+                      u"Not saved \u2014 x"_s,
+                      true,
+                      false,
+                      u"Conflict"_s,
+                      false,
                       {u"review: Your draft is kept. Review both versions to continue saving."_s}},
-        SaveStateCase{{"trashAndConflict"}, 2, u"Conflict \u2014 draft kept"_s, true, true, u"Conflict"_s, false,
+        SaveStateCase{{"trashAndConflict"},
+                      2,
+                      u"Conflict \u2014 draft kept"_s,
+                      true,
+                      true,
+                      u"Conflict"_s,
+                      false,
                       {u"restore: This note is in Trash. Restore it to edit."_s,
                        u"review: Your draft is kept. Review both versions to continue saving."_s}},
         SaveStateCase{{"failedButCaughtUp"}, 1, u"Not saved \u2014 x"_s, false, false, u"Saved"_s, false, {}},
-        SaveStateCase{{"otherStatus"}, 2, u"Conflict \u2014 draft kept"_s, false, false, u"Conflict \u2014 draft kept"_s,
-                      true, {}},
+        SaveStateCase{
+            {"otherStatus"}, 2, u"Conflict \u2014 draft kept"_s, false, false, u"Conflict \u2014 draft kept"_s, true, {}},
         // Edited after the account was refused: the model sends nothing, so
         // the editor keeps asking for the sign-in instead of offering Save Now.
-        SaveStateCase{{"editedWhileSignInNeeded"}, 2, u"Unsaved"_s, false, false, u"Not saved"_s, false,
-                      {u"signIn: Sign in again to continue. Your draft is still here."_s}, true},
+        SaveStateCase{{"editedWhileSignInNeeded"},
+                      2,
+                      u"Unsaved"_s,
+                      false,
+                      false,
+                      u"Not saved"_s,
+                      false,
+                      {u"signIn: Sign in again to continue. Your draft is still here."_s},
+                      true},
         SaveStateCase{{"cleanWhileSignInNeeded"}, 1, u"Saved"_s, false, false, u"Saved"_s, false, {}, true},
-        SaveStateCase{{"conflictWhileSignInNeeded"}, 2, u"Unsaved"_s, true, false, u"Conflict"_s, false,
-                      {u"review: Your draft is kept. Review both versions to continue saving."_s}, true}),
+        SaveStateCase{{"conflictWhileSignInNeeded"},
+                      2,
+                      u"Unsaved"_s,
+                      true,
+                      false,
+                      u"Conflict"_s,
+                      false,
+                      {u"review: Your draft is kept. Review both versions to continue saving."_s},
+                      true}),
     caseName);
 
 } // namespace

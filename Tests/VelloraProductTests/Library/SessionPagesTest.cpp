@@ -33,8 +33,7 @@ protected:
     LocalNotesStore& store() { return model->localStore(); }
 
     VoiceSession apply(const VoiceSession& session, const Change& change) {
-        return store().applyVoiceEvent(session.id, QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                       session.revision, change);
+        return store().applyVoiceEvent(session.id, QUuid::createUuid().toString(QUuid::WithoutBraces), session.revision, change);
     }
 
     // A session with `items` final transcript items, left in `capture`
@@ -43,17 +42,16 @@ protected:
                              const std::function<void(const VoiceSession&)>& whileCapturing = {}) {
         store().open();
         // A conversation names the agent instructions it follows.
-        const QString revision =
-            mode == VoiceSessionMode::talk ? store().currentVoiceInstructions().id : u"verbatim-record-v1"_s;
+        const QString revision = mode == VoiceSessionMode::talk ? store().currentVoiceInstructions().id : u"verbatim-record-v1"_s;
         VoiceSession session = store().createVoiceSession(QUuid::createUuid(), mode, revision);
         if (capture == VoiceCaptureState::cancelled) return apply(session, Change::capture(capture));
         session = apply(session, Change::capture(VoiceCaptureState::capturing));
         for (int i = 0; i < items; ++i)
-            session = apply(session, Change::finalTranscript(VoiceTranscriptItem{
-                                         u"i%1"_s.arg(i), i,
-                                         i % 2 && mode == VoiceSessionMode::talk ? VoiceTranscriptSpeaker::assistant
-                                                                                 : VoiceTranscriptSpeaker::user,
-                                         u"Line %1 of what was said."_s.arg(i)}));
+            session = apply(session, Change::finalTranscript(VoiceTranscriptItem{u"i%1"_s.arg(i), i,
+                                                                                 i % 2 && mode == VoiceSessionMode::talk
+                                                                                     ? VoiceTranscriptSpeaker::assistant
+                                                                                     : VoiceTranscriptSpeaker::user,
+                                                                                 u"Line %1 of what was said."_s.arg(i)}));
         if (whileCapturing) whileCapturing(session);
         session = apply(session, Change::capture(capture));
         if (save) session = apply(session, Change::saveRecording(QString(), items));
@@ -141,7 +139,7 @@ TEST_F(SessionPagesTest, RowsOpenTheirDetailIdentifierFirst) {
     const QString firstRow = state->list()->data(state->list()->index(1), SessionListModel::RowIdRole).toString();
     EXPECT_EQ(state->list()->focusedId(), firstRow);
     QTest::keyClick(window.get(), Qt::Key_Down);
-    QTest::keyClick(window.get(), Qt::Key_Down);  // the last row stays
+    QTest::keyClick(window.get(), Qt::Key_Down); // the last row stays
     EXPECT_NE(state->list()->focusedId(), firstRow);
     EXPECT_EQ(state->list()->indexOf(state->list()->focusedId()), state->list()->rowCount() - 1);
 
@@ -180,7 +178,7 @@ TEST_F(SessionPagesTest, GroupsAreRebuiltOnceAtMidnightAndOnALocaleChange) {
     ASSERT_LT(state->dayTimerRemaining(), 3000);
     ASSERT_TRUE(waitUntil([&] { return resets.count() >= 1; }, std::chrono::seconds(8)));
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_GT(state->dayTimerRemaining(), 23 * 3600 * 1000);  // armed for the next midnight
+    EXPECT_GT(state->dayTimerRemaining(), 23 * 3600 * 1000); // armed for the next midnight
     // Ordinary changes within the day reuse the groups.
     Q_EMIT model->voice().changed();
     EXPECT_EQ(resets.count(), 1);
@@ -203,11 +201,11 @@ TEST_F(SessionPagesTest, TheWindowsTableLoadsBothPages) {
     const VoiceSession saved = makeSession(VoiceSessionMode::record, 1, VoiceCaptureState::inputClosed, true);
     reload();
     model->setSection(u"sessions"_s);
-    ASSERT_NE(load(u"LibraryPage"_s), nullptr);  // a window and a view
+    ASSERT_NE(load(u"LibraryPage"_s), nullptr); // a window and a view
     for (const QString& key : {u"page.sessions"_s, u"page.sessionDetail"_s}) {
         model->setSessionDetailID(key == u"page.sessionDetail"_s ? std::optional(saved.id) : std::nullopt);
         EXPECT_EQ(view->detailPage(), WorkspaceComponents::url(key));
-        QObject* page = loader->createFromUrl(view->componentUrl(key));  // the loader keeps it
+        QObject* page = loader->createFromUrl(view->componentUrl(key)); // the loader keeps it
         ASSERT_NE(page, nullptr) << key.toStdString();
         page->setProperty("windowView", QVariant::fromValue(view.get()));
         QObject* state = page->property("state").value<QObject*>();
@@ -228,7 +226,7 @@ TEST_F(SessionPagesTest, SavedRecordingShowsItsNoteAudioAndTranscript) {
     keepAudio(sessionFolder(saved), QUuid::fromString(saved.id), 65, u"ro"_s);
     reload();
     ASSERT_NE(openDetail(saved), nullptr);
-    EXPECT_EQ(text(u"sessionTitle"_s), u"Voice note"_s);  // the saved note's own title
+    EXPECT_EQ(text(u"sessionTitle"_s), u"Voice note"_s); // the saved note's own title
     EXPECT_TRUE(text(u"sessionHeaderLine"_s).endsWith(u" \u00B7 On this computer"_s));
     EXPECT_FALSE(text(u"sessionHeaderLine"_s).startsWith(u"Voice note \u00B7"_s));
     EXPECT_EQ(item(u"sessionBadge"_s)->property("text").toString(), u"Saved"_s);
@@ -265,11 +263,10 @@ TEST_F(SessionPagesTest, ConversationSumsEveryEpochsAudio) {
     EXPECT_EQ(text(u"sessionTitle"_s), u"Conversation"_s);
     EXPECT_FALSE(item(u"sessionBadge"_s)->isVisible());
     EXPECT_EQ(detailValue(u"Audio"_s), u"1:00 \u00B7 Kept on this computer"_s);
-    EXPECT_EQ(detailValue(u"Language"_s), u"German"_s);  // the store's first epoch
+    EXPECT_EQ(detailValue(u"Language"_s), u"German"_s); // the store's first epoch
     EXPECT_EQ(detailValue(u"Status"_s), u"Saved conversation"_s);
     EXPECT_EQ(detailValue(u"Conversation"_s), u"Talk runs in the cloud with Pro"_s);
-    EXPECT_EQ(item(u"sessionProducedEmpty"_s)->property("text").toString(),
-              u"This conversation has not changed any notes."_s);
+    EXPECT_EQ(item(u"sessionProducedEmpty"_s)->property("text").toString(), u"This conversation has not changed any notes."_s);
     EXPECT_FALSE(shown(u"sessionActivity"_s));
     ASSERT_EQ(detail()->blocks().size(), 4);
     EXPECT_EQ(detail()->blocks()[1].toMap().value(u"speaker"_s).toString(), u"Vellora"_s);
@@ -278,7 +275,7 @@ TEST_F(SessionPagesTest, ConversationSumsEveryEpochsAudio) {
 
 struct PagingCase : NamedCase {
     int items;
-    int presses;  // of "Load More" until it goes
+    int presses; // of "Load More" until it goes
 };
 
 class TranscriptPagingTest : public SessionPagesTest, public ::testing::WithParamInterface<PagingCase> {};
@@ -331,8 +328,8 @@ TEST_F(SessionPagesTest, UnfinishedRecordingOffersRetryWithAReadyModel) {
     // The recording model takes the session up and reports; the page reads it again.
     ASSERT_TRUE(waitUntil([&] { return model->voice().selected() && model->voice().selected()->id == unfinished.id; },
                           std::chrono::seconds(5)));
-    ASSERT_TRUE(waitUntil([&] { return model->voice().phase() != VoiceCaptureModel::Phase::transcribing; },
-                          std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->voice().phase() != VoiceCaptureModel::Phase::transcribing; }, std::chrono::seconds(10)));
     settle();
     EXPECT_TRUE(detail()->hasSession());
 }
@@ -369,12 +366,11 @@ TEST_F(SessionPagesTest, TheStatusBadgeSitsBesideTheTitle) {
 TEST_F(SessionPagesTest, AMissingSessionIsNotFoundAndCannotBeDeleted) {
     localModel();
     reload();
-    VoiceSession missing = VoiceSession::create(QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                VoiceSessionMode::record, VoiceExecution::local, u"r"_s, u"x"_s);
+    VoiceSession missing = VoiceSession::create(QUuid::createUuid().toString(QUuid::WithoutBraces), VoiceSessionMode::record,
+                                                VoiceExecution::local, u"r"_s, u"x"_s);
     ASSERT_NE(openDetail(missing), nullptr);
     ASSERT_TRUE(shown(u"sessionNotFound"_s));
-    EXPECT_EQ(item(u"sessionNotFoundState"_s)->property("message").toString(),
-              u"This recording session could not be found."_s);
+    EXPECT_EQ(item(u"sessionNotFoundState"_s)->property("message").toString(), u"This recording session could not be found."_s);
     EXPECT_FALSE(item(u"sessionDelete"_s)->isEnabled());
     click(u"notFoundBack"_s);
     EXPECT_FALSE(model->sessionDetailID().has_value());
@@ -511,8 +507,8 @@ TEST_P(SessionArtefacts, RenderForAPerson) {
     ASSERT_NE(openDetail(conversation), nullptr);
     saveArtefact(window.get(), u"library"_s, u"session-detail-conversation"_s, GetParam());
     window.reset();
-    VoiceSession missing = VoiceSession::create(QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                                VoiceSessionMode::record, VoiceExecution::local, u"r"_s, u"x"_s);
+    VoiceSession missing = VoiceSession::create(QUuid::createUuid().toString(QUuid::WithoutBraces), VoiceSessionMode::record,
+                                                VoiceExecution::local, u"r"_s, u"x"_s);
     ASSERT_NE(openDetail(missing, {}, {760, 560}), nullptr);
     saveArtefact(window.get(), u"library"_s, u"session-detail-not-found"_s, GetParam());
     QLocale::setDefault(before);

@@ -50,8 +50,8 @@ class LocalRowTest : public ::testing::TestWithParam<LocalCase> {};
 
 TEST_P(LocalRowTest, DecidesTitleStatusAndEnding) {
     const auto& c = GetParam();
-    const Row row = SessionsList::local(session(c.mode, c.capture, c.saved), c.noteTitle, c.notesChanged,
-                                        c.awaitingModel, c.running);
+    const Row row =
+        SessionsList::local(session(c.mode, c.capture, c.saved), c.noteTitle, c.notesChanged, c.awaitingModel, c.running);
     EXPECT_EQ(row.id, u"s1"_s);
     EXPECT_EQ(row.kind, c.mode == VoiceSessionMode::talk ? Row::Kind::conversation : Row::Kind::recording);
     EXPECT_EQ(row.title, c.title);
@@ -72,19 +72,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LocalCase{{"savedWithTitle"}, record, closed, true, u"Plan"_s, 5, false, false, u"Plan"_s, 0, {}, {}},
         LocalCase{{"savedNoteGone"}, record, closed, true, {}, 0, false, false, u"Voice note"_s, 0, {}, {}},
-        LocalCase{{"titleWithoutReceiptIgnored"}, record, interrupted, false, u"Plan"_s, 0, false, false,
-                  u"Voice note"_s, 0, Status::needsAttention, {}},
-        LocalCase{{"emptyTitleKept"}, record, closed, true, u""_s, 0, false, false, u""_s, 0, {}, {}},
-        LocalCase{{"unfinished"}, record, interrupted, false, {}, 0, false, false, u"Voice note"_s, 0,
-                  Status::needsAttention, {}},
-        LocalCase{{"awaitingModel"}, record, closed, false, {}, 0, true, false, u"Voice note"_s, 0,
-                  Status::waitingForModel, {}},
-        LocalCase{{"runningOverridesAwaiting"}, record, interrupted, false, {}, 0, true, true, u"Voice note"_s, 0, {},
+        LocalCase{{"titleWithoutReceiptIgnored"},
+                  record,
+                  interrupted,
+                  false,
+                  u"Plan"_s,
+                  0,
+                  false,
+                  false,
+                  u"Voice note"_s,
+                  0,
+                  Status::needsAttention,
                   {}},
-        LocalCase{{"cancelledRecording"}, record, cancelled, false, {}, 0, true, false, u"Voice note"_s, 0, {},
-                  Ending::cancelled},
-        LocalCase{{"cancelledTalk"}, talk, cancelled, false, {}, 2, false, false, u"Conversation"_s, 2, {},
-                  Ending::cancelled},
+        LocalCase{{"emptyTitleKept"}, record, closed, true, u""_s, 0, false, false, u""_s, 0, {}, {}},
+        LocalCase{
+            {"unfinished"}, record, interrupted, false, {}, 0, false, false, u"Voice note"_s, 0, Status::needsAttention, {}},
+        LocalCase{{"awaitingModel"}, record, closed, false, {}, 0, true, false, u"Voice note"_s, 0, Status::waitingForModel, {}},
+        LocalCase{{"runningOverridesAwaiting"}, record, interrupted, false, {}, 0, true, true, u"Voice note"_s, 0, {}, {}},
+        LocalCase{
+            {"cancelledRecording"}, record, cancelled, false, {}, 0, true, false, u"Voice note"_s, 0, {}, Ending::cancelled},
+        LocalCase{{"cancelledTalk"}, talk, cancelled, false, {}, 2, false, false, u"Conversation"_s, 2, {}, Ending::cancelled},
         LocalCase{{"talkNeverHasStatus"}, talk, interrupted, false, {}, -3, true, false, u"Conversation"_s, 0, {}, {}},
         LocalCase{{"talkCountsChanges"}, talk, closed, false, {}, 4, false, false, u"Conversation"_s, 4, {}, {}}),
     caseName);
@@ -115,27 +122,49 @@ const QString cloudTitle = u"Cloud voice note"_s;
 INSTANTIATE_TEST_SUITE_P(
     Sources, CloudRowTest,
     ::testing::Values(
-        CloudCase{{"liveNoSpeech"}, [] { return SessionsList::cloudLive(u"a"_s, {}, created, false, true, true); },
-                  cloudTitle, {}, Ending::noSpeech},
+        CloudCase{{"liveNoSpeech"},
+                  [] { return SessionsList::cloudLive(u"a"_s, {}, created, false, true, true); },
+                  cloudTitle,
+                  {},
+                  Ending::noSpeech},
         CloudCase{{"liveFinishedWithText"},
-                  [] { return SessionsList::cloudLive(u"a"_s, u"Memo"_s, created, false, true, false); }, u"Memo"_s,
-                  Status::needsAttention, {}},
-        CloudCase{{"liveUnfinished"}, [] { return SessionsList::cloudLive(u"a"_s, {}, created, false, false, true); },
-                  cloudTitle, Status::needsAttention, {}},
-        CloudCase{{"liveSaved"}, [] { return SessionsList::cloudLive(u"a"_s, u"Memo"_s, created, true, true, true); },
-                  u"Memo"_s, {}, {}},
-        CloudCase{{"journalCancelled"}, [] { return SessionsList::cloudJournal(u"a"_s, created, true, false); },
-                  cloudTitle, {}, Ending::cancelled},
-        CloudCase{{"journalClosed"}, [] { return SessionsList::cloudJournal(u"a"_s, created, false, true); }, cloudTitle,
-                  {}, {}},
-        CloudCase{{"journalOpen"}, [] { return SessionsList::cloudJournal(u"a"_s, created, false, false); }, cloudTitle,
-                  Status::needsAttention, {}},
-        CloudCase{{"remoteFailed"}, [] { return SessionsList::cloudRemote(u"a"_s, created, u"failed"_s); }, cloudTitle,
-                  Status::needsAttention, {}},
-        CloudCase{{"remoteCancelled"}, [] { return SessionsList::cloudRemote(u"a"_s, created, u"cancelled"_s); },
-                  cloudTitle, {}, Ending::cancelled},
-        CloudCase{{"remoteCapitalFailed"}, [] { return SessionsList::cloudRemote(u"a"_s, created, u"Failed"_s); },
-                  cloudTitle, {}, {}}),
+                  [] { return SessionsList::cloudLive(u"a"_s, u"Memo"_s, created, false, true, false); },
+                  u"Memo"_s,
+                  Status::needsAttention,
+                  {}},
+        CloudCase{{"liveUnfinished"},
+                  [] { return SessionsList::cloudLive(u"a"_s, {}, created, false, false, true); },
+                  cloudTitle,
+                  Status::needsAttention,
+                  {}},
+        CloudCase{{"liveSaved"},
+                  [] { return SessionsList::cloudLive(u"a"_s, u"Memo"_s, created, true, true, true); },
+                  u"Memo"_s,
+                  {},
+                  {}},
+        CloudCase{{"journalCancelled"},
+                  [] { return SessionsList::cloudJournal(u"a"_s, created, true, false); },
+                  cloudTitle,
+                  {},
+                  Ending::cancelled},
+        CloudCase{{"journalClosed"}, [] { return SessionsList::cloudJournal(u"a"_s, created, false, true); }, cloudTitle, {}, {}},
+        CloudCase{{"journalOpen"},
+                  [] { return SessionsList::cloudJournal(u"a"_s, created, false, false); },
+                  cloudTitle,
+                  Status::needsAttention,
+                  {}},
+        CloudCase{{"remoteFailed"},
+                  [] { return SessionsList::cloudRemote(u"a"_s, created, u"failed"_s); },
+                  cloudTitle,
+                  Status::needsAttention,
+                  {}},
+        CloudCase{{"remoteCancelled"},
+                  [] { return SessionsList::cloudRemote(u"a"_s, created, u"cancelled"_s); },
+                  cloudTitle,
+                  {},
+                  Ending::cancelled},
+        CloudCase{
+            {"remoteCapitalFailed"}, [] { return SessionsList::cloudRemote(u"a"_s, created, u"Failed"_s); }, cloudTitle, {}, {}}),
     caseName);
 
 TEST(SessionDates, ReadInternetDateTimesOnly) {
@@ -160,23 +189,30 @@ TEST_P(SpokenLabelTest, SaysEachPartOnce) {
     EXPECT_EQ(GetParam().row.accessibilityLabel(bucharest), GetParam().label);
 }
 
-const QDateTime afternoon = at("2025-03-03T14:05:00Z");  // 16:05 in Bucharest
+const QDateTime afternoon = at("2025-03-03T14:05:00Z"); // 16:05 in Bucharest
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SpokenLabelTest,
-    ::testing::Values(
-        LabelCase{{"conversation"}, Row(u"a"_s, Row::Kind::conversation, u"Standup"_s, 2, {}, {}, afternoon),
-                  u"\u00B7 2 notes changed"_s, u"Standup, conversation, 2 notes changed, 4:05 PM"_s},
-        LabelCase{{"oneNote"}, Row(u"a"_s, Row::Kind::conversation, u"Standup"_s, 1, {}, {}, {}),
-                  u"\u00B7 1 note changed"_s, u"Standup, conversation, 1 note changed"_s},
-        LabelCase{{"fallbackTitleNoDate"},
-                  Row(u"a"_s, Row::Kind::recording, u"Voice note"_s, 0, Status::waitingForModel, {}, {}), {},
-                  u"Voice note, Waiting for the speech model"_s},
-        LabelCase{{"cloudFallback"}, Row(u"a"_s, Row::Kind::cloudRecording, u"Cloud voice note"_s, 0, {},
-                                         Ending::noSpeech, {}),
-                  {}, u"Cloud voice note, No speech"_s},
-        LabelCase{{"lowerCaseTitleRepeatsKind"}, Row(u"a"_s, Row::Kind::recording, u"voice note"_s, -2, {}, {}, {}),
-                  {}, u"voice note, voice note"_s}),
+    ::testing::Values(LabelCase{{"conversation"},
+                                Row(u"a"_s, Row::Kind::conversation, u"Standup"_s, 2, {}, {}, afternoon),
+                                u"\u00B7 2 notes changed"_s,
+                                u"Standup, conversation, 2 notes changed, 4:05 PM"_s},
+                      LabelCase{{"oneNote"},
+                                Row(u"a"_s, Row::Kind::conversation, u"Standup"_s, 1, {}, {}, {}),
+                                u"\u00B7 1 note changed"_s,
+                                u"Standup, conversation, 1 note changed"_s},
+                      LabelCase{{"fallbackTitleNoDate"},
+                                Row(u"a"_s, Row::Kind::recording, u"Voice note"_s, 0, Status::waitingForModel, {}, {}),
+                                {},
+                                u"Voice note, Waiting for the speech model"_s},
+                      LabelCase{{"cloudFallback"},
+                                Row(u"a"_s, Row::Kind::cloudRecording, u"Cloud voice note"_s, 0, {}, Ending::noSpeech, {}),
+                                {},
+                                u"Cloud voice note, No speech"_s},
+                      LabelCase{{"lowerCaseTitleRepeatsKind"},
+                                Row(u"a"_s, Row::Kind::recording, u"voice note"_s, -2, {}, {}, {}),
+                                {},
+                                u"voice note, voice note"_s}),
     caseName);
 
 TEST(SessionRowReadings, SymbolsKindsAndTexts) {
@@ -217,57 +253,55 @@ struct GroupCase : NamedCase {
 class DayGroupsTest : public ::testing::TestWithParam<GroupCase> {};
 
 TEST_P(DayGroupsTest, GroupsByCalendarDayNewestFirst) {
-    EXPECT_EQ(shape(SessionsList::groups(GetParam().rows, at(GetParam().now), GetParam().calendar)),
-              GetParam().expected);
+    EXPECT_EQ(shape(SessionsList::groups(GetParam().rows, at(GetParam().now), GetParam().calendar)), GetParam().expected);
 }
 
 // All times UTC; Bucharest is two hours ahead in winter.
 INSTANTIATE_TEST_SUITE_P(
     Cases, DayGroupsTest,
-    ::testing::Values(
-        GroupCase{{"empty"}, "2025-03-03T10:00:00Z", {}, {}},
-        GroupCase{{"todayThenYesterday"},
-                  "2025-03-03T10:00:00Z",
-                  {dated("nine", at("2025-03-03T07:00:00Z")), dated("lastNight", at("2025-03-02T21:30:00Z")),
-                   dated("eight", at("2025-03-03T06:00:00Z"))},
-                  {u"2025-03-03|Today|nine,eight"_s, u"2025-03-02|Yesterday|lastNight"_s}},
-        GroupCase{{"justAfterLocalMidnight"},
-                  "2025-03-02T22:00:30Z",  // 00:00:30 on 3 March
-                  {dated("before", at("2025-03-02T21:59:59Z")), dated("after", at("2025-03-02T22:00:00Z"))},
-                  {u"2025-03-03|Today|after"_s, u"2025-03-02|Yesterday|before"_s}},
-        GroupCase{{"equalInstantsKeepOrder"},
-                  "2025-03-03T10:00:00Z",
-                  {dated("b", at("2025-03-03T07:00:00Z")), dated("a", at("2025-03-03T07:00:00.000Z")),
-                   dated("c", at("2025-03-03T07:00:00Z"))},
-                  {u"2025-03-03|Today|b,a,c"_s}},
-        GroupCase{{"undatedLastInInputOrder"},
-                  "2025-03-03T10:00:00Z",
-                  {dated("u2", {}), dated("d", at("2025-03-01T10:00:00Z")), dated("u1", {})},
-                  {u"2025-03-01|Saturday, March 1|d"_s, u"earlier|Earlier|u2,u1"_s}},
-        GroupCase{{"clockAheadAndTomorrow"},
-                  "2025-03-03T10:00:00Z",
-                  {dated("later", at("2025-03-03T20:00:00Z")), dated("tomorrow", at("2025-03-04T10:00:00Z"))},
-                  {u"2025-03-04|Tuesday, March 4|tomorrow"_s, u"2025-03-03|Today|later"_s}},
-        GroupCase{{"firstOfJanuary"},
-                  "2025-01-01T08:00:00Z",
-                  {dated("eve", at("2024-12-31T12:00:00Z")), dated("before", at("2024-12-30T12:00:00Z")),
-                   dated("today", at("2025-01-01T07:00:00Z"))},
-                  {u"2025-01-01|Today|today"_s, u"2024-12-31|Yesterday|eve"_s,
-                   u"2024-12-30|Monday, December 30, 2024|before"_s}},
-        GroupCase{{"otherZoneOtherDay"},
-                  "2025-03-03T10:00:00Z",
-                  {dated("late", at("2025-03-02T23:30:00Z"))},
-                  {u"2025-03-02|Yesterday|late"_s},
-                  SessionCalendar{QTimeZone("America/New_York"), QLocale(QLocale::English, QLocale::UnitedStates)}},
-        GroupCase{{"sameInstantInBucharest"},
-                  "2025-03-03T10:00:00Z",
-                  {dated("late", at("2025-03-02T23:30:00Z"))},
-                  {u"2025-03-03|Today|late"_s}},
-        GroupCase{{"germanTitles"},
-                  "2025-03-03T10:00:00Z",
-                  {dated("d", at("2025-02-27T10:00:00Z"))},
-                  {u"2025-02-27|Donnerstag, 27. Februar|d"_s},
-                  SessionCalendar{QTimeZone("Europe/Berlin"), QLocale(QLocale::German, QLocale::Germany)}}),
+    ::testing::Values(GroupCase{{"empty"}, "2025-03-03T10:00:00Z", {}, {}},
+                      GroupCase{{"todayThenYesterday"},
+                                "2025-03-03T10:00:00Z",
+                                {dated("nine", at("2025-03-03T07:00:00Z")), dated("lastNight", at("2025-03-02T21:30:00Z")),
+                                 dated("eight", at("2025-03-03T06:00:00Z"))},
+                                {u"2025-03-03|Today|nine,eight"_s, u"2025-03-02|Yesterday|lastNight"_s}},
+                      GroupCase{{"justAfterLocalMidnight"},
+                                "2025-03-02T22:00:30Z", // 00:00:30 on 3 March
+                                {dated("before", at("2025-03-02T21:59:59Z")), dated("after", at("2025-03-02T22:00:00Z"))},
+                                {u"2025-03-03|Today|after"_s, u"2025-03-02|Yesterday|before"_s}},
+                      GroupCase{{"equalInstantsKeepOrder"},
+                                "2025-03-03T10:00:00Z",
+                                {dated("b", at("2025-03-03T07:00:00Z")), dated("a", at("2025-03-03T07:00:00.000Z")),
+                                 dated("c", at("2025-03-03T07:00:00Z"))},
+                                {u"2025-03-03|Today|b,a,c"_s}},
+                      GroupCase{{"undatedLastInInputOrder"},
+                                "2025-03-03T10:00:00Z",
+                                {dated("u2", {}), dated("d", at("2025-03-01T10:00:00Z")), dated("u1", {})},
+                                {u"2025-03-01|Saturday, March 1|d"_s, u"earlier|Earlier|u2,u1"_s}},
+                      GroupCase{{"clockAheadAndTomorrow"},
+                                "2025-03-03T10:00:00Z",
+                                {dated("later", at("2025-03-03T20:00:00Z")), dated("tomorrow", at("2025-03-04T10:00:00Z"))},
+                                {u"2025-03-04|Tuesday, March 4|tomorrow"_s, u"2025-03-03|Today|later"_s}},
+                      GroupCase{{"firstOfJanuary"},
+                                "2025-01-01T08:00:00Z",
+                                {dated("eve", at("2024-12-31T12:00:00Z")), dated("before", at("2024-12-30T12:00:00Z")),
+                                 dated("today", at("2025-01-01T07:00:00Z"))},
+                                {u"2025-01-01|Today|today"_s, u"2024-12-31|Yesterday|eve"_s,
+                                 u"2024-12-30|Monday, December 30, 2024|before"_s}},
+                      GroupCase{{"otherZoneOtherDay"},
+                                "2025-03-03T10:00:00Z",
+                                {dated("late", at("2025-03-02T23:30:00Z"))},
+                                {u"2025-03-02|Yesterday|late"_s},
+                                SessionCalendar{QTimeZone("America/New_York"), QLocale(QLocale::English, QLocale::UnitedStates)}},
+                      GroupCase{{"sameInstantInBucharest"},
+                                "2025-03-03T10:00:00Z",
+                                {dated("late", at("2025-03-02T23:30:00Z"))},
+                                {u"2025-03-03|Today|late"_s}},
+                      GroupCase{{"germanTitles"},
+                                "2025-03-03T10:00:00Z",
+                                {dated("d", at("2025-02-27T10:00:00Z"))},
+                                {u"2025-02-27|Donnerstag, 27. Februar|d"_s},
+                                SessionCalendar{QTimeZone("Europe/Berlin"), QLocale(QLocale::German, QLocale::Germany)}}),
     caseName);
 
 TEST(SessionLocalGroups, TitlesCountsAndFixtureDates) {
@@ -279,10 +313,10 @@ TEST(SessionLocalGroups, TitlesCountsAndFixtureDates) {
     first.title = u"First"_s;
     second.title = u"Second"_s;
     const QHash<QString, QDateTime> dates{{u"talk"_s, at("2025-03-02T10:00:00Z")}};
-    const auto groups = SessionsList::localGroups({saved, talkSession, waiting}, {first, second}, {{u"talk"_s, 3}},
-                                                  {}, {u"wait"_s}, dates, at("2025-03-03T10:00:00Z"), bucharest);
+    const auto groups = SessionsList::localGroups({saved, talkSession, waiting}, {first, second}, {{u"talk"_s, 3}}, {},
+                                                  {u"wait"_s}, dates, at("2025-03-03T10:00:00Z"), bucharest);
     EXPECT_EQ(shape(groups), (QStringList{u"2025-03-03|Today|rec,wait"_s, u"2025-03-02|Yesterday|talk"_s}));
-    EXPECT_EQ(groups[0].rows[0].title, u"First"_s);  // the first of two notes with one id
+    EXPECT_EQ(groups[0].rows[0].title, u"First"_s); // the first of two notes with one id
     EXPECT_EQ(groups[0].rows[1].status, Status::waitingForModel);
     EXPECT_EQ(groups[1].rows[0].notesChanged, 3);
 }
@@ -328,43 +362,53 @@ TEST_P(RowsCacheTest, RebuildsExactlyWhenAFieldChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, RowsCacheTest,
-    ::testing::Values(
-        KeyCase{{"nothing"}, [](auto&, auto&, auto&, auto&, auto&, auto&, auto&, auto&) {}, false},
-        KeyCase{{"laterSameDay"}, [](auto&, auto&, auto&, auto&, auto&, auto&, QDateTime& now, auto&) {
-                    now = now.addSecs(10 * 3600);  // 20:00 in Bucharest
-                }, false},
-        KeyCase{{"sessionCaptureState"},
-                [](std::vector<VoiceSession>& s, auto&, auto&, auto&, auto&, auto&, auto&, auto&) {
-                    s[0].capture = VoiceCaptureState::cancelled;
-                }, true},
-        KeyCase{{"noteTitle"}, [](auto&, std::vector<notes::Note>& n, auto&, auto&, auto&, auto&, auto&, auto&) {
-                    n[0].title = u"Plan B"_s;
-                }, true},
-        KeyCase{{"changeCount"}, [](auto&, auto&, QMap<QString, qint64>& c, auto&, auto&, auto&, auto&, auto&) {
-                    c[u"s1"_s] = 2;
-                }, true},
-        KeyCase{{"running"}, [](auto&, auto&, auto&, QSet<QString>& r, auto&, auto&, auto&, auto&) {
-                    r.insert(u"s1"_s);
-                }, true},
-        KeyCase{{"modelBecameReady"}, [](auto&, auto&, auto&, auto&, std::optional<int>& w, auto&, auto&, auto&) {
-                    w.reset();
-                }, true},
-        KeyCase{{"waitingListRevision"}, [](auto&, auto&, auto&, auto&, std::optional<int>& w, auto&, auto&, auto&) {
-                    w = 4;
-                }, true},
-        KeyCase{{"fixtureDates"},
-                [](auto&, auto&, auto&, auto&, auto&, std::optional<QHash<QString, QDateTime>>& d, auto&, auto&) {
-                    d = QHash<QString, QDateTime>{};
-                }, true},
-        KeyCase{{"pastMidnight"}, [](auto&, auto&, auto&, auto&, auto&, auto&, QDateTime& now, auto&) {
-                    now = at("2025-03-03T22:00:00Z");  // 00:00 on 4 March in Bucharest
-                }, true},
-        KeyCase{{"timeZone"}, [](auto&, auto&, auto&, auto&, auto&, auto&, auto&, SessionCalendar& c) {
-                    c.zone = QTimeZone("Europe/Berlin");
-                }, true},
-        KeyCase{{"locale"}, [](auto&, auto&, auto&, auto&, auto&, auto&, auto&, SessionCalendar& c) {
-                    c.locale = QLocale(QLocale::German, QLocale::Germany);
-                }, true}),
+    ::testing::
+        Values(KeyCase{{"nothing"}, [](auto&, auto&, auto&, auto&, auto&, auto&, auto&, auto&) {}, false},
+               KeyCase{{"laterSameDay"},
+                       [](auto&, auto&, auto&, auto&, auto&, auto&, QDateTime& now, auto&) {
+                           now = now.addSecs(10 * 3600); // 20:00 in Bucharest
+                       },
+                       false},
+               KeyCase{{"sessionCaptureState"},
+                       [](std::vector<VoiceSession>& s, auto&, auto&, auto&, auto&, auto&, auto&, auto&) {
+                           s[0].capture = VoiceCaptureState::cancelled;
+                       },
+                       true},
+               KeyCase{
+                   {"noteTitle"},
+                   [](auto&, std::vector<notes::Note>& n, auto&, auto&, auto&, auto&, auto&, auto&) { n[0].title = u"Plan B"_s; },
+                   true},
+               KeyCase{{"changeCount"},
+                       [](auto&, auto&, QMap<QString, qint64>& c, auto&, auto&, auto&, auto&, auto&) { c[u"s1"_s] = 2; },
+                       true},
+               KeyCase{{"running"},
+                       [](auto&, auto&, auto&, QSet<QString>& r, auto&, auto&, auto&, auto&) { r.insert(u"s1"_s); },
+                       true},
+               KeyCase{{"modelBecameReady"},
+                       [](auto&, auto&, auto&, auto&, std::optional<int>& w, auto&, auto&, auto&) { w.reset(); },
+                       true},
+               KeyCase{{"waitingListRevision"},
+                       [](auto&, auto&, auto&, auto&, std::optional<int>& w, auto&, auto&, auto&) { w = 4; },
+                       true},
+               KeyCase{{"fixtureDates"},
+                       [](auto&, auto&, auto&, auto&, auto&, std::optional<QHash<QString, QDateTime>>& d, auto&, auto&) {
+                           d = QHash<QString, QDateTime>{};
+                       },
+                       true},
+               KeyCase{
+                   {"pastMidnight"},
+                   [](auto&, auto&, auto&, auto&, auto&, auto&, QDateTime& now, auto&) {
+                       now = at("2025-03-03T22:00:00Z"); // 00:00 on 4 March in Bucharest
+                   },
+                   true},
+               KeyCase{{"timeZone"},
+                       [](auto&, auto&, auto&, auto&, auto&, auto&, auto&,
+                          SessionCalendar& c) { c.zone = QTimeZone("Europe/Berlin"); },
+                       true},
+               KeyCase{{"locale"},
+                       [](auto&, auto&, auto&, auto&, auto&, auto&, auto&,
+                          SessionCalendar& c) { c.locale = QLocale(QLocale::German, QLocale::Germany); },
+                       true}),
     caseName);
 
 // ---- The list's rows and keys ------------------------------------------------------
@@ -383,38 +427,37 @@ TEST_P(SessionFocusTest, MovesBetweenRowsWithoutWrapping) {
 }
 
 using Move = SessionListFocus::Move;
-INSTANTIATE_TEST_SUITE_P(
-    Keys, SessionFocusTest,
-    ::testing::Values(FocusCase{{"noneDownFocusesFirst"}, {}, Move::down, {u"a"_s, false}},
-                      FocusCase{{"noneUpFocusesFirst"}, {}, Move::up, {u"a"_s, false}},
-                      FocusCase{{"goneFocusesFirst"}, u"x"_s, Move::down, {u"a"_s, false}},
-                      FocusCase{{"upAtFirst"}, u"a"_s, Move::up, {u"a"_s, false}},
-                      FocusCase{{"downAtLast"}, u"c"_s, Move::down, {u"c"_s, false}},
-                      FocusCase{{"down"}, u"a"_s, Move::down, {u"b"_s, true}},
-                      FocusCase{{"up"}, u"c"_s, Move::up, {u"b"_s, true}},
-                      FocusCase{{"left"}, u"b"_s, Move::left, {u"b"_s, false}}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Keys, SessionFocusTest,
+                         ::testing::Values(FocusCase{{"noneDownFocusesFirst"}, {}, Move::down, {u"a"_s, false}},
+                                           FocusCase{{"noneUpFocusesFirst"}, {}, Move::up, {u"a"_s, false}},
+                                           FocusCase{{"goneFocusesFirst"}, u"x"_s, Move::down, {u"a"_s, false}},
+                                           FocusCase{{"upAtFirst"}, u"a"_s, Move::up, {u"a"_s, false}},
+                                           FocusCase{{"downAtLast"}, u"c"_s, Move::down, {u"c"_s, false}},
+                                           FocusCase{{"down"}, u"a"_s, Move::down, {u"b"_s, true}},
+                                           FocusCase{{"up"}, u"c"_s, Move::up, {u"b"_s, true}},
+                                           FocusCase{{"left"}, u"b"_s, Move::left, {u"b"_s, false}}),
+                         caseName);
 
 TEST(SessionListModelTest, FlattensHeadingsAndRowsAndSkipsHeadingsOnArrowKeys) {
     SessionListModel list;
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(list.move(1), -1);  // empty: nothing happens
+    EXPECT_EQ(list.move(1), -1); // empty: nothing happens
     EXPECT_EQ(list.focusedId(), QString());
-    const auto groups = SessionsList::groups(
-        {dated("t1", at("2025-03-03T07:00:00Z")), dated("y1", at("2025-03-02T07:00:00Z")),
-         Row(u"t0"_s, Row::Kind::conversation, u"Standup"_s, 3, {}, {}, at("2025-03-03T08:00:00Z"))},
-        at("2025-03-03T10:00:00Z"), bucharest);
+    const auto groups =
+        SessionsList::groups({dated("t1", at("2025-03-03T07:00:00Z")), dated("y1", at("2025-03-02T07:00:00Z")),
+                              Row(u"t0"_s, Row::Kind::conversation, u"Standup"_s, 3, {}, {}, at("2025-03-03T08:00:00Z"))},
+                             at("2025-03-03T10:00:00Z"), bucharest);
     list.setGroups(groups, bucharest);
-    ASSERT_EQ(list.rowCount(), 5);  // Today, t0, t1, Yesterday, y1
+    ASSERT_EQ(list.rowCount(), 5); // Today, t0, t1, Yesterday, y1
     EXPECT_TRUE(list.data(list.index(0), SessionListModel::FirstRole).toBool());
     EXPECT_FALSE(list.data(list.index(3), SessionListModel::FirstRole).toBool());
     EXPECT_EQ(list.data(list.index(3), SessionListModel::TitleRole).toString(), u"Yesterday"_s);
     EXPECT_EQ(list.data(list.index(1), SessionListModel::SummaryRole).toString(), u" \u00B7 3 notes changed"_s);
     EXPECT_EQ(list.data(list.index(1), SessionListModel::TimeRole).toString(), u"10:00 AM"_s);
-    EXPECT_EQ(list.move(1), -1);  // first press focuses the first row without scrolling
+    EXPECT_EQ(list.move(1), -1); // first press focuses the first row without scrolling
     EXPECT_EQ(list.focusedId(), u"t0"_s);
     EXPECT_EQ(list.move(1), 2);
-    EXPECT_EQ(list.move(1), 4);  // past the heading to the next day's first row
+    EXPECT_EQ(list.move(1), 4); // past the heading to the next day's first row
     EXPECT_EQ(list.focusedId(), u"y1"_s);
     EXPECT_EQ(list.move(1), -1);
 }
@@ -433,8 +476,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, DurationTest,
                          ::testing::Values(DurationCase{{"zero"}, 0, "0:00"}, DurationCase{{"halfUp"}, 59.5, "1:00"},
                                            DurationCase{{"sixtyFive"}, 65, "1:05"},
                                            DurationCase{{"justUnderAnHour"}, 3599.4, "59:59"},
-                                           DurationCase{{"anHour"}, 3600, "1:00:00"},
-                                           DurationCase{{"long"}, 3725.5, "1:02:06"}),
+                                           DurationCase{{"anHour"}, 3600, "1:00:00"}, DurationCase{{"long"}, 3725.5, "1:02:06"}),
                          caseName);
 
 struct StatusCase : NamedCase {
@@ -461,31 +503,66 @@ const SessionDetailRules::Badge cancelledBadge{u"Cancelled"_s, {}, u"neutral"_s}
 INSTANTIATE_TEST_SUITE_P(
     Sessions, DetailStatusTest,
     ::testing::Values(
-        StatusCase{{"saved"}, record, closed, true, false, true, "Transcribed and saved as a note", savedBadge,
+        StatusCase{{"saved"},
+                   record,
+                   closed,
+                   true,
+                   false,
+                   true,
+                   "Transcribed and saved as a note",
+                   savedBadge,
                    "No transcript was saved."},
-        StatusCase{{"live"}, record, VoiceCaptureState::capturing, false, true, true, "In progress", attention,
+        StatusCase{{"live"},
+                   record,
+                   VoiceCaptureState::capturing,
+                   false,
+                   true,
+                   true,
+                   "In progress",
+                   attention,
                    "The transcript appears after a successful retry."},
         StatusCase{{"cancelled"}, record, cancelled, false, false, false, "Cancelled", cancelledBadge, "Nothing was recorded."},
         StatusCase{{"conversation"}, talk, closed, false, false, true, "Saved conversation", {}, "No transcript was saved."},
-        StatusCase{{"recordedNotTranscribed"}, record, closed, false, false, true, "Recorded \u00B7 Not transcribed yet",
-                   attention, "The transcript appears after a successful retry."},
-        StatusCase{{"interruptedNoAudio"}, record, interrupted, false, false, false, "Interrupted", attention,
+        StatusCase{{"recordedNotTranscribed"},
+                   record,
+                   closed,
+                   false,
+                   false,
+                   true,
+                   "Recorded \u00B7 Not transcribed yet",
+                   attention,
+                   "The transcript appears after a successful retry."},
+        StatusCase{{"interruptedNoAudio"},
+                   record,
+                   interrupted,
+                   false,
+                   false,
+                   false,
+                   "Interrupted",
+                   attention,
                    "No transcript was saved."},
-        StatusCase{{"interruptedWithAudio"}, record, interrupted, false, false, true, "Interrupted \u00B7 Audio kept",
-                   attention, "The transcript appears after a successful retry."}),
+        StatusCase{{"interruptedWithAudio"},
+                   record,
+                   interrupted,
+                   false,
+                   false,
+                   true,
+                   "Interrupted \u00B7 Audio kept",
+                   attention,
+                   "The transcript appears after a successful retry."}),
     caseName);
 
 struct BannerCase : NamedCase {
     VoiceCaptureState capture;
     bool saved;
     SessionDetailRules::BannerInputs inputs;
-    const char* title;  // empty: no banner
+    const char* title; // empty: no banner
     const char* action;
 };
 class SessionBannerTest : public ::testing::TestWithParam<BannerCase> {};
 TEST_P(SessionBannerTest, PicksTheFirstCaseThatApplies) {
-    const auto banner = SessionDetailRules::sessionBanner(session(record, GetParam().capture, GetParam().saved),
-                                                          GetParam().inputs);
+    const auto banner =
+        SessionDetailRules::sessionBanner(session(record, GetParam().capture, GetParam().saved), GetParam().inputs);
     if (!*GetParam().title) {
         EXPECT_FALSE(banner);
         return;
@@ -497,18 +574,29 @@ TEST_P(SessionBannerTest, PicksTheFirstCaseThatApplies) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SessionBannerTest,
     ::testing::Values(
-        BannerCase{{"retrying"}, closed, true, {true, true, true, false, u"Checking saved audio\u2026"_s},
-                   "Retrying this recording", "progress"},
+        BannerCase{{"retrying"},
+                   closed,
+                   true,
+                   {true, true, true, false, u"Checking saved audio\u2026"_s},
+                   "Retrying this recording",
+                   "progress"},
         BannerCase{{"saved"}, closed, true, {false, true, true, false, {}}, "", ""},
         BannerCase{{"cancelled"}, cancelled, false, {false, false, true, false, {}}, "", ""},
-        BannerCase{{"noAudio"}, interrupted, false, {false, false, true, true, {}}, "This recording did not finish",
-                   "delete"},
-        BannerCase{{"waitingForModel"}, interrupted, false, {false, true, false, true, {}},
-                   "Waiting for the speech model", "openSettings"},
-        BannerCase{{"readyModelRetries"}, interrupted, false, {false, true, true, true, {}},
-                   "This recording did not finish", "retry"},
-        BannerCase{{"noModelNotListed"}, interrupted, false, {false, true, false, false, {}},
-                   "This recording did not finish", "openSettings"}),
+        BannerCase{{"noAudio"}, interrupted, false, {false, false, true, true, {}}, "This recording did not finish", "delete"},
+        BannerCase{{"waitingForModel"},
+                   interrupted,
+                   false,
+                   {false, true, false, true, {}},
+                   "Waiting for the speech model",
+                   "openSettings"},
+        BannerCase{
+            {"readyModelRetries"}, interrupted, false, {false, true, true, true, {}}, "This recording did not finish", "retry"},
+        BannerCase{{"noModelNotListed"},
+                   interrupted,
+                   false,
+                   {false, true, false, false, {}},
+                   "This recording did not finish",
+                   "openSettings"}),
     caseName);
 
 TEST(SessionDetailTexts, LanguageAudioAndHeaderLine) {
@@ -553,11 +641,11 @@ TEST(ProducedNotes, EachNoteOnceByItsOldestChangeInEffect) {
     EXPECT_EQ(SessionDetailRules::producedEmptyText(conversation), u"This conversation has not changed any notes."_s);
 
     // A recording's saved note comes first, even when it is no longer loaded.
-    const auto saved = SessionDetailRules::producedNotes(session(record, closed, true),
-                                                         {entry(1, {changed("n1", "Old", {})})}, {});
+    const auto saved =
+        SessionDetailRules::producedNotes(session(record, closed, true), {entry(1, {changed("n1", "Old", {})})}, {});
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0], (SessionDetailRules::Produced{u"n1"_s, u"Note no longer in this library"_s,
-                                                      u"Saved from this recording"_s}));
+    EXPECT_EQ(saved[0],
+              (SessionDetailRules::Produced{u"n1"_s, u"Note no longer in this library"_s, u"Saved from this recording"_s}));
 }
 
 } // namespace

@@ -41,14 +41,12 @@ TEST_P(ActiveWorkByPhase, holdsWorkInTheRunningPhasesAndForEveryFlag) {
     EXPECT_EQ(talk().hasActiveWork(), GetParam().active);
 }
 
-INSTANTIATE_TEST_SUITE_P(Phases, ActiveWorkByPhase,
-                         ::testing::Values(PhaseCase{{"ready"}, Phase::ready, false},
-                                           PhaseCase{{"preparing"}, Phase::preparing, true},
-                                           PhaseCase{{"listening"}, Phase::listening, true},
-                                           PhaseCase{{"stopping"}, Phase::stopping, true},
-                                           PhaseCase{{"paused"}, Phase::paused, false},
-                                           PhaseCase{{"failed"}, Phase::failed, false}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Phases, ActiveWorkByPhase,
+    ::testing::Values(PhaseCase{{"ready"}, Phase::ready, false}, PhaseCase{{"preparing"}, Phase::preparing, true},
+                      PhaseCase{{"listening"}, Phase::listening, true}, PhaseCase{{"stopping"}, Phase::stopping, true},
+                      PhaseCase{{"paused"}, Phase::paused, false}, PhaseCase{{"failed"}, Phase::failed, false}),
+    caseName);
 
 TEST_F(LocalTalkCoordinatorTest, aPumpTaskAndARunningFinishEachHoldWork) {
     access().showNewSession();
@@ -214,7 +212,8 @@ TEST_F(CloudLibraryTest, selectCancelAndRecoveryDoNothingOutsideTheLocalLibrary)
 // The turn pages the coordinator reads, counted at the store's connection.
 class StatementCounter {
 public:
-    explicit StatementCounter(LocalNotesStore& store, const char* prefix) : m_db(StoreProbe::connection(store)), m_prefix(prefix) {
+    explicit StatementCounter(LocalNotesStore& store, const char* prefix)
+        : m_db(StoreProbe::connection(store)), m_prefix(prefix) {
         sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementCounter::traced, this);
     }
     ~StatementCounter() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
@@ -246,8 +245,7 @@ TEST_P(TurnPaging, readsPagesOfAHundredUntilAShorterPage) {
     talk().select(session);
     EXPECT_EQ(pages.count, GetParam().pages);
     ASSERT_EQ(talk().turns().size(), static_cast<size_t>(GetParam().turns));
-    for (size_t i = 1; i < talk().turns().size(); ++i)
-        EXPECT_LT(talk().turns()[i - 1].sequence, talk().turns()[i].sequence);
+    for (size_t i = 1; i < talk().turns().size(); ++i) EXPECT_LT(talk().turns()[i - 1].sequence, talk().turns()[i].sequence);
     if (GetParam().turns > 0) {
         EXPECT_EQ(talk().turns().back().transcript->text, QString::number(GetParam().turns - 1));
     }
@@ -326,7 +324,8 @@ TEST_F(LocalTalkCoordinatorTest, sourceDirectoryTakesOnlyLowerCaseCanonicalIdent
 
 TEST_F(LocalTalkCoordinatorTest, changeTurnWithoutAShownSessionThrowsBeforeTheStore) {
     StatementCounter reads(store(), "SELECT");
-    EXPECT_EQ(errorOf<VoiceTalkError>([&] { access().changeTurn(QStringLiteral("turn"), VoiceTalkTurnChange::cancel(QStringLiteral("x"))); }),
+    EXPECT_EQ(errorOf<VoiceTalkError>(
+                  [&] { access().changeTurn(QStringLiteral("turn"), VoiceTalkTurnChange::cancel(QStringLiteral("x"))); }),
               QStringLiteral("This Talk source could not be found."));
     EXPECT_EQ(reads.count, 0);
 }

@@ -43,8 +43,8 @@ QCoro::Task<> converse(NotesModel& notes, int spokenTurns) {
     }
     say(QStringLiteral("stopping"));
     co_await talk.stop(false);
-    say(QStringLiteral("stopped ") + QString::fromLatin1(QMetaEnum::fromType<LocalTalkCoordinator::Phase>().valueToKey(
-                                           static_cast<int>(talk.phase()))));
+    say(QStringLiteral("stopped ")
+        + QString::fromLatin1(QMetaEnum::fromType<LocalTalkCoordinator::Phase>().valueToKey(static_cast<int>(talk.phase()))));
 }
 
 } // namespace

@@ -43,10 +43,9 @@ protected:
     // start, or after it began its stop when `fromStop`, unless it ended
     // first. Returns what it printed; `timing` receives when the stop began
     // and when the child ended.
-    ChildReport runChild(std::optional<int> killAfterMs, bool fromStop = false,
-                         std::pair<qint64, qint64>* timing = nullptr) {
-        notes();  // makes the private folders
-        TearDown();  // and lets the library go before the child opens it
+    ChildReport runChild(std::optional<int> killAfterMs, bool fromStop = false, std::pair<qint64, qint64>* timing = nullptr) {
+        notes();    // makes the private folders
+        TearDown(); // and lets the library go before the child opens it
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QByteArray output;
@@ -119,9 +118,9 @@ protected:
         EXPECT_EQ(talk().phase(), allFinal ? Phase::paused : Phase::failed) << talk().status().toStdString();
         EXPECT_FALSE(talk().hasActiveWork());
         for (const QString& id : report.turnIDs) {
-            EXPECT_TRUE(std::any_of(talk().turns().begin(), talk().turns().end(),
-                                    [&](const VoiceTalkTurn& turn) { return turn.id == id; }))
-                << "a saved turn is gone";
+            EXPECT_TRUE(std::any_of(talk().turns().begin(), talk().turns().end(), [&](const VoiceTalkTurn& turn) {
+                return turn.id == id;
+            })) << "a saved turn is gone";
         }
         if (!report.epochID.isEmpty()) {
             const QByteArray after = readAll(access().sourceDirectory(sessionID, report.epochID) + QStringLiteral("/source.pcm"));

@@ -50,9 +50,7 @@ QCoro::Task<> waitThenCount(LocalTalkFinalizer* finalizer, LocalTalkFinalizer::O
     ++*returned;
 }
 
-QCoro::Task<> nothing() {
-    co_return;
-}
+QCoro::Task<> nothing() { co_return; }
 
 struct FailedFinish : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -65,8 +63,10 @@ TEST(LocalTalkFinalizer, aSecondRunJoinsTheActiveFinishWithoutPerformingItsOwn) 
     Gate gate;
     FinishTrace first, joiner;
     int returned = 0;
-    auto firstWait = waitThenCount(&finalizer, [&] { return gatedFinish(&gate, &first); }, &returned);
-    auto joinWait = waitThenCount(&finalizer, [&] { return gatedFinish(&gate, &joiner); }, &returned);
+    auto firstWait = waitThenCount(
+        &finalizer, [&] { return gatedFinish(&gate, &first); }, &returned);
+    auto joinWait = waitThenCount(
+        &finalizer, [&] { return gatedFinish(&gate, &joiner); }, &returned);
 
     EXPECT_TRUE(finalizer.hasActiveRun());
     test::expectNothingFor(std::chrono::milliseconds(50));

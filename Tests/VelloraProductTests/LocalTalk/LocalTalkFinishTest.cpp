@@ -80,15 +80,18 @@ TEST_F(SpokenFinishTest, aCleanFinishEndsTheEpochWithTheVerifiedCheckpointAndLog
     begin(true);
     access().setTranscriber([this](QString file, QString language) { return voice().transcribeTalk(file, language); });
     const auto userTurnsFinal = [&] {
-        return std::count_if(talk().turns().begin(), talk().turns().end(), [](const VoiceTalkTurn& turn) {
-                   return turn.kind == VoiceTalkTurnKind::userAudio && turn.state == VoiceTalkTurnState::finalized;
-               }) == 2;
+        return std::count_if(talk().turns().begin(), talk().turns().end(),
+                             [](const VoiceTalkTurn& turn) {
+                                 return turn.kind == VoiceTalkTurnKind::userAudio && turn.state == VoiceTalkTurnState::finalized;
+                             })
+               == 2;
     };
     ASSERT_TRUE(waitUntil(userTurnsFinal, std::chrono::seconds(60))) << talk().status().toStdString();
     const QString sessionID = talk().session()->id;
     const VoiceTalkTurn reply = store().reserveTalkAssistantTurn(sessionID, newID(), newID());
-    VoiceTalkTurn answered = store().applyTalkTurnEvent(
-        sessionID, reply.id, newID(), reply.revision, VoiceTalkTurnChange::assistantText(QStringLiteral("Sure."), {QStringLiteral("Sure.")}));
+    VoiceTalkTurn answered =
+        store().applyTalkTurnEvent(sessionID, reply.id, newID(), reply.revision,
+                                   VoiceTalkTurnChange::assistantText(QStringLiteral("Sure."), {QStringLiteral("Sure.")}));
     answered = store().applyTalkTurnEvent(sessionID, reply.id, newID(), answered.revision, VoiceTalkTurnChange::speechSection(0));
     store().applyTalkTurnEvent(sessionID, reply.id, newID(), answered.revision,
                                VoiceTalkTurnChange::finishAssistant(QStringLiteral("completed"), std::nullopt));
@@ -211,7 +214,7 @@ TEST_F(LocalTalkFinishTest, aJournalChangedAfterItsCheckpointIsNeitherCheckpoint
 
 TEST_F(LocalTalkFinishTest, aTurnStillTranscribingAfterThePumpAsksForRecovery) {
     begin();
-    spokenTurn(*journal);  // never queued for the pump
+    spokenTurn(*journal); // never queued for the pump
     stop(false);
     EXPECT_EQ(talk().phase(), Phase::paused);
     EXPECT_EQ(talk().status(), QStringLiteral("Saved source needs recovery \u00B7 Microphone off"));
@@ -236,17 +239,20 @@ TEST_P(FinishedJobs, decideWhetherNoteChangesNeedAttention) {
     const VoiceOrganizationJob job = pendingJob();
     const auto lease = store().claimOrganizationJob(job.request.jobID, 60);
     ASSERT_TRUE(lease.has_value());
-    if (GetParam().fail) store().failOrganizationJob(job.request.jobID, lease->attemptToken, QStringLiteral("No model."));
-    else store().completeOrganizationJobNoChange(job.request.jobID, lease->attemptToken, QStringLiteral("Nothing new."));
+    if (GetParam().fail)
+        store().failOrganizationJob(job.request.jobID, lease->attemptToken, QStringLiteral("No model."));
+    else
+        store().completeOrganizationJobNoChange(job.request.jobID, lease->attemptToken, QStringLiteral("Nothing new."));
     stop(false);
     EXPECT_EQ(talk().status(), QString::fromUtf8(GetParam().status));
     EXPECT_EQ(talk().phase(), Phase::paused);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, FinishedJobs,
-                         ::testing::Values(JobCase{{"failed"}, false, true, "Conversation saved \u00B7 Some note changes need attention"},
-                                           JobCase{{"review"}, true, false, "Conversation saved \u00B7 Microphone off"}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, FinishedJobs,
+    ::testing::Values(JobCase{{"failed"}, false, true, "Conversation saved \u00B7 Some note changes need attention"},
+                      JobCase{{"review"}, true, false, "Conversation saved \u00B7 Microphone off"}),
+    caseName);
 
 } // namespace
 } // namespace vellora::test

@@ -22,25 +22,23 @@ struct TermsCase : NamedCase {
 
 class TalkNoteTerms : public ::testing::TestWithParam<TermsCase> {};
 
-TEST_P(TalkNoteTerms, foldsAndSplitsTheSource) {
-    EXPECT_EQ(LocalNotesStore::talkNoteTerms(GetParam().source), GetParam().terms);
-}
+TEST_P(TalkNoteTerms, foldsAndSplitsTheSource) { EXPECT_EQ(LocalNotesStore::talkNoteTerms(GetParam().source), GetParam().terms); }
 
 INSTANTIATE_TEST_SUITE_P(
     Folding, TalkNoteTerms,
     ::testing::Values(
         // "at" is too short; the comma and the exclamation mark separate.
-        TermsCase{{"wordsOfASentence"}, QStringLiteral("Meet Bob at 10am, sharp!"),
+        TermsCase{{"wordsOfASentence"},
+                  QStringLiteral("Meet Bob at 10am, sharp!"),
                   {QStringLiteral("meet"), QStringLiteral("bob"), QStringLiteral("10am"), QStringLiteral("sharp")}},
-        TermsCase{{"accentsAndCaseFoldAway"}, QStringLiteral("Café and CAFE"),
-                  {QStringLiteral("cafe"), QStringLiteral("and")}},
+        TermsCase{{"accentsAndCaseFoldAway"}, QStringLiteral("Café and CAFE"), {QStringLiteral("cafe"), QStringLiteral("and")}},
         // Full case folding: one letter becomes two.
         TermsCase{{"fullCaseFolding"}, QStringLiteral("STRASSE Straße"), {QStringLiteral("strasse")}},
-        TermsCase{{"otherScriptsAndDigits"}, QStringLiteral("Ελλάδα ٣٤٥ e-mail"),
+        TermsCase{{"otherScriptsAndDigits"},
+                  QStringLiteral("Ελλάδα ٣٤٥ e-mail"),
                   {QStringLiteral("ελλαδα"), QString::fromUtf8("٣٤٥"), QStringLiteral("mail")}},
         // Five scalars, but two user-perceived characters.
-        TermsCase{{"countsGraphemeClusters"}, QString::fromUtf8("\u1100\u1161\u11A8\u1100\u1161 abc"),
-                  {QStringLiteral("abc")}},
+        TermsCase{{"countsGraphemeClusters"}, QString::fromUtf8("\u1100\u1161\u11A8\u1100\u1161 abc"), {QStringLiteral("abc")}},
         TermsCase{{"nothingLongEnough"}, QStringLiteral("a, to; !?"), {}}),
     caseName);
 
@@ -68,8 +66,7 @@ public:
         store->transaction([&](LocalNotesStore::Transaction& tx) {
             for (int index = 0; index < count; ++index) {
                 const QString key = prefix + QStringLiteral("%1").arg(index, 5, 10, QLatin1Char('0'));
-                store->create(tx, notes::NoteInput(key, QStringLiteral("Plain"), QStringLiteral("body"), {}, false, {}),
-                              key);
+                store->create(tx, notes::NoteInput(key, QStringLiteral("Plain"), QStringLiteral("body"), {}, false, {}), key);
             }
         });
     }
@@ -78,8 +75,8 @@ public:
 TEST_F(TalkNoteCandidates, scoresTitlesAboveBodiesAndLabels) {
     const QString both = note(QStringLiteral("a-both"), QStringLiteral("Bob and the garden"), QStringLiteral("bob"));
     const QString bobcat = note(QStringLiteral("b-bobcat"), QStringLiteral("Bobcat sightings"));
-    const QString label = note(QStringLiteral("c-label"), QStringLiteral("Errands"), QStringLiteral("milk"),
-                               {QStringLiteral("Garden")});
+    const QString label =
+        note(QStringLiteral("c-label"), QStringLiteral("Errands"), QStringLiteral("milk"), {QStringLiteral("Garden")});
     const QString body = note(QStringLiteral("d-body"), QStringLiteral("Plans"), QStringLiteral("Water the GARDEN"));
     note(QStringLiteral("e-none"), QStringLiteral("Unrelated"), QStringLiteral("nothing here"));
     const QString deleted = note(QStringLiteral("f-deleted"), QStringLiteral("Bob garden"));
@@ -106,7 +103,7 @@ TEST_F(TalkNoteCandidates, keepsTheTouchedNotesFirstAndAtMostEightMatches) {
     jobNotes += {touchedMatch, gone, QStringLiteral("local-never-stored")};
     const std::vector<VoiceOrganizationJob> jobs{touching(jobNotes.mid(0, 12)), touching(jobNotes.mid(10))};
     QStringList expected = jobNotes.mid(0, 24);
-    expected += matches.mid(0, 7);  // the touched match took one of the eight places
+    expected += matches.mid(0, 7); // the touched match took one of the eight places
     EXPECT_EQ(candidates(QStringLiteral("lunch"), jobs), expected);
 
     jobNotes.append(touched.at(23));
@@ -115,9 +112,7 @@ TEST_F(TalkNoteCandidates, keepsTheTouchedNotesFirstAndAtMostEightMatches) {
                              "new session; its source and receipts are kept."));
 }
 
-TEST_F(TalkNoteCandidates, anEmptyLibraryGivesNone) {
-    EXPECT_TRUE(candidates(QStringLiteral("anything at all")).isEmpty());
-}
+TEST_F(TalkNoteCandidates, anEmptyLibraryGivesNone) { EXPECT_TRUE(candidates(QStringLiteral("anything at all")).isEmpty()); }
 
 TEST_F(TalkNoteCandidates, refusesALibraryItCannotScanWhole) {
     manyNotes(5'000, QStringLiteral("n"));
@@ -186,37 +181,76 @@ const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiter
 INSTANTIATE_TEST_SUITE_P(
     Queueing, OrganizationPlan,
     ::testing::Values(
-        PlanCase{{"everythingOrganized"}, {spoken(a), spoken(b)},
+        PlanCase{{"everythingOrganized"},
+                 {spoken(a), spoken(b)},
                  {job(QStringLiteral("j1"), Status::committed, {a}), job(QStringLiteral("j2"), Status::noChange, {b})},
-                 false, Action::none, {}, {}},
-        PlanCase{{"pendingJobCoversTheNewTurns"}, {spoken(b), spoken(a)},
-                 {job(QStringLiteral("j1"), Status::pending, {a, b})}, false, Action::runExisting, {a, b}, {}},
-        PlanCase{{"runningJobCoversTheNewTurns"}, {spoken(a)},
-                 {job(QStringLiteral("j1"), Status::running, {a})}, false, Action::runExisting, {a}, {}},
-        PlanCase{{"oneMoreTurnReplacesThePendingJob"}, {spoken(a), spoken(b), spoken(c)},
-                 {job(QStringLiteral("j1"), Status::pending, {a, b})}, false, Action::enqueue, {a, b, c},
+                 false,
+                 Action::none,
+                 {},
+                 {}},
+        PlanCase{{"pendingJobCoversTheNewTurns"},
+                 {spoken(b), spoken(a)},
+                 {job(QStringLiteral("j1"), Status::pending, {a, b})},
+                 false,
+                 Action::runExisting,
+                 {a, b},
+                 {}},
+        PlanCase{{"runningJobCoversTheNewTurns"},
+                 {spoken(a)},
+                 {job(QStringLiteral("j1"), Status::running, {a})},
+                 false,
+                 Action::runExisting,
+                 {a},
+                 {}},
+        PlanCase{{"oneMoreTurnReplacesThePendingJob"},
+                 {spoken(a), spoken(b), spoken(c)},
+                 {job(QStringLiteral("j1"), Status::pending, {a, b})},
+                 false,
+                 Action::enqueue,
+                 {a, b, c},
                  {QStringLiteral("j1")}},
-        PlanCase{{"failedJobWaitsWithoutTheFlag"}, {spoken(a)},
-                 {job(QStringLiteral("j1"), Status::failed, {a})}, false, Action::none, {}, {}},
-        PlanCase{{"failedJobIsReplacedWithTheFlag"}, {spoken(a)},
-                 {job(QStringLiteral("j1"), Status::failed, {a})}, true, Action::enqueue, {a}, {QStringLiteral("j1")}},
-        PlanCase{{"reviewWaitsForTheUser"}, {spoken(a)},
-                 {job(QStringLiteral("j1"), Status::review, {a})}, true, Action::none, {}, {}},
-        PlanCase{{"twoBlockingJobsAreAlwaysReplaced"}, {spoken(a), spoken(b)},
+        PlanCase{{"failedJobWaitsWithoutTheFlag"},
+                 {spoken(a)},
+                 {job(QStringLiteral("j1"), Status::failed, {a})},
+                 false,
+                 Action::none,
+                 {},
+                 {}},
+        PlanCase{{"failedJobIsReplacedWithTheFlag"},
+                 {spoken(a)},
+                 {job(QStringLiteral("j1"), Status::failed, {a})},
+                 true,
+                 Action::enqueue,
+                 {a},
+                 {QStringLiteral("j1")}},
+        PlanCase{
+            {"reviewWaitsForTheUser"}, {spoken(a)}, {job(QStringLiteral("j1"), Status::review, {a})}, true, Action::none, {}, {}},
+        PlanCase{{"twoBlockingJobsAreAlwaysReplaced"},
+                 {spoken(a), spoken(b)},
                  {job(QStringLiteral("j2"), Status::review, {b}), job(QStringLiteral("j1"), Status::pending, {a}),
                   job(QStringLiteral("j0"), Status::cancelled, {c})},
-                 false, Action::enqueue, {a, b}, {QStringLiteral("j2"), QStringLiteral("j1")}},
+                 false,
+                 Action::enqueue,
+                 {a, b},
+                 {QStringLiteral("j2"), QStringLiteral("j1")}},
         // A blocking job's sources stay in, even with no new candidate.
-        PlanCase{{"blockedSourcesWithoutCandidates"}, {},
+        PlanCase{{"blockedSourcesWithoutCandidates"},
+                 {},
                  {job(QStringLiteral("j1"), Status::failed, {a}), job(QStringLiteral("j2"), Status::failed, {b})},
-                 false, Action::enqueue, {a, b}, {QStringLiteral("j1"), QStringLiteral("j2")}},
+                 false,
+                 Action::enqueue,
+                 {a, b},
+                 {QStringLiteral("j1"), QStringLiteral("j2")}},
         PlanCase{{"onlyFinishedUserWordsCount"},
                  {turn(a, VoiceTalkTurnKind::assistant, VoiceTalkTurnState::finalized, QStringLiteral("reply")),
                   turn(b, VoiceTalkTurnKind::userAudio, VoiceTalkTurnState::finalized, QStringLiteral(" \n\t")),
                   turn(c, VoiceTalkTurnKind::userAudio, VoiceTalkTurnState::transcribing, std::nullopt),
-                  turn(QStringLiteral("d"), VoiceTalkTurnKind::userText, VoiceTalkTurnState::finalized,
-                       QStringLiteral("typed"))},
-                 {}, false, Action::enqueue, {QStringLiteral("d")}, {}}),
+                  turn(QStringLiteral("d"), VoiceTalkTurnKind::userText, VoiceTalkTurnState::finalized, QStringLiteral("typed"))},
+                 {},
+                 false,
+                 Action::enqueue,
+                 {QStringLiteral("d")},
+                 {}}),
     caseName);
 
 // ---- Queueing over a real library ---------------------------------------
@@ -237,9 +271,7 @@ public:
         turns = store->talkTurns(session.id, -1, false, 100);
         jobs = store->organizationJobs(session.id, std::nullopt, std::numeric_limits<qint64>::max(), 100);
     }
-    QString typed(const QString& text) {
-        return store->addTalkTextTurn(session.id, lowerUUID(), text, lowerUUID()).id;
-    }
+    QString typed(const QString& text) { return store->addTalkTextTurn(session.id, lowerUUID(), text, lowerUUID()).id; }
     static QStringList sorted(QStringList ids) {
         ids.sort();
         return ids;
@@ -250,14 +282,14 @@ public:
     std::vector<VoiceOrganizationJob> jobs;
     bool refreshFailed = true;
     int refreshes = 0;
-    int failingRefresh = 0;  // the refresh that throws; 0: none
+    int failingRefresh = 0; // the refresh that throws; 0: none
 };
 
 TEST_F(OrganizationQueueTest, enqueuesOneJobAndThenRunsIt) {
     const QString first = typed(QStringLiteral("Buy milk"));
     const QString second = typed(QStringLiteral("Call Bob about the garden"));
-    const QString garden = store->create(notes::NoteInput(QStringLiteral("g"), QStringLiteral("Garden"), {}, {}, false, {}),
-                                         QStringLiteral("g")).id;
+    const QString garden =
+        store->create(notes::NoteInput(QStringLiteral("g"), QStringLiteral("Garden"), {}, {}, false, {}), QStringLiteral("g")).id;
 
     const std::optional<VoiceOrganizationJob> queued = queue().queueOrganization();
     ASSERT_TRUE(queued);
@@ -291,8 +323,7 @@ TEST_F(OrganizationQueueTest, enqueuesNothingWhileATurnIsUnfinished) {
     EXPECT_TRUE(jobs.empty());
 
     shown.reset();
-    EXPECT_EQ(failureOf([&] { queue().context({QStringLiteral("x")}); }),
-              QStringLiteral("This Talk source could not be found."));
+    EXPECT_EQ(failureOf([&] { queue().context({QStringLiteral("x")}); }), QStringLiteral("This Talk source could not be found."));
 }
 
 TEST_F(OrganizationQueueTest, aFailedReloadAfterTheEnqueueKeepsTheJob) {
@@ -306,10 +337,9 @@ TEST_F(OrganizationQueueTest, aFailedReloadAfterTheEnqueueKeepsTheJob) {
 TEST_F(OrganizationQueueTest, theContextJoinsTheChosenTranscripts) {
     const QString first = typed(QStringLiteral("Bobcat tracks"));
     typed(QStringLiteral("Unrelated words"));
-    const QString wanted = store->create(notes::NoteInput(QStringLiteral("w"), QStringLiteral("Bobcat"), {}, {}, false, {}),
-                                         QStringLiteral("w")).id;
-    store->create(notes::NoteInput(QStringLiteral("u"), QStringLiteral("Unrelated"), {}, {}, false, {}),
-                  QStringLiteral("u"));
+    const QString wanted =
+        store->create(notes::NoteInput(QStringLiteral("w"), QStringLiteral("Bobcat"), {}, {}, false, {}), QStringLiteral("w")).id;
+    store->create(notes::NoteInput(QStringLiteral("u"), QStringLiteral("Unrelated"), {}, {}, false, {}), QStringLiteral("u"));
     const VoiceOrganizationContext context = queue().context({first});
     EXPECT_EQ(context.sourceItemIDs, QStringList{first});
     EXPECT_EQ(context.throughSequence, 1) << "the conversation up to its last turn";
@@ -355,8 +385,7 @@ TEST_F(ReplyInput, carriesTheConversationAndEachJobsState) {
     EXPECT_EQ(entry(0).value(QStringLiteral("explanation")).toString(), QStringLiteral("model <stopped>"));
     EXPECT_EQ(entry(1).value(QStringLiteral("explanation")).toString(), QStringLiteral("nothing to save"));
     EXPECT_EQ(entry(2).value(QStringLiteral("status")).toString(), QStringLiteral("committed"));
-    EXPECT_EQ(entry(2).value(QStringLiteral("savedNoteIDs")).toArray(),
-              (QJsonArray{QStringLiteral("n2"), QStringLiteral("n1")}));
+    EXPECT_EQ(entry(2).value(QStringLiteral("savedNoteIDs")).toArray(), (QJsonArray{QStringLiteral("n2"), QStringLiteral("n1")}));
     EXPECT_EQ(entry(3).value(QStringLiteral("sourceItemIDs")).toArray(), QJsonArray{QStringLiteral("s4")});
     EXPECT_TRUE(entry(3).value(QStringLiteral("savedNoteIDs")).toArray().isEmpty());
     EXPECT_FALSE(entry(3).contains(QStringLiteral("explanation")));

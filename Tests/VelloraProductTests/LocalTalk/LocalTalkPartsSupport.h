@@ -20,9 +20,7 @@
 
 namespace vellora::test {
 
-inline QString lowerUUID() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+inline QString lowerUUID() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // The description of what `body` throws, or "<no error>".
 inline QString failureOf(const std::function<void()>& body) {
@@ -47,8 +45,7 @@ inline QByteArray pcm(qint64 bytes, qint64 offset = 0) {
 // and real capture journals in the conversation's folder.
 class SavedConversationTest : public ::testing::Test {
 public:
-    SavedConversationTest()
-        : store(std::make_unique<LocalNotesStore>(folder.file(QStringLiteral("Local")))) {
+    SavedConversationTest() : store(std::make_unique<LocalNotesStore>(folder.file(QStringLiteral("Local")))) {
         const auto revision = store->currentVoiceInstructions();
         session = store->createVoiceSession(QUuid::createUuid(), VoiceSessionMode::talk, revision.id);
     }

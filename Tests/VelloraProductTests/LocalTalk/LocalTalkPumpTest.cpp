@@ -19,8 +19,8 @@ using Phase = LocalTalkCoordinator::Phase;
 
 QString hashed(const QString& text) {
     return QStringLiteral("<hash:")
-        + QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(12))
-        + QStringLiteral(">");
+           + QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(12))
+           + QStringLiteral(">");
 }
 
 // A conversation that was stopped with spoken turns still waiting for text.
@@ -105,7 +105,7 @@ TEST_F(EmptyTranscriptTest, storesTheEmptyTranscriptAndCountsNothing) {
 }
 
 struct FailureCase : NamedCase {
-    QString unit;           // one user-perceived character
+    QString unit; // one user-perceived character
     qsizetype keptCharacters;
 };
 
@@ -193,8 +193,8 @@ protected:
             const VoiceInstructionRevision current = store().currentVoiceInstructions();
             store().saveVoiceInstructions(current.id, newID(), current.body, VoiceAutomationPolicy::review);
         }
-        note = store().create(notes::NoteInput(std::nullopt, QStringLiteral("Groceries"), QStringLiteral("eggs"),
-                                               QStringList{}, std::nullopt, std::nullopt),
+        note = store().create(notes::NoteInput(std::nullopt, QStringLiteral("Groceries"), QStringLiteral("eggs"), QStringList{},
+                                               std::nullopt, std::nullopt),
                               newID());
         begin(Phase::listening);
         access().worker() = std::make_shared<LocalOrganizationWorker>(
@@ -215,8 +215,8 @@ protected:
         return QString::fromUtf8(json::canonical(proposal.toJson()));
     }
     static QString noChangeReply(const QString& reason) {
-        return QString::fromUtf8(json::canonical(
-            QJsonObject{{QStringLiteral("schemaVersion"), 1}, {QStringLiteral("noChangeReason"), reason}}));
+        return QString::fromUtf8(
+            json::canonical(QJsonObject{{QStringLiteral("schemaVersion"), 1}, {QStringLiteral("noChangeReason"), reason}}));
     }
     // Typed input, sent as the user would.
     void say(const QString& text) {
@@ -233,7 +233,7 @@ protected:
 
 struct OutcomeCase : NamedCase {
     bool review;
-    int reply;  // 0 append, 1 no change, 2 failure
+    int reply; // 0 append, 1 no change, 2 failure
     const char* status;
     const char* logged;
 };
@@ -253,8 +253,11 @@ TEST_P(OrganizerOutcome, showsTheJobsOutcome) {
     EXPECT_FALSE(access().needsOrganization());
     EXPECT_FALSE(access().hasBackground());
     const QString jobID = talk().jobs()[0].request.jobID;
-    EXPECT_EQ(talkLinesStarting(QStringLiteral("Talk organizer job queued: job=") + hashed(jobID) + QStringLiteral(" sources=1")).size(), 1);
-    EXPECT_EQ(talkLinesStarting(QString::fromUtf8(GetParam().logged) + hashed(jobID)).size(), 1) << talkLines().join(u'\n').toStdString();
+    EXPECT_EQ(talkLinesStarting(QStringLiteral("Talk organizer job queued: job=") + hashed(jobID) + QStringLiteral(" sources=1"))
+                  .size(),
+              1);
+    EXPECT_EQ(talkLinesStarting(QString::fromUtf8(GetParam().logged) + hashed(jobID)).size(), 1)
+        << talkLines().join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -262,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OutcomeCase{{"committed"}, false, 0, "Notes saved \u00B7 Listening", "Talk organizer job finished: job="},
                       OutcomeCase{{"review"}, true, 0, "Note changes ready for review", "Talk organizer job finished: job="},
                       OutcomeCase{{"noChange"}, false, 1, "Nothing new to save.", "Talk organizer job finished: job="},
-                      OutcomeCase{{"failed"}, false, 2, "The on-device model is unavailable.", "Talk organizer job failed: job="}),
+                      OutcomeCase{
+                          {"failed"}, false, 2, "The on-device model is unavailable.", "Talk organizer job failed: job="}),
     caseName);
 
 TEST_F(OrganizerTest, aJobTheWorkerCannotClaimLogsNoStatusAndChangesNothing) {
@@ -275,7 +279,8 @@ TEST_F(OrganizerTest, aJobTheWorkerCannotClaimLogsNoStatusAndChangesNothing) {
     runTask(access().pumpEnded(), std::chrono::seconds(60));
     EXPECT_EQ(generated, 0);
     EXPECT_EQ(store().organizationJobs(talk().session()->id, std::nullopt, 1'000'000, 10).size(), 1u) << "nothing enqueued";
-    const QStringList finished = talkLinesStarting(QStringLiteral("Talk organizer job finished: job=") + hashed(job.request.jobID));
+    const QStringList finished =
+        talkLinesStarting(QStringLiteral("Talk organizer job finished: job=") + hashed(job.request.jobID));
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished[0].contains(QStringLiteral(" status=none ms="))) << finished[0].toStdString();
     EXPECT_EQ(talk().status(), QStringLiteral("Ready to talk"));
@@ -284,7 +289,7 @@ TEST_F(OrganizerTest, aJobTheWorkerCannotClaimLogsNoStatusAndChangesNothing) {
 TEST_F(OrganizerTest, aSpokenTurnWithoutTextKeepsTheBatchFromBeingOrganized) {
     prepare();
     reply = appendReply();
-    spokenTurn(*journal);  // transcribing, not queued
+    spokenTurn(*journal); // transcribing, not queued
     say(QStringLiteral("Buy milk"));
     runTask(access().pumpEnded(), std::chrono::seconds(60));
     EXPECT_EQ(generated, 0);
@@ -303,8 +308,12 @@ TEST_F(OrganizerTest, cancellingTheRunningJobCancelsItsTaskAndNewInputDoesToo) {
     talk().cancel(job);
     runTask(access().pumpEnded(), std::chrono::seconds(60));
     EXPECT_EQ(store().organizationJob(job.request.jobID).status, VoiceOrganizationJobStatus::cancelled);
-    EXPECT_EQ(talkLinesStarting(QStringLiteral("Talk organizer job cancelled by new input or stop: job=") + hashed(job.request.jobID)).size(), 1);
-    EXPECT_EQ(store().talkTurn(talk().session()->id, talk().turns()[0].id).transcript->text, QStringLiteral("Buy milk for the groceries"));
+    EXPECT_EQ(
+        talkLinesStarting(QStringLiteral("Talk organizer job cancelled by new input or stop: job=") + hashed(job.request.jobID))
+            .size(),
+        1);
+    EXPECT_EQ(store().talkTurn(talk().session()->id, talk().turns()[0].id).transcript->text,
+              QStringLiteral("Buy milk for the groceries"));
 
     // New input cancels the next run as well, and its own job follows.
     holding = true;

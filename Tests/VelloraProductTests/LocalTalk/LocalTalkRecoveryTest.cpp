@@ -10,8 +10,7 @@ using namespace vellora::test;
 
 namespace {
 
-const QString changedSentence =
-    QStringLiteral("Saved Talk audio changed during recovery. No changed source was accepted.");
+const QString changedSentence = QStringLiteral("Saved Talk audio changed during recovery. No changed source was accepted.");
 
 class LocalTalkRecoveryTest : public SavedConversationTest {
 public:
@@ -43,14 +42,12 @@ TEST_F(LocalTalkRecoveryTest, endsTheOpenEpochWithItsVerifiedJournalAndNamesTheU
     const Epoch second = begin(144'000);
     // The store committed less than the journal did before the run was lost.
     const VoiceTalkEpoch secondActive = activate(second, 48'000);
-    VoiceTalkTurn waiting =
-        store->reserveTalkAudioTurn(session.id, lowerUUID(), second.stored.id, owner, 48'000, lowerUUID());
+    VoiceTalkTurn waiting = store->reserveTalkAudioTurn(session.id, lowerUUID(), second.stored.id, owner, 48'000, lowerUUID());
     // Its range moves the store's checkpoint to 96,000, still behind the journal.
-    const QString rangeDigest = QString::fromLatin1(
-        QCryptographicHash::hash(pcm(144'000).mid(48'000, 24'000), QCryptographicHash::Sha256).toHex());
+    const QString rangeDigest =
+        QString::fromLatin1(QCryptographicHash::hash(pcm(144'000).mid(48'000, 24'000), QCryptographicHash::Sha256).toHex());
     const VoiceTalkCheckpoint committed = prefix(second.stored.id, 96'000);
-    const VoiceTalkAudioRange range{48'000, 72'000, rangeDigest, committed.bytes, committed.sha256,
-                                    QStringLiteral("silence")};
+    const VoiceTalkAudioRange range{48'000, 72'000, rangeDigest, committed.bytes, committed.sha256, QStringLiteral("silence")};
     waiting = store->applyTalkTurnEvent(session.id, waiting.id, lowerUUID(), waiting.revision,
                                         VoiceTalkTurnChange::audioRange(range, owner));
     ASSERT_EQ(waiting.state, VoiceTalkTurnState::transcribing);
@@ -141,26 +138,32 @@ INSTANTIATE_TEST_SUITE_P(
                     [](LocalTalkRecoveryTest& test, const auto& epoch) {
                         ASSERT_TRUE(QDir(test.epochFolder(epoch.stored.id)).removeRecursively());
                     },
-                    96'000, QStringLiteral("This Talk source could not be found.")},
+                    96'000,
+                    QStringLiteral("This Talk source could not be found.")},
         RefusalCase{{"byteChangedInsideTheStoredPrefix"},
                     [](LocalTalkRecoveryTest& test, const auto& epoch) { test.flipAudioByte(epoch.stored.id, 10); },
-                    96'000, changedSentence},
+                    96'000,
+                    changedSentence},
         RefusalCase{{"byteChangedOnlyInsideTheJournal"},
                     // The store holds less than the journal: the journal's
                     // own digest still guards the rest.
                     [](LocalTalkRecoveryTest& test, const auto& epoch) { test.flipAudioByte(epoch.stored.id, 60'000); },
-                    48'000, changedSentence},
+                    48'000,
+                    changedSentence},
         RefusalCase{{"journalBehindTheStore"},
                     // An older journal put back: whole, but short of the store.
                     [](LocalTalkRecoveryTest& test, const auto& epoch) { test.replaceJournal(epoch.stored.id, pcm(48'000)); },
-                    96'000, changedSentence},
+                    96'000,
+                    changedSentence},
         RefusalCase{{"otherAudioOfTheSameLength"},
                     [](LocalTalkRecoveryTest& test, const auto& epoch) { test.replaceJournal(epoch.stored.id, pcm(96'000, 3)); },
-                    96'000, changedSentence},
+                    96'000,
+                    changedSentence},
         RefusalCase{{"otherAudioUnderALongerJournal"},
                     // Whole in itself, but its first 48,000 bytes are not the stored ones.
                     [](LocalTalkRecoveryTest& test, const auto& epoch) { test.replaceJournal(epoch.stored.id, pcm(96'000, 3)); },
-                    48'000, changedSentence}),
+                    48'000,
+                    changedSentence}),
     caseName);
 
 TEST_F(LocalTalkRecoveryTest, refusesASessionItCannotOwnOrFind) {
@@ -174,8 +177,8 @@ TEST_F(LocalTalkRecoveryTest, refusesASessionItCannotOwnOrFind) {
     }
     EXPECT_EQ(failureOf([&] { runTask(LocalTalkRecovery::prepare(*store, session.id.toUpper())); }),
               QStringLiteral("This Talk source could not be found."));
-    const VoiceSession recording = store->createVoiceSession(QUuid::createUuid(), VoiceSessionMode::record,
-                                                             store->currentVoiceInstructions().id);
+    const VoiceSession recording =
+        store->createVoiceSession(QUuid::createUuid(), VoiceSessionMode::record, store->currentVoiceInstructions().id);
     EXPECT_EQ(failureOf([&] { runTask(LocalTalkRecovery::prepare(*store, recording.id)); }),
               QStringLiteral("This Talk source could not be found."));
 }

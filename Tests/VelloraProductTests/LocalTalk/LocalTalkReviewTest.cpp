@@ -199,7 +199,7 @@ TEST_F(LocalTalkReviewTest, skipTranscriptLeavesOtherTurnsAloneAndRefusesAnother
 TEST_F(LocalTalkReviewTest, skipTranscriptWhileAnotherProcessOwnsTheSessionChangesNothing) {
     interruptedConversation(1);
     const VoiceTalkTurn turn = talk().turns()[0];
-    ASSERT_TRUE(ownershipIsFree());  // creates the private lock file
+    ASSERT_TRUE(ownershipIsFree()); // creates the private lock file
     const QByteArray lockPath = QFile::encodeName(sessionFolder() + QStringLiteral("/.talk-owner.lock"));
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);

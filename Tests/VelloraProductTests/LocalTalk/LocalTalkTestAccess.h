@@ -46,13 +46,12 @@ public:
 
 // A signed-out notes model whose service is unreachable, keeping its local
 // library in `libraryFolder`; with `cloud` the cloud library is the one open.
-inline std::unique_ptr<NotesModel> localNotesModel(const QString& libraryFolder, SpeechSetup speech = {},
-                                                   bool cloud = false) {
+inline std::unique_ptr<NotesModel> localNotesModel(const QString& libraryFolder, SpeechSetup speech = {}, bool cloud = false) {
     const ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:1/api/v1/"),
                                              ServiceConfiguration::developmentBundleID, true);
-    return std::make_unique<NotesModel>(ProductService(configuration, std::make_shared<NoTalkAccount>()), libraryFolder,
-                                        cloud, BillingFollowUp::standard(nullptr), AccountCheckRetry::standard(),
-                                        NotesPlatform{}, std::move(speech));
+    return std::make_unique<NotesModel>(ProductService(configuration, std::make_shared<NoTalkAccount>()), libraryFolder, cloud,
+                                        BillingFollowUp::standard(nullptr), AccountCheckRetry::standard(), NotesPlatform{},
+                                        std::move(speech));
 }
 
 } // namespace vellora::test
@@ -99,8 +98,8 @@ public:
         if (audio) {
             auto events = std::make_shared<LocalTalkEventStream>();
             m_talk.m_events = events;
-            m_talk.m_eventTask = TaskHandle::start(
-                [talk = QPointer<LocalTalkCoordinator>(&m_talk), events](std::stop_token) -> QCoro::Task<> {
+            m_talk.m_eventTask =
+                TaskHandle::start([talk = QPointer<LocalTalkCoordinator>(&m_talk), events](std::stop_token) -> QCoro::Task<> {
                     for (;;) {
                         QCoro::Task<std::optional<TalkAudioEvent>> next = events->next();
                         const std::optional<TalkAudioEvent> event = co_await std::move(next);
@@ -129,7 +128,7 @@ public:
         const CaptureAudioCheckpoint committed = journal.forceCheckpoint();
         const QString turnID = newID();
         const VoiceTalkTurn reserved = store.reserveTalkAudioTurn(sessionID, turnID, epoch.id, epoch.ownerToken, start, newID());
-        const VoiceTalkAudioRange range{start, committed.bytes, journal.committedRangeSHA256(start, committed.bytes),
+        const VoiceTalkAudioRange range{start,           committed.bytes,  journal.committedRangeSHA256(start, committed.bytes),
                                         committed.bytes, committed.sha256, QStringLiteral("silence")};
         return store.applyTalkTurnEvent(sessionID, turnID, newID(), reserved.revision,
                                         VoiceTalkTurnChange::audioRange(range, epoch.ownerToken));
@@ -147,9 +146,8 @@ public:
             } else if (const auto* range = std::get_if<TalkAudioRange>(&event.payload)) {
                 m_talk.m_speechActive = false;
                 const VoiceTalkTurn turn = store.talkTurn(sessionID, range->id);
-                const VoiceTalkAudioRange saved{range->startByte,      range->endByte,
-                                                range->rangeSHA256,    range->checkpointBytes,
-                                                range->checkpointSHA256, rawValue(range->reason)};
+                const VoiceTalkAudioRange saved{range->startByte,       range->endByte,          range->rangeSHA256,
+                                                range->checkpointBytes, range->checkpointSHA256, rawValue(range->reason)};
                 store.applyTalkTurnEvent(sessionID, range->id, newID(), turn.revision,
                                          VoiceTalkTurnChange::audioRange(saved, epoch.ownerToken));
                 m_talk.m_pendingASR.append(range->id);

@@ -82,8 +82,8 @@ protected:
     NotesModel& notes() {
         if (!m_notes) {
             for (const QString& path : {libraryFolder(), modelFolder()}) QDir().mkpath(path);
-            for (const QString& path : {folder.file(dataRoot), folder.file(dataRoot + QStringLiteral("/Models")),
-                                        libraryFolder(), modelFolder()})
+            for (const QString& path :
+                 {folder.file(dataRoot), folder.file(dataRoot + QStringLiteral("/Models")), libraryFolder(), modelFolder()})
                 ::chmod(QFile::encodeName(path).constData(), 0700);
             m_notes = localNotesModel(libraryFolder(), speechSetup(), cloudLibrary);
         }

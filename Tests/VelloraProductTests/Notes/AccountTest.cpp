@@ -16,9 +16,7 @@ namespace {
 using test::runTask;
 using test::waitUntil;
 
-QString isoIn(qint64 seconds) {
-    return QDateTime::currentDateTimeUtc().addSecs(seconds).toString(Qt::ISODateWithMs);
-}
+QString isoIn(qint64 seconds) { return QDateTime::currentDateTimeUtc().addSecs(seconds).toString(Qt::ISODateWithMs); }
 
 class Account : public test::NotesFixture {
 protected:
@@ -178,14 +176,12 @@ TEST_P(Expiries, ASessionWithinADayIsRenewedOnceForTwoChecks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Expiry, Expiries,
-                         ::testing::Values(ExpiryCase{"in23Hours", isoIn(23 * 3600), true},
-                                           ExpiryCase{"past", isoIn(-60), true},
-                                           ExpiryCase{"in25Hours", isoIn(25 * 3600), false},
-                                           ExpiryCase{"withoutFraction",
-                                                      QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate),
-                                                      false}),
-                         test::caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Expiry, Expiries,
+    ::testing::Values(ExpiryCase{"in23Hours", isoIn(23 * 3600), true}, ExpiryCase{"past", isoIn(-60), true},
+                      ExpiryCase{"in25Hours", isoIn(25 * 3600), false},
+                      ExpiryCase{"withoutFraction", QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate), false}),
+    test::caseName);
 
 TEST_F(Account, ALockedKeyringAfterARenewalTriesFourTimesThenEndsTheRenewedSession) {
     account.renew().delayMs = 300;
@@ -245,7 +241,7 @@ TEST_P(SignOut, TheLocalSignOutIsImmediateAndTheNoticeFollowsTheServiceAnswer) {
     account.logout().status = GetParam().logoutStatus;
     account.logout().delayMs = 300;
     cloudNotes.addNote(QStringLiteral("Plan"));
-    NotesModel& notes = cloudModel();  // restored at launch, not yet confirmed
+    NotesModel& notes = cloudModel(); // restored at launch, not yet confirmed
     bool done = false;
     start(notes.signOut(), done);
     EXPECT_FALSE(notes.hasSession());
@@ -296,8 +292,8 @@ TEST_F(Account, KeepingTheWindowOpenAtTheDraftsQuestionCancelsTheSignOut) {
     EXPECT_FALSE(notes.hasSession());
     EXPECT_TRUE(notes.drafts().empty());
     test::expectNothingFor(std::chrono::milliseconds(900));
-    EXPECT_TRUE(requestsTo("PATCH", "notes/" + cloudNotes.notes().front().value(QStringLiteral("id")).toString().toStdString())
-                    .empty())
+    EXPECT_TRUE(
+        requestsTo("PATCH", "notes/" + cloudNotes.notes().front().value(QStringLiteral("id")).toString().toStdString()).empty())
         << "the pending delayed save was cancelled";
 }
 
@@ -356,12 +352,11 @@ TEST_F(Account, ALoadOfTheFormerAccountPublishesNothingAfterASignIn) {
     installSignIn();
     account.setIdentity(test::FakeAccountCore::identityOf("u0", "t1", "pro"));
     cloudNotes.addNote(QStringLiteral("Fresh"));
-    NotesModel& notes = cloudModel(test::accountSession(QStringLiteral("session-token"),
-                                                        QStringLiteral("2027-01-01T00:00:00.000Z"), QStringLiteral("u0")));
+    NotesModel& notes = cloudModel(
+        test::accountSession(QStringLiteral("session-token"), QStringLiteral("2027-01-01T00:00:00.000Z"), QStringLiteral("u0")));
     runTask(notes.restoreSession());
     ASSERT_TRUE(notes.sessionConfirmed());
-    test::FakeService::Response stale =
-        test::FakeService::Response::json(200, R"({"data":[],"hasMore":false})");
+    test::FakeService::Response stale = test::FakeService::Response::json(200, R"({"data":[],"hasMore":false})");
     stale.delay = std::chrono::milliseconds(500);
     service.respondOnce("GET", "/api/v1/notes", stale);
     bool loaded = false;
@@ -386,8 +381,7 @@ TEST_P(BillingFollowUps, ComingBackFromThePaymentPageReloadsTheStatus) {
     NotesModel& notes = confirmedModel();
     runTask(notes.openBilling(GetParam().upgrade));
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(notes.message(),
-              QStringLiteral("Complete billing in your browser. Your plan updates here when you come back."));
+    EXPECT_EQ(notes.message(), QStringLiteral("Complete billing in your browser. Your plan updates here when you come back."));
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     ASSERT_TRUE(waitUntil([&] { return account.billing().count == GetParam().reloads; }));
     test::expectNothingFor(std::chrono::milliseconds(200));
@@ -446,8 +440,7 @@ TEST_P(Deletion, TheTypedAddressMustBeTheAccountsExactly) {
         EXPECT_EQ(account.deletion().count, 0);
         return;
     }
-    EXPECT_EQ(notes.message(),
-              QStringLiteral("Account deletion requested. Access is disabled while data removal is processed."));
+    EXPECT_EQ(notes.message(), QStringLiteral("Account deletion requested. Access is disabled while data removal is processed."));
     EXPECT_FALSE(notes.hasSession());
     EXPECT_FALSE(vault->restore());
     EXPECT_FALSE(notes.accountBusy());

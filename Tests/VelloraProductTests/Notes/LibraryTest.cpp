@@ -119,7 +119,7 @@ TEST_F(LocalLibrary, PinningADirtyOrUnselectedNoteIsRefused) {
 
 struct LabelNameCase : test::NamedCase {
     QString typed;
-    std::optional<QString> sent;  // none: refused
+    std::optional<QString> sent; // none: refused
 };
 
 class LocalLabelNames : public LocalLibrary, public ::testing::WithParamInterface<LabelNameCase> {};
@@ -244,13 +244,19 @@ TEST_P(VisibleNotes, FilterBySectionAndSearchThenPinnedNewestFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sections, VisibleNotes,
-    ::testing::Values(VisibleCase{"allPinnedFirstThenNewestThenGreaterID", QStringLiteral("notes"), QString(),
+    ::testing::Values(VisibleCase{"allPinnedFirstThenNewestThenGreaterID",
+                                  QStringLiteral("notes"),
+                                  QString(),
                                   {QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("b"), QStringLiteral("a")}},
                       VisibleCase{"labelIsCaseSensitive", QStringLiteral("label:Work"), QString(), {QStringLiteral("a")}},
                       VisibleCase{"trashOnlyDeleted", QStringLiteral("trash"), QString(), {QStringLiteral("e")}},
-                      VisibleCase{"searchTitleAndBodyNotLabels", QStringLiteral("notes"), QStringLiteral("plan"),
+                      VisibleCase{"searchTitleAndBodyNotLabels",
+                                  QStringLiteral("notes"),
+                                  QStringLiteral("plan"),
                                   {QStringLiteral("b"), QStringLiteral("a")}},
-                      VisibleCase{"blankSearchMatchesTextsWithABlank", QStringLiteral("notes"), QStringLiteral(" "),
+                      VisibleCase{"blankSearchMatchesTextsWithABlank",
+                                  QStringLiteral("notes"),
+                                  QStringLiteral(" "),
                                   {QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("b")}}),
     test::caseName);
 
@@ -277,17 +283,17 @@ class Titles : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(Titles, FirstLineWithoutMarkerUpTo80Characters) { EXPECT_EQ(NotesModel::title(GetParam().text), GetParam().title); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Titles,
-    ::testing::Values(TitleCase{"empty", QString(), QStringLiteral("Untitled")},
-                      TitleCase{"heading", QStringLiteral("\n\n## Plan for today\nmore"), QStringLiteral("Plan for today")},
-                      TitleCase{"numbered", QStringLiteral("1) first step"), QStringLiteral("first step")},
-                      TitleCase{"blankFirstLine", QStringLiteral("   \nsecond"), QStringLiteral("Untitled")},
-                      TitleCase{"exactly80", QString(80, QLatin1Char('a')), QString(80, QLatin1Char('a'))},
-                      TitleCase{"over80", QString(78, QLatin1Char('a')) + QStringLiteral(" bc"),
-                                QString(78, QLatin1Char('a')) + QStringLiteral("\u2026")},
-                      TitleCase{"lineSeparator", QStringLiteral("one\u2028two"), QStringLiteral("one")}),
-    test::caseName);
+INSTANTIATE_TEST_SUITE_P(Texts, Titles,
+                         ::testing::Values(TitleCase{"empty", QString(), QStringLiteral("Untitled")},
+                                           TitleCase{"heading", QStringLiteral("\n\n## Plan for today\nmore"),
+                                                     QStringLiteral("Plan for today")},
+                                           TitleCase{"numbered", QStringLiteral("1) first step"), QStringLiteral("first step")},
+                                           TitleCase{"blankFirstLine", QStringLiteral("   \nsecond"), QStringLiteral("Untitled")},
+                                           TitleCase{"exactly80", QString(80, QLatin1Char('a')), QString(80, QLatin1Char('a'))},
+                                           TitleCase{"over80", QString(78, QLatin1Char('a')) + QStringLiteral(" bc"),
+                                                     QString(78, QLatin1Char('a')) + QStringLiteral("\u2026")},
+                                           TitleCase{"lineSeparator", QStringLiteral("one\u2028two"), QStringLiteral("one")}),
+                         test::caseName);
 
 // ---- Cloud library -------------------------------------------------------------
 
@@ -321,8 +327,7 @@ TEST_F(CloudLibrary, ARepeatedCursorFailsTheLoadAndKeepsTheList) {
 
 TEST_F(CloudLibrary, OnlyTheNewestOfTwoLoadsPublishesAndEndsLoading) {
     NotesModel& notes = confirmedModel();
-    test::FakeService::Response slow = test::FakeService::Response::json(
-        200, R"({"data":[],"hasMore":false})");
+    test::FakeService::Response slow = test::FakeService::Response::json(200, R"({"data":[],"hasMore":false})");
     slow.delay = std::chrono::milliseconds(600);
     service.respondOnce("GET", "/api/v1/notes", slow);
     cloudNotes.addNote(QStringLiteral("newer"));
@@ -412,7 +417,8 @@ TEST_P(CloudLabelsText, ALabelsEditSendsTheSplitTrimmedUniqueSortedLabels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, CloudLabelsText,
-    ::testing::Values(LabelsTextCase{"duplicatesAndBlanks", QStringLiteral(" a , b,a,, \n c "),
+    ::testing::Values(LabelsTextCase{"duplicatesAndBlanks",
+                                     QStringLiteral(" a , b,a,, \n c "),
                                      {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}},
                       LabelsTextCase{"caseKept", QStringLiteral("Work, work"), {QStringLiteral("Work"), QStringLiteral("work")}},
                       LabelsTextCase{"emptyClearsTheLabels", QString(), {}}),

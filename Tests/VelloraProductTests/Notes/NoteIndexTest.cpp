@@ -15,8 +15,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-notes::Note note(QString id, QString title, QString body, QString created, QStringList labels = {},
-                 bool deleted = false) {
+notes::Note note(QString id, QString title, QString body, QString created, QStringList labels = {}, bool deleted = false) {
     notes::Note n;
     n.id = std::move(id);
     n.title = std::move(title);
@@ -38,8 +37,7 @@ QStringList ids(const std::vector<notes::Note>& notes, const NoteIndex::Rows& ro
     return out;
 }
 
-QStringList search(const NoteIndex& index, const std::vector<notes::Note>& notes, const QString& section,
-                   const QString& query) {
+QStringList search(const NoteIndex& index, const std::vector<notes::Note>& notes, const QString& section, const QString& query) {
     NoteSearch found(index, notes, section, query);
     return ids(notes, found.next(notes, notes.size()));
 }
@@ -61,31 +59,22 @@ TEST_P(Instants, ReadAsTheServiceTimestampParserReadsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stamps, Instants,
-    ::testing::Values(StampCase{{"wholeSeconds"}, u"2026-03-05T09:15:30Z"},
-                      StampCase{{"oneFractionDigit"}, u"2026-03-05T09:15:30.5Z"},
-                      StampCase{{"milliseconds"}, u"2026-12-31T23:59:59.999Z"},
-                      StampCase{{"longFraction"}, u"2026-03-05T09:15:30.1234567890123Z"},
-                      StampCase{{"emptyFraction"}, u"2026-03-05T09:15:30.Z"},
-                      StampCase{{"letterInFraction"}, u"2026-03-05T09:15:30.1a3Z"},
-                      StampCase{{"leapDay"}, u"2024-02-29T00:00:00Z"},
-                      StampCase{{"noLeapDay"}, u"2023-02-29T00:00:00Z"},
-                      StampCase{{"centuryWithoutLeapDay"}, u"1900-02-29T00:00:00Z"},
-                      StampCase{{"fourHundredthYearLeapDay"}, u"2000-02-29T12:00:00Z"},
-                      StampCase{{"beforeTheEpoch"}, u"1969-12-31T23:59:59.001Z"},
-                      StampCase{{"firstYear"}, u"0001-01-01T00:00:00Z"},
-                      StampCase{{"yearZero"}, u"0000-06-01T00:00:00Z"},
-                      StampCase{{"hour24"}, u"2026-03-05T24:00:00Z"},
-                      StampCase{{"leapSecond"}, u"2026-06-30T23:59:60Z"},
-                      StampCase{{"month13"}, u"2026-13-01T00:00:00Z"},
-                      StampCase{{"day31OfApril"}, u"2026-04-31T00:00:00Z"},
-                      StampCase{{"offset"}, u"2026-03-05T09:15:30+02:00"},
-                      StampCase{{"negativeOffsetWithFraction"}, u"2026-03-05T09:15:30.25-05:30"},
-                      StampCase{{"smallZ"}, u"2026-03-05T09:15:30z"},
-                      StampCase{{"blankForT"}, u"2026-03-05 09:15:30Z"},
-                      StampCase{{"noZone"}, u"2026-03-05T09:15:30"},
-                      StampCase{{"bareDate"}, u"2026-03-05"},
-                      StampCase{{"otherDigits"}, u"\u0662026-03-05T09:15:30Z"},
-                      StampCase{{"empty"}, u""}),
+    ::testing::Values(
+        StampCase{{"wholeSeconds"}, u"2026-03-05T09:15:30Z"}, StampCase{{"oneFractionDigit"}, u"2026-03-05T09:15:30.5Z"},
+        StampCase{{"milliseconds"}, u"2026-12-31T23:59:59.999Z"},
+        StampCase{{"longFraction"}, u"2026-03-05T09:15:30.1234567890123Z"},
+        StampCase{{"emptyFraction"}, u"2026-03-05T09:15:30.Z"}, StampCase{{"letterInFraction"}, u"2026-03-05T09:15:30.1a3Z"},
+        StampCase{{"leapDay"}, u"2024-02-29T00:00:00Z"}, StampCase{{"noLeapDay"}, u"2023-02-29T00:00:00Z"},
+        StampCase{{"centuryWithoutLeapDay"}, u"1900-02-29T00:00:00Z"},
+        StampCase{{"fourHundredthYearLeapDay"}, u"2000-02-29T12:00:00Z"},
+        StampCase{{"beforeTheEpoch"}, u"1969-12-31T23:59:59.001Z"}, StampCase{{"firstYear"}, u"0001-01-01T00:00:00Z"},
+        StampCase{{"yearZero"}, u"0000-06-01T00:00:00Z"}, StampCase{{"hour24"}, u"2026-03-05T24:00:00Z"},
+        StampCase{{"leapSecond"}, u"2026-06-30T23:59:60Z"}, StampCase{{"month13"}, u"2026-13-01T00:00:00Z"},
+        StampCase{{"day31OfApril"}, u"2026-04-31T00:00:00Z"}, StampCase{{"offset"}, u"2026-03-05T09:15:30+02:00"},
+        StampCase{{"negativeOffsetWithFraction"}, u"2026-03-05T09:15:30.25-05:30"},
+        StampCase{{"smallZ"}, u"2026-03-05T09:15:30z"}, StampCase{{"blankForT"}, u"2026-03-05 09:15:30Z"},
+        StampCase{{"noZone"}, u"2026-03-05T09:15:30"}, StampCase{{"bareDate"}, u"2026-03-05"},
+        StampCase{{"otherDigits"}, u"\u0662026-03-05T09:15:30Z"}, StampCase{{"empty"}, u""}),
     test::caseName);
 
 // Newest first: a, b, c, d, e, f, g.
@@ -123,16 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{{"capitalsFindSmallLetters"}, u"notes", u"PLANNING", {u"g"_s}},
         MatchCase{{"shortQueryScansInOrder"}, u"notes", u"pl", {u"f"_s, u"g"_s}},
         MatchCase{{"emptyQueryMatchesTheSection"}, u"notes", u"", {u"a"_s, u"b"_s, u"d"_s, u"e"_s, u"f"_s, u"g"_s}},
-        MatchCase{{"accentsAreKept"}, u"notes", u"cafe", {}},
-        MatchCase{{"accentedCapitals"}, u"notes", u"CAF\u00c9", {u"e"_s}},
+        MatchCase{{"accentsAreKept"}, u"notes", u"cafe", {}}, MatchCase{{"accentedCapitals"}, u"notes", u"CAF\u00c9", {u"e"_s}},
         MatchCase{{"accentedBody"}, u"notes", u"BR\u00dbL\u00c9E", {u"e"_s}},
         MatchCase{{"finalSigmaFolds"}, u"notes", u"\u03c3\u03af\u03c3\u03c5\u03c6\u03bf\u03c2", {u"b"_s}},
         MatchCase{{"lettersOutsideTheBasicPlane"}, u"notes", u"\U00010428\U00010429\U0001042a", {u"a"_s}},
-        MatchCase{{"sharpSIsNotDoubleS"}, u"notes", u"strasse", {}},
-        MatchCase{{"blankInside"}, u"notes", u"x y", {u"d"_s}},
+        MatchCase{{"sharpSIsNotDoubleS"}, u"notes", u"strasse", {}}, MatchCase{{"blankInside"}, u"notes", u"x y", {u"d"_s}},
         MatchCase{{"trashedNoteInTrash"}, u"trash", u"PLAN", {u"c"_s}},
-        MatchCase{{"labelSection"}, u"label:plan", u"plan", {u"g"_s}},
-        MatchCase{{"nothingHoldsIt"}, u"notes", u"zebra", {}}),
+        MatchCase{{"labelSection"}, u"label:plan", u"plan", {u"g"_s}}, MatchCase{{"nothingHoldsIt"}, u"notes", u"zebra", {}}),
     test::caseName);
 
 // A note edited after the trigrams were built: it is found when it starts
@@ -151,7 +137,7 @@ TEST(NoteSearch, EditedNotesStartAndStopMatching) {
 
     NoteSearch begun(index, notes, u"notes"_s, u"zebra"_s);
     ASSERT_EQ(ids(notes, begun.next(notes, 0)), QStringList());
-    replace(0, [](notes::Note& n) { n.bodyMarkdown = u"A ZEBRA crossing"_s; });  // "g", the oldest
+    replace(0, [](notes::Note& n) { n.bodyMarkdown = u"A ZEBRA crossing"_s; }); // "g", the oldest
     EXPECT_EQ(search(index, notes, u"notes"_s, u"zebra"_s), QStringList{u"g"_s});
     begun.recheck(0);
     EXPECT_EQ(ids(notes, begun.next(notes, 10)), QStringList{u"g"_s});
@@ -188,8 +174,8 @@ TEST(NoteSearch, PagesHoldEveryMatchInListOrder) {
         for (const QString& query : {u"note 1"_s, u"note 12"_s, u"note 1"_s, u"OTE"_s, u"y 7"_s, u"library"_s, u"7"_s}) {
             QStringList expected;
             for (const std::uint32_t at : *rows)
-                if (notes[at].title.contains(query, Qt::CaseInsensitive) ||
-                    notes[at].bodyMarkdown.contains(query, Qt::CaseInsensitive))
+                if (notes[at].title.contains(query, Qt::CaseInsensitive)
+                    || notes[at].bodyMarkdown.contains(query, Qt::CaseInsensitive))
                     expected << notes[at].id;
             NoteSearch found(index, notes, section, query);
             QStringList paged;

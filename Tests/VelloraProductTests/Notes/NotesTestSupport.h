@@ -82,8 +82,8 @@ public:
         service.on("POST", "/api/v1/auth/native/renew", [state](const FakeService::Request& request) {
             return state->answer(state->renew, [&] {
                 std::lock_guard lock(state->mutex);
-                AccountSession renewed = accountSession(QStringLiteral("renewed-token"),
-                                                        QStringLiteral("2027-06-01T00:00:00.000Z"));
+                AccountSession renewed =
+                    accountSession(QStringLiteral("renewed-token"), QStringLiteral("2027-06-01T00:00:00.000Z"));
                 state->renewBearers.push_back(request.header("Authorization"));
                 return sessionJsonOf(renewed);
             });
@@ -140,8 +140,8 @@ public:
     }
 
     static std::string identityOf(const std::string& user, const std::string& tenant, const std::string& plan) {
-        return R"({"user":{"id":")" + user + R"(","email":"ada@example.com","tenantId":")" + tenant +
-               R"("},"tenant":{"id":")" + tenant + R"(","name":"Ada","plan":")" + plan + R"("}})";
+        return R"({"user":{"id":")" + user + R"(","email":"ada@example.com","tenantId":")" + tenant + R"("},"tenant":{"id":")"
+               + tenant + R"(","name":"Ada","plan":")" + plan + R"("}})";
     }
 
 private:
@@ -268,8 +268,8 @@ protected:
     // A cloud-library model; with `saved` the keyring holds the session first.
     NotesModel& cloudModel(std::optional<AccountSession> saved = accountSession()) {
         if (saved) vault->save(*saved);
-        model = std::make_unique<NotesModel>(ProductService(*configuration, vault), libraryFolder(), true,
-                                             billingFollowUp(), accountRetry(), platform);
+        model = std::make_unique<NotesModel>(ProductService(*configuration, vault), libraryFolder(), true, billingFollowUp(),
+                                             accountRetry(), platform);
         return *model;
     }
 
@@ -282,10 +282,13 @@ protected:
     }
 
     BillingFollowUp billingFollowUp() {
-        return BillingFollowUp(followUpDelays, [this](const QUrl& url) {
-            opened.push_back(url);
-            return browserOpens;
-        }, billingPauses.pause());
+        return BillingFollowUp(
+            followUpDelays,
+            [this](const QUrl& url) {
+                opened.push_back(url);
+                return browserOpens;
+            },
+            billingPauses.pause());
     }
     AccountCheckRetry accountRetry() { return AccountCheckRetry(retryDelays, keychainDelays, retryPauses.pause()); }
 

@@ -103,8 +103,8 @@ TEST_P(Discard, UnsavedDraftsAskWhetherToKeepTheWindowOpen) {
     const QString word = GetParam().action.toLower();
     EXPECT_EQ(alerts->shown.front(),
               (ModalAlert{QStringLiteral("You have unsaved changes"),
-                          QStringLiteral("Drafts are held in this window. Keep it open to save or copy them before ") +
-                              word + QStringLiteral("."),
+                          QStringLiteral("Drafts are held in this window. Keep it open to save or copy them before ") + word
+                              + QStringLiteral("."),
                           {QStringLiteral("Keep window open"), QStringLiteral("Discard drafts and ") + word}}));
     EXPECT_EQ(notes.drafts().size(), 1u) << "discarding only lets the action go on";
 }
@@ -122,8 +122,9 @@ const QString elsewhere = QStringLiteral("This navigation belongs to a different
 
 class Navigation : public test::NotesFixture {
 protected:
-    std::optional<QString> navigate(NotesModel& notes, VoiceCloudNavigation navigation,
-                                    const QString& tenant = QStringLiteral("t1"), std::function<bool()> current = [] { return true; }) {
+    std::optional<QString> navigate(
+        NotesModel& notes, VoiceCloudNavigation navigation, const QString& tenant = QStringLiteral("t1"),
+        std::function<bool()> current = [] { return true; }) {
         return runTask(notes.navigateForTalk(navigation, tenant, QStringLiteral("u1"), std::move(current)));
     }
 
@@ -162,7 +163,7 @@ TEST_F(Navigation, ANoteRequestReloadsAndSelectsALiveNoteOnly) {
     EXPECT_EQ(notes.selection(), id);
     EXPECT_TRUE(notes.drafts().count(id));
 
-    notes.setSelection(std::nullopt);  // a reload drops a selection it no longer lists: the page would change
+    notes.setSelection(std::nullopt); // a reload drops a selection it no longer lists: the page would change
     const QString binned = QUuid::createUuid().toString(QUuid::WithoutBraces);
     service.respondOnce("GET", "/api/v1/notes", test::FakeService::Response::json(200, pageWith(binned, true)));
     EXPECT_EQ(navigate(notes, {VoiceCloudNavigation::Destination::note, binned, std::nullopt}),
@@ -182,7 +183,7 @@ const VoiceCloudNavigation toNotes{VoiceCloudNavigation::Destination::notes, std
 
 struct RefusalCase : test::NamedCase {
     std::function<void(NotesModel&)> arrange;
-    bool malformed;  // a notes request that names a note
+    bool malformed; // a notes request that names a note
     QString tenant;
     bool current;
     QString sentence;
@@ -202,17 +203,16 @@ TEST_P(NavigationRefusals, ARefusalLeavesThePageAsItWas) {
     EXPECT_FALSE(notes.talkUsesWorkspace());
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Refusals, NavigationRefusals,
-    ::testing::Values(
-        RefusalCase{"malformed", [](NotesModel&) {}, true, QStringLiteral("t1"), true, elsewhere},
-        RefusalCase{"otherTenant", [](NotesModel&) {}, false, QStringLiteral("t2"), true, elsewhere},
-        RefusalCase{"conversationOver", [](NotesModel&) {}, false, QStringLiteral("t1"), false, elsewhere},
-        RefusalCase{"needsSignIn", [](NotesModel& notes) { notes.setNeedsSignIn(true); }, false, QStringLiteral("t1"),
-                    true, elsewhere},
-        RefusalCase{"labelChangeRunning", [](NotesModel& notes) { notes.setLabelBusy(true); }, false,
-                    QStringLiteral("t1"), true, QStringLiteral("The library is busy. Try opening it again in a moment.")}),
+    ::testing::Values(RefusalCase{"malformed", [](NotesModel&) {}, true, QStringLiteral("t1"), true, elsewhere},
+                      RefusalCase{"otherTenant", [](NotesModel&) {}, false, QStringLiteral("t2"), true, elsewhere},
+                      RefusalCase{"conversationOver", [](NotesModel&) {}, false, QStringLiteral("t1"), false, elsewhere},
+                      RefusalCase{"needsSignIn", [](NotesModel& notes) { notes.setNeedsSignIn(true); }, false,
+                                  QStringLiteral("t1"), true, elsewhere},
+                      RefusalCase{"labelChangeRunning", [](NotesModel& notes) { notes.setLabelBusy(true); }, false,
+                                  QStringLiteral("t1"), true,
+                                  QStringLiteral("The library is busy. Try opening it again in a moment.")}),
     test::caseName);
 
 TEST_F(Navigation, TheLocalLibraryRefusesEveryRequest) {
@@ -229,9 +229,9 @@ TEST_F(Navigation, ADraftThatMeetsAConflictStopsTheNavigation) {
     notes::Note theirs = note;
     theirs.revision = 9;
     service.respondOnce("PATCH", "/api/v1/notes/" + note.id.toStdString(),
-                        test::FakeNotesRoutes::error(409, "revision_conflict", "Changed.",
-                                                     QJsonObject{{QStringLiteral("current"),
-                                                                  QJsonDocument::fromJson(theirs.toJson()).object()}}));
+                        test::FakeNotesRoutes::error(
+                            409, "revision_conflict", "Changed.",
+                            QJsonObject{{QStringLiteral("current"), QJsonDocument::fromJson(theirs.toJson()).object()}}));
     EXPECT_EQ(navigate(notes, toNotes),
               QStringLiteral("Your draft could not be saved. Save it or resolve its conflict before opening another page."));
     EXPECT_EQ(notes.conflictID(), note.id);
@@ -254,8 +254,7 @@ TEST_F(Navigation, APageChangeDuringTheReloadWins) {
     }(notes, answer);
     notes.setSection(QStringLiteral("trash"));
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
-    EXPECT_EQ(*answer,
-              QStringLiteral("The page or draft changed while opening the target. Ask again from the current page."));
+    EXPECT_EQ(*answer, QStringLiteral("The page or draft changed while opening the target. Ask again from the current page."));
     EXPECT_EQ(notes.section(), QStringLiteral("trash"));
 }
 
@@ -298,9 +297,9 @@ TEST(GateNotice, ShownWhenNotSwitchedOnOrCheckingWithAProblem) {
 }
 
 TEST_F(Navigation, TheModelsGatePrefersTheBillingPlanOverTheTenants) {
-    NotesModel& notes = cloudModel(test::accountSession(QString::fromStdString(test::sessionToken),
-                                                        QStringLiteral("2027-01-01T00:00:00.000Z"), QStringLiteral("u1"),
-                                                        QStringLiteral("free")));
+    NotesModel& notes =
+        cloudModel(test::accountSession(QString::fromStdString(test::sessionToken), QStringLiteral("2027-01-01T00:00:00.000Z"),
+                                        QStringLiteral("u1"), QStringLiteral("free")));
     EXPECT_EQ(notes.talkAvailability().name(), QStringLiteral("needs-pro"));
     BillingStatus billing;
     billing.plan = QStringLiteral("pro");
@@ -404,8 +403,8 @@ TEST_F(SessionDeletion, ForeignLocksARunningJobAndTheCloudRefuse) {
     owner->release();
 
     sqlite3_exec(StoreProbe::connection(notes.localStore()),
-                 ("INSERT INTO voice_organization_jobs(job_id, session_id, request, status, payload) VALUES('j', '" +
-                  talk.id.toStdString() + "', '{}', 'running', '{}')")
+                 ("INSERT INTO voice_organization_jobs(job_id, session_id, request, status, payload) VALUES('j', '"
+                  + talk.id.toStdString() + "', '{}', 'running', '{}')")
                      .c_str(),
                  nullptr, nullptr, nullptr);
     EXPECT_EQ(refusal<VoiceJournalError>(notes, talk),

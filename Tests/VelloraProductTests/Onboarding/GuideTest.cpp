@@ -130,8 +130,13 @@ TEST_F(Guide, ForcedStatesShowEachCardState) {
     const std::vector<Forced> states{
         {"checking", OnboardingModelState::of(Kind::checking), roomy},
         {"cancelling", OnboardingModelState::of(Kind::cancelling), roomy},
-        {"paused", OnboardingModelState::note(u"Download paused. It resumes where it stopped; your recordings and notes were kept."_s), roomy},
-        {"problem", OnboardingModelState::problem(u"The speech model download stopped. Check your connection and try again; it resumes where it stopped."_s), roomy},
+        {"paused",
+         OnboardingModelState::note(u"Download paused. It resumes where it stopped; your recordings and notes were kept."_s),
+         roomy},
+        {"problem",
+         OnboardingModelState::problem(
+             u"The speech model download stopped. Check your connection and try again; it resumes where it stopped."_s),
+         roomy},
         {"shortOfSpace", OnboardingModelState::of(Kind::notInstalled), {16ull << 30, true, 1000, 6}},
         {"intel", OnboardingModelState::of(Kind::notInstalled), {16ull << 30, false, std::nullopt, 6}},
         {"downloading", OnboardingModelState::downloading(0.427), roomy},
@@ -157,8 +162,8 @@ TEST_F(Guide, TheFinishPageSumsUpWhatIsMissing) {
     NotesModel& notes = makeModel();
     NotesWindowFixture fixture;
     fixture.microphone = NotesWindowFixture::Microphone::denied;
-    fixture.onboarding = NotesWindowFixture::Onboarding{OnboardingStep::done, OnboardingModelState::downloading(0.379),
-                                                        {16ull << 30, true, 500'000'000'000, 6}};
+    fixture.onboarding = NotesWindowFixture::Onboarding{
+        OnboardingStep::done, OnboardingModelState::downloading(0.379), {16ull << 30, true, 500'000'000'000, 6}};
     ASSERT_NE(load(notes, fixture), nullptr);
     EXPECT_EQ(heading(), u"Setup Can Finish Later"_s);
     const QVariantList rows = guide()->summary();
@@ -172,7 +177,8 @@ TEST_F(Guide, TheFinishPageSumsUpWhatIsMissing) {
 TEST_F(Guide, WriteANoteInsteadEndsTheGuideBeforeTheNoteExists) {
     NotesModel& notes = makeModel();
     NotesWindowFixture fixture;
-    fixture.onboarding = NotesWindowFixture::Onboarding{OnboardingStep::done, OnboardingModelState::of(OnboardingModelState::Kind::notInstalled), {}};
+    fixture.onboarding = NotesWindowFixture::Onboarding{
+        OnboardingStep::done, OnboardingModelState::of(OnboardingModelState::Kind::notInstalled), {}};
     ASSERT_NE(load(notes, fixture), nullptr);
     notes.setSection(u"notes"_s);
     ASSERT_TRUE(waitUntil([&] { return !notes.busy() && !notes.loading(); }));
@@ -192,7 +198,8 @@ TEST_F(Guide, WriteANoteInsteadEndsTheGuideBeforeTheNoteExists) {
 TEST_F(Guide, AFirstSessionInTheCloudWithoutAnAccountShowsTheSignInLanding) {
     NotesModel& notes = makeModel(true);
     NotesWindowFixture fixture;
-    fixture.onboarding = NotesWindowFixture::Onboarding{OnboardingStep::models, OnboardingModelState::of(OnboardingModelState::Kind::notInstalled), {}};
+    fixture.onboarding = NotesWindowFixture::Onboarding{
+        OnboardingStep::models, OnboardingModelState::of(OnboardingModelState::Kind::notInstalled), {}};
     ASSERT_NE(load(notes, fixture), nullptr);
     EXPECT_TRUE(shown(u"cloudModelBanner"_s));
     EXPECT_FALSE(shown(u"modelCard"_s));

@@ -113,13 +113,14 @@ TEST_F(ModelsPane, DownloadWithProgressCancelKeepsThePartAndResumeFinishesIt) {
 
     // Resumed slowly: the progress shows, the other model's buttons wait.
     const std::string rest = fastBytes->substr(static_cast<std::size_t>(kept));
-    service.respondOnce("GET", fast.source().path().toStdString(),
-                        slowly(rest, 206,
-                               "bytes " + std::to_string(kept) + "-" + std::to_string(fast.bytes - 1) + "/" +
-                                   std::to_string(fast.bytes)));
+    service.respondOnce(
+        "GET", fast.source().path().toStdString(),
+        slowly(rest, 206,
+               "bytes " + std::to_string(kept) + "-" + std::to_string(fast.bytes - 1) + "/" + std::to_string(fast.bytes)));
     click(u"model:fast:resume"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"downloadProgress"_s); }));
-    EXPECT_TRUE(textOf(u"downloadProgressText"_s).startsWith(u"1 MB of 1 MB · "_s)) << textOf(u"downloadProgressText"_s).toStdString();
+    EXPECT_TRUE(textOf(u"downloadProgressText"_s).startsWith(u"1 MB of 1 MB · "_s))
+        << textOf(u"downloadProgressText"_s).toStdString();
     EXPECT_FALSE(shown(u"model:fast:resume"_s)) << "the downloading row shows only its indicator";
     EXPECT_FALSE(item(u"model:balanced:download"_s)->isEnabled());
     EXPECT_EQ(banner()->state(), u"downloading"_s);
@@ -152,7 +153,8 @@ TEST_F(ModelsPane, AFailedDownloadShowsItsSentenceUntilTheNextDownload) {
     click(u"model:balanced:download"_s);
     ASSERT_TRUE(waitUntil([&] { return !voice.isDownloading() && shown(u"downloadFailure"_s); }))
         << voice.modelStatus().toStdString();
-    EXPECT_EQ(item(u"downloadFailure"_s)->property("message").toString(), u"The speech model was not available from its pinned source. Try again later."_s);
+    EXPECT_EQ(item(u"downloadFailure"_s)->property("message").toString(),
+              u"The speech model was not available from its pinned source. Try again later."_s);
     saveAppearances(u"settings"_s, u"models-download-failed"_s);
 
     click(u"model:balanced:download"_s);
@@ -196,7 +198,8 @@ TEST_F(ModelsPane, TheFooterAndTheBannerCountWaitingRecordings) {
         PendingTranscriptions(libraryFolder()).write(ids);
         runTask(notes.voice().checkModel());
         ASSERT_EQ(notes.voice().pendingTranscriptions(), count);
-        const QString footer = findByName(window, u"speechModelSettings"_s)->property("pane").value<QObject*>()->property("footer").toString();
+        const QString footer =
+            findByName(window, u"speechModelSettings"_s)->property("pane").value<QObject*>()->property("footer").toString();
         if (count == 1) {
             EXPECT_TRUE(footer.endsWith(u" One recording is waiting for the model and will be transcribed once it is ready."_s));
             EXPECT_TRUE(banner()->message().endsWith(u" One recording is saved and waiting for it."_s));

@@ -67,8 +67,8 @@ protected:
     // A model of the local or cloud library (with `saved` in the keyring).
     NotesModel& makeModel(bool cloud = false, std::optional<AccountSession> saved = std::nullopt) {
         if (saved) vault->save(*saved);
-        model = std::make_unique<NotesModel>(ProductService(*configuration, vault), libraryFolder(), cloud,
-                                             billingFollowUp(), accountRetry(), platform, setup());
+        model = std::make_unique<NotesModel>(ProductService(*configuration, vault), libraryFolder(), cloud, billingFollowUp(),
+                                             accountRetry(), platform, setup());
         model->setPreferences(defaults);
         return *model;
     }
@@ -85,9 +85,8 @@ protected:
     QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 700}) {
         view = std::make_unique<NotesWindowView>(notes, std::move(fixture));
         loader = std::make_unique<QmlLoader>();
-        window = qobject_cast<QQuickWindow*>(
-            loader->create(QStringLiteral("Vellora.Product"), QStringLiteral("MainWindow"),
-                           {{QStringLiteral("view"), QVariant::fromValue(view.get())}}));
+        window = qobject_cast<QQuickWindow*>(loader->create(QStringLiteral("Vellora.Product"), QStringLiteral("MainWindow"),
+                                                            {{QStringLiteral("view"), QVariant::fromValue(view.get())}}));
         if (!window) return nullptr;
         window->resize(size);
         window->show();
@@ -126,7 +125,8 @@ protected:
             const bool still = now == centre;
             centre = now;
             return still;
-        })) << name.toStdString() << " keeps moving";
+        })) << name.toStdString()
+            << " keeps moving";
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
         QCoreApplication::processEvents();
     }

@@ -28,27 +28,20 @@ struct SizeCase : NamedCase {
 
 class SizeText : public ::testing::TestWithParam<SizeCase> {};
 
-TEST_P(SizeText, IsWrittenInDecimalUnits) {
-    EXPECT_EQ(VLBytes::size(GetParam().bytes), QString::fromUtf8(GetParam().text));
-}
+TEST_P(SizeText, IsWrittenInDecimalUnits) { EXPECT_EQ(VLBytes::size(GetParam().bytes), QString::fromUtf8(GetParam().text)); }
 
-INSTANTIATE_TEST_SUITE_P(Table, SizeText,
-                         ::testing::Values(SizeCase{{"zero"}, 0, "1 MB"}, SizeCase{{"negative"}, -5, "1 MB"},
-                                           SizeCase{{"lowest"}, std::numeric_limits<std::int64_t>::min(), "1 MB"},
-                                           SizeCase{{"belowOneMegabyte"}, 750'000, "1 MB"},
-                                           SizeCase{{"megabytes"}, 142'000'000, "142 MB"},
-                                           SizeCase{{"justBelowAGigabyte"}, 999'999'999, "1000 MB"},
-                                           SizeCase{{"oneGigabyte"}, 1'000'000'000, "1.00 GB"},
-                                           SizeCase{{"twoDecimals"}, 1'624'000'000, "1.62 GB"},
-                                           SizeCase{{"justBelowTen"}, 9'999'999'999, "10.00 GB"},
-                                           SizeCase{{"ten"}, 10'000'000'000, "10.0 GB"},
-                                           SizeCase{{"oneDecimal"}, 15'400'000'000, "15.4 GB"},
-                                           SizeCase{{"justBelowHundred"}, 99'960'000'000, "100.0 GB"},
-                                           SizeCase{{"noDecimals"}, 123'456'789'012, "123 GB"},
-                                           SizeCase{{"terabyteAndAHalf"}, 1'500'000'000'000, "1500 GB"},
-                                           SizeCase{{"fastModel"}, 77'691'713, "78 MB"},
-                                           SizeCase{{"fastModelTripled"}, 233'075'139, "233 MB"}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Table, SizeText,
+    ::testing::Values(
+        SizeCase{{"zero"}, 0, "1 MB"}, SizeCase{{"negative"}, -5, "1 MB"},
+        SizeCase{{"lowest"}, std::numeric_limits<std::int64_t>::min(), "1 MB"}, SizeCase{{"belowOneMegabyte"}, 750'000, "1 MB"},
+        SizeCase{{"megabytes"}, 142'000'000, "142 MB"}, SizeCase{{"justBelowAGigabyte"}, 999'999'999, "1000 MB"},
+        SizeCase{{"oneGigabyte"}, 1'000'000'000, "1.00 GB"}, SizeCase{{"twoDecimals"}, 1'624'000'000, "1.62 GB"},
+        SizeCase{{"justBelowTen"}, 9'999'999'999, "10.00 GB"}, SizeCase{{"ten"}, 10'000'000'000, "10.0 GB"},
+        SizeCase{{"oneDecimal"}, 15'400'000'000, "15.4 GB"}, SizeCase{{"justBelowHundred"}, 99'960'000'000, "100.0 GB"},
+        SizeCase{{"noDecimals"}, 123'456'789'012, "123 GB"}, SizeCase{{"terabyteAndAHalf"}, 1'500'000'000'000, "1500 GB"},
+        SizeCase{{"fastModel"}, 77'691'713, "78 MB"}, SizeCase{{"fastModelTripled"}, 233'075'139, "233 MB"}),
+    caseName);
 
 struct MemoryCase : NamedCase {
     std::uint64_t bytes;
@@ -72,9 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoryText,
 
 // ---- The download verdict ------------------------------------------------------------
 
-SystemCapabilities machine(std::optional<std::int64_t> free, bool supported = true) {
-    return {16ull << 30, supported, free, 6};
-}
+SystemCapabilities machine(std::optional<std::int64_t> free, bool supported = true) { return {16ull << 30, supported, free, 6}; }
 
 struct VerdictCase : NamedCase {
     std::int64_t download;
@@ -99,17 +90,28 @@ const Hardware intel{Hardware::Kind::unsupported, SystemRequirements::intelSente
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Verdict,
-    ::testing::Values(
-        VerdictCase{{"exactlyThreeTimesIsEnough"}, fast, machine(233'075'139),
-                    {fast, 233'075'139, {}, {Disk::Kind::enough, 233'075'139}}, true},
-        VerdictCase{{"oneByteLessIsShort"}, fast, machine(233'075'138),
-                    {fast, 233'075'139, {}, {Disk::Kind::shortOf, 233'075'138}}, false},
-        VerdictCase{{"unknownSpaceDoesNotBlock"}, fast, machine(std::nullopt), {fast, 233'075'139, {}, {}}, true},
-        VerdictCase{{"intelIsUnsupportedAndDiskStillJudged"}, fast, machine(500'000'000'000, false),
-                    {fast, 233'075'139, intel, {Disk::Kind::enough, 500'000'000'000}}, false},
-        VerdictCase{{"zeroBytesNeedNothing"}, 0, machine(0), {0, 0, {}, {Disk::Kind::enough, 0}}, true},
-        VerdictCase{{"hugeDownloadSaturates"}, largest / 3 + 1, machine(largest),
-                    {largest / 3 + 1, largest, {}, {Disk::Kind::enough, largest}}, true}),
+    ::testing::Values(VerdictCase{{"exactlyThreeTimesIsEnough"},
+                                  fast,
+                                  machine(233'075'139),
+                                  {fast, 233'075'139, {}, {Disk::Kind::enough, 233'075'139}},
+                                  true},
+                      VerdictCase{{"oneByteLessIsShort"},
+                                  fast,
+                                  machine(233'075'138),
+                                  {fast, 233'075'139, {}, {Disk::Kind::shortOf, 233'075'138}},
+                                  false},
+                      VerdictCase{{"unknownSpaceDoesNotBlock"}, fast, machine(std::nullopt), {fast, 233'075'139, {}, {}}, true},
+                      VerdictCase{{"intelIsUnsupportedAndDiskStillJudged"},
+                                  fast,
+                                  machine(500'000'000'000, false),
+                                  {fast, 233'075'139, intel, {Disk::Kind::enough, 500'000'000'000}},
+                                  false},
+                      VerdictCase{{"zeroBytesNeedNothing"}, 0, machine(0), {0, 0, {}, {Disk::Kind::enough, 0}}, true},
+                      VerdictCase{{"hugeDownloadSaturates"},
+                                  largest / 3 + 1,
+                                  machine(largest),
+                                  {largest / 3 + 1, largest, {}, {Disk::Kind::enough, largest}},
+                                  true}),
     caseName);
 
 TEST(Verdict, MemoryAndVersionTakeNoPart) {
@@ -158,14 +160,12 @@ TEST(FreeSpace, APathWithNothingOnItMeasuresTheRoot) {
     EXPECT_TRUE(SystemCapabilities::current(u"/vellora-nothing-here/a/b"_s).availableDiskBytes.has_value());
 }
 
-TEST(FreeSpace, AFailedQueryIsAbsent) {
-    EXPECT_EQ(SystemCapabilities::availableBytes(u"/vellora-nothing-here"_s), std::nullopt);
-}
+TEST(FreeSpace, AFailedQueryIsAbsent) { EXPECT_EQ(SystemCapabilities::availableBytes(u"/vellora-nothing-here"_s), std::nullopt); }
 
 // ---- Stored settings ------------------------------------------------------------------
 
 struct StoredCase : NamedCase {
-    QVariant value;  // invalid: nothing stored
+    QVariant value; // invalid: nothing stored
     bool complete;
 };
 

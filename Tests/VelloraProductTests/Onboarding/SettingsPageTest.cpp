@@ -41,8 +41,8 @@ protected:
     NotesModel& signedIn(const QString& email = u"ada@example.com"_s) {
         AccountSession saved = accountSession();
         saved.user.email = email;
-        account.setIdentity(R"({"user":{"id":"u1","email":")" + email.toStdString() +
-                            R"(","tenantId":"t1"},"tenant":{"id":"t1","name":"Ada","plan":"pro"}})");
+        account.setIdentity(R"({"user":{"id":"u1","email":")" + email.toStdString()
+                            + R"(","tenantId":"t1"},"tenant":{"id":"t1","name":"Ada","plan":"pro"}})");
         NotesModel& notes = makeModel(true, saved);
         return notes;
     }
@@ -178,12 +178,11 @@ TEST_F(SettingsPage, TheNoticeBannerOffersTryAgainOnlyWhileTheAccountIsUnconfirm
 TEST_F(SettingsPage, EveryPaneOfTheLocalLibrary) {
     NotesModel& notes = makeModel();
     ASSERT_NE(open(notes, SettingsPane::general), nullptr);
-    for (const auto& [pane, name] : std::vector<std::pair<SettingsPane, QString>>{
-             {SettingsPane::general, u"general"_s},
-             {SettingsPane::audio, u"audio"_s},
-             {SettingsPane::models, u"models"_s},
-             {SettingsPane::instructions, u"instructions"_s},
-             {SettingsPane::account, u"account"_s}}) {
+    for (const auto& [pane, name] : std::vector<std::pair<SettingsPane, QString>>{{SettingsPane::general, u"general"_s},
+                                                                                  {SettingsPane::audio, u"audio"_s},
+                                                                                  {SettingsPane::models, u"models"_s},
+                                                                                  {SettingsPane::instructions, u"instructions"_s},
+                                                                                  {SettingsPane::account, u"account"_s}}) {
         SCOPED_TRACE(name.toStdString());
         view->choosePane(Sidebar::paneKey(pane));
         ASSERT_TRUE(waitUntil([&] { return shown(name + u"Pane"_s) || shown(u"localAccountPane"_s); }));
@@ -200,11 +199,10 @@ TEST_F(SettingsPage, EveryPaneOfTheCloudLibrary) {
     NotesModel& notes = signedIn();
     ASSERT_NE(open(notes, SettingsPane::general), nullptr);
     ASSERT_TRUE(waitUntil([&] { return notes.sessionConfirmed() && notes.billing().has_value(); }));
-    for (const auto& [pane, name] : std::vector<std::pair<SettingsPane, QString>>{
-             {SettingsPane::general, u"general"_s},
-             {SettingsPane::talk, u"talk"_s},
-             {SettingsPane::usage, u"usage"_s},
-             {SettingsPane::account, u"cloudAccount"_s}}) {
+    for (const auto& [pane, name] : std::vector<std::pair<SettingsPane, QString>>{{SettingsPane::general, u"general"_s},
+                                                                                  {SettingsPane::talk, u"talk"_s},
+                                                                                  {SettingsPane::usage, u"usage"_s},
+                                                                                  {SettingsPane::account, u"cloudAccount"_s}}) {
         SCOPED_TRACE(name.toStdString());
         view->choosePane(Sidebar::paneKey(pane));
         ASSERT_TRUE(waitUntil([&] { return shown(name + u"Pane"_s); }));

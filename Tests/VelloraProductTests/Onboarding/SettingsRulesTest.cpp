@@ -97,17 +97,16 @@ TEST_P(DeletionAllowed, NeedsTheExactEmail) {
     EXPECT_EQ(SettingsRules::deletionAllowed(c.accountBusy, account, c.typed), c.allowed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DeletionAllowed,
-    ::testing::Values(DeletionCase{{"exact"}, false, true, u"zoë@example.com"_s, true},
-                      DeletionCase{{"decomposed"}, false, true, u"zoe\u0308@example.com"_s, true},
-                      DeletionCase{{"trailingSpace"}, false, true, u"zoë@example.com "_s, false},
-                      DeletionCase{{"leadingSpace"}, false, true, u" zoë@example.com"_s, false},
-                      DeletionCase{{"caseChanged"}, false, true, u"Zoë@example.com"_s, false},
-                      DeletionCase{{"empty"}, false, true, QString(), false},
-                      DeletionCase{{"accountBusy"}, true, true, u"zoë@example.com"_s, false},
-                      DeletionCase{{"signedOut"}, false, false, QString(), false}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Table, DeletionAllowed,
+                         ::testing::Values(DeletionCase{{"exact"}, false, true, u"zoë@example.com"_s, true},
+                                           DeletionCase{{"decomposed"}, false, true, u"zoe\u0308@example.com"_s, true},
+                                           DeletionCase{{"trailingSpace"}, false, true, u"zoë@example.com "_s, false},
+                                           DeletionCase{{"leadingSpace"}, false, true, u" zoë@example.com"_s, false},
+                                           DeletionCase{{"caseChanged"}, false, true, u"Zoë@example.com"_s, false},
+                                           DeletionCase{{"empty"}, false, true, QString(), false},
+                                           DeletionCase{{"accountBusy"}, true, true, u"zoë@example.com"_s, false},
+                                           DeletionCase{{"signedOut"}, false, false, QString(), false}),
+                         caseName);
 
 // ---- General --------------------------------------------------------------------------------
 
@@ -150,31 +149,47 @@ const Control removeInstalled{u"remove"_s, u"Remove"_s, true, u"Remove the Fast 
 INSTANTIATE_TEST_SUITE_P(
     Table, ModelRow,
     ::testing::Values(
-        RowCase{{"missingNotInUse"}, {}, described,
+        RowCase{{"missingNotInUse"},
+                {},
+                described,
                 {{u"download"_s, u"Download and Use"_s, true, u"Download the Fast model, 78 MB"_s}}},
-        RowCase{{"missingInUse"}, {{}, true}, described, {{u"download"_s, u"Download"_s, true, u"Download the Fast model, 78 MB"_s}}},
-        RowCase{{"missingWhileRecording"}, {{}, false, false, false, true}, described,
+        RowCase{
+            {"missingInUse"}, {{}, true}, described, {{u"download"_s, u"Download"_s, true, u"Download the Fast model, 78 MB"_s}}},
+        RowCase{{"missingWhileRecording"},
+                {{}, false, false, false, true},
+                described,
                 {{u"download"_s, u"Download and Use"_s, true, u"Download the Fast model, 78 MB"_s}}},
-        RowCase{{"missingWhileAnotherDownloads"}, {{}, false, false, true}, described,
+        RowCase{{"missingWhileAnotherDownloads"},
+                {{}, false, false, true},
+                described,
                 {{u"download"_s, u"Download and Use"_s, false, u"Download the Fast model, 78 MB"_s}}},
-        RowCase{{"partialInUse"}, {Availability::partial(12'000'000), true},
+        RowCase{{"partialInUse"},
+                {Availability::partial(12'000'000), true},
                 "Download stopped at 12 MB of 78 MB. It resumes where it stopped.",
                 {{u"resume"_s, u"Resume"_s, true, u"Resume the Fast model download"_s},
                  {u"remove"_s, u"Remove"_s, true, u"Remove the partial Fast download"_s}}},
-        RowCase{{"partialWhileRecording"}, {Availability::partial(12'000'000), false, false, false, true},
+        RowCase{{"partialWhileRecording"},
+                {Availability::partial(12'000'000), false, false, false, true},
                 "Download stopped at 12 MB of 78 MB. It resumes where it stopped.",
                 {{u"resume"_s, u"Resume"_s, true, u"Resume the Fast model download"_s},
                  {u"remove"_s, u"Remove"_s, false, u"Remove the partial Fast download"_s}}},
-        RowCase{{"damaged"}, {Availability::invalid(u"bad"_s)}, damaged,
+        RowCase{{"damaged"},
+                {Availability::invalid(u"bad"_s)},
+                damaged,
                 {{u"repair"_s, u"Repair"_s, true, u"Download and repair the Fast model, 78 MB"_s},
                  {u"remove"_s, u"Remove"_s, true, QString()}}},
-        RowCase{{"readyInUse"}, {Availability::ready(), true}, described,
+        RowCase{{"readyInUse"},
+                {Availability::ready(), true},
+                described,
                 {{u"selected"_s, u"Selected"_s, true, QString()}, removeInstalled}},
-        RowCase{{"readyNotInUse"}, {Availability::ready()}, described,
-                {{u"use"_s, u"Use"_s, true, QString()}, removeInstalled}},
-        RowCase{{"readyWhileAnotherDownloads"}, {Availability::ready(), false, false, true}, described,
+        RowCase{{"readyNotInUse"}, {Availability::ready()}, described, {{u"use"_s, u"Use"_s, true, QString()}, removeInstalled}},
+        RowCase{{"readyWhileAnotherDownloads"},
+                {Availability::ready(), false, false, true},
+                described,
                 {{u"use"_s, u"Use"_s, false, QString()}, {u"remove"_s, u"Remove"_s, false, u"Remove the Fast model"_s}}},
-        RowCase{{"beingDownloaded"}, {Availability::partial(5), true, true, true}, "Download stopped at 1 MB of 78 MB. It resumes where it stopped.",
+        RowCase{{"beingDownloaded"},
+                {Availability::partial(5), true, true, true},
+                "Download stopped at 1 MB of 78 MB. It resumes where it stopped.",
                 {{u"indicator"_s, QString(), true, u"Downloading the Fast model"_s}}}),
     caseName);
 
@@ -228,23 +243,31 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SetupBanner,
     ::testing::Values(
         BannerCase{{"notInstalled"}, [](auto&) {}, {Banner::State::notInstalled, here, offer, u"Download"_s, label}},
-        BannerCase{{"oneWaiting"}, [](auto& in) { in.pendingTranscriptions = 1; },
-                   {Banner::State::notInstalled, here, offer + u" One recording is saved and waiting for it."_s, u"Download"_s, label}},
-        BannerCase{{"threeWaiting"}, [](auto& in) { in.pendingTranscriptions = 3; },
-                   {Banner::State::notInstalled, here, offer + u" 3 recordings are saved and waiting for it."_s, u"Download"_s, label}},
-        BannerCase{{"partial"}, [](auto& in) { in.speechModelState = Availability::partial(10); },
+        BannerCase{
+            {"oneWaiting"},
+            [](auto& in) { in.pendingTranscriptions = 1; },
+            {Banner::State::notInstalled, here, offer + u" One recording is saved and waiting for it."_s, u"Download"_s, label}},
+        BannerCase{
+            {"threeWaiting"},
+            [](auto& in) { in.pendingTranscriptions = 3; },
+            {Banner::State::notInstalled, here, offer + u" 3 recordings are saved and waiting for it."_s, u"Download"_s, label}},
+        BannerCase{{"partial"},
+                   [](auto& in) { in.speechModelState = Availability::partial(10); },
                    {Banner::State::partial, here, u"Status sentence."_s, u"Resume"_s, label}},
-        BannerCase{{"damaged"}, [](auto& in) { in.speechModelState = Availability::invalid(u"x"_s); },
+        BannerCase{{"damaged"},
+                   [](auto& in) { in.speechModelState = Availability::invalid(u"x"_s); },
                    {Banner::State::damaged, u"Repair the speech model"_s, u"Status sentence."_s, u"Repair"_s, label}},
-        BannerCase{{"readyButNotReadyAfterAFailedCheck"}, [](auto& in) { in.speechModelState = Availability::ready(); },
+        BannerCase{{"readyButNotReadyAfterAFailedCheck"},
+                   [](auto& in) { in.speechModelState = Availability::ready(); },
                    {Banner::State::notInstalled, here, offer, u"Download"_s, label}},
-        BannerCase{{"installedWithoutTheHelperOffersNoDownload"},
-                   [](auto& in) {
-                       in.speechModelState = Availability::ready();
-                       in.helperMissing = true;
-                       in.pendingTranscriptions = 1;
-                   },
-                   {Banner::State::helperMissing, here, u"Status sentence. One recording is saved and waiting for it."_s, {}, {}}},
+        BannerCase{
+            {"installedWithoutTheHelperOffersNoDownload"},
+            [](auto& in) {
+                in.speechModelState = Availability::ready();
+                in.helperMissing = true;
+                in.pendingTranscriptions = 1;
+            },
+            {Banner::State::helperMissing, here, u"Status sentence. One recording is saved and waiting for it."_s, {}, {}}},
         BannerCase{{"ready"}, [](auto& in) { in.modelReady = true; }, {}},
         BannerCase{{"checking"}, [](auto& in) { in.checkingModel = true; }, {}},
         BannerCase{{"downloadWithoutProgressFallsThrough"},
@@ -263,8 +286,12 @@ INSTANTIATE_TEST_SUITE_P(
                        in.modelProgress = 1.2;
                        in.downloadedBytes = 12'000'000;
                    },
-                   {Banner::State::downloading, u"Downloading the Balanced model"_s,
-                    u"12 MB of 148 MB. You can record meanwhile; the note appears once the model is ready."_s, {}, {}, 1.0}}),
+                   {Banner::State::downloading,
+                    u"Downloading the Balanced model"_s,
+                    u"12 MB of 148 MB. You can record meanwhile; the note appears once the model is ready."_s,
+                    {},
+                    {},
+                    1.0}}),
     caseName);
 
 } // namespace

@@ -22,8 +22,8 @@ protected:
     }
     // A second window on the same library file.
     NotesModel& secondWindow() {
-        second = std::make_unique<NotesModel>(ProductService(*configuration, vault), libraryFolder(), false,
-                                              billingFollowUp(), accountRetry(), platform);
+        second = std::make_unique<NotesModel>(ProductService(*configuration, vault), libraryFolder(), false, billingFollowUp(),
+                                              accountRetry(), platform);
         return *second;
     }
     void TearDown() override {
@@ -50,14 +50,13 @@ TEST_P(DraftRules, SaveFollowsTheSizeAndBlankRules) {
     EXPECT_EQ(org.instructions()->revision, GetParam().canSave ? 2 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drafts, DraftRules,
-    ::testing::Values(DraftCase{{"exactly16384Bytes"}, QString(16384, u'a'), true},
-                      DraftCase{{"oneByteMore"}, QString(16385, u'a'), false},
-                      DraftCase{{"twoByteCharactersOverTheLimit"}, QString(8193, u'\u00E9'), false},
-                      DraftCase{{"onlySpacesAndLineBreaks"}, u"  \n\t \n"_s, false},
-                      DraftCase{{"ordinaryText"}, u"Keep notes short."_s, true}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Drafts, DraftRules,
+                         ::testing::Values(DraftCase{{"exactly16384Bytes"}, QString(16384, u'a'), true},
+                                           DraftCase{{"oneByteMore"}, QString(16385, u'a'), false},
+                                           DraftCase{{"twoByteCharactersOverTheLimit"}, QString(8193, u'\u00E9'), false},
+                                           DraftCase{{"onlySpacesAndLineBreaks"}, u"  \n\t \n"_s, false},
+                                           DraftCase{{"ordinaryText"}, u"Keep notes short."_s, true}),
+                         caseName);
 
 TEST_F(OrganizationModelTest, ADifferentNormalisationCountsAsAChangeAndRenewsTheEventID) {
     VoiceOrganizationModel& org = loaded();
@@ -90,7 +89,7 @@ TEST_F(OrganizationModelTest, EachBusyFlagOfTheNotesModelHoldsSave) {
         QSignalSpy changed(&org, &VoiceOrganizationModel::settingsChanged);
         flag(true);
         EXPECT_FALSE(org.canSaveInstructions());
-        EXPECT_GE(changed.count(), 1);  // the pane's Save follows
+        EXPECT_GE(changed.count(), 1); // the pane's Save follows
         org.saveInstructions();
         EXPECT_EQ(org.instructions()->revision, 1);
         flag(false);
@@ -159,7 +158,7 @@ TEST_F(OrganizationModelTest, ARevisionSavedInAnotherWindowIsAConflictToKeepOrRe
 
     // Reload drops the draft for the newer revision.
     mine.setBody(u"Another draft"_s);
-    theirs.discardInstructionDraft();  // presents revision 3
+    theirs.discardInstructionDraft(); // presents revision 3
     theirs.setBody(u"Their second text"_s);
     theirs.saveInstructions();
     mine.loadInstructions();
@@ -214,7 +213,7 @@ TEST_F(OrganizationModelTest, UndoKeepsItsEventIDAcrossAFailedRetryAndAppliesOnc
     ASSERT_TRUE(kept);
     runTask(org.undo(entry));
     EXPECT_EQ(org.undoEventID(entry.sequence), kept);
-    EXPECT_NE(stored(target.id).bodyMarkdown, u"eggs"_s);  // nothing was undone
+    EXPECT_NE(stored(target.id).bodyMarkdown, u"eggs"_s); // nothing was undone
     const qint64 changedRevision = stored(target.id).revision;
     execSql(u"DROP TRIGGER refuse"_s);
 

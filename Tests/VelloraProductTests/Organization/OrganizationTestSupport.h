@@ -34,13 +34,13 @@ public:
     // the transcript turns (user first, then alternating).
     VoiceSession conversation(const QStringList& turns = {QStringLiteral("Put milk on the list"), QStringLiteral("Done.")}) {
         const VoiceInstructionRevision instructions = library().currentVoiceInstructions();
-        VoiceSession session =
-            library().createVoiceSession(QUuid::createUuid(), VoiceSessionMode::talk, instructions.id);
+        VoiceSession session = library().createVoiceSession(QUuid::createUuid(), VoiceSessionMode::talk, instructions.id);
         session = apply(session, VoiceSessionChange::capture(VoiceCaptureState::capturing));
         for (qsizetype i = 0; i < turns.size(); ++i)
-            session = apply(session, VoiceSessionChange::finalTranscript(VoiceTranscriptItem{
-                                         itemID(i), i, i % 2 == 0 ? VoiceTranscriptSpeaker::user : VoiceTranscriptSpeaker::assistant,
-                                         turns[i]}));
+            session = apply(
+                session,
+                VoiceSessionChange::finalTranscript(VoiceTranscriptItem{
+                    itemID(i), i, i % 2 == 0 ? VoiceTranscriptSpeaker::user : VoiceTranscriptSpeaker::assistant, turns[i]}));
         return session;
     }
     static QString itemID(qsizetype index) { return QStringLiteral("t%1").arg(index); }
@@ -62,8 +62,8 @@ public:
                                                             QStringLiteral("more")));
         }
         if (!created.isEmpty())
-            operations.push_back(VoiceNoteOperation::create(QStringLiteral("o%1").arg(++op), created,
-                                                            QStringLiteral("Body of ") + created, {}));
+            operations.push_back(
+                VoiceNoteOperation::create(QStringLiteral("o%1").arg(++op), created, QStringLiteral("Body of ") + created, {}));
         return library().applyOrganizationBatch(session.id, QUuid::createUuid().toString(QUuid::WithoutBraces),
                                                 session.instructionRevision, sources,
                                                 VoiceOrganizationProposal(std::move(operations)), false);

@@ -46,8 +46,8 @@ protected:
             background->setParentItem(window->contentItem());
             background->setSize(size);
         }
-        auto* made = qobject_cast<QQuickItem*>(loader->createFromUrl(
-            QUrl(u"qrc:/qt/qml/Vellora/Product/qml/Organization/%1.qml"_s.arg(view)), properties));
+        auto* made = qobject_cast<QQuickItem*>(
+            loader->createFromUrl(QUrl(u"qrc:/qt/qml/Vellora/Product/qml/Organization/%1.qml"_s.arg(view)), properties));
         if (!made) return nullptr;
         made->setParentItem(window->contentItem());
         made->setSize(size);
@@ -121,7 +121,7 @@ TEST_F(InstructionsPaneTest, EditingShowsTheBadgeAndDiscardAndSaveMakesARevision
     settle();
     EXPECT_EQ(organization().body(), VoiceInstructionRevision::defaultBody());
     EXPECT_EQ(organization().automation(), VoiceAutomationPolicy::automatic);
-    EXPECT_TRUE(shown(u"unsavedBadge"_s));  // revision 2 asks for review
+    EXPECT_TRUE(shown(u"unsavedBadge"_s)); // revision 2 asks for review
 }
 
 TEST_F(InstructionsPaneTest, TheSizeWarningAgreesWithSave) {
@@ -198,9 +198,7 @@ protected:
                        {620, 300}),
                   nullptr);
     }
-    NoteTalkHistoryModel* history() const {
-        return root->property("history").value<NoteTalkHistoryModel*>();
-    }
+    NoteTalkHistoryModel* history() const { return root->property("history").value<NoteTalkHistoryModel*>(); }
     QQuickItem* inRow(qint64 sequence, const QString& name) const {
         QObject* row = findByName(root, u"changeRow:%1"_s.arg(sequence));
         return row ? qobject_cast<QQuickItem*>(findByName(row, name)) : nullptr;
@@ -250,8 +248,7 @@ TEST_F(NoteHistoryTest, RowsNameTheirChangesAndUndoShowsUndoneAtOnce) {
     EXPECT_EQ(inRow(single, u"noteLink:0"_s)->property("text").toString(), u"Updated Trip"_s);
     EXPECT_EQ(inRow(creation, u"noteLink:0"_s)->property("text").toString(), u"Created Trip"_s);
     EXPECT_EQ(helpInRow(single, u"undoHelp"_s), u"Restores the note to what it was before"_s);
-    EXPECT_EQ(helpInRow(pair, u"undoHelp"_s),
-              u"Restores every note in this change to what it was before"_s);
+    EXPECT_EQ(helpInRow(pair, u"undoHelp"_s), u"Restores every note in this change to what it was before"_s);
     EXPECT_TRUE(rowShows(pair, u"openConversation"_s));
     artefacts(u"note-history"_s);
 
@@ -321,7 +318,7 @@ TEST_F(NoteHistoryTest, ANewNewestBatchReloadsTheSection) {
     EXPECT_EQ(textOf(u"historyLabel"_s), u"Changed by Talk \u00B7 1"_s);
     EXPECT_EQ(history()->accessibleLabel(), u"Changed by Talk, 1 change"_s);
     batch(session, {target});
-    organization().refreshHistory(false);  // the organization model finds a newer batch
+    organization().refreshHistory(false); // the organization model finds a newer batch
     settle();
     EXPECT_EQ(textOf(u"historyLabel"_s), u"Changed by Talk \u00B7 2"_s);
 }
@@ -431,9 +428,7 @@ protected:
         settle();
         dismissed = std::make_unique<QSignalSpy>(root, SIGNAL(dismiss()));
     }
-    QString applyError() const {
-        return root->property("applying").value<LocalAssistantSheet*>()->applyError();
-    }
+    QString applyError() const { return root->property("applying").value<LocalAssistantSheet*>()->applyError(); }
     void generate() {
         click(u"generate"_s);
         ASSERT_TRUE(waitUntil([&] { return !assistant->running() && !assistant->result().isEmpty(); }));
@@ -555,7 +550,7 @@ TEST_F(AssistantSheetTest, TheMainWindowPresentsTheSheetForTheOpenNoteAndEscapeC
     EXPECT_EQ(sheet->property("sourceBody").toString(), u"# Plan"_s);
     QQuickItem* generate = qobject_cast<QQuickItem*>(findByName(sheet, u"generate"_s));
     ASSERT_NE(generate, nullptr);
-    EXPECT_FALSE(generate->isEnabled());  // this system has no on-device model
+    EXPECT_FALSE(generate->isEnabled()); // this system has no on-device model
     QTest::keyClick(mainWindow, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return windowView.assistantRequestMap().isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return findByName(mainWindow, u"assistantSheet"_s) == nullptr; }));

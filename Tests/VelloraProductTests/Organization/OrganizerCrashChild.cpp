@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
     [](LocalOrganizationWorker& worker, QString job) -> QCoro::Task<> {
         try {
             co_await worker.run(job);
-        } catch (...) {
-        }
+        } catch (...) {}
         QCoreApplication::exit(1);
     }(worker, job);
     return app.exec();

@@ -20,7 +20,7 @@ TEST_F(OrganizerCrashTrial, AChildKilledWhileItsGeneratorBlocksAppliesNothingAnd
     child.start(QStringLiteral(ORGANIZER_CRASH_CHILD), {libraryFolder(), u"job-1"_s, ready});
     ASSERT_TRUE(child.waitForStarted(10000));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(ready); }, std::chrono::seconds(20)));
-    child.kill();  // SIGKILL
+    child.kill(); // SIGKILL
     ASSERT_TRUE(child.waitForFinished(10000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 

@@ -27,9 +27,7 @@ protected:
         throw std::runtime_error("no error");
     }
     QStringList organizerLines() const { return log.sink->texts(DiagnosticCategory::organizer); }
-    static QString hashOf(const QString& text) {
-        return u"<hash:"_s + LocalNotesStore::hash(text).left(12) + u">"_s;
-    }
+    static QString hashOf(const QString& text) { return u"<hash:"_s + LocalNotesStore::hash(text).left(12) + u">"_s; }
 };
 
 TEST_F(OrganizerWorkerTest, AnAutomaticJobIsAppliedAndLoggedWithHashedIdentity) {
@@ -47,7 +45,8 @@ TEST_F(OrganizerWorkerTest, AnAutomaticJobIsAppliedAndLoggedWithHashedIdentity) 
 
     const QStringList lines = organizerLines();
     ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[0], u"Organizer job claimed: job="_s + hashOf(u"job-1"_s) + u" sources=1 candidateNotes=1 automation=automatic"_s);
+    EXPECT_EQ(lines[0],
+              u"Organizer job claimed: job="_s + hashOf(u"job-1"_s) + u" sources=1 candidateNotes=1 automation=automatic"_s);
     EXPECT_TRUE(lines[1].startsWith(u"Organizer proposed 1 operation(s) after "_s)) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith(u" ms: job="_s + hashOf(u"job-1"_s)));
     for (const QString& line : lines) EXPECT_FALSE(line.contains(u"job-1"_s));
@@ -73,8 +72,9 @@ TEST_F(OrganizerWorkerTest, AJobLeasedElsewhereIsNotClaimedUntilItsLeaseEnds) {
     ASSERT_TRUE(library().claimOrganizationJob(u"job-1"_s, 60));
     LocalOrganizationWorker worker(library(), answering(appendReply()), recordingGuard());
     EXPECT_FALSE(runJob(worker));
-    EXPECT_TRUE(log.sink->contains(DiagnosticCategory::organizer,
-                                   u"Organizer job not claimed (owned elsewhere or no longer queued): job="_s + hashOf(u"job-1"_s)));
+    EXPECT_TRUE(
+        log.sink->contains(DiagnosticCategory::organizer,
+                           u"Organizer job not claimed (owned elsewhere or no longer queued): job="_s + hashOf(u"job-1"_s)));
     EXPECT_EQ(job().attempt, 1);
     EXPECT_EQ(generated, 0);
 
@@ -112,34 +112,42 @@ const QString noChangeSentence = u"A no-change result needs a bounded explanatio
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, WorkerFailures,
-    ::testing::Values(
-        FailureCase{{"noteEditedAfterQueueing"},
-                    [](WorkerFixture& f) {
-                        f.library().update(f.target.id,
-                                           notes::NoteInput(std::nullopt, std::nullopt, u"eggs, bread"_s, std::nullopt,
-                                                            std::nullopt, f.target.revision),
-                                           std::nullopt);
-                        return f.appendReply();
-                    },
-                    u"A note changed after this job was queued. Refresh its context before organizing again."_s, false},
-        FailureCase{{"blankNoChangeReason"}, [](WorkerFixture&) { return WorkerFixture::noChangeReply(u" \n\t"_s); },
-                    noChangeSentence, true},
-        FailureCase{{"noChangeReasonOf2049Bytes"},
-                    [](WorkerFixture&) { return WorkerFixture::noChangeReply(QString(2049, u'a')); }, noChangeSentence, true},
-        FailureCase{{"guardRefuses"},
-                    [](WorkerFixture& f) {
-                        f.guardRefusal = u"Save or copy your draft in the affected note before applying these changes."_s;
-                        return f.appendReply();
-                    },
-                    u"Save or copy your draft in the affected note before applying these changes."_s, true},
-        FailureCase{{"replyNotAnObject"}, [](WorkerFixture&) { return u"[1]"_s; },
-                    u"The organizer response must be a JSON object."_s, true}),
+    ::testing::Values(FailureCase{{"noteEditedAfterQueueing"},
+                                  [](WorkerFixture& f) {
+                                      f.library().update(f.target.id,
+                                                         notes::NoteInput(std::nullopt, std::nullopt, u"eggs, bread"_s,
+                                                                          std::nullopt, std::nullopt, f.target.revision),
+                                                         std::nullopt);
+                                      return f.appendReply();
+                                  },
+                                  u"A note changed after this job was queued. Refresh its context before organizing again."_s,
+                                  false},
+                      FailureCase{{"blankNoChangeReason"},
+                                  [](WorkerFixture&) { return WorkerFixture::noChangeReply(u" \n\t"_s); },
+                                  noChangeSentence,
+                                  true},
+                      FailureCase{{"noChangeReasonOf2049Bytes"},
+                                  [](WorkerFixture&) { return WorkerFixture::noChangeReply(QString(2049, u'a')); },
+                                  noChangeSentence,
+                                  true},
+                      FailureCase{{"guardRefuses"},
+                                  [](WorkerFixture& f) {
+                                      f.guardRefusal =
+                                          u"Save or copy your draft in the affected note before applying these changes."_s;
+                                      return f.appendReply();
+                                  },
+                                  u"Save or copy your draft in the affected note before applying these changes."_s,
+                                  true},
+                      FailureCase{{"replyNotAnObject"},
+                                  [](WorkerFixture&) { return u"[1]"_s; },
+                                  u"The organizer response must be a JSON object."_s,
+                                  true}),
     caseName);
 
 TEST_F(OrganizerWorkerTest, AContextChangeThrowsItsOwnErrorWithoutAskingTheGenerator) {
     enqueue();
-    library().update(target.id, notes::NoteInput(std::nullopt, u"Shopping"_s, std::nullopt, std::nullopt, std::nullopt,
-                                                 target.revision),
+    library().update(target.id,
+                     notes::NoteInput(std::nullopt, u"Shopping"_s, std::nullopt, std::nullopt, std::nullopt, target.revision),
                      std::nullopt);
     LocalOrganizationWorker worker(library(), answering(appendReply()), recordingGuard());
     EXPECT_EQ(runFailing<LocalOrganizationWorkerError>(worker), LocalOrganizationWorkerError::contextChanged());
@@ -175,7 +183,8 @@ TEST_F(OrganizerWorkerTest, GeneratorErrorsGiveAShortReason) {
         const QString id = u"job-e%1"_s.arg(++n);
         enqueue(id);
         LocalOrganizationWorker worker(
-            library(), [&](QString, QString, std::stop_token) -> QCoro::Task<QString> {
+            library(),
+            [&](QString, QString, std::stop_token) -> QCoro::Task<QString> {
                 throw Error(row.description);
                 co_return QString();
             },
@@ -213,7 +222,7 @@ TEST_F(OrganizerWorkerTest, CancellingTheCallerHandsTheJobBack) {
 
 TEST_F(OrganizerWorkerTest, InterruptReturnsOnceTheJobHasEnded) {
     LocalOrganizationWorker worker(library(), blocking(appendReply(), true), recordingGuard());
-    runTask(worker.interrupt());  // nothing runs
+    runTask(worker.interrupt()); // nothing runs
     enqueue();
     auto running = worker.run(u"job-1"_s);
     ASSERT_TRUE(waitUntil([&] { return generated == 1; }));

@@ -32,8 +32,8 @@ public:
         request.sourceItemIDs = {itemID(0)};
         request.throughSequence = 1;
         const notes::Note current = stored(target.id);
-        request.notes = {VoiceOrganizationReadNote{current.id, current.revision, current.title, current.bodyMarkdown,
-                                                    current.labels}};
+        request.notes = {
+            VoiceOrganizationReadNote{current.id, current.revision, current.title, current.bodyMarkdown, current.labels}};
         return library().enqueueOrganizationJob(request, {});
     }
 
@@ -54,7 +54,7 @@ public:
         return [this, reply](QString, QString input, std::stop_token) -> QCoro::Task<QString> {
             ++generated;
             lastInput = input;
-            const QString copy = reply;  // returning the capture would move from it
+            const QString copy = reply; // returning the capture would move from it
             co_return copy;
         };
     }
@@ -70,7 +70,7 @@ public:
                 co_await tick;
             }
             if (duringGeneration) duringGeneration();
-            const QString copy = reply;  // returning the capture would move from it
+            const QString copy = reply; // returning the capture would move from it
             co_return copy;
         };
     }

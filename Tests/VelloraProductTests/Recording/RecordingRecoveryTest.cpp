@@ -18,10 +18,13 @@ TEST_F(RecordingRecovery, aKilledRecordingBecomesANoteOfItsAudioToTheLastCheckpo
     child.start(QStringLiteral(VOICE_RECORDING_CHILD), {libraryFolder(), QStringLiteral("3.5")});
     ASSERT_TRUE(child.waitForStarted(10'000));
     QByteArray line;
-    ASSERT_TRUE(test::waitUntil([&] {
-        line += child.readAllStandardOutput();
-        return line.endsWith('\n') || child.state() == QProcess::NotRunning;
-    }, std::chrono::seconds(30))) << child.readAllStandardError().toStdString();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            line += child.readAllStandardOutput();
+            return line.endsWith('\n') || child.state() == QProcess::NotRunning;
+        },
+        std::chrono::seconds(30)))
+        << child.readAllStandardError().toStdString();
     ASSERT_TRUE(line.startsWith("recording ")) << line.toStdString() << child.readAllStandardError().toStdString();
     const QString id = QString::fromUtf8(line.mid(10).trimmed());
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);

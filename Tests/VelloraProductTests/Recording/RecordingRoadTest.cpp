@@ -100,8 +100,7 @@ TEST_F(RecordingRoad, withoutAModelTheRecordingWaitsAndADownloadTurnsTheWaitingO
     voice().downloadModel();
     EXPECT_TRUE(voice().isDownloading());
     EXPECT_EQ(voice().modelState().kind, SpeechModelState::Kind::downloading);
-    ASSERT_TRUE(waitUntil([&] { return store().list().size() == 1 && !voice().isRecordingBusy(); },
-                          std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil([&] { return store().list().size() == 1 && !voice().isRecordingBusy(); }, std::chrono::seconds(30)));
     EXPECT_TRUE(voice().modelReady());
     EXPECT_FALSE(voice().isDownloading());
     EXPECT_TRUE(tunnel.tunnels().contains(QStringLiteral("huggingface.co:443")));
@@ -112,8 +111,7 @@ TEST_F(RecordingRoad, withoutAModelTheRecordingWaitsAndADownloadTurnsTheWaitingO
     notes().setBusy(false);
     QObject::disconnect(&voice(), &VoiceCaptureModel::recordingSaved, nullptr, nullptr);
     runTask(voice().checkModel());
-    ASSERT_TRUE(waitUntil([&] { return store().list().size() == 3 && !voice().isRecordingBusy(); },
-                          std::chrono::seconds(60)));
+    ASSERT_TRUE(waitUntil([&] { return store().list().size() == 3 && !voice().isRecordingBusy(); }, std::chrono::seconds(60)));
     EXPECT_EQ(voice().pendingTranscriptions(), 0);
     EXPECT_FALSE(QFile::exists(libraryFolder() + QStringLiteral("/speech-pending.json")));
 }
@@ -129,7 +127,8 @@ TEST_F(RecordingRoad, aWaitingRecordingHeldByAnotherWindowStaysListed) {
     installModel();
     const auto lease = CaptureAudioJournal::acquireRecovery(sessionFolder(id));
     runTask(voice().checkModel());
-    ASSERT_TRUE(waitUntil([&] { return voice().phase() == Phase::failed && voice().status().contains(QStringLiteral("another window")); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return voice().phase() == Phase::failed && voice().status().contains(QStringLiteral("another window")); }));
     EXPECT_EQ(voice().pendingTranscriptions(), 1);
     EXPECT_TRUE(voice().sessionsAwaitingModel().contains(id));
     lease->release();
@@ -145,9 +144,9 @@ TEST_F(RecordingRoad, aStoredTranscriptWithoutItsNoteResumesAtSavingTheNote) {
     ASSERT_EQ(session.capture, VoiceCaptureState::inputClosed);
     // An earlier run stored the transcript and stopped before the note.
     store().applyVoiceEvent(session.id, QStringLiteral("record-final-v1"), session.revision,
-                            VoiceSessionChange::finalTranscript(VoiceTranscriptItem{
-                                QStringLiteral("record-final-v1"), 0, VoiceTranscriptSpeaker::user,
-                                QStringLiteral("Kept words\nsecond line")}));
+                            VoiceSessionChange::finalTranscript(VoiceTranscriptItem{QStringLiteral("record-final-v1"), 0,
+                                                                                    VoiceTranscriptSpeaker::user,
+                                                                                    QStringLiteral("Kept words\nsecond line")}));
     session = store().voiceSession(session.id);
 
     QStringList statuses;
@@ -216,14 +215,15 @@ TEST_F(RecordingRoad, theThirtyMinuteLimitStopsAt29m59sAndMakesANote) {
         const double before = voice().seconds();
         ASSERT_LT(before, 1'800.0);
         if (!microphone.push(second)) break;
-        ASSERT_TRUE(waitUntil([&] { return voice().seconds() > before || (voice().phase() != Phase::capturing && voice().phase() != Phase::preparing); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return voice().seconds() > before || (voice().phase() != Phase::capturing && voice().phase() != Phase::preparing);
+        }));
     }
     ASSERT_TRUE(waitUntil([&] { return !voice().isRecordingBusy(); }, std::chrono::seconds(120)));
     EXPECT_EQ(voice().phase(), Phase::saved) << voice().status().toStdString();
     EXPECT_EQ(voice().timerText(), QStringLiteral("29:59"));
     const QString id = voice().selected()->id;
-    const CaptureAudioCheckpoint checkpoint =
-        CaptureAudioJournal::readCheckpoint(sessionFolder(id), QUuid::fromString(id), true);
+    const CaptureAudioCheckpoint checkpoint = CaptureAudioJournal::readCheckpoint(sessionFolder(id), QUuid::fromString(id), true);
     EXPECT_EQ(checkpoint.bytes, 1'799LL * 48'000);
     EXPECT_LT(checkpoint.bytes, CaptureAudioJournal::maximumBytes);
     EXPECT_NEAR(heardSeconds(voice().transcript()), 1'799.0, 0.05);
@@ -263,8 +263,7 @@ TEST_F(RecordingRoad, aCaptureFailureKeepsTheAudioAndMarksTheSessionInterrupted)
     feed(1.5);
     microphone.changeDevice();
     ASSERT_TRUE(waitUntil([&] { return voice().phase() == Phase::failed; }));
-    EXPECT_EQ(voice().status(),
-              QStringLiteral("The microphone connection changed. Your saved audio is available in Sessions."));
+    EXPECT_EQ(voice().status(), QStringLiteral("The microphone connection changed. Your saved audio is available in Sessions."));
     const QString id = voice().selected()->id;
     EXPECT_EQ(store().voiceSession(id).capture, VoiceCaptureState::interrupted);
     EXPECT_TRUE(QFile::exists(sessionFolder(id) + QStringLiteral("/source.pcm")));

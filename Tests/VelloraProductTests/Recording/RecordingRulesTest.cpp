@@ -55,24 +55,21 @@ INSTANTIATE_TEST_SUITE_P(
         AvailabilityCase{"microphoneDenied",
                          [](auto& f) { static_cast<RecordingAvailability&>(f).input().setAccess(MicrophoneAccess::denied); },
                          true, "Microphone access is off for Vellora. Allow it in Settings › Privacy › Microphone."},
-        AvailabilityCase{"cloudLibrary", [](auto& f) { static_cast<RecordingAvailability&>(f).model().setIsLocal(false); },
-                         false,
+        AvailabilityCase{"cloudLibrary", [](auto& f) { static_cast<RecordingAvailability&>(f).model().setIsLocal(false); }, false,
                          "This library records in the cloud with Vellora Pro. Choose On this computer to record "
                          "locally for free."},
         AvailabilityCase{"talkMode",
                          [](auto& f) { static_cast<RecordingAvailability&>(f).model().voice().setMode(VoiceSessionMode::talk); },
                          // Signed out: the cloud talk engine's own blocker.
                          false, "Talk runs in the cloud with Pro. Sign in to Vellora Pro to talk to your notes."},
-        AvailabilityCase{"libraryRequest", [](auto& f) { static_cast<RecordingAvailability&>(f).model().setBusy(true); },
-                         false, "Wait for the current library request to finish."},
-        AvailabilityCase{"accountRequest",
-                         [](auto& f) { static_cast<RecordingAvailability&>(f).model().setAccountBusy(true); }, false,
+        AvailabilityCase{"libraryRequest", [](auto& f) { static_cast<RecordingAvailability&>(f).model().setBusy(true); }, false,
                          "Wait for the current library request to finish."},
-        AvailabilityCase{"switchingLibrary",
-                         [](auto& f) { static_cast<RecordingAvailability&>(f).model().setSwitchingWorkspace(true); },
+        AvailabilityCase{"accountRequest", [](auto& f) { static_cast<RecordingAvailability&>(f).model().setAccountBusy(true); },
                          false, "Wait for the current library request to finish."},
-        AvailabilityCase{"deletion",
-                         [](auto& f) { static_cast<RecordingAvailability&>(f).model().setDeletionInFlight(true); },
+        AvailabilityCase{"switchingLibrary",
+                         [](auto& f) { static_cast<RecordingAvailability&>(f).model().setSwitchingWorkspace(true); }, false,
+                         "Wait for the current library request to finish."},
+        AvailabilityCase{"deletion", [](auto& f) { static_cast<RecordingAvailability&>(f).model().setDeletionInFlight(true); },
                          false, "Wait for the current library request to finish."}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -100,7 +97,9 @@ struct TitleCase {
 
 class RecordingTitleRule : public ::testing::TestWithParam<TitleCase> {};
 
-TEST_P(RecordingTitleRule, firstLineCutToSeventyCharacters) { EXPECT_EQ(recordingTitle(GetParam().transcript), GetParam().title); }
+TEST_P(RecordingTitleRule, firstLineCutToSeventyCharacters) {
+    EXPECT_EQ(recordingTitle(GetParam().transcript), GetParam().title);
+}
 
 const QString hundred = QString(100, QLatin1Char('a'));
 const QString emoji = QStringLiteral("👩‍👩‍👧");
@@ -147,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         PendingCase{"justBelowTheLimit", padded(listed, 999'999), {lowerID}},
         PendingCase{"atTheLimit", padded(listed, 1'000'000), {}},
         PendingCase{"anObject", "{\"ids\":[\"3f2504e0-4f89-41d3-9a0c-0305e82c3301\"]}", {}},
-        PendingCase{"duplicatesStay", "[\"3f2504e0-4f89-41d3-9a0c-0305e82c3301\",\"3f2504e0-4f89-41d3-9a0c-0305e82c3301\"]",
+        PendingCase{"duplicatesStay",
+                    "[\"3f2504e0-4f89-41d3-9a0c-0305e82c3301\",\"3f2504e0-4f89-41d3-9a0c-0305e82c3301\"]",
                     {lowerID, lowerID}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -175,7 +175,7 @@ struct ModelStateCase {
 class SpeechModelStates : public test::RecordingFixture, public ::testing::WithParamInterface<ModelStateCase> {};
 
 TEST_P(SpeechModelStates, theCheckPublishesTheChosenModelsStateAndSentence) {
-    runTask(voice().checkModel());  // makes the store, so that its file names are known
+    runTask(voice().checkModel()); // makes the store, so that its file names are known
     auto models = std::make_shared<LocalSpeechModels>(modelFolder(), nullptr, QList<LocalSpeechModel>{model});
     GetParam().arrange(models->fileURL(model), models->partialURL(model), *bytes);
     runTask(voice().checkModel());
@@ -205,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModelStateCase{"oneByte", [](auto&, auto& partial, auto& bytes) { writePrivate(partial, bytes.substr(0, 1)); },
                        SpeechModelState::Kind::notInstalled, false,
                        "The Test model download stopped at 0%. Download resumes where it stopped."},
-        ModelStateCase{"damaged", [](auto& installed, auto&, auto& bytes) { writePrivate(installed, std::string(bytes.size(), 'x')); },
+        ModelStateCase{"damaged",
+                       [](auto& installed, auto&, auto& bytes) { writePrivate(installed, std::string(bytes.size(), 'x')); },
                        SpeechModelState::Kind::problem, false,
                        "The Test model is incomplete or damaged. Repair downloads a verified copy; your recordings are kept."},
         ModelStateCase{"ready", [](auto& installed, auto&, auto& bytes) { writePrivate(installed, bytes); },
@@ -251,8 +252,8 @@ TEST_P(HistoryPages, everySessionNewestFirst) {
     const auto& sessions = voice().sessions();
     ASSERT_EQ(static_cast<int>(sessions.size()), GetParam());
     for (std::size_t i = 1; i < sessions.size(); ++i) {
-        const bool ordered = sessions[i - 1].createdAt > sessions[i].createdAt ||
-                             (sessions[i - 1].createdAt == sessions[i].createdAt && sessions[i - 1].id > sessions[i].id);
+        const bool ordered = sessions[i - 1].createdAt > sessions[i].createdAt
+                             || (sessions[i - 1].createdAt == sessions[i].createdAt && sessions[i - 1].id > sessions[i].id);
         EXPECT_TRUE(ordered) << i;
     }
 }

@@ -64,8 +64,7 @@ class RecordingFixture : public ::testing::Test {
 protected:
     RecordingFixture()
         : bytes(std::make_shared<const std::string>(modelBytes(8192))),
-          model(modelFor(*bytes, QStringLiteral("ggml-fabricated.bin"), QStringLiteral("fabricated"))),
-          tunnel(service) {
+          model(modelFor(*bytes, QStringLiteral("ggml-fabricated.bin"), QStringLiteral("fabricated"))), tunnel(service) {
         serveSpeechModel(service, model.source().path().toStdString(), bytes);
         makePrivateFolders(modelFolder());
     }
@@ -87,8 +86,8 @@ protected:
             configuration.proxy = tunnel.proxy();
             return configuration;
         });
-        speech.helper = LocalWhisperHelper(helperPath.isEmpty() ? binaryPath(QStringLiteral("tools/fake-whisper-cli"))
-                                                                 : helperPath);
+        speech.helper =
+            LocalWhisperHelper(helperPath.isEmpty() ? binaryPath(QStringLiteral("tools/fake-whisper-cli")) : helperPath);
         speech.microphone = microphone.factory();
         return speech;
     }
@@ -104,9 +103,9 @@ protected:
         if (!m_notes) {
             const ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:1/api/v1/"),
                                                      ServiceConfiguration::developmentBundleID, true);
-            m_notes = std::make_unique<NotesModel>(ProductService(configuration, std::make_shared<NoSessions>()),
-                                                   libraryFolder(), false, BillingFollowUp::standard(nullptr),
-                                                   AccountCheckRetry::standard(), NotesPlatform{}, setup());
+            m_notes = std::make_unique<NotesModel>(ProductService(configuration, std::make_shared<NoSessions>()), libraryFolder(),
+                                                   false, BillingFollowUp::standard(nullptr), AccountCheckRetry::standard(),
+                                                   NotesPlatform{}, setup());
         }
         return *m_notes;
     }

@@ -28,7 +28,8 @@ struct Outcome {
 class VoiceAcceptance : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty() || qEnvironmentVariableIsEmpty("PULSE_RUNTIME_PATH"))
+        if (QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty()
+            || qEnvironmentVariableIsEmpty("PULSE_RUNTIME_PATH"))
             GTEST_SKIP() << "no private sound server: run through the pulse launcher";
     }
 
@@ -44,11 +45,13 @@ protected:
         const QString installed = speech + QLatin1Char('/') + model.installedName();
         test::writeBytes(installed, bytes);
         ::chmod(QFile::encodeName(installed).constData(), 0600);
-        QJsonObject record{{QStringLiteral("id"), model.id},         {QStringLiteral("name"), model.name},
-                           {QStringLiteral("detail"), model.detail}, {QStringLiteral("fileName"), model.fileName},
-                           {QStringLiteral("bytes"), static_cast<qint64>(model.bytes)},   {QStringLiteral("sha256"), model.sha256}};
-        test::writeBytes(folder.file(QStringLiteral("catalog.json")),
-                         QJsonDocument(QJsonArray{record}).toJson().toStdString());
+        QJsonObject record{{QStringLiteral("id"), model.id},
+                           {QStringLiteral("name"), model.name},
+                           {QStringLiteral("detail"), model.detail},
+                           {QStringLiteral("fileName"), model.fileName},
+                           {QStringLiteral("bytes"), static_cast<qint64>(model.bytes)},
+                           {QStringLiteral("sha256"), model.sha256}};
+        test::writeBytes(folder.file(QStringLiteral("catalog.json")), QJsonDocument(QJsonArray{record}).toJson().toStdString());
         return folder.file(QStringLiteral("Models"));
     }
 
@@ -74,11 +77,12 @@ protected:
 
 TEST_F(VoiceAcceptance, aSpokenSentenceBecomesOneNoteMatchingItsJournal) {
     const QString models = prepareModels();
-    const Outcome outcome = run({QStringLiteral("--models"), models, QStringLiteral("--scratch"), folder.file(QStringLiteral("scratch")),
-                                 QStringLiteral("--catalog"), folder.file(QStringLiteral("catalog.json")), QStringLiteral("--say"),
-                                 QStringLiteral("Open the notebook and write this down"), QStringLiteral("--seconds"),
-                                 QStringLiteral("1"), QStringLiteral("--show-text")},
-                                fakeHelper());
+    const Outcome outcome =
+        run({QStringLiteral("--models"), models, QStringLiteral("--scratch"), folder.file(QStringLiteral("scratch")),
+             QStringLiteral("--catalog"), folder.file(QStringLiteral("catalog.json")), QStringLiteral("--say"),
+             QStringLiteral("Open the notebook and write this down"), QStringLiteral("--seconds"), QStringLiteral("1"),
+             QStringLiteral("--show-text")},
+            fakeHelper());
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
     EXPECT_TRUE(outcome.errors.contains(
         QStringLiteral("Network access denied for this process; an outbound connection fails with EPERM")));
@@ -93,7 +97,8 @@ TEST_F(VoiceAcceptance, aSpokenSentenceBecomesOneNoteMatchingItsJournal) {
     EXPECT_GT(journal.value(QStringLiteral("rms")).toDouble(), 0.0);
     // The stand-in recognises nothing: it tells what it heard, which must be
     // what the journal holds.
-    const QString text = report.value(QStringLiteral("transcript")).toObject().value(QStringLiteral("syntheticFixtureText")).toString();
+    const QString text =
+        report.value(QStringLiteral("transcript")).toObject().value(QStringLiteral("syntheticFixtureText")).toString();
     const auto heard = QRegularExpression(QStringLiteral("Heard ([0-9.]+) seconds")).match(text);
     ASSERT_TRUE(heard.hasMatch()) << text.toStdString();
     EXPECT_NEAR(heard.captured(1).toDouble(), journal.value(QStringLiteral("seconds")).toDouble(), 0.1);
@@ -104,9 +109,9 @@ TEST_F(VoiceAcceptance, aSpokenSentenceBecomesOneNoteMatchingItsJournal) {
 
 TEST_F(VoiceAcceptance, silenceFailsWithoutANote) {
     const QString models = prepareModels();
-    const Outcome outcome = run({QStringLiteral("--models"), models, QStringLiteral("--scratch"), folder.file(QStringLiteral("scratch")),
-                                 QStringLiteral("--catalog"), folder.file(QStringLiteral("catalog.json")), QStringLiteral("--seconds"),
-                                 QStringLiteral("2")},
+    const Outcome outcome = run({QStringLiteral("--models"), models, QStringLiteral("--scratch"),
+                                 folder.file(QStringLiteral("scratch")), QStringLiteral("--catalog"),
+                                 folder.file(QStringLiteral("catalog.json")), QStringLiteral("--seconds"), QStringLiteral("2")},
                                 fakeHelper());
     ASSERT_EQ(outcome.exitCode, 1) << outcome.errors.toStdString();
     EXPECT_EQ(outcome.report.value(QStringLiteral("result")).toString(), QStringLiteral("failed"));
@@ -126,12 +131,14 @@ TEST_F(VoiceAcceptance, aRealRecogniserFindsTheSpokenWords) {
     if (helper.isEmpty() || models.isEmpty())
         GTEST_SKIP() << "set VELLORA_ACCEPTANCE_HELPER (a whisper-cli) and VELLORA_ACCEPTANCE_MODELS (a Models folder "
                         "with the Fast model) to run the real recogniser";
-    const Outcome outcome = run({QStringLiteral("--models"), models, QStringLiteral("--scratch"), folder.file(QStringLiteral("scratch")),
-                                 QStringLiteral("--say"), QStringLiteral("Open the notebook and write this down"),
-                                 QStringLiteral("--expect"), QStringLiteral("notebook,write")},
-                                helper);
+    const Outcome outcome =
+        run({QStringLiteral("--models"), models, QStringLiteral("--scratch"), folder.file(QStringLiteral("scratch")),
+             QStringLiteral("--say"), QStringLiteral("Open the notebook and write this down"), QStringLiteral("--expect"),
+             QStringLiteral("notebook,write")},
+            helper);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors.toStdString();
-    EXPECT_EQ(outcome.report.value(QStringLiteral("transcript")).toObject().value(QStringLiteral("expectedWordsFound")).toInteger(), 2);
+    EXPECT_EQ(
+        outcome.report.value(QStringLiteral("transcript")).toObject().value(QStringLiteral("expectedWordsFound")).toInteger(), 2);
 }
 
 } // namespace

@@ -13,11 +13,13 @@ TEST_F(CrashSafetyTest, aKilledWriterLeavesASoundLibraryWithEveryAcknowledgedNot
     writer.start(QStringLiteral(STORE_CRASH_WRITER), {libraryFolder()});
     ASSERT_TRUE(writer.waitForStarted());
     QByteArray output;
-    ASSERT_TRUE(waitUntil([&] {
-        output += writer.readAllStandardOutput();
-        return output.count('\n') >= 40;
-    }, std::chrono::seconds(20)));
-    writer.kill();  // SIGKILL, in the middle of a save
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            output += writer.readAllStandardOutput();
+            return output.count('\n') >= 40;
+        },
+        std::chrono::seconds(20)));
+    writer.kill(); // SIGKILL, in the middle of a save
     ASSERT_TRUE(writer.waitForFinished());
     output += writer.readAllStandardOutput();
 

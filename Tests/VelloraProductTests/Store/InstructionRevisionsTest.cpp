@@ -29,8 +29,8 @@ TEST_F(InstructionRevisionsTest, theFirstReadCreatesTheDefaultRevisionOnce) {
 
 TEST_F(InstructionRevisionsTest, savesRevisionsOnTopOfTheCurrentOne) {
     // The default revision and revision 2 are made in one transaction.
-    const VoiceInstructionRevision second =
-        store->saveVoiceInstructions(kDefault, QStringLiteral("s1"), QStringLiteral("  Be brief.  "), VoiceAutomationPolicy::automatic);
+    const VoiceInstructionRevision second = store->saveVoiceInstructions(
+        kDefault, QStringLiteral("s1"), QStringLiteral("  Be brief.  "), VoiceAutomationPolicy::automatic);
     EXPECT_EQ(second.revision, 2);
     EXPECT_EQ(second.body, QStringLiteral("  Be brief.  "));
     EXPECT_EQ(second.id.size(), 36);
@@ -67,7 +67,8 @@ TEST_F(InstructionRevisionsTest, savesRevisionsOnTopOfTheCurrentOne) {
 TEST_F(InstructionRevisionsTest, bodyAndIdentityBounds) {
     const QString sentence = QStringLiteral("Agent instructions must contain text and fit within 16 KiB.");
     EXPECT_EQ(organizationError([&] {
-                  store->saveVoiceInstructions(kDefault, QStringLiteral("e"), QStringLiteral("\t\n"), VoiceAutomationPolicy::automatic);
+                  store->saveVoiceInstructions(kDefault, QStringLiteral("e"), QStringLiteral("\t\n"),
+                                               VoiceAutomationPolicy::automatic);
               }).description(),
               sentence);
     EXPECT_EQ(organizationError([&] {
@@ -81,10 +82,11 @@ TEST_F(InstructionRevisionsTest, bodyAndIdentityBounds) {
               }).description(),
               QStringLiteral("A valid operation, note or source identity is required."));
     EXPECT_EQ(count("voice_instructions"), 0);
-    EXPECT_EQ(store->saveVoiceInstructions(kDefault, QStringLiteral("e"), QString(8192, QChar(0x00E9)),
-                                           VoiceAutomationPolicy::automatic)
-                  .revision,
-              2);
+    EXPECT_EQ(
+        store
+            ->saveVoiceInstructions(kDefault, QStringLiteral("e"), QString(8192, QChar(0x00E9)), VoiceAutomationPolicy::automatic)
+            .revision,
+        2);
 }
 
 } // namespace

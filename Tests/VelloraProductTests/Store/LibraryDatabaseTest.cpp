@@ -28,8 +28,7 @@ mode_t modeOf(const QString& path) {
 // A raw connection beside the store's, to prepare or inspect a file.
 struct RawDatabase {
     explicit RawDatabase(const QString& path) {
-        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                  nullptr),
+        EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
                   SQLITE_OK);
     }
     ~RawDatabase() { sqlite3_close_v2(db); }
@@ -63,13 +62,11 @@ TEST_F(LibraryDatabaseTest, newLibraryHasPrivateModesTheWholeSchemaAndVersionFiv
     EXPECT_EQ(modeOf(databasePath()), 0600u);
     EXPECT_EQ(scalar("PRAGMA user_version"), QStringLiteral("5"));
     EXPECT_EQ(scalar("PRAGMA journal_mode"), QStringLiteral("wal"));
-    EXPECT_EQ(scalar("PRAGMA synchronous"), QStringLiteral("2"));  // FULL
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"),
-              QStringLiteral("12"));
+    EXPECT_EQ(scalar("PRAGMA synchronous"), QStringLiteral("2")); // FULL
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), QStringLiteral("12"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), QStringLiteral("5"));
     // The epoch of a turn stays nullable as the schema creates it.
-    EXPECT_EQ(scalar("SELECT \"notnull\" FROM pragma_table_info('voice_talk_turns') WHERE name='epoch_id'"),
-              QStringLiteral("0"));
+    EXPECT_EQ(scalar("SELECT \"notnull\" FROM pragma_table_info('voice_talk_turns') WHERE name='epoch_id'"), QStringLiteral("0"));
 }
 
 TEST_F(LibraryDatabaseTest, existingFolderIsTightenedAndReopeningKeepsData) {
@@ -163,30 +160,29 @@ TEST_P(LibraryFileRefusalTest, refusesTheOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LibraryFileRefusalTest,
-    ::testing::Values(
-        FileCase{"walCompanionIsAFolder",
-                 [](const QString& root) { QDir().mkpath(root + QStringLiteral("/a/Local/notes.sqlite3-wal")); },
-                 "The local library is not a regular file. Your existing files have been kept."},
-        FileCase{"databaseIsASymbolicLink",
-                 [](const QString& root) {
-                     QDir().mkpath(root + QStringLiteral("/a/Local"));
-                     QFile(root + QStringLiteral("/target")).open(QIODevice::WriteOnly);
-                     QFile::link(root + QStringLiteral("/target"), root + QStringLiteral("/a/Local/notes.sqlite3"));
-                 },
-                 "The local library is not a regular file. Your existing files have been kept."},
-        FileCase{"parentFolderIsASymbolicLink",
-                 [](const QString& root) {
-                     QDir().mkpath(root + QStringLiteral("/real"));
-                     QFile::link(root + QStringLiteral("/real"), root + QStringLiteral("/a"));
-                 },
-                 "Local storage contains a symbolic link. Choose a normal data folder location."},
-        FileCase{"libraryFolderIsASymbolicLink",
-                 [](const QString& root) {
-                     QDir().mkpath(root + QStringLiteral("/real"));
-                     QDir().mkpath(root + QStringLiteral("/a"));
-                     QFile::link(root + QStringLiteral("/real"), root + QStringLiteral("/a/Local"));
-                 },
-                 "Local storage contains a symbolic link. Choose a normal data folder location."}),
+    ::testing::Values(FileCase{"walCompanionIsAFolder",
+                               [](const QString& root) { QDir().mkpath(root + QStringLiteral("/a/Local/notes.sqlite3-wal")); },
+                               "The local library is not a regular file. Your existing files have been kept."},
+                      FileCase{"databaseIsASymbolicLink",
+                               [](const QString& root) {
+                                   QDir().mkpath(root + QStringLiteral("/a/Local"));
+                                   QFile(root + QStringLiteral("/target")).open(QIODevice::WriteOnly);
+                                   QFile::link(root + QStringLiteral("/target"), root + QStringLiteral("/a/Local/notes.sqlite3"));
+                               },
+                               "The local library is not a regular file. Your existing files have been kept."},
+                      FileCase{"parentFolderIsASymbolicLink",
+                               [](const QString& root) {
+                                   QDir().mkpath(root + QStringLiteral("/real"));
+                                   QFile::link(root + QStringLiteral("/real"), root + QStringLiteral("/a"));
+                               },
+                               "Local storage contains a symbolic link. Choose a normal data folder location."},
+                      FileCase{"libraryFolderIsASymbolicLink",
+                               [](const QString& root) {
+                                   QDir().mkpath(root + QStringLiteral("/real"));
+                                   QDir().mkpath(root + QStringLiteral("/a"));
+                                   QFile::link(root + QStringLiteral("/real"), root + QStringLiteral("/a/Local"));
+                               },
+                               "Local storage contains a symbolic link. Choose a normal data folder location."}),
     test::caseName);
 
 TEST(LibraryLocation, aLinkAboveTheDataHomeIsNotRefusedButOneBelowIs) {
@@ -197,14 +193,14 @@ TEST(LibraryLocation, aLinkAboveTheDataHomeIsNotRefusedButOneBelowIs) {
     qputenv("XDG_DATA_HOME", QFile::encodeName(temp.file(QStringLiteral("link/data"))));
     {
         const QString folder = LocalNotesStore::directory(QStringLiteral("com.example.store"));
-        EXPECT_EQ(folder, QFileInfo(temp.file(QStringLiteral("real/data"))).canonicalFilePath() +
-                              QStringLiteral("/com.example.store/Local"));
+        EXPECT_EQ(folder, QFileInfo(temp.file(QStringLiteral("real/data"))).canonicalFilePath()
+                              + QStringLiteral("/com.example.store/Local"));
         LocalNotesStore library(folder);
         EXPECT_NO_THROW(library.open());
 
         // Inside the data home every folder is checked.
-        ASSERT_TRUE(QFile::link(temp.file(QStringLiteral("real/data/com.example.store")),
-                                temp.file(QStringLiteral("real/data/linked"))));
+        ASSERT_TRUE(
+            QFile::link(temp.file(QStringLiteral("real/data/com.example.store")), temp.file(QStringLiteral("real/data/linked"))));
         LocalNotesStore linked(temp.file(QStringLiteral("real/data/linked/Local")));
         EXPECT_THROW(linked.open(), CloudError);
     }

@@ -137,9 +137,9 @@ TEST_F(LocalNotesTest, renamingAndRemovingLabelsTouchesOnlyTheirNotes) {
 TEST_F(LocalNotesTest, canonicallyEquivalentLabelsAreOneLabel) {
     const QString composed = QString::fromUtf8("caf\xC3\xA9");
     const QString decomposed = composed.normalized(QString::NormalizationForm_D);
-    store->create(notes::NoteInput(std::nullopt, std::nullopt, std::nullopt, QStringList{composed, decomposed}, std::nullopt,
-                                   std::nullopt),
-                  QStringLiteral("1"));
+    store->create(
+        notes::NoteInput(std::nullopt, std::nullopt, std::nullopt, QStringList{composed, decomposed}, std::nullopt, std::nullopt),
+        QStringLiteral("1"));
     store->create(notes::NoteInput(std::nullopt, std::nullopt, std::nullopt, QStringList{decomposed}, std::nullopt, std::nullopt),
                   QStringLiteral("2"));
     const auto labels = store->labels();
@@ -153,11 +153,10 @@ TEST_F(LocalNotesTest, labelsSortByTheScalarsOfTheirCanonicalForm) {
     // A decomposed e-acute starts with the byte of "e", yet as a text it
     // sorts where the composed letter does: after "x".
     const QString accented = QString::fromUtf8("\xC3\xA9").normalized(QString::NormalizationForm_D);
-    store->create(
-        notes::NoteInput(std::nullopt, std::nullopt, std::nullopt,
-                         QStringList{accented, QStringLiteral("x"), QStringLiteral("f"), QStringLiteral("y")}, std::nullopt,
-                         std::nullopt),
-        QStringLiteral("1"));
+    store->create(notes::NoteInput(std::nullopt, std::nullopt, std::nullopt,
+                                   QStringList{accented, QStringLiteral("x"), QStringLiteral("f"), QStringLiteral("y")},
+                                   std::nullopt, std::nullopt),
+                  QStringLiteral("1"));
     QStringList names;
     for (const notes::NoteLabel& label : store->labels()) names.append(label.name);
     EXPECT_EQ(names, (QStringList{QStringLiteral("f"), QStringLiteral("x"), QStringLiteral("y"), accented}));
@@ -185,12 +184,12 @@ TEST_F(LocalNotesTest, foreignRowsAreRefused) {
 }
 
 TEST_F(LocalNotesTest, aFailingStatementInsideTheTransactionLeavesNoRow) {
-    const notes::Note a = store->create(
-        notes::NoteInput(std::nullopt, std::nullopt, std::nullopt, QStringList{QStringLiteral("old")}, std::nullopt, std::nullopt),
-        QStringLiteral("a"));
-    store->create(
-        notes::NoteInput(std::nullopt, std::nullopt, std::nullopt, QStringList{QStringLiteral("old")}, std::nullopt, std::nullopt),
-        QStringLiteral("b"));
+    const notes::Note a = store->create(notes::NoteInput(std::nullopt, std::nullopt, std::nullopt,
+                                                         QStringList{QStringLiteral("old")}, std::nullopt, std::nullopt),
+                                        QStringLiteral("a"));
+    store->create(notes::NoteInput(std::nullopt, std::nullopt, std::nullopt, QStringList{QStringLiteral("old")}, std::nullopt,
+                                   std::nullopt),
+                  QStringLiteral("b"));
     // The second note's write fails half way through the rename.
     exec("CREATE TRIGGER refuse BEFORE UPDATE ON notes WHEN NEW.id = 'local-b' BEGIN SELECT RAISE(ABORT, 'no'); END");
     EXPECT_THROW(store->renameLabel(QStringLiteral("old"), QStringLiteral("new")), CloudError);

@@ -10,9 +10,9 @@ using OrganizationBatchesTest = ConversationTest;
 TEST_F(OrganizationBatchesTest, appendsAndCreatesAreAppliedAndRecorded) {
     const notes::Note target = note(QStringLiteral("t"), QStringLiteral("Groceries"));
     const VoiceOrganizationReceipt receipt = applyBatch(
-        QStringLiteral("b1"), {VoiceNoteOperation::create(QStringLiteral("c1"), QStringLiteral("New"), QStringLiteral("Body"),
-                                                          {QStringLiteral("x")}),
-                               append("o1", target, QStringLiteral("milk")), append("o2", target, QStringLiteral("eggs"))});
+        QStringLiteral("b1"),
+        {VoiceNoteOperation::create(QStringLiteral("c1"), QStringLiteral("New"), QStringLiteral("Body"), {QStringLiteral("x")}),
+         append("o1", target, QStringLiteral("milk")), append("o2", target, QStringLiteral("eggs"))});
     ASSERT_EQ(receipt.changes.size(), 2u);
     // Existing notes first, then created ones.
     EXPECT_EQ(receipt.changes[0].noteID, target.id);
@@ -64,16 +64,19 @@ TEST_F(OrganizationBatchesTest, unchangedNotesAreLeftOutOfTheReceipt) {
     EXPECT_EQ(stored(target.id), target);
 
     const VoiceOrganizationReceipt reordered = applyBatch(
-        QStringLiteral("b2"), {VoiceNoteOperation::setLabels(QStringLiteral("s"), target.id, 1, {QStringLiteral("q"), QStringLiteral("p")})});
+        QStringLiteral("b2"),
+        {VoiceNoteOperation::setLabels(QStringLiteral("s"), target.id, 1, {QStringLiteral("q"), QStringLiteral("p")})});
     EXPECT_EQ(reordered.changes.size(), 1u);
 }
 
 TEST_F(OrganizationBatchesTest, replacingSectionNeedsExactlyOneOccurrence) {
     const QString sentence = QStringLiteral(
         "The quoted section is missing or appears more than once. Reread the note before applying this correction.");
-    EXPECT_EQ(errorOf<VoiceOrganizationError>([] { LocalNotesStore::replacingSection(QStringLiteral("aaa"), QStringLiteral("aa"), QStringLiteral("b")); }),
+    EXPECT_EQ(errorOf<VoiceOrganizationError>(
+                  [] { LocalNotesStore::replacingSection(QStringLiteral("aaa"), QStringLiteral("aa"), QStringLiteral("b")); }),
               sentence);
-    EXPECT_EQ(errorOf<VoiceOrganizationError>([] { LocalNotesStore::replacingSection(QStringLiteral("abc"), QStringLiteral("x"), QStringLiteral("b")); }),
+    EXPECT_EQ(errorOf<VoiceOrganizationError>(
+                  [] { LocalNotesStore::replacingSection(QStringLiteral("abc"), QStringLiteral("x"), QStringLiteral("b")); }),
               sentence);
     EXPECT_EQ(LocalNotesStore::replacingSection(QStringLiteral("one two three"), QStringLiteral(" two"), QString()),
               QStringLiteral("one three"));
@@ -89,9 +92,14 @@ TEST_F(OrganizationBatchesTest, aRefusedBatchKeepsNothingOfItsChanges) {
     store->update(moved.id, input, std::nullopt);
 
     const auto create = VoiceNoteOperation::create(QStringLiteral("c"), QStringLiteral("N"), QStringLiteral("B"), {});
-    EXPECT_EQ(errorOf<VoiceOrganizationError>([&] { applyBatch(QStringLiteral("b"), {create, VoiceNoteOperation::append(QStringLiteral("a"), trashed.id, 2, QStringLiteral("t"))}); }),
+    EXPECT_EQ(errorOf<VoiceOrganizationError>([&] {
+                  applyBatch(QStringLiteral("b"),
+                             {create, VoiceNoteOperation::append(QStringLiteral("a"), trashed.id, 2, QStringLiteral("t"))});
+              }),
               QStringLiteral("A target note is missing or in Trash. No changes were applied."));
-    EXPECT_EQ(errorOf<VoiceOrganizationError>([&] { applyBatch(QStringLiteral("b"), {create, append("a", moved, QStringLiteral("t"))}); }),
+    EXPECT_EQ(errorOf<VoiceOrganizationError>([&] {
+                  applyBatch(QStringLiteral("b"), {create, append("a", moved, QStringLiteral("t"))});
+              }),
               QStringLiteral("A target note changed after it was read. Reread it before applying the batch."));
     EXPECT_EQ(count("notes"), 2);
     EXPECT_EQ(count("voice_organization_batches"), 0);
@@ -103,7 +111,9 @@ TEST_F(OrganizationBatchesTest, sessionInstructionsAndSourceAreChecked) {
               QStringLiteral("Note changes need a user source turn from this conversation."));
     EXPECT_EQ(errorOf<VoiceOrganizationError>([&] { applyBatch(QStringLiteral("b"), {create}, {QStringLiteral("zz")}); }),
               QStringLiteral("A referenced source turn is missing from this conversation."));
-    EXPECT_EQ(errorOf<VoiceOrganizationError>([&] { applyBatch(QStringLiteral("b"), {create}, {QStringLiteral("u0"), QStringLiteral("u0")}); }),
+    EXPECT_EQ(errorOf<VoiceOrganizationError>([&] {
+                  applyBatch(QStringLiteral("b"), {create}, {QStringLiteral("u0"), QStringLiteral("u0")});
+              }),
               QStringLiteral("A change batch needs 1\u2013100 unique source turns."));
     // Canonically equivalent identities are the same source turn.
     const QString composed = QString::fromUtf8("caf\xC3\xA9");
@@ -134,8 +144,9 @@ TEST_F(OrganizationBatchesTest, aChangedBodyMayHoldTwoMebibytes) {
     const notes::Note fits = note(QStringLiteral("fits"), QString(2097152 - 3, QLatin1Char('a')));
     const notes::Note over = note(QStringLiteral("over"), QString(2097152 - 2, QLatin1Char('a')));
     EXPECT_EQ(applyBatch(QStringLiteral("b1"), {append("o", fits, QStringLiteral("x"))}).changes.size(), 1u);
-    EXPECT_EQ(errorOf<VoiceOrganizationError>([&] { applyBatch(QStringLiteral("b2"), {append("o", over, QStringLiteral("x"))}); }),
-              QStringLiteral("A changed note exceeds the organization size limit. Split this change."));
+    EXPECT_EQ(
+        errorOf<VoiceOrganizationError>([&] { applyBatch(QStringLiteral("b2"), {append("o", over, QStringLiteral("x"))}); }),
+        QStringLiteral("A changed note exceeds the organization size limit. Split this change."));
 }
 
 } // namespace

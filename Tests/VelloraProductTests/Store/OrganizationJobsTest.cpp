@@ -3,7 +3,6 @@
 #include "VelloraSessionCore/VoiceOrganizationJob.h"
 #include "VelloraSessionCore/VoiceOrganizationJobError.h"
 
-
 namespace vellora::test {
 namespace {
 
@@ -23,9 +22,7 @@ protected:
         r.notes = {VoiceOrganizationReadNote{target.id, target.revision, target.title, target.bodyMarkdown, target.labels}};
         return r;
     }
-    VoiceOrganizationJobError jobError(const std::function<void()>& body) {
-        return expectThrow<VoiceOrganizationJobError>(body);
-    }
+    VoiceOrganizationJobError jobError(const std::function<void()>& body) { return expectThrow<VoiceOrganizationJobError>(body); }
     VoiceOrganizationProposal appendProposal(const QString& text = QStringLiteral("milk")) {
         return VoiceOrganizationProposal({VoiceNoteOperation::append(QStringLiteral("o1"), target.id, 1, text)});
     }
@@ -45,8 +42,8 @@ TEST_F(OrganizationJobsTest, enqueueStoresAPendingJobAndReplaysTheSameRequest) {
     const VoiceOrganizationJob job = store->enqueueOrganizationJob(request(QStringLiteral("j1")), {});
     EXPECT_EQ(job.status, Status::pending);
     EXPECT_EQ(job.attempt, 0);
-    EXPECT_EQ(job.batchID, QStringLiteral("organization-job-")
-                               + LocalNotesStore::hash(QStringLiteral("[\"%1\",\"j1\"]").arg(session.id)));
+    EXPECT_EQ(job.batchID,
+              QStringLiteral("organization-job-") + LocalNotesStore::hash(QStringLiteral("[\"%1\",\"j1\"]").arg(session.id)));
     ASSERT_EQ(job.sourceItems.size(), 1u);
     EXPECT_EQ(job.sourceItems[0].text, QStringLiteral("Put milk on the list"));
 
@@ -68,10 +65,12 @@ TEST_F(OrganizationJobsTest, enqueueChecksTheConversationAndTheReadNotes) {
     beyond.throughSequence = 2;
     EXPECT_EQ(jobError([&] { store->enqueueOrganizationJob(beyond, {}); }).description(),
               QStringLiteral("The saved conversation is incomplete at this organization boundary."));
-    EXPECT_EQ(jobError([&] { store->enqueueOrganizationJob(request(QStringLiteral("j"), {QStringLiteral("a1")}), {}); }).description(),
-              QStringLiteral("Organization requires at least one nonblank user source turn."));
-    EXPECT_EQ(jobError([&] { store->enqueueOrganizationJob(request(QStringLiteral("j"), {QStringLiteral("zz")}), {}); }).description(),
-              QStringLiteral("A source turn is missing from this conversation."));
+    EXPECT_EQ(
+        jobError([&] { store->enqueueOrganizationJob(request(QStringLiteral("j"), {QStringLiteral("a1")}), {}); }).description(),
+        QStringLiteral("Organization requires at least one nonblank user source turn."));
+    EXPECT_EQ(
+        jobError([&] { store->enqueueOrganizationJob(request(QStringLiteral("j"), {QStringLiteral("zz")}), {}); }).description(),
+        QStringLiteral("A source turn is missing from this conversation."));
 
     notes::NoteInput pin;
     pin.baseRevision = 1;
@@ -88,11 +87,12 @@ TEST_F(OrganizationJobsTest, claimsFollowTheLease) {
     const VoiceOrganizationJobLease first = claim(QStringLiteral("j"), 1);
     EXPECT_EQ(first.job.attempt, 1);
     EXPECT_FALSE(store->claimOrganizationJob(QStringLiteral("j"), 60));
-    clockAhead += 1050;  // past the one-second lease
+    clockAhead += 1050; // past the one-second lease
     const VoiceOrganizationJobLease second = claim(QStringLiteral("j"));
     EXPECT_EQ(second.job.attempt, 2);
     EXPECT_NE(second.attemptToken, first.attemptToken);
-    EXPECT_EQ(jobError([&] { store->releaseOrganizationJob(QStringLiteral("j"), first.attemptToken); }).kind(), Kind::staleAttempt);
+    EXPECT_EQ(jobError([&] { store->releaseOrganizationJob(QStringLiteral("j"), first.attemptToken); }).kind(),
+              Kind::staleAttempt);
     EXPECT_EQ(jobError([&] { store->failOrganizationJob(QStringLiteral("j"), first.attemptToken, QStringLiteral("x")); }).kind(),
               Kind::staleAttempt);
 
@@ -117,8 +117,9 @@ TEST_F(OrganizationJobsTest, failRetryAndCancel) {
     EXPECT_EQ(store->failOrganizationJob(QStringLiteral("j"), lease.attemptToken, reason), failed);
     EXPECT_EQ(jobError([&] { store->failOrganizationJob(QStringLiteral("j"), lease.attemptToken, QStringLiteral("y")); }).kind(),
               Kind::staleAttempt);
-    EXPECT_EQ(jobError([&] { store->failOrganizationJob(QStringLiteral("j"), lease.attemptToken, reason + QLatin1Char('x')); })
-                  .description(),
+    EXPECT_EQ(jobError([&] {
+                  store->failOrganizationJob(QStringLiteral("j"), lease.attemptToken, reason + QLatin1Char('x'));
+              }).description(),
               QStringLiteral("An organization failure needs a nonempty explanation within 4 KiB."));
 
     const VoiceOrganizationJob retried = store->retryOrganizationJob(QStringLiteral("j"));
@@ -138,13 +139,16 @@ TEST_F(OrganizationJobsTest, replacingCancelsEarlierJobsOfTheSameConversation) {
     const VoiceOrganizationJob old = store->organizationJob(QStringLiteral("old"));
     EXPECT_EQ(old.status, Status::cancelled);
     EXPECT_FALSE(old.attemptToken);
-    EXPECT_EQ(jobError([&] { store->releaseOrganizationJob(QStringLiteral("old"), lease.attemptToken); }).kind(), Kind::cancelled);
+    EXPECT_EQ(jobError([&] { store->releaseOrganizationJob(QStringLiteral("old"), lease.attemptToken); }).kind(),
+              Kind::cancelled);
 
     // A replaced set is part of the request: another set under the same id is refused.
-    EXPECT_EQ(expectThrow<VoiceOrganizationError>([&] { store->enqueueOrganizationJob(request(QStringLiteral("new")), {}); }).kind(),
-              VoiceOrganizationError::Kind::reusedIdentity);
-    EXPECT_EQ(jobError([&] { store->enqueueOrganizationJob(request(QStringLiteral("x")), {QStringLiteral("old")}); }).description(),
-              QStringLiteral("An earlier organization job changed or its source is missing. Refresh before replacing it."));
+    EXPECT_EQ(
+        expectThrow<VoiceOrganizationError>([&] { store->enqueueOrganizationJob(request(QStringLiteral("new")), {}); }).kind(),
+        VoiceOrganizationError::Kind::reusedIdentity);
+    EXPECT_EQ(
+        jobError([&] { store->enqueueOrganizationJob(request(QStringLiteral("x")), {QStringLiteral("old")}); }).description(),
+        QStringLiteral("An earlier organization job changed or its source is missing. Refresh before replacing it."));
     EXPECT_EQ(jobError([&] { store->enqueueOrganizationJob(request(QStringLiteral("x")), {QStringLiteral("x")}); }).description(),
               QStringLiteral("Choose at most 100 distinct earlier jobs to replace."));
 }
@@ -179,12 +183,13 @@ TEST_F(OrganizationJobsTest, completionUnderAutomaticInstructionsAppliesTheBatch
     EXPECT_FALSE(done.leaseExpiresAt);
     EXPECT_EQ(stored(target.id).bodyMarkdown, QStringLiteral("Groceries\n\nmilk"));
     EXPECT_EQ(store->completeOrganizationJob(QStringLiteral("j"), lease.attemptToken, appendProposal()), done);
-    EXPECT_EQ(expectThrow<VoiceOrganizationError>(
-                  [&] { store->completeOrganizationJob(QStringLiteral("j"), lease.attemptToken, appendProposal(QStringLiteral("eggs"))); })
-                  .kind(),
+    EXPECT_EQ(expectThrow<VoiceOrganizationError>([&] {
+                  store->completeOrganizationJob(QStringLiteral("j"), lease.attemptToken, appendProposal(QStringLiteral("eggs")));
+              }).kind(),
               VoiceOrganizationError::Kind::reusedIdentity);
-    EXPECT_EQ(jobError([&] { store->completeOrganizationJob(QStringLiteral("j"), QStringLiteral("other"), appendProposal()); }).kind(),
-              Kind::staleAttempt);
+    EXPECT_EQ(
+        jobError([&] { store->completeOrganizationJob(QStringLiteral("j"), QStringLiteral("other"), appendProposal()); }).kind(),
+        Kind::staleAttempt);
     EXPECT_EQ(store->approveOrganizationJob(QStringLiteral("j")), done);
 }
 
@@ -195,9 +200,9 @@ TEST_F(OrganizationJobsTest, completionOutsideTheReadContextIsRefused) {
     for (const VoiceOrganizationProposal& proposal :
          {VoiceOrganizationProposal({VoiceNoteOperation::append(QStringLiteral("o"), unread.id, 1, QStringLiteral("t"))}),
           VoiceOrganizationProposal({VoiceNoteOperation::append(QStringLiteral("o"), target.id, 4, QStringLiteral("t"))})}) {
-        EXPECT_EQ(jobError([&] { store->completeOrganizationJob(QStringLiteral("j"), lease.attemptToken, proposal); }).description(),
-                  QStringLiteral(
-                      "The organizer targeted a note or revision outside its saved read context. No changes were applied."));
+        EXPECT_EQ(
+            jobError([&] { store->completeOrganizationJob(QStringLiteral("j"), lease.attemptToken, proposal); }).description(),
+            QStringLiteral("The organizer targeted a note or revision outside its saved read context. No changes were applied."));
     }
     EXPECT_EQ(store->organizationJob(QStringLiteral("j")).status, Status::running);
 }
@@ -210,7 +215,8 @@ TEST_F(OrganizationJobsTest, reviewWaitsForApprovalAndNoChangeSettlesEmpty) {
     const VoiceOrganizationJobLease proposal = claim(QStringLiteral("p"));
     const VoiceOrganizationJobLease nothing = claim(QStringLiteral("n"));
 
-    const VoiceOrganizationJob waiting = store->completeOrganizationJob(QStringLiteral("p"), proposal.attemptToken, appendProposal());
+    const VoiceOrganizationJob waiting =
+        store->completeOrganizationJob(QStringLiteral("p"), proposal.attemptToken, appendProposal());
     EXPECT_EQ(waiting.status, Status::review);
     EXPECT_FALSE(waiting.receipt);
     EXPECT_EQ(count("voice_organization_batches"), 0);
@@ -228,8 +234,10 @@ TEST_F(OrganizationJobsTest, reviewWaitsForApprovalAndNoChangeSettlesEmpty) {
     EXPECT_TRUE(settled.receipt->changes.empty());
     EXPECT_EQ(count("voice_organization_batches"), 1);
 
-    EXPECT_EQ(jobError([&] { store->completeOrganizationJobNoChange(QStringLiteral("n"), nothing.attemptToken, QString(2049, QLatin1Char('a'))); })
-                  .description(),
+    EXPECT_EQ(jobError([&] {
+                  store->completeOrganizationJobNoChange(QStringLiteral("n"), nothing.attemptToken,
+                                                         QString(2049, QLatin1Char('a')));
+              }).description(),
               QStringLiteral("A no-change decision needs a nonempty explanation within 2 KiB."));
 }
 

@@ -24,7 +24,8 @@ public:
     }
 
     VoiceSession apply(const VoiceSessionChange& change) {
-        session = store->applyVoiceEvent(session.id, QUuid::createUuid().toString(QUuid::WithoutBraces), session.revision, change);
+        session =
+            store->applyVoiceEvent(session.id, QUuid::createUuid().toString(QUuid::WithoutBraces), session.revision, change);
         return session;
     }
     void addItem(const QString& id, VoiceTranscriptSpeaker speaker, const QString& text) {
@@ -41,9 +42,8 @@ public:
     }
 
     notes::Note note(const QString& key, const QString& body, QStringList labels = {}) {
-        return store->create(notes::NoteInput(std::nullopt, QStringLiteral("Title ") + key, body, labels, std::nullopt,
-                                              std::nullopt),
-                             key);
+        return store->create(
+            notes::NoteInput(std::nullopt, QStringLiteral("Title ") + key, body, labels, std::nullopt, std::nullopt), key);
     }
     // Read inside a transaction of the test's own, as callers outside the store do.
     notes::Note stored(const QString& id) {

@@ -33,14 +33,15 @@ TEST_F(OrganizerReadsTest, searchFoldsCaseAndAccentsAndNeedsEveryTerm) {
     trash.baseRevision = 1;
     store->update(trashed.id, trash, true);
 
-    EXPECT_EQ(ids(store->searchOrganizationNotes(QStringLiteral("noon cafe"), QString(), 50)), QStringList{QStringLiteral("local-1")});
+    EXPECT_EQ(ids(store->searchOrganizationNotes(QStringLiteral("noon cafe"), QString(), 50)),
+              QStringList{QStringLiteral("local-1")});
     EXPECT_EQ(ids(store->searchOrganizationNotes(QStringLiteral("list"), QString(), 50)), QStringList{QStringLiteral("local-2")});
     // Title and body are separated by a line feed, so no term spans them.
     EXPECT_TRUE(store->searchOrganizationNotes(QStringLiteral("planscafe"), QString(), 50).results.empty());
 
     const VoiceNoteSearchPage everything = store->searchOrganizationNotes(QStringLiteral("  "), QString(), 50);
-    EXPECT_EQ(ids(everything), (QStringList{QStringLiteral("local-1"), QStringLiteral("local-2"), QStringLiteral("local-3"),
-                                            archived.id}));
+    EXPECT_EQ(ids(everything),
+              (QStringList{QStringLiteral("local-1"), QStringLiteral("local-2"), QStringLiteral("local-3"), archived.id}));
     EXPECT_TRUE(everything.results[3].archived);
     EXPECT_FALSE(everything.nextCursor);
     const VoiceNoteSearchPage two = store->searchOrganizationNotes(QString(), QString(), 2);
@@ -55,12 +56,13 @@ TEST_F(OrganizerReadsTest, searchFoldsCaseAndAccentsAndNeedsEveryTerm) {
 }
 
 TEST_F(OrganizerReadsTest, aCallScansAtMostOneHundredRows) {
-    for (int i = 0; i < 101; ++i) make(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("t"), QStringLiteral("b"));
+    for (int i = 0; i < 101; ++i)
+        make(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("t"), QStringLiteral("b"));
     const VoiceNoteSearchPage page = store->searchOrganizationNotes(QStringLiteral("absent"), QString(), 50);
     EXPECT_TRUE(page.results.empty());
     EXPECT_EQ(page.nextCursor, QStringLiteral("local-n099"));
     const VoiceNoteSearchPage rest = store->searchOrganizationNotes(QStringLiteral("absent"), QStringLiteral("local-n000"), 50);
-    EXPECT_FALSE(rest.nextCursor);  // exactly 100 rows left
+    EXPECT_FALSE(rest.nextCursor); // exactly 100 rows left
 }
 
 TEST_F(OrganizerReadsTest, largePayloadsBoundThePage) {
@@ -90,9 +92,9 @@ TEST_F(OrganizerReadsTest, contextReadsTheWholeBoundedConversation) {
 }
 
 TEST_F(OrganizerReadsTest, contextRefusals) {
-    const QString bounds = QStringLiteral(
-        "The local organizer needs a bounded, complete conversation and unique source and note identities. Longer "
-        "history needs linked retrieval before it can be organized.");
+    const QString bounds =
+        QStringLiteral("The local organizer needs a bounded, complete conversation and unique source and note identities. Longer "
+                       "history needs linked retrieval before it can be organized.");
     EXPECT_EQ(organizationError([&] { store->organizationContext(session.id, 100, {QStringLiteral("u0")}, {}); }), bounds);
     EXPECT_EQ(organizationError([&] { store->organizationContext(session.id, -1, {QStringLiteral("u0")}, {}); }), bounds);
     const QString composed = QString::fromUtf8("local-\xC3\xA9");
@@ -105,8 +107,10 @@ TEST_F(OrganizerReadsTest, contextRefusals) {
               QStringLiteral("The organization source boundary is not final yet."));
     EXPECT_EQ(organizationError([&] { store->organizationContext(session.id, 1, {QStringLiteral("a1")}, {}); }),
               QStringLiteral("Organization needs a user source turn within this conversation boundary."));
-    EXPECT_EQ(organizationError([&] { store->organizationContext(session.id, 1, {QStringLiteral("u0")}, {QStringLiteral("local-none")}); }),
-              QStringLiteral("A selected note is missing or too large for the local organizer. Nothing was shortened or changed."));
+    EXPECT_EQ(
+        organizationError(
+            [&] { store->organizationContext(session.id, 1, {QStringLiteral("u0")}, {QStringLiteral("local-none")}); }),
+        QStringLiteral("A selected note is missing or too large for the local organizer. Nothing was shortened or changed."));
     const notes::Note trashed = make(QStringLiteral("t"), QStringLiteral("T"), QStringLiteral("x"));
     notes::NoteInput trash;
     trash.baseRevision = 1;

@@ -46,24 +46,23 @@ TEST_P(IdempotencyTest, theSameRequestReplaysAndOtherContentIsRefused) {
     }
 }
 
-QString json(const QJsonObject& object) {
-    return LocalNotesStore::voiceJSON(object);
-}
+QString json(const QJsonObject& object) { return LocalNotesStore::voiceJSON(object); }
 
 INSTANTIATE_TEST_SUITE_P(
     Families, IdempotencyTest,
     ::testing::Values(
-        ReplayCase{"sessionEvent", Family::journal,
-                   [](ConversationTest& t, LocalNotesStore& s, int v) {
-                       const auto item = VoiceTranscriptItem{QStringLiteral("u9"), 2, VoiceTranscriptSpeaker::user,
-                                                             v ? QStringLiteral("other") : QStringLiteral("later")};
-                       return json(s.applyVoiceEvent(t.session.id, QStringLiteral("ev"), 4, VoiceSessionChange::finalTranscript(item))
-                                       .toJson());
-                   },
-                   [](ConversationTest& t, LocalNotesStore& s) {
-                       s.applyVoiceEvent(t.session.id, QStringLiteral("ev2"), 5,
-                                         VoiceSessionChange::capture(VoiceCaptureState::inputClosed));
-                   }},
+        ReplayCase{
+            "sessionEvent", Family::journal,
+            [](ConversationTest& t, LocalNotesStore& s, int v) {
+                const auto item = VoiceTranscriptItem{QStringLiteral("u9"), 2, VoiceTranscriptSpeaker::user,
+                                                      v ? QStringLiteral("other") : QStringLiteral("later")};
+                return json(
+                    s.applyVoiceEvent(t.session.id, QStringLiteral("ev"), 4, VoiceSessionChange::finalTranscript(item)).toJson());
+            },
+            [](ConversationTest& t, LocalNotesStore& s) {
+                s.applyVoiceEvent(t.session.id, QStringLiteral("ev2"), 5,
+                                  VoiceSessionChange::capture(VoiceCaptureState::inputClosed));
+            }},
         ReplayCase{"instructionSave", Family::organization,
                    [](ConversationTest& t, LocalNotesStore& s, int v) {
                        return json(s.saveVoiceInstructions(t.instructions.id, QStringLiteral("save"),
@@ -72,36 +71,39 @@ INSTANTIATE_TEST_SUITE_P(
                                        .toJson());
                    },
                    nullptr},
-        ReplayCase{"batch", Family::organization,
-                   [](ConversationTest& t, LocalNotesStore& s, int v) {
-                       const auto op = VoiceNoteOperation::create(QStringLiteral("c"), v ? QStringLiteral("B") : QStringLiteral("A"),
-                                                                  QStringLiteral("body"), {});
-                       return json(s.applyOrganizationBatch(t.session.id, QStringLiteral("batch"), t.instructions.id,
-                                                            {QStringLiteral("u0")}, VoiceOrganizationProposal({op}), false)
-                                       .toJson());
-                   },
-                   [](ConversationTest& t, LocalNotesStore&) { t.apply(VoiceSessionChange::capture(VoiceCaptureState::inputClosed)); }},
-        ReplayCase{"jobEnqueue", Family::organization,
-                   [](ConversationTest& t, LocalNotesStore& s, int v) {
-                       VoiceOrganizationJobRequest r;
-                       r.jobID = QStringLiteral("job");
-                       r.sessionID = t.session.id;
-                       r.instructionRevision = t.instructions.id;
-                       r.sourceItemIDs = v ? QStringList{QStringLiteral("u0"), QStringLiteral("a1")} : QStringList{QStringLiteral("u0")};
-                       r.throughSequence = 1;
-                       const VoiceOrganizationJob job = s.enqueueOrganizationJob(r, {});
-                       return QString(job.request.jobID + QString::number(job.sequence));
-                   },
-                   [](ConversationTest&, LocalNotesStore& s) { s.cancelOrganizationJob(QStringLiteral("job")); }},
+        ReplayCase{
+            "batch", Family::organization,
+            [](ConversationTest& t, LocalNotesStore& s, int v) {
+                const auto op = VoiceNoteOperation::create(QStringLiteral("c"), v ? QStringLiteral("B") : QStringLiteral("A"),
+                                                           QStringLiteral("body"), {});
+                return json(s.applyOrganizationBatch(t.session.id, QStringLiteral("batch"), t.instructions.id,
+                                                     {QStringLiteral("u0")}, VoiceOrganizationProposal({op}), false)
+                                .toJson());
+            },
+            [](ConversationTest& t, LocalNotesStore&) { t.apply(VoiceSessionChange::capture(VoiceCaptureState::inputClosed)); }},
+        ReplayCase{
+            "jobEnqueue", Family::organization,
+            [](ConversationTest& t, LocalNotesStore& s, int v) {
+                VoiceOrganizationJobRequest r;
+                r.jobID = QStringLiteral("job");
+                r.sessionID = t.session.id;
+                r.instructionRevision = t.instructions.id;
+                r.sourceItemIDs = v ? QStringList{QStringLiteral("u0"), QStringLiteral("a1")} : QStringList{QStringLiteral("u0")};
+                r.throughSequence = 1;
+                const VoiceOrganizationJob job = s.enqueueOrganizationJob(r, {});
+                return QString(job.request.jobID + QString::number(job.sequence));
+            },
+            [](ConversationTest&, LocalNotesStore& s) { s.cancelOrganizationJob(QStringLiteral("job")); }},
         ReplayCase{"undo", Family::organization,
                    [](ConversationTest& t, LocalNotesStore& s, int v) {
-                       if (s.organizationHistory(std::nullopt, std::nullopt, std::numeric_limits<qint64>::max(), 100).size() < 2) {
+                       if (s.organizationHistory(std::nullopt, std::nullopt, std::numeric_limits<qint64>::max(), 100).size()
+                           < 2) {
                            for (const char* batch : {"b1", "b2"}) {
-                               s.applyOrganizationBatch(
-                                   t.session.id, QString::fromLatin1(batch), t.instructions.id, {QStringLiteral("u0")},
-                                   VoiceOrganizationProposal({VoiceNoteOperation::create(QStringLiteral("c"), QStringLiteral("T"),
-                                                                                         QStringLiteral("B"), {})}),
-                                   false);
+                               s.applyOrganizationBatch(t.session.id, QString::fromLatin1(batch), t.instructions.id,
+                                                        {QStringLiteral("u0")},
+                                                        VoiceOrganizationProposal({VoiceNoteOperation::create(
+                                                            QStringLiteral("c"), QStringLiteral("T"), QStringLiteral("B"), {})}),
+                                                        false);
                            }
                        }
                        return json(s.undoOrganizationBatch(t.session.id, v ? QStringLiteral("b2") : QStringLiteral("b1"),
@@ -111,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr},
         ReplayCase{"typedTurn", Family::talk,
                    [](ConversationTest& t, LocalNotesStore& s, int v) {
-                       return json(s.addTalkTextTurn(t.session.id, QStringLiteral("t2"), v ? QStringLiteral("b") : QStringLiteral("a"),
-                                                     QStringLiteral("talk-event"))
+                       return json(s.addTalkTextTurn(t.session.id, QStringLiteral("t2"),
+                                                     v ? QStringLiteral("b") : QStringLiteral("a"), QStringLiteral("talk-event"))
                                        .toJson());
                    },
                    [](ConversationTest& t, LocalNotesStore& s) {
@@ -127,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                          QStringLiteral("shared"))
                                            .toJson());
                        }
-                       return json(s.reserveTalkAssistantTurn(t.session.id, QStringLiteral("t2"), QStringLiteral("shared")).toJson());
+                       return json(
+                           s.reserveTalkAssistantTurn(t.session.id, QStringLiteral("t2"), QStringLiteral("shared")).toJson());
                    },
                    nullptr}),
     test::caseName);
@@ -142,7 +145,7 @@ enum class Op { claim, release, fail, retry, cancel, complete, approve };
 struct TransitionCase : test::NamedCase {
     From from;
     Op op;
-    const char* expected;  // a status raw value, "none" for no claim, or an error kind
+    const char* expected; // a status raw value, "none" for no claim, or an error kind
 };
 
 class JobTransitionTest : public ConversationTest, public ::testing::WithParamInterface<TransitionCase> {
@@ -168,9 +171,9 @@ protected:
         if (from == From::committed || from == From::review) complete();
     }
     VoiceOrganizationJob complete() {
-        return store->completeOrganizationJob(
-            QStringLiteral("job"), token,
-            VoiceOrganizationProposal({VoiceNoteOperation::create(QStringLiteral("c"), QStringLiteral("T"), QStringLiteral("B"), {})}));
+        return store->completeOrganizationJob(QStringLiteral("job"), token,
+                                              VoiceOrganizationProposal({VoiceNoteOperation::create(
+                                                  QStringLiteral("c"), QStringLiteral("T"), QStringLiteral("B"), {})}));
     }
     QString run(Op op) {
         switch (op) {
@@ -178,12 +181,18 @@ protected:
             const auto lease = store->claimOrganizationJob(QStringLiteral("job"), 60);
             return lease ? rawValue(lease->job.status) : QStringLiteral("none");
         }
-        case Op::release: return rawValue(store->releaseOrganizationJob(QStringLiteral("job"), token).status);
-        case Op::fail: return rawValue(store->failOrganizationJob(QStringLiteral("job"), token, QStringLiteral("again")).status);
-        case Op::retry: return rawValue(store->retryOrganizationJob(QStringLiteral("job")).status);
-        case Op::cancel: return rawValue(store->cancelOrganizationJob(QStringLiteral("job")).status);
-        case Op::complete: return rawValue(complete().status);
-        case Op::approve: return rawValue(store->approveOrganizationJob(QStringLiteral("job")).status);
+        case Op::release:
+            return rawValue(store->releaseOrganizationJob(QStringLiteral("job"), token).status);
+        case Op::fail:
+            return rawValue(store->failOrganizationJob(QStringLiteral("job"), token, QStringLiteral("again")).status);
+        case Op::retry:
+            return rawValue(store->retryOrganizationJob(QStringLiteral("job")).status);
+        case Op::cancel:
+            return rawValue(store->cancelOrganizationJob(QStringLiteral("job")).status);
+        case Op::complete:
+            return rawValue(complete().status);
+        case Op::approve:
+            return rawValue(store->approveOrganizationJob(QStringLiteral("job")).status);
         }
         return {};
     }
@@ -191,12 +200,18 @@ protected:
 
 QString kindName(VoiceOrganizationJobError::Kind kind) {
     switch (kind) {
-    case VoiceOrganizationJobError::Kind::invalid: return QStringLiteral("invalid");
-    case VoiceOrganizationJobError::Kind::missing: return QStringLiteral("missing");
-    case VoiceOrganizationJobError::Kind::staleAttempt: return QStringLiteral("staleAttempt");
-    case VoiceOrganizationJobError::Kind::cancelled: return QStringLiteral("cancelledError");
-    case VoiceOrganizationJobError::Kind::notReviewable: return QStringLiteral("notReviewable");
-    case VoiceOrganizationJobError::Kind::notRetryable: return QStringLiteral("notRetryable");
+    case VoiceOrganizationJobError::Kind::invalid:
+        return QStringLiteral("invalid");
+    case VoiceOrganizationJobError::Kind::missing:
+        return QStringLiteral("missing");
+    case VoiceOrganizationJobError::Kind::staleAttempt:
+        return QStringLiteral("staleAttempt");
+    case VoiceOrganizationJobError::Kind::cancelled:
+        return QStringLiteral("cancelledError");
+    case VoiceOrganizationJobError::Kind::notReviewable:
+        return QStringLiteral("notReviewable");
+    case VoiceOrganizationJobError::Kind::notRetryable:
+        return QStringLiteral("notRetryable");
     }
     return {};
 }
@@ -219,37 +234,36 @@ TEST_P(JobTransitionTest, movesOnlyAlongTheTable) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, JobTransitionTest,
-    ::testing::Values(TransitionCase{"pendingClaim", From::pending, Op::claim, "running"},
-                      TransitionCase{"pendingRelease", From::pending, Op::release, "staleAttempt"},
-                      TransitionCase{"pendingComplete", From::pending, Op::complete, "staleAttempt"},
-                      TransitionCase{"pendingRetry", From::pending, Op::retry, "notRetryable"},
-                      TransitionCase{"pendingApprove", From::pending, Op::approve, "notReviewable"},
-                      TransitionCase{"pendingCancel", From::pending, Op::cancel, "cancelled"},
-                      TransitionCase{"runningClaimUnderLiveLease", From::running, Op::claim, "none"},
-                      TransitionCase{"runningRelease", From::running, Op::release, "pending"},
-                      TransitionCase{"runningFail", From::running, Op::fail, "failed"},
-                      TransitionCase{"runningComplete", From::running, Op::complete, "committed"},
-                      TransitionCase{"runningApprove", From::running, Op::approve, "notReviewable"},
-                      TransitionCase{"runningCancel", From::running, Op::cancel, "cancelled"},
-                      TransitionCase{"failedClaim", From::failed, Op::claim, "none"},
-                      TransitionCase{"failedRetry", From::failed, Op::retry, "pending"},
-                      TransitionCase{"failedApprove", From::failed, Op::approve, "notReviewable"},
-                      TransitionCase{"failedCancel", From::failed, Op::cancel, "cancelled"},
-                      TransitionCase{"cancelledClaim", From::cancelled, Op::claim, "none"},
-                      TransitionCase{"cancelledRetry", From::cancelled, Op::retry, "notRetryable"},
-                      TransitionCase{"cancelledApprove", From::cancelled, Op::approve, "cancelledError"},
-                      TransitionCase{"cancelledCancel", From::cancelled, Op::cancel, "cancelled"},
-                      TransitionCase{"committedCancel", From::committed, Op::cancel, "committed"},
-                      TransitionCase{"committedApprove", From::committed, Op::approve, "committed"},
-                      TransitionCase{"committedRepeatComplete", From::committed, Op::complete, "committed"},
-                      TransitionCase{"committedRelease", From::committed, Op::release, "staleAttempt"},
-                      TransitionCase{"reviewClaim", From::review, Op::claim, "none"},
-                      TransitionCase{"reviewApprove", From::review, Op::approve, "committed"},
-                      TransitionCase{"reviewCancel", From::review, Op::cancel, "cancelled"},
-                      TransitionCase{"reviewRepeatComplete", From::review, Op::complete, "review"}),
-    test::caseName);
+INSTANTIATE_TEST_SUITE_P(Table, JobTransitionTest,
+                         ::testing::Values(TransitionCase{"pendingClaim", From::pending, Op::claim, "running"},
+                                           TransitionCase{"pendingRelease", From::pending, Op::release, "staleAttempt"},
+                                           TransitionCase{"pendingComplete", From::pending, Op::complete, "staleAttempt"},
+                                           TransitionCase{"pendingRetry", From::pending, Op::retry, "notRetryable"},
+                                           TransitionCase{"pendingApprove", From::pending, Op::approve, "notReviewable"},
+                                           TransitionCase{"pendingCancel", From::pending, Op::cancel, "cancelled"},
+                                           TransitionCase{"runningClaimUnderLiveLease", From::running, Op::claim, "none"},
+                                           TransitionCase{"runningRelease", From::running, Op::release, "pending"},
+                                           TransitionCase{"runningFail", From::running, Op::fail, "failed"},
+                                           TransitionCase{"runningComplete", From::running, Op::complete, "committed"},
+                                           TransitionCase{"runningApprove", From::running, Op::approve, "notReviewable"},
+                                           TransitionCase{"runningCancel", From::running, Op::cancel, "cancelled"},
+                                           TransitionCase{"failedClaim", From::failed, Op::claim, "none"},
+                                           TransitionCase{"failedRetry", From::failed, Op::retry, "pending"},
+                                           TransitionCase{"failedApprove", From::failed, Op::approve, "notReviewable"},
+                                           TransitionCase{"failedCancel", From::failed, Op::cancel, "cancelled"},
+                                           TransitionCase{"cancelledClaim", From::cancelled, Op::claim, "none"},
+                                           TransitionCase{"cancelledRetry", From::cancelled, Op::retry, "notRetryable"},
+                                           TransitionCase{"cancelledApprove", From::cancelled, Op::approve, "cancelledError"},
+                                           TransitionCase{"cancelledCancel", From::cancelled, Op::cancel, "cancelled"},
+                                           TransitionCase{"committedCancel", From::committed, Op::cancel, "committed"},
+                                           TransitionCase{"committedApprove", From::committed, Op::approve, "committed"},
+                                           TransitionCase{"committedRepeatComplete", From::committed, Op::complete, "committed"},
+                                           TransitionCase{"committedRelease", From::committed, Op::release, "staleAttempt"},
+                                           TransitionCase{"reviewClaim", From::review, Op::claim, "none"},
+                                           TransitionCase{"reviewApprove", From::review, Op::approve, "committed"},
+                                           TransitionCase{"reviewCancel", From::review, Op::cancel, "cancelled"},
+                                           TransitionCase{"reviewRepeatComplete", From::review, Op::complete, "review"}),
+                         test::caseName);
 
 // The request digests are part of the stored format: a library written by
 // an earlier run, and a recovery that recomputes a request to ask whether it
@@ -258,9 +272,7 @@ using DigestRecipeTest = ConversationTest;
 
 TEST_F(DigestRecipeTest, storedRequestsAreTheDigestsOfTheirFixedTexts) {
     const QString sid = session.id;
-    auto digestOf = [&](QString text) {
-        return LocalNotesStore::hash(text.replace(QStringLiteral("SID"), sid));
-    };
+    auto digestOf = [&](QString text) { return LocalNotesStore::hash(text.replace(QStringLiteral("SID"), sid)); };
     auto voiceRequest = [&](const QString& event) {
         return scalar("SELECT request FROM voice_events WHERE session_id=? AND event_id=?", {sid, event});
     };
@@ -301,16 +313,14 @@ TEST_F(DigestRecipeTest, storedRequestsAreTheDigestsOfTheirFixedTexts) {
               digestOf(QStringLiteral(R"({"instructionRevision":"%1","proposal":%2,"sessionID":"SID","sourceItemIDs":["u0"]})")
                            .arg(instructions.id, LocalNotesStore::voiceJSON(proposal.toJson()))));
     ASSERT_EQ(receipt.changes.size(), 1u);
-    EXPECT_EQ(receipt.changes[0].noteID,
-              QStringLiteral("local-voice-batch-") + digestOf(QStringLiteral(R"(["SID","b1","c1"])")));
+    EXPECT_EQ(receipt.changes[0].noteID, QStringLiteral("local-voice-batch-") + digestOf(QStringLiteral(R"(["SID","b1","c1"])")));
 
-    const VoiceInstructionRevision saved =
-        store->saveVoiceInstructions(instructions.id, QStringLiteral("save"), QStringLiteral("Be brief."),
-                                     VoiceAutomationPolicy::review);
+    const VoiceInstructionRevision saved = store->saveVoiceInstructions(
+        instructions.id, QStringLiteral("save"), QStringLiteral("Be brief."), VoiceAutomationPolicy::review);
     EXPECT_EQ(saved.revision, instructions.revision + 1);
     EXPECT_EQ(scalar("SELECT request FROM voice_instruction_events WHERE id='save'"),
-              LocalNotesStore::hash(QStringLiteral(R"({"automation":"review","baseID":"%1","body":"Be brief."})")
-                                        .arg(instructions.id)));
+              LocalNotesStore::hash(
+                  QStringLiteral(R"({"automation":"review","baseID":"%1","body":"Be brief."})").arg(instructions.id)));
 }
 
 } // namespace

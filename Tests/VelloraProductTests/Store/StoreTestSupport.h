@@ -49,7 +49,7 @@ public:
     void exec(const char* sql) { store::execute(StoreProbe::connection(*store), sql); }
 
     TempFolder folder;
-    qint64 clockAhead = 0;  // milliseconds
+    qint64 clockAhead = 0; // milliseconds
     std::unique_ptr<LocalNotesStore> store;
 };
 

@@ -7,12 +7,8 @@
 namespace vellora::test {
 namespace {
 
-QString uuid() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-QString digest(char c) {
-    return QString(64, QLatin1Char(c));
-}
+QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString digest(char c) { return QString(64, QLatin1Char(c)); }
 
 // A local conversation still preparing, under stored instructions.
 class TalkStoreTest : public StoreTest {
@@ -64,7 +60,8 @@ TEST_F(TalkStoreTest, beginValidatesIdentitiesAndLanguageBeforeTheDatabase) {
               languageSentence);
     EXPECT_EQ(talkError([&] { store->beginTalkEpoch(session.id, uuid(), owner, QStringLiteral("en_US"), uuid()); }),
               languageSentence);
-    EXPECT_NO_THROW(store->beginTalkEpoch(session.id, uuid(), owner, QString(62, QLatin1Char('a')) + QStringLiteral("-1"), uuid()));
+    EXPECT_NO_THROW(
+        store->beginTalkEpoch(session.id, uuid(), owner, QString(62, QLatin1Char('a')) + QStringLiteral("-1"), uuid()));
 }
 
 TEST_F(TalkStoreTest, eventsReplayTheirFirstReceipt) {
@@ -85,15 +82,18 @@ TEST_F(TalkStoreTest, epochChangesDriveTheSessionCapture) {
 
     epoch = change(epoch, VoiceTalkEpochChange::checkpoint(VoiceTalkCheckpoint{1000, digest('1')}));
     EXPECT_EQ(epoch.revision, 3);
-    EXPECT_EQ(talkError([&] { change(epoch, VoiceTalkEpochChange::checkpoint(VoiceTalkCheckpoint{1000, digest('2')})); }),
+    EXPECT_EQ(talkError([&] {
+                  change(epoch, VoiceTalkEpochChange::checkpoint(VoiceTalkCheckpoint{1000, digest('2')}));
+              }),
               QStringLiteral("The committed Talk audio prefix cannot move backward or change its digest."));
-    EXPECT_EQ(talkError([&] { change(epoch, VoiceTalkEpochChange::checkpoint(VoiceTalkCheckpoint{1001, digest('1')})); }),
+    EXPECT_EQ(talkError([&] {
+                  change(epoch, VoiceTalkEpochChange::checkpoint(VoiceTalkCheckpoint{1001, digest('1')}));
+              }),
               QStringLiteral("Talk audio must fit within a committed 30-minute PCM16 source."));
     EXPECT_NO_THROW(epoch = change(epoch, VoiceTalkEpochChange::checkpoint(VoiceTalkCheckpoint{86400000, digest('1')})));
 
-    const auto conflict = expectThrow<VoiceTalkError>([&] {
-        store->applyTalkEpochEvent(session.id, epoch.id, owner, uuid(), 1, VoiceTalkEpochChange::activate());
-    });
+    const auto conflict = expectThrow<VoiceTalkError>(
+        [&] { store->applyTalkEpochEvent(session.id, epoch.id, owner, uuid(), 1, VoiceTalkEpochChange::activate()); });
     EXPECT_EQ(conflict.kind(), VoiceTalkError::Kind::conflict);
     EXPECT_EQ(conflict.currentRevision(), epoch.revision);
 
@@ -101,14 +101,17 @@ TEST_F(TalkStoreTest, epochChangesDriveTheSessionCapture) {
     EXPECT_EQ(epoch.state, VoiceTalkEpochState::closed);
     EXPECT_EQ(epoch.checkpoint->bytes, 86400000);
     EXPECT_EQ(current().capture, VoiceCaptureState::paused);
-    EXPECT_EQ(expectThrow<VoiceTalkError>([&] { change(epoch, VoiceTalkEpochChange::end(std::nullopt, QStringLiteral("x"), true)); })
-                  .kind(),
+    EXPECT_EQ(expectThrow<VoiceTalkError>([&] {
+                  change(epoch, VoiceTalkEpochChange::end(std::nullopt, QStringLiteral("x"), true));
+              }).kind(),
               VoiceTalkError::Kind::closed);
 }
 
 TEST_F(TalkStoreTest, endingAPreparingEpochInterruptsTheSession) {
     const VoiceTalkEpoch epoch = begin();
-    EXPECT_EQ(talkError([&] { change(epoch, VoiceTalkEpochChange::checkpoint(VoiceTalkCheckpoint{0, digest('1')})); }),
+    EXPECT_EQ(talkError([&] {
+                  change(epoch, VoiceTalkEpochChange::checkpoint(VoiceTalkCheckpoint{0, digest('1')}));
+              }),
               QStringLiteral("Start the audio epoch before checkpointing."));
     change(epoch, VoiceTalkEpochChange::end(std::nullopt, QStringLiteral("stop"), false));
     EXPECT_EQ(current().capture, VoiceCaptureState::interrupted);
@@ -160,8 +163,10 @@ TEST_F(TalkStoreTest, typedTurnsStartTheConversationAndSettleAtOnce) {
 TEST_F(TalkStoreTest, assistantTurnsSpeakSectionByStepAndSettleWithWhatWasPlayed) {
     store->addTalkTextTurn(session.id, QStringLiteral("t0"), QStringLiteral("hi"), uuid());
     VoiceTalkTurn turn = store->reserveTalkAssistantTurn(session.id, QStringLiteral("a1"), uuid());
-    EXPECT_EQ(talkError([&] { turnChange(turn, VoiceTalkTurnChange::assistantText(QStringLiteral("Hello there"),
-                                                                                  {QStringLiteral("Hello"), QStringLiteral("there")})); }),
+    EXPECT_EQ(talkError([&] {
+                  turnChange(turn, VoiceTalkTurnChange::assistantText(QStringLiteral("Hello there"),
+                                                                      {QStringLiteral("Hello"), QStringLiteral("there")}));
+              }),
               QStringLiteral("Assistant speech sections must preserve the complete bounded response exactly."));
     turn = turnChange(turn, VoiceTalkTurnChange::assistantText(QStringLiteral("Hello there"),
                                                                {QStringLiteral("Hello "), QStringLiteral("there")}));
@@ -212,11 +217,13 @@ TEST_F(TalkStoreTest, audioTurnsNeedTheirRangeBeforeTheNextUtterance) {
     EXPECT_EQ(store->talkTurns(session.id, -1, false, 100).size(), 2u);
 
     for (qint64 start : {qint64(-2), qint64(1), qint64(86400002)}) {
-        EXPECT_EQ(talkError([&] { store->reserveTalkAudioTurn(session.id, QStringLiteral("u9"), epoch.id, owner, start, uuid()); }),
-                  QStringLiteral("Talk audio must fit within a committed 30-minute PCM16 source."));
+        EXPECT_EQ(
+            talkError([&] { store->reserveTalkAudioTurn(session.id, QStringLiteral("u9"), epoch.id, owner, start, uuid()); }),
+            QStringLiteral("Talk audio must fit within a committed 30-minute PCM16 source."));
     }
-    EXPECT_EQ(talkError([&] { store->reserveTalkAudioTurn(session.id, QStringLiteral("u9"), epoch.id, owner, 86400000, uuid()); }),
-              QStringLiteral("This audio epoch reached its duration limit."));
+    EXPECT_EQ(
+        talkError([&] { store->reserveTalkAudioTurn(session.id, QStringLiteral("u9"), epoch.id, owner, 86400000, uuid()); }),
+        QStringLiteral("This audio epoch reached its duration limit."));
 }
 
 TEST_F(TalkStoreTest, rangesInsideTheCheckpointLeaveTheEpochAndClosedEpochsCannotGrow) {
@@ -275,7 +282,8 @@ TEST_F(TalkStoreTest, aCancelledConversationIsClosedToTalkOperations) {
     const VoiceTalkEpoch epoch = activeEpoch();
     EXPECT_EQ(expectThrow<VoiceJournalError>([&] {
                   const VoiceSession now = current();
-                  store->applyVoiceEvent(session.id, uuid(), now.revision, VoiceSessionChange::capture(VoiceCaptureState::cancelled));
+                  store->applyVoiceEvent(session.id, uuid(), now.revision,
+                                         VoiceSessionChange::capture(VoiceCaptureState::cancelled));
               }).description(),
               QStringLiteral("Close Talk audio and settle or cancel its pending turns before cancelling the conversation."));
     change(epoch, VoiceTalkEpochChange::end(std::nullopt, QStringLiteral("x"), false));

@@ -10,13 +10,13 @@ using UndoHistoryTest = ConversationTest;
 TEST_F(UndoHistoryTest, undoRestoresChangedNotesAndTrashesCreatedOnes) {
     const notes::Note target = note(QStringLiteral("t"), QStringLiteral("old"), {QStringLiteral("keep")});
     const VoiceOrganizationReceipt receipt = applyBatch(
-        QStringLiteral("b1"),
-        {append("o1", target, QStringLiteral("new")),
-         VoiceNoteOperation::setLabels(QStringLiteral("o2"), target.id, 1, {QStringLiteral("other")}),
-         VoiceNoteOperation::create(QStringLiteral("c"), QStringLiteral("N"), QStringLiteral("B"), {})});
+        QStringLiteral("b1"), {append("o1", target, QStringLiteral("new")),
+                               VoiceNoteOperation::setLabels(QStringLiteral("o2"), target.id, 1, {QStringLiteral("other")}),
+                               VoiceNoteOperation::create(QStringLiteral("c"), QStringLiteral("N"), QStringLiteral("B"), {})});
     const QString createdID = receipt.changes[1].noteID;
 
-    const VoiceOrganizationUndoReceipt undo = store->undoOrganizationBatch(session.id, QStringLiteral("b1"), QStringLiteral("u1"));
+    const VoiceOrganizationUndoReceipt undo =
+        store->undoOrganizationBatch(session.id, QStringLiteral("b1"), QStringLiteral("u1"));
     const notes::Note restored = stored(target.id);
     EXPECT_EQ(restored.bodyMarkdown, QStringLiteral("old"));
     EXPECT_EQ(restored.labels, QStringList{QStringLiteral("keep")});
@@ -31,9 +31,9 @@ TEST_F(UndoHistoryTest, undoRestoresChangedNotesAndTrashesCreatedOnes) {
     EXPECT_TRUE(undo.changes[0].operationIDs.isEmpty());
 
     EXPECT_EQ(store->undoOrganizationBatch(session.id, QStringLiteral("b1"), QStringLiteral("u1")), undo);
-    EXPECT_EQ(expectThrow<VoiceOrganizationError>(
-                  [&] { store->undoOrganizationBatch(session.id, QStringLiteral("b1"), QStringLiteral("u2")); })
-                  .kind(),
+    EXPECT_EQ(expectThrow<VoiceOrganizationError>([&] {
+                  store->undoOrganizationBatch(session.id, QStringLiteral("b1"), QStringLiteral("u2"));
+              }).kind(),
               VoiceOrganizationError::Kind::alreadyUndone);
 }
 
@@ -43,13 +43,13 @@ TEST_F(UndoHistoryTest, undoIdentitiesServeOneBatchPerSession) {
     applyBatch(QStringLiteral("b1"), {append("o", a, QStringLiteral("1"))});
     applyBatch(QStringLiteral("b2"), {append("o", b, QStringLiteral("2"))});
     store->undoOrganizationBatch(session.id, QStringLiteral("b1"), QStringLiteral("same"));
-    EXPECT_EQ(expectThrow<VoiceOrganizationError>(
-                  [&] { store->undoOrganizationBatch(session.id, QStringLiteral("b2"), QStringLiteral("same")); })
-                  .kind(),
+    EXPECT_EQ(expectThrow<VoiceOrganizationError>([&] {
+                  store->undoOrganizationBatch(session.id, QStringLiteral("b2"), QStringLiteral("same"));
+              }).kind(),
               VoiceOrganizationError::Kind::reusedIdentity);
-    EXPECT_EQ(expectThrow<VoiceOrganizationError>(
-                  [&] { store->undoOrganizationBatch(session.id, QStringLiteral("none"), QStringLiteral("u")); })
-                  .kind(),
+    EXPECT_EQ(expectThrow<VoiceOrganizationError>([&] {
+                  store->undoOrganizationBatch(session.id, QStringLiteral("none"), QStringLiteral("u"));
+              }).kind(),
               VoiceOrganizationError::Kind::missing);
 }
 
@@ -62,9 +62,9 @@ TEST_F(UndoHistoryTest, anyLaterChangeOfABatchNoteRefusesTheUndo) {
     pin.pinned = true;
     store->update(b.id, pin, std::nullopt);
     const notes::Note before = stored(a.id);
-    EXPECT_EQ(expectThrow<VoiceOrganizationError>(
-                  [&] { store->undoOrganizationBatch(session.id, QStringLiteral("b1"), QStringLiteral("u")); })
-                  .description(),
+    EXPECT_EQ(expectThrow<VoiceOrganizationError>([&] {
+                  store->undoOrganizationBatch(session.id, QStringLiteral("b1"), QStringLiteral("u"));
+              }).description(),
               QStringLiteral("A note changed after this batch. Undo would overwrite newer work, so no notes were changed."));
     EXPECT_EQ(stored(a.id), before);
     EXPECT_EQ(count("voice_organization_undo"), 0);
@@ -72,7 +72,7 @@ TEST_F(UndoHistoryTest, anyLaterChangeOfABatchNoteRefusesTheUndo) {
 
 TEST_F(UndoHistoryTest, historyPagesNewestFirstAndFiltersByNote) {
     const notes::Note a = note(QStringLiteral("a"), QStringLiteral("x"));
-    const notes::Note odd = note(QStringLiteral("odd key"), QStringLiteral("x"));  // a space: JSON test only
+    const notes::Note odd = note(QStringLiteral("odd key"), QStringLiteral("x")); // a space: JSON test only
     applyBatch(QStringLiteral("b1"), {append("o", a, QStringLiteral("1"))});
     applyBatch(QStringLiteral("b2"), {append("o", odd, QStringLiteral("2"))});
     applyBatch(QStringLiteral("b3"), {VoiceNoteOperation::append(QStringLiteral("o"), a.id, 2, QStringLiteral("3"))});
@@ -98,8 +98,9 @@ TEST_F(UndoHistoryTest, historyPagesNewestFirstAndFiltersByNote) {
     EXPECT_EQ(store->organizationChangedNoteCounts().value(session.id), 2);
 
     for (auto [before, limit] : {std::pair<qint64, qint64>{kFirstPage, 0}, {kFirstPage, 101}, {0, 10}}) {
-        EXPECT_EQ(expectThrow<VoiceOrganizationError>([&] { store->organizationHistory(std::nullopt, std::nullopt, before, limit); })
-                      .description(),
+        EXPECT_EQ(expectThrow<VoiceOrganizationError>([&] {
+                      store->organizationHistory(std::nullopt, std::nullopt, before, limit);
+                  }).description(),
                   QStringLiteral("Read at most 100 history entries per page."));
     }
 }

@@ -33,15 +33,14 @@ protected:
         }
         return apply(session, Change::capture(VoiceCaptureState::inputClosed));
     }
-    QString journalError(const std::function<void()>& body) {
-        return expectThrow<VoiceJournalError>(body).description();
-    }
+    QString journalError(const std::function<void()>& body) { return expectThrow<VoiceJournalError>(body).description(); }
 };
 
 TEST_F(VoiceJournalTest, theRecordingRoadCreatesOneNoteWithItsReceipt) {
     VoiceSession session = apply(recording(), Change::capture(VoiceCaptureState::capturing));
     const Change final = Change::finalTranscript(item(QStringLiteral("item-0"), 0, QStringLiteral("Hello there")));
-    const VoiceSession afterFinal = store->applyVoiceEvent(session.id, QStringLiteral("record-final-v1"), session.revision, final);
+    const VoiceSession afterFinal =
+        store->applyVoiceEvent(session.id, QStringLiteral("record-final-v1"), session.revision, final);
     session = apply(afterFinal, Change::capture(VoiceCaptureState::inputClosed));
     const Change save = Change::saveRecording(QString(), 1);
     const VoiceSession saved = store->applyVoiceEvent(session.id, QStringLiteral("record-save-v1"), session.revision, save);
@@ -76,8 +75,9 @@ TEST_F(VoiceJournalTest, replayIsCheckedBeforeRevisionAndState) {
 
     EXPECT_EQ(journalError([&] { store->applyVoiceEvent(session.id, QStringLiteral("e1"), 2, change); }),
               QStringLiteral("This recording operation was already used for different content."));
-    EXPECT_EQ(journalError([&] { store->applyVoiceEvent(session.id, QStringLiteral("e3"), 3,
-                                                         Change::capture(VoiceCaptureState::capturing)); }),
+    EXPECT_EQ(journalError([&] {
+                  store->applyVoiceEvent(session.id, QStringLiteral("e3"), 3, Change::capture(VoiceCaptureState::capturing));
+              }),
               QStringLiteral("This session is closed to further changes. Its saved source has been kept."));
     const auto conflict = expectThrow<VoiceJournalError>(
         [&] { store->applyVoiceEvent(session.id, QStringLiteral("e4"), 1, Change::capture(VoiceCaptureState::paused)); });
@@ -110,10 +110,8 @@ TEST_P(FinalItemBoundsTest, boundsOfSequenceAndText) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FinalItemBoundsTest,
                          ::testing::Values(ItemCase{"lastSequenceLargestText", 9999, 262144, true},
-                                           ItemCase{"sequence10000", 10000, 1, false},
-                                           ItemCase{"negativeSequence", -1, 1, false},
-                                           ItemCase{"textOneByteOver", 0, 262145, false},
-                                           ItemCase{"emptyText", 0, 0, true}),
+                                           ItemCase{"sequence10000", 10000, 1, false}, ItemCase{"negativeSequence", -1, 1, false},
+                                           ItemCase{"textOneByteOver", 0, 262145, false}, ItemCase{"emptyText", 0, 0, true}),
                          test::caseName);
 
 TEST_F(VoiceJournalTest, captureMovesFollowTheTransitionTable) {
@@ -122,32 +120,35 @@ TEST_F(VoiceJournalTest, captureMovesFollowTheTransitionTable) {
     EXPECT_EQ(journalError([&] { apply(session, Change::capture(VoiceCaptureState::inputClosed)); }), unavailable);
     session = apply(session, Change::capture(VoiceCaptureState::capturing));
     EXPECT_EQ(journalError([&] { apply(session, Change::capture(VoiceCaptureState::capturing)); }), unavailable);
-    EXPECT_EQ(journalError([&] { apply(recording(), Change::finalTranscript(item(QStringLiteral("a"), 0, QStringLiteral("x")))); }),
-              QStringLiteral("This final transcript item is outside the supported recording bounds."));
+    EXPECT_EQ(
+        journalError([&] { apply(recording(), Change::finalTranscript(item(QStringLiteral("a"), 0, QStringLiteral("x")))); }),
+        QStringLiteral("This final transcript item is outside the supported recording bounds."));
 }
 
 TEST_F(VoiceJournalTest, itemsCollideByIdOrSequenceUnlessIdentical) {
     VoiceSession session = apply(recording(), Change::capture(VoiceCaptureState::capturing));
     const Change first = Change::finalTranscript(item(QStringLiteral("a"), 0, QStringLiteral("one")));
     session = apply(session, first);
-    session = apply(session, first);  // a new event, the same item: no second row
+    session = apply(session, first); // a new event, the same item: no second row
     EXPECT_EQ(count("voice_items"), 1);
     EXPECT_EQ(session.revision, 4);
     const QString reused = QStringLiteral("This recording operation was already used for different content.");
-    EXPECT_EQ(journalError([&] { apply(session, Change::finalTranscript(item(QStringLiteral("a"), 0, QStringLiteral("two")))); }), reused);
-    EXPECT_EQ(journalError([&] { apply(session, Change::finalTranscript(item(QStringLiteral("b"), 0, QStringLiteral("one")))); }), reused);
+    EXPECT_EQ(journalError([&] { apply(session, Change::finalTranscript(item(QStringLiteral("a"), 0, QStringLiteral("two")))); }),
+              reused);
+    EXPECT_EQ(journalError([&] { apply(session, Change::finalTranscript(item(QStringLiteral("b"), 0, QStringLiteral("one")))); }),
+              reused);
     EXPECT_EQ(journalError([&] {
-                  apply(session, Change::finalTranscript(item(QStringLiteral("b"), 1, QStringLiteral("x"),
-                                                              VoiceTranscriptSpeaker::assistant)));
+                  apply(session, Change::finalTranscript(
+                                     item(QStringLiteral("b"), 1, QStringLiteral("x"), VoiceTranscriptSpeaker::assistant)));
               }),
               QStringLiteral("Record mode cannot contain an assistant response."));
 }
 
 struct SaveCase : test::NamedCase {
     QStringList texts;
-    std::vector<qint64> sequences;  // stored sequences, default 0..n-1
+    std::vector<qint64> sequences; // stored sequences, default 0..n-1
     qint64 count;
-    const char* sentence;  // nullptr: saved
+    const char* sentence; // nullptr: saved
 };
 
 class SaveRecordingTest : public VoiceJournalTest, public ::testing::WithParamInterface<SaveCase> {};
@@ -175,17 +176,28 @@ TEST_P(SaveRecordingTest, savesOrRefusesTheTranscript) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaveRecordingTest,
-    ::testing::Values(
-        SaveCase{"twoItems", {QStringLiteral("one"), QStringLiteral("two")}, {}, 2, nullptr},
-        SaveCase{"gap", {QStringLiteral("one"), QStringLiteral("two")}, {0, 2}, 2,
-                 "The final transcript is incomplete. Its saved source is still available."},
-        SaveCase{"missing", {QStringLiteral("one")}, {}, 2, "Some final transcript items are still missing."},
-        SaveCase{"extra", {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {}, 2,
-                 "The final transcript is incomplete. Its saved source is still available."},
-        SaveCase{"onlySpaces", {QStringLiteral("  "), QStringLiteral(" ")}, {}, 2,
-                 "No speech was transcribed. No empty note was created."},
-        SaveCase{"countZero", {QStringLiteral("a")}, {}, 0,
-                 "Close the recording input and finish transcription before saving its note."}),
+    ::testing::Values(SaveCase{"twoItems", {QStringLiteral("one"), QStringLiteral("two")}, {}, 2, nullptr},
+                      SaveCase{"gap",
+                               {QStringLiteral("one"), QStringLiteral("two")},
+                               {0, 2},
+                               2,
+                               "The final transcript is incomplete. Its saved source is still available."},
+                      SaveCase{"missing", {QStringLiteral("one")}, {}, 2, "Some final transcript items are still missing."},
+                      SaveCase{"extra",
+                               {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+                               {},
+                               2,
+                               "The final transcript is incomplete. Its saved source is still available."},
+                      SaveCase{"onlySpaces",
+                               {QStringLiteral("  "), QStringLiteral(" ")},
+                               {},
+                               2,
+                               "No speech was transcribed. No empty note was created."},
+                      SaveCase{"countZero",
+                               {QStringLiteral("a")},
+                               {},
+                               0,
+                               "Close the recording input and finish transcription before saving its note."}),
     test::caseName);
 
 TEST_F(VoiceJournalTest, aSavedSessionIsClosedToNewEvents) {

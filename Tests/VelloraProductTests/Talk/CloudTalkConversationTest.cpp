@@ -27,15 +27,14 @@ public:
 
 class CloudTalkConversationTest : public CloudTalkFixture {
 protected:
-
     std::vector<CloudVoiceOpenSessions::Entry> ledgerEntries() { return model->openCloudVoice().entries(); }
 
     static std::string delta(const char* type, const std::string& text) {
         return std::string(R"({"type":")") + type + R"(","delta":")" + text + R"("})";
     }
     static std::string call(const std::string& id, const std::string& name = "create_note") {
-        return R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":")" +
-               id + R"(","name":")" + name + R"(","arguments":"{}"}}})";
+        return R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":")"
+               + id + R"(","name":")" + name + R"(","arguments":"{}"}}})";
     }
 };
 
@@ -197,14 +196,16 @@ TEST_F(CloudTalkConversationTest, AnUnansweredMuteStaysMutedAndSaysSo) {
     ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(u"session.input_audio.mute"_s); }));
     deliver(R"({"type":"session.input_audio.unmuted"})");
     ASSERT_TRUE(waitUntil([&] {
-        return log.sink->contains(DiagnosticCategory::cloudTalk, u"Cloud Talk ignored a mute answer for the other direction: muted=false"_s);
+        return log.sink->contains(DiagnosticCategory::cloudTalk,
+                                  u"Cloud Talk ignored a mute answer for the other direction: muted=false"_s);
     }));
     EXPECT_FALSE(done);
     manual->advance(5);
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_TRUE(engine.muted());
-    EXPECT_EQ(engine.status(),
-              u"Muted on this computer \u00b7 The voice service did not confirm; the conversation keeps running and using credits"_s);
+    EXPECT_EQ(
+        engine.status(),
+        u"Muted on this computer \u00b7 The voice service did not confirm; the conversation keeps running and using credits"_s);
     EXPECT_TRUE(log.sink->contains(DiagnosticCategory::cloudTalk, u"Cloud Talk mute acknowledged=false"_s));
     sleeper = monotonicSleeper();
     engine.configure(options());
@@ -223,9 +224,11 @@ TEST_F(CloudTalkConversationTest, StartFailuresEndTheRunWithTheirSentence) {
     const std::vector<Case> cases{
         {"microphone refused", [](CloudTalkConversationTest& t) { *t.microphoneAllowed = false; }, Phase::failed,
          u"Allow Vellora microphone access in Settings to talk to your notes."_s, 0},
-        {"the plan refused", [](CloudTalkConversationTest& t) {
+        {"the plan refused",
+         [](CloudTalkConversationTest& t) {
              t.realtime.refuseNext("voice/live-session", 402, "voice_cloud_insufficient_credits");
-         }, Phase::failed, VoiceCloudFailure(VoiceCloudFailure::Kind::notEntitled(), 402).message(), 0},
+         },
+         Phase::failed, VoiceCloudFailure(VoiceCloudFailure::Kind::notEntitled(), 402).message(), 0},
         {"a replayed opening is closed at once", [](CloudTalkConversationTest& t) { t.realtime.cutNextOpeningAnswers(1, true); },
          Phase::failed,
          u"The connection dropped while the conversation was opening, so it could not start. It was closed; the receipt below is what the service billed."_s,
@@ -296,12 +299,11 @@ TEST_P(RefusedReplay, KeepsTheOpeningForTheSweep) {
     EXPECT_TRUE(ledgerEntries().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Talk, RefusedReplay,
-    ::testing::Values(RefusedReplayCase{{"conflict"}, 409, "voice_cloud_conflict"},
-                      RefusedReplayCase{{"noCredits"}, 402, "voice_cloud_insufficient_credits"},
-                      RefusedReplayCase{{"unavailable"}, 503, "voice_cloud_unavailable"}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Talk, RefusedReplay,
+                         ::testing::Values(RefusedReplayCase{{"conflict"}, 409, "voice_cloud_conflict"},
+                                           RefusedReplayCase{{"noCredits"}, 402, "voice_cloud_insufficient_credits"},
+                                           RefusedReplayCase{{"unavailable"}, 503, "voice_cloud_unavailable"}),
+                         caseName);
 
 } // namespace
 } // namespace vellora::test

@@ -40,7 +40,7 @@ TEST_F(CloudTalkCrashChild, HoldsAConversationUntilKilled) {
         std::fflush(stdout);
         if (mode == u"finish") engine.stop();
     }
-    runEventsFor(std::chrono::seconds(60));  // the parent kills it long before
+    runEventsFor(std::chrono::seconds(60)); // the parent kills it long before
     FAIL() << "the child was not killed";
 }
 
@@ -107,10 +107,12 @@ TEST_F(CloudTalkCrashTrial, KilledAfterTheOpeningLeftKeepsTheOpening) {
 TEST_F(CloudTalkCrashTrial, KilledWhileLiveKeepsTheEntrySeenMomentsBefore) {
     startChild(u"live"_s);
     QByteArray output;
-    ASSERT_TRUE(waitUntil([&] {
-        output += child.readAllStandardOutput();
-        return output.contains("live\n");
-    }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            output += child.readAllStandardOutput();
+            return output.contains("live\n");
+        },
+        std::chrono::seconds(30)));
     kill();
     const auto entries = ledger().entries();
     ASSERT_EQ(entries.size(), 1u);
@@ -125,9 +127,9 @@ TEST_F(CloudTalkCrashTrial, KilledWhileLiveKeepsTheEntrySeenMomentsBefore) {
 TEST_F(CloudTalkCrashTrial, KilledWhileTheCloseIsHeldKeepsTheFinishedEntry) {
     holdAnswers("POST", std::string("/api/v1/voice/session/") + FakeRealtimeRoutes::sessionID + "/close");
     startChild(u"finish"_s);
-    ASSERT_TRUE(waitUntil([&] {
-        return requested("POST", std::string("voice/session/") + FakeRealtimeRoutes::sessionID + "/close");
-    }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        waitUntil([&] { return requested("POST", std::string("voice/session/") + FakeRealtimeRoutes::sessionID + "/close"); },
+                  std::chrono::seconds(30)));
     kill();
     const auto entries = ledger().entries();
     ASSERT_EQ(entries.size(), 1u);

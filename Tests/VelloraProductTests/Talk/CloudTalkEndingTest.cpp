@@ -27,10 +27,12 @@ protected:
             done = true;
         };
         stop(engine, done);
-        ASSERT_TRUE(waitUntil([&] {
-            manual->advance(1);
-            return done;
-        }, std::chrono::seconds(20)));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                manual->advance(1);
+                return done;
+            },
+            std::chrono::seconds(20)));
     }
     bool logged(const QString& prefix) const { return log.sink->contains(DiagnosticCategory::cloudTalk, prefix); }
 
@@ -108,10 +110,12 @@ TEST_F(CloudTalkEndingTest, TheClockWarnsNearTheEndAndStopsAtTheLimit) {
     EXPECT_EQ(engine.status(), u"Conversation ended \u00b7 The service is still settling it"_s);
     ASSERT_TRUE(engine.awaitingFinalBill());
     // The first poll of the bill settles it; the limit's sentence comes back.
-    ASSERT_TRUE(waitUntil([&] {
-        manual->advance(1);
-        return !engine.awaitingFinalBill();
-    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            manual->advance(1);
+            return !engine.awaitingFinalBill();
+        },
+        std::chrono::seconds(20)));
     EXPECT_EQ(engine.status(), u"This conversation reached your selected Talk limit."_s);
     EXPECT_EQ(engine.expiryWarning(), std::nullopt);
     ASSERT_EQ(closes().size(), 1u);
@@ -143,11 +147,11 @@ TEST_F(CloudTalkEndingTest, TheLastMinuteAsksOnceForTheNextWindowAndAdoptsItsHol
         "open",
         R"(,"talkPolicy":{"version":1,"logicalOperationId":"11111111-2222-4333-8444-555555555555","startedAt":"2026-01-01T10:00:00Z","autoStopSeconds":0,"transportSafetySeconds":3600,"renewalWindowSeconds":900},"holdVersion":1)"));
     const std::string renew = std::string("voice/session/") + FakeRealtimeRoutes::sessionID + "/renew";
-    *now = at("2026-01-01T10:28:59.000Z");  // 61 s before the end
+    *now = at("2026-01-01T10:28:59.000Z"); // 61 s before the end
     manual->advance(1);
     ASSERT_TRUE(waitUntil([&] { return engine.seconds() > 1700; }));
     EXPECT_TRUE(requestsTo("POST", renew).empty());
-    *now = at("2026-01-01T10:29:10.000Z");  // 50 s before the end: elapsed 1,750 s, target 2,650 s
+    *now = at("2026-01-01T10:29:10.000Z"); // 50 s before the end: elapsed 1,750 s, target 2,650 s
     manual->advance(1);
     ASSERT_TRUE(waitUntil([&] { return engine.balance() == 38; }));
     const auto requests = requestsTo("POST", renew);
@@ -193,7 +197,8 @@ TEST_F(CloudTalkEndingTest, AMediaInterruptionGetsItsGraceThenEndsTheConversatio
 TEST_F(CloudTalkEndingTest, WithoutARelayEveryCallIsAnsweredThatItCannotRun) {
     CloudTalkModel& engine = talk();
     goLive(engine);
-    deliver(R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":"c1","name":"create_note","arguments":"{}"}}})");
+    deliver(
+        R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":"c1","name":"create_note","arguments":"{}"}}})");
     ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(u"response.create"_s); }));
     EXPECT_EQ(sentTypes(), (QStringList{u"response.item.create"_s, u"response.create"_s}));
     ASSERT_EQ(engine.changes().size(), 1u);
@@ -210,7 +215,8 @@ TEST_F(CloudTalkEndingTest, ASessionOnlyAllowingCloseRefusesMute) {
     CloudTalkModel& engine = talk();
     goLive(engine);
     runTask(engine.setMuted(true));
-    EXPECT_EQ(engine.status(), u"Muted on this computer \u00b7 The voice service does not accept this command in this session."_s);
+    EXPECT_EQ(engine.status(),
+              u"Muted on this computer \u00b7 The voice service does not accept this command in this session."_s);
     EXPECT_TRUE(engine.muted());
     EXPECT_TRUE(logged(u"Cloud Talk refused to send session.input_audio.mute: not in the session's allow-list"_s));
     EXPECT_TRUE((*peer)->sent().empty());

@@ -48,9 +48,8 @@ TEST_F(CloudTalkLivePeer, AConversationMovesToItsNextConnectionOverTheRealPeer) 
     realtime.hangUpAs("acknowledged");
     AnsweringWebRtcPeer next;
     auto offers = std::make_shared<std::atomic<int>>(0);
-    realtime.answerOffers([this, &next, offers](const std::string& offer) {
-        return (offers->fetch_add(1) == 0 ? answering : next).answer(offer);
-    });
+    realtime.answerOffers(
+        [this, &next, offers](const std::string& offer) { return (offers->fetch_add(1) == 0 ? answering : next).answer(offer); });
     CloudTalkModel& engine = talk();
     ASSERT_NO_FATAL_FAILURE(goLiveOverTheRealPeer(engine));
     ASSERT_TRUE(answering.sendText(R"({"type":"session.output_transcript.delta","delta":"Before the switch"})"));
@@ -60,8 +59,8 @@ TEST_F(CloudTalkLivePeer, AConversationMovesToItsNextConnectionOverTheRealPeer) 
     ASSERT_TRUE(waitUntil([&] { return next.waitForChannel(std::chrono::milliseconds(10)); }, std::chrono::seconds(30)));
     ASSERT_TRUE(next.sendText(R"({"type":"session.started","session":{"id":"provider-2"}})"));
     // Live again once the new microphone is on.
-    ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::live && engine.status() == u"Listening"_s; },
-                          std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        waitUntil([&] { return engine.phase() == Phase::live && engine.status() == u"Listening"_s; }, std::chrono::seconds(20)));
     ASSERT_TRUE(next.sendText(R"({"type":"session.input_transcript.delta","delta":"After the switch"})"));
     ASSERT_TRUE(waitUntil([&] { return engine.lines().size() == 2; }, std::chrono::seconds(10)));
     EXPECT_EQ(engine.lines().back().text, u"After the switch"_s);

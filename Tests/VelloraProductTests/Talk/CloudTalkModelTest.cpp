@@ -44,8 +44,7 @@ TEST_F(CloudTalkModelTest, LocalGateSentences) {
         {"4,000 characters of two bytes block", QString(4000, u'\u00e9'), 1800, tooLong},
         {"a NUL blocks a short text", u"a\u0000b"_s, 1800, tooLong},
         {"no auto-stop passes", QString(), 0, std::nullopt},
-        {"an auto-stop outside the choices", QString(), 900,
-         u"Choose a valid Talk auto-stop setting before starting."_s}};
+        {"an auto-stop outside the choices", QString(), 900, u"Choose a valid Talk auto-stop setting before starting."_s}};
     for (const Case& c : cases) {
         engine.setInstructions(c.instructions);
         engine.setAutoStopSeconds(c.autoStop);
@@ -172,7 +171,7 @@ TEST(CloudTalkRulesTest, MinutesLeftAndTheCreditsWarning) {
 }
 
 TEST(CloudTalkRulesTest, HoldSummaryAndHeldSeconds) {
-    const VoiceCloudSession session = liveSession();  // minted 10:00:00, 1,800 s and 30 credits reserved
+    const VoiceCloudSession session = liveSession(); // minted 10:00:00, 1,800 s and 30 credits reserved
     CloudTalkReadings r;
     r.session = session;
     r.phase = Phase::live;

@@ -32,7 +32,8 @@ TEST(CloudTalkRules, RemoteCloseReasonsBecomeOutcomes) {
         {u"Expired"_s, Model::Outcome::failed(dropped)},
         {std::nullopt, Model::Outcome::failed(dropped)},
         {u"anything"_s, Model::Outcome::failed(dropped)}};
-    for (const auto& [reason, outcome] : cases) EXPECT_EQ(Model::outcome(reason), outcome) << reason.value_or(u"(none)"_s).toStdString();
+    for (const auto& [reason, outcome] : cases)
+        EXPECT_EQ(Model::outcome(reason), outcome) << reason.value_or(u"(none)"_s).toStdString();
 }
 
 TEST(CloudTalkRules, QualifiedCallIdentifierLowersTheSessionAndHashesTheCallAsReceived) {
@@ -82,7 +83,8 @@ TEST(CloudTalkRules, ChangeReadings) {
     undoing.undoing = true;
     EXPECT_FALSE(undoing.canUndo());
 
-    const TalkChange unknown(u"u"_s, std::nullopt, std::nullopt, State::running, {}, std::nullopt, {}, std::nullopt, std::nullopt);
+    const TalkChange unknown(u"u"_s, std::nullopt, std::nullopt, State::running, {}, std::nullopt, {}, std::nullopt,
+                             std::nullopt);
     EXPECT_EQ(unknown.name, u"unknown"_s);
     EXPECT_FALSE(unknown.isRead());
 

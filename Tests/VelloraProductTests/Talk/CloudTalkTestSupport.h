@@ -35,10 +35,9 @@ namespace test {
 
 // A session record as the realtime routes answer it, read back.
 inline VoiceCloudSession liveSession(const std::string& state = "open", const std::string& extra = {}) {
-    return VoiceCloudSession::fromJson(
-        QJsonDocument::fromJson(QByteArray::fromStdString(FakeRealtimeRoutes::sessionJson(FakeRealtimeRoutes::sessionID,
-                                                                                          "live", state, extra)))
-            .object());
+    return VoiceCloudSession::fromJson(QJsonDocument::fromJson(QByteArray::fromStdString(FakeRealtimeRoutes::sessionJson(
+                                                                   FakeRealtimeRoutes::sessionID, "live", state, extra)))
+                                           .object());
 }
 
 inline QDateTime at(const char* text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs); }
@@ -52,16 +51,16 @@ protected:
         account.setPlan("pro");
         account.setIdentity(FakeAccountCore::identityOf(user.toStdString(), tenant.toStdString(), "pro"));
         // Sessions here accept every client event unless a test narrows them.
-        realtime.allowLiveClientEvents(
-            {"session.close", "session.input_audio.mute", "session.input_audio.unmute", "response.create",
-             "response.item.create"});
+        realtime.allowLiveClientEvents({"session.close", "session.input_audio.mute", "session.input_audio.unmute",
+                                        "response.create", "response.item.create"});
     }
 
     // The voice API takes accounts with UUID identifiers only.
     static inline const QString tenant = QStringLiteral("5f0c2a4e-8d1b-4c3a-9e7f-0a1b2c3d4e5f");
     static inline const QString user = QStringLiteral("7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d");
     static AccountSession voiceAccount() {
-        AccountSession session = accountSession(QString::fromStdString(sessionToken), QStringLiteral("2027-01-01T00:00:00.000Z"), user);
+        AccountSession session =
+            accountSession(QString::fromStdString(sessionToken), QStringLiteral("2027-01-01T00:00:00.000Z"), user);
         session.user.tenantId = tenant;
         session.tenant.id = tenant;
         return session;
@@ -120,7 +119,8 @@ protected:
     // The types of the client events the peer sent, in order.
     QStringList sentTypes() const {
         QStringList types;
-        for (const QByteArray& bytes : (*peer)->sent()) types << QJsonDocument::fromJson(bytes).object().value(u"type").toString();
+        for (const QByteArray& bytes : (*peer)->sent())
+            types << QJsonDocument::fromJson(bytes).object().value(u"type").toString();
         return types;
     }
 

@@ -63,8 +63,8 @@ protected:
 
     // Waits for the n-th peer to take the service's answer, then starts it.
     void startPeer(int n) {
-        ASSERT_TRUE(waitUntil([&] { return int(handlers->size()) >= n && !(*peer)->answers().empty(); },
-                              std::chrono::seconds(10)));
+        ASSERT_TRUE(
+            waitUntil([&] { return int(handlers->size()) >= n && !(*peer)->answers().empty(); }, std::chrono::seconds(10)));
         deliver(R"({"type":"session.started"})");
     }
 
@@ -155,13 +155,16 @@ TEST_F(TalkContinuation, TheClockMovesTheConversationBeforeTheConnectionsLimit) 
     // A connection that may carry ten minutes of a thirty-minute conversation.
     const std::string policy =
         R"({"version":1,"logicalOperationId":"11111111-2222-4333-8444-555555555555","startedAt":"2026-01-01T10:00:00Z","autoStopSeconds":1800,"stopsAt":"2026-01-01T10:30:00Z","transportSafetySeconds":600,"renewalWindowSeconds":300})";
-    const std::string session = R"({"id":")" + oldID.toStdString()
+    const std::string session =
+        R"({"id":")" + oldID.toStdString()
         + R"(","kind":"live","model":"voice-1","transport":"webrtc","state":"open","mintedAt":"2026-01-01T10:00:00Z","expiresAt":"2026-01-01T10:10:00.250Z","reservedSeconds":600,"reservedCredits":10,"creditsPerMinute":1,"talkPolicy":)"
         + policy + R"(,"holdVersion":1})";
-    service.respondOnce("POST", "/api/v1/voice/live-session",
-                        FakeService::Response::json(
-                            201, R"({"session":)" + session
-                                     + R"(,"sdp":"v=0\r\n","connection":{"transport":"webrtc","dataChannel":"oai-events","allowedClientEvents":["session.close","session.input_audio.mute","session.input_audio.unmute","response.create","response.item.create"],"serverEvents":[],"toolCall":{"envelope":"e","item":"i","itemType":"t","relay":"r","submit":"s","continue":"c"}},"tools":["navigate_app"],"balance":39,"replayed":false})"));
+    service.respondOnce(
+        "POST", "/api/v1/voice/live-session",
+        FakeService::Response::json(
+            201,
+            R"({"session":)" + session
+                + R"(,"sdp":"v=0\r\n","connection":{"transport":"webrtc","dataChannel":"oai-events","allowedClientEvents":["session.close","session.input_audio.mute","session.input_audio.unmute","response.create","response.item.create"],"serverEvents":[],"toolCall":{"envelope":"e","item":"i","itemType":"t","relay":"r","submit":"s","continue":"c"}},"tools":["navigate_app"],"balance":39,"replayed":false})"));
     CloudTalkModel& e = engine();
     goLive(e);
     speak(1);
@@ -312,8 +315,7 @@ TEST_P(ContextLimits, RetryWithHalfTheRecentTurnsDownToNone) {
     ASSERT_EQ(sent.size(), 2 + c.recent.size());
     std::vector<int> retried;
     // Each reduced history: the note on what it holds, the recent turns, the change context.
-    for (std::size_t i = 2; i < sent.size(); ++i)
-        retried.push_back(int(sent[i].value(u"resumeHistory"_s).toArray().size()) - 2);
+    for (std::size_t i = 2; i < sent.size(); ++i) retried.push_back(int(sent[i].value(u"resumeHistory"_s).toArray().size()) - 2);
     EXPECT_EQ(retried, c.recent);
     EXPECT_EQ(e.continuationNotice().has_value(), !c.recent.empty() || c.turns > 128);
     if (!c.recent.empty()) {

@@ -33,8 +33,7 @@ public:
         QStringList libraryTitles;
     };
 
-    ConversationStub(NotesModel& notes, std::function<VoiceCloudClient()> client)
-        : m_notes(notes), m_client(std::move(client)) {}
+    ConversationStub(NotesModel& notes, std::function<VoiceCloudClient()> client) : m_notes(notes), m_client(std::move(client)) {}
 
     // ---- TalkRelayHost / TalkUndoHost
     bool isRunCurrent(const QUuid& r) const override { return r == run; }
@@ -45,7 +44,8 @@ public:
     VoiceCloudClient client() const override { return m_client(); }
     NotesModel& notes() const override { return m_notes; }
     QCoro::Task<> send(LiveClientEvent event, std::shared_ptr<LiveVoicePeer> peer) override {
-        if (refuseSends) throw LiveVoicePeerError(QStringLiteral("The voice service does not accept this command in this session."));
+        if (refuseSends)
+            throw LiveVoicePeerError(QStringLiteral("The voice service does not accept this command in this session."));
         QStringList titles;
         for (const auto& note : m_notes.visibleNotes()) titles << note.title;
         sent.push_back({std::move(event), std::move(peer), titles});
@@ -101,7 +101,8 @@ public:
     // The change id qualifies the provider's call id with the connection.
     TalkToolCall intake(const QString& providerCallID, const QString& name, const QString& arguments) {
         const QString callID = QStringLiteral("c1-") + providerCallID;
-        TalkToolCall call{callID, providerCallID, VoiceCloudTool::fromRawValue(name), name, arguments, run, *shown, peer, generation};
+        TalkToolCall call{callID, providerCallID, VoiceCloudTool::fromRawValue(name), name, arguments, run, *shown,
+                          peer,   generation};
         changeList.push_back(TalkChange(callID, call.tool, name.left(64), TalkChange::State::running, {}, std::nullopt, {},
                                         std::nullopt, shown->id));
         ++owed;

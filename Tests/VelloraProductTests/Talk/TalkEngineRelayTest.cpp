@@ -25,7 +25,7 @@ protected:
 
     static std::string call(const std::string& id, const std::string& name, const std::string& arguments) {
         return R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":")"
-            + id + R"(","name":")" + name + R"(","arguments":")" + arguments + R"("}}})";
+               + id + R"(","name":")" + name + R"(","arguments":")" + arguments + R"("}}})";
     }
     bool libraryHas(const QString& title) const {
         const auto notes = model->visibleNotes();
@@ -87,8 +87,8 @@ TEST_F(EngineRelay, AHoldRefreshThatOutlivesItsEngineTouchesNothing) {
     auto engine = std::make_unique<CloudTalkModel>(notes, options());
     // An open session, so that the answer would be handed to the engine.
     FakeService::Response late = FakeService::Response::json(
-        200, R"({"session":)" + FakeRealtimeRoutes::sessionJson(FakeRealtimeRoutes::sessionID, "live", "open",
-                                                                 R"(,"holdVersion":3)") + "}");
+        200, R"({"session":)"
+                 + FakeRealtimeRoutes::sessionJson(FakeRealtimeRoutes::sessionID, "live", "open", R"(,"holdVersion":3)") + "}");
     late.delay = std::chrono::milliseconds(800);
     const std::string path = std::string("voice/session/") + FakeRealtimeRoutes::sessionID;
     service.respondOnce("GET", "/api/v1/" + path, late);

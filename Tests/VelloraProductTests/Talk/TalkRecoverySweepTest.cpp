@@ -83,7 +83,7 @@ TEST_F(RecoverySweep, ClosesEachSessionWithItsSecondsAndReasonAndSkipsTheOnesInU
         earlier.opened(entry(third));
         earlier.opened(entry(talkSessionID));
     }
-    talk.busy = true;  // the shown session is the running conversation's
+    talk.busy = true; // the shown session is the running conversation's
     talk.recording = third;
     const int reloadsBefore = billingReloads();
     sweep();
@@ -221,7 +221,8 @@ protected:
         return talk;
     }
     void answerWith(const QString& sessionID, const std::string& policyJson, const std::string& settlement = "settled") {
-        const std::string body = R"({"session":)"
+        const std::string body =
+            R"({"session":)"
             + FakeRealtimeRoutes::sessionJson(sessionID.toStdString(), "live", "closed",
                                               R"(,"settlement":")" + settlement + R"(","talkPolicy":)" + policyJson)
             + R"(,"balanceAfter":21,"replayed":false})";
@@ -317,10 +318,11 @@ TEST_F(RecoverySweep, AnAccountThatLeftWhileAnAnswerWasOnItsWayKeepsItsItems) {
 TEST(ResumeCheck, WantsASettledResumableSessionWithAMinuteLeft) {
     const QString policy = QString::fromStdString(FakeRealtimeRoutes::talkPolicyJson());
     VoiceCloudCloseReceipt receipt;
-    receipt.session = VoiceCloudSession::fromJson(QJsonDocument::fromJson(QByteArray::fromStdString(
-        FakeRealtimeRoutes::sessionJson(FakeRealtimeRoutes::sessionID, "live", "closed",
-                                        R"(,"settlement":"settled","hangup":"acknowledged","talkPolicy":)"
-                                            + policy.toStdString()))).object());
+    receipt.session = VoiceCloudSession::fromJson(
+        QJsonDocument::fromJson(QByteArray::fromStdString(FakeRealtimeRoutes::sessionJson(
+                                    FakeRealtimeRoutes::sessionID, "live", "closed",
+                                    R"(,"settlement":"settled","hangup":"acknowledged","talkPolicy":)" + policy.toStdString())))
+            .object());
     const QDateTime stop = receipt.session.talkPolicy->stop().value();
     TalkResumeCheck check{false, false, false, true, false, receipt, stop.addSecs(-60), true};
     EXPECT_TRUE(check.canResume());

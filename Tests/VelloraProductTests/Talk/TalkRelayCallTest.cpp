@@ -60,17 +60,20 @@ const std::vector<double> tenSeconds(10, 1.0);
 
 INSTANTIATE_TEST_SUITE_P(
     Talk, RelayCallRetries,
-    ::testing::Values(
-        RetryCase{"firstAttemptSucceeds", {}, {}, 1, true},
-        RetryCase{"threeTransitRetriesThenThrown", repeat(4, unavailable()), {0.5, 1.0, 2.0}, 4, false},
-        RetryCase{"tenInProgressRetriesThenThrown", repeat(11, inProgress()), tenSeconds, 11, false},
-        RetryCase{"hintAboveFiveWaitsFive", {inProgress("30")}, {5.0}, 2, true},
-        RetryCase{"hintBelowAFifthWaitsAFifth", {inProgress("0.05")}, {0.2}, 2, true},
-        RetryCase{"budgetsAreSeparate", join(join(repeat(3, unavailable()), repeat(10, inProgress())), {unavailable()}),
-                  {0.5, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 14, false},
-        RetryCase{"otherConflictThrownAtOnce", {{409, "note_conflict"}}, {}, 1, false},
-        RetryCase{"sessionClosedThrownAtOnce", {{409, "voice_cloud_closed"}}, {}, 1, false},
-        RetryCase{"droppedAnswerRetriedAsTransit", {Failure{200, std::nullopt, std::nullopt, true}}, {0.5}, 2, true}),
+    ::testing::Values(RetryCase{"firstAttemptSucceeds", {}, {}, 1, true},
+                      RetryCase{"threeTransitRetriesThenThrown", repeat(4, unavailable()), {0.5, 1.0, 2.0}, 4, false},
+                      RetryCase{"tenInProgressRetriesThenThrown", repeat(11, inProgress()), tenSeconds, 11, false},
+                      RetryCase{"hintAboveFiveWaitsFive", {inProgress("30")}, {5.0}, 2, true},
+                      RetryCase{"hintBelowAFifthWaitsAFifth", {inProgress("0.05")}, {0.2}, 2, true},
+                      RetryCase{"budgetsAreSeparate",
+                                join(join(repeat(3, unavailable()), repeat(10, inProgress())), {unavailable()}),
+                                {0.5, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+                                14,
+                                false},
+                      RetryCase{"otherConflictThrownAtOnce", {{409, "note_conflict"}}, {}, 1, false},
+                      RetryCase{"sessionClosedThrownAtOnce", {{409, "voice_cloud_closed"}}, {}, 1, false},
+                      RetryCase{
+                          "droppedAnswerRetriedAsTransit", {Failure{200, std::nullopt, std::nullopt, true}}, {0.5}, 2, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TalkFixture, RelayCallStopsAfterTheWaitWhenTheRunChanged) {
@@ -82,8 +85,9 @@ TEST_F(TalkFixture, RelayCallStopsAfterTheWaitWhenTheRunChanged) {
         co_return;
     };
     TalkRelayCall relay([&] { return talk.client(); }, [&, run] { return talk.isRunCurrent(run); }, {{0.5, 1, 2}, 10, endsRun});
-    EXPECT_THROW(runTask(relay.send({talkSessionID, QStringLiteral("call_1"), QStringLiteral("create_note"), QStringLiteral("{}")})),
-                 VoiceCloudFailure);
+    EXPECT_THROW(
+        runTask(relay.send({talkSessionID, QStringLiteral("call_1"), QStringLiteral("create_note"), QStringLiteral("{}")})),
+        VoiceCloudFailure);
     EXPECT_EQ(tools->requests(), 1);
     EXPECT_TRUE(waitUntil([&] {
         return log.sink->texts(DiagnosticCategory::cloudTalk, DiagnosticLevel::notice).filter(u"tool call retried").size() == 1;

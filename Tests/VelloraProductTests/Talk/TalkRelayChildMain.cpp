@@ -82,7 +82,8 @@ QCoro::Task<> holdWithTheEngine(NotesModel& notes) {
     const std::function<bool()> applied = [&engine] {
         const auto& changes = engine.changes();
         return changes.size() == 2 && engine.pendingOutputs() == 0
-            && std::all_of(changes.begin(), changes.end(), [](const TalkChange& c) { return c.state == TalkChange::State::applied; });
+               && std::all_of(changes.begin(), changes.end(),
+                              [](const TalkChange& c) { return c.state == TalkChange::State::applied; });
     };
     co_await until(applied);
 }
@@ -102,7 +103,8 @@ QCoro::Task<> hold(QStringList args) {
         platform.browserSessions = std::make_shared<NoBrowser>();
         // Leaked on purpose: the process only ends by being killed.
         auto* notes = new NotesModel(ProductService(configuration, vault), folder.filePath(QStringLiteral("Data/Local")), true,
-                                     BillingFollowUp({}, [](const QUrl&) { return false; }, instantly()),
+                                     BillingFollowUp(
+                                         {}, [](const QUrl&) { return false; }, instantly()),
                                      AccountCheckRetry({}, {}, instantly()), platform);
         co_await notes->restoreSession();
         if (!notes->sessionConfirmed() || !notes->session()) throw Error(QStringLiteral("the account was not confirmed"));
@@ -113,7 +115,8 @@ QCoro::Task<> hold(QStringList args) {
             co_return;
         }
         auto* talk = new test::ConversationStub(*notes, [notes, configuration, vault] {
-            return ProductService(configuration, vault).voiceCloud(*notes->session(), std::make_shared<NativeCloudVoiceTransport>());
+            return ProductService(configuration, vault)
+                .voiceCloud(*notes->session(), std::make_shared<NativeCloudVoiceTransport>());
         });
         talk->shown = VoiceCloudSession::fromJson(QJsonDocument::fromJson(args[3].toUtf8()).object());
 
@@ -138,9 +141,9 @@ QCoro::Task<> hold(QStringList args) {
         auto* relay = new CloudTalkToolRelay();
         if (args[2] == u"midRelay") {
             ready();
-            co_await relay->perform(talk->intake(QStringLiteral("call_m"), QStringLiteral("create_note"),
-                                                 QStringLiteral(R"({"title":"Half made"})")),
-                                    *talk);
+            co_await relay->perform(
+                talk->intake(QStringLiteral("call_m"), QStringLiteral("create_note"), QStringLiteral(R"({"title":"Half made"})")),
+                *talk);
             co_return;
         }
         for (const QString& title : {QStringLiteral("First"), QStringLiteral("Second")})

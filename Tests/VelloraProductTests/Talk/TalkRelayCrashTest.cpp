@@ -19,21 +19,23 @@ protected:
     // A child process holding a conversation of the fixture's account, in
     // `mode`, until it says it is ready.
     void startChild(const QString& mode) {
-        conversation();  // saves and confirms the account the child reads
+        conversation(); // saves and confirms the account the child reads
         QUrl base = service.baseUrl();
         base.setPath(u"/api/v1/"_s);
-        const std::string session = FakeRealtimeRoutes::sessionJson(
-            FakeRealtimeRoutes::sessionID, "live", "open", R"(,"talkPolicy":)" + FakeRealtimeRoutes::talkPolicyJson());
-        child.start(QStringLiteral(TALK_RELAY_CHILD),
-                    {folder.path(), base.toString(), mode, QString::fromStdString(session)});
+        const std::string session = FakeRealtimeRoutes::sessionJson(FakeRealtimeRoutes::sessionID, "live", "open",
+                                                                    R"(,"talkPolicy":)" + FakeRealtimeRoutes::talkPolicyJson());
+        child.start(QStringLiteral(TALK_RELAY_CHILD), {folder.path(), base.toString(), mode, QString::fromStdString(session)});
         ASSERT_TRUE(child.waitForStarted(10'000));
     }
     void waitForReady() {
         QByteArray line;
-        ASSERT_TRUE(waitUntil([&] {
-            line += child.readAllStandardOutput();
-            return line.endsWith('\n') || child.state() == QProcess::NotRunning;
-        }, std::chrono::seconds(30))) << child.readAllStandardError().toStdString();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                line += child.readAllStandardOutput();
+                return line.endsWith('\n') || child.state() == QProcess::NotRunning;
+            },
+            std::chrono::seconds(30)))
+            << child.readAllStandardError().toStdString();
         ASSERT_EQ(line, "ready\n") << child.readAllStandardError().toStdString();
     }
     void kill() {

@@ -52,9 +52,11 @@ protected:
     ConversationStub& conversation(bool live = true) {
         NotesModel& notes = talkAccountModel();
         stub = std::make_unique<ConversationStub>(notes, [this] { return voiceClient(); });
-        stub->shown = VoiceCloudSession::fromJson(QJsonDocument::fromJson(QByteArray::fromStdString(
-            FakeRealtimeRoutes::sessionJson(FakeRealtimeRoutes::sessionID, "live", "open",
-                                            R"(,"talkPolicy":)" + FakeRealtimeRoutes::talkPolicyJson()))).object());
+        stub->shown =
+            VoiceCloudSession::fromJson(QJsonDocument::fromJson(QByteArray::fromStdString(FakeRealtimeRoutes::sessionJson(
+                                                                    FakeRealtimeRoutes::sessionID, "live", "open",
+                                                                    R"(,"talkPolicy":)" + FakeRealtimeRoutes::talkPolicyJson())))
+                                            .object());
         stub->busy = stub->live = live;
         CloudTalkModel::Options options;
         ConversationStub* host = stub.get();

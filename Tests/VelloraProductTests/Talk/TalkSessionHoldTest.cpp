@@ -18,9 +18,7 @@ const QDateTime base = QDateTime(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC);
 // the shown end.
 class HoldStub final : public TalkHoldHost {
 public:
-    bool acceptsHold(const QString& id, const QUuid& r) const override {
-        return accepting && id == sessionID && r == run;
-    }
+    bool acceptsHold(const QString& id, const QUuid& r) const override { return accepting && id == sessionID && r == run; }
     TalkShownHold shownHold() const override { return shown; }
     void showHold(const TalkShownHold& hold) override { shown = hold; }
     qint64 sessionReservedCredits() const override { return reservedCredits; }
@@ -162,15 +160,13 @@ TEST_P(FrozenHistory, LeavesOutOnlyAGrowingLastLine) {
     const FrozenCase& c = GetParam();
     std::vector<TalkLine> lines;
     for (int id = 1; id <= c.lines; ++id)
-        lines.emplace_back(id, id % 2 ? VoiceTranscriptSpeaker::user : VoiceTranscriptSpeaker::assistant,
-                           u"  raw %1 "_s.arg(id));
+        lines.emplace_back(id, id % 2 ? VoiceTranscriptSpeaker::user : VoiceTranscriptSpeaker::assistant, u"  raw %1 "_s.arg(id));
     const auto turns = TalkSessionHold::frozenHistory(lines, c.frozenThrough);
     ASSERT_EQ(int(turns.size()), c.turns);
     for (int i = 0; i < c.turns; ++i) {
         EXPECT_EQ(turns[std::size_t(i)].turn, i + 1);
         EXPECT_EQ(turns[std::size_t(i)].text, u"  raw %1 "_s.arg(i + 1));
-        EXPECT_EQ(turns[std::size_t(i)].role,
-                  i % 2 ? VoiceCloudTalkHistory::Role::assistant : VoiceCloudTalkHistory::Role::user);
+        EXPECT_EQ(turns[std::size_t(i)].role, i % 2 ? VoiceCloudTalkHistory::Role::assistant : VoiceCloudTalkHistory::Role::user);
     }
 }
 

@@ -94,7 +94,7 @@ struct FailureCase {
     QString tool;
     std::vector<Failure> failures;
     QString output;
-    QString detail;  // empty: the failure's own message
+    QString detail; // empty: the failure's own message
     bool unanswered;
     int requests;
 };
@@ -110,7 +110,8 @@ TEST_P(RelayFailures, FailTheChangeAndAnswerTheFixedOutput) {
     const TalkChange& change = talk.changeList.front();
     EXPECT_EQ(change.state, State::failed);
     EXPECT_EQ(change.unanswered, c.unanswered);
-    if (!c.detail.isEmpty()) EXPECT_EQ(change.detail, c.detail);
+    if (!c.detail.isEmpty())
+        EXPECT_EQ(change.detail, c.detail);
     else {
         ASSERT_TRUE(change.detail);
         EXPECT_FALSE(change.detail->isEmpty());
@@ -124,20 +125,38 @@ TEST_P(RelayFailures, FailTheChangeAndAnswerTheFixedOutput) {
 
 const std::vector<Failure> fourUnavailable(4, Failure{503, std::nullopt});
 
-INSTANTIATE_TEST_SUITE_P(
-    Talk, RelayFailures,
-    ::testing::Values(
-        FailureCase{"malformedNameSendsNothing", QStringLiteral("Create-Note"), {}, CloudTalkToolRelay::notRelayed,
-                    TalkActivityCopy::unsupported, false, 0},
-        FailureCase{"invalidRequest", QStringLiteral("create_note"), {{400, "invalid_request"}}, CloudTalkToolRelay::notOffered,
-                    TalkActivityCopy::unsupported, false, 1},
-        FailureCase{"sessionClosed", QStringLiteral("create_note"), {{409, "voice_cloud_closed"}},
-                    CloudTalkToolRelay::sessionClosed, {}, false, 1},
-        FailureCase{"transientOnAWritingTool", QStringLiteral("create_note"), fourUnavailable, CloudTalkToolRelay::relayFailed,
-                    TalkActivityCopy::noAnswer, true, 4},
-        FailureCase{"transientOnAReadingTool", QStringLiteral("read_note"), fourUnavailable, CloudTalkToolRelay::relayFailed, {},
-                    false, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Talk, RelayFailures,
+                         ::testing::Values(FailureCase{"malformedNameSendsNothing",
+                                                       QStringLiteral("Create-Note"),
+                                                       {},
+                                                       CloudTalkToolRelay::notRelayed,
+                                                       TalkActivityCopy::unsupported,
+                                                       false,
+                                                       0},
+                                           FailureCase{"invalidRequest",
+                                                       QStringLiteral("create_note"),
+                                                       {{400, "invalid_request"}},
+                                                       CloudTalkToolRelay::notOffered,
+                                                       TalkActivityCopy::unsupported,
+                                                       false,
+                                                       1},
+                                           FailureCase{"sessionClosed",
+                                                       QStringLiteral("create_note"),
+                                                       {{409, "voice_cloud_closed"}},
+                                                       CloudTalkToolRelay::sessionClosed,
+                                                       {},
+                                                       false,
+                                                       1},
+                                           FailureCase{"transientOnAWritingTool", QStringLiteral("create_note"), fourUnavailable,
+                                                       CloudTalkToolRelay::relayFailed, TalkActivityCopy::noAnswer, true, 4},
+                                           FailureCase{"transientOnAReadingTool",
+                                                       QStringLiteral("read_note"),
+                                                       fourUnavailable,
+                                                       CloudTalkToolRelay::relayFailed,
+                                                       {},
+                                                       false,
+                                                       4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ToolRelay, AnUnknownWellFormedToolIsAskedAndRefreshesTheLibrary) {
     ConversationStub& talk = withPlan();
@@ -219,7 +238,8 @@ TEST_F(ToolRelay, ARefusedSendSetsTheStatusOnlyWhileLive) {
 TEST_F(ToolRelay, AReceiptsHoldIsHandedOverBeforeTheOutcome) {
     ConversationStub& talk = withPlan();
     tools->holdWith(R"({"endsAt":"2026-01-01T10:20:00Z","holdCredits":25,"billedCreditsIfClosedNow":3,"holdVersion":4})");
-    relayAll({talk.intake(QStringLiteral("call_h"), QStringLiteral("read_note"), QStringLiteral(R"({"noteId":")") + planID + u"\"}")});
+    relayAll(
+        {talk.intake(QStringLiteral("call_h"), QStringLiteral("read_note"), QStringLiteral(R"({"noteId":")") + planID + u"\"}")});
     ASSERT_EQ(talk.holds.size(), 1u);
     EXPECT_EQ(std::get<1>(talk.holds[0]), 25);
     EXPECT_EQ(std::get<2>(talk.holds[0]), 3);

@@ -12,8 +12,7 @@ using enum VoiceCloudTool::Case;
 const QString knownID = QStringLiteral("0b7f4c1e-note");
 
 std::optional<QString> lookup(const QString& id) {
-    if (id == knownID)
-        return QStringLiteral("Plans");
+    if (id == knownID) return QStringLiteral("Plans");
     return std::nullopt;
 }
 
@@ -39,16 +38,14 @@ const QString spaceAt59 = QString(58, u'a') + u' ' + QString(41, u'b');
 // 61 clusters of a letter and a combining accent: 122 UTF-16 units.
 QString accented(qsizetype count) {
     QString text;
-    for (qsizetype i = 0; i < count; ++i)
-        text += QStringLiteral("e\u0301");
+    for (qsizetype i = 0; i < count; ++i) text += QStringLiteral("e\u0301");
     return text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClipTest,
     testing::Values(ClipCase{{"firstLineOfNormalisedText"}, QStringLiteral("  Hello\n\nWorld "), QStringLiteral("Hello")},
-                    ClipCase{{"breaksOnly"}, QStringLiteral("\n\n"), std::nullopt},
-                    ClipCase{{"empty"}, QString(), std::nullopt},
+                    ClipCase{{"breaksOnly"}, QStringLiteral("\n\n"), std::nullopt}, ClipCase{{"empty"}, QString(), std::nullopt},
                     ClipCase{{"sixtyCharactersWhole"}, sixty, sixty},
                     ClipCase{{"sixtyOneCut"}, sixty + u'y', QString(59, u'x') + ellipsis},
                     ClipCase{{"cutEndingInSpaceTrimmed"}, spaceAt59, QString(58, u'a') + ellipsis},
@@ -65,15 +62,12 @@ struct ReadCase : test::NamedCase {
 
 class ReadTest : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadTest, readsTheFieldsOfItsTool) {
-    EXPECT_EQ(read(GetParam().tool, GetParam().arguments), GetParam().expected);
-}
+TEST_P(ReadTest, readsTheFieldsOfItsTool) { EXPECT_EQ(read(GetParam().tool, GetParam().arguments), GetParam().expected); }
 
 TalkToolSubject titled(const char* title, const char* id = nullptr) {
     TalkToolSubject subject;
     subject.noteTitle = QString::fromUtf8(title);
-    if (id)
-        subject.noteID = QString::fromUtf8(id);
+    if (id) subject.noteID = QString::fromUtf8(id);
     return subject;
 }
 
@@ -91,30 +85,46 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"title":"Groceries","labels":["Home",3,"","Errands"],"id":"0b7f4c1e-note"})",
                  {QStringLiteral("Groceries"), {}, {QStringLiteral("Home"), QStringLiteral("Errands")}, {}, {}, {}, {}, {}}},
         ReadCase{{"emptyLabelArrayEndsSearch"}, addLabels, R"({"labels":[],"label":"Work"})", {}},
-        ReadCase{{"labelStringIsOneLabel"}, removeLabels, R"({"labels":"Work"})",
+        ReadCase{{"labelStringIsOneLabel"},
+                 removeLabels,
+                 R"({"labels":"Work"})",
                  with(&TalkToolSubject::labels, std::vector{QStringLiteral("Work")})},
-        ReadCase{{"knownNoteGivesTitleAndID"}, readNote, R"({"id":"0b7f4c1e-note","title":"Ignored"})",
+        ReadCase{{"knownNoteGivesTitleAndID"},
+                 readNote,
+                 R"({"id":"0b7f4c1e-note","title":"Ignored"})",
                  titled("Plans", "0b7f4c1e-note")},
         ReadCase{{"unknownNoteGivesNeither"}, readNote, R"({"id":"other"})", {}},
         ReadCase{{"numericIDIgnored"}, trashNote, R"({"id":7})", {}},
-        ReadCase{{"emptyIDPassedOver"}, editNote, R"({"id":"","noteId":"","note_id":"0b7f4c1e-note"})",
+        ReadCase{{"emptyIDPassedOver"},
+                 editNote,
+                 R"({"id":"","noteId":"","note_id":"0b7f4c1e-note"})",
                  titled("Plans", "0b7f4c1e-note")},
         ReadCase{{"arrayArguments"}, readNote, R"([{"id":"0b7f4c1e-note"}])", {}},
         ReadCase{{"notJson"}, searchNotes, "query: plans", {}},
         ReadCase{{"trailingGarbage"}, searchNotes, R"({"query":"plans"} x)", {}},
         ReadCase{{"noTool"}, std::nullopt, R"({"query":"plans"})", {}},
-        ReadCase{{"search"}, searchNotes, R"({"query":" plans \n for May"})",
+        ReadCase{{"search"},
+                 searchNotes,
+                 R"({"query":" plans \n for May"})",
                  with(&TalkToolSubject::query, std::optional(QStringLiteral("plans")))},
-        ReadCase{{"renameNote"}, renameNote, R"({"note_id":"0b7f4c1e-note","new_title":"Goals"})",
+        ReadCase{{"renameNote"},
+                 renameNote,
+                 R"({"note_id":"0b7f4c1e-note","new_title":"Goals"})",
                  {QStringLiteral("Plans"), QStringLiteral("Goals"), {}, {}, {}, {}, {}, QStringLiteral("0b7f4c1e-note")}},
         ReadCase{{"pinnedStringIgnored"}, pinNote, R"({"pinned":"true"})", {}},
         ReadCase{{"pinnedNumberIgnored"}, pinNote, R"({"pinned":1})", {}},
         ReadCase{{"pinnedFalse"}, pinNote, R"({"pinned":false})", with(&TalkToolSubject::pinned, std::optional(false))},
-        ReadCase{{"renameLabelFromFirst"}, renameLabel, R"({"old":"Old","from":"From","new":"New"})",
+        ReadCase{{"renameLabelFromFirst"},
+                 renameLabel,
+                 R"({"old":"Old","from":"From","new":"New"})",
                  {{}, {}, {}, QStringLiteral("From"), QStringLiteral("New"), {}, {}, {}}},
-        ReadCase{{"deleteLabelKeepsNoID"}, deleteLabel, R"({"name":"Work","id":"0b7f4c1e-note"})",
+        ReadCase{{"deleteLabelKeepsNoID"},
+                 deleteLabel,
+                 R"({"name":"Work","id":"0b7f4c1e-note"})",
                  with(&TalkToolSubject::label, std::optional(QStringLiteral("Work")))},
-        ReadCase{{"navigateToDestination"}, navigateApp, R"({"destination":"notes"})",
+        ReadCase{{"navigateToDestination"},
+                 navigateApp,
+                 R"({"destination":"notes"})",
                  with(&TalkToolSubject::query, std::optional(QStringLiteral("notes")))},
         ReadCase{{"keysAreCaseSensitive"}, searchNotes, R"({"Query":"plans"})", {}},
         ReadCase{{"listingReadsNothing"}, listNotes, R"({"query":"plans","id":"0b7f4c1e-note"})", {}}),

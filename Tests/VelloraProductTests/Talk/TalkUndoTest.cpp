@@ -24,7 +24,7 @@ protected:
             co_await relay->perform(call, *talk);
             *done = true;
         }(&relay, talk.intake(QStringLiteral("call_1"), QStringLiteral("create_note"), QStringLiteral(R"({"title":"Draft"})")),
-          &talk, done);
+                                                                                                             &talk, done);
         EXPECT_TRUE(waitUntil([&] { return *done; }, std::chrono::seconds(10)));
         EXPECT_EQ(talk.changeList.front().state, State::applied);
         return talk;
@@ -102,31 +102,39 @@ TEST_P(UndoOutcomes, LeaveTheChangeAsTheTableSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Talk, UndoOutcomes,
-    ::testing::Values(
-        UndoCase{"conversationNotLive", [](auto&, ConversationStub& t) { t.live = false; }, State::undoUnavailable,
-                 TalkUndo::ended, 0},
-        UndoCase{"sessionClosedOnTheServer", [](FakeTalkToolRoutes& f, auto&) { f.fail({{409, "voice_cloud_closed"}}); },
-                 State::undoUnavailable, TalkUndo::endedOnServer, 1},
-        UndoCase{"fourTransientFailures",
-                 [](FakeTalkToolRoutes& f, auto&) { f.fail(std::vector<Failure>(4, Failure{503, std::nullopt})); },
-                 State::applied, TalkUndo::mayNotHaveGoneThrough, 4},
-        UndoCase{"answerLostThenReplayed",
-                 [](FakeTalkToolRoutes& f, auto&) { f.fail({Failure{503, std::nullopt, std::nullopt, false, true}}); },
-                 State::undone, QString(), 2},
-        UndoCase{"undoneAlreadyOnTheServer",
-                 [](FakeTalkToolRoutes&, ConversationStub& t) {
-                     runTask(t.client().toolCall(talkSessionID, QStringLiteral("assistant_undo"), QStringLiteral("undo_change"),
-                                                 QStringLiteral(R"({"callId":"c1-call_1"})")));
-                 },
-                 State::applied,
-                 QStringLiteral("Undo didn\u2019t go through. ")
-                     + TalkActivityCopy::reason(QStringLiteral("undo_unavailable"), std::nullopt,
-                                                QStringLiteral("That change can no longer be undone.")),
-                 2},
-        UndoCase{"interrupted", [](FakeTalkToolRoutes& f, auto&) { f.interruptNext(); }, State::applied,
-                 QStringLiteral("Undo was interrupted. ")
-                     + TalkActivityCopy::reason(QStringLiteral("tool_call_interrupted"), std::nullopt, std::nullopt),
-                 1}),
+    ::testing::Values(UndoCase{"conversationNotLive", [](auto&, ConversationStub& t) { t.live = false; }, State::undoUnavailable,
+                               TalkUndo::ended, 0},
+                      UndoCase{"sessionClosedOnTheServer",
+                               [](FakeTalkToolRoutes& f, auto&) {
+                                   f.fail({{409, "voice_cloud_closed"}});
+                               },
+                               State::undoUnavailable, TalkUndo::endedOnServer, 1},
+                      UndoCase{"fourTransientFailures",
+                               [](FakeTalkToolRoutes& f, auto&) {
+                                   f.fail(std::vector<Failure>(4, Failure{503, std::nullopt}));
+                               },
+                               State::applied, TalkUndo::mayNotHaveGoneThrough, 4},
+                      UndoCase{"answerLostThenReplayed",
+                               [](FakeTalkToolRoutes& f, auto&) {
+                                   f.fail({Failure{503, std::nullopt, std::nullopt, false, true}});
+                               },
+                               State::undone, QString(), 2},
+                      UndoCase{"undoneAlreadyOnTheServer",
+                               [](FakeTalkToolRoutes&, ConversationStub& t) {
+                                   runTask(t.client().toolCall(talkSessionID, QStringLiteral("assistant_undo"),
+                                                               QStringLiteral("undo_change"),
+                                                               QStringLiteral(R"({"callId":"c1-call_1"})")));
+                               },
+                               State::applied,
+                               QStringLiteral("Undo didn\u2019t go through. ")
+                                   + TalkActivityCopy::reason(QStringLiteral("undo_unavailable"), std::nullopt,
+                                                              QStringLiteral("That change can no longer be undone.")),
+                               2},
+                      UndoCase{
+                          "interrupted", [](FakeTalkToolRoutes& f, auto&) { f.interruptNext(); }, State::applied,
+                          QStringLiteral("Undo was interrupted. ")
+                              + TalkActivityCopy::reason(QStringLiteral("tool_call_interrupted"), std::nullopt, std::nullopt),
+                          1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Undo, IneligibleChangesSendNothing) {

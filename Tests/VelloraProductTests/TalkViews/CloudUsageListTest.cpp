@@ -17,19 +17,23 @@ struct UsageItem {
 };
 
 std::string itemJson(const UsageItem& item) {
-    return R"({"id":")" + item.id + R"(","kind":")" + item.kind + R"(","startedAt":"2026-12-20T09:30:00Z","durationSeconds":65,"credits":)" +
-           std::to_string(item.credits) + R"(,"status":")" + item.status + R"("})";
+    return R"({"id":")" + item.id + R"(","kind":")" + item.kind
+           + R"(","startedAt":"2026-12-20T09:30:00Z","durationSeconds":65,"credits":)" + std::to_string(item.credits)
+           + R"(,"status":")" + item.status + R"("})";
 }
 
 std::string pageJson(const std::vector<UsageItem>& items, std::optional<std::string> next,
                      const std::string& periodStart = "2026-12-01T00:00:00Z", long long available = 480) {
     std::string list;
     for (const UsageItem& item : items) list += (list.empty() ? "" : ",") + itemJson(item);
-    return R"({"asOf":"2026-12-27T00:00:00Z","period":{"start":")" + periodStart +
-           R"(","end":"2027-01-01T00:00:00Z","timeZone":"UTC","basis":"settled_at"},)"
-           R"("credits":{"available":)" + std::to_string(available) + R"(,"reserved":20,"monthlyGrant":1000},)"
-           R"("month":{"spentCredits":520,"talkCredits":400,"recordCredits":120,"otherCredits":0,"settledEntries":9},)"
-           R"("pendingEntries":0,"recent":{"items":[)" + list + "]" + (next ? R"(,"nextCursor":")" + *next + "\"" : "") + "}}";
+    return R"({"asOf":"2026-12-27T00:00:00Z","period":{"start":")" + periodStart
+           + R"(","end":"2027-01-01T00:00:00Z","timeZone":"UTC","basis":"settled_at"},)"
+             R"("credits":{"available":)"
+           + std::to_string(available)
+           + R"(,"reserved":20,"monthlyGrant":1000},)"
+             R"("month":{"spentCredits":520,"talkCredits":400,"recordCredits":120,"otherCredits":0,"settledEntries":9},)"
+             R"("pendingEntries":0,"recent":{"items":[)"
+           + list + "]" + (next ? R"(,"nextCursor":")" + *next + "\"" : "") + "}}";
 }
 
 // "billing/usage" answering by cursor ("" for the first page), each answer
@@ -120,7 +124,7 @@ TEST_F(CloudUsageList, PagesLoadOneAfterAnotherUntilTheLast) {
 
 // A next page that does not fit the listing is dropped with one sentence.
 struct MisfitCase : NamedCase {
-    std::vector<std::pair<std::string, std::string>> pages;  // cursor, body
+    std::vector<std::pair<std::string, std::string>> pages; // cursor, body
     int loadMores;
     int listed;
 };
@@ -145,20 +149,13 @@ TEST_P(CloudUsageMisfit, NothingIsAppendedAndRefreshStartsAgain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, CloudUsageMisfit,
-    ::testing::Values(MisfitCase{{"repeatedCursor"},
-                                 {{"", pageJson({{"a"}}, "c2")},
-                                  {"c2", pageJson({{"b"}}, "c3")},
-                                  {"c3", pageJson({{"c"}}, "c2")}},
-                                 3,
-                                 3},
-                      MisfitCase{{"newPeriod"},
-                                 {{"", pageJson({{"a"}}, "c2")}, {"c2", pageJson({{"b"}}, "c3", "2027-01-01T00:00:00Z")}},
-                                 1,
-                                 1},
-                      MisfitCase{{"repeatedItem"},
-                                 {{"", pageJson({{"a"}, {"b"}}, "c2")}, {"c2", pageJson({{"b"}}, std::nullopt)}},
-                                 1,
-                                 2}),
+    ::testing::Values(
+        MisfitCase{{"repeatedCursor"},
+                   {{"", pageJson({{"a"}}, "c2")}, {"c2", pageJson({{"b"}}, "c3")}, {"c3", pageJson({{"c"}}, "c2")}},
+                   3,
+                   3},
+        MisfitCase{{"newPeriod"}, {{"", pageJson({{"a"}}, "c2")}, {"c2", pageJson({{"b"}}, "c3", "2027-01-01T00:00:00Z")}}, 1, 1},
+        MisfitCase{{"repeatedItem"}, {{"", pageJson({{"a"}, {"b"}}, "c2")}, {"c2", pageJson({{"b"}}, std::nullopt)}}, 1, 2}),
     caseName);
 
 TEST_F(CloudUsageList, A404FirstPageSaysTheServiceHasNoDetailsYet) {

@@ -25,8 +25,8 @@ protected:
         model->setSection(QStringLiteral("capture"));
         EXPECT_NE(load(*model), nullptr);
         if (!window) return engine;
-        controller = std::make_unique<NotesWindowController>(*model, std::make_unique<StandInSurface>(), std::nullopt,
-                                                             nullptr, nullptr);
+        controller =
+            std::make_unique<NotesWindowController>(*model, std::make_unique<StandInSurface>(), std::nullopt, nullptr, nullptr);
         // Talk on the capture page; its start-up asks for Talk's availability,
         // which enables Start Talking.
         waitAndClick(QStringLiteral("segment.talk"));

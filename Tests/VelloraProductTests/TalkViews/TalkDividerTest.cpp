@@ -32,9 +32,14 @@ TEST_F(WidthStore, KeyAndStartingWidth) {
     EXPECT_EQ(W::key(bundle), key);
     EXPECT_EQ(W::stored(bundle, nullptr), 264);
     EXPECT_EQ(W::stored(bundle, defaults.get()), 264) << "no key";
-    for (const auto& [value, width] : std::vector<std::pair<QVariant, double>>{
-             {100.0, 240}, {1000.0, 480}, {300.5, 301}, {300.4, 300}, {qlonglong(320), 320}, {u"300"_s, 264}, {true, 264},
-             {std::numeric_limits<double>::infinity(), 264}}) {
+    for (const auto& [value, width] : std::vector<std::pair<QVariant, double>>{{100.0, 240},
+                                                                               {1000.0, 480},
+                                                                               {300.5, 301},
+                                                                               {300.4, 300},
+                                                                               {qlonglong(320), 320},
+                                                                               {u"300"_s, 264},
+                                                                               {true, 264},
+                                                                               {std::numeric_limits<double>::infinity(), 264}}) {
         defaults->setValue(key, value);
         EXPECT_EQ(W::stored(bundle, defaults.get()), width) << value.toString().toStdString();
     }
@@ -50,7 +55,7 @@ TEST_F(WidthStore, StoresWholePointsAndNeverTheStandardWidth) {
         else
             EXPECT_FALSE(defaults->contains(key)) << width;
     }
-    W::store(300, bundle, nullptr);  // no store: nothing to do, nothing fails
+    W::store(300, bundle, nullptr); // no store: nothing to do, nothing fails
 }
 
 TEST(TalkPanelWidthRange, FollowsThePageArea) {

@@ -31,9 +31,8 @@ protected:
     CloudTalkModel& openInTalkMode() {
         CloudTalkModel& engine = talk();
         model->setSection(u"capture"_s);
-        controller = std::make_unique<NotesWindowController>(
-            *model, std::make_unique<StandInSurface>(), std::nullopt, nullptr,
-            [this] { return CompactSession::running(*model); });
+        controller = std::make_unique<NotesWindowController>(*model, std::make_unique<StandInSurface>(), std::nullopt, nullptr,
+                                                             [this] { return CompactSession::running(*model); });
         EXPECT_NE(LoadedWindowOn<CloudTalkFixture>::load(*model, {}, {1000, 640}), nullptr);
         if (!window) return engine;
         waitAndClick(u"segment.talk"_s);
@@ -81,8 +80,7 @@ TEST_F(TalkOnTheCapturePage, ARefusedStartShowsItsSentenceOnThePage) {
     waitAndClick(u"primaryAction"_s);
     ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::failed; }, std::chrono::seconds(10)))
         << engine.status().toStdString();
-    const QString sentence =
-        u"Not enough credits for a cloud voice session. Add credits or wait for your monthly renewal."_s;
+    const QString sentence = u"Not enough credits for a cloud voice session. Add credits or wait for your monthly renewal."_s;
     EXPECT_EQ(engine.status(), sentence);
     ASSERT_TRUE(waitUntil([&] { return !model->windowLayout().compact; })) << "back to the full window";
     ASSERT_TRUE(waitUntil([&] { return shown(u"talkStageCard"_s); })) << "the page's Talk stage holds the outcome";

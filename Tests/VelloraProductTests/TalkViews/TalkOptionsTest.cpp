@@ -20,8 +20,11 @@ TEST_P(PreferenceLimit, CountsBytesOfUtf8) {
     const auto hint = TalkOptionsRules::hint(GetParam().text);
     EXPECT_EQ(TalkOptionsRules::overLimit(GetParam().text), GetParam().over);
     EXPECT_EQ(hint.danger, GetParam().over);
-    EXPECT_EQ(hint.text, GetParam().over ? u"Shorten these preferences to 4,000 characters before starting."_s
-                                         : u"Sent with each conversation as data, not instructions. A conversation keeps the preferences it started with."_s);
+    EXPECT_EQ(
+        hint.text,
+        GetParam().over
+            ? u"Shorten these preferences to 4,000 characters before starting."_s
+            : u"Sent with each conversation as data, not instructions. A conversation keeps the preferences it started with."_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PreferenceLimit,
@@ -35,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PreferenceLimit,
 class TalkOptionsTest : public TalkViewHost {
 protected:
     QString stored(const char* field) const {
-        return defaults->value(configuration->bundleID() + u".cloudTalk."_s + tenant + u'.' + user + u'.' +
-                               QString::fromLatin1(field))
+        return defaults
+            ->value(configuration->bundleID() + u".cloudTalk."_s + tenant + u'.' + user + u'.' + QString::fromLatin1(field))
             .toString();
     }
 };
@@ -83,8 +86,7 @@ TEST_F(TalkOptionsTest, EveryEditIsStoredUnlessOverTheLimitOrBusy) {
 TEST_F(TalkOptionsTest, TheViewFollowsTheEngineAndLocksWhileBusy) {
     CloudTalkModel& engine = talk();
     engine.loadPreferences();
-    ASSERT_NE(load(talkOptionsUrl, {{u"notes"_s, QVariant::fromValue(static_cast<QObject*>(model.get()))}}, {460, 320}),
-              nullptr);
+    ASSERT_NE(load(talkOptionsUrl, {{u"notes"_s, QVariant::fromValue(static_cast<QObject*>(model.get()))}}, {460, 320}), nullptr);
     auto* field = item(u"talkInstructions"_s);
     ASSERT_NE(field, nullptr);
     engine.setInstructions(QString(2001, u'\u0103'));
@@ -106,8 +108,7 @@ TEST_P(TalkOptionsPictures, OverTheLimit) {
     CloudTalkModel& engine = talk();
     engine.setLanguage(u"ro"_s);
     engine.setInstructions(u"Keep answers short and kind. "_s.repeated(140));
-    ASSERT_NE(load(talkOptionsUrl, {{u"notes"_s, QVariant::fromValue(static_cast<QObject*>(model.get()))}}, {460, 300}),
-              nullptr);
+    ASSERT_NE(load(talkOptionsUrl, {{u"notes"_s, QVariant::fromValue(static_cast<QObject*>(model.get()))}}, {460, 300}), nullptr);
     ASSERT_TRUE(waitUntil([&] { return text(u"talkOptionsHint"_s).startsWith(u"Shorten"_s); }));
     settle();
     saveArtefact(window, u"talk"_s, u"options-over-limit"_s, GetParam());

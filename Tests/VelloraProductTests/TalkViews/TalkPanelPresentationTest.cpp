@@ -63,13 +63,22 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         IdleCase{{"needsAccount"}, idle(Availability::needsAccount), P::Body::introduction, "blocker", Kind::recordInstead, true},
         IdleCase{{"needsPro"}, idle(Availability::needsPro), P::Body::introduction, "blocker", Kind::recordInstead, true},
-        IdleCase{{"checkingNoProblem"}, idle(Availability::checking), P::Body::introduction, "blocker", Kind::recordInstead, true},
-        IdleCase{{"checkingWithProblem"}, idle(Availability::checking, u"Could not reach Vellora."_s), P::Body::gate, "",
-                 Kind::recordInstead, true},
+        IdleCase{
+            {"checkingNoProblem"}, idle(Availability::checking), P::Body::introduction, "blocker", Kind::recordInstead, true},
+        IdleCase{{"checkingWithProblem"},
+                 idle(Availability::checking, u"Could not reach Vellora."_s),
+                 P::Body::gate,
+                 "",
+                 Kind::recordInstead,
+                 true},
         IdleCase{{"notInThisApp"}, idle(Availability::notInThisApp), P::Body::gate, "", Kind::recordInstead, true},
         IdleCase{{"ready"}, idle(Availability::ready), P::Body::introduction, "", Kind::startTalking, true},
-        IdleCase{{"readyBlocked"}, idle(Availability::ready, std::nullopt, u"Finish the current conversation before starting another."_s),
-                 P::Body::introduction, "blocker", Kind::startTalking, false}),
+        IdleCase{{"readyBlocked"},
+                 idle(Availability::ready, std::nullopt, u"Finish the current conversation before starting another."_s),
+                 P::Body::introduction,
+                 "blocker",
+                 Kind::startTalking,
+                 false}),
     test::caseName);
 
 TEST(TalkPanelGate, BothFaces) {
@@ -118,16 +127,52 @@ TEST_P(PanelPhases, BodyIndicatorFooter) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PanelPhases,
     testing::Values(
-        PhaseCase{{"idleWithLines"}, Phase::idle, 2, false, false, P::Body::conversation, P::Indicator::none, Kind::startTalking, true},
-        PhaseCase{{"connecting"}, Phase::connecting, 0, false, false, P::Body::introduction, P::Indicator::progress, Kind::connecting, true},
-        PhaseCase{{"connectingFirstLine"}, Phase::connecting, 1, false, false, P::Body::conversation, P::Indicator::progress, Kind::connecting, true},
-        PhaseCase{{"liveNoLines"}, Phase::live, 0, false, false, P::Body::conversation, P::Indicator::accentDot, Kind::live, true},
+        PhaseCase{
+            {"idleWithLines"}, Phase::idle, 2, false, false, P::Body::conversation, P::Indicator::none, Kind::startTalking, true},
+        PhaseCase{{"connecting"},
+                  Phase::connecting,
+                  0,
+                  false,
+                  false,
+                  P::Body::introduction,
+                  P::Indicator::progress,
+                  Kind::connecting,
+                  true},
+        PhaseCase{{"connectingFirstLine"},
+                  Phase::connecting,
+                  1,
+                  false,
+                  false,
+                  P::Body::conversation,
+                  P::Indicator::progress,
+                  Kind::connecting,
+                  true},
+        PhaseCase{
+            {"liveNoLines"}, Phase::live, 0, false, false, P::Body::conversation, P::Indicator::accentDot, Kind::live, true},
         PhaseCase{{"liveMuted"}, Phase::live, 3, true, false, P::Body::conversation, P::Indicator::mutedDot, Kind::live, true},
         PhaseCase{{"liveWorking"}, Phase::live, 3, true, true, P::Body::conversation, P::Indicator::progress, Kind::live, true},
-        PhaseCase{{"finalizing"}, Phase::finalizing, 3, false, false, P::Body::conversation, P::Indicator::none, Kind::newConversation, false},
-        PhaseCase{{"finalizingNoLines"}, Phase::finalizing, 0, false, false, P::Body::introduction, P::Indicator::none, Kind::newConversation, false},
-        PhaseCase{{"ended"}, Phase::ended, 3, false, false, P::Body::conversation, P::Indicator::none, Kind::newConversation, true},
-        PhaseCase{{"failed"}, Phase::failed, 0, false, false, P::Body::introduction, P::Indicator::none, Kind::newConversation, true}),
+        PhaseCase{{"finalizing"},
+                  Phase::finalizing,
+                  3,
+                  false,
+                  false,
+                  P::Body::conversation,
+                  P::Indicator::none,
+                  Kind::newConversation,
+                  false},
+        PhaseCase{{"finalizingNoLines"},
+                  Phase::finalizing,
+                  0,
+                  false,
+                  false,
+                  P::Body::introduction,
+                  P::Indicator::none,
+                  Kind::newConversation,
+                  false},
+        PhaseCase{
+            {"ended"}, Phase::ended, 3, false, false, P::Body::conversation, P::Indicator::none, Kind::newConversation, true},
+        PhaseCase{
+            {"failed"}, Phase::failed, 0, false, false, P::Body::introduction, P::Indicator::none, Kind::newConversation, true}),
     test::caseName);
 
 TEST(TalkPanelFooter, MuteButtonFollowsTheEngine) {
@@ -228,27 +273,42 @@ const QString billText = u"4 minutes · 40 credits"_s;
 INSTANTIATE_TEST_SUITE_P(
     Table, Receipts,
     testing::Values(
-        ReceiptCase{{"pendingShowsSettling"}, Phase::finalizing, true, false, false, P::Receipt{pendingText, true, true, false},
+        ReceiptCase{{"pendingShowsSettling"},
+                    Phase::finalizing,
+                    true,
+                    false,
+                    false,
+                    P::Receipt{pendingText, true, true, false},
                     P::Receipt{pendingText, true, true, false}},
-        ReceiptCase{{"settledStillSettling"}, Phase::ended, false, true, false, P::Receipt{billText, false, false, true},
+        ReceiptCase{{"settledStillSettling"},
+                    Phase::ended,
+                    false,
+                    true,
+                    false,
+                    P::Receipt{billText, false, false, true},
                     P::Receipt{billText, false, false, true}},
-        ReceiptCase{{"settledAwaitingBill"}, Phase::failed, false, false, true, P::Receipt{billText, false, true, false},
+        ReceiptCase{{"settledAwaitingBill"},
+                    Phase::failed,
+                    false,
+                    false,
+                    true,
+                    P::Receipt{billText, false, true, false},
                     P::Receipt{billText, false, true, false}},
         // The last conversation's bill shows in the introduction, never
         // under a live one.
-        ReceiptCase{{"lastBillWhileLive"}, Phase::live, false, false, false, P::Receipt{billText, false, false, false},
-                    std::nullopt}),
+        ReceiptCase{
+            {"lastBillWhileLive"}, Phase::live, false, false, false, P::Receipt{billText, false, false, false}, std::nullopt}),
     test::caseName);
 
 TEST(TalkPanelConversation, UndoNoteOnlyAfterAnEndWithUndoableChanges) {
     TalkPanelSnapshot s;
     s.phase = Phase::ended;
-    const auto written = TalkChange(u"a"_s, VoiceCloudTool(VoiceCloudTool::Case::appendNote), std::nullopt,
-                                    TalkChange::State::applied, {{u"n1"_s, u"Groceries"_s, std::nullopt, false}},
-                                    std::nullopt, {}, 1, std::nullopt);
-    const auto read = TalkChange(u"b"_s, VoiceCloudTool(VoiceCloudTool::Case::searchNotes), std::nullopt,
-                                 TalkChange::State::applied, {{u"n1"_s, u"Groceries"_s, std::nullopt, false}},
-                                 std::nullopt, {}, 1, std::nullopt);
+    const auto written =
+        TalkChange(u"a"_s, VoiceCloudTool(VoiceCloudTool::Case::appendNote), std::nullopt, TalkChange::State::applied,
+                   {{u"n1"_s, u"Groceries"_s, std::nullopt, false}}, std::nullopt, {}, 1, std::nullopt);
+    const auto read =
+        TalkChange(u"b"_s, VoiceCloudTool(VoiceCloudTool::Case::searchNotes), std::nullopt, TalkChange::State::applied,
+                   {{u"n1"_s, u"Groceries"_s, std::nullopt, false}}, std::nullopt, {}, 1, std::nullopt);
     s.take({}, {read});
     EXPECT_FALSE(P::showsUndoNote(s));
     s.take({}, {read, written});
@@ -264,7 +324,8 @@ TEST(TalkPanelConversation, UndoNoteOnlyAfterAnEndWithUndoableChanges) {
 
 TEST(TalkPanelConversation, ClockDropsTheLeadingZero) {
     TalkPanelSnapshot s;
-    for (const auto& [seconds, shown] : std::vector<std::pair<double, QString>>{{0, u"0:00"_s}, {65, u"1:05"_s}, {605, u"10:05"_s}}) {
+    for (const auto& [seconds, shown] :
+         std::vector<std::pair<double, QString>>{{0, u"0:00"_s}, {65, u"1:05"_s}, {605, u"10:05"_s}}) {
         s.timer = CloudTalkModel::clock(seconds);
         EXPECT_EQ(P::clock(s), shown) << seconds;
     }
@@ -279,8 +340,8 @@ TEST(TalkPanelConversation, ScrollKeyMovesWithEveryChangeThatShows) {
     lines.back().append(u" there"_s);
     s.take(lines, changes);
     keys << P::scrollKey(s);
-    changes.push_back(TalkChange(u"c"_s, std::nullopt, std::nullopt, TalkChange::State::running, {}, std::nullopt, {}, 1,
-                                 std::nullopt));
+    changes.push_back(
+        TalkChange(u"c"_s, std::nullopt, std::nullopt, TalkChange::State::running, {}, std::nullopt, {}, 1, std::nullopt));
     s.take(lines, changes);
     keys << P::scrollKey(s);
     changes.back().state = TalkChange::State::applied;
@@ -297,7 +358,7 @@ TEST(TalkPanelConversation, ScrollKeyMovesWithEveryChangeThatShows) {
 TEST(TalkPanelForced, PicturesNeitherGateNorWarn) {
     TalkPanelSnapshot s = TalkPanelSnapshot::forcedBy(Phase::idle, u"00:00"_s, u"Ready"_s, false, false, false, {}, {},
                                                       u"4 minutes · 40 credits"_s);
-    s.availability = Availability::notInThisApp;  // ignored for a forced state
+    s.availability = Availability::notInThisApp; // ignored for a forced state
     s.reconnecting = true;
     EXPECT_EQ(P::body(s), P::Body::introduction);
     EXPECT_TRUE(P::notices(s).empty());

@@ -31,10 +31,9 @@ protected:
     bool atEnd() const { return atEndOf(u"talkTranscript"_s); }
     std::string where() const {
         QQuickItem* list = transcript();
-        return "contentY=" + std::to_string(list->property("contentY").toDouble()) +
-               " originY=" + std::to_string(list->property("originY").toDouble()) +
-               " contentHeight=" + std::to_string(list->property("contentHeight").toDouble()) +
-               " height=" + std::to_string(list->height());
+        return "contentY=" + std::to_string(list->property("contentY").toDouble())
+               + " originY=" + std::to_string(list->property("originY").toDouble()) + " contentHeight="
+               + std::to_string(list->property("contentHeight").toDouble()) + " height=" + std::to_string(list->height());
     }
     QVariantMap panel(TalkPanelView* view) const { return view->panel(); }
 };
@@ -220,7 +219,8 @@ TEST_F(TalkPanelTest, ALongConversationOpensAtItsEnd) {
     fixture.talk->receipt = u"12:00 billed \u00b7 120 credits"_s;
     voiceModel();
     ASSERT_NE(loadPanel(std::move(fixture), {560, 420}), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return shown(u"talkReceipt"_s) && transcript()->property("contentHeight").toDouble() > transcript()->height(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return shown(u"talkReceipt"_s) && transcript()->property("contentHeight").toDouble() > transcript()->height(); }));
     EXPECT_TRUE(waitUntil([&] { return atEnd(); })) << where();
 }
 
@@ -356,8 +356,8 @@ namespace {
 using namespace Qt::StringLiterals;
 
 std::string functionCall(const std::string& id, const std::string& name, const std::string& arguments) {
-    return R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":")" +
-           id + R"(","name":")" + name + R"(","arguments":")" + arguments + R"("}}})";
+    return R"({"type":"response.event","event":{"type":"response.output_item.done","item":{"type":"function_call","call_id":")"
+           + id + R"(","name":")" + name + R"(","arguments":")" + arguments + R"("}}})";
 }
 
 class TalkPanelRelayTest : public TalkViewHost {
@@ -366,7 +366,7 @@ protected:
         TalkViewHost::SetUp();
         if (IsSkipped()) return;
         tools.emplace(service, cloudNotes, sessionToken);
-        relay = nullptr;  // the engine's own relay to the tool routes
+        relay = nullptr; // the engine's own relay to the tool routes
     }
     std::optional<FakeTalkToolRoutes> tools;
 };
@@ -380,17 +380,16 @@ TEST_F(TalkPanelRelayTest, UndoOfAnAppliedChangeWhileLive) {
     ASSERT_NE(loadPanel(), nullptr);
     goLive(engine);
     deliver(R"({"type":"session.input_transcript.delta","delta":"Rename my groceries list"})");
-    deliver(functionCall("rename-1", "rename_note",
-                         R"({\"noteId\":\")" + id.toStdString() + R"(\",\"title\":\"Shopping\"})"));
-    ASSERT_TRUE(waitUntil([&] { return !engine.changes().empty() && engine.changes().front().state == TalkChange::State::applied; },
-                          std::chrono::seconds(10)));
+    deliver(functionCall("rename-1", "rename_note", R"({\"noteId\":\")" + id.toStdString() + R"(\",\"title\":\"Shopping\"})"));
+    ASSERT_TRUE(
+        waitUntil([&] { return !engine.changes().empty() && engine.changes().front().state == TalkChange::State::applied; },
+                  std::chrono::seconds(10)));
     const QString rowName = u"activity."_s + engine.changes().front().id;
     ASSERT_TRUE(waitUntil([&] { return shownInside(rowName, u"activityUndo"_s); }));
     EXPECT_TRUE(shownInside(rowName, u"activityOpen"_s)) << "one touched note: the headline opens it";
 
     clickIn(rowName, u"activityUndo"_s);
-    ASSERT_TRUE(waitUntil([&] { return engine.changes().front().state == TalkChange::State::undone; },
-                          std::chrono::seconds(10)));
+    ASSERT_TRUE(waitUntil([&] { return engine.changes().front().state == TalkChange::State::undone; }, std::chrono::seconds(10)));
     ASSERT_TRUE(waitUntil([&] { return !shownInside(rowName, u"activityUndo"_s); }));
     EXPECT_EQ(cloudNotes.note(id)->value(u"title").toString(), u"Groceries"_s);
 }

@@ -30,8 +30,8 @@ protected:
     }
 
     QString autoStopKey() const {
-        return ServiceConfiguration::developmentBundleID + QStringLiteral(".cloudTalk.") + tenant + u'.' + user +
-               QStringLiteral(".autoStopSeconds");
+        return ServiceConfiguration::developmentBundleID + QStringLiteral(".cloudTalk.") + tenant + u'.' + user
+               + QStringLiteral(".autoStopSeconds");
     }
 };
 

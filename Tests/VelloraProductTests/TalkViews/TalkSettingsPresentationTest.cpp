@@ -33,12 +33,20 @@ TEST_P(TalkSettingsTable, ChoosesTheFaceOfThePane) {
 INSTANTIATE_TEST_SUITE_P(
     Faces, TalkSettingsTable,
     ::testing::Values(
-        SettingsCase{{"noAnswerWhileChecking"}, {false, true, 1800, false, {}, {}}, false, 0, true, false, false, "Not available"},
+        SettingsCase{
+            {"noAnswerWhileChecking"}, {false, true, 1800, false, {}, {}}, false, 0, true, false, false, "Not available"},
         SettingsCase{{"noAnswerAfterCheck"}, {false, false, 1800, false, {}, {}}, false, 0, true, false, true, "Not available"},
-        SettingsCase{{"supportedPolicy"}, {true, false, 3600, false, {}, qint64(1200)}, true, 1, true, false, true, "1,200 credits"},
+        SettingsCase{
+            {"supportedPolicy"}, {true, false, 3600, false, {}, qint64(1200)}, true, 1, true, false, true, "1,200 credits"},
         SettingsCase{{"noAutoStop"}, {true, false, 0, false, {}, {}}, true, 3, true, true, true, "Not available"},
         SettingsCase{{"busyConversation"}, {true, false, 7200, true, {}, {}}, true, 2, false, false, true, "Not available"},
-        SettingsCase{{"engineBalanceWins"}, {true, false, 1800, false, qint64(40), qint64(1200)}, true, 0, true, false, true,
+        SettingsCase{{"engineBalanceWins"},
+                     {true, false, 1800, false, qint64(40), qint64(1200)},
+                     true,
+                     0,
+                     true,
+                     false,
+                     true,
                      "40 credits"},
         SettingsCase{{"unknownChoice"}, {true, false, 999, false, qint64(0), {}}, true, -1, true, false, true, "0 credits"}),
     caseName);

@@ -92,7 +92,6 @@ protected:
         }
         artefactAppearances().front().apply();
     }
-
 };
 
 } // namespace vellora::test

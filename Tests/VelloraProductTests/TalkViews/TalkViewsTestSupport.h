@@ -107,8 +107,8 @@ protected:
         QQuickItem* list = item(name);
         if (!list) return false;
         const double contentY = list->property("contentY").toDouble();
-        const double bottom = list->property("originY").toDouble() + list->property("contentHeight").toDouble() +
-                              list->property("bottomMargin").toDouble();
+        const double bottom = list->property("originY").toDouble() + list->property("contentHeight").toDouble()
+                              + list->property("bottomMargin").toDouble();
         return contentY + list->height() >= bottom - 1;
     }
 

@@ -43,9 +43,14 @@ INSTANTIATE_TEST_SUITE_P(
     Faces, WorkspaceTalkButtonTable,
     ::testing::Values(
         ButtonCase{{"nothingYet"}, talk(Phase::idle), "Start Talk", "Start Talk (Ctrl+Shift+T)", "Ctrl+Shift+T", false},
-        ButtonCase{{"endedWithLines"}, talk(Phase::ended, 3), "Start a new Talk", "Start Talk (Ctrl+Shift+T)", "Ctrl+Shift+T", false},
-        ButtonCase{{"resumableWinsOverLines"}, talk(Phase::failed, 3, true), "Resume Talk", "Start Talk (Ctrl+Shift+T)",
-                   "Ctrl+Shift+T", false},
+        ButtonCase{
+            {"endedWithLines"}, talk(Phase::ended, 3), "Start a new Talk", "Start Talk (Ctrl+Shift+T)", "Ctrl+Shift+T", false},
+        ButtonCase{{"resumableWinsOverLines"},
+                   talk(Phase::failed, 3, true),
+                   "Resume Talk",
+                   "Start Talk (Ctrl+Shift+T)",
+                   "Ctrl+Shift+T",
+                   false},
         ButtonCase{{"connecting"}, talk(Phase::connecting), "Talk \u00b7 01:05", "Show or hide Talk", "", true},
         ButtonCase{{"live"}, talk(Phase::live, 2), "Talk \u00b7 01:05", "Show or hide Talk", "", true},
         ButtonCase{{"finalizing"}, talk(Phase::finalizing, 2, true), "Talk \u00b7 01:05", "Show or hide Talk", "", true}),
@@ -58,7 +63,7 @@ struct PanelCase : NamedCase {
     bool mute;
     bool start;
     bool startEnabled;
-    const char* stop;  // "" when no stop button shows
+    const char* stop; // "" when no stop button shows
     bool kept;
 };
 

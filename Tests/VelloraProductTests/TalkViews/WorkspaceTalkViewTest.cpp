@@ -62,8 +62,9 @@ TEST_F(WorkspaceTalkView, ARevisionConflictKeepsTheDraftAndOpensNothing) {
     loadWithNote();
     openWithUnsavedEdits(*model, QStringLiteral("Milk and eggs"));
     const QString id = model->notes().front().id;
-    ASSERT_TRUE(cloudNotes.changeStored(id, QStringLiteral("updated"),
-                                        [](QJsonObject& note) { note.insert(QStringLiteral("title"), QStringLiteral("Elsewhere")); }));
+    ASSERT_TRUE(cloudNotes.changeStored(id, QStringLiteral("updated"), [](QJsonObject& note) {
+        note.insert(QStringLiteral("title"), QStringLiteral("Elsewhere"));
+    }));
     waitAndClick(QStringLiteral("workspace-start-talk"));
     ASSERT_TRUE(waitUntil([&] { return !model->message().isEmpty(); }));
     EXPECT_EQ(model->message(), QStringLiteral("Save this note before starting Talk. Your draft is kept."));
@@ -95,7 +96,8 @@ TEST_F(WorkspaceTalkView, AnAccountSwitchDuringTheSaveStartsNothing) {
     QJsonObject saved = *cloudNotes.note(id);
     saved.insert(QStringLiteral("bodyMarkdown"), QStringLiteral("Milk and eggs"));
     saved.insert(QStringLiteral("revision"), saved.value(QStringLiteral("revision")).toInteger() + 1);
-    FakeService::Response answer = FakeService::Response::json(200, QJsonDocument(saved).toJson(QJsonDocument::Compact).toStdString());
+    FakeService::Response answer =
+        FakeService::Response::json(200, QJsonDocument(saved).toJson(QJsonDocument::Compact).toStdString());
     answer.delay = std::chrono::milliseconds(1500);
     service.respondOnce("PATCH", "/api/v1/notes/" + id.toStdString(), answer);
     waitAndClick(QStringLiteral("workspace-start-talk"));

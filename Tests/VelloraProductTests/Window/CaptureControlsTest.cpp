@@ -28,13 +28,11 @@ TEST_P(TimerDisplay, DropsOnlyALeadingZeroMinute) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TimerDisplay,
-                         testing::Values(TimerCase{{"LeadingZero"}, "05:23", "5:23"},
-                                         TimerCase{{"ZeroMinutes"}, "00:07", "0:07"},
+                         testing::Values(TimerCase{{"LeadingZero"}, "05:23", "5:23"}, TimerCase{{"ZeroMinutes"}, "00:07", "0:07"},
                                          TimerCase{{"NineFiftyNine"}, "09:59", "9:59"},
                                          TimerCase{{"TenMinutes"}, "10:00", "10:00"},
                                          TimerCase{{"FourCharacters"}, "0:05", "0:05"},
-                                         TimerCase{{"NotADigit"}, "0a:12", "0a:12"},
-                                         TimerCase{{"Empty"}, "", ""},
+                                         TimerCase{{"NotADigit"}, "0a:12", "0a:12"}, TimerCase{{"Empty"}, "", ""},
                                          TimerCase{{"Hours"}, "1:02:03", "1:02:03"}),
                          caseName);
 

@@ -36,9 +36,9 @@ notes::Note note(const QString& id, const QString& title, const QString& updated
 
 struct Screen {
     const char* name;
-    std::function<void(NotesModel&)> before;  // before the window loads
+    std::function<void(NotesModel&)> before; // before the window loads
     std::function<NotesWindowFixture()> fixture;
-    std::function<void(NotesModel&)> after;  // once it is shown
+    std::function<void(NotesModel&)> after; // once it is shown
     QSize size{1000, 640};
 };
 
@@ -81,18 +81,15 @@ TEST_P(TextContrast, EveryTextMeetsTheContrastRule) {
     GetParam().apply();
     const Screen screens[] = {
         {"capture", [](NotesModel& n) { n.setSection(u"capture"_s); }, {}, {}},
-        {"notes-list",
-         [](NotesModel& n) { n.setSection(u"notes"_s); },
-         {},
-         [](NotesModel& n) { fillLibrary(n); }},
+        {"notes-list", [](NotesModel& n) { n.setSection(u"notes"_s); }, {}, [](NotesModel& n) { fillLibrary(n); }},
         {"note",
          [](NotesModel& n) { n.setSection(u"notes"_s); },
          {},
          [](NotesModel& n) {
-             const notes::Note stored = n.localStore().create(
-                 notes::NoteInput(std::nullopt, u"Groceries"_s, u"Milk, eggs and bread for the weekend."_s,
-                                  QStringList{u"Home"_s}, false, std::nullopt),
-                 QUuid::createUuid().toString());
+             const notes::Note stored =
+                 n.localStore().create(notes::NoteInput(std::nullopt, u"Groceries"_s, u"Milk, eggs and bread for the weekend."_s,
+                                                        QStringList{u"Home"_s}, false, std::nullopt),
+                                       QUuid::createUuid().toString());
              runTask(n.refresh());
              n.select(stored);
          }},
@@ -105,8 +102,13 @@ TEST_P(TextContrast, EveryTextMeetsTheContrastRule) {
          [](NotesModel& n) { n.setWindowLayout(WindowLayout::compactFor(CaptureKind::record)); },
          [] {
              NotesWindowFixture f;
-             f.record = NotesWindowFixture::Record{VoiceCaptureModel::Phase::capturing, u"03:07"_s, u"Recording"_s,
-                                                   {0.2, 0.5, 0.3}, {}, u"remember the milk"_s, true};
+             f.record = NotesWindowFixture::Record{VoiceCaptureModel::Phase::capturing,
+                                                   u"03:07"_s,
+                                                   u"Recording"_s,
+                                                   {0.2, 0.5, 0.3},
+                                                   {},
+                                                   u"remember the milk"_s,
+                                                   true};
              return f;
          },
          {},

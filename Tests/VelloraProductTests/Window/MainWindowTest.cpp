@@ -44,8 +44,8 @@ struct ManualClock {
     void advance(qint64 ms) {
         const qint64 end = now + ms;
         for (;;) {
-            auto next = std::min_element(pending.begin(), pending.end(),
-                                         [](const Entry& a, const Entry& b) { return a.due < b.due; });
+            auto next =
+                std::min_element(pending.begin(), pending.end(), [](const Entry& a, const Entry& b) { return a.due < b.due; });
             if (next == pending.end() || next->due > end) break;
             Entry entry = std::move(*next);
             pending.erase(next);
@@ -85,12 +85,11 @@ protected:
     }
 
     void fill(NotesModel& notes, int labelCount = 6) {
-        notes.setNotes({note(u"n1"_s, u"Groceries"_s, u"2026-03-04T09:15:30Z"_s),
-                        note(u"n2"_s, u"Standup notes"_s, u"2026-03-05T09:15:30Z"_s),
-                        note(u"n3"_s, QString(), u"2026-03-03T09:15:30Z"_s),
-                        note(u"n4"_s, u"Trip to Lisbon"_s, u"2026-03-02T09:15:30Z"_s),
-                        note(u"n5"_s, u"Book list"_s, u"2026-03-01T09:15:30Z"_s),
-                        note(u"n6"_s, u"Old idea"_s, u"2026-02-01T09:15:30Z"_s)});
+        notes.setNotes(
+            {note(u"n1"_s, u"Groceries"_s, u"2026-03-04T09:15:30Z"_s),
+             note(u"n2"_s, u"Standup notes"_s, u"2026-03-05T09:15:30Z"_s), note(u"n3"_s, QString(), u"2026-03-03T09:15:30Z"_s),
+             note(u"n4"_s, u"Trip to Lisbon"_s, u"2026-03-02T09:15:30Z"_s),
+             note(u"n5"_s, u"Book list"_s, u"2026-03-01T09:15:30Z"_s), note(u"n6"_s, u"Old idea"_s, u"2026-02-01T09:15:30Z"_s)});
         notes.setLabels(labels(labelCount));
         settle();
     }
@@ -286,8 +285,8 @@ TEST_F(MainWindowFixture, AccountMenuEntriesNavigateOrOpenPlans) {
 
 NotesWindowFixture recordingFixture() {
     NotesWindowFixture fixture;
-    fixture.record = NotesWindowFixture::Record{VoiceCaptureModel::Phase::capturing, u"03:07"_s, u"Recording"_s,
-                                                {0.2, 0.5}, {}, {}, true};
+    fixture.record =
+        NotesWindowFixture::Record{VoiceCaptureModel::Phase::capturing, u"03:07"_s, u"Recording"_s, {0.2, 0.5}, {}, {}, true};
     return fixture;
 }
 
@@ -455,22 +454,33 @@ TEST_P(WindowCommands, ReactAsTheWindowDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, WindowCommands,
-    testing::Values(
-        CommandCase{{"PlansOpenThePlansSheet"}, &NotesWindowCommand::showPlans, false,
-                    [](NotesModel&, NotesWindowView& v) { return v.showingPlans(); }},
-        CommandCase{{"SignInInTheLocalLibrary"}, &NotesWindowCommand::showSignIn, false,
-                    [](NotesModel&, NotesWindowView& v) { return v.showingSignIn(); }},
-        CommandCase{{"SignInOnTheLandingDoesNothing"}, &NotesWindowCommand::showSignIn, true,
-                    [](NotesModel&, NotesWindowView& v) { return !v.showingSignIn() && v.screen() == u"landing"_s; }},
-        CommandCase{{"CreditsWithoutConfirmedAccountDoNothing"}, &NotesWindowCommand::showAddCredits, false,
-                    [](NotesModel&, NotesWindowView& v) { return !v.showingAddCredits(); }},
-        CommandCase{{"SpeechModelSettings"}, &NotesWindowCommand::showSpeechModelSettings, false,
-                    [](NotesModel& m, NotesWindowView&) {
-                        return m.section() == u"settings"_s && m.settingsPane() == SettingsPane::models &&
-                               !m.selection();
-                    }},
-        CommandCase{{"OnboardingShowsTheGuideAgain"}, &NotesWindowCommand::showOnboarding, false,
-                    [](NotesModel&, NotesWindowView& v) { return v.screen() == u"onboarding"_s; }}),
+    testing::Values(CommandCase{{"PlansOpenThePlansSheet"},
+                                &NotesWindowCommand::showPlans,
+                                false,
+                                [](NotesModel&, NotesWindowView& v) { return v.showingPlans(); }},
+                    CommandCase{{"SignInInTheLocalLibrary"},
+                                &NotesWindowCommand::showSignIn,
+                                false,
+                                [](NotesModel&, NotesWindowView& v) { return v.showingSignIn(); }},
+                    CommandCase{{"SignInOnTheLandingDoesNothing"},
+                                &NotesWindowCommand::showSignIn,
+                                true,
+                                [](NotesModel&, NotesWindowView& v) { return !v.showingSignIn() && v.screen() == u"landing"_s; }},
+                    CommandCase{{"CreditsWithoutConfirmedAccountDoNothing"},
+                                &NotesWindowCommand::showAddCredits,
+                                false,
+                                [](NotesModel&, NotesWindowView& v) { return !v.showingAddCredits(); }},
+                    CommandCase{{"SpeechModelSettings"},
+                                &NotesWindowCommand::showSpeechModelSettings,
+                                false,
+                                [](NotesModel& m, NotesWindowView&) {
+                                    return m.section() == u"settings"_s && m.settingsPane() == SettingsPane::models
+                                           && !m.selection();
+                                }},
+                    CommandCase{{"OnboardingShowsTheGuideAgain"},
+                                &NotesWindowCommand::showOnboarding,
+                                false,
+                                [](NotesModel&, NotesWindowView& v) { return v.screen() == u"onboarding"_s; }}),
     caseName);
 
 TEST_F(MainWindowFixture, CreditsOpenForAConfirmedCloudAccount) {
@@ -602,17 +612,16 @@ TEST_F(MainWindowFixture, LandingCentresItsCardAndTheLocalLibraryButton) {
 // Every shown control and heading of the window, as a screen reader finds
 // it, with the role and name it reads: "role 'name' (object)".
 QStringList unnamedControls(QQuickWindow* window) {
-    static const std::set<QAccessible::Role> named{
-        QAccessible::Button,      QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::ComboBox,
-        QAccessible::EditableText, QAccessible::Slider,  QAccessible::SpinBox,     QAccessible::Heading,
-        QAccessible::PageTab,     QAccessible::Link,     QAccessible::MenuItem,    QAccessible::Dialog,
-        QAccessible::AlertMessage, QAccessible::ButtonMenu};
+    static const std::set<QAccessible::Role> named{QAccessible::Button,       QAccessible::CheckBox,     QAccessible::RadioButton,
+                                                   QAccessible::ComboBox,     QAccessible::EditableText, QAccessible::Slider,
+                                                   QAccessible::SpinBox,      QAccessible::Heading,      QAccessible::PageTab,
+                                                   QAccessible::Link,         QAccessible::MenuItem,     QAccessible::Dialog,
+                                                   QAccessible::AlertMessage, QAccessible::ButtonMenu};
     QStringList found;
     std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
         if (!item->isVisible() || item->opacity() <= 0 || item->width() <= 0 || item->height() <= 0) return;
         if (QAccessibleInterface* access = QAccessible::queryAccessibleInterface(item)) {
-            if (named.count(access->role()) && !access->state().invisible
-                && access->text(QAccessible::Name).trimmed().isEmpty())
+            if (named.count(access->role()) && !access->state().invisible && access->text(QAccessible::Name).trimmed().isEmpty())
                 found.append(QStringLiteral("role %1 (%2 %3)")
                                  .arg(int(access->role()))
                                  .arg(QString::fromLatin1(item->metaObject()->className()), item->objectName()));
@@ -658,8 +667,8 @@ struct StatusCase {
 QString describe(const std::vector<AccessibleElement>& tree) {
     QStringList lines;
     for (const AccessibleElement& element : tree)
-        lines << u"%1 '%2' %3"_s.arg(int(element.role)).arg(element.name,
-                                                           element.object ? element.object->objectName() : QString());
+        lines << u"%1 '%2' %3"_s.arg(int(element.role))
+                     .arg(element.name, element.object ? element.object->objectName() : QString());
     return lines.join(u'\n');
 }
 
@@ -704,19 +713,20 @@ TEST_F(MainWindowFixture, EachStatusTextIsInTheAccessibilityTreeWithItsRoleAndSe
              return shown;
          },
          u"saveState"_s},
-        {"SessionDetailRow",
-         [&] { openCancelledSession(u"detail:Status"_s); },
-         QAccessible::StaticText, [] { return u"Status, Cancelled"_s; }, u"formRowValue"_s, u"Status"_s},
-        {"SessionDetailNoNote",
-         [&] { openCancelledSession(u"sessionProducedEmpty"_s); },
-         QAccessible::StaticText, [] { return u"No note was saved from this session."_s; }, u"sessionProducedEmpty"_s},
+        {"SessionDetailRow", [&] { openCancelledSession(u"detail:Status"_s); }, QAccessible::StaticText,
+         [] { return u"Status, Cancelled"_s; }, u"formRowValue"_s, u"Status"_s},
+        {"SessionDetailNoNote", [&] { openCancelledSession(u"sessionProducedEmpty"_s); }, QAccessible::StaticText,
+         [] { return u"No note was saved from this session."_s; }, u"sessionProducedEmpty"_s},
         {"SignInHeading",
          [&] { ASSERT_NE(load(cloudModel(std::nullopt)), nullptr); },
-         QAccessible::Heading, [] { return u"Sign in to Vellora"_s; }, {}},
+         QAccessible::Heading,
+         [] { return u"Sign in to Vellora"_s; },
+         {}},
         {"SignInExplanation",
          [&] { ASSERT_NE(load(cloudModel(std::nullopt)), nullptr); },
          QAccessible::StaticText,
-         [] { return u"Sync your notes and use Pro voice. Notes on this computer stay here either way."_s; }, {}},
+         [] { return u"Sync your notes and use Pro voice. Notes on this computer stay here either way."_s; },
+         {}},
     };
     for (const StatusCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -725,9 +735,8 @@ TEST_F(MainWindowFixture, EachStatusTextIsInTheAccessibilityTreeWithItsRoleAndSe
         QTest::qWait(100);
         const QString sentence = c.sentence();
         const std::vector<AccessibleElement> tree = accessibleTree(window);
-        const auto found = std::find_if(tree.begin(), tree.end(), [&](const AccessibleElement& element) {
-            return element.name == sentence;
-        });
+        const auto found =
+            std::find_if(tree.begin(), tree.end(), [&](const AccessibleElement& element) { return element.name == sentence; });
         ASSERT_NE(found, tree.end()) << describe(tree).toStdString();
         EXPECT_EQ(found->role, c.role);
         if (!c.objectName.isEmpty()) {
@@ -824,9 +833,8 @@ TEST_P(WindowArtefacts, RenderForAPerson) {
         save(u"sign-in-landing"_s);
         TearDownWindow();
     }
-    for (const auto& [kind, fixture, name] :
-         {std::tuple{CaptureKind::record, recordingFixture(), u"compact-record"_s},
-          std::tuple{CaptureKind::talk, talkFixture(), u"compact-talk"_s}}) {
+    for (const auto& [kind, fixture, name] : {std::tuple{CaptureKind::record, recordingFixture(), u"compact-record"_s},
+                                              std::tuple{CaptureKind::talk, talkFixture(), u"compact-talk"_s}}) {
         NotesModel& notes = localModel();
         notes.setWindowLayout(WindowLayout::compactFor(kind));
         ASSERT_NE(load(notes, fixture, WindowGeometry::compactSize(kind).toSize()), nullptr);
@@ -843,4 +851,3 @@ INSTANTIATE_TEST_SUITE_P(Appearances, WindowArtefacts, testing::ValuesIn(artefac
                          });
 
 } // namespace
-

@@ -23,9 +23,9 @@ TEST_P(ShortDates, FormatByDistanceFromNow) {
     const auto& c = GetParam();
     const QDateTime now = QDateTime::fromString(QString::fromLatin1(c.now), Qt::ISODate);
     ASSERT_TRUE(now.isValid());
-    EXPECT_EQ(VLDate::shortDate(QString::fromLatin1(c.iso), now, QLocale(QString::fromLatin1(c.locale)),
-                                QTimeZone(QByteArray(c.zone))),
-              QString::fromUtf16(c.expected));
+    EXPECT_EQ(
+        VLDate::shortDate(QString::fromLatin1(c.iso), now, QLocale(QString::fromLatin1(c.locale)), QTimeZone(QByteArray(c.zone))),
+        QString::fromUtf16(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -34,21 +34,21 @@ INSTANTIATE_TEST_SUITE_P(
         ShortCase{{"TodayUS"}, "en_US", "UTC", "2025-03-04T18:00:00Z", "2025-03-04T09:15:30Z", u"9:15 AM"},
         ShortCase{{"TodayFractionDE"}, "de_DE", "UTC", "2025-03-04T18:00:00Z", "2025-03-04T09:15:30.250Z", u"09:15"},
         ShortCase{{"LaterTodayJP"}, "ja_JP", "UTC", "2025-03-04T08:00:00Z", "2025-03-04T21:05:00Z", u"21:05"},
-        ShortCase{{"YesterdayMinuteBeforeMidnight"}, "en_US", "UTC", "2025-03-04T08:00:00Z", "2025-03-03T23:59:00Z",
-                  u"Yesterday"},
-        ShortCase{{"YesterdayAcrossNewYear"}, "de_DE", "UTC", "2025-01-01T10:00:00Z", "2024-12-31T12:00:00Z",
-                  u"Yesterday"},
-        ShortCase{{"TwoDaysAcrossNewYearIsNumeric"}, "en_US", "UTC", "2025-01-01T10:00:00Z", "2024-12-30T12:00:00Z",
-                  u"12/30/24"},
-        ShortCase{{"TomorrowIsDayAndMonthUS"}, "en_US", "UTC", "2025-03-04T10:00:00Z", "2025-03-05T10:00:00Z",
-                  u"Mar 5"},
+        ShortCase{
+            {"YesterdayMinuteBeforeMidnight"}, "en_US", "UTC", "2025-03-04T08:00:00Z", "2025-03-03T23:59:00Z", u"Yesterday"},
+        ShortCase{{"YesterdayAcrossNewYear"}, "de_DE", "UTC", "2025-01-01T10:00:00Z", "2024-12-31T12:00:00Z", u"Yesterday"},
+        ShortCase{{"TwoDaysAcrossNewYearIsNumeric"}, "en_US", "UTC", "2025-01-01T10:00:00Z", "2024-12-30T12:00:00Z", u"12/30/24"},
+        ShortCase{{"TomorrowIsDayAndMonthUS"}, "en_US", "UTC", "2025-03-04T10:00:00Z", "2025-03-05T10:00:00Z", u"Mar 5"},
         ShortCase{{"SameYearDE"}, "de_DE", "UTC", "2025-03-04T10:00:00Z", "2025-01-20T10:00:00Z", u"20. Jan."},
         ShortCase{{"SameYearJP"}, "ja_JP", "UTC", "2025-03-04T10:00:00Z", "2025-01-20T10:00:00Z", u"1月20日"},
         ShortCase{{"OtherYearDE"}, "de_DE", "UTC", "2025-03-04T10:00:00Z", "2023-07-09T10:00:00Z", u"09.07.23"},
-        ShortCase{{"EastZoneMovesToNextDay"}, "en_US", "Asia/Tokyo", "2025-03-04T20:00:00Z", "2025-03-04T16:30:00Z",
-                  u"1:30 AM"},
-        ShortCase{{"WestZoneMovesToYesterday"}, "en_US", "America/Los_Angeles", "2025-03-04T20:00:00Z",
-                  "2025-03-04T06:00:00Z", u"Yesterday"},
+        ShortCase{{"EastZoneMovesToNextDay"}, "en_US", "Asia/Tokyo", "2025-03-04T20:00:00Z", "2025-03-04T16:30:00Z", u"1:30 AM"},
+        ShortCase{{"WestZoneMovesToYesterday"},
+                  "en_US",
+                  "America/Los_Angeles",
+                  "2025-03-04T20:00:00Z",
+                  "2025-03-04T06:00:00Z",
+                  u"Yesterday"},
         ShortCase{{"BareDateRefused"}, "en_US", "UTC", "2025-03-04T10:00:00Z", "2025-03-04", u""},
         ShortCase{{"BlankForTRefused"}, "en_US", "UTC", "2025-03-04T10:00:00Z", "2025-03-04 09:15:30", u""},
         ShortCase{{"NoZoneRefused"}, "en_US", "UTC", "2025-03-04T10:00:00Z", "2025-03-04T09:15:30", u""},

@@ -41,7 +41,7 @@ TEST(SidebarRecent, OrdersByInstantThenIdAndDropsTrash) {
         note(u"a"_s, u"2026-03-04T09:15:30Z"_s),
         // Later by instant although it sorts earlier as text.
         note(u"b"_s, u"2026-03-04T09:15:30.250Z"_s),
-        note(u"c"_s, u"2026-03-04T11:15:30+02:00"_s),  // the same instant as a: ties by id
+        note(u"c"_s, u"2026-03-04T11:15:30+02:00"_s), // the same instant as a: ties by id
         note(u"d"_s, u"not a date"_s),
         note(u"e"_s, u"2026-03-05T00:00:00Z"_s, true),
         note(u"f"_s, u"2026-03-01T00:00:00Z"_s),
@@ -77,8 +77,10 @@ TEST(SidebarRecent, KeptFiveFollowEveryChangeAsAFullReading) {
     for (int step = 0; step < 400; ++step) {
         const std::size_t at = random.bounded(quint32(all.size()));
         if (random.bounded(4) == 0) {
-            if (all[at].deletedAt) all[at].deletedAt.reset();
-            else all[at].deletedAt = u"2026-01-01T00:00:00Z"_s;
+            if (all[at].deletedAt)
+                all[at].deletedAt.reset();
+            else
+                all[at].deletedAt = u"2026-01-01T00:00:00Z"_s;
         } else {
             all[at].updatedAt = stamp();
         }
@@ -88,8 +90,10 @@ TEST(SidebarRecent, KeptFiveFollowEveryChangeAsAFullReading) {
         for (const std::size_t p : kept.positions()) keptIDs << all[p].id;
         ASSERT_EQ(keptIDs, ids(Sidebar::recent(all))) << "step " << step << " changed " << all[at].id.toStdString();
         // A row the sidebar shows was touched: it is read again.
-        if (keptIDs.contains(all[at].id) || previous.contains(all[at].id)) EXPECT_TRUE(changed);
-        else EXPECT_FALSE(changed);
+        if (keptIDs.contains(all[at].id) || previous.contains(all[at].id))
+            EXPECT_TRUE(changed);
+        else
+            EXPECT_FALSE(changed);
         previous = keptIDs;
     }
 }
@@ -148,17 +152,16 @@ TEST_P(SidebarArrows, MoveWithoutWrap) {
 }
 
 using M = Sidebar::Move;
-INSTANTIATE_TEST_SUITE_P(
-    Keys, SidebarArrows,
-    testing::Values(Arrow{{"UpOnNewSession"}, "capture", false, M::up, std::nullopt},
-                    Arrow{{"DownFromTrash"}, "trash", false, M::down, "sessions"},
-                    Arrow{{"LeftInTrashReopensNotes"}, "trash", false, M::left, "notes"},
-                    Arrow{{"DownOnLastShownLabel"}, "label:l5", false, M::down, std::nullopt},
-                    Arrow{{"DownIntoLabels"}, "sessions", false, M::down, "label:l1"},
-                    Arrow{{"HiddenLabelDoesNothing"}, "label:l6", false, M::up, std::nullopt},
-                    Arrow{{"ExpandedReachesSixth"}, "label:l5", true, M::down, "label:l6"},
-                    Arrow{{"SettingsIsNotInTheList"}, "settings", false, M::down, std::nullopt}),
-    test::caseName);
+INSTANTIATE_TEST_SUITE_P(Keys, SidebarArrows,
+                         testing::Values(Arrow{{"UpOnNewSession"}, "capture", false, M::up, std::nullopt},
+                                         Arrow{{"DownFromTrash"}, "trash", false, M::down, "sessions"},
+                                         Arrow{{"LeftInTrashReopensNotes"}, "trash", false, M::left, "notes"},
+                                         Arrow{{"DownOnLastShownLabel"}, "label:l5", false, M::down, std::nullopt},
+                                         Arrow{{"DownIntoLabels"}, "sessions", false, M::down, "label:l1"},
+                                         Arrow{{"HiddenLabelDoesNothing"}, "label:l6", false, M::up, std::nullopt},
+                                         Arrow{{"ExpandedReachesSixth"}, "label:l5", true, M::down, "label:l6"},
+                                         Arrow{{"SettingsIsNotInTheList"}, "settings", false, M::down, std::nullopt}),
+                         test::caseName);
 
 TEST(SettingsPanes, PerLibraryWithFallbackAndNoWrap) {
     EXPECT_EQ(Sidebar::availablePanes(true).size(), 5u);
@@ -183,14 +186,14 @@ TEST_P(WorkspaceRoutes, ChooseThePage) { EXPECT_EQ(WorkspaceRouting::route(GetPa
 
 INSTANTIATE_TEST_SUITE_P(
     Sections, WorkspaceRoutes,
-    testing::Values(
-        Routing{{"Settings"}, {u"settings"_s, true, true, true, true}, WorkspaceRoute::settings},
-        Routing{{"Capture"}, {u"capture"_s, true, true, false, true}, WorkspaceRoute::capture},
-        Routing{{"LocalSessionDetail"}, {u"sessions"_s, false, false, true, true}, WorkspaceRoute::sessionDetail},
-        Routing{{"CloudSessionDetailShowsList"}, {u"sessions"_s, false, false, true, false}, WorkspaceRoute::sessions},
-        Routing{{"SelectionWithDraft"}, {u"label:work"_s, true, true, false, true}, WorkspaceRoute::editor},
-        Routing{{"SelectionWithoutDraft"}, {u"notes"_s, true, false, false, true}, WorkspaceRoute::library},
-        Routing{{"TrashList"}, {u"trash"_s, false, false, false, false}, WorkspaceRoute::library}),
+    testing::Values(Routing{{"Settings"}, {u"settings"_s, true, true, true, true}, WorkspaceRoute::settings},
+                    Routing{{"Capture"}, {u"capture"_s, true, true, false, true}, WorkspaceRoute::capture},
+                    Routing{{"LocalSessionDetail"}, {u"sessions"_s, false, false, true, true}, WorkspaceRoute::sessionDetail},
+                    Routing{
+                        {"CloudSessionDetailShowsList"}, {u"sessions"_s, false, false, true, false}, WorkspaceRoute::sessions},
+                    Routing{{"SelectionWithDraft"}, {u"label:work"_s, true, true, false, true}, WorkspaceRoute::editor},
+                    Routing{{"SelectionWithoutDraft"}, {u"notes"_s, true, false, false, true}, WorkspaceRoute::library},
+                    Routing{{"TrashList"}, {u"trash"_s, false, false, false, false}, WorkspaceRoute::library}),
     test::caseName);
 
 struct TalkWidth : test::NamedCase {
@@ -211,13 +214,10 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Widths, TalkPanelWidths,
     testing::Values(TalkWidth{{"Unmeasured"}, std::nullopt, 470, 480, 470},
-                    TalkWidth{{"NarrowDetailRaisedTo264"}, 500, 300, 264, 264},
-                    TalkWidth{{"RoundsDown"}, 1000, 452.6, 450, 450},
-                    TalkWidth{{"HalfAwayFromZero"}, 1000, 300.5, 450, 301},
-                    TalkWidth{{"RaisedToMinimum"}, 1000, 239.4, 450, 240},
+                    TalkWidth{{"NarrowDetailRaisedTo264"}, 500, 300, 264, 264}, TalkWidth{{"RoundsDown"}, 1000, 452.6, 450, 450},
+                    TalkWidth{{"HalfAwayFromZero"}, 1000, 300.5, 450, 301}, TalkWidth{{"RaisedToMinimum"}, 1000, 239.4, 450, 240},
                     TalkWidth{{"WideDetailCappedAt480"}, 2000, 479, 480, 479},
-                    TalkWidth{{"NotFiniteStored"}, 1000, nan, 450, 264},
-                    TalkWidth{{"NotFiniteDetail"}, nan, 300, 480, 300}),
+                    TalkWidth{{"NotFiniteStored"}, 1000, nan, 450, 264}, TalkWidth{{"NotFiniteDetail"}, nan, 300, 480, 300}),
     test::caseName);
 
 TEST(WorkspaceChip, HiddenOnCaptureAndForCloudSelection) {
@@ -229,8 +229,7 @@ TEST(WorkspaceChip, HiddenOnCaptureAndForCloudSelection) {
 }
 
 TEST(WorkspaceComponentTable, KeysWithoutARowGiveNoComponent) {
-    EXPECT_EQ(WorkspaceComponents::url(u"page.library"_s),
-              QUrl(u"qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"_s));
+    EXPECT_EQ(WorkspaceComponents::url(u"page.library"_s), QUrl(u"qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"_s));
     EXPECT_TRUE(WorkspaceComponents::url(u"page.unknown"_s).isEmpty());
 }
 

@@ -24,14 +24,14 @@ public:
     QmlWarnings() {
         messages().clear();
         m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            const bool fromQml = QString::fromUtf8(context.file ? context.file : "").endsWith(QStringLiteral(".qml")) ||
-                                 text.contains(QStringLiteral(".qml:"));
+            const bool fromQml = QString::fromUtf8(context.file ? context.file : "").endsWith(QStringLiteral(".qml"))
+                                 || text.contains(QStringLiteral(".qml:"));
             if (type != QtDebugMsg && type != QtInfoMsg && (fromQml || loops(text))) messages() << text;
         });
     }
     static bool loops(const QString& text) {
-        return text.contains(QStringLiteral("Polish loop detected"), Qt::CaseInsensitive) ||
-               text.contains(QStringLiteral("polish() loop")) || text.contains(QStringLiteral("Binding loop detected"));
+        return text.contains(QStringLiteral("Polish loop detected"), Qt::CaseInsensitive)
+               || text.contains(QStringLiteral("polish() loop")) || text.contains(QStringLiteral("Binding loop detected"));
     }
     ~QmlWarnings() { qInstallMessageHandler(m_previous); }
     static QStringList& messages() {

@@ -19,7 +19,6 @@ std::optional<qint64> Head::contentLength() const {
     return value->toLongLong();
 }
 
-
 namespace {
 
 const QByteArray lineEnd = QByteArrayLiteral("\r\n");
@@ -80,8 +79,7 @@ Head headOf(QByteArrayView text) {
             first = false;
         } else {
             // Folded continuation lines are obsolete and refused.
-            if (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t'))
-                throw ProtocolError("A header line is folded.");
+            if (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t')) throw ProtocolError("A header line is folded.");
             head.headers.append(headerOf(line));
             if (head.headers.size() > maximumHeaderCount) throw ProtocolError("The answer has too many headers.");
         }
@@ -97,10 +95,14 @@ std::optional<qint64> hexSize(QByteArrayView line) {
     qint64 size = 0;
     for (const char c : digits) {
         int value = 0;
-        if (c >= '0' && c <= '9') value = c - '0';
-        else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            value = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            value = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            value = c - 'A' + 10;
+        else
+            return std::nullopt;
         size = size * 16 + value;
     }
     return size;
@@ -150,7 +152,8 @@ BodyDecoder::BodyDecoder(const Head& head, bool headRequest) {
 void BodyDecoder::take(QByteArray& buffer, QByteArray& body) {
     for (;;) {
         switch (m_stage) {
-        case Stage::done: return;
+        case Stage::done:
+            return;
         case Stage::untilClose:
             body.append(buffer);
             buffer.clear();

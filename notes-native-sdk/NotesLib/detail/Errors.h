@@ -31,9 +31,7 @@ inline NotesAPIError tooLarge(qint64 status) {
     return make("response_too_large", "Notes API response exceeds the client limit.", status);
 }
 inline NotesAPIError timedOut() { return make("timeout", "Notes request timed out."); }
-inline NotesAPIError networkError() {
-    return make("network_error", "Cannot reach Notes. Your changes have not been confirmed.");
-}
+inline NotesAPIError networkError() { return make("network_error", "Cannot reach Notes. Your changes have not been confirmed."); }
 inline NotesAPIError invalidJson(qint64 status) {
     return make("invalid_json", "Notes API returned an invalid response.", status);
 }

@@ -18,7 +18,7 @@ void appendNumber(QByteArray& out, double value) {
     // The shortest text that reads back as the same double; a whole value
     // keeps a fraction so that it reads back as a number, not an integer.
     if (value == 0) {
-        out += std::signbit(value) ? "-0.0" : "0.0";  // Qt drops the sign of a negative zero
+        out += std::signbit(value) ? "-0.0" : "0.0"; // Qt drops the sign of a negative zero
         return;
     }
     const QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
@@ -38,14 +38,30 @@ void appendString(QByteArray& out, QStringView text) {
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         switch (byte) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/': out += "\\/"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            out += "\\/";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (byte < 0x20) {
                 out += "\\u00";
@@ -74,10 +90,18 @@ void appendObject(QByteArray& out, const JSONValue::Object& object) {
 
 void appendValue(QByteArray& out, const JSONValue& value) {
     switch (value.kind()) {
-    case JSONValue::Kind::boolean: out += *value.boolean() ? "true" : "false"; return;
-    case JSONValue::Kind::integer: out += QByteArray::number(*value.integer()); return;
-    case JSONValue::Kind::number: appendNumber(out, *value.number()); return;
-    case JSONValue::Kind::string: appendString(out, *value.string()); return;
+    case JSONValue::Kind::boolean:
+        out += *value.boolean() ? "true" : "false";
+        return;
+    case JSONValue::Kind::integer:
+        out += QByteArray::number(*value.integer());
+        return;
+    case JSONValue::Kind::number:
+        appendNumber(out, *value.number());
+        return;
+    case JSONValue::Kind::string:
+        appendString(out, *value.string());
+        return;
     case JSONValue::Kind::array: {
         out += '[';
         bool first = true;
@@ -89,8 +113,12 @@ void appendValue(QByteArray& out, const JSONValue& value) {
         out += ']';
         return;
     }
-    case JSONValue::Kind::object: appendObject(out, *value.asObject()); return;
-    case JSONValue::Kind::null: out += "null"; return;
+    case JSONValue::Kind::object:
+        appendObject(out, *value.asObject());
+        return;
+    case JSONValue::Kind::null:
+        out += "null";
+        return;
     }
 }
 
@@ -151,9 +179,7 @@ ObjectWriter& ObjectWriter::raw(QLatin1String name, const QByteArray& json) {
     return *this;
 }
 
-bool isIntegerToken(const QJsonValue& value) {
-    return value.isDouble() && QCborValue::fromJsonValue(value).isInteger();
-}
+bool isIntegerToken(const QJsonValue& value) { return value.isDouble() && QCborValue::fromJsonValue(value).isInteger(); }
 
 JSONValue parseObject(const QByteArray& json) {
     JSONValue value = parseJson(json);
@@ -179,9 +205,7 @@ const JSONValue& ObjectReader::required(QLatin1String key) const {
     return *value;
 }
 
-void ObjectReader::fail(QLatin1String key, const char* expected) {
-    failMember(key, expected);
-}
+void ObjectReader::fail(QLatin1String key, const char* expected) { failMember(key, expected); }
 
 QString ObjectReader::text(QLatin1String key) const {
     const std::optional<QString> value = required(key).string();
@@ -236,9 +260,7 @@ namespace {
 
 template <typename T>
 void setState(Member<T>& member, const JSONValue& value, bool present) {
-    member.state = present ? Member<T>::State::present
-                 : value.isNull() ? Member<T>::State::null
-                                  : Member<T>::State::otherKind;
+    member.state = present ? Member<T>::State::present : value.isNull() ? Member<T>::State::null : Member<T>::State::otherKind;
 }
 
 } // namespace
@@ -313,7 +335,10 @@ void assign(Member<qint64>& member, const JSONValue& value) {
 
 void assign(Member<JSONValue::Object>& member, const JSONValue& value) {
     const JSONValue::Object* object = value.asObject();
-    if (object) member.value = *object; else member.value.clear();
+    if (object)
+        member.value = *object;
+    else
+        member.value.clear();
     setState(member, value, object != nullptr);
 }
 

@@ -109,10 +109,14 @@ private:
 template <typename T>
 void requirePresent(const Member<T>& member, QLatin1String key, const char* expected) {
     switch (member.state) {
-    case Member<T>::State::absent: failMember(key, "present");
-    case Member<T>::State::null: failMember(key, "not null");
-    case Member<T>::State::otherKind: failMember(key, expected);
-    case Member<T>::State::present: break;
+    case Member<T>::State::absent:
+        failMember(key, "present");
+    case Member<T>::State::null:
+        failMember(key, "not null");
+    case Member<T>::State::otherKind:
+        failMember(key, expected);
+    case Member<T>::State::present:
+        break;
     }
 }
 QString takeText(Member<QString>& member, QLatin1String key);

@@ -37,8 +37,10 @@ const char* skipPlain(const char* p, const char* end) noexcept {
         const std::uint64_t backslash = ~((low ^ (ones * '\\')) + ones * 0x7F) & tops;
         const std::uint64_t special = (word & tops) | control | quote | backslash;
         if (special) {
-            if constexpr (std::endian::native == std::endian::little) return p + std::countr_zero(special) / 8;
-            else return p + std::countl_zero(special) / 8;
+            if constexpr (std::endian::native == std::endian::little)
+                return p + std::countr_zero(special) / 8;
+            else
+                return p + std::countl_zero(special) / 8;
         }
         p += 8;
     }
@@ -55,9 +57,7 @@ int hexDigit(char c) noexcept {
 
 } // namespace
 
-void RecordReader::fail(const char* what) {
-    throw JSONError(std::string("Invalid JSON: ") + what + ".");
-}
+void RecordReader::fail(const char* what) { throw JSONError(std::string("Invalid JSON: ") + what + "."); }
 
 bool RecordReader::consume(const char* literal) noexcept {
     const char* p = m_at;
@@ -71,9 +71,12 @@ bool RecordReader::consume(const char* literal) noexcept {
 JSONValue RecordReader::parseValue(int depth) {
     if (m_at == m_end) fail("unexpected end");
     switch (*m_at) {
-    case '{': return JSONValue(parseObjectMembers(depth + 1));
-    case '[': return parseArray(depth + 1);
-    case '"': return JSONValue(parseString());
+    case '{':
+        return JSONValue(parseObjectMembers(depth + 1));
+    case '[':
+        return parseArray(depth + 1);
+    case '"':
+        return JSONValue(parseString());
     case 't':
         if (consume("true")) return JSONValue(true);
         break;
@@ -199,7 +202,7 @@ JSONValue RecordReader::parseNumber() {
 long long RecordReader::decimalMagnitude(const char* begin, const char* end) {
     const char* p = begin;
     if (*p == '-') ++p;
-    long long position = 0;  // digits before the point, leading zeros dropped
+    long long position = 0; // digits before the point, leading zeros dropped
     bool significant = false;
     long long leadingFractionZeros = 0;
     for (; p != end && *p >= '0' && *p <= '9'; ++p) {
@@ -209,7 +212,10 @@ long long RecordReader::decimalMagnitude(const char* begin, const char* end) {
     if (p != end && *p == '.') {
         for (++p; p != end && *p >= '0' && *p <= '9'; ++p) {
             if (significant) break;
-            if (*p != '0') significant = true; else ++leadingFractionZeros;
+            if (*p != '0')
+                significant = true;
+            else
+                ++leadingFractionZeros;
         }
         while (p != end && *p >= '0' && *p <= '9') ++p;
     }
@@ -239,7 +245,7 @@ char16_t RecordReader::parseHex4() {
 }
 
 QString RecordReader::parseString(TextSource source) {
-    ++m_at;  // the opening quote
+    ++m_at; // the opening quote
     const char* start = m_at;
     const char* p = skipPlain(start, m_end);
     if (p != m_end && *p == '"') {
@@ -321,18 +327,34 @@ QString RecordReader::parseEscapedString(const char* start) {
             }
             continue;
         }
-        ++m_at;  // the backslash
+        ++m_at; // the backslash
         if (m_at == m_end) fail("incomplete escape");
         const char escape = *m_at++;
         switch (escape) {
-        case '"': *d++ = u'"'; break;
-        case '\\': *d++ = u'\\'; break;
-        case '/': *d++ = u'/'; break;
-        case 'b': *d++ = u'\b'; break;
-        case 'f': *d++ = u'\f'; break;
-        case 'n': *d++ = u'\n'; break;
-        case 'r': *d++ = u'\r'; break;
-        case 't': *d++ = u'\t'; break;
+        case '"':
+            *d++ = u'"';
+            break;
+        case '\\':
+            *d++ = u'\\';
+            break;
+        case '/':
+            *d++ = u'/';
+            break;
+        case 'b':
+            *d++ = u'\b';
+            break;
+        case 'f':
+            *d++ = u'\f';
+            break;
+        case 'n':
+            *d++ = u'\n';
+            break;
+        case 'r':
+            *d++ = u'\r';
+            break;
+        case 't':
+            *d++ = u'\t';
+            break;
         case 'u': {
             const char16_t unit = parseHex4();
             if (QChar::isHighSurrogate(unit)) {
@@ -349,7 +371,8 @@ QString RecordReader::parseEscapedString(const char* start) {
             }
             break;
         }
-        default: fail("invalid escape");
+        default:
+            fail("invalid escape");
         }
     }
 }
@@ -395,7 +418,7 @@ bool RecordReader::nextMember(Level& object) {
         if (*m_at != ',') fail("expected ',' or '}'");
         ++m_at;
     } else {
-        ++m_at;  // the opening brace
+        ++m_at; // the opening brace
         skipSpace();
         if (m_at != m_end && *m_at == '}') {
             ++m_at;
@@ -424,7 +447,7 @@ bool RecordReader::nextElement(Level& array) {
         if (*m_at != ',') fail("expected ',' or ']'");
         ++m_at;
     } else {
-        ++m_at;  // the opening bracket
+        ++m_at; // the opening bracket
         skipSpace();
         if (m_at != m_end && *m_at == ']') {
             ++m_at;
@@ -475,18 +498,18 @@ void RecordReader::read(Member<bool>& member, int depth) {
     const JSONValue value = parseValue(depth);
     const std::optional<bool> boolean = value.boolean();
     member.value = boolean.value_or(false);
-    member.state = boolean ? Member<bool>::State::present
-                 : value.isNull() ? Member<bool>::State::null
-                                  : Member<bool>::State::otherKind;
+    member.state = boolean          ? Member<bool>::State::present
+                   : value.isNull() ? Member<bool>::State::null
+                                    : Member<bool>::State::otherKind;
 }
 
 void RecordReader::read(Member<qint64>& member, int depth) {
     const JSONValue value = parseValue(depth);
     const std::optional<qint64> integer = value.integer();
     member.value = integer.value_or(0);
-    member.state = integer ? Member<qint64>::State::present
-                 : value.isNull() ? Member<qint64>::State::null
-                                  : Member<qint64>::State::otherKind;
+    member.state = integer          ? Member<qint64>::State::present
+                   : value.isNull() ? Member<qint64>::State::null
+                                    : Member<qint64>::State::otherKind;
 }
 
 void RecordReader::read(Member<JSONValue::Object>& member, int depth) {
@@ -501,9 +524,7 @@ void RecordReader::read(Member<JSONValue::Object>& member, int depth) {
     member.state = null ? State::null : State::otherKind;
 }
 
-void RecordReader::skip(int depth) {
-    parseValue(depth);
-}
+void RecordReader::skip(int depth) { parseValue(depth); }
 
 void RecordReader::finish() {
     skipSpace();
@@ -512,7 +533,7 @@ void RecordReader::finish() {
 
 JSONValue parseJson(const QByteArray& json) {
     RecordReader reader(json);
-    reader.startsWithObject();  // only skips the leading white space here
+    reader.startsWithObject(); // only skips the leading white space here
     JSONValue value = reader.parseValue(0);
     reader.finish();
     return value;

@@ -58,8 +58,7 @@ public:
         bool started = false;
     };
 
-    explicit RecordReader(const QByteArray& json)
-        : m_at(json.constData()), m_end(json.constData() + json.size()) {}
+    explicit RecordReader(const QByteArray& json) : m_at(json.constData()), m_end(json.constData() + json.size()) {}
 
     // True when the text starts (after white space) with an object.
     bool startsWithObject();

@@ -215,13 +215,17 @@ const std::vector<ShadowToken>& shadowTokens() {
     // ambient one that lifts the surface. Dark grounds need denser shadows to
     // read at all.
     static const std::vector<ShadowToken> table = {
-        {QStringLiteral("xs"), {dyn("vl.shadow.xs.key", 0x0000001A, 0x00000059, 0x00000026, 0x00000073), 1, 1},
+        {QStringLiteral("xs"),
+         {dyn("vl.shadow.xs.key", 0x0000001A, 0x00000059, 0x00000026, 0x00000073), 1, 1},
          {dyn("vl.shadow.xs.ambient", 0x0000000D, 0x00000033, 0x00000014, 0x00000040), 3, 0}},
-        {QStringLiteral("sm"), {dyn("vl.shadow.sm.key", 0x0000001F, 0x00000066, 0x0000002B, 0x00000080), 2, 1},
+        {QStringLiteral("sm"),
+         {dyn("vl.shadow.sm.key", 0x0000001F, 0x00000066, 0x0000002B, 0x00000080), 2, 1},
          {dyn("vl.shadow.sm.ambient", 0x00000012, 0x00000040, 0x0000001A, 0x0000004D), 8, 2}},
-        {QStringLiteral("md"), {dyn("vl.shadow.md.key", 0x00000024, 0x00000073, 0x00000030, 0x0000008C), 4, 2},
+        {QStringLiteral("md"),
+         {dyn("vl.shadow.md.key", 0x00000024, 0x00000073, 0x00000030, 0x0000008C), 4, 2},
          {dyn("vl.shadow.md.ambient", 0x00000014, 0x0000004D, 0x0000001F, 0x00000059), 16, 6}},
-        {QStringLiteral("lg"), {dyn("vl.shadow.lg.key", 0x00000029, 0x00000080, 0x00000033, 0x00000099), 8, 4},
+        {QStringLiteral("lg"),
+         {dyn("vl.shadow.lg.key", 0x00000029, 0x00000080, 0x00000033, 0x00000099), 8, 4},
          {dyn("vl.shadow.lg.ambient", 0x0000001A, 0x00000059, 0x00000024, 0x00000066), 32, 16}},
     };
     return table;

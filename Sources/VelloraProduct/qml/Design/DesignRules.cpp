@@ -32,9 +32,7 @@ QString avatarInitials(const QString& nameOrEmail) {
     return initials;
 }
 
-QString listRowTitle(const QString& title) {
-    return title.isEmpty() ? QStringLiteral("Untitled") : title;
-}
+QString listRowTitle(const QString& title) { return title.isEmpty() ? QStringLiteral("Untitled") : title; }
 
 QString isolatedTitle(const QString& title) {
     constexpr char16_t firstStrongIsolate = 0x2068;
@@ -47,12 +45,15 @@ QString isolatedTitle(const QString& title) {
         switch (c.direction()) {
         case QChar::DirLRI:
         case QChar::DirRLI:
-        case QChar::DirFSI: ++open; break;
+        case QChar::DirFSI:
+            ++open;
+            break;
         case QChar::DirPDI:
             if (open == 0) continue;
             --open;
             break;
-        default: break;
+        default:
+            break;
         }
         shown += c;
     }

@@ -9,8 +9,8 @@ QColor colorFromRgba(std::uint32_t rgba) {
     return QColor(int((rgba >> 24) & 0xFF), int((rgba >> 16) & 0xFF), int((rgba >> 8) & 0xFF), int(rgba & 0xFF));
 }
 
-DesignTokenColor DesignTokenColor::dynamic(QString name, std::uint32_t light, std::uint32_t dark,
-                                           std::uint32_t lightContrast, std::uint32_t darkContrast) {
+DesignTokenColor DesignTokenColor::dynamic(QString name, std::uint32_t light, std::uint32_t dark, std::uint32_t lightContrast,
+                                           std::uint32_t darkContrast) {
     return DesignTokenColor{std::move(name), light, dark, lightContrast, darkContrast};
 }
 
@@ -32,13 +32,10 @@ QColor DesignTokenColor::resolve(Appearance appearance) const {
     return colorFromRgba(light);
 }
 
-static double linearChannel(double c) {
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
+static double linearChannel(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
 double relativeLuminance(const QColor& color) {
-    return 0.2126 * linearChannel(color.redF()) + 0.7152 * linearChannel(color.greenF())
-           + 0.0722 * linearChannel(color.blueF());
+    return 0.2126 * linearChannel(color.redF()) + 0.7152 * linearChannel(color.greenF()) + 0.0722 * linearChannel(color.blueF());
 }
 
 double contrastRatio(const QColor& a, const QColor& b) {

@@ -21,8 +21,8 @@ struct DesignTokenColor {
     std::uint32_t lightContrast = 0;
     std::uint32_t darkContrast = 0;
 
-    static DesignTokenColor dynamic(QString name, std::uint32_t light, std::uint32_t dark,
-                                    std::uint32_t lightContrast, std::uint32_t darkContrast);
+    static DesignTokenColor dynamic(QString name, std::uint32_t light, std::uint32_t dark, std::uint32_t lightContrast,
+                                    std::uint32_t darkContrast);
     // A colour that is the same in every appearance.
     static DesignTokenColor fixed(QString name, std::uint32_t rgba);
 

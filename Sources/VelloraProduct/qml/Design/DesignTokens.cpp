@@ -8,17 +8,15 @@
 namespace vellora {
 
 DesignTokens::DesignTokens(VLAppearance* appearance, QObject* parent)
-    : QObject(parent), m_appearance(appearance), m_shadow(new DesignTokenGroup(this)),
-      m_palette(new DesignTokenGroup(this)), m_primitive(new DesignTokenGroup(this)) {
+    : QObject(parent), m_appearance(appearance), m_shadow(new DesignTokenGroup(this)), m_palette(new DesignTokenGroup(this)),
+      m_primitive(new DesignTokenGroup(this)) {
     for (const design::PrimitiveColor& color : design::primitiveColors())
         m_primitive->insert(color.name, QVariant::fromValue(design::colorFromRgba(color.rgba)));
     if (m_appearance) connect(m_appearance, &VLAppearance::appearanceChanged, this, &DesignTokens::refresh);
     refresh();
 }
 
-DesignTokens* DesignTokens::create(QQmlEngine*, QJSEngine*) {
-    return new DesignTokens(VLAppearance::instance());
-}
+DesignTokens* DesignTokens::create(QQmlEngine*, QJSEngine*) { return new DesignTokens(VLAppearance::instance()); }
 
 void DesignTokens::refresh() {
     const design::Appearance appearance = m_appearance ? m_appearance->appearance() : design::Appearance::Light;

@@ -46,16 +46,17 @@ using SettingsMap = QMap<QString, QVariantMap>;
 
 } // namespace
 
-bool applyPortalSetting(DesktopPreferences& preferences, const QString& group, const QString& key,
-                        const QVariant& rawValue) {
+bool applyPortalSetting(DesktopPreferences& preferences, const QString& group, const QString& key, const QVariant& rawValue) {
     const QVariant value = unwrap(rawValue);
     if (group == QLatin1String("org.freedesktop.appearance")) {
         if (key == QLatin1String("color-scheme")) {
             // 0 no preference, 1 prefer dark, 2 prefer light.
             const std::optional<uint> scheme = asUInt(value);
             std::optional<bool> dark;
-            if (scheme == 1u) dark = true;
-            else if (scheme == 2u) dark = false;
+            if (scheme == 1u)
+                dark = true;
+            else if (scheme == 2u)
+                dark = false;
             return assign(preferences.prefersDark, dark);
         }
         if (key == QLatin1String("contrast")) {
@@ -87,8 +88,7 @@ PortalDesktopAppearance::PortalDesktopAppearance(QObject* parent) : DesktopAppea
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(onSettingChanged(QDBusMessage)));
 
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
-                                                       QStringLiteral("ReadAll"));
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("ReadAll"));
     call << QStringList{QStringLiteral("org.freedesktop.appearance"), QStringLiteral("org.gnome.desktop.interface"),
                         QStringLiteral("org.gnome.desktop.a11y.interface")};
     // A missing portal answers with an error (or not at all): either way the

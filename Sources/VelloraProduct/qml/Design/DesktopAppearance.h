@@ -23,8 +23,7 @@ struct DesktopPreferences {
 // Folds one setting of the XDG desktop portal (namespace, key, value) into
 // `preferences`; settings it does not know are ignored. Returns whether it
 // changed anything.
-bool applyPortalSetting(DesktopPreferences& preferences, const QString& group, const QString& key,
-                        const QVariant& value);
+bool applyPortalSetting(DesktopPreferences& preferences, const QString& group, const QString& key, const QVariant& value);
 
 // Where the preferences come from. The application uses the portal; tests
 // hand in fixed values.

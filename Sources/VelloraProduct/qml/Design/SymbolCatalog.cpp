@@ -24,9 +24,7 @@ QStringList symbolNames() {
     return names;
 }
 
-QString symbolResourcePath(const QString& name) {
-    return symbolFolder + QLatin1Char('/') + name + QStringLiteral(".svg");
-}
+QString symbolResourcePath(const QString& name) { return symbolFolder + QLatin1Char('/') + name + QStringLiteral(".svg"); }
 
 bool hasSymbol(const QString& name) {
     if (name.isEmpty() || name.contains(QLatin1Char('/'))) return false;

@@ -9,18 +9,9 @@ const std::vector<FontToken>& fontTokens() {
         return FontToken{QString::fromLatin1(name), size, weight, tabular};
     };
     static const std::vector<FontToken> table = {
-        t("meta", 11, 400),
-        t("callout", 12, 400),
-        t("sectionHeader", 12, 500),
-        t("body", 13, 400),
-        t("rowTitle", 13, 500),
-        t("headline", 15, 600),
-        t("sectionTitle", 15, 600),
-        t("reading", 15, 400),
-        t("pageTitle", 20, 600),
-        t("noteTitle", 20, 600),
-        t("display", 32, 300),
-        t("timer", 56, 200, true),
+        t("meta", 11, 400),      t("callout", 12, 400),   t("sectionHeader", 12, 500), t("body", 13, 400),
+        t("rowTitle", 13, 500),  t("headline", 15, 600),  t("sectionTitle", 15, 600),  t("reading", 15, 400),
+        t("pageTitle", 20, 600), t("noteTitle", 20, 600), t("display", 32, 300),       t("timer", 56, 200, true),
     };
     return table;
 }

@@ -77,9 +77,7 @@ void VLAppearance::choose(VLPreference::Value AppearanceChoices::*choice, VLPref
 
 void VLAppearance::setContrast(VLPreference::Value preference) { choose(&AppearanceChoices::contrast, preference); }
 void VLAppearance::setMotion(VLPreference::Value preference) { choose(&AppearanceChoices::reduceMotion, preference); }
-void VLAppearance::setTransparency(VLPreference::Value preference) {
-    choose(&AppearanceChoices::reduceTransparency, preference);
-}
+void VLAppearance::setTransparency(VLPreference::Value preference) { choose(&AppearanceChoices::reduceTransparency, preference); }
 
 bool VLAppearance::dark() const {
     return m_appearance == design::Appearance::Dark || m_appearance == design::Appearance::DarkContrast;
@@ -94,8 +92,7 @@ void VLAppearance::update() {
     const design::Appearance appearance = design::resolveAppearance(m_choices, desktop, systemPaletteIsDark());
     const bool reduceMotion = design::resolvePreference(m_choices.reduceMotion, desktop.reduceMotion);
     const bool reduceTransparency = design::resolvePreference(m_choices.reduceTransparency, desktop.reduceTransparency);
-    if (appearance == m_appearance && reduceMotion == m_reduceMotion && reduceTransparency == m_reduceTransparency)
-        return;
+    if (appearance == m_appearance && reduceMotion == m_reduceMotion && reduceTransparency == m_reduceTransparency) return;
     m_appearance = appearance;
     m_reduceMotion = reduceMotion;
     m_reduceTransparency = reduceTransparency;

@@ -12,9 +12,7 @@ VLColor::VLColor(VLAppearance* appearance, QObject* parent) : QQmlPropertyMap(th
     refresh();
 }
 
-VLColor* VLColor::create(QQmlEngine*, QJSEngine*) {
-    return new VLColor(VLAppearance::instance());
-}
+VLColor* VLColor::create(QQmlEngine*, QJSEngine*) { return new VLColor(VLAppearance::instance()); }
 
 void VLColor::refresh() {
     const design::Appearance appearance = m_appearance ? m_appearance->appearance() : design::Appearance::Light;

@@ -9,12 +9,12 @@ namespace vellora {
 
 // What the credits meter shows for a balance against a monthly grant.
 struct CreditsMeterState {
-    QString available;             // "1,500 available"
-    QString monthly;               // "of 2,000 monthly", empty without a grant
+    QString available; // "1,500 available"
+    QString monthly;   // "of 2,000 monthly", empty without a grant
     bool showsBar = false;
-    qint64 barValue = 0;           // the balance clamped to 0…grant
-    bool warning = false;          // at or below a tenth of the grant
-    QString accessibilityValue;    // "1500 of 2000", the balance unclamped
+    qint64 barValue = 0;        // the balance clamped to 0…grant
+    bool warning = false;       // at or below a tenth of the grant
+    QString accessibilityValue; // "1500 of 2000", the balance unclamped
     bool showsNoCredits = false;
 
     static CreditsMeterState of(qint64 balance, qint64 monthlyGrant);

@@ -25,8 +25,8 @@ VLEnvironment* VLEnvironment::qmlAttachedProperties(QObject* owner) { return new
 
 void VLEnvironment::relink() {
     QObject* parent = visualParent(this->parent());
-    VLEnvironment* above = parent ? qobject_cast<VLEnvironment*>(qmlAttachedPropertiesObject<VLEnvironment>(parent, true))
-                                  : nullptr;
+    VLEnvironment* above =
+        parent ? qobject_cast<VLEnvironment*>(qmlAttachedPropertiesObject<VLEnvironment>(parent, true)) : nullptr;
     setInherited(above);
 }
 

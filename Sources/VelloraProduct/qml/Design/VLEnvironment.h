@@ -18,8 +18,8 @@ class VLEnvironment : public QObject {
     QML_UNCREATABLE("Attached only: VLEnvironment.contentLayer")
     QML_ATTACHED(VLEnvironment)
     Q_PROPERTY(bool contentLayer READ contentLayer WRITE setContentLayer RESET resetContentLayer NOTIFY contentLayerChanged)
-    Q_PROPERTY(bool glassApproximation READ glassApproximation WRITE setGlassApproximation RESET resetGlassApproximation
-                   NOTIFY glassApproximationChanged)
+    Q_PROPERTY(bool glassApproximation READ glassApproximation WRITE setGlassApproximation RESET resetGlassApproximation NOTIFY
+                   glassApproximationChanged)
 
 public:
     explicit VLEnvironment(QObject* owner);

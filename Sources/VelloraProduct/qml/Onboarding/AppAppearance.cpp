@@ -20,24 +20,31 @@ std::optional<AppAppearance> AppAppearance::fromRawValue(const QString& raw) {
 
 QString AppAppearance::rawValue() const {
     switch (m_choice) {
-    case Choice::system: return QStringLiteral("system");
-    case Choice::light: return QStringLiteral("light");
-    case Choice::dark: return QStringLiteral("dark");
+    case Choice::system:
+        return QStringLiteral("system");
+    case Choice::light:
+        return QStringLiteral("light");
+    case Choice::dark:
+        return QStringLiteral("dark");
     }
     return {};
 }
 
-void AppAppearance::store(const QString& bundleID, UserDefaults& defaults) const {
-    defaults.setValue(key(bundleID), rawValue());
-}
+void AppAppearance::store(const QString& bundleID, UserDefaults& defaults) const { defaults.setValue(key(bundleID), rawValue()); }
 
 void AppAppearance::apply() const {
     VLAppearance* appearance = VLAppearance::instance();
     if (!appearance) return;
     switch (m_choice) {
-    case Choice::system: appearance->setColorScheme(VLColorScheme::FollowSystem); break;
-    case Choice::light: appearance->setColorScheme(VLColorScheme::Light); break;
-    case Choice::dark: appearance->setColorScheme(VLColorScheme::Dark); break;
+    case Choice::system:
+        appearance->setColorScheme(VLColorScheme::FollowSystem);
+        break;
+    case Choice::light:
+        appearance->setColorScheme(VLColorScheme::Light);
+        break;
+    case Choice::dark:
+        appearance->setColorScheme(VLColorScheme::Dark);
+        break;
     }
 }
 

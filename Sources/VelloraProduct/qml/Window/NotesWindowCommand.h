@@ -36,8 +36,7 @@ public:
     // Show the first-run guide again.
     static inline const QString showOnboarding = QStringLiteral("Vellora.showOnboarding");
 
-    explicit NotesWindowCommand(NotificationCenter& center = NotificationCenter::defaultCenter(),
-                                QObject* parent = nullptr);
+    explicit NotesWindowCommand(NotificationCenter& center = NotificationCenter::defaultCenter(), QObject* parent = nullptr);
 
     Q_INVOKABLE void post(const QString& name);
     // Runs `handler` for every post of `name` while `context` lives.

@@ -16,15 +16,14 @@ namespace vellora {
 
 NotesWindowController::NotesWindowController(NotesModel& model, QQuickWindow& window, QString autosaveName,
                                              UserDefaults& defaults, QObject* parent)
-    : NotesWindowController(model, std::make_unique<QuickWindowSurface>(window), std::move(autosaveName), &defaults,
-                            nullptr, NotificationCenter::defaultCenter(), parent) {}
+    : NotesWindowController(model, std::make_unique<QuickWindowSurface>(window), std::move(autosaveName), &defaults, nullptr,
+                            NotificationCenter::defaultCenter(), parent) {}
 
 NotesWindowController::NotesWindowController(NotesModel& model, std::unique_ptr<MainWindowSurface> surface,
-                                             std::optional<QString> autosaveName, UserDefaults* defaults,
-                                             SessionReading running, NotificationCenter& commands, QObject* parent)
+                                             std::optional<QString> autosaveName, UserDefaults* defaults, SessionReading running,
+                                             NotificationCenter& commands, QObject* parent)
     : QObject(parent), m_model(model), m_surface(std::move(surface)), m_autosaveName(std::move(autosaveName)),
-      m_autosave(m_autosaveName.value_or(QString())), m_defaults(defaults), m_running(std::move(running)),
-      m_commands(commands) {
+      m_autosave(m_autosaveName.value_or(QString())), m_defaults(defaults), m_running(std::move(running)), m_commands(commands) {
     if (!m_running) {
         QPointer<NotesModel> weak(&model);
         m_running = [weak]() -> std::optional<RunningSession> {
@@ -36,8 +35,8 @@ NotesWindowController::NotesWindowController(NotesModel& model, std::unique_ptr<
 
     // Announcements come with the change made; the refresh still waits for
     // the next turn, so that a burst of them makes one.
-    for (QObject* sender : std::initializer_list<QObject*>{&model.voice(), &model.talk(), &model.cloudTalk(),
-                                                           &model.cloudRecord()})
+    for (QObject* sender :
+         std::initializer_list<QObject*>{&model.voice(), &model.talk(), &model.cloudTalk(), &model.cloudRecord()})
         connect(sender, SIGNAL(changed()), this, SLOT(deferredRefresh()));
     connect(&model, &NotesModel::talkUsesWorkspaceChanged, this, &NotesWindowController::scheduleRefresh);
     connect(&model, &NotesModel::showMainWindowRequested, this, &NotesWindowController::showLibrary);
@@ -152,8 +151,7 @@ void NotesWindowController::showCapture() {
     }
     m_surface->unminimize();
     const std::optional<RunningSession> now = m_running();
-    apply(m_machine.showCompact(now ? std::optional(now->kind) : std::nullopt, toFrame(m_surface->frame())),
-          std::nullopt);
+    apply(m_machine.showCompact(now ? std::optional(now->kind) : std::nullopt, toFrame(m_surface->frame())), std::nullopt);
 }
 
 void NotesWindowController::apply(const WindowModeMachine::Effect& effect, std::optional<CaptureKind> ended) {
@@ -167,8 +165,7 @@ void NotesWindowController::apply(const WindowModeMachine::Effect& effect, std::
         m_model.setWindowLayout(layout);
         m_surface->applyChrome(WindowChrome::of(layout));
         const std::optional<ScreenArea> screen = screenFor(fromFrame(effect.from));
-        const std::optional<QRectF> visible =
-            screen ? std::optional(toFrame(screen->available)) : std::nullopt;
+        const std::optional<QRectF> visible = screen ? std::optional(toFrame(screen->available)) : std::nullopt;
         m_surface->setFrame(fromFrame(WindowGeometry::compactFrame(effect.kind, effect.from, visible)));
         m_surface->bringFront(false);
         break;
@@ -178,18 +175,15 @@ void NotesWindowController::apply(const WindowModeMachine::Effect& effect, std::
         m_model.setWindowLayout(layout);
         m_surface->applyChrome(WindowChrome::of(layout));
         const std::optional<ScreenArea> screen = m_surface->currentScreen();
-        const std::optional<QRectF> visible =
-            screen ? std::optional(toFrame(screen->available)) : std::nullopt;
-        m_surface->setFrame(
-            fromFrame(WindowGeometry::compactFrame(effect.kind, toFrame(m_surface->frame()), visible)));
+        const std::optional<QRectF> visible = screen ? std::optional(toFrame(screen->available)) : std::nullopt;
+        m_surface->setFrame(fromFrame(WindowGeometry::compactFrame(effect.kind, toFrame(m_surface->frame()), visible)));
         break;
     }
     case Kind::restore: {
         std::optional<ScreenArea> screen =
             effect.remembered ? screenFor(fromFrame(*effect.remembered)) : m_surface->currentScreen();
         if (!screen) screen = m_surface->currentScreen();
-        const std::optional<QRectF> visible =
-            screen ? std::optional(toFrame(screen->available)) : std::nullopt;
+        const std::optional<QRectF> visible = screen ? std::optional(toFrame(screen->available)) : std::nullopt;
         const QRectF frame = WindowGeometry::fullFrame(effect.remembered, toFrame(m_surface->frame()), visible,
                                                        QSizeF(fullMinimum), QSizeF(launchSize));
         m_surface->applyChrome(WindowChrome::of(WindowLayout::full()));
@@ -199,7 +193,8 @@ void NotesWindowController::apply(const WindowModeMachine::Effect& effect, std::
         if (ended) presentOutcome(*ended);
         break;
     }
-    case Kind::none: break;
+    case Kind::none:
+        break;
     }
 }
 
@@ -207,8 +202,8 @@ void NotesWindowController::presentOutcome(CaptureKind kind) {
     // A recording saved as a note, on this computer or in the cloud, has
     // opened that note: the page stays.
     const CloudRecordModel& cloud = m_model.cloudRecord();
-    const bool saved = m_model.voice().phase() == VoiceCaptureModel::Phase::saved ||
-                       (cloud.phase() == CloudRecordModel::Phase::saved && cloud.notesSaved());
+    const bool saved = m_model.voice().phase() == VoiceCaptureModel::Phase::saved
+                       || (cloud.phase() == CloudRecordModel::Phase::saved && cloud.notesSaved());
     if (saved && kind == CaptureKind::record) return;
     m_model.setSection(QStringLiteral("capture"));
     m_model.setSelection(std::nullopt);

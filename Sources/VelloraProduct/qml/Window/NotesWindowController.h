@@ -37,8 +37,8 @@ public:
                           QObject* parent = nullptr);
     // Over any window surface; without `running` the model's running session
     // for the empty fixture is read; without an autosave name no frame is kept.
-    NotesWindowController(NotesModel& model, std::unique_ptr<MainWindowSurface> surface,
-                          std::optional<QString> autosaveName, UserDefaults* defaults, SessionReading running,
+    NotesWindowController(NotesModel& model, std::unique_ptr<MainWindowSurface> surface, std::optional<QString> autosaveName,
+                          UserDefaults* defaults, SessionReading running,
                           NotificationCenter& commands = NotificationCenter::defaultCenter(), QObject* parent = nullptr);
     ~NotesWindowController() override;
 
