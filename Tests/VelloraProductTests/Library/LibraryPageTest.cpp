@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTest>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -161,8 +162,12 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
     QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
     QSignalSpy sidebar(&window, &NotesWindowView::sidebarChanged);
+    QSignalSpy saved(model.get(), &NotesModel::draftChanged);
     ASSERT_TRUE(model->edit(u"title"_s, u"Edited"_s));
-    runEventsFor(std::chrono::milliseconds(50));
+    // The save runs on the store's thread; its outcome comes back as the
+    // draft's change.
+    QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 1, 30000);
+    runEventsFor(std::chrono::milliseconds(0));
 
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(removed.count(), 0);
