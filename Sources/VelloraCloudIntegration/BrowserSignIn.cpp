@@ -106,7 +106,7 @@ public:
     }
 
     QCoro::Task<Result> wait() {
-        while (!m_latch.isOpen()) co_await m_latch.wait(std::chrono::hours(24));
+        co_await m_latch.wait();
         co_return std::move(*m_result);
     }
 

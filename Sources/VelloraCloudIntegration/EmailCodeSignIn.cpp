@@ -4,6 +4,7 @@
 #include "VelloraCloudIntegration/NativeSignInHandshake.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraSupport/RecordJson.h"
+#include "VelloraSupport/Settle.h"
 #include "VelloraSupport/UrlParts.h"
 
 namespace vellora {
@@ -128,20 +129,15 @@ QCoro::Task<AccountSession> EmailCodeSignIn::verify(ProductService service, Emai
         throw EmailCodeText::codeCheckFailure(error);
     }
 
-    std::optional<AccountSession> session;
-    std::exception_ptr failure;
-    try {
-        session = co_await connect(service, verified.token);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<AccountSession> connecting = connect(service, verified.token);
+    WorkOutcome<AccountSession> session = co_await settle(connecting);
     co_await revoke(service, verified.token);
-    if (session) {
+    if (session.value) {
         logCompleted();
-        co_return std::move(*session);
+        co_return std::move(*session.value);
     }
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(session.error);
     } catch (const CloudError& error) {
         logConnectFailed(error, true);
         throw EmailCodeText::handshakeFailure(error);

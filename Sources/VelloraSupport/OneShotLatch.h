@@ -24,6 +24,12 @@ public:
         return true;
     }
 
+    // Completes when the latch is open, however long that takes.
+    QCoro::Task<> wait() {
+        if (m_open) co_return;
+        co_await qCoro(this, &OneShotLatch::opened);
+    }
+
     // Completes when the latch is open. Returns false when `timeout` passed first.
     QCoro::Task<bool> wait(std::chrono::milliseconds timeout) {
         if (m_open) co_return true;

@@ -36,7 +36,7 @@ std::stop_token TaskHandle::token() const noexcept { return m_state ? m_state->s
 QCoro::Task<> TaskHandle::finished() const {
     auto state = m_state;
     if (!state || state->finished) co_return;
-    while (!state->finished) co_await state->done.wait(std::chrono::hours(24));
+    co_await state->done.wait();
 }
 
 } // namespace vellora

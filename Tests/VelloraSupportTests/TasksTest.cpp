@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <thread>
 #include <QCoro/QCoroNetworkReply>
 
@@ -114,6 +115,16 @@ TEST(OneShotLatch, AWaitThatBeginsAfterTheAnswerCompletesAtOnce) {
     EXPECT_TRUE(runTask(latch.wait(10ms)));
     vellora::OneShotLatch never;
     EXPECT_FALSE(runTask(never.wait(20ms)));
+}
+
+TEST(OneShotLatch, AnUnboundedWaitEndsWhenTheLatchOpens) {
+    vellora::OneShotLatch opened;
+    opened.open();
+    EXPECT_NO_THROW(runTask(opened.wait(), 1s));
+    vellora::OneShotLatch later;
+    QTimer::singleShot(20ms, &later, [&later] { later.open(); });
+    EXPECT_NO_THROW(runTask(later.wait(), 2s));
+    EXPECT_TRUE(later.isOpen());
 }
 
 QCoro::Task<std::pair<QString, QThread*>> nameOfTheQueueThread(vellora::SerialQueue& queue) {

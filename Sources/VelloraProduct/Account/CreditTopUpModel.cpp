@@ -7,6 +7,7 @@
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraSupport/CloudError.h"
+#include "VelloraSupport/Settle.h"
 #include "VelloraSupport/UuidText.h"
 
 #include <QJsonDocument>
@@ -149,21 +150,17 @@ QCoro::Task<> CreditTopUpModel::load() {
     Q_EMIT changed();
     const auto regionBefore = region();
     const ProductService service = m_notes->service();
-    std::optional<BillingCreditPacks> catalog;
-    bool failed = false;
-    try {
-        catalog = co_await service.billingCreditPacks(m_account);
-    } catch (const std::exception&) {
-        failed = true;
-    }
+    QCoro::Task<BillingCreditPacks> reading = service.billingCreditPacks(m_account);
+    WorkOutcome<BillingCreditPacks> packs = co_await settle(reading);
     if (!self) co_return;
     if (!current()) {
         setBusy(false);
         co_return;
     }
-    if (failed) {
+    if (packs.error) {
         m_problem = loadFailed;
     } else {
+        std::optional<BillingCreditPacks>& catalog = packs.value;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const bool fresh = (!catalog->display || catalog->display->isCurrent(now)) && regionBefore == region();
         m_priceRegion = regionBefore;
@@ -185,14 +182,10 @@ QCoro::Task<> CreditTopUpModel::load() {
     }
     Q_EMIT changed();
     if (m_intent && m_intent->checkoutID) {
-        bool statusFailed = false;
-        try {
-            co_await readStatus(*m_intent->checkoutID);
-        } catch (const std::exception&) {
-            statusFailed = true;
-        }
+        QCoro::Task<> checking = readStatus(*m_intent->checkoutID);
+        const WorkOutcome<void> status = co_await settle(checking);
         if (!self) co_return;
-        if (statusFailed && current()) setProblem(checkFailed);
+        if (status.error && current()) setProblem(checkFailed);
     }
     setBusy(false);
     Q_EMIT loaded();
@@ -246,26 +239,28 @@ QCoro::Task<> CreditTopUpModel::begin(qint64 credits, std::optional<QString> pac
     Q_EMIT changed();
     const Intent intent = *m_intent;
     const ProductService service = m_notes->service();
-    std::exception_ptr failure;
-    try {
-        const BillingCreditCheckout checkout = co_await service.billingCreditCheckout(
-            intent.packID, intent.packID ? std::nullopt : std::optional<qint64>(intent.credits), intent.operationID, m_account);
-        if (!self) co_return;
-        if (!current()) {
-            setBusy(false);
-            co_return;
-        }
-        m_intent->checkoutID = checkout.id;
-        save();
-        m_checkoutURL = checkout.url ? std::optional<QUrl>(QUrl(*checkout.url)) : std::nullopt;
-        Q_EMIT changed();
-        co_await readStatus(checkout.id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<BillingCreditCheckout> opening = service.billingCreditCheckout(
+        intent.packID, intent.packID ? std::nullopt : std::optional<qint64>(intent.credits), intent.operationID, m_account);
+    const WorkOutcome<BillingCreditCheckout> opened = co_await settle(opening);
     if (!self) co_return;
-    if (failure) {
-        failCheckout(failure);
+    if (opened.error) {
+        failCheckout(opened.error);
+        co_return;
+    }
+    if (!current()) {
+        setBusy(false);
+        co_return;
+    }
+    const BillingCreditCheckout& checkout = *opened.value;
+    m_intent->checkoutID = checkout.id;
+    save();
+    m_checkoutURL = checkout.url ? std::optional<QUrl>(QUrl(*checkout.url)) : std::nullopt;
+    Q_EMIT changed();
+    QCoro::Task<> checking = readStatus(checkout.id);
+    const WorkOutcome<void> status = co_await settle(checking);
+    if (!self) co_return;
+    if (status.error) {
+        failCheckout(status.error);
         co_return;
     }
     if (current() && (!m_status || !m_status->isFinal()) && m_checkoutURL) {
@@ -304,14 +299,10 @@ QCoro::Task<> CreditTopUpModel::refresh() {
     QPointer<CreditTopUpModel> self(this);
     setBusy(true);
     setProblem(m_unavailabilityMessage);
-    bool failed = false;
-    try {
-        co_await readStatus(*m_intent->checkoutID);
-    } catch (const std::exception&) {
-        failed = true;
-    }
+    QCoro::Task<> checking = readStatus(*m_intent->checkoutID);
+    const WorkOutcome<void> status = co_await settle(checking);
     if (!self) co_return;
-    if (failed && current()) m_problem = checkFailed;
+    if (status.error && current()) m_problem = checkFailed;
     setBusy(false);
     Q_EMIT changed();
 }

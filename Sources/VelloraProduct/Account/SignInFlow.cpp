@@ -6,6 +6,7 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraSupport/CloudError.h"
 #include "VelloraSupport/Error.h"
+#include "VelloraSupport/Settle.h"
 
 #include <QPointer>
 
@@ -118,23 +119,17 @@ QCoro::Task<> SignInFlow::continueWithEmail(NotesModel& model) {
     m_pending = stop;
     publish();
     QPointer<SignInFlow> self(this);
-    std::optional<EmailCodeRequest> sent;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<EmailCodeRequest> requesting = model.requestEmailCode(m_email, stop.get_token());
-        sent = co_await std::move(requesting);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<EmailCodeRequest> requesting = model.requestEmailCode(m_email, stop.get_token());
+    WorkOutcome<EmailCodeRequest> sent = co_await settle(requesting);
     if (!self) co_return;
-    if (sent) {
-        m_request = std::move(sent);
+    if (sent.value) {
+        m_request = std::move(sent.value);
         m_code.clear();
         m_error.reset();
         m_note.reset();
         m_step = Step::code;
-    } else if (!isCancellation(failure)) {
-        m_error = sentence(failure);
+    } else if (!isCancellation(sent.error)) {
+        m_error = sentence(sent.error);
     }
     m_busy = false;
     m_pending.reset();
@@ -146,22 +141,16 @@ QCoro::Task<> SignInFlow::resend(NotesModel& model) {
     publish();
     const QString address = m_request ? m_request->email : m_email;
     QPointer<SignInFlow> self(this);
-    std::optional<EmailCodeRequest> sent;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<EmailCodeRequest> requesting = model.requestEmailCode(address);
-        sent = co_await std::move(requesting);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<EmailCodeRequest> requesting = model.requestEmailCode(address);
+    WorkOutcome<EmailCodeRequest> sent = co_await settle(requesting);
     if (!self) co_return;
-    if (sent) {
-        m_request = std::move(sent);
+    if (sent.value) {
+        m_request = std::move(sent.value);
         m_code.clear();
         m_error.reset();
         m_note = newCodeNote;
     } else {
-        m_error = sentence(failure);
+        m_error = sentence(sent.error);
         m_note.reset();
     }
     m_busy = false;
@@ -176,13 +165,8 @@ QCoro::Task<bool> SignInFlow::verify(NotesModel& model) {
     m_pending = stop;
     publish();
     QPointer<SignInFlow> self(this);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> checking = model.signIn(request, m_code, stop.get_token());
-        co_await std::move(checking);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<> checking = model.signIn(request, m_code, stop.get_token());
+    const std::exception_ptr failure = (co_await settle(checking)).error;
     if (!self) co_return !failure;
     if (failure && !isCancellation(failure)) {
         m_error = sentence(failure);

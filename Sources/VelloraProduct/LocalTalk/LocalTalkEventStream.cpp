@@ -48,7 +48,7 @@ QCoro::Task<std::optional<TalkAudioEvent>> LocalTalkEventStream::next() {
         }
         const auto waiter = std::make_shared<OneShotLatch>();
         m_waiter = waiter;
-        QCoro::Task<bool> woken = waiter->wait(std::chrono::hours(24));
+        QCoro::Task<> woken = waiter->wait();
         co_await std::move(woken);
     }
 }

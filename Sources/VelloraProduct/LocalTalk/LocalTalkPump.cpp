@@ -7,6 +7,7 @@
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraSupport/DetachedWork.h"
+#include "VelloraSupport/Settle.h"
 #include "VelloraProduct/Recording/ProductAuthored.h"
 #include "VelloraProduct/Recording/TranscriptCounts.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
@@ -79,12 +80,8 @@ QCoro::Task<> LocalTalkCoordinator::pump() {
         if (!m_pendingASR.isEmpty()) {
             const QString turnID = m_pendingASR.takeFirst();
             const auto began = steady_clock::now();
-            std::exception_ptr failure;
-            try {
-                co_await transcribe(turnID);
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            QCoro::Task<> transcribing = transcribe(turnID);
+            const std::exception_ptr failure = (co_await settle(transcribing)).error;
             if (!self) co_return;
             const std::uint64_t elapsed = DiagnosticLog::milliseconds(began);
             if (!failure) {

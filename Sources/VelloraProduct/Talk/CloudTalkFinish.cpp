@@ -7,6 +7,7 @@
 #include "VelloraProduct/CloudVoice/CloudVoiceCloseRetry.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Talk/CloudTalkRules.h"
+#include "VelloraSupport/Settle.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -153,18 +154,14 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
     if (m_session) {
         sessionID = m_session->id;
         const VoiceCloudSession closing = *m_session;
-        std::exception_ptr error;
-        try {
-            if (serverFirst && peer) {
-                receipt = co_await closeKeepingPeerAvailable(peer, *sessionID, measured, providerSeconds, reason, run);
-            } else {
-                const std::function<void()> ignore = [] {};
-                receipt = co_await closeReporting(*sessionID, measured, providerSeconds, reason, run, ignore);
-            }
-        } catch (...) {
-            error = std::current_exception();
-        }
+        const std::function<void()> ignore = [] {};
+        QCoro::Task<VoiceCloudCloseReceipt> reporting =
+            serverFirst && peer ? closeKeepingPeerAvailable(peer, *sessionID, measured, providerSeconds, reason, run)
+                                : closeReporting(*sessionID, measured, providerSeconds, reason, run, ignore);
+        WorkOutcome<VoiceCloudCloseReceipt> closed = co_await settle(reporting);
         if (!current()) co_return;
+        receipt = std::move(closed.value);
+        const std::exception_ptr error = closed.error;
         if (receipt) {
             ledger->finished(*sessionID);
             CloudTalkLog::closed(m_log, *sessionID, reason, receipt->session, measured, providerSeconds);

@@ -8,6 +8,7 @@
 #include "VelloraProduct/Talk/TalkAvailability.h"
 
 #include "VelloraCaptureIntegration/AudioRouteSnapshot.h"
+#include "VelloraSupport/Settle.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -306,19 +307,17 @@ CloudTalkModel::open(QString offer, QUuid run, std::optional<QString> continuati
         if (continuationOf && inheritedPolicy)
             m_pendingContinuation = PendingContinuation{opening, run, *continuationOf, *inheritedPolicy};
     }
-    std::exception_ptr failure;
-    VoiceCloudLiveOpening answer;
     bool unanswered = false;
-    try {
-        answer = co_await openTwice(operationID, offer, run, continuationOf, resumeHistory, inheritedPolicy, unanswered);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<VoiceCloudLiveOpening> opening =
+        openTwice(operationID, offer, run, continuationOf, resumeHistory, inheritedPolicy, unanswered);
+    const WorkOutcome<VoiceCloudLiveOpening> opened = co_await settle(opening);
+    const std::exception_ptr failure = opened.error;
     if (!self) {
         if (failure) std::rethrow_exception(failure);
-        co_return answer;
+        co_return *opened.value;
     }
     if (!failure) {
+        const VoiceCloudLiveOpening& answer = *opened.value;
         remember(answer.session);
         ledger->openingAnswered(operationID);
         if (m_pendingContinuation && m_pendingContinuation->opening.operationID == operationID) m_pendingContinuation.reset();
