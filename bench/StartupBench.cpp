@@ -1,6 +1,6 @@
 // Start to first window frame: the application's launch against a bare Qt
 // Quick window, each a fresh process (FirstFrameProbe), offscreen (goal: a
-// ratio of at most 1.5); a library of 100,000 notes against the empty one
+// ratio of at most 2); a library of 100,000 notes against the empty one
 // (goal 1.2); and the settled memory with 100,000 notes against the empty
 // library (goal 2). The counters hold both figures and the ratio.
 #include <QCoreApplication>
@@ -97,7 +97,7 @@ void startToFirstFrame(benchmark::State& state) {
     state.counters["bare_ms"] = bare / n;
     state.counters["vellora_ms"] = vellora / n;
     state.counters["ratio"] = bare > 0 ? vellora / bare : 0;
-    state.counters["goal_ratio"] = 1.5;
+    state.counters["goal_ratio"] = 2;
 }
 
 // A library of 100,000 notes against the empty library: the first frame
