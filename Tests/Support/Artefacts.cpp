@@ -1,5 +1,6 @@
 #include "Artefacts.h"
 
+#include "QmlTestSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -40,12 +41,18 @@ bool saveArtefact(const QImage& image, const QString& area, const QString& view,
     return saved;
 }
 
+QImage renderedWindow(QQuickWindow* window) {
+    if (!window) return {};
+    waitForAnimations(window);
+    return window->grabWindow();
+}
+
 bool saveArtefact(QQuickWindow* window, const QString& area, const QString& view, const ArtefactAppearance& appearance) {
     if (!window) {
         ADD_FAILURE() << "no window to save";
         return false;
     }
-    return saveArtefact(window->grabWindow(), area, view, appearance);
+    return saveArtefact(renderedWindow(window), area, view, appearance);
 }
 
 } // namespace vellora::test

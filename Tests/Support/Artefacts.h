@@ -28,8 +28,12 @@ inline void PrintTo(const ArtefactAppearance& appearance, std::ostream* os) { *o
 // <build>/artefacts/<area>/<view>-<appearance>.png; the folder is created.
 QString artefactPath(const QString& area, const QString& view, const ArtefactAppearance& appearance);
 
-// Saves a rendered window or an image there, for a person to look at.
-// Fails the current test when the file cannot be written.
+// The window as a person sees it once it is still: its finite animations,
+// transitions and behaviours have ended and its layout has settled.
+QImage renderedWindow(QQuickWindow* window);
+
+// Saves a rendered window (once still, as above) or an image there, for a
+// person to look at. Fails the current test when the file cannot be written.
 bool saveArtefact(QQuickWindow* window, const QString& area, const QString& view, const ArtefactAppearance& appearance);
 bool saveArtefact(const QImage& image, const QString& area, const QString& view, const ArtefactAppearance& appearance);
 

@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Talk/TalkPanelWidth.h"
 
+#include <QLoggingCategory>
 #include <algorithm>
 #include <map>
 
@@ -89,9 +90,18 @@ static const std::map<QString, QUrl>& table() {
     return rows;
 }
 
+// Faults of a view that C++ finds: the view tests fail on them.
+Q_LOGGING_CATEGORY(viewLog, "vellora.view")
+
 QUrl url(const QString& key) {
+    // A binding may ask before its key is set: no key, no component.
+    if (key.isEmpty()) return {};
     const auto found = table().find(key);
-    return found == table().end() ? QUrl() : found->second;
+    if (found == table().end()) {
+        qCWarning(viewLog, "The component table has no row for \"%s\": nothing is shown there", qPrintable(key));
+        return {};
+    }
+    return found->second;
 }
 
 } // namespace WorkspaceComponents

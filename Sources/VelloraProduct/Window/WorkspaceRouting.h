@@ -36,9 +36,9 @@ bool showsChip(const QString& section, bool hasSelection, bool isLocal, bool fix
 } // namespace WorkspaceRouting
 
 // The QML components of the pages, sheets and panels other parts of the
-// application provide, by key. A key without a row gives an empty URL: the
-// window shows the bare canvas (pages), an empty card (the sign-in landing)
-// or nothing (sheets, panels).
+// application provide, by key. A key without a row is a fault of the view
+// that asks: it is warned of in the `vellora.view` category, and the URL is
+// empty (the window shows the bare canvas, an empty card or nothing).
 namespace WorkspaceComponents {
 QUrl url(const QString& key);
 } // namespace WorkspaceComponents

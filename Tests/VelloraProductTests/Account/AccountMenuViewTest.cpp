@@ -179,8 +179,6 @@ TEST_P(AccountArtefacts, RowAndMenuRenderForAPerson) {
     {
         NotesModel& notes = localModel();
         ASSERT_NE(load(notes, {}), nullptr);
-        settleLayout(window);
-        QTest::qWait(200);
         saveArtefact(window, u"account"_s, u"row-signed-out"_s, GetParam());
         closeWindow();
     }
@@ -190,7 +188,6 @@ TEST_P(AccountArtefacts, RowAndMenuRenderForAPerson) {
     key(Qt::Key_Down);
     key(Qt::Key_Down);
     key(Qt::Key_Down);
-    QTest::qWait(300);
     saveArtefact(window, u"account"_s, u"menu"_s, GetParam());
 }
 

@@ -53,14 +53,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    bool shown(const QString& name) const {
-        QQuickItem* found = item(name);
-        if (!found || !found->isVisible() || found->width() <= 0) return false;
-        for (QQuickItem* up = found; up; up = up->parentItem())
-            if (!up->isVisible()) return false;
-        return true;
-    }
-
     QString text(const QString& name) const {
         QObject* found = findByName(window, name);
         return found ? found->property("text").toString() : QString();
@@ -175,11 +167,7 @@ TEST_F(AccountRoads, TheRowsHelpDoesNotCoverTheOpenMenu) {
 
 class AccountRoadArtefacts : public AccountRoads, public testing::WithParamInterface<ArtefactAppearance> {
 protected:
-    void save(const QString& name) {
-        settleLayout(window);
-        QTest::qWait(300);
-        saveArtefact(window, u"account"_s, name, GetParam());
-    }
+    void save(const QString& name) { saveArtefact(window, u"account"_s, name, GetParam()); }
 };
 
 TEST_P(AccountRoadArtefacts, TheSignInNoticeAndTheSignOutRefusalRenderForAPerson) {

@@ -45,13 +45,6 @@ protected:
                    [body](const FakeService::Request&) { return FakeService::Response::json(200, body); });
     }
 
-    bool shown(const QString& name) const {
-        QQuickItem* found = item(name);
-        if (!found) return false;
-        for (QQuickItem* up = found; up; up = up->parentItem())
-            if (!up->isVisible()) return false;
-        return true;
-    }
     QString text(const QString& name) const {
         QQuickItem* found = item(name);
         return found ? found->property("text").toString() : QString();
@@ -180,11 +173,7 @@ TEST_F(BillingSheets, TheAmountFieldFiltersStepsAndRounds) {
 
 class BillingArtefacts : public BillingSheets, public testing::WithParamInterface<ArtefactAppearance> {
 protected:
-    void save(const QString& name) {
-        settleLayout(window);
-        QTest::qWait(300);
-        saveArtefact(window, u"account"_s, name, GetParam());
-    }
+    void save(const QString& name) { saveArtefact(window, u"account"_s, name, GetParam()); }
 };
 
 TEST_P(BillingArtefacts, PlanAndCreditSheetsRenderForAPerson) {

@@ -71,13 +71,6 @@ protected:
         QQuickItem* sheet = sheetItem();
         return sheet ? sheet->property("current").value<SignInFlow*>() : nullptr;
     }
-    bool shown(const QString& name) const {
-        QQuickItem* found = item(name);
-        if (!found || !found->isVisible()) return false;
-        for (QQuickItem* up = found; up; up = up->parentItem())
-            if (!up->isVisible()) return false;
-        return true;
-    }
     void type(const QString& text) {
         for (QChar c : text) QTest::keyClick(window, char(c.toLatin1()));
         QCoreApplication::processEvents();
@@ -237,11 +230,7 @@ TEST_F(SignInSheetFixture, NotNowAndEscapeCloseTheModalSheet) {
 
 class SignInArtefacts : public SignInSheetFixture, public testing::WithParamInterface<ArtefactAppearance> {
 protected:
-    void save(const QString& name) {
-        settleLayout(window);
-        QTest::qWait(300);
-        saveArtefact(window, u"account"_s, name, GetParam());
-    }
+    void save(const QString& name) { saveArtefact(window, u"account"_s, name, GetParam()); }
 };
 
 TEST_P(SignInArtefacts, EachStepWithAnErrorRendersForAPerson) {

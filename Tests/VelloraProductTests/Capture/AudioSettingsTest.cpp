@@ -245,8 +245,6 @@ TEST_P(AudioArtefacts, RenderForAPerson) {
             audio()->setInputDevices([] { return QStringList{u"Built-in Audio Analog Stereo"_s}; });
         }
         permission()->setSoundSettings(programs.settings());
-        settle();
-        QTest::qWait(200);
         saveArtefact(window, u"capture"_s, QString::fromUtf8(screen.name), GetParam());
         unload();
         model.reset();

@@ -19,10 +19,7 @@ class CaptureStartUp : public RecordingWindowFixture {
 protected:
     // Quits and launches again over the same data folder.
     void relaunch() {
-        window = nullptr;
-        loader.reset();
-        controller.reset();
-        view.reset();
+        closeWindow();
         m_notes.reset();
         load();
     }

@@ -4,7 +4,6 @@
 
 #include "QmlTestSupport.h"
 
-#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -38,55 +37,39 @@ template <typename Fixture>
 class ViewHostOver : public Fixture {
 protected:
     void TearDown() override {
-        loader.reset();
-        ownedWindow.reset();
-        EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(u'\n').toStdString();
+        unload();
         Fixture::TearDown();
     }
 
     // `fill`: the view gets the window's height too, else its own.
     QQuickItem* load(const QUrl& url, QVariantMap properties, QSize size = {560, 360}, bool fill = false) {
-        ownedWindow.reset();
-        loader = std::make_unique<QmlLoader>();
-        QQmlComponent host(&loader->engine());
-        host.setData("import QtQuick\nimport Vellora.Design\nWindow { color: VLColor.canvas }\n",
-                     QUrl(QStringLiteral("qrc:/vellora-test/Host.qml")));
-        window = qobject_cast<QQuickWindow*>(host.create());
-        if (!window) {
-            ADD_FAILURE() << host.errorString().toStdString();
-            return nullptr;
-        }
-        ownedWindow.reset(window);
-        auto* root = qobject_cast<QQuickItem*>(loader->createFromUrl(url, properties));
-        if (!root) return nullptr;
-        root->setParentItem(window->contentItem());
-        root->setX(20);
-        root->setY(20);
-        root->setWidth(size.width() - 40);
-        if (fill) root->setHeight(size.height() - 40);
-        window->resize(size);
-        window->show();
-        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
-        pane = root;
+        unload();
+        const ViewPlacement placement{"import QtQuick\nimport Vellora.Design\nWindow { color: VLColor.canvas }\n", 20, fill};
+        pane = harness.openView(url, properties, size, placement);
+        if (!pane) return nullptr;
+        window = harness.window();
         settle();
-        return root;
+        return pane;
     }
-    // Before the next load: the view and its window go.
+    // The application's main window around `view`, in place of a view alone.
+    QQuickWindow* loadMainWindow(NotesWindowView& view, QSize size) {
+        unload();
+        window = openMainWindow(harness, view, size);
+        if (!window) return nullptr;
+        pane = window->contentItem();
+        settle();
+        return window;
+    }
+    // Before the next load: the view and its window go (their warnings fail
+    // the test).
     void unload() {
-        ownedWindow.reset();
-        loader.reset();
         window = nullptr;
         pane = nullptr;
+        harness.close();
     }
 
-    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(pane, name)); }
-    bool shown(const QString& name) const {
-        QQuickItem* found = item(name);
-        if (!found || !found->isVisible() || found->width() <= 0) return false;
-        for (QQuickItem* up = found; up; up = up->parentItem())
-            if (up->opacity() == 0) return false;
-        return true;
-    }
+    QQuickItem* item(const QString& name) const { return harness.item(name); }
+    bool shown(const QString& name) const { return harness.shown(name); }
     QString text(const QString& name) const { return item(name) ? item(name)->property("text").toString() : QString(); }
     void click(const QString& name) {
         QQuickItem* target = item(name);
@@ -108,9 +91,7 @@ protected:
         return pane ? qobject_cast<T*>(pane->property(property).value<QObject*>()) : nullptr;
     }
 
-    QmlWarnings warnings;
-    std::unique_ptr<QmlLoader> loader;
-    std::unique_ptr<QQuickWindow> ownedWindow;
+    QmlWindowHarness harness;
     QQuickWindow* window = nullptr;
     QQuickItem* pane = nullptr;
 };

@@ -40,38 +40,29 @@ NotesWindowFixture recordIn(VoiceCaptureModel::Phase phase, QString status, QStr
 class CaptureWindow : public WindowControllerFixture {
 protected:
     void TearDown() override {
-        window = nullptr;
-        loader.reset();
-        view.reset();
-        EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(u'\n').toStdString();
+        closeWindow();
         WindowControllerFixture::TearDown();
     }
 
     QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 640}) {
+        closeWindow();
         notes.setSection(u"capture"_s);
         view = std::make_unique<NotesWindowView>(notes, std::move(fixture));
-        loader = std::make_unique<QmlLoader>();
-        window = qobject_cast<QQuickWindow*>(
-            loader->create(u"Vellora.Product"_s, u"MainWindow"_s, {{u"view"_s, QVariant::fromValue(view.get())}}));
+        window = openMainWindow(harness, *view, size);
         if (!window) return nullptr;
-        window->resize(size);
-        window->show();
-        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
-        window->requestActivate();
-        waitUntil([&] { return window->isActive(); });
         waitUntil([&] { return !notes.loading() && !notes.busy(); });
         settle();
         return window;
     }
 
-    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(window, name)); }
-    bool shown(const QString& name) const {
-        QQuickItem* found = item(name);
-        if (!found || !found->isVisible() || found->width() <= 0) return false;
-        for (QQuickItem* up = found; up; up = up->parentItem())
-            if (up->opacity() == 0) return false;
-        return true;
+    // The window goes (its warnings fail the test), then its view.
+    void closeWindow() {
+        window = nullptr;
+        harness.close();
+        view.reset();
     }
+    QQuickItem* item(const QString& name) const { return harness.item(name); }
+    bool shown(const QString& name) const { return harness.shown(name); }
     QString text(const QString& name) const { return item(name) ? item(name)->property("text").toString() : QString(); }
     // The page's view object, through its meta-object as QML sees it.
     QObject* pageView() const {
@@ -103,9 +94,8 @@ protected:
         settleLayout(window);
     }
 
-    QmlWarnings warnings;
+    QmlWindowHarness harness;
     std::unique_ptr<NotesWindowView> view;
-    std::unique_ptr<QmlLoader> loader;
     QQuickWindow* window = nullptr;
 };
 
@@ -185,9 +175,7 @@ TEST_F(CaptureWindow, LiveWordsReadAsTheyAreShown) {
         ASSERT_TRUE(shown(u"compactCaptureView"_s));
         EXPECT_EQ(item(u"compactWords"_s)->property("partialWords").toString(), c.shownPartial);
         EXPECT_EQ(heard(u"compactWords"_s), c.heard);
-        window = nullptr;
-        loader.reset();
-        view.reset();
+        closeWindow();
         model.reset();
     }
 }
@@ -347,9 +335,7 @@ TEST_F(CaptureWindow, CloudStageShowsTheCloudPanelAndTheCompactWindowTheSameWord
     ASSERT_TRUE(shown(u"cloudStageCard"_s)) << "a finished cloud recording shows its panel";
     EXPECT_EQ(text(u"cloudRecordStatus"_s), u"The note was not saved."_s);
     EXPECT_EQ(item(u"cloudRecordWords"_s)->property("finalWords").toString(), u"Buy milk."_s);
-    window = nullptr;
-    loader.reset();
-    view.reset();
+    closeWindow();
 
     fixture.cloudRecord->phase = CloudRecordStage::Phase::capturing;
     fixture.cloudRecord->provisional = u"and call"_s;
@@ -412,12 +398,8 @@ protected:
         if (screen.compact) notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
         if (screen.fixture().cloudRecord) notes.setCaptureSurface(CaptureSurface::record);
         if (!screen.cloud && std::string(screen.name) == "capture-notices") notes.setMessage(u"Could not save the note."_s);
-        settle();
-        QTest::qWait(300);
         saveArtefact(window, u"capture"_s, QString::fromUtf8(screen.name), GetParam());
-        window = nullptr;
-        loader.reset();
-        view.reset();
+        closeWindow();
         model.reset();
     }
 };

@@ -60,13 +60,6 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return item(u"primaryAction"_s)->isEnabled(); })) << "Record can start";
     }
 
-    bool shown(const QString& name) const {
-        QQuickItem* found = item(name);
-        if (!found || !found->isVisible() || found->width() <= 0) return false;
-        for (QQuickItem* up = found; up; up = up->parentItem())
-            if (up->opacity() == 0 || !up->isVisible()) return false;
-        return true;
-    }
     QString text(const QString& name) const { return item(name) ? item(name)->property("text").toString() : QString(); }
     bool until(const std::function<bool()>& condition) {
         return settleUntil([&] {

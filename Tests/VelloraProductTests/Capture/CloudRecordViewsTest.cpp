@@ -455,11 +455,7 @@ TEST_F(CloudViews, RecordingsPageOverTheRunningModels) {
 
 class CloudArtefacts : public CloudViews, public testing::WithParamInterface<ArtefactAppearance> {
 protected:
-    void save(const char* name) {
-        settle();
-        QTest::qWait(200);
-        saveArtefact(window, u"capture"_s, QString::fromUtf8(name), GetParam());
-    }
+    void save(const char* name) { saveArtefact(window, u"capture"_s, QString::fromUtf8(name), GetParam()); }
 };
 
 TEST_P(CloudArtefacts, RenderForAPerson) {

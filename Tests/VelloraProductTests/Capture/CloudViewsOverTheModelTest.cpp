@@ -288,11 +288,7 @@ TEST_F(CloudViewsOverTheModel, TheRunningSessionSummaryReadsTheRecording) {
 
 class CloudViewsOverTheModelArtefacts : public CloudViewsOverTheModel, public testing::WithParamInterface<ArtefactAppearance> {
 protected:
-    void save(const char* name) {
-        settle();
-        QTest::qWait(200);
-        saveArtefact(window, u"capture"_s, QString::fromUtf8(name), GetParam());
-    }
+    void save(const char* name) { saveArtefact(window, u"capture"_s, QString::fromUtf8(name), GetParam()); }
 };
 
 TEST_P(CloudViewsOverTheModelArtefacts, RenderForAPerson) {

@@ -3,6 +3,8 @@
 #include "RecordingTestSupport.h"
 
 #include "QmlTestSupport.h"
+#include "QmlWindowHarness.h"
+#include "WindowTestSupport.h"
 
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/MainWindowSurface.h"
@@ -45,10 +47,7 @@ public:
 class RecordingWindowFixture : public RecordingFixture {
 protected:
     void TearDown() override {
-        window = nullptr;
-        loader.reset();
-        controller.reset();
-        view.reset();
+        closeWindow();
         RecordingFixture::TearDown();
     }
 
@@ -57,19 +56,19 @@ protected:
         view = std::make_unique<NotesWindowView>(notes());
         controller = std::make_unique<NotesWindowController>(notes(), std::make_unique<QuietSurface>(), std::nullopt, nullptr,
                                                              [this] { return CompactSession::running(notes()); });
-        loader = std::make_unique<QmlLoader>();
-        window = qobject_cast<QQuickWindow*>(
-            loader->create(u"Vellora.Product"_s, u"MainWindow"_s, {{u"view"_s, QVariant::fromValue(view.get())}}));
+        window = openMainWindow(harness, *view);
         ASSERT_NE(window, nullptr);
-        window->resize(1000, 640);
-        window->show();
-        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
-        window->requestActivate();
-        waitUntil([&] { return window->isActive(); });
         QTest::qWait(50);
     }
+    // The window goes (its warnings fail the test), then its controller and view.
+    void closeWindow() {
+        window = nullptr;
+        harness.close();
+        controller.reset();
+        view.reset();
+    }
 
-    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(window, name)); }
+    QQuickItem* item(const QString& name) const { return harness.item(name); }
     QString text(const QString& name, const char* property = "text") const {
         QQuickItem* found = item(name);
         return found ? found->property(property).toString() : QString();
@@ -80,13 +79,7 @@ protected:
         clickCentre(window, found);
         QCoreApplication::processEvents();
     }
-    bool shown(const QString& name) const {
-        QQuickItem* found = item(name);
-        if (!found || !found->isVisible()) return false;
-        for (QQuickItem* up = found; up; up = up->parentItem())
-            if (up->opacity() == 0 || !up->isVisible()) return false;
-        return true;
-    }
+    bool shown(const QString& name) const { return harness.shown(name); }
     // Ctrl+Shift+R, then the microphone is listening.
     void startByKey() {
         recordKey();
@@ -97,9 +90,9 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    QmlWindowHarness harness;
     std::unique_ptr<NotesWindowView> view;
     std::unique_ptr<NotesWindowController> controller;
-    std::unique_ptr<QmlLoader> loader;
     QQuickWindow* window = nullptr;
 };
 

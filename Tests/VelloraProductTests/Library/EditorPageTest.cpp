@@ -56,22 +56,22 @@ TEST_F(EditorPageTest, EachChangeIsOneEditAndUndoWalksBackToTheLoadedText) {
     ASSERT_TRUE(waitUntil([&] { return !model->currentDraft()->dirty(); }));
     EXPECT_EQ(model->currentDraft()->base.revision - before, 11);
     EXPECT_EQ(draftBody(), u"# Plan for Monday"_s);
-    QTest::keyClick(window.get(), Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_Return);
     type(u"- milk"_s);
     EXPECT_EQ(draftBody(), u"# Plan for Monday\n- milk"_s);
 
     int undos = 0;
     while (bodyText() != u"# Plan"_s && undos < 20) {
-        QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
         ++undos;
     }
     EXPECT_EQ(bodyText(), u"# Plan"_s);
     EXPECT_EQ(draftBody(), u"# Plan"_s);
     EXPECT_LE(undos, 6); // typing merged into a few steps
-    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(bodyText(), u"# Plan"_s); // never past the loaded text
 
-    for (int i = 0; i < undos; ++i) QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    for (int i = 0; i < undos; ++i) QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(bodyText(), u"# Plan for Monday\n- milk"_s);
     EXPECT_EQ(draftBody(), u"# Plan for Monday\n- milk"_s);
 }
@@ -81,17 +81,17 @@ TEST_F(EditorPageTest, UndoNeverReachesAnotherNoteEvenWithEqualTexts) {
     type(u" A"_s);
     EXPECT_EQ(draftBody(), u"same text A"_s);
     // Back to equal texts: the first note's edit is undone, so both read alike.
-    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(draftBody(), u"same text"_s);
-    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(draftBody(), u"same text A"_s);
-    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
 
     open(second);
     focusBody();
     EXPECT_EQ(model->selectionText(), second.id);
-    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(draftBody(), u"same text"_s);
     EXPECT_EQ(model->drafts().at(first.id).body, u"same text"_s);
 }
@@ -123,7 +123,7 @@ TEST_F(EditorPageTest, PastedHtmlArrivesPlainAndASizeChangeRestylesOnce) {
     mime->setHtml(u"<b>bold</b> “quoted” -- dash"_s);
     mime->setText(u"bold “quoted” -- dash"_s);
     QGuiApplication::clipboard()->setMimeData(mime);
-    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(draftBody(), u"start bold “quoted” -- dash"_s);
 
     QSignalSpy restyled(controller(), &MarkdownTextController::restyled);
@@ -186,10 +186,10 @@ TEST_F(EditorPageTest, TheLabelsFieldKeepsWhatIsTypedUntilItLosesFocus) {
 TEST_F(EditorPageTest, ATitleStaysOneLineAndDrawsTheTextBesideAnImagePlaceholder) {
     startEditor(u"body"_s);
     click(u"noteTitle"_s);
-    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     QGuiApplication::clipboard()->setText(u"Groceries\r\nfor\u2028Monday"_s);
-    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
-    QTest::keyClick(window.get(), Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Return);
     type(u"!"_s);
     ASSERT_TRUE(waitUntil([&] { return !model->currentDraft()->dirty(); }));
     EXPECT_EQ(model->currentDraft()->base.title, u"Groceries for Monday!"_s);
@@ -225,9 +225,9 @@ class PastedPlaceholderTest : public EditorPageTest, public ::testing::WithParam
 TEST_P(PastedPlaceholderTest, ArrivesWithoutTheImagePlaceholder) {
     startEditor(u""_s);
     click(GetParam().field);
-    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     QGuiApplication::clipboard()->setText(u"Holiday \uFFFC photos\uFFFC"_s);
-    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return !model->currentDraft()->dirty(); }));
     const notes::Note saved = model->currentDraft()->base;
     EXPECT_EQ(GetParam().field == u"noteTitle"_s ? saved.title : saved.bodyMarkdown, u"Holiday  photos"_s);
@@ -264,15 +264,15 @@ TEST_F(EditorPageTest, ALongPasteLandsAtTheSelectionAndUndoesInOneStep) {
     QMetaObject::invokeMethod(edit, "select", Q_ARG(int, 8), Q_ARG(int, 11)); // "the"
     const QString pasted = u"- pasted **line**\n"_s.repeated(MarkdownStyler::limit / 18 + 1);
     QGuiApplication::clipboard()->setText(pasted);
-    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
     const QString expected = u"# Start\n"_s + pasted + u" end"_s;
     EXPECT_EQ(bodyText(), expected);
     EXPECT_EQ(draftBody(), expected);
     EXPECT_EQ(edit->property("cursorPosition").toInt(), 8 + pasted.size());
     type(u"!"_s);
     EXPECT_EQ(draftBody(), u"# Start\n"_s + pasted + u"! end"_s);
-    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(draftBody(), u"# Start\nthe end"_s);
     EXPECT_EQ(bodyText(), u"# Start\nthe end"_s);
 }
@@ -297,7 +297,7 @@ TEST_P(EditorArtefacts, RenderForAPerson) {
     model->setDrafts(drafts);
     ASSERT_NE(load(u"EditorPage"_s, {820, 640}), nullptr);
     settle();
-    saveArtefact(window.get(), u"library"_s, u"editor-markdown"_s, GetParam());
+    saveArtefact(window, u"library"_s, u"editor-markdown"_s, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, EditorArtefacts, ::testing::ValuesIn(artefactAppearances()),

@@ -202,7 +202,7 @@ TEST_F(LibraryPageTest, PageClicksFilterMenuAndBanner) {
     ASSERT_TRUE(waitUntil([&] { return findByName(root, u"filterMenu"_s)->property("opened").toBool(); }));
     auto* trash = qobject_cast<QQuickItem*>(findByName(root, u"filterTrash"_s));
     ASSERT_NE(trash, nullptr);
-    clickCentre(window.get(), trash);
+    clickCentre(window, trash);
     ASSERT_TRUE(waitUntil([&] { return model->section() == u"trash"_s; }));
     EXPECT_FALSE(model->selection().has_value());
     EXPECT_FALSE(item(u"newNoteButton"_s)->isEnabled());
@@ -350,20 +350,20 @@ TEST_P(LibraryArtefacts, RenderForAPerson) {
     model->setSelection(std::nullopt);
     ASSERT_NE(load(u"LibraryPage"_s), nullptr);
     settle();
-    saveArtefact(window.get(), u"library"_s, u"library-groups"_s, GetParam());
+    saveArtefact(window, u"library"_s, u"library-groups"_s, GetParam());
     model->setMessage(QString());
     model->setSearch(u"zebra"_s);
     settle();
-    saveArtefact(window.get(), u"library"_s, u"library-no-results"_s, GetParam());
+    saveArtefact(window, u"library"_s, u"library-no-results"_s, GetParam());
     model->setSearch(QString());
     model->setSection(u"trash"_s);
     model->setSearch(u"old"_s);
     settle();
-    saveArtefact(window.get(), u"library"_s, u"library-trash"_s, GetParam());
+    saveArtefact(window, u"library"_s, u"library-trash"_s, GetParam());
     model->setSearch(QString());
     model->setSection(u"label:Nothing"_s);
     settle();
-    saveArtefact(window.get(), u"library"_s, u"library-empty-label"_s, GetParam());
+    saveArtefact(window, u"library"_s, u"library-empty-label"_s, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, LibraryArtefacts, ::testing::ValuesIn(artefactAppearances()),

@@ -4,6 +4,7 @@
 
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
+#include "QmlWindowHarness.h"
 
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
@@ -16,13 +17,12 @@
 namespace vellora::test {
 
 // A page of the detail column loaded offscreen in a window of its own,
-// around a local-library model whose notes are in a real store.
+// around a local-library model whose notes are in a real store; a QML
+// warning fails the test.
 class PageFixture : public NotesFixture {
 protected:
     void TearDown() override {
-        window.reset();
-        loader.reset();
-        view.reset();
+        closePage();
         NotesFixture::TearDown();
     }
 
@@ -42,45 +42,35 @@ protected:
     void reload() { runTask(model->refresh()); }
 
     QQuickItem* load(const QString& page, QSize size = {760, 560}, NotesWindowFixture fixture = {}) {
-        window.reset();
-        loader.reset();
+        closePage();
         view = std::make_unique<NotesWindowView>(*model, std::move(fixture));
-        loader = std::make_unique<QmlLoader>();
-        window = std::make_unique<QQuickWindow>();
-        window->resize(size);
-        auto* item = qobject_cast<QQuickItem*>(
-            loader->createFromUrl(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/%1.qml").arg(page)),
-                                  {{QStringLiteral("windowView"), QVariant::fromValue(view.get())}}));
-        if (!item) return nullptr;
-        item->setParentItem(window->contentItem());
-        item->setSize(size);
-        window->show();
-        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
-        window->requestActivate();
-        waitUntil([&] { return window->isActive(); });
-        root = item;
-        return item;
+        root = harness.openView(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/%1.qml").arg(page)),
+                                {{QStringLiteral("windowView"), QVariant::fromValue(view.get())}}, size);
+        window = root ? harness.window() : nullptr;
+        return root;
     }
 
-    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(root, name)); }
-    bool shown(const QString& name) const {
-        QQuickItem* found = item(name);
-        if (!found || !found->isVisible() || found->width() <= 0) return false;
-        for (QQuickItem* up = found; up; up = up->parentItem())
-            if (!up->isVisible()) return false;
-        return true;
+    // The page and its window go (their warnings fail the test), then its view.
+    void closePage() {
+        root = nullptr;
+        window = nullptr;
+        harness.close();
+        view.reset();
     }
+
+    QQuickItem* item(const QString& name) const { return harness.item(name); }
+    bool shown(const QString& name) const { return harness.shown(name); }
 
     void click(const QString& name) {
         QQuickItem* target = item(name);
         ASSERT_NE(target, nullptr) << name.toStdString();
         ASSERT_TRUE(shown(name)) << name.toStdString();
-        clickCentre(window.get(), target);
+        clickCentre(window, target);
     }
 
     // Real key presses, one per character (ASCII).
     void type(const QString& text) {
-        for (QChar c : text) QTest::keyClick(window.get(), char(c.toLatin1()));
+        for (QChar c : text) QTest::keyClick(window, char(c.toLatin1()));
     }
 
     void settle() {
@@ -89,9 +79,9 @@ protected:
         if (any && any->window()) any->window()->grabWindow(); // lays out and polishes
     }
 
+    QmlWindowHarness harness;
     std::unique_ptr<NotesWindowView> view;
-    std::unique_ptr<QmlLoader> loader;
-    std::unique_ptr<QQuickWindow> window;
+    QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;
 };
 

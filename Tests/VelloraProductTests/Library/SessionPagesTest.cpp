@@ -135,11 +135,11 @@ TEST_F(SessionPagesTest, RowsOpenTheirDetailIdentifierFirst) {
     auto* list = item(u"sessionList"_s);
     list->forceActiveFocus();
     ASSERT_TRUE(waitUntil([&] { return list->hasActiveFocus(); }));
-    QTest::keyClick(window.get(), Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Down);
     const QString firstRow = state->list()->data(state->list()->index(1), SessionListModel::RowIdRole).toString();
     EXPECT_EQ(state->list()->focusedId(), firstRow);
-    QTest::keyClick(window.get(), Qt::Key_Down);
-    QTest::keyClick(window.get(), Qt::Key_Down); // the last row stays
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Down); // the last row stays
     EXPECT_NE(state->list()->focusedId(), firstRow);
     EXPECT_EQ(state->list()->indexOf(state->list()->focusedId()), state->list()->rowCount() - 1);
 
@@ -205,7 +205,7 @@ TEST_F(SessionPagesTest, TheWindowsTableLoadsBothPages) {
     for (const QString& key : {u"page.sessions"_s, u"page.sessionDetail"_s}) {
         model->setSessionDetailID(key == u"page.sessionDetail"_s ? std::optional(saved.id) : std::nullopt);
         EXPECT_EQ(view->detailPage(), WorkspaceComponents::url(key));
-        QObject* page = loader->createFromUrl(view->componentUrl(key)); // the loader keeps it
+        QObject* page = harness.loader()->createFromUrl(view->componentUrl(key)); // the engine keeps it
         ASSERT_NE(page, nullptr) << key.toStdString();
         page->setProperty("windowView", QVariant::fromValue(view.get()));
         QObject* state = page->property("state").value<QObject*>();
@@ -343,7 +343,7 @@ TEST_F(SessionPagesTest, TheStatusBadgeSitsBesideTheTitle) {
     reload();
     // As a person comes to it: the list first, then a session.
     ASSERT_NE(load(u"SessionsPage"_s, {760, 560}), nullptr);
-    window.reset();
+    closePage();
     for (const VoiceSession& session : {saved, unfinished}) {
         ASSERT_NE(openDetail(session), nullptr);
         QQuickItem* title = item(u"sessionTitle"_s);
@@ -359,7 +359,7 @@ TEST_F(SessionPagesTest, TheStatusBadgeSitsBesideTheTitle) {
         EXPECT_GE(badgeBox.left(), textBox.right()) << what << " is drawn over the title";
         EXPECT_GE(badgeBox.top(), firstLine.top()) << what << " is on the title's first line";
         EXPECT_LE(badgeBox.bottom(), firstLine.bottom()) << what << " is on the title's first line";
-        window.reset();
+        closePage();
     }
 }
 
@@ -494,23 +494,23 @@ TEST_P(SessionArtefacts, RenderForAPerson) {
     ASSERT_NE(load(u"SessionsPage"_s, {760, 560}, fixture), nullptr);
     ASSERT_TRUE(waitUntil([&] { return shown(u"sessionRow:"_s + older.id); }, std::chrono::seconds(5)));
     settle();
-    saveArtefact(window.get(), u"library"_s, u"sessions-list"_s, GetParam());
+    saveArtefact(window, u"library"_s, u"sessions-list"_s, GetParam());
 
-    window.reset();
+    closePage();
     fixture.sessionAudio = SessionAudioDisplay{65, u"en"_s};
     ASSERT_NE(openDetail(saved), nullptr);
-    saveArtefact(window.get(), u"library"_s, u"session-detail-recording"_s, GetParam());
-    window.reset();
+    saveArtefact(window, u"library"_s, u"session-detail-recording"_s, GetParam());
+    closePage();
     ASSERT_NE(openDetail(waiting, fixture), nullptr);
-    saveArtefact(window.get(), u"library"_s, u"session-detail-unfinished"_s, GetParam());
-    window.reset();
+    saveArtefact(window, u"library"_s, u"session-detail-unfinished"_s, GetParam());
+    closePage();
     ASSERT_NE(openDetail(conversation), nullptr);
-    saveArtefact(window.get(), u"library"_s, u"session-detail-conversation"_s, GetParam());
-    window.reset();
+    saveArtefact(window, u"library"_s, u"session-detail-conversation"_s, GetParam());
+    closePage();
     VoiceSession missing = VoiceSession::create(QUuid::createUuid().toString(QUuid::WithoutBraces), VoiceSessionMode::record,
                                                 VoiceExecution::local, u"r"_s, u"x"_s);
     ASSERT_NE(openDetail(missing, {}, {760, 560}), nullptr);
-    saveArtefact(window.get(), u"library"_s, u"session-detail-not-found"_s, GetParam());
+    saveArtefact(window, u"library"_s, u"session-detail-not-found"_s, GetParam());
     QLocale::setDefault(before);
 }
 

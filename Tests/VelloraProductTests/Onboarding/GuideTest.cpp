@@ -144,9 +144,7 @@ TEST_F(Guide, ForcedStatesShowEachCardState) {
     };
     for (const Forced& state : states) {
         SCOPED_TRACE(state.name);
-        window = nullptr;
-        loader.reset();
-        view.reset();
+        closeWindow();
         NotesWindowFixture fixture;
         fixture.onboarding = NotesWindowFixture::Onboarding{OnboardingStep::models, state.speech, state.mac};
         ASSERT_NE(load(notes, fixture), nullptr);

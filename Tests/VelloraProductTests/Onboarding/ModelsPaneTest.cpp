@@ -35,7 +35,7 @@ protected:
 
     // The banner alone in a window of its own, as a page places it.
     void showBanner(NotesModel& notes) {
-        QQmlComponent component(&loader->engine());
+        QQmlComponent component(harness.engine());
         component.setData("import QtQuick\nimport Vellora.Design\nimport Vellora.Product\n"
                           "Window { width: 600; height: 130; color: VLColor.canvas\n"
                           "  SpeechModelSetupBanner { objectName: 'setupBanner'; x: 16; y: 16; width: 568 } }",
@@ -54,7 +54,6 @@ protected:
     void saveBanner(const QString& name) {
         for (const ArtefactAppearance& appearance : artefactAppearances()) {
             appearance.apply();
-            settle();
             EXPECT_TRUE(saveArtefact(bannerWindow.get(), u"settings"_s, u"banner-"_s + name, appearance));
         }
         artefactAppearances().front().apply();

@@ -5,6 +5,7 @@
 
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
+#include "QmlWindowHarness.h"
 
 #include "VelloraProduct/Window/NotesWindowView.h"
 
@@ -35,10 +36,7 @@ protected:
     }
 
     void TearDown() override {
-        window = nullptr;
-        loader.reset();
-        view.reset();
-        EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(QLatin1Char('\n')).toStdString();
+        closeWindow();
         NotesFixture::TearDown();
     }
 
@@ -83,31 +81,24 @@ protected:
     void completeGuide() { defaults->setValue(completionKey(), qlonglong(1)); }
 
     QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 700}) {
+        closeWindow();
         view = std::make_unique<NotesWindowView>(notes, std::move(fixture));
-        loader = std::make_unique<QmlLoader>();
-        window = qobject_cast<QQuickWindow*>(loader->create(QStringLiteral("Vellora.Product"), QStringLiteral("MainWindow"),
-                                                            {{QStringLiteral("view"), QVariant::fromValue(view.get())}}));
+        window = openMainWindow(harness, *view, size);
         if (!window) return nullptr;
-        window->resize(size);
-        window->show();
-        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
-        window->requestActivate();
-        waitUntil([&] { return window->isActive(); });
         waitUntil([&] { return !notes.loading() && !notes.busy(); });
         settle();
         return window;
     }
 
-    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(window, name)); }
-
-    // On screen: visible up the whole chain and not zero-sized.
-    bool shown(const QString& name) const {
-        QQuickItem* found = item(name);
-        if (!found || found->width() <= 0) return false;
-        for (QQuickItem* up = found; up; up = up->parentItem())
-            if (!up->isVisible() || up->opacity() == 0) return false;
-        return true;
+    // The window goes (its warnings fail the test), then its view.
+    void closeWindow() {
+        window = nullptr;
+        harness.close();
+        view.reset();
     }
+
+    QQuickItem* item(const QString& name) const { return harness.item(name); }
+    bool shown(const QString& name) const { return harness.shown(name); }
 
     QString textOf(const QString& name) const {
         QObject* found = findByName(window, name);
@@ -136,18 +127,17 @@ protected:
         QTest::qWait(50);
     }
 
-    // Saves the window in every appearance, waiting for each to be drawn.
+    // Saves the window in every appearance, each once it is drawn and still.
     void saveAppearances(const QString& area, const QString& name) {
         for (const ArtefactAppearance& appearance : artefactAppearances()) {
             appearance.apply();
-            settle();
             EXPECT_TRUE(saveArtefact(window, area, name, appearance));
         }
         artefactAppearances().front().apply();
         settle();
     }
 
-    QmlWarnings warnings;
+    QmlWindowHarness harness;
     std::shared_ptr<const std::string> fastBytes;
     std::shared_ptr<const std::string> balancedBytes;
     LocalSpeechModel fast;
@@ -155,7 +145,6 @@ protected:
     ModelHostTunnel tunnel;
     SyntheticMicrophone microphone{audioFormat(24'000, 1, QAudioFormat::Int16)};
     std::unique_ptr<NotesWindowView> view;
-    std::unique_ptr<QmlLoader> loader;
     QQuickWindow* window = nullptr;
 };
 

@@ -159,9 +159,7 @@ TEST_F(SettingsPage, TheNoticeBannerOffersTryAgainOnlyWhileTheAccountIsUnconfirm
     ASSERT_TRUE(waitUntil([&] { return shown(u"settingsBanner"_s); }));
     EXPECT_FALSE(shown(u"settingsTryAgain"_s));
 
-    window = nullptr;
-    loader.reset();
-    view.reset();
+    closeWindow();
     account.whoami().status = 503;
     NotesModel& cloud = signedIn();
     ASSERT_NE(open(cloud, SettingsPane::account), nullptr);

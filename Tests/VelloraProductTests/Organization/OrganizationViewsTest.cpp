@@ -21,10 +21,7 @@ namespace {
 class OrganizationViewsTest : public OrganizationFixture {
 protected:
     void TearDown() override {
-        background.reset();
-        window.reset();
-        loader.reset();
-        EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(u'\n').toStdString();
+        closePage();
         OrganizationFixture::TearDown();
     }
 
@@ -32,33 +29,18 @@ protected:
     // the surface its host draws under it (the canvas of a page, the raised
     // surface of a sheet).
     QQuickItem* show(const QString& view, const QVariantMap& properties, QSize size) {
-        loader = std::make_unique<QmlLoader>();
-        window = std::make_unique<QQuickWindow>();
-        window->resize(size);
-        QQmlComponent surface(&loader->engine());
+        closePage();
         const bool sheet = view.endsWith(u"View"_s);
-        surface.setData(u"import QtQuick\nimport Vellora.Design\nRectangle { color: VLColor.%1 }"_s
-                            .arg(sheet ? u"surfaceRaised"_s : u"canvas"_s)
-                            .toUtf8(),
-                        QUrl());
-        background.reset(qobject_cast<QQuickItem*>(surface.create()));
-        if (background) {
-            background->setParentItem(window->contentItem());
-            background->setSize(size);
-        }
-        auto* made = qobject_cast<QQuickItem*>(
-            loader->createFromUrl(QUrl(u"qrc:/qt/qml/Vellora/Product/qml/Organization/%1.qml"_s.arg(view)), properties));
-        if (!made) return nullptr;
-        made->setParentItem(window->contentItem());
-        made->setSize(size);
-        window->show();
-        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
-        window->requestActivate();
-        // Escape reaches the sheets' shortcuts only in the active window.
-        if (!waitUntil([&] { return window->isActive(); })) return nullptr;
-        root = made;
+        const QByteArray host = u"import QtQuick\nimport Vellora.Design\nWindow { color: VLColor.%1 }\n"_s
+                                    .arg(sheet ? u"surfaceRaised"_s : u"canvas"_s)
+                                    .toUtf8();
+        // Escape reaches the sheets' shortcuts only in the active window, as the harness leaves it.
+        root =
+            harness.openView(QUrl(u"qrc:/qt/qml/Vellora/Product/qml/Organization/%1.qml"_s.arg(view)), properties, size, {host});
+        if (!root) return nullptr;
+        window = harness.window();
         settle();
-        return made;
+        return root;
     }
     bool enabled(const QString& name) const { return item(name) && item(name)->isEnabled(); }
     QString textOf(const QString& name) const { return item(name) ? item(name)->property("text").toString() : QString(); }
@@ -66,14 +48,11 @@ protected:
         for (const ArtefactAppearance& appearance : artefactAppearances()) {
             appearance.apply();
             settle();
-            saveArtefact(window.get(), u"organization"_s, view, appearance);
+            saveArtefact(window, u"organization"_s, view, appearance);
         }
         artefactAppearances()[0].apply();
         settle();
     }
-
-    QmlWarnings warnings;
-    std::unique_ptr<QQuickItem> background;
 };
 
 // ---- Agent instructions pane ---------------------------------------------------
@@ -93,7 +72,7 @@ TEST_F(InstructionsPaneTest, EditingShowsTheBadgeAndDiscardAndSaveMakesARevision
     EXPECT_FALSE(shown(u"retry"_s));
 
     item(u"instructionsEditor"_s)->forceActiveFocus();
-    QTest::keyClick(window.get(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
     type(u" Use labels."_s);
     settle();
     EXPECT_TRUE(shown(u"unsavedBadge"_s));
@@ -216,7 +195,7 @@ protected:
         QQuickItem* target = inRow(sequence, name);
         ASSERT_NE(target, nullptr) << name.toStdString();
         ASSERT_TRUE(target->isVisible());
-        clickCentre(window.get(), target);
+        clickCentre(window, target);
     }
     qint64 newestSequence() { return library().organizationHistory(std::nullopt, std::nullopt, INT64_MAX, 1).front().sequence; }
 };
@@ -345,9 +324,7 @@ protected:
                   nullptr);
     }
     void TearDown() override {
-        background.reset();
-        window.reset();
-        loader.reset();
+        closePage();
         source.reset();
         OrganizationViewsTest::TearDown();
     }
@@ -371,7 +348,7 @@ TEST_F(SourceSheetTest, HighlightsTheSourceTurnsFromSequenceZero) {
     EXPECT_FALSE(shown(u"sourceStatus"_s));
     artefacts(u"source-sheet"_s);
     QSignalSpy dismissed(root, SIGNAL(dismiss()));
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_EQ(dismissed.count(), 1);
 }
 
@@ -495,7 +472,7 @@ TEST_F(AssistantSheetTest, StopAndEscapeCancelTheRun) {
 
     click(u"generate"_s);
     ASSERT_TRUE(waitUntil([&] { return languageModel->started == 2; }));
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_FALSE(assistant->running());
     EXPECT_EQ(dismissed->count(), 1);
     runEventsFor(std::chrono::milliseconds(50));
@@ -531,15 +508,8 @@ TEST_F(AssistantSheetTest, TheMainWindowPresentsTheSheetForTheOpenNoteAndEscapeC
     note = store(u"Plan"_s, u"# Plan"_s);
     reload();
     NotesWindowView windowView(*model);
-    loader = std::make_unique<QmlLoader>();
-    auto* mainWindow = qobject_cast<QQuickWindow*>(
-        loader->create(u"Vellora.Product"_s, u"MainWindow"_s, {{u"view"_s, QVariant::fromValue(&windowView)}}));
+    QQuickWindow* mainWindow = openMainWindow(harness, windowView);
     ASSERT_NE(mainWindow, nullptr);
-    mainWindow->resize(1000, 640);
-    mainWindow->show();
-    ASSERT_TRUE(waitUntil([&] { return mainWindow->isExposed(); }));
-    mainWindow->requestActivate();
-    ASSERT_TRUE(waitUntil([&] { return mainWindow->isActive(); }));
     model->setSection(u"notes"_s);
     model->select(note);
     settle();
@@ -554,7 +524,7 @@ TEST_F(AssistantSheetTest, TheMainWindowPresentsTheSheetForTheOpenNoteAndEscapeC
     QTest::keyClick(mainWindow, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return windowView.assistantRequestMap().isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return findByName(mainWindow, u"assistantSheet"_s) == nullptr; }));
-    mainWindow->close();
+    closePage(); // before the window view on the stack goes
 }
 
 TEST_F(AssistantSheetTest, TheWindowOffersTheSheetOnlyForALocalNoteOutsideTheTrash) {

@@ -80,24 +80,15 @@ protected:
         view = std::make_unique<NotesWindowView>(notes);
         if (detailWidth) view->setDetailWidth(*detailWidth);
         unload();
-        loader = std::make_unique<QmlLoader>();
-        QQmlComponent host(&loader->engine());
-        host.setData("import QtQuick\nimport Vellora.Design\nimport Vellora.Product\n"
-                     "Window { id: w; property NotesWindowView view: null; color: VLColor.canvas\n"
-                     "  Row { anchors.fill: parent\n"
-                     "    Rectangle { width: 110; height: parent.height; color: VLColor.canvas }\n"
-                     "    TalkDivider { window: w.view; height: parent.height }\n"
-                     "    Rectangle { width: parent.width - 111; height: parent.height; color: VLColor.surface } } }\n",
-                     QUrl(u"qrc:/vellora-test/DividerHost.qml"_s));
-        window = qobject_cast<QQuickWindow*>(host.createWithInitialProperties({{u"view"_s, QVariant::fromValue(view.get())}}));
-        if (!window) {
-            ADD_FAILURE() << host.errorString().toStdString();
-            return nullptr;
-        }
-        ownedWindow.reset(window);
-        window->resize(220, 260);
-        window->show();
-        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
+        window = harness.openDocument(
+            "import QtQuick\nimport Vellora.Design\nimport Vellora.Product\n"
+            "Window { id: w; property NotesWindowView view: null; color: VLColor.canvas\n"
+            "  Row { anchors.fill: parent\n"
+            "    Rectangle { width: 110; height: parent.height; color: VLColor.canvas }\n"
+            "    TalkDivider { window: w.view; height: parent.height }\n"
+            "    Rectangle { width: parent.width - 111; height: parent.height; color: VLColor.surface } } }\n",
+            {{u"view"_s, QVariant::fromValue(view.get())}}, {220, 260});
+        if (!window) return nullptr;
         pane = window->contentItem();
         settle();
         return qobject_cast<TalkPanelDivider*>(item(u"talkDividerStrip"_s));
@@ -257,15 +248,7 @@ TEST_F(TalkViewHost, TheWindowHostsTheDividerBesideTheSidePanel) {
     OnboardingStore(configuration->bundleID(), *defaults).markComplete();
     notes.setSection(u"notes"_s);
     view = std::make_unique<NotesWindowView>(notes);
-    loader = std::make_unique<QmlLoader>();
-    window = qobject_cast<QQuickWindow*>(
-        loader->create(u"Vellora.Product"_s, u"MainWindow"_s, {{u"view"_s, QVariant::fromValue(view.get())}}));
-    ASSERT_NE(window, nullptr);
-    window->resize(1100, 700);
-    window->show();
-    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
-    pane = window->contentItem();
-    settle();
+    ASSERT_NE(loadMainWindow(*view, {1100, 700}), nullptr);
     EXPECT_FALSE(shown(u"talkPanelDivider"_s));
     notes.setTalkWorkspaceVisible(true);
     ASSERT_TRUE(waitUntil([&] { return item(u"talkDividerStrip"_s) && item(u"talkDividerStrip"_s)->isVisible(); }));
@@ -287,9 +270,7 @@ TEST_F(TalkViewHost, TheWindowHostsTheDividerBesideTheSidePanel) {
     // A new window starts from the stored width.
     NotesWindowView again(notes);
     EXPECT_EQ(again.talkPanelWidth(), 304);
-    window = nullptr;
-    pane = nullptr;
-    loader.reset();
+    unload();
 }
 
 } // namespace

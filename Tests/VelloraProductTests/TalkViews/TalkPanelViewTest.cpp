@@ -404,15 +404,7 @@ TEST_F(TalkViewHost, TheCapturePageHostsThePanelAndTheOptions) {
     model->voice().setMode(VoiceSessionMode::talk);
     model->setSection(u"capture"_s);
     view = std::make_unique<NotesWindowView>(*model);
-    loader = std::make_unique<QmlLoader>();
-    window = qobject_cast<QQuickWindow*>(
-        loader->create(u"Vellora.Product"_s, u"MainWindow"_s, {{u"view"_s, QVariant::fromValue(view.get())}}));
-    ASSERT_NE(window, nullptr);
-    window->resize(1000, 760);
-    window->show();
-    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
-    pane = window->contentItem();
-    settle();
+    ASSERT_NE(loadMainWindow(*view, {1000, 760}), nullptr);
     ASSERT_TRUE(showsSoon(u"talkStageCard"_s));
     ASSERT_TRUE(waitUntil([&] { return shownInside(u"talkStageCard"_s, u"talkNewConversation"_s); }));
     EXPECT_NE(inside(u"talkStageCard"_s, u"cloud-talk"_s), nullptr);
@@ -424,9 +416,7 @@ TEST_F(TalkViewHost, TheCapturePageHostsThePanelAndTheOptions) {
     EXPECT_FALSE(shown(u"recordOptions"_s));
     EXPECT_EQ(text(u"optionsTitle"_s), u"Talk options"_s);
     access.setPhase(CloudTalkModel::Phase::idle);
-    window = nullptr;
-    pane = nullptr;
-    loader.reset();
+    unload();
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 // tells its view when the conversation grows.
 #include "TalkViewsTestSupport.h"
 
+#include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QSignalSpy>
+#include <algorithm>
 
 namespace vellora::test {
 namespace {
@@ -256,8 +259,24 @@ TEST(ActivityRowTexts, SuffixesLinksAndDetail) {
 
 // ---- The list model --------------------------------------------------------------
 
+// The model's contract with its views, checked by Qt's model tester on
+// every change: a broken one fails the test with the tester's complaint.
 class TalkTimelineModelTest : public testing::Test {
 protected:
+    void TearDown() override {
+        EXPECT_TRUE(complaints().isEmpty()) << complaints().join(u'\n').toStdString();
+        qInstallMessageHandler(previous);
+    }
+    static QStringList& complaints() {
+        static QStringList list;
+        return list;
+    }
+    QtMessageHandler previous = [] {
+        complaints().clear();
+        return qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type != QtDebugMsg && qstrcmp(context.category, "qt.modeltest") == 0) complaints() << text;
+        });
+    }();
     void show(const std::vector<TalkLine>& lines, const std::vector<TalkChange>& changes,
               TalkTimelineModel::Flags flags = {true, true, true}) {
         model.setEntries(CloudTalkModel::timeline(lines, changes), flags);
@@ -265,6 +284,7 @@ protected:
     QStringList keys() const { return keysOf(model.groups()); }
 
     TalkTimelineModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Warning};
     QSignalSpy inserted{&model, &QAbstractItemModel::rowsInserted};
     QSignalSpy removed{&model, &QAbstractItemModel::rowsRemoved};
     QSignalSpy changedRows{&model, &QAbstractItemModel::dataChanged};
@@ -336,6 +356,39 @@ TEST_F(TalkTimelineModelTest, TheEndOfLiveRedrawsTheRowsWithoutTheirUndo) {
     rows = model.data(model.index(1), TalkTimelineModel::RowsRole).toList();
     EXPECT_FALSE(rows.front().toMap().value(u"undo"_s).toBool());
     EXPECT_EQ(rows.front().toMap().value(u"opens"_s).toString(), u"n1"_s);
+}
+
+// Any conversation after any other: the rows are the new groups, in order,
+// whatever mix of growth, insertion, removal and reordering lies between.
+TEST_F(TalkTimelineModelTest, AnyNextConversationLeavesExactlyItsGroups) {
+    QRandomGenerator random(trialSeed());
+    SCOPED_TRACE(trialSeed());
+    for (int round = 0; round < 200; ++round) {
+        std::vector<TalkLine> lines;
+        std::vector<TalkChange> changes;
+        const int lineCount = random.bounded(5);
+        for (int id = 1; id <= lineCount; ++id)
+            if (random.bounded(3) != 0)
+                lines.push_back(line(id, id % 2 ? VoiceTranscriptSpeaker::user : VoiceTranscriptSpeaker::assistant,
+                                     QString(random.bounded(3), u'x')));
+        const int changeCount = random.bounded(4);
+        for (int c = 0; c < changeCount; ++c)
+            changes.push_back(change(u"c"_s + QString::number(random.bounded(4)), Case::readNote,
+                                     random.bounded(2) ? State::running : State::applied, {}, random.bounded(lineCount + 1)));
+        // One identifier, one change.
+        std::sort(changes.begin(), changes.end(), [](const TalkChange& a, const TalkChange& b) { return a.id < b.id; });
+        changes.erase(
+            std::unique(changes.begin(), changes.end(), [](const TalkChange& a, const TalkChange& b) { return a.id == b.id; }),
+            changes.end());
+        if (random.bounded(2)) std::reverse(changes.begin(), changes.end());
+        const TalkTimelineModel::Flags flags{random.bounded(2) == 1, true, true};
+        show(lines, changes, flags);
+        const QStringList expected = keysOf(TalkTimelineGroup::of(CloudTalkModel::timeline(lines, changes)));
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows << model.data(model.index(row), TalkTimelineModel::KeyRole).toString();
+        ASSERT_EQ(rows, expected) << "round " << round;
+    }
 }
 
 } // namespace

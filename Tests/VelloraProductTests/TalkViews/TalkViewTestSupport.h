@@ -51,11 +51,6 @@ protected:
         return found ? found->property("text").toString() : QString();
     }
 
-    bool shown(const QString& name) const {
-        QQuickItem* found = item(name);
-        return found && found->isVisible();
-    }
-
     // The first note of the library opened in the editor with unsaved edits
     // (no delayed save pending: the draft is set as it stands).
     void openWithUnsavedEdits(NotesModel& notes, const QString& body) {

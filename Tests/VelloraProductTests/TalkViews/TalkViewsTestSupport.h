@@ -98,8 +98,7 @@ protected:
         return outer ? qobject_cast<QQuickItem*>(findByName(outer, child)) : nullptr;
     }
     bool shownInside(const QString& parent, const QString& child) const {
-        QQuickItem* found = inside(parent, child);
-        return found && found->isVisible() && found->width() > 0 && shown(parent);
+        return isShown(inside(parent, child)) && shown(parent);
     }
 
     // The named list shows its end (within a point).

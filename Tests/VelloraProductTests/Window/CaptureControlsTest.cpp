@@ -68,10 +68,7 @@ protected:
         if (item) item->setParentItem(window.contentItem());
         return item;
     }
-    bool shown(QQuickItem* chip, const QString& name) {
-        auto* part = qobject_cast<QQuickItem*>(findByName(chip, name));
-        return part && part->isVisible();
-    }
+    bool shown(QQuickItem* chip, const QString& name) { return isShown(findByName(chip, name)); }
     QString text(QQuickItem* chip) { return findByName(chip, u"chipText"_s)->property("text").toString(); }
 
     QQuickWindow window;

@@ -50,9 +50,7 @@ protected:
         if (screen.before) screen.before(notes);
         ASSERT_NE(load(notes, screen.fixture ? screen.fixture() : NotesWindowFixture{}, screen.size), nullptr);
         if (screen.after) screen.after(notes);
-        QTest::qWait(300);
-        settleLayout(window);
-        const QImage image = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const QImage image = renderedWindow(window).convertToFormat(QImage::Format_RGB32);
         saveArtefact(image, u"contrast"_s, QString::fromLatin1(screen.name), GetParam());
 
         EXPECT_GE(expectReadableTexts(window, image, std::string(GetParam().name) + " · " + screen.name), 3)

@@ -77,10 +77,7 @@ std::vector<notes::NoteLabel> labels(int count) {
 class MainWindowFixture : public WindowControllerFixture {
 protected:
     void TearDown() override {
-        window = nullptr;
-        loader.reset();
-        view.reset();
-        EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(u'\n').toStdString();
+        closeWindow();
         WindowControllerFixture::TearDown();
     }
 
@@ -95,30 +92,26 @@ protected:
     }
 
     QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 640}) {
+        closeWindow();
         view = std::make_unique<NotesWindowView>(notes, std::move(fixture));
         view->setScheduler(clock.scheduler());
-        loader = std::make_unique<QmlLoader>();
-        window = qobject_cast<QQuickWindow*>(
-            loader->create(u"Vellora.Product"_s, u"MainWindow"_s, {{u"view"_s, QVariant::fromValue(view.get())}}));
+        window = openMainWindow(harness, *view, size);
         if (!window) return nullptr;
-        window->resize(size);
-        window->show();
-        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
-        window->requestActivate();
-        waitUntil([&] { return window->isActive(); });
         // The first appearance loads the library (or confirms the account).
         waitUntil([&] { return !notes.loading() && !notes.busy(); });
         settle();
         return window;
     }
 
-    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(window, name)); }
-
+    QQuickItem* item(const QString& name) const { return harness.item(name); }
     // An item on screen, or a popup that is open.
-    bool shown(const QString& name) const {
-        QObject* found = findByName(window, name);
-        if (auto* quickItem = qobject_cast<QQuickItem*>(found)) return quickItem->isVisible() && quickItem->width() > 0;
-        return found && found->property("opened").toBool();
+    bool shown(const QString& name) const { return harness.shown(name); }
+
+    // The window goes (its warnings fail the test), then its view.
+    void closeWindow() {
+        window = nullptr;
+        harness.close();
+        view.reset();
     }
 
     void click(const QString& name, Qt::MouseButton button = Qt::LeftButton) {
@@ -134,9 +127,7 @@ protected:
     }
 
     void TearDownWindow() {
-        window = nullptr;
-        loader.reset();
-        view.reset();
+        closeWindow();
         model.reset();
     }
 
@@ -146,10 +137,9 @@ protected:
         settleLayout(window);
     }
 
-    QmlWarnings warnings;
+    QmlWindowHarness harness;
     ManualClock clock;
     std::unique_ptr<NotesWindowView> view;
-    std::unique_ptr<QmlLoader> loader;
     QQuickWindow* window = nullptr;
 };
 
@@ -795,11 +785,7 @@ TEST_F(MainWindowFixture, AChangedSaveStateIsAnnouncedAndAFailedSaveAsAnAlert) {
 
 class WindowArtefacts : public MainWindowFixture, public testing::WithParamInterface<ArtefactAppearance> {
 protected:
-    void save(const QString& name) {
-        settle();
-        QTest::qWait(300);
-        saveArtefact(window, u"window"_s, name, GetParam());
-    }
+    void save(const QString& name) { saveArtefact(window, u"window"_s, name, GetParam()); }
 };
 
 TEST_P(WindowArtefacts, RenderForAPerson) {

@@ -4,9 +4,15 @@
 
 #include "TestCases.h"
 
+#include "QmlTestSupport.h"
 #include "TestSupport.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QQmlComponent>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -228,9 +234,45 @@ TEST(WorkspaceChip, HiddenOnCaptureAndForCloudSelection) {
     EXPECT_FALSE(WorkspaceRouting::showsChip(u"notes"_s, true, true, true));
 }
 
-TEST(WorkspaceComponentTable, KeysWithoutARowGiveNoComponent) {
+TEST(WorkspaceComponentTable, KeysWithoutARowGiveNoComponentAndFailTheView) {
+    test::QmlWarnings warnings;
     EXPECT_EQ(WorkspaceComponents::url(u"page.library"_s), QUrl(u"qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"_s));
+    EXPECT_TRUE(test::QmlWarnings::messages().isEmpty());
     EXPECT_TRUE(WorkspaceComponents::url(u"page.unknown"_s).isEmpty());
+    ASSERT_EQ(test::QmlWarnings::messages().size(), 1) << "the view tests fail on it";
+    EXPECT_TRUE(test::QmlWarnings::messages().front().contains(u"\"page.unknown\""_s));
+    test::QmlWarnings::messages().clear();
+}
+
+// Every key the views ask for, in their QML, in the window view and as
+// routes, has a row whose component compiles.
+TEST(WorkspaceComponentTable, EveryKeyTheViewsUseHasARowThatLoads) {
+    const QRegularExpression quoted(uR"re("((?:page|screen|card|sheet|panel|pane|view|meter)\.[A-Za-z]+)")re"_s);
+    QSet<QString> keys;
+    auto scan = [&](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const QRegularExpressionMatch& match : quoted.globalMatch(text)) keys.insert(match.captured(1));
+    };
+    QDirIterator qml(test::sourcePath(u"Sources/VelloraProduct/qml"_s), {u"*.qml"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (qml.hasNext()) scan(qml.next());
+    for (const char* file : {"NotesWindowView.h", "NotesWindowView.cpp"})
+        scan(test::sourcePath(u"Sources/VelloraProduct/Window/"_s + QString::fromLatin1(file)));
+    for (WorkspaceRoute route : {WorkspaceRoute::settings, WorkspaceRoute::capture, WorkspaceRoute::sessionDetail,
+                                 WorkspaceRoute::sessions, WorkspaceRoute::editor, WorkspaceRoute::library})
+        keys.insert(WorkspaceRouting::routeKey(route));
+    ASSERT_GE(keys.size(), 15) << "the scan finds the keys";
+
+    test::QmlWarnings warnings;
+    test::QmlLoader loader;
+    for (const QString& key : keys) {
+        const QUrl url = WorkspaceComponents::url(key);
+        ASSERT_FALSE(url.isEmpty()) << key.toStdString() << " has no row";
+        QQmlComponent component(&loader.engine(), url);
+        EXPECT_TRUE(component.isReady()) << key.toStdString() << ": " << component.errorString().toStdString();
+    }
+    test::QmlWarnings::expectNone();
 }
 
 } // namespace

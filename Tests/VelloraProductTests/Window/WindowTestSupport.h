@@ -3,6 +3,7 @@
 #include "../Notes/NotesTestSupport.h"
 
 #include "QmlTestSupport.h"
+#include "QmlWindowHarness.h"
 
 #include "VelloraProduct/Window/MainWindowSurface.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
@@ -16,32 +17,11 @@
 
 namespace vellora::test {
 
-// Collects Qt warnings of QML files while it lives: a view that warns fails.
-// A layout or binding that loops fails too, whoever reports it (the layouts
-// warn from C++, without a QML location).
-class QmlWarnings {
-public:
-    QmlWarnings() {
-        messages().clear();
-        m_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            const bool fromQml = QString::fromUtf8(context.file ? context.file : "").endsWith(QStringLiteral(".qml"))
-                                 || text.contains(QStringLiteral(".qml:"));
-            if (type != QtDebugMsg && type != QtInfoMsg && (fromQml || loops(text))) messages() << text;
-        });
-    }
-    static bool loops(const QString& text) {
-        return text.contains(QStringLiteral("Polish loop detected"), Qt::CaseInsensitive)
-               || text.contains(QStringLiteral("polish() loop")) || text.contains(QStringLiteral("Binding loop detected"));
-    }
-    ~QmlWarnings() { qInstallMessageHandler(m_previous); }
-    static QStringList& messages() {
-        static QStringList list;
-        return list;
-    }
-
-private:
-    QtMessageHandler m_previous = nullptr;
-};
+// The application's main window around a window view, loaded by the harness.
+inline QQuickWindow* openMainWindow(QmlWindowHarness& harness, NotesWindowView& view, QSize size = {1000, 640}) {
+    return harness.openWindow(QStringLiteral("Vellora.Product"), QStringLiteral("MainWindow"),
+                              {{QStringLiteral("view"), QVariant::fromValue(&view)}}, size);
+}
 
 // A window that only records what the controller does to it: its frame,
 // chrome and state, with one 1920 × 1080 screen whose top 32 points are a
@@ -134,34 +114,29 @@ class LoadedWindowOn : public Base {
 protected:
     void TearDown() override {
         closeWindow();
-        EXPECT_TRUE(QmlWarnings::messages().isEmpty()) << QmlWarnings::messages().join(u'\n').toStdString();
         Base::TearDown();
     }
 
     QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 640}) {
+        closeWindow();
         view = std::make_unique<NotesWindowView>(notes, std::move(fixture));
-        loader = std::make_unique<QmlLoader>();
-        window = qobject_cast<QQuickWindow*>(loader->create(QStringLiteral("Vellora.Product"), QStringLiteral("MainWindow"),
-                                                            {{QStringLiteral("view"), QVariant::fromValue(view.get())}}));
+        window = openMainWindow(harness, *view, size);
         if (!window) return nullptr;
-        window->resize(size);
-        window->show();
-        if (!waitUntil([&] { return window->isExposed(); })) return nullptr;
-        window->requestActivate();
-        waitUntil([&] { return window->isActive(); });
         // The first appearance loads the library (or confirms the account).
         waitUntil([&] { return !notes.loading() && !notes.busy(); });
         settleLayout(window);
         return window;
     }
 
+    // The window goes (its warnings fail the test), then its view.
     void closeWindow() {
         window = nullptr;
-        loader.reset();
+        harness.close();
         view.reset();
     }
 
-    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(window, name)); }
+    QQuickItem* item(const QString& name) const { return harness.item(name); }
+    bool shown(const QString& name) const { return harness.shown(name); }
 
     void click(const QString& name) {
         QQuickItem* target = item(name);
@@ -174,9 +149,8 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QmlWarnings warnings;
+    QmlWindowHarness harness;
     std::unique_ptr<NotesWindowView> view;
-    std::unique_ptr<QmlLoader> loader;
     QQuickWindow* window = nullptr;
 };
 
