@@ -5,6 +5,7 @@
 #include "VelloraCloudRecordIntegration/CloudRecordJournal.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
 #include "VelloraProduct/CloudVoice/CloudTranscriptionSession.h"
+#include "VelloraProduct/Recording/LevelHistory.h"
 #include "VelloraProduct/Talk/LiveVoicePeerFactory.h"
 #include "VelloraRealtimeVoiceIntegration/VoiceCloudClient.h"
 #include "VelloraRecordVoiceIntegration/CloudVoiceClient.h"
@@ -50,7 +51,7 @@ class CloudRecordModel : public QObject {
     Q_PROPERTY(Phase phase READ phase NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(double seconds READ seconds NOTIFY changed)
-    Q_PROPERTY(QList<double> levels READ levels NOTIFY changed)
+    Q_PROPERTY(QVariantList levels READ levelList NOTIFY changed)
     Q_PROPERTY(QString historyMessage READ historyMessage NOTIFY changed)
     Q_PROPERTY(bool hasMoreHistory READ hasMoreHistory NOTIFY changed)
     Q_PROPERTY(bool loadingHistory READ loadingHistory NOTIFY changed)
@@ -117,7 +118,7 @@ public:
     static inline const QString defaultLanguage = QStringLiteral("en");
     static inline const QString defaultInstructions = QStringLiteral("Preserve the speaker's words in their original language.");
     static constexpr qsizetype maximumInstructionBytes = 4'000;
-    static constexpr qsizetype maximumLevels = 36;
+    static constexpr qsizetype maximumLevels = qsizetype(LevelHistory::capacity);
     static constexpr double recordingLimitSeconds = 1'799;
     static constexpr int pollPasses = 180;
     static constexpr double pollInterval = 3;
@@ -133,7 +134,8 @@ public:
     Phase phase() const noexcept { return m_phase; }
     const QString& status() const noexcept { return m_status; }
     double seconds() const noexcept { return m_seconds; }
-    const QList<double>& levels() const noexcept { return m_levels; }
+    const LevelHistory& levels() const noexcept { return m_levels; }
+    QVariantList levelList() const { return m_levels.toVariantList(); }
     const std::optional<CloudVoiceSnapshot>& snapshot() const noexcept { return m_snapshot; }
     const std::vector<CloudRecordListing>& localSessions() const noexcept { return m_localSessions; }
     const std::vector<CloudVoiceSession>& remoteSessions() const noexcept { return m_remoteSessions; }
@@ -301,7 +303,7 @@ private:
     Phase m_phase = Phase::ready;
     QString m_status = readyStatus;
     double m_seconds = 0;
-    QList<double> m_levels;
+    LevelHistory m_levels;
     std::optional<CloudVoiceSnapshot> m_snapshot;
     std::vector<CloudRecordListing> m_localSessions;
     std::vector<CloudVoiceSession> m_remoteSessions;

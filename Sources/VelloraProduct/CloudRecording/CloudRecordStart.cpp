@@ -308,10 +308,7 @@ void CloudRecordModel::liveChanged(const Operation& operation) {
     if (!current(operation) || !m_liveSession) return;
     const CloudTranscriptionSession& session = *m_liveSession;
     m_liveTurns = session.turns();
-    if (m_phase == Phase::capturing) {
-        m_levels.push_back(session.level());
-        while (m_levels.size() > maximumLevels) m_levels.removeFirst();
-    }
+    if (m_phase == Phase::capturing) m_levels.push(session.level());
     publish();
     if (session.phase() == CloudTranscriptionSession::Phase::lost && m_phase == Phase::capturing) {
         m_log.error("Cloud Record transcription lost while capturing; finishing from the completed turns");
