@@ -106,7 +106,7 @@ QCoro::Task<> CloudRecordModel::finishLive(Operation operation, QString reason, 
         }
     }
     m_settling = receipt && !receipt->session.isClosed();
-    m_liveTurns = session->turns();
+    m_liveTranscript.update(session->turns());
     publish();
 
     bool manifestWritten = false;

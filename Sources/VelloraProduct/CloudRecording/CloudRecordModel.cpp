@@ -25,11 +25,6 @@ namespace {
 const QString signInSentence = u"Sign in to use cloud voice. Recording on this computer stays free."_s;
 const QString separator = u" · "_s;
 
-// Only white space and line breaks; read without making a trimmed copy.
-bool blank(const QString& text) {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
-}
-
 } // namespace
 
 CloudRecordModel::CloudRecordModel(NotesModel& notes) : CloudRecordModel(notes, Configuration{}) {}
@@ -190,29 +185,10 @@ QString CloudRecordModel::transcript() const {
         if (m_snapshot && m_snapshot->transcript) return m_snapshot->transcript->text;
         return {};
     }
-    return transcriptOf(m_liveTurns);
+    return m_liveTranscript.text();
 }
 
-QString CloudRecordModel::transcriptOf(const std::vector<Turn>& turns) {
-    // Runs on every change of a live recording: the exact length first, then
-    // one allocation filled in place, with no append call per turn.
-    qsizetype length = 0;
-    for (const Turn& turn : turns)
-        if (turn.completed && !blank(turn.text)) length += turn.text.size() + (length > 0 ? 2 : 0);
-    if (length == 0) return QString();
-    QString text(length, Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const Turn& turn : turns) {
-        if (!turn.completed || blank(turn.text)) continue;
-        if (out != text.constData()) {
-            *out++ = u'\n';
-            *out++ = u'\n';
-        }
-        std::copy_n(turn.text.constData(), turn.text.size(), out);
-        out += turn.text.size();
-    }
-    return text;
-}
+QString CloudRecordModel::transcriptOf(const std::vector<Turn>& turns) { return CloudTranscriptText::join(turns); }
 
 QString CloudRecordModel::provisional() const { return m_liveSession ? m_liveSession->liveText() : QString(); }
 
@@ -313,7 +289,7 @@ void CloudRecordModel::clearWorkspacePresentation() {
     m_record.reset();
     m_liveSession.reset();
     m_live.reset();
-    m_liveTurns.clear();
+    m_liveTranscript.clear();
     m_liveRecords.clear();
     m_creditsWarning.reset();
     m_expiryWarning.reset();
@@ -365,7 +341,7 @@ QCoro::Task<CloudRecordModel::Operation> CloudRecordModel::resetSelection() {
     m_record.reset();
     m_liveSession.reset();
     m_live.reset();
-    m_liveTurns.clear();
+    m_liveTranscript.clear();
     m_expiryWarning.reset();
     m_fallbackToLocalAvailable = false;
     m_settling = false;

@@ -4,6 +4,7 @@
 #include "VelloraCloudRecordIntegration/CloudLiveRecord.h"
 #include "VelloraCloudRecordIntegration/CloudRecordJournal.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraProduct/CloudVoice/CloudTranscriptText.h"
 #include "VelloraProduct/CloudVoice/CloudTranscriptionSession.h"
 #include "VelloraProduct/Recording/LevelHistory.h"
 #include "VelloraProduct/Talk/LiveVoicePeerFactory.h"
@@ -147,7 +148,7 @@ public:
     QString selectedLocalIDText() const { return m_selectedLocalID.value_or(QString()); }
     const std::optional<CloudRecordManifest>& selectedManifest() const noexcept { return m_selectedManifest; }
     const std::optional<CloudLiveRecordManifest>& live() const noexcept { return m_live; }
-    const std::vector<Turn>& liveTurns() const noexcept { return m_liveTurns; }
+    const std::vector<Turn>& liveTurns() const noexcept { return m_liveTranscript.turns(); }
     const std::vector<CloudLiveRecordListing>& liveRecords() const noexcept { return m_liveRecords; }
     const std::optional<QString>& creditsWarning() const noexcept { return m_creditsWarning; }
     QString creditsWarningText() const { return m_creditsWarning.value_or(QString()); }
@@ -314,7 +315,7 @@ private:
     std::optional<QString> m_selectedLocalID;
     std::optional<CloudRecordManifest> m_selectedManifest;
     std::optional<CloudLiveRecordManifest> m_live;
-    std::vector<Turn> m_liveTurns;
+    CloudTranscriptText m_liveTranscript;
     std::vector<CloudLiveRecordListing> m_liveRecords;
     std::optional<QString> m_creditsWarning;
     std::optional<QString> m_expiryWarning;

@@ -83,9 +83,11 @@ QCoro::Task<> CloudRecordModel::select(CloudLiveRecordListing listing) {
     m_seconds = shown.audioSeconds;
     m_notes.voice().setMode(VoiceSessionMode::record);
     m_notes.setSection(u"capture"_s);
-    m_liveTurns.clear();
+    std::vector<Turn> turns;
+    turns.reserve(shown.turns.size());
     for (const CloudLiveRecordManifest::Turn& turn : shown.turns)
-        m_liveTurns.push_back(Turn{turn.itemID, turn.text, true, turn.usageSeconds});
+        turns.push_back(Turn{turn.itemID, turn.text, true, turn.usageSeconds});
+    m_liveTranscript.update(turns);
     if (shown.noteID) {
         QString status = u"Note saved"_s;
         if (const std::optional<QString> summary = settlementSummary()) status += u" · "_s + *summary;

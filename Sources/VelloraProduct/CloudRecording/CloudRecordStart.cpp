@@ -307,7 +307,7 @@ QCoro::Task<> CloudRecordModel::startFailed(std::exception_ptr error, Operation 
 void CloudRecordModel::liveChanged(const Operation& operation) {
     if (!current(operation) || !m_liveSession) return;
     const CloudTranscriptionSession& session = *m_liveSession;
-    m_liveTurns = session.turns();
+    m_liveTranscript.update(session.turns());
     if (m_phase == Phase::capturing) m_levels.push(session.level());
     publish();
     if (session.phase() == CloudTranscriptionSession::Phase::lost && m_phase == Phase::capturing) {

@@ -92,7 +92,7 @@ QCoro::Task<> CloudRecordModel::stop(bool expired, bool lost, std::optional<QStr
     setPhase(Phase::uploading, u"Finishing…"_s);
     const Operation operation = m_generation;
     m_log.notice("Cloud Record stop requested at ", Public(m_seconds), " s: expired=", Public(expired), " lost=", Public(lost),
-                 " turns=", Public(qint64(m_liveTurns.size())));
+                 " turns=", Public(qint64(m_liveTranscript.turns().size())));
     const QString closeReason = reason ? *reason : lost ? u"connection_lost"_s : expired ? u"expired"_s : u"user_stopped"_s;
     co_await finishLive(operation, closeReason, std::nullopt);
     (void)self;
