@@ -4,6 +4,7 @@
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QUuid>
@@ -67,6 +68,10 @@ public:
     static QString wave(const QString& directory, const CaptureAudioCheckpoint& checkpoint, std::optional<qint64> lastSeconds);
     static QString wave(const QString& directory, const QUuid& sessionID, qint64 startByte, qint64 endByte,
                         const std::optional<QString>& expectedSHA256);
+    // The same range as WAV bytes, for a caller that uses the export at once
+    // and keeps no file: nothing is written or synchronised.
+    static QByteArray waveBytes(const QString& directory, const QUuid& sessionID, qint64 startByte, qint64 endByte,
+                                const std::optional<QString>& expectedSHA256);
 
     // A saved range [start, end) inside `committed` bytes, both ends even.
     static bool isValidRange(qint64 startByte, qint64 endByte, qint64 committed);

@@ -98,6 +98,31 @@ QString writeWave(const QString& directory, qint64 startByte, qint64 endByte, co
     return exportPath;
 }
 
+// The export of writeWave as bytes in memory: the same header, range and
+// checks, with no file written, synchronised or read back.
+QByteArray readWave(const QString& directory, qint64 startByte, qint64 endByte, const std::optional<QString>& expected) {
+    const qint64 length = endByte - startByte;
+    const QString sourcePath = journalsource::sourcePath(directory);
+    Descriptor input = journalsource::open(directory);
+    if (::lseek(input.get(), static_cast<off_t>(startByte), SEEK_SET) < 0)
+        throwFileError(QStringLiteral("Could not read the saved recording"), sourcePath, errno);
+    const QByteArray header = waveHeader(static_cast<quint32>(length));
+    QByteArray bytes(header.size() + length, Qt::Uninitialized);
+    std::copy(header.cbegin(), header.cend(), bytes.begin());
+    Sha256 hash;
+    qint64 at = header.size();
+    while (at < bytes.size()) {
+        const qint64 want = std::min(bytes.size() - at, chunkBytes);
+        const qint64 got = voicefiles::readSome(input.get(), bytes.data() + at, want, sourcePath);
+        if (got == 0) refuse("The recording ended before its checkpoint.");
+        hash.add(QByteArrayView(bytes.constData() + at, got));
+        at += got;
+    }
+    if (expected && hash.peekHex() != expected->toLower())
+        refuse("The saved utterance checksum does not match. Its source was kept.");
+    return bytes;
+}
+
 } // namespace
 
 namespace journalsource {
@@ -235,6 +260,14 @@ QString CaptureAudioJournal::wave(const QString& directory, const QUuid& session
     if (!isValidRange(startByte, endByte, checkpoint.bytes)) refuse("The utterance is outside its saved audio boundary.");
     if (expectedSHA256 && !PrivateVoiceFiles::isDigestText(*expectedSHA256)) refuse("The saved utterance checksum is invalid.");
     return writeWave(directory, startByte, endByte, expectedSHA256);
+}
+
+QByteArray CaptureAudioJournal::waveBytes(const QString& directory, const QUuid& sessionID, qint64 startByte, qint64 endByte,
+                                          const std::optional<QString>& expectedSHA256) {
+    const CaptureAudioCheckpoint checkpoint = readCheckpoint(directory, sessionID, true);
+    if (!isValidRange(startByte, endByte, checkpoint.bytes)) refuse("The utterance is outside its saved audio boundary.");
+    if (expectedSHA256 && !PrivateVoiceFiles::isDigestText(*expectedSHA256)) refuse("The saved utterance checksum is invalid.");
+    return readWave(directory, startByte, endByte, expectedSHA256);
 }
 
 } // namespace vellora

@@ -10,7 +10,6 @@
 #include <QUuid>
 
 #include <limits>
-#include <unistd.h>
 
 namespace vellora {
 
@@ -21,18 +20,12 @@ namespace {
 
 constexpr qint64 maximumWaveBytes = CloudVoiceSourceManifest::maximumBytes;
 
-// A temporary WAV of the capture journal, deleted on every way out.
-class TemporaryWave {
-public:
-    explicit TemporaryWave(QString path) : m_path(std::move(path)) {}
-    ~TemporaryWave() { ::unlink(files::nativePath(m_path).constData()); }
-    TemporaryWave(const TemporaryWave&) = delete;
-    TemporaryWave& operator=(const TemporaryWave&) = delete;
-    const QString& path() const { return m_path; }
-
-private:
-    QString m_path;
-};
+// A part's WAV, held in memory while it is checked or sent.
+QByteArray partWave(const QString& audio, const QUuid& session, qint64 start, qint64 end, const QString& pcmSHA256) {
+    QByteArray bytes = CaptureAudioJournal::waveBytes(audio, session, start, end, pcmSHA256);
+    if (bytes.size() > maximumWaveBytes) refuse("Recording metadata exceeds its size limit. Original files were kept.");
+    return bytes;
+}
 
 // The audio folder and its two files must be private before the capture
 // journal's own readers touch them.
@@ -110,8 +103,7 @@ CloudRecordManifest CloudRecordJournal::sealNow() const {
     for (qint64 start = 0; start < checkpoint.bytes; start += partPCMBytes) {
         const qint64 end = std::min(start + partPCMBytes, checkpoint.bytes);
         const QString pcm = CaptureAudioJournal::savedRangeSHA256(m_audioDirectory, session, start, end);
-        const TemporaryWave file(CaptureAudioJournal::wave(m_audioDirectory, session, start, end, pcm));
-        const QByteArray bytes = CloudRecordFiles::read(file.path(), maximumWaveBytes);
+        const QByteArray bytes = partWave(m_audioDirectory, session, start, end, pcm);
         CloudVoiceSourceManifest part(QUuid::createUuid().toString(QUuid::WithoutBraces), std::ssize(seal.parts), bytes);
         seal.parts.push_back({std::move(part), start, end, pcm});
     }
@@ -136,8 +128,7 @@ QByteArray CloudRecordJournal::waveNow(qint64 ordinal) const {
     if (checkpoint.bytes != manifest.seal->bytes || checkpoint.sha256 != manifest.seal->sha256)
         refuse("The saved source no longer matches its upload boundary. It was kept on this computer.");
     const CloudRecordPart& part = manifest.seal->parts[static_cast<std::size_t>(ordinal)];
-    const TemporaryWave file(CaptureAudioJournal::wave(m_audioDirectory, session, part.startByte, part.endByte, part.pcmSHA256));
-    QByteArray bytes = CloudRecordFiles::read(file.path(), maximumWaveBytes);
+    QByteArray bytes = partWave(m_audioDirectory, session, part.startByte, part.endByte, part.pcmSHA256);
     part.manifest.validate(bytes);
     return bytes;
 }

@@ -236,6 +236,19 @@ TEST(JournalReaders, rangeExportsCheckBoundsAndDigests) {
     expectSentence([&] { CaptureAudioJournal::wave(r.folder, r.session, 0, 2'000, digest); },
                    QStringLiteral("The saved utterance checksum does not match. Its source was kept."));
     EXPECT_TRUE(r.exports().isEmpty());
+
+    // In memory: the bytes of the file export, its refusals, and no file.
+    const QString file = CaptureAudioJournal::wave(r.folder, r.session, 2'000, 6'000, digest);
+    EXPECT_TRUE(CaptureAudioJournal::waveBytes(r.folder, r.session, 2'000, 6'000, digest.toUpper()) == test::readAll(file));
+    QFile::remove(file);
+    expectSentence([&] { CaptureAudioJournal::waveBytes(r.folder, r.session, 1, 6'000, std::nullopt); }, outsideBoundary);
+    expectSentence([&] { CaptureAudioJournal::waveBytes(r.folder, r.session, 0, 10'002, std::nullopt); }, outsideBoundary);
+    expectSentence([&] { CaptureAudioJournal::waveBytes(r.folder, r.session, 0, 2'000, QStringLiteral("abc")); },
+                   QStringLiteral("The saved utterance checksum is invalid."));
+    expectSentence([&] { CaptureAudioJournal::waveBytes(r.folder, r.session, 0, 2'000, digest); },
+                   QStringLiteral("The saved utterance checksum does not match. Its source was kept."));
+    EXPECT_EQ(CaptureAudioJournal::waveBytes(r.folder, r.session, 0, 10'000, std::nullopt).sliced(44), r.audio);
+    EXPECT_TRUE(r.exports().isEmpty());
 }
 
 // The readers allow at most 128 bytes of UTF-8; a journal must not write a

@@ -30,12 +30,6 @@ QString fixtureName(const std::optional<NotesWindowFixture::Microphone>& forced)
     return {};
 }
 
-QVariantList levelsOf(const std::vector<double>& levels) {
-    QVariantList list;
-    for (double level : levels) list.append(level);
-    return list;
-}
-
 } // namespace
 
 CapturePageView::CapturePageView(QObject* parent)
@@ -294,7 +288,7 @@ QVariantMap CapturePageView::panel() const {
             {QStringLiteral("tone"), panel.tone},
             {QStringLiteral("busy"), panel.busy},
             {QStringLiteral("live"), panel.live},
-            {QStringLiteral("levels"), record ? levelsOf(record->levels) : levelsOf(voice.levels())},
+            {QStringLiteral("levels"), (record ? record->levels : voice.levels()).toVariantList()},
             {QStringLiteral("showsWords"), panel.showsWords},
             {QStringLiteral("finalWords"), panel.finalWords},
             {QStringLiteral("partialWords"), panel.partialWords},
@@ -311,7 +305,7 @@ QVariantMap CapturePageView::compact() const {
     const auto session = CompactSession::summary(*model, forced);
     const bool talkView = model->windowLayout().compact && model->windowLayout().kind == CaptureKind::talk;
     const bool modelReady = forced.record ? forced.record->modelReady : voice.modelReady();
-    std::vector<double> levels = voice.levels();
+    LevelHistory levels = voice.levels();
     QString finalWords = voice.transcript();
     QString partialWords = voice.preview();
     if (forced.record) {
@@ -327,7 +321,7 @@ QVariantMap CapturePageView::compact() const {
         levels = {session->muted ? 0.0 : session->level};
     } else if (session && session->kind == CompactSessionState::Kind::cloudRecord) {
         const CloudRecordModel& cloud = model->cloudRecord();
-        levels.assign(cloud.levels().begin(), cloud.levels().end());
+        levels = cloud.levels();
         finalWords = cloud.transcript();
         partialWords = cloud.provisional();
     }
@@ -342,7 +336,7 @@ QVariantMap CapturePageView::compact() const {
             {QStringLiteral("canStop"), session && session->canStop},
             {QStringLiteral("talk"), talkView},
             {QStringLiteral("status"), CaptureRules::compactStatus(session, modelReady, voice.isDownloading())},
-            {QStringLiteral("levels"), levelsOf(levels)},
+            {QStringLiteral("levels"), levels.toVariantList()},
             {QStringLiteral("finalWords"), finalWords},
             {QStringLiteral("partialWords"), partialWords},
             {QStringLiteral("listening"), listening},

@@ -36,12 +36,6 @@ CloudRecordModel::Phase phaseOf(CloudRecordStage::Phase phase) {
     return CloudRecordModel::Phase::ready;
 }
 
-QVariantList levelList(const std::vector<double>& levels) {
-    QVariantList list;
-    for (double level : levels) list.append(level);
-    return list;
-}
-
 } // namespace
 
 CloudRecordPanelView::CloudRecordPanelView(QObject* parent) : CloudRecordPresenter(parent) {}
@@ -91,7 +85,7 @@ QVariantMap CloudRecordPanelView::panel() const {
             {QStringLiteral("tone"), p.tone},
             {QStringLiteral("busy"), p.busy},
             {QStringLiteral("live"), p.live},
-            {QStringLiteral("levels"), levelList(r.levels)},
+            {QStringLiteral("levels"), r.levels.toVariantList()},
             {QStringLiteral("showsWords"), p.showsWords},
             {QStringLiteral("finalWords"), p.finalWords},
             {QStringLiteral("partialWords"), p.partialWords},

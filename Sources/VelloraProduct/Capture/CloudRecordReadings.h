@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/Recording/LevelHistory.h"
 
 #include <QString>
 #include <QStringList>
@@ -64,7 +65,7 @@ struct CloudRecordReadings {
     Phase phase = Phase::ready;
     QString timer = QStringLiteral("00:00");
     QString status;
-    std::vector<double> levels;
+    LevelHistory levels;
     QString transcript;
     // The words of the turn in progress: the panel's and the compact
     // window's one reading of them.

@@ -90,7 +90,7 @@ CloudRecordReadings ModelCloudRecordSource::readings() const {
     r.phase = cloud.phase();
     r.timer = cloud.timerText();
     r.status = cloud.status();
-    r.levels.assign(cloud.levels().begin(), cloud.levels().end());
+    r.levels = cloud.levels();
     r.transcript = cloud.transcript();
     r.provisional = cloud.provisional();
     r.notesSaved = cloud.notesSaved();

@@ -36,7 +36,7 @@ QCoro::Task<> CloudRecordModel::recover() {
         const CloudVoiceSnapshot snapshot = co_await transfer.submit();
         const CloudRecordManifest manifest = co_await journal->snapshot();
         if (!self) co_return;
-        m_selectedManifest = manifest;
+        m_state.selectedManifest = manifest;
         publish();
         co_await present(snapshot, operation);
         if (!self) co_return;
@@ -53,7 +53,7 @@ QCoro::Task<> CloudRecordModel::recover() {
 }
 
 QCoro::Task<> CloudRecordModel::cancel() {
-    if (m_phase == Phase::capturing || m_phase == Phase::preparing || m_phase == Phase::working) co_return;
+    if (m_state.phase == Phase::capturing || m_state.phase == Phase::preparing || m_state.phase == Phase::working) co_return;
     if (!m_journal || m_notes.isLocal() || !m_notes.sessionConfirmed()) co_return;
     Self self(this);
     const Operation operation = startOperation();
@@ -92,13 +92,14 @@ QCoro::Task<> CloudRecordModel::cancel() {
 // ---- Resume and retry: the current operation goes on ------------------------------------------
 
 QCoro::Task<> CloudRecordModel::resume() {
-    if (!canOpen() || !m_notes.sessionConfirmed() || !m_journal || !m_snapshot || !m_snapshot->job || !m_snapshot->job->resumable)
+    if (!canOpen() || !m_notes.sessionConfirmed() || !m_journal || !m_state.snapshot || !m_state.snapshot->job
+        || !m_state.snapshot->job->resumable)
         co_return;
     Self self(this);
     const Operation operation = m_generation;
     const std::shared_ptr<CloudRecordJournal> journal = m_journal;
-    const QString sessionID = m_snapshot->session.id;
-    const qint64 expected = m_snapshot->job->admissionGeneration;
+    const QString sessionID = m_state.snapshot->session.id;
+    const qint64 expected = m_state.snapshot->job->admissionGeneration;
     setPhase(Phase::working, u"Authorizing the remaining audio…"_s);
     std::exception_ptr failure;
     try {
@@ -122,11 +123,11 @@ QCoro::Task<> CloudRecordModel::resume() {
 }
 
 QCoro::Task<> CloudRecordModel::retry() {
-    if (!canOpen() || !m_notes.sessionConfirmed() || !m_snapshot) co_return;
-    if (m_snapshot->job && m_snapshot->job->resumable) co_return;
+    if (!canOpen() || !m_notes.sessionConfirmed() || !m_state.snapshot) co_return;
+    if (m_state.snapshot->job && m_state.snapshot->job->resumable) co_return;
     Self self(this);
     const Operation operation = m_generation;
-    const QString sessionID = m_snapshot->session.id;
+    const QString sessionID = m_state.snapshot->session.id;
     setPhase(Phase::working, u"Requesting a cloud retry…"_s);
     std::exception_ptr failure;
     try {
@@ -148,42 +149,43 @@ QCoro::Task<> CloudRecordModel::retry() {
 // ---- Change history, undo and the saved note ---------------------------------------------------
 
 QCoro::Task<> CloudRecordModel::loadChanges(bool more) {
-    if (!m_snapshot) co_return;
+    if (!m_state.snapshot) co_return;
     Self self(this);
     const Operation operation = m_generation;
     const Operation load = QUuid::createUuid();
     m_changesGeneration = load;
-    const QString sessionID = m_snapshot->session.id;
+    const QString sessionID = m_state.snapshot->session.id;
     const std::optional<QString> cursor = more ? m_historyCursor : std::nullopt;
     std::exception_ptr failure;
     try {
         const CloudVoiceClient voice = client();
         CloudVoiceHistory page = co_await voice.history(sessionID, cursor);
         if (!self) co_return;
-        if (!current(operation) || m_changesGeneration != load || !m_snapshot || m_snapshot->session.id != sessionID) co_return;
-        if (!more) m_history.clear();
-        for (CloudVoiceHistory::Entry& entry : page.data) m_history.push_back(std::move(entry));
+        if (!current(operation) || m_changesGeneration != load || !m_state.snapshot || m_state.snapshot->session.id != sessionID)
+            co_return;
+        if (!more) m_state.history.clear();
+        for (CloudVoiceHistory::Entry& entry : page.data) m_state.history.push_back(std::move(entry));
         m_historyCursor = page.nextCursor;
-        m_hasMoreHistory = page.hasMore;
-        m_historyMessage.clear();
+        m_state.hasMoreHistory = page.hasMore;
+        m_state.historyMessage.clear();
         publish();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self || !failure) co_return;
     if (current(operation)) {
-        m_historyMessage = sentence(failure);
+        m_state.historyMessage = sentence(failure);
         publish();
     }
 }
 
 QCoro::Task<> CloudRecordModel::undo(CloudVoiceHistory::Entry entry) {
-    if (!canOpen() || !m_notes.sessionConfirmed() || !m_journal || !m_snapshot) co_return;
+    if (!canOpen() || !m_notes.sessionConfirmed() || !m_journal || !m_state.snapshot) co_return;
     if (entry.undo || entry.receipt.disposition != u"saved") co_return;
     Self self(this);
     const Operation operation = m_generation;
     const std::shared_ptr<CloudRecordJournal> journal = m_journal;
-    const QString sessionID = m_snapshot->session.id;
+    const QString sessionID = m_state.snapshot->session.id;
     QSet<QString> noteIDs;
     for (const CloudVoiceChangeReceipt::Change& change : entry.receipt.changes) noteIDs.insert(change.noteID);
     try {
@@ -217,10 +219,10 @@ QCoro::Task<> CloudRecordModel::undo(CloudVoiceHistory::Entry entry) {
 QCoro::Task<> CloudRecordModel::openSavedNote() {
     if (!canOpen() || !m_notes.sessionConfirmed()) co_return;
     std::optional<QString> noteID;
-    if (m_live && m_live->noteID)
-        noteID = m_live->noteID;
-    else if (m_snapshot && m_snapshot->recordResult && !m_snapshot->recordResult->noteIDs.isEmpty())
-        noteID = m_snapshot->recordResult->noteIDs.constFirst();
+    if (m_state.live && m_state.live->noteID)
+        noteID = m_state.live->noteID;
+    else if (m_state.snapshot && m_state.snapshot->recordResult && !m_state.snapshot->recordResult->noteIDs.isEmpty())
+        noteID = m_state.snapshot->recordResult->noteIDs.constFirst();
     if (!noteID) co_return;
     Self self(this);
     const Operation operation = m_generation;

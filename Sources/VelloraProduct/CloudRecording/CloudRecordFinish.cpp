@@ -65,10 +65,10 @@ QCoro::Task<> CloudRecordModel::finishLive(Operation operation, QString reason, 
     const std::shared_ptr<CloudLiveRecord> record = m_record;
     m_clockTask.cancel();
     m_clockTask = {};
-    m_expiryWarning.reset();
+    m_state.expiryWarning.reset();
     double measured = 0;
     if (const auto& startedAt = session->startedAt()) measured = std::max(0.0, double(startedAt->msecsTo(now())) / 1000.0);
-    m_seconds = std::max(m_seconds, measured);
+    m_state.seconds = std::max(m_state.seconds, measured);
     setStatus(u"Finishing the last words…"_s);
 
     CloudTranscriptionSession::StopOutcome outcome = co_await session->stop(measured, reason);
@@ -105,8 +105,8 @@ QCoro::Task<> CloudRecordModel::finishLive(Operation operation, QString reason, 
             }
         }
     }
-    m_settling = receipt && !receipt->session.isClosed();
-    m_liveTurns = session->turns();
+    m_state.settling = receipt && !receipt->session.isClosed();
+    m_state.liveTranscript.update(session->turns());
     publish();
 
     bool manifestWritten = false;
@@ -114,12 +114,12 @@ QCoro::Task<> CloudRecordModel::finishLive(Operation operation, QString reason, 
         Change change = finishingChange(turns, measured, interruption, providerSeconds, reason, receipt);
         const CloudLiveRecordManifest written = co_await record->update(std::move(change));
         manifestWritten = true;
-        if (self) m_live = written;
+        if (self) m_state.live = written;
     } catch (const std::exception& error) {
         if (self) m_log.error("Cloud Record could not save its manifest: ", ErrorValue(error, false));
     }
     if (!self) co_return;
-    if (receipt && receipt->balanceAfter) m_balance = receipt->balanceAfter;
+    if (receipt && receipt->balanceAfter) m_state.balance = receipt->balanceAfter;
     emitEvidence(u"transcription-session-closed"_s,
                  {{u"sessionId"_s, session->session() ? session->session()->id : QString()},
                   {u"reason"_s, reason},
@@ -147,14 +147,14 @@ QCoro::Task<> CloudRecordModel::finishLive(Operation operation, QString reason, 
         // turns just collected, under the same title, body and key.
         std::optional<std::vector<CloudLiveRecordManifest::Turn>> unsaved;
         if (!manifestWritten) unsaved = turns;
-        co_await saveLiveNote(record, operation, notices, !m_settling, unsaved);
+        co_await saveLiveNote(record, operation, notices, !m_state.settling, unsaved);
         if (!self) co_return;
     } else {
         QStringList parts{noSpeech};
         parts += notices;
         setPhase(Phase::attention, parts.join(u' '));
     }
-    if (m_settling)
+    if (m_state.settling)
         co_await settleLive(session, record, operation, notices);
     else if (!saving)
         co_await refreshHistory();
@@ -235,7 +235,7 @@ QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> re
         if (refreshingHistory) co_await refreshHistory();
         co_return;
     }
-    m_live = linked;
+    m_state.live = linked;
     setPhase(Phase::saved, savedSentence(notices));
     m_log.notice("Cloud Record saved a note: note=", Hashed(note->id), " characters=", Public(qint64(utf8::graphemeCount(body))),
                  " turns=", Public(qint64(manifest->turns.size())));
@@ -247,8 +247,10 @@ QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> re
 }
 
 QCoro::Task<> CloudRecordModel::retrySaveNote() {
-    if (!canOpen() || !m_notes.sessionConfirmed() || !m_record || !m_live || m_live->noteID || !m_live->finished) co_return;
-    setPhase(Phase::working, m_status);
+    if (!canOpen() || !m_notes.sessionConfirmed() || !m_record || !m_state.live || m_state.live->noteID
+        || !m_state.live->finished)
+        co_return;
+    setPhase(Phase::working, m_state.status);
     const std::shared_ptr<CloudLiveRecord> record = m_record;
     const Operation operation = m_generation;
     const QStringList noNotices;
@@ -294,10 +296,10 @@ QCoro::Task<> CloudRecordModel::settleLive(std::shared_ptr<CloudTranscriptionSes
                                                           {u"balanceAfter"_s, nullable(balanceAfter)}});
     }
     if (!current(operation)) co_return;
-    m_settling = false;
-    if (manifest) m_live = manifest;
-    if (settled && balanceAfter) m_balance = balanceAfter;
-    if (m_phase == Phase::saved) m_status = savedSentence(notices);
+    m_state.settling = false;
+    if (manifest) m_state.live = manifest;
+    if (settled && balanceAfter) m_state.balance = balanceAfter;
+    if (m_state.phase == Phase::saved) m_state.status = savedSentence(notices);
     publish();
     co_await refreshHistory();
 }

@@ -27,17 +27,17 @@ QCoro::Task<> CloudRecordModel::refreshHistory() {
     loadPreferences();
     const Operation run = QUuid::createUuid();
     m_historyGeneration = run;
-    m_loadingHistory = true;
+    m_state.loadingHistory = true;
     publish();
     auto owns = [self, run] { return self && self->m_historyGeneration == run; };
     auto fail = [this, owns](std::exception_ptr error) {
         if (!owns()) return;
-        m_historyMessage = sentence(error);
-        m_loadingHistory = false;
+        m_state.historyMessage = sentence(error);
+        m_state.loadingHistory = false;
         publish();
     };
     auto stopLocal = [this] {
-        m_loadingHistory = false;
+        m_state.loadingHistory = false;
         publish();
     };
 
@@ -64,13 +64,13 @@ QCoro::Task<> CloudRecordModel::refreshHistory() {
     if (!owns()) co_return;
     if (failure) co_return fail(failure);
     if (m_notes.isLocal()) co_return stopLocal();
-    m_localSessions = std::move(*journals);
-    m_liveRecords = std::move(*records);
+    m_state.localSessions = std::move(*journals);
+    m_state.liveRecords = std::move(*records);
     publish();
     if (!m_notes.sessionConfirmed()) {
-        m_remoteSessions.clear();
-        m_historyMessage.clear();
-        m_loadingHistory = false;
+        m_state.remoteSessions.clear();
+        m_state.historyMessage.clear();
+        m_state.loadingHistory = false;
         publish();
         co_return;
     }
@@ -97,9 +97,9 @@ QCoro::Task<> CloudRecordModel::refreshHistory() {
         followed.insert(*page->cursor);
         cursor = page->cursor;
     }
-    m_remoteSessions = std::move(gathered);
-    m_historyMessage.clear();
-    m_loadingHistory = false;
+    m_state.remoteSessions = std::move(gathered);
+    m_state.historyMessage.clear();
+    m_state.loadingHistory = false;
     publish();
 }
 
@@ -110,8 +110,8 @@ QCoro::Task<> CloudRecordModel::refreshHistoryConfirmingAccount() {
 }
 
 QCoro::Task<> CloudRecordModel::accountConfirmed() {
-    if (!m_journal || m_status != NotesModel::unconfirmedAccountMessage || !m_selectedManifest) co_return;
-    if (m_selectedManifest->sessionID)
+    if (!m_journal || m_state.status != NotesModel::unconfirmedAccountMessage || !m_state.selectedManifest) co_return;
+    if (m_state.selectedManifest->sessionID)
         co_await refresh(m_journal);
     else
         setStatus(needsAdmission);
@@ -173,15 +173,17 @@ std::pair<CloudRecordModel::Phase, QString> CloudRecordModel::presentation(const
 
 QCoro::Task<> CloudRecordModel::present(CloudVoiceSnapshot snapshot, Operation operation) {
     if (!current(operation)) co_return;
-    if (m_snapshot && m_snapshot->session.id == snapshot.session.id && snapshot.session.revision < m_snapshot->session.revision)
+    if (m_state.snapshot && m_state.snapshot->session.id == snapshot.session.id
+        && snapshot.session.revision < m_state.snapshot->session.revision)
         co_return;
     Self self(this);
-    const bool newlySaved = snapshot.recordResult && snapshot.recordResult->notesSaved()
-                            && !(m_snapshot && m_snapshot->recordResult && m_snapshot->recordResult->notesSaved());
+    const bool newlySaved =
+        snapshot.recordResult && snapshot.recordResult->notesSaved()
+        && !(m_state.snapshot && m_state.snapshot->recordResult && m_state.snapshot->recordResult->notesSaved());
     const bool hasResult = snapshot.recordResult.has_value();
-    m_seconds = std::max(m_seconds, double(snapshot.session.sourceSamples) / 24'000.0);
+    m_state.seconds = std::max(m_state.seconds, double(snapshot.session.sourceSamples) / 24'000.0);
     const auto [phase, status] = presentation(snapshot);
-    m_snapshot = std::move(snapshot);
+    m_state.snapshot = std::move(snapshot);
     setPhase(phase, status);
     if (newlySaved) {
         co_await m_notes.refresh();
@@ -195,7 +197,7 @@ QCoro::Task<> CloudRecordModel::present(CloudVoiceSnapshot snapshot, Operation o
 void CloudRecordModel::beginPolling() {
     m_poll.cancel();
     m_poll = {};
-    if (m_phase != Phase::processing) return;
+    if (m_state.phase != Phase::processing) return;
     Self self(this);
     const Operation operation = m_generation;
     m_poll = TaskHandle::start([self, operation](std::stop_token stop) { return runPolling(self, operation, std::move(stop)); });
@@ -207,7 +209,7 @@ QCoro::Task<> CloudRecordModel::runPolling(Self self, Operation operation, std::
     for (int passes = 0;;) {
         co_await sleep(pollInterval, stop);
         if (stop.stop_requested() || !self) co_return;
-        if (!self->current(operation) || self->m_phase != Phase::processing || !self->m_journal) co_return;
+        if (!self->current(operation) || self->m_state.phase != Phase::processing || !self->m_journal) co_return;
         std::exception_ptr failure;
         std::optional<CloudVoiceSnapshot> snapshot;
         try {
@@ -222,7 +224,7 @@ QCoro::Task<> CloudRecordModel::runPolling(Self self, Operation operation, std::
             co_return;
         }
         co_await self->present(*snapshot, operation);
-        if (!self || !self->current(operation) || self->m_phase != Phase::processing) co_return;
+        if (!self || !self->current(operation) || self->m_state.phase != Phase::processing) co_return;
         if (++passes == pollPasses) {
             self->setStatus(u"Cloud processing continues. Refresh to check for the saved note."_s);
             co_return;

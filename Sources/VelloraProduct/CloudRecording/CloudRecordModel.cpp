@@ -4,6 +4,7 @@
 #include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
 #include "VelloraRealtimeVoiceIntegration/VoiceCloudFailure.h"
 #include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
+#include "VelloraProduct/CloudRecording/CloudRecordStateRules.h"
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/CloudRecording/CloudRecordTalkEngine.h"
 #include "VelloraProduct/Notes/NotesModel.h"
@@ -24,11 +25,6 @@ namespace {
 
 const QString signInSentence = u"Sign in to use cloud voice. Recording on this computer stays free."_s;
 const QString separator = u" · "_s;
-
-// Only white space and line breaks; read without making a trimmed copy.
-bool blank(const QString& text) {
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
-}
 
 } // namespace
 
@@ -57,25 +53,25 @@ CloudRecordModel::~CloudRecordModel() = default;
 void CloudRecordModel::publish() { Q_EMIT changed(); }
 
 void CloudRecordModel::setPhase(Phase phase, const QString& status) {
-    m_phase = phase;
-    m_status = status;
+    m_state.phase = phase;
+    m_state.status = status;
     publish();
 }
 
 void CloudRecordModel::setStatus(const QString& status) {
-    m_status = status;
+    m_state.status = status;
     publish();
 }
 
 void CloudRecordModel::setLanguage(const QString& value) {
-    if (m_language == value) return;
-    m_language = value;
+    if (m_state.language == value) return;
+    m_state.language = value;
     publish();
 }
 
 void CloudRecordModel::setInstructions(const QString& value) {
-    if (m_instructions == value) return;
-    m_instructions = value;
+    if (m_state.instructions == value) return;
+    m_state.instructions = value;
     publish();
 }
 
@@ -87,33 +83,39 @@ void CloudRecordModel::emitEvidence(const QString& event, const QVariantMap& fig
 
 // ---- Gates ----------------------------------------------------------------------
 
-bool CloudRecordModel::canOpen() const {
-    return !isBusy() && !m_notes.isLocal() && m_notes.session() && !m_notes.busy() && !m_notes.accountBusy()
-           && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
+CloudRecordModel::Account CloudRecordModel::account() const {
+    Account a;
+    a.local = m_notes.isLocal();
+    a.signedIn = m_notes.session().has_value();
+    a.sessionConfirmed = m_notes.sessionConfirmed();
+    a.needsSignIn = m_notes.needsSignIn();
+    a.accountUnconfirmed = m_notes.accountUnconfirmed();
+    a.accountCheckFailed = m_notes.accountCheckFailed();
+    a.notesBusy = m_notes.busy();
+    a.accountBusy = m_notes.accountBusy();
+    a.switchingWorkspace = m_notes.switchingWorkspace();
+    a.deletionInFlight = m_notes.deletionInFlight();
+    a.voiceBusy = m_notes.voice().isBusy();
+    return a;
 }
 
-bool CloudRecordModel::canAct() const { return canOpen() && m_notes.sessionConfirmed(); }
+bool CloudRecordModel::canOpen() const { return CloudRecordStateRules::canOpen(m_state, account()); }
 
-bool CloudRecordModel::canStart() const {
-    return !m_notes.isLocal() && m_notes.session() && m_notes.sessionConfirmed() && !m_notes.needsSignIn() && !isBusy()
-           && !m_notes.voice().isBusy() && utf8::byteLength(m_instructions) <= maximumInstructionBytes
-           && !m_instructions.contains(QChar(u'\0')) && !m_notes.busy() && !m_notes.accountBusy() && !m_notes.switchingWorkspace()
-           && !m_notes.deletionInFlight();
-}
+bool CloudRecordModel::canAct() const { return CloudRecordStateRules::canAct(m_state, account()); }
 
-bool CloudRecordModel::canRecover() const {
-    return canOpen() && m_notes.sessionConfirmed() && m_journal && m_selectedManifest && !m_selectedManifest->remoteOnly
-           && (!m_snapshot || m_snapshot->session.state == u"capturing");
-}
+bool CloudRecordModel::canStart() const { return CloudRecordStateRules::canStart(m_state, account()); }
 
-bool CloudRecordModel::notesSaved() const {
-    if (m_live && m_live->noteID) return true;
-    return m_snapshot && m_snapshot->recordResult && m_snapshot->recordResult->notesSaved();
-}
+bool CloudRecordModel::canRecover() const { return CloudRecordStateRules::canRecover(m_state, account(), m_journal != nullptr); }
+
+bool CloudRecordModel::notesSaved() const { return CloudRecordStateRules::notesSaved(m_state); }
 
 std::optional<QString> CloudRecordModel::runningSessionID() const {
-    if (isBusy() && m_liveSession && m_liveSession->session()) return m_liveSession->session()->id;
-    return std::nullopt;
+    return CloudRecordStateRules::runningSessionID(m_state, runningSession());
+}
+
+std::optional<VoiceCloudSession> CloudRecordModel::runningSession() const {
+    if (!m_liveSession) return std::nullopt;
+    return m_liveSession->session();
 }
 
 bool CloudRecordModel::current(const Operation& operation) const {
@@ -165,54 +167,20 @@ std::optional<QString> CloudRecordModel::holdText(qint64 reservedSeconds, qint64
 }
 
 std::optional<QString> CloudRecordModel::holdSummary() const {
-    if (!isBusy() || !m_liveSession || !m_liveSession->session()) return std::nullopt;
-    return holdText(m_liveSession->session()->reservedSeconds, m_liveSession->session()->reservedCredits);
+    return CloudRecordStateRules::holdSummary(m_state, runningSession());
 }
 
 std::optional<QString> CloudRecordModel::historyProblem() const {
-    if (m_notes.accountUnconfirmed()) {
-        if (m_notes.accountCheckFailed()) return NotesModel::unconfirmedAccountMessage;
-        return std::nullopt;
-    }
-    if (m_historyMessage.isEmpty()) return std::nullopt;
-    return m_historyMessage;
+    return CloudRecordStateRules::historyProblem(m_state, account());
 }
 
-bool CloudRecordModel::historyPending() const {
-    if (m_loadingHistory) return true;
-    return m_notes.accountUnconfirmed() && !m_notes.accountCheckFailed();
-}
+bool CloudRecordModel::historyPending() const { return CloudRecordStateRules::historyPending(m_state, account()); }
 
-QString CloudRecordModel::timerText() const { return clockText(m_seconds); }
+QString CloudRecordModel::timerText() const { return CloudRecordStateRules::timerText(m_state); }
 
-QString CloudRecordModel::transcript() const {
-    if (!m_live && !m_liveSession) {
-        if (m_snapshot && m_snapshot->transcript) return m_snapshot->transcript->text;
-        return {};
-    }
-    return transcriptOf(m_liveTurns);
-}
+QString CloudRecordModel::transcript() const { return CloudRecordStateRules::transcript(m_state, m_liveSession != nullptr); }
 
-QString CloudRecordModel::transcriptOf(const std::vector<Turn>& turns) {
-    // Runs on every change of a live recording: the exact length first, then
-    // one allocation filled in place, with no append call per turn.
-    qsizetype length = 0;
-    for (const Turn& turn : turns)
-        if (turn.completed && !blank(turn.text)) length += turn.text.size() + (length > 0 ? 2 : 0);
-    if (length == 0) return QString();
-    QString text(length, Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const Turn& turn : turns) {
-        if (!turn.completed || blank(turn.text)) continue;
-        if (out != text.constData()) {
-            *out++ = u'\n';
-            *out++ = u'\n';
-        }
-        std::copy_n(turn.text.constData(), turn.text.size(), out);
-        out += turn.text.size();
-    }
-    return text;
-}
+QString CloudRecordModel::transcriptOf(const std::vector<Turn>& turns) { return CloudTranscriptText::join(turns); }
 
 QString CloudRecordModel::provisional() const { return m_liveSession ? m_liveSession->liveText() : QString(); }
 
@@ -238,10 +206,7 @@ QString CloudRecordModel::settlementText(const CloudLiveRecordManifest::Receipt&
     return text;
 }
 
-std::optional<QString> CloudRecordModel::settlementSummary() const {
-    if (!m_live || !m_live->receipt) return std::nullopt;
-    return settlementText(*m_live->receipt, m_settling);
-}
+std::optional<QString> CloudRecordModel::settlementSummary() const { return CloudRecordStateRules::settlementSummary(m_state); }
 
 std::optional<QString> CloudRecordModel::creditsWarningFor(qint64 balance, qint64 creditsPerMinute) {
     const qint64 minutes = std::max<qint64>(balance, 0) / creditsPerMinute;
@@ -286,17 +251,17 @@ void CloudRecordModel::loadPreferences() {
         const QVariant storedInstructions = defaults->value(prefix + u".instructions"_s);
         if (storedInstructions.typeId() == QMetaType::QString) instructions = storedInstructions.toString();
     }
-    m_language = language;
-    m_instructions = instructions;
+    m_state.language = language;
+    m_state.instructions = instructions;
     publish();
 }
 
 void CloudRecordModel::savePreferences() {
     if (isBusy() || !m_preferencesKey) return;
-    if (utf8::byteLength(m_instructions) > maximumInstructionBytes) return;
+    if (utf8::byteLength(m_state.instructions) > maximumInstructionBytes) return;
     if (!m_config.defaults) return;
-    m_config.defaults->setValue(*m_preferencesKey + u".language"_s, m_language);
-    m_config.defaults->setValue(*m_preferencesKey + u".instructions"_s, m_instructions);
+    m_config.defaults->setValue(*m_preferencesKey + u".language"_s, m_state.language);
+    m_config.defaults->setValue(*m_preferencesKey + u".instructions"_s, m_state.instructions);
 }
 
 // ---- Resets -----------------------------------------------------------------------
@@ -312,32 +277,10 @@ void CloudRecordModel::clearWorkspacePresentation() {
     m_clockTask = {};
     m_record.reset();
     m_liveSession.reset();
-    m_live.reset();
-    m_liveTurns.clear();
-    m_liveRecords.clear();
-    m_creditsWarning.reset();
-    m_expiryWarning.reset();
-    m_fallbackToLocalAvailable = false;
-    m_balance.reset();
-    m_creditsPerMinute.reset();
-    m_settling = false;
-    m_snapshot.reset();
-    m_selectedLocalID.reset();
-    m_selectedManifest.reset();
-    m_localSessions.clear();
-    m_remoteSessions.clear();
-    m_history.clear();
     m_historyCursor.reset();
-    m_hasMoreHistory = false;
-    m_loadingHistory = false;
-    m_historyMessage.clear();
-    m_seconds = 0;
-    m_levels.clear();
-    m_phase = Phase::ready;
-    m_status = readyStatus;
     m_preferencesKey.reset();
-    m_language = defaultLanguage;
-    m_instructions = defaultInstructions;
+    // Every published field, the options included, back to its first value.
+    m_state = State{};
     publish();
 }
 
@@ -351,24 +294,24 @@ QCoro::Task<CloudRecordModel::Operation> CloudRecordModel::resetSelection() {
     if (poll.isRunning()) co_await poll.finished();
     if (!self) co_return operation;
     m_journal.reset();
-    m_selectedLocalID.reset();
-    m_selectedManifest.reset();
-    m_snapshot.reset();
-    m_history.clear();
+    m_state.selectedLocalID.reset();
+    m_state.selectedManifest.reset();
+    m_state.snapshot.reset();
+    m_state.history.clear();
     m_historyCursor.reset();
-    m_hasMoreHistory = false;
-    m_historyMessage.clear();
-    m_seconds = 0;
-    m_levels.clear();
+    m_state.hasMoreHistory = false;
+    m_state.historyMessage.clear();
+    m_state.seconds = 0;
+    m_state.levels.clear();
     m_clockTask.cancel();
     m_clockTask = {};
     m_record.reset();
     m_liveSession.reset();
-    m_live.reset();
-    m_liveTurns.clear();
-    m_expiryWarning.reset();
-    m_fallbackToLocalAvailable = false;
-    m_settling = false;
+    m_state.live.reset();
+    m_state.liveTranscript.clear();
+    m_state.expiryWarning.reset();
+    m_state.fallbackToLocalAvailable = false;
+    m_state.settling = false;
     publish();
     co_return operation;
 }

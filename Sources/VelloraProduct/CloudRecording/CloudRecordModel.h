@@ -4,7 +4,9 @@
 #include "VelloraCloudRecordIntegration/CloudLiveRecord.h"
 #include "VelloraCloudRecordIntegration/CloudRecordJournal.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraProduct/CloudVoice/CloudTranscriptText.h"
 #include "VelloraProduct/CloudVoice/CloudTranscriptionSession.h"
+#include "VelloraProduct/Recording/LevelHistory.h"
 #include "VelloraProduct/Talk/LiveVoicePeerFactory.h"
 #include "VelloraRealtimeVoiceIntegration/VoiceCloudClient.h"
 #include "VelloraRecordVoiceIntegration/CloudVoiceClient.h"
@@ -50,7 +52,7 @@ class CloudRecordModel : public QObject {
     Q_PROPERTY(Phase phase READ phase NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(double seconds READ seconds NOTIFY changed)
-    Q_PROPERTY(QList<double> levels READ levels NOTIFY changed)
+    Q_PROPERTY(QVariantList levels READ levelList NOTIFY changed)
     Q_PROPERTY(QString historyMessage READ historyMessage NOTIFY changed)
     Q_PROPERTY(bool hasMoreHistory READ hasMoreHistory NOTIFY changed)
     Q_PROPERTY(bool loadingHistory READ loadingHistory NOTIFY changed)
@@ -117,10 +119,62 @@ public:
     static inline const QString defaultLanguage = QStringLiteral("en");
     static inline const QString defaultInstructions = QStringLiteral("Preserve the speaker's words in their original language.");
     static constexpr qsizetype maximumInstructionBytes = 4'000;
-    static constexpr qsizetype maximumLevels = 36;
+    static constexpr qsizetype maximumLevels = qsizetype(LevelHistory::capacity);
     static constexpr double recordingLimitSeconds = 1'799;
     static constexpr int pollPasses = 180;
     static constexpr double pollInterval = 3;
+
+    // Everything the model publishes, as one value: its flows replace the
+    // fields and announce `changed`; CloudRecordStateRules decides the gates
+    // and texts from it, so a test builds one to check them.
+    struct State {
+        Phase phase = Phase::ready;
+        QString status = readyStatus;
+        double seconds = 0;
+        LevelHistory levels;
+        std::optional<CloudVoiceSnapshot> snapshot;
+        std::vector<CloudRecordListing> localSessions;
+        std::vector<CloudVoiceSession> remoteSessions;
+        std::vector<CloudVoiceHistory::Entry> history;
+        QString historyMessage;
+        bool hasMoreHistory = false;
+        bool loadingHistory = false;
+        std::optional<QString> selectedLocalID;
+        std::optional<CloudRecordManifest> selectedManifest;
+        std::optional<CloudLiveRecordManifest> live;
+        // The turns of the live recording shown, with their transcript.
+        CloudTranscriptText liveTranscript;
+        std::vector<CloudLiveRecordListing> liveRecords;
+        std::optional<QString> creditsWarning;
+        std::optional<QString> expiryWarning;
+        bool fallbackToLocalAvailable = false;
+        std::optional<qint64> balance;
+        std::optional<qint64> creditsPerMinute;
+        bool settling = false;
+        QString language = defaultLanguage;
+        QString instructions = defaultInstructions;
+    };
+
+    // What the gates and texts read of the notes model, taken in one go.
+    struct Account {
+        bool local = false;
+        bool signedIn = false;
+        bool sessionConfirmed = false;
+        bool needsSignIn = false;
+        bool accountUnconfirmed = false;
+        bool accountCheckFailed = false;
+        bool notesBusy = false;
+        bool accountBusy = false;
+        bool switchingWorkspace = false;
+        bool deletionInFlight = false;
+        // The local recording model is busy.
+        bool voiceBusy = false;
+    };
+
+    // Preparing, capturing, uploading or working.
+    static constexpr bool busy(Phase phase) noexcept {
+        return phase == Phase::preparing || phase == Phase::capturing || phase == Phase::uploading || phase == Phase::working;
+    }
 
     explicit CloudRecordModel(NotesModel& notes);
     CloudRecordModel(NotesModel& notes, Configuration configuration);
@@ -130,42 +184,42 @@ public:
     void configure(Configuration configuration);
 
     // ---- Published fields ----------------------------------------------------
-    Phase phase() const noexcept { return m_phase; }
-    const QString& status() const noexcept { return m_status; }
-    double seconds() const noexcept { return m_seconds; }
-    const QList<double>& levels() const noexcept { return m_levels; }
-    const std::optional<CloudVoiceSnapshot>& snapshot() const noexcept { return m_snapshot; }
-    const std::vector<CloudRecordListing>& localSessions() const noexcept { return m_localSessions; }
-    const std::vector<CloudVoiceSession>& remoteSessions() const noexcept { return m_remoteSessions; }
-    const std::vector<CloudVoiceHistory::Entry>& history() const noexcept { return m_history; }
-    const QString& historyMessage() const noexcept { return m_historyMessage; }
-    bool hasMoreHistory() const noexcept { return m_hasMoreHistory; }
-    bool loadingHistory() const noexcept { return m_loadingHistory; }
-    const std::optional<QString>& selectedLocalID() const noexcept { return m_selectedLocalID; }
-    QString selectedLocalIDText() const { return m_selectedLocalID.value_or(QString()); }
-    const std::optional<CloudRecordManifest>& selectedManifest() const noexcept { return m_selectedManifest; }
-    const std::optional<CloudLiveRecordManifest>& live() const noexcept { return m_live; }
-    const std::vector<Turn>& liveTurns() const noexcept { return m_liveTurns; }
-    const std::vector<CloudLiveRecordListing>& liveRecords() const noexcept { return m_liveRecords; }
-    const std::optional<QString>& creditsWarning() const noexcept { return m_creditsWarning; }
-    QString creditsWarningText() const { return m_creditsWarning.value_or(QString()); }
-    const std::optional<QString>& expiryWarning() const noexcept { return m_expiryWarning; }
-    QString expiryWarningText() const { return m_expiryWarning.value_or(QString()); }
-    bool fallbackToLocalAvailable() const noexcept { return m_fallbackToLocalAvailable; }
-    std::optional<qint64> balance() const noexcept { return m_balance; }
-    std::optional<qint64> creditsPerMinute() const noexcept { return m_creditsPerMinute; }
-    bool settling() const noexcept { return m_settling; }
-    const QString& language() const noexcept { return m_language; }
+    const State& state() const noexcept { return m_state; }
+    Account account() const;
+    Phase phase() const noexcept { return m_state.phase; }
+    const QString& status() const noexcept { return m_state.status; }
+    double seconds() const noexcept { return m_state.seconds; }
+    const LevelHistory& levels() const noexcept { return m_state.levels; }
+    QVariantList levelList() const { return m_state.levels.toVariantList(); }
+    const std::optional<CloudVoiceSnapshot>& snapshot() const noexcept { return m_state.snapshot; }
+    const std::vector<CloudRecordListing>& localSessions() const noexcept { return m_state.localSessions; }
+    const std::vector<CloudVoiceSession>& remoteSessions() const noexcept { return m_state.remoteSessions; }
+    const std::vector<CloudVoiceHistory::Entry>& history() const noexcept { return m_state.history; }
+    const QString& historyMessage() const noexcept { return m_state.historyMessage; }
+    bool hasMoreHistory() const noexcept { return m_state.hasMoreHistory; }
+    bool loadingHistory() const noexcept { return m_state.loadingHistory; }
+    const std::optional<QString>& selectedLocalID() const noexcept { return m_state.selectedLocalID; }
+    QString selectedLocalIDText() const { return m_state.selectedLocalID.value_or(QString()); }
+    const std::optional<CloudRecordManifest>& selectedManifest() const noexcept { return m_state.selectedManifest; }
+    const std::optional<CloudLiveRecordManifest>& live() const noexcept { return m_state.live; }
+    const std::vector<Turn>& liveTurns() const noexcept { return m_state.liveTranscript.turns(); }
+    const std::vector<CloudLiveRecordListing>& liveRecords() const noexcept { return m_state.liveRecords; }
+    const std::optional<QString>& creditsWarning() const noexcept { return m_state.creditsWarning; }
+    QString creditsWarningText() const { return m_state.creditsWarning.value_or(QString()); }
+    const std::optional<QString>& expiryWarning() const noexcept { return m_state.expiryWarning; }
+    QString expiryWarningText() const { return m_state.expiryWarning.value_or(QString()); }
+    bool fallbackToLocalAvailable() const noexcept { return m_state.fallbackToLocalAvailable; }
+    std::optional<qint64> balance() const noexcept { return m_state.balance; }
+    std::optional<qint64> creditsPerMinute() const noexcept { return m_state.creditsPerMinute; }
+    bool settling() const noexcept { return m_state.settling; }
+    const QString& language() const noexcept { return m_state.language; }
     void setLanguage(const QString& value);
-    const QString& instructions() const noexcept { return m_instructions; }
+    const QString& instructions() const noexcept { return m_state.instructions; }
     void setInstructions(const QString& value);
 
     // ---- Gates ---------------------------------------------------------------
     // Preparing, capturing, uploading or working.
-    bool isBusy() const noexcept {
-        return m_phase == Phase::preparing || m_phase == Phase::capturing || m_phase == Phase::uploading
-               || m_phase == Phase::working;
-    }
+    bool isBusy() const noexcept { return busy(m_state.phase); }
     bool canOpen() const;
     bool canAct() const;
     bool canStart() const;
@@ -256,6 +310,8 @@ private:
     // flow lets go as abandon() does.
     void failOrAbandon(const Operation& operation, std::exception_ptr failure);
     CloudVoiceClient client() const;
+    // The live session's service record, when a live session is held.
+    std::optional<VoiceCloudSession> runningSession() const;
     VoiceCloudClient liveClient() const;
     std::shared_ptr<const CloudVoiceTransport> transport() const;
     QDateTime now() const;
@@ -289,39 +345,15 @@ private:
     void showSelectionFailure(const Operation& operation, const std::exception& error);
     void emitEvidence(const QString& event, const QVariantMap& figures) const;
 
-    QVariant balanceValue() const { return m_balance ? QVariant(*m_balance) : QVariant(); }
-    QVariant creditsPerMinuteValue() const { return m_creditsPerMinute ? QVariant(*m_creditsPerMinute) : QVariant(); }
+    QVariant balanceValue() const { return m_state.balance ? QVariant(*m_state.balance) : QVariant(); }
+    QVariant creditsPerMinuteValue() const { return m_state.creditsPerMinute ? QVariant(*m_state.creditsPerMinute) : QVariant(); }
 
     NotesModel& m_notes;
     Configuration m_config;
     std::shared_ptr<CloudRecordTalkEngine> m_talk;
     QString m_root;
 
-    // Published
-    Phase m_phase = Phase::ready;
-    QString m_status = readyStatus;
-    double m_seconds = 0;
-    QList<double> m_levels;
-    std::optional<CloudVoiceSnapshot> m_snapshot;
-    std::vector<CloudRecordListing> m_localSessions;
-    std::vector<CloudVoiceSession> m_remoteSessions;
-    std::vector<CloudVoiceHistory::Entry> m_history;
-    QString m_historyMessage;
-    bool m_hasMoreHistory = false;
-    bool m_loadingHistory = false;
-    std::optional<QString> m_selectedLocalID;
-    std::optional<CloudRecordManifest> m_selectedManifest;
-    std::optional<CloudLiveRecordManifest> m_live;
-    std::vector<Turn> m_liveTurns;
-    std::vector<CloudLiveRecordListing> m_liveRecords;
-    std::optional<QString> m_creditsWarning;
-    std::optional<QString> m_expiryWarning;
-    bool m_fallbackToLocalAvailable = false;
-    std::optional<qint64> m_balance;
-    std::optional<qint64> m_creditsPerMinute;
-    bool m_settling = false;
-    QString m_language = defaultLanguage;
-    QString m_instructions = defaultInstructions;
+    State m_state;
 
     // Private
     std::shared_ptr<CloudRecordJournal> m_journal;

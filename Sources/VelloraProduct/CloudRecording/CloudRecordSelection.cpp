@@ -31,7 +31,7 @@ QCoro::Task<> CloudRecordModel::select(CloudLiveRecordListing listing) {
     if (!canOpen() || !listing.manifest) co_return;
     Self self(this);
     const CloudLiveRecordManifest listed = *listing.manifest;
-    setPhase(Phase::working, m_status);
+    setPhase(Phase::working, m_state.status);
     const Operation token = co_await resetSelection();
     if (!self) co_return;
     std::shared_ptr<CloudLiveRecord> record;
@@ -79,13 +79,15 @@ QCoro::Task<> CloudRecordModel::select(CloudLiveRecordListing listing) {
     }
     if (!current(token)) co_return abandon(token);
     m_record = record;
-    m_live = shown;
-    m_seconds = shown.audioSeconds;
+    m_state.live = shown;
+    m_state.seconds = shown.audioSeconds;
     m_notes.voice().setMode(VoiceSessionMode::record);
     m_notes.setSection(u"capture"_s);
-    m_liveTurns.clear();
+    std::vector<Turn> turns;
+    turns.reserve(shown.turns.size());
     for (const CloudLiveRecordManifest::Turn& turn : shown.turns)
-        m_liveTurns.push_back(Turn{turn.itemID, turn.text, true, turn.usageSeconds});
+        turns.push_back(Turn{turn.itemID, turn.text, true, turn.usageSeconds});
+    m_state.liveTranscript.update(turns);
     if (shown.noteID) {
         QString status = u"Note saved"_s;
         if (const std::optional<QString> summary = settlementSummary()) status += u" · "_s + *summary;
@@ -110,12 +112,12 @@ QCoro::Task<> CloudRecordModel::select(CloudRecordListing listing) {
     if (!canOpen() || !listing.manifest) co_return;
     Self self(this);
     const CloudRecordManifest listed = *listing.manifest;
-    if (m_selectedLocalID == listed.localID && m_journal) {
+    if (m_state.selectedLocalID == listed.localID && m_journal) {
         m_notes.setSection(u"capture"_s);
         co_await refreshSelected();
         co_return;
     }
-    setPhase(Phase::working, m_status);
+    setPhase(Phase::working, m_state.status);
     const Operation operation = co_await resetSelection();
     if (!self) co_return;
     std::exception_ptr failure;
@@ -142,9 +144,9 @@ QCoro::Task<> CloudRecordModel::select(CloudRecordListing listing) {
         failOrAbandon(operation, failure);
         co_return;
     }
-    m_selectedManifest = manifest;
-    m_selectedLocalID = listed.localID;
-    m_seconds = listed.duration();
+    m_state.selectedManifest = manifest;
+    m_state.selectedLocalID = listed.localID;
+    m_state.seconds = listed.duration();
     m_notes.voice().setMode(VoiceSessionMode::record);
     m_notes.setSection(u"capture"_s);
     publish();
@@ -178,7 +180,7 @@ QCoro::Task<> CloudRecordModel::select(CloudRecordListing listing) {
 QCoro::Task<> CloudRecordModel::select(CloudVoiceSession remote) {
     if (!canOpen() || !m_notes.sessionConfirmed()) co_return;
     Self self(this);
-    if (m_snapshot && m_snapshot->session.id == remote.id && m_journal) {
+    if (m_state.snapshot && m_state.snapshot->session.id == remote.id && m_journal) {
         m_notes.setSection(u"capture"_s);
         co_await refreshSelected();
         co_return;
@@ -186,7 +188,7 @@ QCoro::Task<> CloudRecordModel::select(CloudVoiceSession remote) {
     // One journal per service session: the one on disk is opened, so that the
     // operation identifiers it logged stay those the service has seen.
     std::optional<CloudRecordListing> bound;
-    for (const CloudRecordListing& listing : m_localSessions)
+    for (const CloudRecordListing& listing : m_state.localSessions)
         if (listing.manifest && listing.manifest->sessionID == remote.id) {
             bound = listing;
             break;
@@ -212,7 +214,7 @@ QCoro::Task<> CloudRecordModel::select(CloudVoiceSession remote) {
         co_await select(*bound);
         co_return;
     }
-    setPhase(Phase::working, m_status);
+    setPhase(Phase::working, m_state.status);
     const Operation operation = co_await resetSelection();
     if (!self) co_return;
     std::exception_ptr failure;
@@ -239,8 +241,8 @@ QCoro::Task<> CloudRecordModel::select(CloudVoiceSession remote) {
         failOrAbandon(operation, failure);
         co_return;
     }
-    m_selectedManifest = manifest;
-    m_selectedLocalID = journal->localID();
+    m_state.selectedManifest = manifest;
+    m_state.selectedLocalID = journal->localID();
     m_notes.voice().setMode(VoiceSessionMode::record);
     m_notes.setSection(u"capture"_s);
     publish();

@@ -54,12 +54,12 @@ QCoro::Task<> CloudRecordModel::start() {
     loadPreferences();
     savePreferences();
     m_stopRequested = false;
-    m_fallbackToLocalAvailable = false;
+    m_state.fallbackToLocalAvailable = false;
     setPhase(Phase::preparing, u"Waiting for microphone access…"_s);
     const Operation operation = co_await resetSelection();
     if (!self) co_return;
     const auto startedAt = std::chrono::steady_clock::now();
-    m_log.notice("Cloud Record start requested: language=", Public(m_language),
+    m_log.notice("Cloud Record start requested: language=", Public(m_state.language),
                  " microphonePermission=", Public(AudioRouteSnapshot::permissionStatus()));
     setStatus(u"Checking cloud transcription for your account…"_s);
 
@@ -74,7 +74,7 @@ QCoro::Task<> CloudRecordModel::start() {
     const std::optional<bool> enabled = talk->cloudVoiceEnabled();
     const std::optional<VoiceCloudAvailability> availability = talk->serviceAvailability();
     if (enabled != true || !availability) {
-        m_fallbackToLocalAvailable = true;
+        m_state.fallbackToLocalAvailable = true;
         if (enabled == false)
             setPhase(Phase::attention, u"Cloud transcription is not switched on for your account yet, so nothing was "
                                        u"recorded or billed."_s
@@ -104,7 +104,7 @@ QCoro::Task<> CloudRecordModel::start() {
         co_return;
     }
     const VoiceCloudClient client = *made;
-    const QString language = m_language;
+    const QString language = m_state.language;
     const QString root = m_root;
     const QDateTime recordingDate = now();
     const std::function<QCoro::Task<bool>()> permission = m_config.microphonePermission;
@@ -164,7 +164,7 @@ QCoro::Task<> CloudRecordModel::start() {
     const QStringList languages = language == u"auto" ? QStringList() : QStringList{language};
     std::exception_ptr openError;
     try {
-        co_await session->open(languages, keywords(labelNames), m_instructions);
+        co_await session->open(languages, keywords(labelNames), m_state.instructions);
     } catch (...) {
         openError = std::current_exception();
     }
@@ -185,10 +185,10 @@ QCoro::Task<> CloudRecordModel::start() {
     }
 
     const std::optional<VoiceCloudSession> service = session->session();
-    m_balance = session->balance();
-    m_creditsPerMinute = service ? std::optional<qint64>(service->creditsPerMinute) : std::nullopt;
-    if (m_creditsPerMinute && *m_creditsPerMinute > 0 && session->balance())
-        m_creditsWarning = creditsWarningFor(*session->balance(), *m_creditsPerMinute);
+    m_state.balance = session->balance();
+    m_state.creditsPerMinute = service ? std::optional<qint64>(service->creditsPerMinute) : std::nullopt;
+    if (m_state.creditsPerMinute && *m_state.creditsPerMinute > 0 && session->balance())
+        m_state.creditsWarning = creditsWarningFor(*session->balance(), *m_state.creditsPerMinute);
     publish();
 
     std::optional<CloudLiveRecordManifest> manifest;
@@ -216,7 +216,7 @@ QCoro::Task<> CloudRecordModel::start() {
             abandon(operation);
         co_return;
     }
-    m_live = manifest;
+    m_state.live = manifest;
     publish();
     emitEvidence(u"transcription-session-opened"_s, {{u"sessionId"_s, service ? service->id : QString()},
                                                      {u"reservedSeconds"_s, service ? service->reservedSeconds : 0},
@@ -229,8 +229,8 @@ QCoro::Task<> CloudRecordModel::start() {
         co_await finishLive(operation, cancelled, noFailure);
         co_return;
     }
-    m_seconds = 0;
-    m_levels.clear();
+    m_state.seconds = 0;
+    m_state.levels.clear();
     setPhase(Phase::capturing, u"Recording · Transcribing in the cloud"_s);
     m_log.notice("Cloud Record capturing: session=", Hashed(service ? service->id : QString()), " after ",
                  Public(DiagnosticLog::milliseconds(startedAt)), " ms");
@@ -254,15 +254,15 @@ QCoro::Task<> CloudRecordModel::startFailed(std::exception_ptr error, Operation 
         switch (kind.kind) {
         case Case::notEntitled:
         case Case::openSessionLimit:
-            m_fallbackToLocalAvailable = true;
+            m_state.fallbackToLocalAvailable = true;
             break;
         case Case::insufficientCredits:
-            if (kind.balance) m_balance = kind.balance;
-            if (kind.creditsPerMinute) m_creditsPerMinute = kind.creditsPerMinute;
-            m_fallbackToLocalAvailable = true;
+            if (kind.balance) m_state.balance = kind.balance;
+            if (kind.creditsPerMinute) m_state.creditsPerMinute = kind.creditsPerMinute;
+            m_state.fallbackToLocalAvailable = true;
             break;
         case Case::dailyLimit:
-            m_fallbackToLocalAvailable = true;
+            m_state.fallbackToLocalAvailable = true;
             if (!kind.retryAfter) {
                 status = u"Your daily cloud voice allowance is used up. Try again later, or record on this computer."_s;
             } else {
@@ -272,14 +272,14 @@ QCoro::Task<> CloudRecordModel::startFailed(std::exception_ptr error, Operation 
             }
             break;
         case Case::notAvailable:
-            m_fallbackToLocalAvailable = true;
+            m_state.fallbackToLocalAvailable = true;
             m_talk->markNotAvailable();
             status = u"Cloud transcription is not switched on for your account yet."_s + offerLocal;
             break;
         case Case::unavailable:
         case Case::providerRejected:
         case Case::offline:
-            m_fallbackToLocalAvailable = true;
+            m_state.fallbackToLocalAvailable = true;
             if (code != VoiceCloudFailure::transportUnsupported && code != VoiceCloudFailure::openLost)
                 status = u"Cloud voice is unavailable right now."_s + offerLocal;
             break;
@@ -307,13 +307,10 @@ QCoro::Task<> CloudRecordModel::startFailed(std::exception_ptr error, Operation 
 void CloudRecordModel::liveChanged(const Operation& operation) {
     if (!current(operation) || !m_liveSession) return;
     const CloudTranscriptionSession& session = *m_liveSession;
-    m_liveTurns = session.turns();
-    if (m_phase == Phase::capturing) {
-        m_levels.push_back(session.level());
-        while (m_levels.size() > maximumLevels) m_levels.removeFirst();
-    }
+    m_state.liveTranscript.update(session.turns());
+    if (m_state.phase == Phase::capturing) m_state.levels.push(session.level());
     publish();
-    if (session.phase() == CloudTranscriptionSession::Phase::lost && m_phase == Phase::capturing) {
+    if (session.phase() == CloudTranscriptionSession::Phase::lost && m_state.phase == Phase::capturing) {
         m_log.error("Cloud Record transcription lost while capturing; finishing from the completed turns");
         stopLater(Self(this), false, true);
     }

@@ -25,7 +25,7 @@ QCoro::Task<> CloudRecordModel::runClock(Self self, Operation operation, std::st
         co_await sleep(1, stop);
         if (!self) co_return;
         CloudRecordModel& model = *self;
-        if (model.m_phase != Phase::capturing || !model.m_liveSession) co_return;
+        if (model.m_state.phase != Phase::capturing || !model.m_liveSession) co_return;
         if (!model.current(operation)) {
             // Signed out or left the cloud library while capturing: the
             // recording is finished as a stop would, its turns kept.
@@ -34,9 +34,9 @@ QCoro::Task<> CloudRecordModel::runClock(Self self, Operation operation, std::st
         }
         const std::shared_ptr<CloudTranscriptionSession> session = model.m_liveSession;
         if (const auto& startedAt = session->startedAt())
-            model.m_seconds = std::max(0.0, double(startedAt->msecsTo(model.now())) / 1000.0);
-        if (qint64(model.m_seconds) % 15 == 0) session->touch(model.now());
-        if (model.m_seconds >= recordingLimitSeconds) {
+            model.m_state.seconds = std::max(0.0, double(startedAt->msecsTo(model.now())) / 1000.0);
+        if (qint64(model.m_state.seconds) % 15 == 0) session->touch(model.now());
+        if (model.m_state.seconds >= recordingLimitSeconds) {
             model.publish();
             stopLater(self, false, false);
             co_return;
@@ -45,16 +45,16 @@ QCoro::Task<> CloudRecordModel::runClock(Self self, Operation operation, std::st
             if (const std::optional<QDateTime> expiry = session->session()->expiry()) {
                 const double remaining = double(model.now().msecsTo(*expiry)) / 1000.0;
                 if (remaining <= 1) {
-                    model.m_expiryWarning.reset();
+                    model.m_state.expiryWarning.reset();
                     model.publish();
                     stopLater(self, true, false);
                     co_return;
                 }
                 if (remaining <= 120)
-                    model.m_expiryWarning =
+                    model.m_state.expiryWarning =
                         u"Cloud transcription ends in "_s + clockText(remaining) + u" · Stop to save your note"_s;
                 else
-                    model.m_expiryWarning.reset();
+                    model.m_state.expiryWarning.reset();
             }
         }
         model.publish();
@@ -71,7 +71,7 @@ void CloudRecordModel::stopLater(Self self, bool expired, bool lost) {
 
 QCoro::Task<> CloudRecordModel::stop(bool expired, bool lost, std::optional<QString> reason) {
     Self self(this);
-    if (m_phase == Phase::preparing && !m_liveSession) {
+    if (m_state.phase == Phase::preparing && !m_liveSession) {
         m_stopRequested = true;
         setStatus(u"Stopping before capture starts…"_s);
         if (const std::shared_ptr<CloudRecordJournal> journal = m_journal) {
@@ -83,23 +83,23 @@ QCoro::Task<> CloudRecordModel::stop(bool expired, bool lost, std::optional<QStr
         }
         co_return;
     }
-    if (m_phase == Phase::preparing) {
+    if (m_state.phase == Phase::preparing) {
         m_stopRequested = true;
         setStatus(u"Cancelling…"_s);
         co_return;
     }
-    if (m_phase != Phase::capturing || !m_liveSession) co_return;
+    if (m_state.phase != Phase::capturing || !m_liveSession) co_return;
     setPhase(Phase::uploading, u"Finishing…"_s);
     const Operation operation = m_generation;
-    m_log.notice("Cloud Record stop requested at ", Public(m_seconds), " s: expired=", Public(expired), " lost=", Public(lost),
-                 " turns=", Public(qint64(m_liveTurns.size())));
+    m_log.notice("Cloud Record stop requested at ", Public(m_state.seconds), " s: expired=", Public(expired),
+                 " lost=", Public(lost), " turns=", Public(qint64(m_state.liveTranscript.turns().size())));
     const QString closeReason = reason ? *reason : lost ? u"connection_lost"_s : expired ? u"expired"_s : u"user_stopped"_s;
     co_await finishLive(operation, closeReason, std::nullopt);
     (void)self;
 }
 
 QCoro::Task<> CloudRecordModel::systemWillSleep() {
-    if (m_phase != Phase::preparing && m_phase != Phase::capturing) co_return;
+    if (m_state.phase != Phase::preparing && m_state.phase != Phase::capturing) co_return;
     m_log.notice("Cloud Record stopping for system sleep");
     const std::optional<QString> reason = u"system_sleep"_s;
     co_await stop(false, false, reason);
@@ -108,7 +108,7 @@ QCoro::Task<> CloudRecordModel::systemWillSleep() {
 QCoro::Task<> CloudRecordModel::recordOnThisMac() {
     if (isBusy()) co_return;
     Self self(this);
-    m_fallbackToLocalAvailable = false;
+    m_state.fallbackToLocalAvailable = false;
     publish();
     QPointer<NotesModel> notes(&m_notes);
     co_await m_notes.useLocalLibrary();

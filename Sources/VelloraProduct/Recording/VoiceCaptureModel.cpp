@@ -179,13 +179,6 @@ void VoiceCaptureModel::setLegacyModelRemoval(std::optional<QString> sentence) {
     announce();
 }
 
-QVariantList VoiceCaptureModel::levelList() const {
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(m_levels.size()));
-    for (double level : m_levels) list.append(level);
-    return list;
-}
-
 // ---- Readings -----------------------------------------------------------------------
 
 bool VoiceCaptureModel::isRecordingBusy() const noexcept {
@@ -430,8 +423,7 @@ void VoiceCaptureModel::receive(NativeVoiceCapture::Meter meter, QUuid generatio
         }
     }
     m_seconds = meter.seconds;
-    m_levels.push_back(meter.level);
-    if (m_levels.size() > static_cast<std::size_t>(levelsKept)) m_levels.erase(m_levels.begin(), m_levels.end() - levelsKept);
+    m_levels.push(meter.level);
     announce();
 
     if (m_seconds >= automaticStopSeconds) {

@@ -3,6 +3,7 @@
 #include "VelloraCaptureIntegration/MicrophoneSource.h"
 #include "VelloraCaptureIntegration/NativeVoiceCapture.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraProduct/Recording/LevelHistory.h"
 #include "VelloraProduct/Recording/PendingTranscriptions.h"
 #include "VelloraProduct/Recording/SpeechModelState.h"
 #include "VelloraProduct/Recording/SpeechSetup.h"
@@ -74,7 +75,7 @@ public:
     Q_ENUM(Phase)
 
     // Level values kept for the meter, the automatic stop and the preview rule.
-    static constexpr int levelsKept = 36;
+    static constexpr int levelsKept = int(LevelHistory::capacity);
     static constexpr double automaticStopSeconds = 1'799.0;
     static constexpr double firstPreviewSeconds = 3.0;
     static constexpr double previewSpacingSeconds = 4.0;
@@ -92,7 +93,7 @@ public:
     void setLanguage(const QString& language);
     const QString& status() const noexcept { return m_status; }
     double seconds() const noexcept { return m_seconds; }
-    const std::vector<double>& levels() const noexcept { return m_levels; }
+    const LevelHistory& levels() const noexcept { return m_levels; }
     const QString& transcript() const noexcept { return m_transcript; }
     const QString& preview() const noexcept { return m_preview; }
     const std::vector<VoiceSession>& sessions() const noexcept { return m_sessions; }
@@ -220,7 +221,7 @@ private:
     void setModelStatus(const QString& status);
     void announce() { Q_EMIT changed(); }
 
-    QVariantList levelList() const;
+    QVariantList levelList() const { return m_levels.toVariantList(); }
     double modelProgressValue() const noexcept { return m_modelProgress.value_or(0.0); }
     QString legacyModelRemovalText() const { return m_legacyModelRemoval.value_or(QString()); }
     QString bundleKey(const char* suffix) const;
@@ -287,7 +288,7 @@ private:
     QString m_language = QStringLiteral("en");
     QString m_status = QStringLiteral("Ready to record");
     double m_seconds = 0;
-    std::vector<double> m_levels;
+    LevelHistory m_levels;
     QString m_transcript;
     QString m_preview;
     std::vector<VoiceSession> m_sessions;

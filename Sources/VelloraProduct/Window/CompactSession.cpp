@@ -15,14 +15,12 @@ using TalkPhase = CloudTalkModel::Phase;
 using LocalPhase = LocalTalkCoordinator::Phase;
 using StagePhase = CloudRecordStage::Phase;
 
-double newest(const std::vector<double>& levels) { return levels.empty() ? 0.0 : levels.back(); }
-
 std::optional<CompactSessionState> recording(RecordPhase phase, const QString& timer, const QString& status,
-                                             const std::vector<double>& levels) {
+                                             const LevelHistory& levels) {
     if (phase != RecordPhase::preparing && phase != RecordPhase::capturing && phase != RecordPhase::transcribing)
         return std::nullopt;
     return CompactSessionState{
-        Kind::record, timer, status, newest(levels), phase == RecordPhase::capturing, false, phase != RecordPhase::transcribing};
+        Kind::record, timer, status, levels.newest(), phase == RecordPhase::capturing, false, phase != RecordPhase::transcribing};
 }
 
 std::optional<CompactSessionState> cloudRecording(const CloudRecordStage& stage) {
@@ -36,8 +34,13 @@ std::optional<CompactSessionState> cloudRecording(const CloudRecordStage& stage)
         return std::nullopt;
     }
     const bool canStop = stage.phase == StagePhase::preparing || stage.phase == StagePhase::capturing;
-    return CompactSessionState{
-        Kind::cloudRecord, stage.timer, stage.status, newest(stage.levels), stage.phase == StagePhase::capturing, false, canStop};
+    return CompactSessionState{Kind::cloudRecord,
+                               stage.timer,
+                               stage.status,
+                               stage.levels.newest(),
+                               stage.phase == StagePhase::capturing,
+                               false,
+                               canStop};
 }
 
 std::optional<CompactSessionState> fromFixture(const NotesWindowFixture& fixture) {
@@ -93,7 +96,7 @@ CloudRecordStage summaryStage(const CloudRecordModel& model) {
     }
     stage.timer = model.timerText();
     stage.status = model.status();
-    stage.levels.assign(model.levels().begin(), model.levels().end());
+    stage.levels = model.levels();
     return stage;
 }
 

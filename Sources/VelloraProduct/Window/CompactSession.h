@@ -34,7 +34,7 @@ struct VoiceReadings {
         VoiceCaptureModel::Phase phase = VoiceCaptureModel::Phase::ready;
         QString timer;
         QString status;
-        std::vector<double> levels;
+        LevelHistory levels;
     };
     struct CloudTalk {
         CloudTalkModel::Phase phase = CloudTalkModel::Phase::idle;

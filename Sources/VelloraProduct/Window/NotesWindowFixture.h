@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Onboarding/OnboardingRules.h"
 #include "VelloraProduct/Onboarding/SystemRequirements.h"
+#include "VelloraProduct/Recording/LevelHistory.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
@@ -19,7 +20,7 @@ struct CloudRecordStage {
     Phase phase = Phase::idle;
     QString timer;
     QString status;
-    std::vector<double> levels;
+    LevelHistory levels;
     QString transcript{};
     QString provisional{};
     bool notesSaved = false;
@@ -40,7 +41,7 @@ struct NotesWindowFixture {
         VoiceCaptureModel::Phase phase = VoiceCaptureModel::Phase::ready;
         QString timer;
         QString status;
-        std::vector<double> levels{};
+        LevelHistory levels{};
         QString transcript{};
         QString preview{};
         bool modelReady = false;

@@ -1,8 +1,11 @@
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/CloudVoice/CloudTranscriptText.h"
 
 #include "TestCases.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace vellora::test {
 namespace {
@@ -41,6 +44,45 @@ TEST(CloudRecordTexts, TranscriptJoinsTheCompletedTurnsWithWordsByABlankLine) {
                                               turn(u"Second\n", true), turn(u"last words", false)}),
               u" First \n\nSecond\n"_s);
     EXPECT_EQ(CloudRecordModel::transcriptOf({turn(u"Only", true)}), u"Only"_s);
+}
+
+// The kept transcript against the one joined afresh, through changes as a
+// session makes them: deltas of the open turn, completions in and out of
+// order, a completion that replaces kept words, blank words, and a shorter
+// list (a selection), each checked after the change.
+TEST(CloudRecordTexts, TheKeptTranscriptIsAlwaysTheJoinedOne) {
+    const quint32 seed = test::trialSeed();
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return int(random() % quint32(n)); };
+    const QString words[] = {u"Milk"_s, u" Eggs "_s, u"  "_s, u""_s, u"bread\n"_s, u"Tomatoes, basil"_s};
+    CloudTranscriptTurns turns;
+    CloudTranscriptText kept;
+    for (int step = 0; step < 400; ++step) {
+        const QString item = u"item-"_s + QString::number(pick(12));
+        const QString& text = words[pick(6)];
+        switch (pick(5)) {
+        case 0:
+        case 1:
+            turns.delta(item, text);
+            break;
+        case 2:
+        case 3:
+            turns.complete(item, text, std::nullopt);
+            break;
+        case 4:
+            if (pick(8) == 0) {
+                turns = {};
+                turns.complete(u"item-0"_s, words[pick(6)], std::nullopt);
+            }
+            break;
+        }
+        kept.update(turns.turns());
+        ASSERT_EQ(kept.text(), CloudTranscriptText::join(turns.turns())) << "seed " << seed << ", step " << step;
+        ASSERT_EQ(kept.turns(), turns.turns());
+    }
+    kept.clear();
+    EXPECT_TRUE(kept.text().isEmpty());
+    EXPECT_TRUE(kept.turns().empty());
 }
 
 struct SettlementCase {

@@ -1,8 +1,9 @@
 // The recording model's decision tables: what may start and why not, the
 // title rule, the waiting list's reader, the speech-model sentences, sizes
-// and the history's pages.
+// the history's pages and the meter's level history.
 #include "RecordingTestSupport.h"
 
+#include "VelloraProduct/Recording/LevelHistory.h"
 #include "VelloraProduct/Recording/PendingTranscriptions.h"
 #include "VelloraProduct/Recording/RecordingTitle.h"
 #include "VelloraProduct/Recording/VLBytes.h"
@@ -80,6 +81,32 @@ TEST_F(RecordingRules, aNewModelReadsItsDefaultsAndShowsReady) {
     EXPECT_EQ(voice().speechModel(), model);
     EXPECT_EQ(voice().modelState().kind, SpeechModelState::Kind::checking);
     EXPECT_EQ(voice().availability(model), LocalSpeechModelAvailability::notInstalled());
+}
+
+// The meter keeps the newest levels, oldest first: a full history drops its
+// oldest level for each new one, and a cleared one reads as silence.
+TEST(LevelHistoryRule, keepsTheNewestLevelsOldestFirst) {
+    LevelHistory history;
+    EXPECT_TRUE(history.empty());
+    EXPECT_EQ(history.newest(), 0.0);
+    std::vector<double> pushed;
+    for (int i = 0; i < int(LevelHistory::capacity) + 5; ++i) {
+        pushed.push_back(i / 100.0);
+        history.push(pushed.back());
+    }
+    ASSERT_EQ(history.size(), LevelHistory::capacity);
+    EXPECT_TRUE(std::equal(history.begin(), history.end(), pushed.end() - LevelHistory::capacity, pushed.end()));
+    EXPECT_EQ(history.newest(), pushed.back());
+    const QVariantList list = history.toVariantList();
+    ASSERT_EQ(list.size(), qsizetype(LevelHistory::capacity));
+    EXPECT_EQ(list.front().toDouble(), pushed[5]);
+    EXPECT_EQ(list.back().toDouble(), pushed.back());
+
+    EXPECT_EQ((LevelHistory{0.1, 0.2}), (LevelHistory{0.1, 0.2}));
+    EXPECT_NE((LevelHistory{0.1, 0.2}), (LevelHistory{0.2, 0.1}));
+    history.clear();
+    EXPECT_TRUE(history.toVariantList().isEmpty());
+    EXPECT_EQ(history.newest(), 0.0);
 }
 
 TEST(RecordingTimer, wholeMinutesAndSeconds) {

@@ -15,7 +15,7 @@ using StagePhase = CloudRecordStage::Phase;
 
 namespace {
 
-VoiceReadings recording(RecordPhase phase, std::vector<double> levels = {0.2, 0.7}) {
+VoiceReadings recording(RecordPhase phase, LevelHistory levels = {0.2, 0.7}) {
     VoiceReadings r;
     r.recording = {phase, QStringLiteral("01:05"), QStringLiteral("Recording"), std::move(levels)};
     return r;
@@ -30,7 +30,7 @@ VoiceReadings localTalk(LocalPhase phase) {
     r.localTalk = {phase, QStringLiteral("00:09"), QStringLiteral("Talking"), 0.3, false};
     return r;
 }
-VoiceReadings cloudRecord(StagePhase phase, std::vector<double> levels = {}) {
+VoiceReadings cloudRecord(StagePhase phase, LevelHistory levels = {}) {
     VoiceReadings r;
     r.cloudRecord = {phase, QStringLiteral("00:02"), QStringLiteral("Uploading"), std::move(levels)};
     return r;
