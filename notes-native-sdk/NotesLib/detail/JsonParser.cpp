@@ -2,7 +2,9 @@
 
 #include "NotesLib/NoteTextPool.h"
 
+#include <algorithm>
 #include <bit>
+#include <new>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +58,63 @@ int hexDigit(char c) noexcept {
 }
 
 } // namespace
+
+void TextBlock::gather(QString& target, QByteArrayView latin1) {
+    forget(target);
+    if (m_count == m_entries.size()) {
+        target = QString::fromLatin1(latin1);
+        return;
+    }
+    m_entries[m_count++] = {&target, latin1};
+}
+
+void TextBlock::forget(const QString& target) noexcept {
+    for (std::size_t i = 0; i < m_count; ++i) {
+        if (m_entries[i].target == &target) {
+            std::copy(m_entries.begin() + std::ptrdiff_t(i) + 1, m_entries.begin() + std::ptrdiff_t(m_count),
+                      m_entries.begin() + std::ptrdiff_t(i));
+            --m_count;
+            return;
+        }
+    }
+}
+
+void TextBlock::fill() {
+    if (m_count == 0) return;
+    // Each text with its terminating null, as every QString's data has.
+    qsizetype units = 0;
+    std::array<std::size_t, 12> first{}; // the earlier entry with the same text, or the entry itself
+    for (std::size_t i = 0; i < m_count; ++i) {
+        first[i] = i;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (first[j] == j && m_entries[j].text == m_entries[i].text) {
+                first[i] = j;
+                break;
+            }
+        }
+        if (first[i] == i) units += m_entries[i].text.size() + 1;
+    }
+    auto [header, data] = QTypedArrayData<char16_t>::allocate(units);
+    if (!header) throw std::bad_alloc();
+    char16_t* at = data;
+    bool adopted = false;
+    for (std::size_t i = 0; i < m_count; ++i) {
+        const Entry& entry = m_entries[i];
+        if (first[i] != i) {
+            *entry.target = *m_entries[first[i]].target;
+            continue;
+        }
+        const qsizetype size = entry.text.size();
+        for (qsizetype k = 0; k < size; ++k) at[k] = char16_t(static_cast<unsigned char>(entry.text[k]));
+        at[size] = u'\0';
+        // The allocation starts with one reference, taken by the first text.
+        if (adopted) header->ref();
+        adopted = true;
+        *entry.target = QString(QString::DataPointer(header, at, size));
+        at += size + 1;
+    }
+    m_count = 0;
+}
 
 void RecordReader::fail(const char* what) { throw JSONError(std::string("Invalid JSON: ") + what + "."); }
 
@@ -460,7 +519,19 @@ bool RecordReader::nextElement(Level& array) {
 }
 
 void RecordReader::read(Member<QString>& member, int depth, TextSource source) {
+    if (source.block) source.block->forget(member.value);
     if (m_at != m_end && *m_at == '"') {
+        if (source.block) {
+            const char* start = m_at + 1;
+            const char* p = skipPlain(start, m_end);
+            if (p != m_end && *p == '"' && p != start) {
+                m_at = p + 1;
+                member.value = QString();
+                source.block->gather(member.value, QByteArrayView(start, p - start));
+                member.state = Member<QString>::State::present;
+                return;
+            }
+        }
         member.value = parseString(source);
         member.state = Member<QString>::State::present;
         return;
