@@ -3,6 +3,7 @@
 #include "NotesLib/detail/NoteMembers.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace notes {
@@ -26,7 +27,7 @@ QString NoteTextPool::plain(QByteArrayView latin1) {
     auto found = m_plain.constFind(key);
     if (found == m_plain.cend()) found = m_plain.insert(QByteArray(latin1.data(), latin1.size()), QString::fromLatin1(latin1));
     Recent& recent = m_recent[m_nextRecent];
-    m_nextRecent = (m_nextRecent + 1) % 2;
+    m_nextRecent = (m_nextRecent + 1) % int(std::size(m_recent));
     recent = {found.key(), *found};
     return *found;
 }
