@@ -81,37 +81,40 @@ void TextBlock::forget(const QString& target) noexcept {
 
 void TextBlock::fill() {
     if (m_count == 0) return;
-    // Each text with its terminating null, as every QString's data has.
+    // Each text with its terminating null, as every QString's data has. A
+    // text that ends another one (a key ending its identifier, an equal
+    // text) is read from the longest such text's characters, which end where
+    // it ends.
     qsizetype units = 0;
-    std::array<std::size_t, 12> first{}; // the earlier entry with the same text, or the entry itself
+    std::array<std::size_t, 12> owner{}; // the entry whose characters hold the text
     for (std::size_t i = 0; i < m_count; ++i) {
-        first[i] = i;
-        for (std::size_t j = 0; j < i; ++j) {
-            if (first[j] == j && m_entries[j].text == m_entries[i].text) {
-                first[i] = j;
-                break;
-            }
+        owner[i] = i;
+        for (std::size_t j = 0; j < m_count; ++j) {
+            const qsizetype longest = m_entries[owner[i]].text.size();
+            const qsizetype size = m_entries[j].text.size();
+            if ((size > longest || (size == longest && j < owner[i])) && m_entries[j].text.endsWith(m_entries[i].text))
+                owner[i] = j;
         }
-        if (first[i] == i) units += m_entries[i].text.size() + 1;
+        if (owner[i] == i) units += m_entries[i].text.size() + 1;
     }
     auto [header, data] = QTypedArrayData<char16_t>::allocate(units);
     if (!header) throw std::bad_alloc();
+    std::array<char16_t*, 12> placed{};
     char16_t* at = data;
-    bool adopted = false;
     for (std::size_t i = 0; i < m_count; ++i) {
-        const Entry& entry = m_entries[i];
-        if (first[i] != i) {
-            *entry.target = *m_entries[first[i]].target;
-            continue;
-        }
-        const qsizetype size = entry.text.size();
-        for (qsizetype k = 0; k < size; ++k) at[k] = char16_t(static_cast<unsigned char>(entry.text[k]));
-        at[size] = u'\0';
+        if (owner[i] != i) continue;
+        const QByteArrayView text = m_entries[i].text;
+        for (qsizetype k = 0; k < text.size(); ++k) at[k] = char16_t(static_cast<unsigned char>(text[k]));
+        at[text.size()] = u'\0';
+        placed[i] = at;
+        at += text.size() + 1;
+    }
+    for (std::size_t i = 0; i < m_count; ++i) {
+        const qsizetype size = m_entries[i].text.size();
+        char16_t* const begin = placed[owner[i]] + (m_entries[owner[i]].text.size() - size);
         // The allocation starts with one reference, taken by the first text.
-        if (adopted) header->ref();
-        adopted = true;
-        *entry.target = QString(QString::DataPointer(header, at, size));
-        at += size + 1;
+        if (i > 0) header->ref();
+        *m_entries[i].target = QString(QString::DataPointer(header, begin, size));
     }
     m_count = 0;
 }

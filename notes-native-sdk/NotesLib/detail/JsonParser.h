@@ -39,7 +39,8 @@ struct Member {
 // as copies of one text share theirs: a listing of many notes then allocates
 // once per note for its identifiers and time stamps instead of once per text.
 // A text that drops its siblings owns the whole allocation, so writing to it
-// never reaches a text still in use. Equal texts share one copy.
+// never reaches a text still in use. A text equal to another or ending it
+// is read from that one's characters.
 class TextBlock {
 public:
     // `target` receives `latin1` at fill(), in place of what was gathered
