@@ -79,7 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
         PoolCase{"nullUpdatedAfterCreated", noteText(R"(,"updatedAt":null)")},
         PoolCase{"controlCharacterInLabel", noteText(",\"labels\":[\"a\x01\"]")},
         PoolCase{"invalidUtf8InSource", noteText(",\"source\":\"\xc3\x28\"")}, PoolCase{"notAnObject", QByteArray("[]")},
-        PoolCase{"trailingContent", noteText("") + " x"}),
+        PoolCase{"trailingContent", noteText("") + " x"},
+        PoolCase{"plainTitleThenEscaped", noteText(R"(,"title":"Plain","title":"\u00e9t\u00e9")")},
+        PoolCase{"escapedTitleThenPlain", noteText(R"(,"title":"\u00e9t\u00e9","title":"Plain")")},
+        PoolCase{"plainTextThenNull", noteText(R"(,"clientId":"c2","clientId":null)")},
+        PoolCase{"textThenOtherKind", noteText(R"(,"contentHash":"h2","contentHash":7)")},
+        PoolCase{"emptyTexts", noteText(R"(,"title":"","slug":"","clientId":"")")},
+        PoolCase{"textsEndingOthers", noteText(R"(,"id":"local-c1","title":"1","slug":"al-c1","folder":"c")")},
+        PoolCase{"equalTextsInOtherMembers",
+                 noteText(R"(,"slug":"n1","folder":"n1","deletedAt":"2026-01-01T00:00:00Z","clientId":"n1")")}),
     vellora::test::caseName);
 
 // What a listing keeps per note: the texts that notes repeat are one copy.
@@ -93,6 +101,40 @@ TEST(NoteTextPool, notesShareTheirRepeatedTexts) {
     EXPECT_EQ(first.updatedAt.constData(), first.createdAt.constData());
     EXPECT_NE(second.updatedAt, second.createdAt);
     EXPECT_NE(first.id.constData(), second.id.constData());
+}
+
+// A listing keeps a note's short texts in one allocation: each still acts
+// as a value of its own, whatever is done to it or to the others.
+TEST(NoteTextPool, shortTextsOfOneNoteStayIndependentValues) {
+    // The key ends the identifier, as in the library on this computer.
+    const QByteArray json =
+        noteText(R"(,"id":"local-c1","slug":"s1","folder":"Work","deletedAt":"2026-01-03T00:00:00Z","title":"c1")");
+    const Note plain = Note::fromJson(json);
+    NoteTextPool pool;
+    Note note = pool.note(json);
+    ASSERT_EQ(note, plain);
+    for (const QString* text : {&note.id, &note.title, &*note.clientId, &*note.slug, &*note.folder, &note.contentHash,
+                                &*note.deletedAt, &note.createdAt, &note.updatedAt})
+        EXPECT_EQ(text->utf16()[text->size()], u'\0') << text->toStdString();
+    EXPECT_EQ(note.clientId->constData(), note.id.constData() + 6);
+
+    note.title.append(QStringLiteral(" and more text than the whole note held"));
+    note.id[7] = u'X';
+    note.clientId->resize(40, u'c');
+    EXPECT_EQ(note.title, plain.title + QStringLiteral(" and more text than the whole note held"));
+    EXPECT_EQ(note.id, QStringLiteral("local-cX"));
+    EXPECT_EQ(*note.clientId, *plain.clientId + QString(38, u'c'));
+    EXPECT_EQ(*note.slug, *plain.slug);
+    EXPECT_EQ(*note.folder, *plain.folder);
+    EXPECT_EQ(note.contentHash, plain.contentHash);
+    EXPECT_EQ(*note.deletedAt, *plain.deletedAt);
+    EXPECT_EQ(note.createdAt, plain.createdAt);
+    EXPECT_EQ(note.updatedAt, plain.updatedAt);
+
+    // The last text left holds the allocation alone and may grow inside it.
+    QString survivor = pool.note(json).clientId.value();
+    survivor.append(QStringLiteral("+later"));
+    EXPECT_EQ(survivor, *plain.clientId + QStringLiteral("+later"));
 }
 
 } // namespace

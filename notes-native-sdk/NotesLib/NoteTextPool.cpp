@@ -3,6 +3,7 @@
 #include "NotesLib/detail/NoteMembers.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace notes {
@@ -19,13 +20,16 @@ Note NoteTextPool::note(const QByteArray& json) {
 }
 
 QString NoteTextPool::plain(QByteArrayView latin1) {
+    for (const Recent& recent : m_recent)
+        if (!recent.value.isNull() && QByteArrayView(recent.key) == latin1) return recent.value;
     // The raw view spares a copy of the key for a text met before.
     const QByteArray key = QByteArray::fromRawData(latin1.data(), latin1.size());
-    const auto found = m_plain.constFind(key);
-    if (found != m_plain.cend()) return *found;
-    QString value = QString::fromLatin1(latin1);
-    m_plain.insert(QByteArray(latin1.data(), latin1.size()), value);
-    return value;
+    auto found = m_plain.constFind(key);
+    if (found == m_plain.cend()) found = m_plain.insert(QByteArray(latin1.data(), latin1.size()), QString::fromLatin1(latin1));
+    Recent& recent = m_recent[m_nextRecent];
+    m_nextRecent = (m_nextRecent + 1) % int(std::size(m_recent));
+    recent = {found.key(), *found};
+    return *found;
 }
 
 QString NoteTextPool::text(QString value) {

@@ -27,6 +27,14 @@ public:
 
 private:
     QHash<QByteArray, QString> m_plain;
+    // The last plain texts met: a note's tenant, source and labels mostly
+    // repeat those of the note before, found without hashing.
+    struct Recent {
+        QByteArray key;
+        QString value;
+    };
+    Recent m_recent[4];
+    int m_nextRecent = 0;
     QSet<QString> m_texts;
     QList<QStringList> m_lists; // few: a library has few label sets
 };

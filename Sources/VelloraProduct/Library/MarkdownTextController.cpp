@@ -59,7 +59,28 @@ QString plain(QString text) {
     text.replace(QChar::ParagraphSeparator, u'\n');
     return text;
 }
+
+// As QTextDocument::toPlainText: line separators as line feeds, no-break
+// spaces as spaces (paragraph separators are line feeds already).
+bool readsOtherwise(QChar c) { return c == QChar::LineSeparator || c == QChar::Nbsp || c == QChar(0xfdd0) || c == QChar(0xfdd1); }
+
+// Below U+00C0 no character has a canonical decomposition.
+bool mayDecompose(QChar c) { return c.unicode() >= 0xC0; }
+bool anyDecomposable(QStringView text) { return std::any_of(text.cbegin(), text.cend(), mayDecompose); }
 } // namespace
+
+void MarkdownTextController::ShadowCounts::add(QStringView text, qsizetype sign) {
+    for (const QChar c : text) {
+        if (readsOtherwise(c)) converted += sign;
+        if (mayDecompose(c)) decomposable += sign;
+    }
+}
+
+void MarkdownTextController::setShadow(QString text) {
+    m_shadow = std::move(text);
+    m_counts = {};
+    m_counts.add(m_shadow, 1);
+}
 
 MarkdownTextController::MarkdownTextController(QObject* parent) : QObject(parent) {}
 MarkdownTextController::~MarkdownTextController() {
@@ -83,8 +104,7 @@ void MarkdownTextController::setDocument(QQuickTextDocument* document) {
     if (QTextDocument* doc = textDocument()) {
         // The view keeps its own history: styling enters the document's.
         doc->setUndoRedoEnabled(false);
-        m_shadow = doc->toRawText();
-        m_shadow.replace(QChar::ParagraphSeparator, u'\n');
+        setShadow(plain(doc->toRawText()));
         connect(doc, &QTextDocument::contentsChange, this, &MarkdownTextController::contentsChanged);
         m_styledSize = m_size;
         m_styler = std::make_unique<MarkdownStyler>(doc, m_size, colors());
@@ -151,30 +171,28 @@ void MarkdownTextController::setCodeBackground(const QColor& c) {
 
 bool MarkdownTextController::sameText(const QString& a, const QString& b) {
     if (a == b) return true;
-    // Below U+00C0 no character has a canonical decomposition: two such
-    // texts that differ are different, without normalizing either (a long
-    // note would cost its whole length twice per keystroke).
-    const auto decomposable = [](const QString& text) {
-        return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0xC0; });
-    };
-    if (!decomposable(a) && !decomposable(b)) return false;
+    // Two texts without a decomposable character that differ are different,
+    // without normalizing either (a long note would cost its whole length
+    // twice per keystroke).
+    if (!anyDecomposable(a) && !anyDecomposable(b)) return false;
     return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
 }
 
-bool MarkdownTextController::shows(const QString& text) const { return sameText(plainText(), text); }
+bool MarkdownTextController::shows(const QString& text) const {
+    const QString shown = plainText();
+    if (shown == text) return true;
+    // As sameText, with the shown text's decomposable characters counted.
+    if (m_counts.decomposable == 0 && !anyDecomposable(text)) return false;
+    return shown.normalized(QString::NormalizationForm_D) == text.normalized(QString::NormalizationForm_D);
+}
 
 QString MarkdownTextController::plainText() const {
-    // As QTextDocument::toPlainText: line separators as line feeds, no-break
-    // spaces as spaces (paragraph separators are line feeds already).
-    const auto special = [](QChar c) {
-        return c == QChar::LineSeparator || c == QChar::Nbsp || c == QChar(0xfdd0) || c == QChar(0xfdd1);
-    };
-    if (std::none_of(m_shadow.cbegin(), m_shadow.cend(), special)) return m_shadow;
+    if (m_counts.converted == 0) return m_shadow;
     QString text = m_shadow;
     for (QChar& c : text) {
         if (c == QChar::Nbsp)
             c = u' ';
-        else if (special(c))
+        else if (readsOtherwise(c))
             c = u'\n';
     }
     return text;
@@ -188,7 +206,7 @@ void MarkdownTextController::replaceAll(const QString& text) {
     else
         doc->setPlainText(text);
     m_replacing = false;
-    m_shadow = plain(doc->toRawText());
+    setShadow(plain(doc->toRawText()));
     observeViewport();
 }
 
@@ -257,6 +275,8 @@ void MarkdownTextController::contentsChanged(int position, int removed, int adde
     QString now = plain(cursor.selectedText());
     QString before = m_shadow.mid(position, removed); // the end sentinel is not in the shadow
     if (before == now) return;                        // formats only
+    m_counts.add(before, -1);
+    m_counts.add(now, 1);
     m_shadow.replace(position, before.size(), now);
     // Drop the common ends, so that a change records only what changed.
     int head = 0;

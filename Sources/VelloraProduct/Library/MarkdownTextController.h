@@ -120,6 +120,15 @@ private:
     QPointer<QQuickTextDocument> m_document;
     std::unique_ptr<MarkdownStyler> m_styler;
     QString m_shadow; // the text as last seen, for what an edit removed
+    // The shadow's characters that plainText() converts and those that may
+    // decompose, kept as it changes: a keystroke in a long note then reads
+    // the note out without a pass over all of it.
+    struct ShadowCounts {
+        qsizetype converted = 0;
+        qsizetype decomposable = 0;
+        void add(QStringView text, qsizetype sign);
+    } m_counts;
+    void setShadow(QString text);
     QHash<QString, TextHistory> m_histories;
     QString m_noteID;
     double m_size = 15;

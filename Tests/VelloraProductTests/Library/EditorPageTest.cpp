@@ -76,6 +76,31 @@ TEST_F(EditorPageTest, EachChangeIsOneEditAndUndoWalksBackToTheLoadedText) {
     EXPECT_EQ(draftBody(), u"# Plan for Monday\n- milk"_s);
 }
 
+// The body reads out as the document's plain text while characters that
+// read differently (a no-break space, a line separator) come and go.
+TEST_F(EditorPageTest, TheBodyReadsOutPlainAsSeparatorsAndNoBreakSpacesComeAndGo) {
+    startEditor(u"Plan"_s);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_nobreakspace, Qt::NoModifier, u"\u00a0"_s);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_nobreakspace, Qt::NoModifier, u"\u00a0"_s);
+    QCoreApplication::sendEvent(window.get(), &press);
+    QCoreApplication::sendEvent(window.get(), &release);
+    type(u"x"_s);
+    QTest::keyClick(window.get(), Qt::Key_Return, Qt::ShiftModifier);
+    type(u"y"_s);
+    EXPECT_EQ(controller()->plainText(), u"Plan x\ny"_s);
+    EXPECT_EQ(draftBody(), u"Plan x\ny"_s);
+    EXPECT_TRUE(controller()->shows(u"Plan x\ny"_s));
+
+    for (int i = 0; i < 3; ++i) QTest::keyClick(window.get(), Qt::Key_Backspace);
+    EXPECT_EQ(controller()->plainText(), u"Plan "_s);
+    QTest::keyClick(window.get(), Qt::Key_Backspace);
+    type(u"s"_s);
+    EXPECT_EQ(controller()->plainText(), u"Plans"_s);
+    EXPECT_EQ(draftBody(), u"Plans"_s);
+    EXPECT_EQ(controller()->plainText(), bodyText());
+    EXPECT_FALSE(controller()->shows(u"Plan"_s));
+}
+
 TEST_F(EditorPageTest, UndoNeverReachesAnotherNoteEvenWithEqualTexts) {
     startEditor(u"same text"_s);
     type(u" A"_s);

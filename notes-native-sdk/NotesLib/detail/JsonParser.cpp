@@ -2,7 +2,9 @@
 
 #include "NotesLib/NoteTextPool.h"
 
+#include <algorithm>
 #include <bit>
+#include <new>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +58,66 @@ int hexDigit(char c) noexcept {
 }
 
 } // namespace
+
+void TextBlock::gather(QString& target, QByteArrayView latin1) {
+    forget(target);
+    if (m_count == m_entries.size()) {
+        target = QString::fromLatin1(latin1);
+        return;
+    }
+    m_entries[m_count++] = {&target, latin1};
+}
+
+void TextBlock::forget(const QString& target) noexcept {
+    for (std::size_t i = 0; i < m_count; ++i) {
+        if (m_entries[i].target == &target) {
+            std::copy(m_entries.begin() + std::ptrdiff_t(i) + 1, m_entries.begin() + std::ptrdiff_t(m_count),
+                      m_entries.begin() + std::ptrdiff_t(i));
+            --m_count;
+            return;
+        }
+    }
+}
+
+void TextBlock::fill() {
+    if (m_count == 0) return;
+    // Each text with its terminating null, as every QString's data has. A
+    // text that ends another one (a key ending its identifier, an equal
+    // text) is read from the longest such text's characters, which end where
+    // it ends.
+    qsizetype units = 0;
+    std::array<std::size_t, 12> owner{}; // the entry whose characters hold the text
+    for (std::size_t i = 0; i < m_count; ++i) {
+        owner[i] = i;
+        for (std::size_t j = 0; j < m_count; ++j) {
+            const qsizetype longest = m_entries[owner[i]].text.size();
+            const qsizetype size = m_entries[j].text.size();
+            if ((size > longest || (size == longest && j < owner[i])) && m_entries[j].text.endsWith(m_entries[i].text))
+                owner[i] = j;
+        }
+        if (owner[i] == i) units += m_entries[i].text.size() + 1;
+    }
+    auto [header, data] = QTypedArrayData<char16_t>::allocate(units);
+    if (!header) throw std::bad_alloc();
+    std::array<char16_t*, 12> placed{};
+    char16_t* at = data;
+    for (std::size_t i = 0; i < m_count; ++i) {
+        if (owner[i] != i) continue;
+        const QByteArrayView text = m_entries[i].text;
+        for (qsizetype k = 0; k < text.size(); ++k) at[k] = char16_t(static_cast<unsigned char>(text[k]));
+        at[text.size()] = u'\0';
+        placed[i] = at;
+        at += text.size() + 1;
+    }
+    for (std::size_t i = 0; i < m_count; ++i) {
+        const qsizetype size = m_entries[i].text.size();
+        char16_t* const begin = placed[owner[i]] + (m_entries[owner[i]].text.size() - size);
+        // The allocation starts with one reference, taken by the first text.
+        if (i > 0) header->ref();
+        *m_entries[i].target = QString(QString::DataPointer(header, begin, size));
+    }
+    m_count = 0;
+}
 
 void RecordReader::fail(const char* what) { throw JSONError(std::string("Invalid JSON: ") + what + "."); }
 
@@ -460,7 +522,19 @@ bool RecordReader::nextElement(Level& array) {
 }
 
 void RecordReader::read(Member<QString>& member, int depth, TextSource source) {
+    if (source.block) source.block->forget(member.value);
     if (m_at != m_end && *m_at == '"') {
+        if (source.block) {
+            const char* start = m_at + 1;
+            const char* p = skipPlain(start, m_end);
+            if (p != m_end && *p == '"' && p != start) {
+                m_at = p + 1;
+                member.value = QString();
+                source.block->gather(member.value, QByteArrayView(start, p - start));
+                member.state = Member<QString>::State::present;
+                return;
+            }
+        }
         member.value = parseString(source);
         member.state = Member<QString>::State::present;
         return;

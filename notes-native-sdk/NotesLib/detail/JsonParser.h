@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <string>
 
 namespace notes {
@@ -33,11 +34,39 @@ struct Member {
     T value{};
 };
 
+// The short plain ASCII texts of one record, gathered while it is read and
+// then given one allocation for all of them, each text a QString sharing it
+// as copies of one text share theirs: a listing of many notes then allocates
+// once per note for its identifiers and time stamps instead of once per text.
+// A text that drops its siblings owns the whole allocation, so writing to it
+// never reaches a text still in use. A text equal to another or ending it
+// is read from that one's characters.
+class TextBlock {
+public:
+    // `target` receives `latin1` at fill(), in place of what was gathered
+    // for it before. `latin1` must stay valid until then.
+    void gather(QString& target, QByteArrayView latin1);
+    // Drops what was gathered for `target`.
+    void forget(const QString& target) noexcept;
+    // Sets every gathered target.
+    void fill();
+
+private:
+    struct Entry {
+        QString* target = nullptr;
+        QByteArrayView text;
+    };
+    std::array<Entry, 12> m_entries{};
+    std::size_t m_count = 0;
+};
+
 // Where a text read by RecordReader may come from instead of a fresh copy:
-// the pool, or an equal text read already.
+// the pool, an equal text read already, or a block shared with the record's
+// other short texts.
 struct TextSource {
     NoteTextPool* pool = nullptr;
     const QString* same = nullptr;
+    TextBlock* block = nullptr;
 };
 
 // Reads one JSON text whose top level is an object, member by member, so

@@ -87,22 +87,49 @@ struct NoteMembers {
     }
 
     // Reads the members of the object at hand, inside a level of `depth`;
-    // a member that no field has is checked and dropped. The texts that
-    // repeat from note to note come from `pool` when there is one, and an
-    // update time equal to the creation time shares its text.
+    // a member that no field has is checked and dropped. With a pool, the
+    // texts that repeat from note to note come from it and the short texts
+    // of the note share one allocation; without, an update time equal to
+    // the creation time shares its text.
     void read(RecordReader& in, RecordReader::Level object, NoteTextPool* pool = nullptr) {
+        TextBlock block;
         while (in.nextMember(object)) {
             const QByteArrayView key = in.key();
-            if (pool && (named(key, "tenantId") || named(key, "source"))) {
-                in.read(named(key, "source") ? source : tenantId, object.depth, {pool});
-            } else if (pool && named(key, "labels")) {
-                in.read(labels, object.depth, pool);
+            if (pool) {
+                if (readPooled(in, key, object.depth, *pool, block)) continue;
             } else if (named(key, "updatedAt") && createdAt.state == Member<QString>::State::present) {
                 in.read(updatedAt, object.depth, {nullptr, &createdAt.value});
-            } else if (!visit(key, [&](auto& member) { in.read(member, object.depth); })) {
-                in.skip(object.depth);
+                continue;
             }
+            if (!visit(key, [&](auto& member) { in.read(member, object.depth); })) in.skip(object.depth);
         }
+        block.fill();
+    }
+
+private:
+    // False for a member left to visit().
+    bool readPooled(RecordReader& in, QByteArrayView key, int depth, NoteTextPool& pool, TextBlock& block) {
+        if (named(key, "tenantId") || named(key, "source")) {
+            in.read(named(key, "source") ? source : tenantId, depth, {&pool});
+            return true;
+        }
+        if (named(key, "labels")) {
+            in.read(labels, depth, &pool);
+            return true;
+        }
+        Member<QString>* const text = named(key, "id")            ? &id
+                                      : named(key, "clientId")    ? &clientId
+                                      : named(key, "slug")        ? &slug
+                                      : named(key, "title")       ? &title
+                                      : named(key, "folder")      ? &folder
+                                      : named(key, "contentHash") ? &contentHash
+                                      : named(key, "deletedAt")   ? &deletedAt
+                                      : named(key, "createdAt")   ? &createdAt
+                                      : named(key, "updatedAt")   ? &updatedAt
+                                                                  : nullptr;
+        if (!text) return false;
+        in.read(*text, depth, {nullptr, nullptr, &block});
+        return true;
     }
 };
 
