@@ -82,18 +82,18 @@ TEST_F(EditorPageTest, TheBodyReadsOutPlainAsSeparatorsAndNoBreakSpacesComeAndGo
     startEditor(u"Plan"_s);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_nobreakspace, Qt::NoModifier, u"\u00a0"_s);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_nobreakspace, Qt::NoModifier, u"\u00a0"_s);
-    QCoreApplication::sendEvent(window.get(), &press);
-    QCoreApplication::sendEvent(window.get(), &release);
+    QCoreApplication::sendEvent(window, &press);
+    QCoreApplication::sendEvent(window, &release);
     type(u"x"_s);
-    QTest::keyClick(window.get(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_Return, Qt::ShiftModifier);
     type(u"y"_s);
     EXPECT_EQ(controller()->plainText(), u"Plan x\ny"_s);
     EXPECT_EQ(draftBody(), u"Plan x\ny"_s);
     EXPECT_TRUE(controller()->shows(u"Plan x\ny"_s));
 
-    for (int i = 0; i < 3; ++i) QTest::keyClick(window.get(), Qt::Key_Backspace);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(window, Qt::Key_Backspace);
     EXPECT_EQ(controller()->plainText(), u"Plan "_s);
-    QTest::keyClick(window.get(), Qt::Key_Backspace);
+    QTest::keyClick(window, Qt::Key_Backspace);
     type(u"s"_s);
     EXPECT_EQ(controller()->plainText(), u"Plans"_s);
     EXPECT_EQ(draftBody(), u"Plans"_s);
