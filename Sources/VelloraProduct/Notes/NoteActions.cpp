@@ -20,14 +20,14 @@ QString newKey() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QCoro::Task<> NotesModel::togglePin() {
     const auto refuse = [this] { setMessage(QStringLiteral("Save this draft before changing its pin.")); };
-    if (m_labelBusy || m_accountBusy || !m_selection) co_return refuse();
-    const QString id = *m_selection;
+    if (m_labelBusy || m_accountBusy || !selection()) co_return refuse();
+    const QString id = *selection();
     QPointer<NotesModel> self(this);
     if (m_isLocal && m_localSaves.count(id)) {
         // The last keys' save is on its way: its outcome decides.
         co_await saveLocalDraft(id);
         if (!self) co_return;
-        if (m_selection != id) co_return refuse();
+        if (selection() != id) co_return refuse();
     }
     const auto found = m_drafts.find(id);
     if (found == m_drafts.end() || found->second.dirty() || m_saving.contains(id) || m_noteActions.contains(id))
@@ -59,13 +59,13 @@ QCoro::Task<> NotesModel::togglePin() {
 }
 
 QCoro::Task<> NotesModel::trashOrRestore() {
-    if (m_labelBusy || m_accountBusy || !m_selection) co_return;
-    const QString id = *m_selection;
+    if (m_labelBusy || m_accountBusy || !selection()) co_return;
+    const QString id = *selection();
     QPointer<NotesModel> self(this);
     if (m_isLocal && m_localSaves.count(id)) {
         // The last keys' save is on its way: it ends before the note moves.
         co_await saveLocalDraft(id);
-        if (!self || m_selection != id) co_return;
+        if (!self || selection() != id) co_return;
     }
     if (!m_drafts.count(id) || m_noteActions.contains(id) || m_saving.contains(id)) co_return;
     if (m_drafts.at(id).dirty()) {
@@ -225,7 +225,7 @@ QCoro::Task<> NotesModel::renameLabel(QString name, std::optional<QString> to) {
                 co_await client.deleteLabel(name, newKey());
             if (!self) co_return;
         }
-        if (m_section == QStringLiteral("label:") + name)
+        if (section() == QStringLiteral("label:") + name)
             setSection(to ? QStringLiteral("label:") + *to : QStringLiteral("notes"));
         co_await refresh();
         if (!self) co_return;

@@ -49,8 +49,8 @@ void NotesModel::setNoteAction(const QString& id, bool running) {
 }
 
 bool NotesModel::edit(const QString& field, const QString& value) {
-    if (!m_selection) return false;
-    const QString id = *m_selection;
+    if (!selection()) return false;
+    const QString id = *selection();
     const auto found = m_drafts.find(id);
     if (found == m_drafts.end()) return false;
     if (found->second.base.deletedAt || m_noteActions.contains(id) || m_labelBusy || m_deletionInFlight) return false;
@@ -331,8 +331,8 @@ bool NotesModel::hasUnsavedDrafts() {
 }
 
 std::optional<NoteDraft> NotesModel::currentDraft() const {
-    if (!m_selection) return std::nullopt;
-    const auto found = m_drafts.find(*m_selection);
+    if (!selection()) return std::nullopt;
+    const auto found = m_drafts.find(*selection());
     if (found == m_drafts.end()) return std::nullopt;
     return found->second;
 }

@@ -83,8 +83,8 @@ QCoro::Task<> NotesModel::refreshCloud() {
         setNotes(std::move(accumulated));
         setLabels(std::move(labels->data));
         mergeDrafts(m_notes, true);
-        if (m_selection) {
-            const QString id = *m_selection;
+        if (selection()) {
+            const QString id = *selection();
             const bool listed = std::any_of(m_notes.begin(), m_notes.end(), [&](const notes::Note& n) { return n.id == id; });
             const auto draft = m_drafts.find(id);
             const bool dirtyDraft = draft != m_drafts.end() && draft->second.dirty();
@@ -120,7 +120,7 @@ void NotesModel::mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNot
             continue;
         }
         const notes::Note* note = listed(id);
-        if (m_selection == id) {
+        if (selection() == id) {
             if (note) {
                 it->second = NoteDraft(*note);
                 changed = true;
@@ -131,10 +131,10 @@ void NotesModel::mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNot
         it = m_drafts.erase(it);
         changed = true;
     }
-    if (m_selection && !m_drafts.count(*m_selection) && !m_saving.contains(*m_selection)
-        && !(keepNoteActions && m_noteActions.contains(*m_selection))) {
-        if (const notes::Note* note = listed(*m_selection)) {
-            m_drafts.emplace(*m_selection, NoteDraft(*note));
+    if (selection() && !m_drafts.count(*selection()) && !m_saving.contains(*selection())
+        && !(keepNoteActions && m_noteActions.contains(*selection()))) {
+        if (const notes::Note* note = listed(*selection())) {
+            m_drafts.emplace(*selection(), NoteDraft(*note));
             changed = true;
         }
     }
@@ -154,9 +154,9 @@ std::vector<notes::Note> NotesModel::visibleNotes() const {
 NoteIndex::Rows NotesModel::visibleRows() const {
     // The section's rows are kept in order by the index; a search only
     // filters them.
-    const auto rows = m_index.section(m_notes, m_section);
+    const auto rows = m_index.section(m_notes, section());
     if (m_search.isEmpty()) return *rows;
-    NoteSearch search(m_index, m_notes, m_section, m_search);
+    NoteSearch search(m_index, m_notes, section(), m_search);
     return search.next(m_notes, rows->size());
 }
 
@@ -165,8 +165,8 @@ LibraryEmptyState NotesModel::libraryEmptyState() const {
     if (m_loading) return {Kind::loading, {}};
     if (accountUnconfirmed()) return {Kind::awaitingAccount, {}};
     if (!m_search.isEmpty()) return {Kind::noResults, {}};
-    if (m_section == QLatin1String("trash")) return {Kind::emptyTrash, {}};
-    if (m_section.startsWith(QLatin1String("label:"))) return {Kind::emptyLabel, m_section.mid(6)};
+    if (section() == QLatin1String("trash")) return {Kind::emptyTrash, {}};
+    if (section().startsWith(QLatin1String("label:"))) return {Kind::emptyLabel, section().mid(6)};
     return {Kind::noNotes, {}};
 }
 

@@ -73,6 +73,15 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
       m_isLocal(isLocal) {
     exportDestination = [files = m_platform.files] { return chooseExportFile(files); };
     if (m_platform.browserSessions) m_browser = std::make_unique<BrowserSignIn>(*m_platform.browserSessions);
+    // The navigation's changes are this model's own: the views bind to these.
+    connect(&m_navigation, &WorkspaceNavigation::sectionChanged, this, &NotesModel::sectionChanged);
+    connect(&m_navigation, &WorkspaceNavigation::selectionChanged, this, &NotesModel::selectionChanged);
+    connect(&m_navigation, &WorkspaceNavigation::sessionDetailIDChanged, this, &NotesModel::sessionDetailIDChanged);
+    connect(&m_navigation, &WorkspaceNavigation::settingsPaneChanged, this, &NotesModel::settingsPaneChanged);
+    connect(&m_navigation, &WorkspaceNavigation::captureSurfaceChanged, this, &NotesModel::captureSurfaceChanged);
+    connect(&m_navigation, &WorkspaceNavigation::windowLayoutChanged, this, &NotesModel::windowLayoutChanged);
+    connect(&m_navigation, &WorkspaceNavigation::talkUsesWorkspaceChanged, this, &NotesModel::talkUsesWorkspaceChanged);
+    connect(&m_navigation, &WorkspaceNavigation::talkWorkspaceVisibleChanged, this, &NotesModel::talkWorkspaceVisibleChanged);
     connect(this, &NotesModel::isLocalChanged, this, &NotesModel::accountStateChanged);
     connect(this, &NotesModel::sessionChanged, this, &NotesModel::accountStateChanged);
     connect(this, &NotesModel::sessionConfirmedChanged, this, &NotesModel::accountStateChanged);
@@ -92,7 +101,6 @@ NotesModel::~NotesModel() { cancelPendingSaves(); }
 
 VELLORA_NOTES_SETTER(setSession, m_session, sessionChanged)
 VELLORA_NOTES_SETTER(setSessionConfirmed, m_sessionConfirmed, sessionConfirmedChanged)
-VELLORA_NOTES_SETTER(setSelection, m_selection, selectionChanged)
 VELLORA_NOTES_SETTER(setBusy, m_busy, busyChanged)
 VELLORA_NOTES_SETTER(setLoading, m_loading, loadingChanged)
 VELLORA_NOTES_SETTER(setConflictID, m_conflictID, conflictIDChanged)
@@ -103,12 +111,6 @@ VELLORA_NOTES_SETTER(setLabelBusy, m_labelBusy, labelBusyChanged)
 VELLORA_NOTES_SETTER(setDeletionInFlight, m_deletionInFlight, deletionInFlightChanged)
 VELLORA_NOTES_SETTER(setIsLocal, m_isLocal, isLocalChanged)
 VELLORA_NOTES_SETTER(setSwitchingWorkspace, m_switchingWorkspace, switchingWorkspaceChanged)
-VELLORA_NOTES_SETTER(setSessionDetailID, m_sessionDetailID, sessionDetailIDChanged)
-VELLORA_NOTES_SETTER(setSettingsPane, m_settingsPane, settingsPaneChanged)
-VELLORA_NOTES_SETTER(setCaptureSurface, m_captureSurface, captureSurfaceChanged)
-VELLORA_NOTES_SETTER(setWindowLayout, m_windowLayout, windowLayoutChanged)
-VELLORA_NOTES_SETTER(setTalkUsesWorkspace, m_talkUsesWorkspace, talkUsesWorkspaceChanged)
-VELLORA_NOTES_SETTER(setTalkWorkspaceVisible, m_talkWorkspaceVisible, talkWorkspaceVisibleChanged)
 VELLORA_NOTES_SETTER(setSignOutNotice, m_signOutNotice, signOutNoticeChanged)
 VELLORA_NOTES_SETTER(setAccountCheckFailed, m_accountCheckFailed, accountCheckFailedChanged)
 
@@ -131,12 +133,6 @@ void NotesModel::setDrafts(Drafts value) {
     m_drafts = std::move(value);
     Q_EMIT draftsReplaced();
     Q_EMIT draftsChanged();
-}
-
-void NotesModel::setSection(const QString& value) {
-    if (m_section == value) return;
-    m_section = value;
-    Q_EMIT sectionChanged();
 }
 
 void NotesModel::setSearch(const QString& value) {

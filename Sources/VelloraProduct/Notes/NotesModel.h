@@ -17,6 +17,7 @@
 #include "VelloraSupport/SharedTask.h"
 #include "VelloraProduct/Notes/VoiceBusyNotice.h"
 #include "VelloraProduct/Notes/WindowLayout.h"
+#include "VelloraProduct/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Recording/SpeechSetup.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 #include "VelloraRealtimeVoiceIntegration/VoiceCloudNavigation.h"
@@ -143,11 +144,11 @@ public:
     void setLabels(std::vector<notes::NoteLabel> value);
     const Drafts& drafts() const noexcept { return m_drafts; }
     void setDrafts(Drafts value);
-    const std::optional<QString>& selection() const noexcept { return m_selection; }
-    QString selectionText() const { return m_selection.value_or(QString()); }
-    void setSelection(std::optional<QString> value);
-    const QString& section() const noexcept { return m_section; }
-    void setSection(const QString& value);
+    const std::optional<QString>& selection() const noexcept { return m_navigation.selection(); }
+    QString selectionText() const { return selection().value_or(QString()); }
+    void setSelection(std::optional<QString> value) { m_navigation.setSelection(std::move(value)); }
+    const QString& section() const noexcept { return m_navigation.section(); }
+    void setSection(const QString& value) { m_navigation.setSection(value); }
     const QString& search() const noexcept { return m_search; }
     void setSearch(const QString& value);
     const QString& message() const noexcept { return m_message; }
@@ -177,19 +178,22 @@ public:
     void setIsLocal(bool value);
     bool switchingWorkspace() const noexcept { return m_switchingWorkspace; }
     void setSwitchingWorkspace(bool value);
-    const std::optional<QString>& sessionDetailID() const noexcept { return m_sessionDetailID; }
-    QString sessionDetailIDText() const { return m_sessionDetailID.value_or(QString()); }
-    void setSessionDetailID(std::optional<QString> value);
-    const std::optional<SettingsPane>& settingsPane() const noexcept { return m_settingsPane; }
-    void setSettingsPane(std::optional<SettingsPane> value);
-    CaptureSurface captureSurface() const noexcept { return m_captureSurface; }
-    void setCaptureSurface(CaptureSurface value);
-    WindowLayout windowLayout() const noexcept { return m_windowLayout; }
-    void setWindowLayout(WindowLayout value);
-    bool talkUsesWorkspace() const noexcept { return m_talkUsesWorkspace; }
-    void setTalkUsesWorkspace(bool value);
-    bool talkWorkspaceVisible() const noexcept { return m_talkWorkspaceVisible; }
-    void setTalkWorkspaceVisible(bool value);
+    const std::optional<QString>& sessionDetailID() const noexcept { return m_navigation.sessionDetailID(); }
+    QString sessionDetailIDText() const { return sessionDetailID().value_or(QString()); }
+    void setSessionDetailID(std::optional<QString> value) { m_navigation.setSessionDetailID(std::move(value)); }
+    const std::optional<SettingsPane>& settingsPane() const noexcept { return m_navigation.settingsPane(); }
+    void setSettingsPane(std::optional<SettingsPane> value) { m_navigation.setSettingsPane(value); }
+    CaptureSurface captureSurface() const noexcept { return m_navigation.captureSurface(); }
+    void setCaptureSurface(CaptureSurface value) { m_navigation.setCaptureSurface(value); }
+    WindowLayout windowLayout() const noexcept { return m_navigation.windowLayout(); }
+    void setWindowLayout(WindowLayout value) { m_navigation.setWindowLayout(value); }
+    bool talkUsesWorkspace() const noexcept { return m_navigation.talkUsesWorkspace(); }
+    void setTalkUsesWorkspace(bool value) { m_navigation.setTalkUsesWorkspace(value); }
+    bool talkWorkspaceVisible() const noexcept { return m_navigation.talkWorkspaceVisible(); }
+    void setTalkWorkspaceVisible(bool value) { m_navigation.setTalkWorkspaceVisible(value); }
+    // The window's place and panels, whose changes this model re-emits.
+    WorkspaceNavigation& navigation() noexcept { return m_navigation; }
+    const WorkspaceNavigation& navigation() const noexcept { return m_navigation; }
     const std::optional<QString>& signOutNotice() const noexcept { return m_signOutNotice; }
     QString signOutNoticeText() const { return m_signOutNotice.value_or(QString()); }
     void setSignOutNotice(std::optional<QString> value);
@@ -468,14 +472,13 @@ private:
     SpeechSetup m_speechSetup;
 
     // Published
+    WorkspaceNavigation m_navigation;
     std::optional<AccountSession> m_session;
     bool m_sessionConfirmed = false;
     std::vector<notes::Note> m_notes;
     NoteIndex m_index;
     std::vector<notes::NoteLabel> m_labels;
     Drafts m_drafts;
-    std::optional<QString> m_selection;
-    QString m_section = QStringLiteral("notes");
     QString m_search;
     QString m_message;
     bool m_busy = false;
@@ -489,12 +492,6 @@ private:
     bool m_deletionInFlight = false;
     bool m_isLocal = true;
     bool m_switchingWorkspace = false;
-    std::optional<QString> m_sessionDetailID;
-    std::optional<SettingsPane> m_settingsPane;
-    CaptureSurface m_captureSurface = CaptureSurface::hidden;
-    WindowLayout m_windowLayout = WindowLayout::full();
-    bool m_talkUsesWorkspace = false;
-    bool m_talkWorkspaceVisible = false;
     std::optional<QString> m_signOutNotice;
     bool m_accountCheckFailed = false;
 

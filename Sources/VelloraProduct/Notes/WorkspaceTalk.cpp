@@ -45,8 +45,8 @@ void NotesModel::startTalkInWorkspace() {
 
 QCoro::Task<> NotesModel::startTalkAfterSaving(std::optional<QString> tenantID, std::optional<QString> userID) {
     QPointer<NotesModel> self(this);
-    if (m_selection) {
-        const QString id = *m_selection;
+    if (selection()) {
+        const QString id = *selection();
         const auto draft = m_drafts.find(id);
         if (draft != m_drafts.end() && draft->second.dirty()) {
             co_await save(id);
