@@ -95,10 +95,9 @@ bool CloudRecordModel::canOpen() const {
 bool CloudRecordModel::canAct() const { return canOpen() && m_notes.sessionConfirmed(); }
 
 bool CloudRecordModel::canStart() const {
-    return !m_notes.isLocal() && m_notes.session() && m_notes.sessionConfirmed() && !m_notes.needsSignIn() && !isBusy()
-           && !m_notes.voice().isBusy() && utf8::byteLength(m_instructions) <= maximumInstructionBytes
-           && !m_instructions.contains(QChar(u'\0')) && !m_notes.busy() && !m_notes.accountBusy() && !m_notes.switchingWorkspace()
-           && !m_notes.deletionInFlight();
+    return m_notes.cloudReady() && !m_notes.needsSignIn() && !isBusy() && !m_notes.voice().isBusy()
+           && utf8::byteLength(m_instructions) <= maximumInstructionBytes && !m_instructions.contains(QChar(u'\0'))
+           && !m_notes.busy() && !m_notes.accountBusy() && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
 }
 
 bool CloudRecordModel::canRecover() const {

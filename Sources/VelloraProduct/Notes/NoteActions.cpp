@@ -23,7 +23,7 @@ QCoro::Task<> NotesModel::togglePin() {
     if (m_labelBusy || m_accountBusy || !selection()) co_return refuse();
     const QString id = *selection();
     QPointer<NotesModel> self(this);
-    if (m_isLocal && m_localSaves.count(id)) {
+    if (isLocal() && m_localSaves.count(id)) {
         // The last keys' save is on its way: its outcome decides.
         co_await saveLocalDraft(id);
         if (!self) co_return;
@@ -40,7 +40,7 @@ QCoro::Task<> NotesModel::togglePin() {
     input.baseRevision = base.revision;
     try {
         notes::Note changed;
-        if (m_isLocal) {
+        if (isLocal()) {
             changed = co_await localNotes().update(id, input, std::nullopt);
             if (!self) co_return;
         } else {
@@ -62,7 +62,7 @@ QCoro::Task<> NotesModel::trashOrRestore() {
     if (m_labelBusy || m_accountBusy || !selection()) co_return;
     const QString id = *selection();
     QPointer<NotesModel> self(this);
-    if (m_isLocal && m_localSaves.count(id)) {
+    if (isLocal() && m_localSaves.count(id)) {
         // The last keys' save is on its way: it ends before the note moves.
         co_await saveLocalDraft(id);
         if (!self || selection() != id) co_return;
@@ -84,7 +84,7 @@ QCoro::Task<> NotesModel::trashOrRestore() {
     setNoteAction(id, true);
     cutOffLoads();
     try {
-        if (m_isLocal) {
+        if (isLocal()) {
             notes::NoteInput input;
             input.baseRevision = revision;
             co_await localNotes().update(id, input, toTrash);
@@ -122,7 +122,7 @@ QCoro::Task<bool> NotesModel::createNote(QString text) {
     QPointer<NotesModel> self(this);
     try {
         notes::Note created;
-        if (m_isLocal) {
+        if (isLocal()) {
             created = co_await localNotes().create(input, key);
             if (!self) co_return false;
         } else {
@@ -174,7 +174,7 @@ int organizationGuardStep(bool otherLibrary, bool busy, const QSet<QString>& not
 
 void NotesModel::guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const {
     const bool busy = m_busy || m_accountBusy || m_labelBusy || m_deletionInFlight || m_switchingWorkspace;
-    switch (organizationGuardStep(m_isLocal, busy, noteIDs, m_saving, m_noteActions, m_drafts)) {
+    switch (organizationGuardStep(isLocal(), busy, noteIDs, m_saving, m_noteActions, m_drafts)) {
     case 1:
         throw CloudVoiceError(QStringLiteral("Wait for the current library request to finish before undoing these changes."), 0);
     case 2:
@@ -186,7 +186,7 @@ void NotesModel::guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const
 
 void NotesModel::guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const {
     const bool busy = m_busy || m_accountBusy || m_labelBusy || m_deletionInFlight || m_switchingWorkspace;
-    switch (organizationGuardStep(!m_isLocal, busy, noteIDs, m_saving, m_noteActions, m_drafts)) {
+    switch (organizationGuardStep(!isLocal(), busy, noteIDs, m_saving, m_noteActions, m_drafts)) {
     case 1:
         throw VoiceOrganizationError::conflict(QStringLiteral("Wait for the current library request to finish, then retry."));
     case 2:
@@ -214,7 +214,7 @@ QCoro::Task<> NotesModel::renameLabel(QString name, std::optional<QString> to) {
     cutOffLoads();
     QPointer<NotesModel> self(this);
     try {
-        if (m_isLocal) {
+        if (isLocal()) {
             co_await localNotes().renameLabel(name, to);
             if (!self) co_return;
         } else {

@@ -70,7 +70,7 @@ bool NotesModel::edit(const QString& field, const QString& value) {
     draft.retryKey = NoteDraft::newRetryKey();
     const bool failed = draft.status.startsWith(draft_status::notSavedPrefix);
     draft.status = draft_status::unsaved;
-    if (m_isLocal && !draft.conflict) {
+    if (isLocal() && !draft.conflict) {
         if (failed) {
             // A library that just failed (busy, full) is not asked again on
             // every key: the failure stays shown with Retry Save, and the
@@ -91,7 +91,7 @@ bool NotesModel::edit(const QString& field, const QString& value) {
         return true;
     }
     storeDraft(id, std::move(draft));
-    if (!m_isLocal) scheduleSave(id);
+    if (!isLocal()) scheduleSave(id);
     return true;
 }
 
@@ -118,7 +118,7 @@ void NotesModel::scheduleSave(const QString& id) {
 
 QCoro::Task<> NotesModel::save(QString id) {
     m_saves.erase(id);
-    if (m_isLocal) {
+    if (isLocal()) {
         co_await saveLocalDraft(id);
         co_return;
     }
@@ -128,10 +128,10 @@ QCoro::Task<> NotesModel::save(QString id) {
 QCoro::Task<> NotesModel::saveCloudDraft(QString id) {
     const auto found = m_drafts.find(id);
     if (found == m_drafts.end() || !found->second.dirty() || found->second.conflict || m_saving.contains(id)
-        || m_noteActions.contains(id) || m_needsSignIn)
+        || m_noteActions.contains(id) || needsSignIn())
         co_return;
     const qint64 generation = found->second.generation;
-    const QUuid account = m_accountGeneration;
+    const QUuid account = m_account.generation();
     setSaving(id, true);
     found->second.status = draft_status::saving;
     Q_EMIT draftChanged(id);
@@ -149,7 +149,7 @@ QCoro::Task<> NotesModel::saveCloudDraft(QString id) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (m_accountGeneration != account) {
+    if (m_account.generation() != account) {
         setSaving(id, false);
         co_return;
     }
@@ -218,7 +218,7 @@ QCoro::Task<> NotesModel::saveLocalDraft(QString id) {
     const auto done = std::make_shared<SharedTaskNotifier>();
     m_localSaves[id] = done;
     setSaving(id, true);
-    const QUuid account = m_accountGeneration;
+    const QUuid account = m_account.generation();
     // The edits queued meanwhile, each on the revision the save before it
     // made; with none queued, the draft as it stands.
     for (;;) {
@@ -242,7 +242,7 @@ QCoro::Task<> NotesModel::saveLocalDraft(QString id) {
             Q_EMIT done->finished();
             co_return;
         }
-        if (m_accountGeneration != account) break;
+        if (m_account.generation() != account) break;
         if (saved) {
             applyLocalSave(id, *saved, generation);
             continue;
@@ -319,7 +319,7 @@ void NotesModel::resolveConflict(const QString& id, bool keepDraft) {
     draft.retryKey = NoteDraft::newRetryKey();
     draft.status = draft_status::unsaved;
     storeDraft(id, std::move(draft));
-    if (m_isLocal)
+    if (isLocal())
         saveLocalDraft(id);
     else
         scheduleSave(id);

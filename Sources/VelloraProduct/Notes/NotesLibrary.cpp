@@ -24,14 +24,14 @@ bool refusedStatus(qint64 status) { return status == 401 || status == 403; }
 } // namespace
 
 QCoro::Task<> NotesModel::refresh() {
-    if (!m_isLocal) {
+    if (!isLocal()) {
         co_await refreshCloud();
         co_return;
     }
     // The list is read on the library's own thread; results come back in the
     // order of the library's operations, so a save asked for before this
     // load is in the list, and one asked for after it lands after it.
-    const QUuid account = m_accountGeneration;
+    const QUuid account = m_account.generation();
     const QUuid load = QUuid::createUuid();
     m_localLoad = load;
     setLoading(true);
@@ -41,11 +41,11 @@ QCoro::Task<> NotesModel::refresh() {
         listing = co_await localNotes().list();
     } catch (const std::exception& error) {
         if (!self) co_return;
-        if (m_accountGeneration == account) setMessage(safeMessage(error));
+        if (m_account.generation() == account) setMessage(safeMessage(error));
     }
     if (!self) co_return;
     if (m_localLoad == load) setLoading(false);
-    if (!listing || m_accountGeneration != account || !m_isLocal) co_return;
+    if (!listing || m_account.generation() != account || !isLocal()) co_return;
     setLabels(std::move(listing->labels));
     setNotes(std::move(listing->notes));
     mergeDrafts(m_notes, false);
@@ -53,8 +53,8 @@ QCoro::Task<> NotesModel::refresh() {
 }
 
 QCoro::Task<> NotesModel::refreshCloud() {
-    if (!m_session) co_return;
-    if (!m_sessionConfirmed) {
+    if (!session()) co_return;
+    if (!sessionConfirmed()) {
         co_await restoreSession();
         co_return;
     }
@@ -179,8 +179,8 @@ QString NotesModel::safeMessage(const std::exception& error) {
     const auto* cloud = dynamic_cast<const CloudError*>(&error);
     const auto* api = dynamic_cast<const notes::NotesAPIError*>(&error);
     const qint64 status = cloud ? cloud->status() : api ? api->status() : 0;
-    const DiagnosticLog log(m_isLocal ? DiagnosticCategory::storage : DiagnosticCategory::cloud);
-    log.error("Library request failed: library=", Public(m_isLocal ? QStringLiteral("local") : QStringLiteral("cloud")),
+    const DiagnosticLog log(isLocal() ? DiagnosticCategory::storage : DiagnosticCategory::cloud);
+    log.error("Library request failed: library=", Public(isLocal() ? QStringLiteral("local") : QStringLiteral("cloud")),
               " status=", Public(status), " ", ErrorValue(error, false));
     if (cloud) {
         if (refusedStatus(cloud->status())) setNeedsSignIn(true);

@@ -68,9 +68,8 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
                        std::shared_ptr<UserDefaults> preferences, BillingFollowUp billingFollowUp, AccountCheckRetry accountRetry,
                        NotesPlatform platform, SpeechSetup speech, QObject* parent)
     : QObject(parent), currentRegion(localeRegion), m_service(std::move(service)), m_localStore(std::move(localStore)),
-      m_modeDefaults(std::move(preferences)), m_billingFollowUp(std::move(billingFollowUp)),
-      m_accountRetry(std::move(accountRetry)), m_platform(std::move(platform)), m_speechSetup(std::move(speech)),
-      m_isLocal(isLocal) {
+      m_modeDefaults(std::move(preferences)), m_billingFollowUp(std::move(billingFollowUp)), m_platform(std::move(platform)),
+      m_speechSetup(std::move(speech)), m_account(m_service, std::move(accountRetry), isLocal) {
     exportDestination = [files = m_platform.files] { return chooseExportFile(files); };
     if (m_platform.browserSessions) m_browser = std::make_unique<BrowserSignIn>(*m_platform.browserSessions);
     // The navigation's changes are this model's own: the views bind to these.
@@ -82,6 +81,13 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
     connect(&m_navigation, &WorkspaceNavigation::windowLayoutChanged, this, &NotesModel::windowLayoutChanged);
     connect(&m_navigation, &WorkspaceNavigation::talkUsesWorkspaceChanged, this, &NotesModel::talkUsesWorkspaceChanged);
     connect(&m_navigation, &WorkspaceNavigation::talkWorkspaceVisibleChanged, this, &NotesModel::talkWorkspaceVisibleChanged);
+    connect(&m_account, &AccountState::isLocalChanged, this, &NotesModel::isLocalChanged);
+    connect(&m_account, &AccountState::sessionChanged, this, &NotesModel::sessionChanged);
+    connect(&m_account, &AccountState::sessionConfirmedChanged, this, &NotesModel::sessionConfirmedChanged);
+    connect(&m_account, &AccountState::needsSignInChanged, this, &NotesModel::needsSignInChanged);
+    connect(&m_account, &AccountState::accountCheckFailedChanged, this, &NotesModel::accountCheckFailedChanged);
+    connect(&m_account, &AccountState::signOutNoticeChanged, this, &NotesModel::signOutNoticeChanged);
+    connect(&m_account, &AccountState::billingChanged, this, &NotesModel::billingChanged);
     connect(this, &NotesModel::isLocalChanged, this, &NotesModel::accountStateChanged);
     connect(this, &NotesModel::sessionChanged, this, &NotesModel::accountStateChanged);
     connect(this, &NotesModel::sessionConfirmedChanged, this, &NotesModel::accountStateChanged);
@@ -99,20 +105,13 @@ NotesModel::~NotesModel() { cancelPendingSaves(); }
         Q_EMIT signal();                                                                                                         \
     }
 
-VELLORA_NOTES_SETTER(setSession, m_session, sessionChanged)
-VELLORA_NOTES_SETTER(setSessionConfirmed, m_sessionConfirmed, sessionConfirmedChanged)
 VELLORA_NOTES_SETTER(setBusy, m_busy, busyChanged)
 VELLORA_NOTES_SETTER(setLoading, m_loading, loadingChanged)
 VELLORA_NOTES_SETTER(setConflictID, m_conflictID, conflictIDChanged)
-VELLORA_NOTES_SETTER(setNeedsSignIn, m_needsSignIn, needsSignInChanged)
-VELLORA_NOTES_SETTER(setBilling, m_billing, billingChanged)
 VELLORA_NOTES_SETTER(setAccountBusy, m_accountBusy, accountBusyChanged)
 VELLORA_NOTES_SETTER(setLabelBusy, m_labelBusy, labelBusyChanged)
 VELLORA_NOTES_SETTER(setDeletionInFlight, m_deletionInFlight, deletionInFlightChanged)
-VELLORA_NOTES_SETTER(setIsLocal, m_isLocal, isLocalChanged)
 VELLORA_NOTES_SETTER(setSwitchingWorkspace, m_switchingWorkspace, switchingWorkspaceChanged)
-VELLORA_NOTES_SETTER(setSignOutNotice, m_signOutNotice, signOutNoticeChanged)
-VELLORA_NOTES_SETTER(setAccountCheckFailed, m_accountCheckFailed, accountCheckFailedChanged)
 
 #undef VELLORA_NOTES_SETTER
 
@@ -190,7 +189,7 @@ SavedRecordingEvents& NotesModel::recordingSaved() {
 // ---- Construction steps and the workspace reset --------------------------------
 
 void NotesModel::showSavedAccount() {
-    if (m_isLocal || m_session) return;
+    if (isLocal() || session()) return;
     try {
         auto restored = m_service.vault()->restore();
         if (!restored) return;
@@ -232,7 +231,7 @@ void NotesModel::resetWorkspace() {
     setTalkUsesWorkspace(false);
     setTalkWorkspaceVisible(false);
     cancelPendingSaves();
-    m_accountGeneration = QUuid::createUuid();
+    m_account.renewGeneration();
     m_refreshGeneration = QUuid::createUuid();
     setLoading(false);
     m_pendingSignOut.reset();
@@ -255,13 +254,7 @@ void NotesModel::resetWorkspace() {
 }
 
 TalkAvailability NotesModel::talkAvailability() {
-    return TalkAvailability::current(m_isLocal, m_session.has_value(), billingPlan(), cloudTalk().cloudVoiceEnabled());
-}
-
-std::optional<QString> NotesModel::billingPlan() const {
-    if (m_billing) return m_billing->plan;
-    if (m_session) return m_session->tenant.plan;
-    return std::nullopt;
+    return TalkAvailability::current(isLocal(), session().has_value(), m_account.billingPlan(), cloudTalk().cloudVoiceEnabled());
 }
 
 } // namespace vellora

@@ -8,6 +8,7 @@
 #include "VelloraCloudIntegration/SignInCapabilities.h"
 #include "VelloraProduct/Account/AccountPresentation.h"
 #include "VelloraProduct/Notes/AccountCheckRetry.h"
+#include "VelloraProduct/Notes/AccountState.h"
 #include "VelloraProduct/Notes/BillingFollowUp.h"
 #include "VelloraProduct/Notes/CaptureSurface.h"
 #include "VelloraProduct/Notes/LibraryEmptyState.h"
@@ -131,11 +132,13 @@ public:
     ~NotesModel() override;
 
     // ---- Published state ---------------------------------------------------
-    const std::optional<AccountSession>& session() const noexcept { return m_session; }
-    bool hasSession() const noexcept { return m_session.has_value(); }
-    void setSession(std::optional<AccountSession> value);
-    bool sessionConfirmed() const noexcept { return m_sessionConfirmed; }
-    void setSessionConfirmed(bool value);
+    const std::optional<AccountSession>& session() const noexcept { return m_account.session(); }
+    bool hasSession() const noexcept { return m_account.session().has_value(); }
+    void setSession(std::optional<AccountSession> value) { m_account.setSession(std::move(value)); }
+    bool sessionConfirmed() const noexcept { return m_account.sessionConfirmed(); }
+    void setSessionConfirmed(bool value) { m_account.setSessionConfirmed(value); }
+    // Not local, with a session the service has confirmed.
+    bool cloudReady() const noexcept { return m_account.cloudReady(); }
     const std::vector<notes::Note>& notes() const noexcept { return m_notes; }
     // The list's parsed instants, identifiers and section orders.
     const NoteIndex& noteIndex() const noexcept { return m_index; }
@@ -160,22 +163,22 @@ public:
     const std::optional<QString>& conflictID() const noexcept { return m_conflictID; }
     void setConflictID(std::optional<QString> value);
     const QSet<QString>& noteActions() const noexcept { return m_noteActions; }
-    bool needsSignIn() const noexcept { return m_needsSignIn; }
-    void setNeedsSignIn(bool value);
-    const std::optional<BillingStatus>& billing() const noexcept { return m_billing; }
+    bool needsSignIn() const noexcept { return m_account.needsSignIn(); }
+    void setNeedsSignIn(bool value) { m_account.setNeedsSignIn(value); }
+    const std::optional<BillingStatus>& billing() const noexcept { return m_account.billing(); }
     const NotesPlatform& platform() const noexcept { return m_platform; }
     // The account row's and menu's value: the session's user, the plan and
     // credits of the loaded billing status (else the tenant's plan).
     AccountPresentation accountPresentation() const;
-    void setBilling(std::optional<BillingStatus> value);
+    void setBilling(std::optional<BillingStatus> value) { m_account.setBilling(std::move(value)); }
     bool accountBusy() const noexcept { return m_accountBusy; }
     void setAccountBusy(bool value);
     bool labelBusy() const noexcept { return m_labelBusy; }
     void setLabelBusy(bool value);
     bool deletionInFlight() const noexcept { return m_deletionInFlight; }
     void setDeletionInFlight(bool value);
-    bool isLocal() const noexcept { return m_isLocal; }
-    void setIsLocal(bool value);
+    bool isLocal() const noexcept { return m_account.isLocal(); }
+    void setIsLocal(bool value) { m_account.setIsLocal(value); }
     bool switchingWorkspace() const noexcept { return m_switchingWorkspace; }
     void setSwitchingWorkspace(bool value);
     const std::optional<QString>& sessionDetailID() const noexcept { return m_navigation.sessionDetailID(); }
@@ -194,11 +197,15 @@ public:
     // The window's place and panels, whose changes this model re-emits.
     WorkspaceNavigation& navigation() noexcept { return m_navigation; }
     const WorkspaceNavigation& navigation() const noexcept { return m_navigation; }
-    const std::optional<QString>& signOutNotice() const noexcept { return m_signOutNotice; }
-    QString signOutNoticeText() const { return m_signOutNotice.value_or(QString()); }
-    void setSignOutNotice(std::optional<QString> value);
-    bool accountCheckFailed() const noexcept { return m_accountCheckFailed; }
-    void setAccountCheckFailed(bool value);
+    const std::optional<QString>& signOutNotice() const noexcept { return m_account.signOutNotice(); }
+    QString signOutNoticeText() const { return signOutNotice().value_or(QString()); }
+    void setSignOutNotice(std::optional<QString> value) { m_account.setSignOutNotice(std::move(value)); }
+    bool accountCheckFailed() const noexcept { return m_account.accountCheckFailed(); }
+    void setAccountCheckFailed(bool value) { m_account.setAccountCheckFailed(value); }
+    // The account, its generation and its sessions' renewal, whose changes
+    // this model re-emits.
+    AccountState& account() noexcept { return m_account; }
+    const AccountState& account() const noexcept { return m_account; }
 
     // ---- Fixed at construction ----------------------------------------------
     const ProductService& service() const noexcept { return m_service; }
@@ -210,7 +217,7 @@ public:
     // and fixed renderings.
     void setPreferences(std::shared_ptr<UserDefaults> preferences) { m_modeDefaults = std::move(preferences); }
     const BillingFollowUp& billingFollowUp() const noexcept { return m_billingFollowUp; }
-    const AccountCheckRetry& accountRetry() const noexcept { return m_accountRetry; }
+    const AccountCheckRetry& accountRetry() const noexcept { return m_account.retry(); }
     // The speech catalog, model transport, helper and microphone the
     // recording model uses: the application's defaults unless a test gave its own.
     const SpeechSetup& speechSetup() const noexcept { return m_speechSetup; }
@@ -266,7 +273,7 @@ public:
     // show it; none when it would go on, defer or stop silently.
     std::optional<QString> signOutRefusal();
     QCoro::Task<> restoreSession();
-    bool accountUnconfirmed() const noexcept { return !m_isLocal && m_session && !m_sessionConfirmed; }
+    bool accountUnconfirmed() const noexcept { return m_account.accountUnconfirmed(); }
     static inline const QString unconfirmedAccountMessage =
         QStringLiteral("Vellora has not confirmed your account yet. Check your connection, then choose Try Again.");
     static inline const QString sessionNotEndedMessage =
@@ -274,7 +281,9 @@ public:
                        "still works there until it expires or is revoked.");
     // Ends a service session from a detached task: true when the service
     // ended it or no longer knew it (401).
-    static QCoro::Task<bool> endSession(QString token, ProductService service);
+    static QCoro::Task<bool> endSession(QString token, ProductService service) {
+        return AccountState::endSession(std::move(token), std::move(service));
+    }
 
     // ---- Sign-in (each throws CloudError or the account services' errors) ---
     // A stop ends the request or the check with CancelledError.
@@ -286,7 +295,7 @@ public:
     void cancelBrowserSignIn();
     QCoro::Task<SignInCapabilities> signInCapabilities();
     bool signInGoogleHint();
-    bool showsSignIn() const noexcept { return !m_isLocal && !m_session; }
+    bool showsSignIn() const noexcept { return m_account.showsSignIn(); }
 
     // ---- Library mode -------------------------------------------------------
     QCoro::Task<> useLocalLibrary();
@@ -410,7 +419,6 @@ private:
     QCoro::Task<> refreshCloud();
     void mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNoteActions);
     void replaceListed(const notes::Note& note);
-    std::optional<QString> billingPlan() const;
 
     // Drafts
     void scheduleSave(const QString& id);
@@ -425,12 +433,6 @@ private:
     void setSaving(const QString& id, bool running);
     int runAlert(const QString& message, const QString& text, const QStringList& buttons);
 
-    // Renewal and end
-    QCoro::Task<std::optional<AccountSession>> renewal(AccountSession session);
-    QCoro::Task<std::optional<AccountSession>> keep(AccountSession renewed, QString token);
-    QCoro::Task<bool> replaced(QString token);
-    void revoke(const AccountSession& session);
-
     // Confirmation and retries
     QCoro::Task<bool> quietAccountCheck();
     QCoro::Task<AccountCheckOutcome> checkSavedAccount();
@@ -439,14 +441,14 @@ private:
     void retryAccountCheckLater();
     QCoro::Task<> runAccountRetries(QUuid run);
     void runPendingSignOut();
-    bool staleFor(const QUuid& generation) const { return m_accountGeneration != generation || m_isLocal; }
+    bool staleFor(const QUuid& generation) const { return m_account.staleFor(generation); }
 
     // Sign-in
     std::optional<QString> accountChangeBlocker();
     void refuseAccountChange();
     // Raises busy and switchingWorkspace while the session is obtained and adopted.
     QCoro::Task<> signInWith(QCoro::Task<AccountSession> obtaining);
-    QCoro::Task<> adopt(AccountSession session);
+    QCoro::Task<> adopt(AccountSession signedIn);
     QString userMessage(const std::exception& error);
     QString googleHintKey() const;
 
@@ -467,14 +469,12 @@ private:
     std::unique_ptr<LocalNotesStore> m_localStore;
     std::shared_ptr<UserDefaults> m_modeDefaults;
     BillingFollowUp m_billingFollowUp;
-    AccountCheckRetry m_accountRetry;
     NotesPlatform m_platform;
     SpeechSetup m_speechSetup;
+    AccountState m_account;
 
     // Published
     WorkspaceNavigation m_navigation;
-    std::optional<AccountSession> m_session;
-    bool m_sessionConfirmed = false;
     std::vector<notes::Note> m_notes;
     NoteIndex m_index;
     std::vector<notes::NoteLabel> m_labels;
@@ -485,15 +485,10 @@ private:
     bool m_loading = false;
     std::optional<QString> m_conflictID;
     QSet<QString> m_noteActions;
-    bool m_needsSignIn = false;
-    std::optional<BillingStatus> m_billing;
     bool m_accountBusy = false;
     bool m_labelBusy = false;
     bool m_deletionInFlight = false;
-    bool m_isLocal = true;
     bool m_switchingWorkspace = false;
-    std::optional<QString> m_signOutNotice;
-    bool m_accountCheckFailed = false;
 
     // Sub-models
     std::unique_ptr<VoiceCaptureModel> m_voice;
@@ -505,7 +500,6 @@ private:
     std::unique_ptr<SavedRecordingEvents> m_recordingSaved;
 
     // Internal
-    std::optional<QString> m_billingRegion;
     std::unique_ptr<BrowserSignIn> m_browser;
     std::map<QString, std::unique_ptr<QTimer>> m_saves; // the pending delayed save of each note
     // The local save running for each note; its notifier tells the end to
@@ -520,7 +514,6 @@ private:
     QUuid m_localLoad; // the newest local load, the one that ends `loading`
     std::unique_ptr<LocalNotesWorker> m_localNotes;
     QSet<QString> m_saving;
-    QUuid m_accountGeneration = QUuid::createUuid();
     QUuid m_refreshGeneration = QUuid::createUuid();
     QString m_createKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<QString> m_createKeyBody;
@@ -528,7 +521,6 @@ private:
     std::optional<AccountCheck> m_accountCheck;
     bool m_restoringAccount = false;
     std::optional<PendingSignOut> m_pendingSignOut;
-    std::map<QString, SharedTask<std::optional<AccountSession>>> m_renewals;
     std::optional<BillingInBrowser> m_billingInBrowser;
     QUuid m_billingFollowUpRun = QUuid::createUuid();
     QMetaObject::Connection m_appActivation;

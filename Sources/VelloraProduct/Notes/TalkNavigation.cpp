@@ -27,13 +27,13 @@ PageSnapshot snapshotOf(const NotesModel& model) {
 
 bool NotesModel::currentAccount(const QUuid& generation, const QString& tenant, const QString& user,
                                 const std::function<bool()>& isCurrent) const {
-    return isCurrent() && !m_isLocal && m_sessionConfirmed && !m_needsSignIn && !m_switchingWorkspace && !m_deletionInFlight
-           && m_accountGeneration == generation && m_session && m_session->tenant.id == tenant && m_session->user.id == user;
+    return isCurrent() && cloudReady() && !needsSignIn() && !m_switchingWorkspace && !m_deletionInFlight
+           && m_account.generation() == generation && session() && session()->tenant.id == tenant && session()->user.id == user;
 }
 
 QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNavigation navigation, QString expectedTenantID,
                                                                 QString expectedUserID, std::function<bool()> isCurrent) {
-    const QUuid generation = m_accountGeneration;
+    const QUuid generation = m_account.generation();
     const PageSnapshot snapshot = snapshotOf(*this);
     const auto accountHolds = [&] { return currentAccount(generation, expectedTenantID, expectedUserID, isCurrent); };
     if (!navigation.isValid() || !accountHolds())
@@ -105,8 +105,8 @@ QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNaviga
 }
 
 QCoro::Task<> NotesModel::networkReturned() {
-    if (m_isLocal || !m_session) co_return;
-    if (m_sessionConfirmed) {
+    if (isLocal() || !session()) co_return;
+    if (sessionConfirmed()) {
         co_await cloudTalk().finishOpenSessions();
         co_return;
     }
