@@ -50,7 +50,7 @@ QCoro::Task<> NotesModel::requestDeletion(QString confirmation) {
         setMessage(QStringLiteral("Enter your account email to confirm deletion."));
         co_return;
     }
-    if (hasUnsavedDrafts() || !m_saving.isEmpty() || !m_noteActions.isEmpty()) {
+    if (hasUnsavedDrafts() || !m_library.saving().isEmpty() || !noteActions().isEmpty()) {
         setMessage(QStringLiteral("Save or copy your drafts before requesting account deletion."));
         co_return;
     }

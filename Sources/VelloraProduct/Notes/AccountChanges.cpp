@@ -25,7 +25,7 @@ bool sameAccount(const AccountSession& a, const AccountSession& b) {
 std::optional<QString> NotesModel::signOutRefusal() {
     if (voice().isBusy()) return QStringLiteral("Finish the current voice session before signing out.");
     if (isLocal() || !session() || (m_busy && m_restoringAccount)) return std::nullopt;
-    if (m_busy || m_accountBusy || m_labelBusy || !m_saving.isEmpty() || !m_noteActions.isEmpty())
+    if (m_busy || m_accountBusy || m_labelBusy || !m_library.saving().isEmpty() || !noteActions().isEmpty())
         return QStringLiteral("Wait for the current note request to finish before signing out.");
     return std::nullopt;
 }
@@ -101,7 +101,7 @@ void NotesModel::runPendingSignOut() {
 
 std::optional<QString> NotesModel::accountChangeBlocker() {
     if (voice().isBusy()) return QStringLiteral("Finish the current voice session before changing accounts.");
-    if (m_busy || m_accountBusy || m_labelBusy || !m_saving.isEmpty() || !m_noteActions.isEmpty())
+    if (m_busy || m_accountBusy || m_labelBusy || !m_library.saving().isEmpty() || !noteActions().isEmpty())
         return QStringLiteral("Wait for the current request to finish, then sign in.");
     if (isLocal() && hasUnsavedDrafts()) return QStringLiteral("Save your local drafts before opening a cloud account.");
     return std::nullopt;
@@ -236,7 +236,7 @@ QCoro::Task<> NotesModel::useLocalLibrary() {
         setMessage(QStringLiteral("Finish the current voice session before switching libraries."));
         co_return;
     }
-    if (m_busy || m_accountBusy || m_labelBusy || !m_saving.isEmpty() || !m_noteActions.isEmpty()) {
+    if (m_busy || m_accountBusy || m_labelBusy || !m_library.saving().isEmpty() || !noteActions().isEmpty()) {
         setMessage(QStringLiteral("Wait for the current request to finish before switching libraries."));
         co_return;
     }
@@ -258,7 +258,7 @@ QCoro::Task<> NotesModel::restoreCloudSession() {
         co_return;
     }
     if (!isLocal()) co_return;
-    if (m_busy || m_accountBusy || m_labelBusy || hasUnsavedDrafts() || !m_saving.isEmpty() || !m_noteActions.isEmpty())
+    if (m_busy || m_accountBusy || m_labelBusy || hasUnsavedDrafts() || !m_library.saving().isEmpty() || !noteActions().isEmpty())
         co_return;
     resetWorkspace();
     setIsLocal(false);

@@ -29,8 +29,8 @@ QCoro::Task<> NotesModel::togglePin() {
         if (!self) co_return;
         if (selection() != id) co_return refuse();
     }
-    const auto found = m_drafts.find(id);
-    if (found == m_drafts.end() || found->second.dirty() || m_saving.contains(id) || m_noteActions.contains(id))
+    const auto found = drafts().find(id);
+    if (found == drafts().end() || found->second.dirty() || m_library.saving().contains(id) || noteActions().contains(id))
         co_return refuse();
     const notes::Note base = found->second.base;
     setNoteAction(id, true);
@@ -67,18 +67,18 @@ QCoro::Task<> NotesModel::trashOrRestore() {
         co_await saveLocalDraft(id);
         if (!self || selection() != id) co_return;
     }
-    if (!m_drafts.count(id) || m_noteActions.contains(id) || m_saving.contains(id)) co_return;
-    if (m_drafts.at(id).dirty()) {
+    if (!drafts().count(id) || noteActions().contains(id) || m_library.saving().contains(id)) co_return;
+    if (drafts().at(id).dirty()) {
         co_await save(id);
         if (!self) co_return;
-        const auto after = m_drafts.find(id);
-        if (after == m_drafts.end() || after->second.dirty()) {
+        const auto after = drafts().find(id);
+        if (after == drafts().end() || after->second.dirty()) {
             setMessage(QStringLiteral("Save or resolve this draft before moving it to Trash."));
             co_return;
         }
     }
-    const auto found = m_drafts.find(id);
-    if (found == m_drafts.end()) co_return;
+    const auto found = drafts().find(id);
+    if (found == drafts().end()) co_return;
     const qint64 revision = found->second.base.revision;
     const bool toTrash = !found->second.base.deletedAt;
     setNoteAction(id, true);
@@ -135,9 +135,9 @@ QCoro::Task<bool> NotesModel::createNote(QString text) {
         cutOffLoads();
         // A note already listed (a replayed creation) is replaced, never listed twice.
         std::vector<notes::Note> listed;
-        listed.reserve(m_notes.size() + 1);
+        listed.reserve(notes().size() + 1);
         listed.push_back(created);
-        std::copy_if(m_notes.begin(), m_notes.end(), std::back_inserter(listed),
+        std::copy_if(notes().begin(), notes().end(), std::back_inserter(listed),
                      [&](const notes::Note& note) { return note.id != created.id; });
         setNotes(std::move(listed));
         setSection(QStringLiteral("notes"));
@@ -174,7 +174,7 @@ int organizationGuardStep(bool otherLibrary, bool busy, const QSet<QString>& not
 
 void NotesModel::guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const {
     const bool busy = m_busy || m_accountBusy || m_labelBusy || m_deletionInFlight || m_switchingWorkspace;
-    switch (organizationGuardStep(isLocal(), busy, noteIDs, m_saving, m_noteActions, m_drafts)) {
+    switch (organizationGuardStep(isLocal(), busy, noteIDs, m_library.saving(), noteActions(), drafts())) {
     case 1:
         throw CloudVoiceError(QStringLiteral("Wait for the current library request to finish before undoing these changes."), 0);
     case 2:
@@ -186,7 +186,7 @@ void NotesModel::guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const
 
 void NotesModel::guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const {
     const bool busy = m_busy || m_accountBusy || m_labelBusy || m_deletionInFlight || m_switchingWorkspace;
-    switch (organizationGuardStep(!isLocal(), busy, noteIDs, m_saving, m_noteActions, m_drafts)) {
+    switch (organizationGuardStep(!isLocal(), busy, noteIDs, m_library.saving(), noteActions(), drafts())) {
     case 1:
         throw VoiceOrganizationError::conflict(QStringLiteral("Wait for the current library request to finish, then retry."));
     case 2:
@@ -199,7 +199,7 @@ void NotesModel::guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const
 
 QCoro::Task<> NotesModel::renameLabel(QString name, std::optional<QString> to) {
     if (m_labelBusy || m_busy || m_accountBusy) co_return;
-    if (hasUnsavedDrafts() || !m_saving.isEmpty() || !m_noteActions.isEmpty()) {
+    if (hasUnsavedDrafts() || !m_library.saving().isEmpty() || !noteActions().isEmpty()) {
         setMessage(QStringLiteral("Save your drafts before changing a label across notes."));
         co_return;
     }

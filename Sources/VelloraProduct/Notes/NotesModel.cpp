@@ -81,6 +81,14 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
     connect(&m_navigation, &WorkspaceNavigation::windowLayoutChanged, this, &NotesModel::windowLayoutChanged);
     connect(&m_navigation, &WorkspaceNavigation::talkUsesWorkspaceChanged, this, &NotesModel::talkUsesWorkspaceChanged);
     connect(&m_navigation, &WorkspaceNavigation::talkWorkspaceVisibleChanged, this, &NotesModel::talkWorkspaceVisibleChanged);
+    connect(&m_library, &LibraryDrafts::notesChanged, this, &NotesModel::notesChanged);
+    connect(&m_library, &LibraryDrafts::noteChanged, this, &NotesModel::noteChanged);
+    connect(&m_library, &LibraryDrafts::labelsChanged, this, &NotesModel::labelsChanged);
+    connect(&m_library, &LibraryDrafts::draftsChanged, this, &NotesModel::draftsChanged);
+    connect(&m_library, &LibraryDrafts::draftChanged, this, &NotesModel::draftChanged);
+    connect(&m_library, &LibraryDrafts::draftsReplaced, this, &NotesModel::draftsReplaced);
+    connect(&m_library, &LibraryDrafts::conflictIDChanged, this, &NotesModel::conflictIDChanged);
+    connect(&m_library, &LibraryDrafts::noteActionsChanged, this, &NotesModel::noteActionsChanged);
     connect(&m_account, &AccountState::isLocalChanged, this, &NotesModel::isLocalChanged);
     connect(&m_account, &AccountState::sessionChanged, this, &NotesModel::sessionChanged);
     connect(&m_account, &AccountState::sessionConfirmedChanged, this, &NotesModel::sessionConfirmedChanged);
@@ -107,32 +115,12 @@ NotesModel::~NotesModel() { cancelPendingSaves(); }
 
 VELLORA_NOTES_SETTER(setBusy, m_busy, busyChanged)
 VELLORA_NOTES_SETTER(setLoading, m_loading, loadingChanged)
-VELLORA_NOTES_SETTER(setConflictID, m_conflictID, conflictIDChanged)
 VELLORA_NOTES_SETTER(setAccountBusy, m_accountBusy, accountBusyChanged)
 VELLORA_NOTES_SETTER(setLabelBusy, m_labelBusy, labelBusyChanged)
 VELLORA_NOTES_SETTER(setDeletionInFlight, m_deletionInFlight, deletionInFlightChanged)
 VELLORA_NOTES_SETTER(setSwitchingWorkspace, m_switchingWorkspace, switchingWorkspaceChanged)
 
 #undef VELLORA_NOTES_SETTER
-
-// Lists are replaced whole by every load; comparing 100,000 notes would cost
-// more than telling the views, so these always notify.
-void NotesModel::setNotes(std::vector<notes::Note> value) {
-    m_notes = std::move(value);
-    m_index.reset(m_notes);
-    Q_EMIT notesChanged();
-}
-
-void NotesModel::setLabels(std::vector<notes::NoteLabel> value) {
-    m_labels = std::move(value);
-    Q_EMIT labelsChanged();
-}
-
-void NotesModel::setDrafts(Drafts value) {
-    m_drafts = std::move(value);
-    Q_EMIT draftsReplaced();
-    Q_EMIT draftsChanged();
-}
 
 void NotesModel::setSearch(const QString& value) {
     if (m_search == value) return;

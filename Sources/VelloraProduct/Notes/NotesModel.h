@@ -11,6 +11,7 @@
 #include "VelloraProduct/Notes/AccountState.h"
 #include "VelloraProduct/Notes/BillingFollowUp.h"
 #include "VelloraProduct/Notes/CaptureSurface.h"
+#include "VelloraProduct/Notes/LibraryDrafts.h"
 #include "VelloraProduct/Notes/LibraryEmptyState.h"
 #include "VelloraProduct/Notes/NoteDraft.h"
 #include "VelloraProduct/Notes/NoteIndex.h"
@@ -81,6 +82,10 @@ struct NotesPlatform {
 // says so: refusals and failures become `message` (or a draft's status).
 // Every asynchronous operation copies the account or library generation
 // before it suspends and publishes nothing when it changed meanwhile.
+// The state lives in three parts it owns and whose signals it re-emits:
+// WorkspaceNavigation (the window's place), AccountState (the account) and
+// LibraryDrafts (the list and the drafts); this class runs the operations
+// that cross them.
 class NotesModel final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -110,7 +115,7 @@ class NotesModel final : public QObject {
     Q_PROPERTY(bool hasUnsavedDrafts READ hasUnsavedDrafts NOTIFY draftsChanged)
 
 public:
-    using Drafts = std::map<QString, NoteDraft>;
+    using Drafts = LibraryDrafts::Drafts;
 
     // The application's model (launch): the keychain session vault, the
     // library folder "Local" of the bundle identifier, the library mode
@@ -139,14 +144,18 @@ public:
     void setSessionConfirmed(bool value) { m_account.setSessionConfirmed(value); }
     // Not local, with a session the service has confirmed.
     bool cloudReady() const noexcept { return m_account.cloudReady(); }
-    const std::vector<notes::Note>& notes() const noexcept { return m_notes; }
+    const std::vector<notes::Note>& notes() const noexcept { return m_library.notes(); }
     // The list's parsed instants, identifiers and section orders.
-    const NoteIndex& noteIndex() const noexcept { return m_index; }
-    void setNotes(std::vector<notes::Note> value);
-    const std::vector<notes::NoteLabel>& labels() const noexcept { return m_labels; }
-    void setLabels(std::vector<notes::NoteLabel> value);
-    const Drafts& drafts() const noexcept { return m_drafts; }
-    void setDrafts(Drafts value);
+    const NoteIndex& noteIndex() const noexcept { return m_library.noteIndex(); }
+    void setNotes(std::vector<notes::Note> value) { m_library.setNotes(std::move(value)); }
+    const std::vector<notes::NoteLabel>& labels() const noexcept { return m_library.labels(); }
+    void setLabels(std::vector<notes::NoteLabel> value) { m_library.setLabels(std::move(value)); }
+    const Drafts& drafts() const noexcept { return m_library.drafts(); }
+    void setDrafts(Drafts value) { m_library.setDrafts(std::move(value)); }
+    // The listed notes, labels, drafts and running note work, whose changes
+    // this model re-emits.
+    LibraryDrafts& library() noexcept { return m_library; }
+    const LibraryDrafts& library() const noexcept { return m_library; }
     const std::optional<QString>& selection() const noexcept { return m_navigation.selection(); }
     QString selectionText() const { return selection().value_or(QString()); }
     void setSelection(std::optional<QString> value) { m_navigation.setSelection(std::move(value)); }
@@ -160,9 +169,9 @@ public:
     void setBusy(bool value);
     bool loading() const noexcept { return m_loading; }
     void setLoading(bool value);
-    const std::optional<QString>& conflictID() const noexcept { return m_conflictID; }
-    void setConflictID(std::optional<QString> value);
-    const QSet<QString>& noteActions() const noexcept { return m_noteActions; }
+    const std::optional<QString>& conflictID() const noexcept { return m_library.conflictID(); }
+    void setConflictID(std::optional<QString> value) { m_library.setConflictID(std::move(value)); }
+    const QSet<QString>& noteActions() const noexcept { return m_library.noteActions(); }
     bool needsSignIn() const noexcept { return m_account.needsSignIn(); }
     void setNeedsSignIn(bool value) { m_account.setNeedsSignIn(value); }
     const std::optional<BillingStatus>& billing() const noexcept { return m_account.billing(); }
@@ -247,10 +256,10 @@ public:
     static bool isRefusal(const std::exception_ptr& error);
 
     // ---- Drafts and saving --------------------------------------------------
-    // `field` "title", "body", anything else the labels text. False when the
+    // Replaces the field's text in the selected note's draft. False when the
     // edit was refused (no selected draft, a note in Trash, a note action, a
     // label change or an account deletion running).
-    bool edit(const QString& field, const QString& value);
+    bool edit(NoteField field, const QString& value);
     QCoro::Task<> save(QString id);
     void resolveConflict(const QString& id, bool keepDraft);
     bool hasUnsavedDrafts();
@@ -417,8 +426,10 @@ private:
 
     // Library
     QCoro::Task<> refreshCloud();
-    void mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNoteActions);
-    void replaceListed(const notes::Note& note);
+    void mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNoteActions) {
+        m_library.mergeDrafts(fresh, keepNoteActions, selection());
+    }
+    void replaceListed(const notes::Note& note) { m_library.replaceListed(note); }
 
     // Drafts
     void scheduleSave(const QString& id);
@@ -427,10 +438,10 @@ private:
     QCoro::Task<> saveCloudDraft(QString id);
     void applySaveFailure(const QString& id, const std::exception& error);
     static notes::NoteInput draftInput(const NoteDraft& draft);
-    void storeDraft(const QString& id, NoteDraft draft);
-    void eraseDraft(const QString& id);
-    void setNoteAction(const QString& id, bool running);
-    void setSaving(const QString& id, bool running);
+    void storeDraft(const QString& id, NoteDraft draft) { m_library.storeDraft(id, std::move(draft)); }
+    void eraseDraft(const QString& id) { m_library.eraseDraft(id); }
+    void setNoteAction(const QString& id, bool running) { m_library.setNoteAction(id, running); }
+    void setSaving(const QString& id, bool running) { m_library.setSaving(id, running); }
     int runAlert(const QString& message, const QString& text, const QStringList& buttons);
 
     // Confirmation and retries
@@ -475,16 +486,11 @@ private:
 
     // Published
     WorkspaceNavigation m_navigation;
-    std::vector<notes::Note> m_notes;
-    NoteIndex m_index;
-    std::vector<notes::NoteLabel> m_labels;
-    Drafts m_drafts;
+    LibraryDrafts m_library;
     QString m_search;
     QString m_message;
     bool m_busy = false;
     bool m_loading = false;
-    std::optional<QString> m_conflictID;
-    QSet<QString> m_noteActions;
     bool m_accountBusy = false;
     bool m_labelBusy = false;
     bool m_deletionInFlight = false;
@@ -513,7 +519,6 @@ private:
     std::map<QString, std::deque<LocalEdit>> m_localEdits;
     QUuid m_localLoad; // the newest local load, the one that ends `loading`
     std::unique_ptr<LocalNotesWorker> m_localNotes;
-    QSet<QString> m_saving;
     QUuid m_refreshGeneration = QUuid::createUuid();
     QString m_createKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<QString> m_createKeyBody;

@@ -47,12 +47,12 @@ QCoro::Task<> NotesModel::startTalkAfterSaving(std::optional<QString> tenantID, 
     QPointer<NotesModel> self(this);
     if (selection()) {
         const QString id = *selection();
-        const auto draft = m_drafts.find(id);
-        if (draft != m_drafts.end() && draft->second.dirty()) {
+        const auto draft = drafts().find(id);
+        if (draft != drafts().end() && draft->second.dirty()) {
             co_await save(id);
             if (!self) co_return;
-            const auto after = m_drafts.find(id);
-            if (after == m_drafts.end() || after->second.dirty()) {
+            const auto after = drafts().find(id);
+            if (after == drafts().end() || after->second.dirty()) {
                 setMessage(saveFirstMessage);
                 co_return;
             }

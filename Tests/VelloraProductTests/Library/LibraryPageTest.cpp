@@ -118,7 +118,7 @@ TEST_F(LibraryPageTest, RowsShowDraftsPreviewsLabelsAndGroups) {
     ASSERT_GE(groceriesRow, 2);
     const notes::Note* groceries = list.noteAt(groceriesRow);
     model->select(*groceries);
-    model->edit(u"body"_s, u"# Eggs\nand milk"_s);
+    model->edit(NoteField::body, u"# Eggs\nand milk"_s);
     ASSERT_TRUE(waitUntil([&] { return model->currentDraft() && !model->currentDraft()->dirty(); }));
     EXPECT_EQ(reset.count(), 0);
     ASSERT_GE(changed.count(), 1);
@@ -161,7 +161,7 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
     QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
     QSignalSpy sidebar(&window, &NotesWindowView::sidebarChanged);
-    ASSERT_TRUE(model->edit(u"title"_s, u"Edited"_s));
+    ASSERT_TRUE(model->edit(NoteField::title, u"Edited"_s));
     runEventsFor(std::chrono::milliseconds(50));
 
     EXPECT_EQ(resets.count(), 0);

@@ -264,7 +264,7 @@ TEST_F(Navigation, ADraftThatMeetsAConflictStopsTheNavigation) {
     NotesModel& notes = confirmedModel();
     const notes::Note note = notes.notes().front();
     notes.select(note);
-    notes.edit(QStringLiteral("title"), QStringLiteral("mine"));
+    notes.edit(NoteField::title, QStringLiteral("mine"));
     notes::Note theirs = note;
     theirs.revision = 9;
     service.respondOnce("PATCH", "/api/v1/notes/" + note.id.toStdString(),
