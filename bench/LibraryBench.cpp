@@ -138,7 +138,7 @@ void BM_NoteChange(benchmark::State& state) {
     static int run = 0;
     ++run;
     int i = 0;
-    for (auto _ : state) model->edit(QStringLiteral("title"), QStringLiteral("Edited %1.%2").arg(run).arg(++i));
+    for (auto _ : state) model->edit(vellora::NoteField::title, QStringLiteral("Edited %1.%2").arg(run).arg(++i));
     state.counters["rowsChangedPerEdit"] = double(changedRows) / i;
     if (resets != 0 || changedRows < i) state.SkipWithError("an edit was not shown as its row's change");
 }

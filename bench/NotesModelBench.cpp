@@ -119,7 +119,7 @@ void BM_ModelLocalEdit(benchmark::State& state) {
     load(*model);
     model->select(model->notes().front());
     int i = 0;
-    for (auto _ : state) model->edit(QStringLiteral("title"), QStringLiteral("Edited %1").arg(++i));
+    for (auto _ : state) model->edit(vellora::NoteField::title, QStringLiteral("Edited %1").arg(++i));
     if (!model->currentDraft() || model->currentDraft()->status != QStringLiteral("Saved"))
         state.SkipWithError("the edit was not saved");
 }

@@ -94,7 +94,12 @@ bool EditorPageState::assistantAvailable() const {
 
 void EditorPageState::edit(const QString& field, const QString& value) {
     if (!m_notes) return;
-    m_notes->edit(field, field == QLatin1String("title") ? titleLine(value) : value);
+    if (field == QLatin1String("title"))
+        m_notes->edit(NoteField::title, titleLine(value));
+    else if (field == QLatin1String("body"))
+        m_notes->edit(NoteField::body, value);
+    else
+        m_notes->edit(NoteField::labels, value);
 }
 
 QString EditorPageState::oneLine(const QString& text) { return titleLine(text); }

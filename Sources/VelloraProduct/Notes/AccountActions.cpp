@@ -11,7 +11,7 @@ namespace vellora {
 
 QCoro::Task<> NotesModel::exportNotes() {
     if (m_accountBusy) co_return;
-    if (!m_isLocal && !m_session) co_return;
+    if (showsSignIn()) co_return;
     if (accountUnconfirmed()) {
         setMessage(unconfirmedAccountMessage);
         co_return;
@@ -26,7 +26,7 @@ QCoro::Task<> NotesModel::exportNotes() {
     QPointer<NotesModel> self(this);
     try {
         const qint64 count =
-            m_isLocal ? co_await localNotes().exportTo(*destination) : co_await m_service.exportNotes(*destination);
+            isLocal() ? co_await localNotes().exportTo(*destination) : co_await m_service.exportNotes(*destination);
         if (!self) co_return;
         setMessage(QStringLiteral("Exported ") + QString::number(count) + QStringLiteral(" notes."));
     } catch (const std::exception& error) {
@@ -41,16 +41,16 @@ QCoro::Task<> NotesModel::requestDeletion(QString confirmation) {
         setMessage(QStringLiteral("Finish the current voice session before requesting account deletion."));
         co_return;
     }
-    if (m_accountBusy || m_busy || m_labelBusy || !m_session) co_return;
+    if (m_accountBusy || m_busy || m_labelBusy || !session()) co_return;
     if (accountUnconfirmed()) {
         setMessage(unconfirmedAccountMessage);
         co_return;
     }
-    if (confirmation.normalized(QString::NormalizationForm_C) != m_session->user.email.normalized(QString::NormalizationForm_C)) {
+    if (confirmation.normalized(QString::NormalizationForm_C) != session()->user.email.normalized(QString::NormalizationForm_C)) {
         setMessage(QStringLiteral("Enter your account email to confirm deletion."));
         co_return;
     }
-    if (hasUnsavedDrafts() || !m_saving.isEmpty() || !m_noteActions.isEmpty()) {
+    if (hasUnsavedDrafts() || !m_library.saving().isEmpty() || !noteActions().isEmpty()) {
         setMessage(QStringLiteral("Save or copy your drafts before requesting account deletion."));
         co_return;
     }
@@ -62,7 +62,7 @@ QCoro::Task<> NotesModel::requestDeletion(QString confirmation) {
         if (!self) co_return;
         if (reply.scheduled) {
             clearVoicePresentation(false);
-            m_accountGeneration = QUuid::createUuid();
+            m_account.renewGeneration();
             cutOffLoads();
             setSession(std::nullopt);
             setSessionConfirmed(false);

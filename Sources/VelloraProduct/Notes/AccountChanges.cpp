@@ -24,8 +24,8 @@ bool sameAccount(const AccountSession& a, const AccountSession& b) {
 
 std::optional<QString> NotesModel::signOutRefusal() {
     if (voice().isBusy()) return QStringLiteral("Finish the current voice session before signing out.");
-    if (m_isLocal || !m_session || (m_busy && m_restoringAccount)) return std::nullopt;
-    if (m_busy || m_accountBusy || m_labelBusy || !m_saving.isEmpty() || !m_noteActions.isEmpty())
+    if (isLocal() || !session() || (m_busy && m_restoringAccount)) return std::nullopt;
+    if (m_busy || m_accountBusy || m_labelBusy || !m_library.saving().isEmpty() || !noteActions().isEmpty())
         return QStringLiteral("Wait for the current note request to finish before signing out.");
     return std::nullopt;
 }
@@ -38,9 +38,9 @@ QCoro::Task<> NotesModel::signOut() {
             setMessage(*refusal);
             co_return;
         }
-        if (m_isLocal || !m_session) co_return;
+        if (isLocal() || !session()) co_return;
         if (m_busy && m_restoringAccount) {
-            m_pendingSignOut = PendingSignOut{m_accountGeneration, m_session->user.id};
+            m_pendingSignOut = PendingSignOut{m_account.generation(), session()->user.id};
             co_return;
         }
         if (pass == 1) break;
@@ -56,7 +56,7 @@ QCoro::Task<> NotesModel::signOut() {
     }
     clearVoicePresentation(true);
     cancelPendingSaves();
-    m_accountGeneration = QUuid::createUuid();
+    m_account.renewGeneration();
     m_refreshGeneration = QUuid::createUuid();
     m_accountRetryRun.reset();
     setSession(std::nullopt);
@@ -72,19 +72,19 @@ QCoro::Task<> NotesModel::signOut() {
     setNeedsSignIn(false);
     setSignOutNotice(std::nullopt);
     if (!credential) co_return;
-    const QUuid generation = m_accountGeneration;
+    const QUuid generation = m_account.generation();
     QPointer<NotesModel> self(this);
     const bool ended = co_await endSession(*credential, m_service);
     if (!self || ended) co_return;
-    if (m_accountGeneration == generation && !m_session && !m_isLocal) setSignOutNotice(sessionNotEndedMessage);
+    if (m_account.generation() == generation && !session() && !isLocal()) setSignOutNotice(sessionNotEndedMessage);
 }
 
 void NotesModel::runPendingSignOut() {
     if (!m_pendingSignOut) return;
     const PendingSignOut pending = *m_pendingSignOut;
     m_pendingSignOut.reset();
-    if (pending.generation != m_accountGeneration) return;
-    if (!m_session || m_session->user.id != pending.user) return;
+    if (pending.generation != m_account.generation()) return;
+    if (!session() || session()->user.id != pending.user) return;
     QPointer<NotesModel> self(this);
     QMetaObject::invokeMethod(
         this,
@@ -101,9 +101,9 @@ void NotesModel::runPendingSignOut() {
 
 std::optional<QString> NotesModel::accountChangeBlocker() {
     if (voice().isBusy()) return QStringLiteral("Finish the current voice session before changing accounts.");
-    if (m_busy || m_accountBusy || m_labelBusy || !m_saving.isEmpty() || !m_noteActions.isEmpty())
+    if (m_busy || m_accountBusy || m_labelBusy || !m_library.saving().isEmpty() || !noteActions().isEmpty())
         return QStringLiteral("Wait for the current request to finish, then sign in.");
-    if (m_isLocal && hasUnsavedDrafts()) return QStringLiteral("Save your local drafts before opening a cloud account.");
+    if (isLocal() && hasUnsavedDrafts()) return QStringLiteral("Save your local drafts before opening a cloud account.");
     return std::nullopt;
 }
 
@@ -166,16 +166,16 @@ QString NotesModel::userMessage(const std::exception& error) {
     return safeMessage(error);
 }
 
-QCoro::Task<> NotesModel::adopt(AccountSession session) {
-    if (hasUnsavedDrafts() && m_session && !sameAccount(*m_session, session))
-        throw CloudError(QStringLiteral("Your unsaved drafts belong to another account. Sign in to ") + m_session->user.email
+QCoro::Task<> NotesModel::adopt(AccountSession signedIn) {
+    if (hasUnsavedDrafts() && session() && !sameAccount(*session(), signedIn))
+        throw CloudError(QStringLiteral("Your unsaved drafts belong to another account. Sign in to ") + session()->user.email
                              + QStringLiteral(" to save them first."),
                          0);
-    const bool changed = !m_session || !sameAccount(*m_session, session);
-    m_service.vault()->save(session);
-    if (changed || m_isLocal) clearVoicePresentation(true);
+    const bool changed = !session() || !sameAccount(*session(), signedIn);
+    m_service.vault()->save(signedIn);
+    if (changed || isLocal()) clearVoicePresentation(true);
     if (changed) {
-        m_accountGeneration = QUuid::createUuid();
+        m_account.renewGeneration();
         setNotes({});
         setDrafts({});
         setSelection(std::nullopt);
@@ -194,7 +194,7 @@ QCoro::Task<> NotesModel::adopt(AccountSession session) {
     m_pendingSignOut.reset();
     m_accountRetryRun.reset();
     setSignOutNotice(std::nullopt);
-    setSession(session);
+    setSession(signedIn);
     setSessionConfirmed(true);
     setAccountCheckFailed(false);
     setNeedsSignIn(false);
@@ -236,7 +236,7 @@ QCoro::Task<> NotesModel::useLocalLibrary() {
         setMessage(QStringLiteral("Finish the current voice session before switching libraries."));
         co_return;
     }
-    if (m_busy || m_accountBusy || m_labelBusy || !m_saving.isEmpty() || !m_noteActions.isEmpty()) {
+    if (m_busy || m_accountBusy || m_labelBusy || !m_library.saving().isEmpty() || !noteActions().isEmpty()) {
         setMessage(QStringLiteral("Wait for the current request to finish before switching libraries."));
         co_return;
     }
@@ -257,8 +257,8 @@ QCoro::Task<> NotesModel::restoreCloudSession() {
         setMessage(QStringLiteral("Finish the current voice session before switching libraries."));
         co_return;
     }
-    if (!m_isLocal) co_return;
-    if (m_busy || m_accountBusy || m_labelBusy || hasUnsavedDrafts() || !m_saving.isEmpty() || !m_noteActions.isEmpty())
+    if (!isLocal()) co_return;
+    if (m_busy || m_accountBusy || m_labelBusy || hasUnsavedDrafts() || !m_library.saving().isEmpty() || !noteActions().isEmpty())
         co_return;
     resetWorkspace();
     setIsLocal(false);

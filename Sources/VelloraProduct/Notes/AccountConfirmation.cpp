@@ -43,112 +43,10 @@ constexpr qint64 renewWithinSeconds = 86'400;
 
 } // namespace
 
-// ---- Renewal and end -------------------------------------------------------------
-
-QCoro::Task<std::optional<AccountSession>> NotesModel::renewal(AccountSession session) {
-    const QString key = session.token;
-    if (const auto running = m_renewals.find(key); running != m_renewals.end()) {
-        const auto task = running->second;
-        std::optional<AccountSession> shared = co_await task.result();
-        co_return shared;
-    }
-    // The renewal runs to its end even when every caller went away; a model
-    // that is gone by the answer can keep nothing, so the renewed session is
-    // ended on the service instead.
-    QPointer<NotesModel> self(this);
-    auto task = SharedTask<std::optional<AccountSession>>::start(
-        [self, key, service = m_service]() -> QCoro::Task<std::optional<AccountSession>> {
-            const AccountSession renewed = co_await service.request<AccountSession>(
-                QStringLiteral("POST"), QStringLiteral("auth/native/renew"), bearerOptions(key, true));
-            if (!self) {
-                [](QString token, ProductService copy) -> QCoro::Task<> {
-                    co_await endSession(std::move(token), std::move(copy));
-                }(renewed.token, service);
-                co_return std::nullopt;
-            }
-            std::optional<AccountSession> kept = co_await self->keep(renewed, key);
-            co_return kept;
-        });
-    m_renewals[key] = task;
-    std::exception_ptr failure;
-    std::optional<AccountSession> result;
-    try {
-        result = co_await task.result();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return std::nullopt;
-    if (const auto entry = m_renewals.find(key); entry != m_renewals.end() && entry->second.sameAs(task)) m_renewals.erase(entry);
-    if (failure) std::rethrow_exception(failure);
-    co_return result;
-}
-
-QCoro::Task<std::optional<AccountSession>> NotesModel::keep(AccountSession renewed, QString token) {
-    const std::vector<double> delays = m_accountRetry.keychainDelays;
-    std::size_t attempt = 0;
-    QPointer<NotesModel> self(this);
-    for (;;) {
-        std::exception_ptr failure;
-        try {
-            const auto stored = m_service.vault()->restore();
-            if (!stored || stored->token != token) {
-                revoke(renewed);
-                co_return std::nullopt;
-            }
-            m_service.vault()->save(renewed);
-            co_return renewed;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (attempt == delays.size()) {
-            revoke(renewed);
-            std::rethrow_exception(failure);
-        }
-        co_await m_accountRetry.pause(delays[attempt]);
-        ++attempt;
-        if (!self) co_return std::nullopt;
-    }
-}
-
-QCoro::Task<bool> NotesModel::replaced(QString token) {
-    if (const auto running = m_renewals.find(token); running != m_renewals.end()) {
-        const auto task = running->second;
-        try {
-            co_await task.result();
-        } catch (...) {}
-    }
-    try {
-        const auto stored = m_service.vault()->restore();
-        co_return stored && stored->token != token;
-    } catch (const std::exception&) {
-        co_return false;
-    }
-}
-
-void NotesModel::revoke(const AccountSession& session) {
-    // Nobody waits for the answer; the copy of the service keeps the request
-    // independent of the model.
-    [](QString token, ProductService service) -> QCoro::Task<> {
-        co_await endSession(std::move(token), std::move(service));
-    }(session.token, m_service);
-}
-
-QCoro::Task<bool> NotesModel::endSession(QString token, ProductService service) {
-    try {
-        co_await service.request<notes::JSONValue>(QStringLiteral("POST"), QStringLiteral("auth/logout"),
-                                                   bearerOptions(token, true));
-        co_return true;
-    } catch (const CloudError& error) {
-        co_return error.status() == 401;
-    } catch (...) {
-        co_return false;
-    }
-}
-
 // ---- Confirmation ----------------------------------------------------------------
 
 QCoro::Task<> NotesModel::restoreSession() {
-    if (m_isLocal) {
+    if (isLocal()) {
         co_await refresh();
         co_return;
     }
@@ -160,7 +58,7 @@ QCoro::Task<> NotesModel::restoreSession() {
     QPointer<NotesModel> self(this);
     AccountCheckOutcome outcome = co_await checkSavedAccount();
     if (!self) co_return;
-    if (outcome.kind == AccountCheckOutcome::Kind::stale && !m_isLocal) {
+    if (outcome.kind == AccountCheckOutcome::Kind::stale && !isLocal()) {
         outcome = co_await checkSavedAccount();
         if (!self) co_return;
     }
@@ -171,11 +69,11 @@ QCoro::Task<> NotesModel::restoreSession() {
             if (isRefusal(error)) {
                 m_accountRetryRun.reset();
                 std::optional<QString> signedOutUser;
-                if (m_pendingSignOut && m_pendingSignOut->generation == m_accountGeneration && m_session
-                    && m_pendingSignOut->user == m_session->user.id)
+                if (m_pendingSignOut && m_pendingSignOut->generation == m_account.generation() && session()
+                    && m_pendingSignOut->user == session()->user.id)
                     signedOutUser = m_pendingSignOut->user;
                 withdrawUnconfirmedAccount();
-                if (signedOutUser && !m_session) {
+                if (signedOutUser && !session()) {
                     const auto saved = restoredOrNone(*m_service.vault());
                     if (saved && saved->user.id == *signedOutUser) {
                         try {
@@ -196,7 +94,7 @@ QCoro::Task<> NotesModel::restoreSession() {
             }
         } catch (...) {}
     }
-    if (wasUnconfirmed && !m_sessionConfirmed) setLoading(false);
+    if (wasUnconfirmed && !sessionConfirmed()) setLoading(false);
     setBusy(false);
     m_restoringAccount = false;
     runPendingSignOut();
@@ -230,14 +128,14 @@ QCoro::Task<bool> NotesModel::quietAccountCheck() {
 
 QCoro::Task<NotesModel::AccountCheckOutcome> NotesModel::checkSavedAccount() {
     QPointer<NotesModel> self(this);
-    if (m_accountCheck && m_accountCheck->generation == m_accountGeneration) {
+    if (m_accountCheck && m_accountCheck->generation == m_account.generation()) {
         const QUuid generation = m_accountCheck->generation;
         const auto task = m_accountCheck->task;
         AccountCheckOutcome outcome = co_await task.result();
         if (!self || staleFor(generation)) co_return AccountCheckOutcome{AccountCheckOutcome::Kind::stale, {}};
         co_return outcome;
     }
-    const QUuid generation = m_accountGeneration;
+    const QUuid generation = m_account.generation();
     auto task = SharedTask<AccountCheckOutcome>::start([self, generation]() -> QCoro::Task<AccountCheckOutcome> {
         if (!self) co_return AccountCheckOutcome{AccountCheckOutcome::Kind::stale, {}};
         try {
@@ -263,7 +161,7 @@ QCoro::Task<bool> NotesModel::confirmSavedAccount(QUuid generation) {
             withdrawUnconfirmedAccount();
             co_return true;
         }
-        if (m_session && hasUnsavedDrafts() && !sameAccount(*saved, *m_session))
+        if (session() && hasUnsavedDrafts() && !sameAccount(*saved, *session()))
             throw CloudError(QStringLiteral("Save or copy your drafts before changing accounts."), 0);
 
         std::optional<AccountIdentity> identity;
@@ -277,8 +175,8 @@ QCoro::Task<bool> NotesModel::confirmSavedAccount(QUuid generation) {
         if (!self) co_return false;
         if (requestFailure) {
             if (attempt == 1 && isRefusal(requestFailure)) {
-                if (const auto running = m_renewals.find(saved->token); running != m_renewals.end()) {
-                    const auto task = running->second;
+                if (const auto running = m_account.runningRenewal(saved->token)) {
+                    const auto task = *running;
                     try {
                         co_await task.result();
                     } catch (...) {}
@@ -309,14 +207,14 @@ QCoro::Task<bool> NotesModel::confirmSavedAccount(QUuid generation) {
             std::optional<AccountSession> renewed;
             std::exception_ptr renewFailure;
             try {
-                renewed = co_await renewal(confirmed);
+                renewed = co_await m_account.renewal(confirmed);
             } catch (...) {
                 renewFailure = std::current_exception();
             }
             if (!self) co_return false;
             if (renewFailure) {
                 if (attempt == 1 && isRefusal(renewFailure)) {
-                    const bool wasReplaced = co_await replaced(saved->token);
+                    const bool wasReplaced = co_await m_account.replaced(saved->token);
                     if (!self) co_return false;
                     if (wasReplaced) {
                         if (staleFor(generation)) co_return false;
@@ -347,7 +245,7 @@ QCoro::Task<bool> NotesModel::confirmSavedAccount(QUuid generation) {
 }
 
 void NotesModel::withdrawUnconfirmedAccount() {
-    if (m_isLocal || !m_session || m_sessionConfirmed || hasUnsavedDrafts() || voice().isBusy()) return;
+    if (!accountUnconfirmed() || hasUnsavedDrafts() || voice().isBusy()) return;
     resetWorkspace();
     setSession(std::nullopt);
 }
@@ -355,7 +253,7 @@ void NotesModel::withdrawUnconfirmedAccount() {
 // ---- Retries ---------------------------------------------------------------------
 
 void NotesModel::retryAccountCheckLater() {
-    if (m_accountRetryRun || m_accountRetry.delays.empty()) return;
+    if (m_accountRetryRun || m_account.retry().delays.empty()) return;
     const QUuid run = QUuid::createUuid();
     m_accountRetryRun = run;
     [](QPointer<NotesModel> model, QUuid run) -> QCoro::Task<> {
@@ -366,10 +264,10 @@ void NotesModel::retryAccountCheckLater() {
 
 QCoro::Task<> NotesModel::runAccountRetries(QUuid run) {
     QPointer<NotesModel> self(this);
-    const std::vector<double> delays = m_accountRetry.delays;
-    auto settled = [this] { return m_isLocal || !m_session || m_sessionConfirmed; };
+    const std::vector<double> delays = m_account.retry().delays;
+    auto settled = [this] { return !accountUnconfirmed(); };
     for (const double delay : delays) {
-        co_await m_accountRetry.pause(delay);
+        co_await m_account.retry().pause(delay);
         if (!self) co_return;
         if (m_accountRetryRun != run || settled()) break;
         const AccountCheckOutcome outcome = co_await checkSavedAccount();

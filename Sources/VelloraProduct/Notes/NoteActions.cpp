@@ -20,17 +20,17 @@ QString newKey() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QCoro::Task<> NotesModel::togglePin() {
     const auto refuse = [this] { setMessage(QStringLiteral("Save this draft before changing its pin.")); };
-    if (m_labelBusy || m_accountBusy || !m_selection) co_return refuse();
-    const QString id = *m_selection;
+    if (m_labelBusy || m_accountBusy || !selection()) co_return refuse();
+    const QString id = *selection();
     QPointer<NotesModel> self(this);
-    if (m_isLocal && m_localSaves.count(id)) {
+    if (isLocal() && m_localSaves.count(id)) {
         // The last keys' save is on its way: its outcome decides.
         co_await saveLocalDraft(id);
         if (!self) co_return;
-        if (m_selection != id) co_return refuse();
+        if (selection() != id) co_return refuse();
     }
-    const auto found = m_drafts.find(id);
-    if (found == m_drafts.end() || found->second.dirty() || m_saving.contains(id) || m_noteActions.contains(id))
+    const auto found = drafts().find(id);
+    if (found == drafts().end() || found->second.dirty() || m_library.saving().contains(id) || noteActions().contains(id))
         co_return refuse();
     const notes::Note base = found->second.base;
     setNoteAction(id, true);
@@ -40,7 +40,7 @@ QCoro::Task<> NotesModel::togglePin() {
     input.baseRevision = base.revision;
     try {
         notes::Note changed;
-        if (m_isLocal) {
+        if (isLocal()) {
             changed = co_await localNotes().update(id, input, std::nullopt);
             if (!self) co_return;
         } else {
@@ -59,32 +59,32 @@ QCoro::Task<> NotesModel::togglePin() {
 }
 
 QCoro::Task<> NotesModel::trashOrRestore() {
-    if (m_labelBusy || m_accountBusy || !m_selection) co_return;
-    const QString id = *m_selection;
+    if (m_labelBusy || m_accountBusy || !selection()) co_return;
+    const QString id = *selection();
     QPointer<NotesModel> self(this);
-    if (m_isLocal && m_localSaves.count(id)) {
+    if (isLocal() && m_localSaves.count(id)) {
         // The last keys' save is on its way: it ends before the note moves.
         co_await saveLocalDraft(id);
-        if (!self || m_selection != id) co_return;
+        if (!self || selection() != id) co_return;
     }
-    if (!m_drafts.count(id) || m_noteActions.contains(id) || m_saving.contains(id)) co_return;
-    if (m_drafts.at(id).dirty()) {
+    if (!drafts().count(id) || noteActions().contains(id) || m_library.saving().contains(id)) co_return;
+    if (drafts().at(id).dirty()) {
         co_await save(id);
         if (!self) co_return;
-        const auto after = m_drafts.find(id);
-        if (after == m_drafts.end() || after->second.dirty()) {
+        const auto after = drafts().find(id);
+        if (after == drafts().end() || after->second.dirty()) {
             setMessage(QStringLiteral("Save or resolve this draft before moving it to Trash."));
             co_return;
         }
     }
-    const auto found = m_drafts.find(id);
-    if (found == m_drafts.end()) co_return;
+    const auto found = drafts().find(id);
+    if (found == drafts().end()) co_return;
     const qint64 revision = found->second.base.revision;
     const bool toTrash = !found->second.base.deletedAt;
     setNoteAction(id, true);
     cutOffLoads();
     try {
-        if (m_isLocal) {
+        if (isLocal()) {
             notes::NoteInput input;
             input.baseRevision = revision;
             co_await localNotes().update(id, input, toTrash);
@@ -122,7 +122,7 @@ QCoro::Task<bool> NotesModel::createNote(QString text) {
     QPointer<NotesModel> self(this);
     try {
         notes::Note created;
-        if (m_isLocal) {
+        if (isLocal()) {
             created = co_await localNotes().create(input, key);
             if (!self) co_return false;
         } else {
@@ -135,9 +135,9 @@ QCoro::Task<bool> NotesModel::createNote(QString text) {
         cutOffLoads();
         // A note already listed (a replayed creation) is replaced, never listed twice.
         std::vector<notes::Note> listed;
-        listed.reserve(m_notes.size() + 1);
+        listed.reserve(notes().size() + 1);
         listed.push_back(created);
-        std::copy_if(m_notes.begin(), m_notes.end(), std::back_inserter(listed),
+        std::copy_if(notes().begin(), notes().end(), std::back_inserter(listed),
                      [&](const notes::Note& note) { return note.id != created.id; });
         setNotes(std::move(listed));
         setSection(QStringLiteral("notes"));
@@ -174,7 +174,7 @@ int organizationGuardStep(bool otherLibrary, bool busy, const QSet<QString>& not
 
 void NotesModel::guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const {
     const bool busy = m_busy || m_accountBusy || m_labelBusy || m_deletionInFlight || m_switchingWorkspace;
-    switch (organizationGuardStep(m_isLocal, busy, noteIDs, m_saving, m_noteActions, m_drafts)) {
+    switch (organizationGuardStep(isLocal(), busy, noteIDs, m_library.saving(), noteActions(), drafts())) {
     case 1:
         throw CloudVoiceError(QStringLiteral("Wait for the current library request to finish before undoing these changes."), 0);
     case 2:
@@ -186,7 +186,7 @@ void NotesModel::guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const
 
 void NotesModel::guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const {
     const bool busy = m_busy || m_accountBusy || m_labelBusy || m_deletionInFlight || m_switchingWorkspace;
-    switch (organizationGuardStep(!m_isLocal, busy, noteIDs, m_saving, m_noteActions, m_drafts)) {
+    switch (organizationGuardStep(!isLocal(), busy, noteIDs, m_library.saving(), noteActions(), drafts())) {
     case 1:
         throw VoiceOrganizationError::conflict(QStringLiteral("Wait for the current library request to finish, then retry."));
     case 2:
@@ -199,7 +199,7 @@ void NotesModel::guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const
 
 QCoro::Task<> NotesModel::renameLabel(QString name, std::optional<QString> to) {
     if (m_labelBusy || m_busy || m_accountBusy) co_return;
-    if (hasUnsavedDrafts() || !m_saving.isEmpty() || !m_noteActions.isEmpty()) {
+    if (hasUnsavedDrafts() || !m_library.saving().isEmpty() || !noteActions().isEmpty()) {
         setMessage(QStringLiteral("Save your drafts before changing a label across notes."));
         co_return;
     }
@@ -214,7 +214,7 @@ QCoro::Task<> NotesModel::renameLabel(QString name, std::optional<QString> to) {
     cutOffLoads();
     QPointer<NotesModel> self(this);
     try {
-        if (m_isLocal) {
+        if (isLocal()) {
             co_await localNotes().renameLabel(name, to);
             if (!self) co_return;
         } else {
@@ -225,7 +225,7 @@ QCoro::Task<> NotesModel::renameLabel(QString name, std::optional<QString> to) {
                 co_await client.deleteLabel(name, newKey());
             if (!self) co_return;
         }
-        if (m_section == QStringLiteral("label:") + name)
+        if (section() == QStringLiteral("label:") + name)
             setSection(to ? QStringLiteral("label:") + *to : QStringLiteral("notes"));
         co_await refresh();
         if (!self) co_return;

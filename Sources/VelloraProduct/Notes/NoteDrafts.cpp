@@ -20,57 +20,33 @@
 
 namespace vellora {
 
-void NotesModel::storeDraft(const QString& id, NoteDraft draft) {
-    m_drafts[id] = std::move(draft);
-    Q_EMIT draftChanged(id);
-    Q_EMIT draftsChanged();
-}
-
-void NotesModel::eraseDraft(const QString& id) {
-    if (!m_drafts.erase(id)) return;
-    Q_EMIT draftChanged(id);
-    Q_EMIT draftsChanged();
-}
-
-void NotesModel::setSaving(const QString& id, bool running) {
-    if (running)
-        m_saving.insert(id);
-    else
-        m_saving.remove(id);
-}
-
-void NotesModel::setNoteAction(const QString& id, bool running) {
-    if (running == m_noteActions.contains(id)) return;
-    if (running)
-        m_noteActions.insert(id);
-    else
-        m_noteActions.remove(id);
-    Q_EMIT noteActionsChanged();
-}
-
-bool NotesModel::edit(const QString& field, const QString& value) {
-    if (!m_selection) return false;
-    const QString id = *m_selection;
-    const auto found = m_drafts.find(id);
-    if (found == m_drafts.end()) return false;
-    if (found->second.base.deletedAt || m_noteActions.contains(id) || m_labelBusy || m_deletionInFlight) return false;
+bool NotesModel::edit(NoteField field, const QString& value) {
+    if (!selection()) return false;
+    const QString id = *selection();
+    const auto found = drafts().find(id);
+    if (found == drafts().end()) return false;
+    if (found->second.base.deletedAt || noteActions().contains(id) || m_labelBusy || m_deletionInFlight) return false;
     NoteDraft draft = found->second;
-    if (field == QLatin1String("title")) {
+    switch (field) {
+    case NoteField::title:
         if (draft.title == value) return true;
         draft.title = value;
-    } else if (field == QLatin1String("body")) {
+        break;
+    case NoteField::body:
         if (draft.body == value) return true;
         draft.body = value;
-    } else {
+        break;
+    case NoteField::labels:
         if (draft.labelsText == value) return true;
         draft.labelsText = value;
         draft.labelsEdited = true;
+        break;
     }
     draft.generation += 1;
     draft.retryKey = NoteDraft::newRetryKey();
     const bool failed = draft.status.startsWith(draft_status::notSavedPrefix);
     draft.status = draft_status::unsaved;
-    if (m_isLocal && !draft.conflict) {
+    if (isLocal() && !draft.conflict) {
         if (failed) {
             // A library that just failed (busy, full) is not asked again on
             // every key: the failure stays shown with Retry Save, and the
@@ -85,13 +61,12 @@ bool NotesModel::edit(const QString& field, const QString& value) {
         // hears of the edit once (draftChanged); the editor, which compares
         // what it shows with the draft, reads the held draft at once.
         m_localEdits[id].push_back(LocalEdit{draft.generation, draftInput(draft)});
-        m_drafts[id] = std::move(draft);
-        Q_EMIT draftsChanged();
+        m_library.holdDraft(id, std::move(draft));
         if (!m_localSaves.count(id)) saveLocalDraft(id);
         return true;
     }
     storeDraft(id, std::move(draft));
-    if (!m_isLocal) scheduleSave(id);
+    if (!isLocal()) scheduleSave(id);
     return true;
 }
 
@@ -118,7 +93,7 @@ void NotesModel::scheduleSave(const QString& id) {
 
 QCoro::Task<> NotesModel::save(QString id) {
     m_saves.erase(id);
-    if (m_isLocal) {
+    if (isLocal()) {
         co_await saveLocalDraft(id);
         co_return;
     }
@@ -126,16 +101,14 @@ QCoro::Task<> NotesModel::save(QString id) {
 }
 
 QCoro::Task<> NotesModel::saveCloudDraft(QString id) {
-    const auto found = m_drafts.find(id);
-    if (found == m_drafts.end() || !found->second.dirty() || found->second.conflict || m_saving.contains(id)
-        || m_noteActions.contains(id) || m_needsSignIn)
+    const auto found = drafts().find(id);
+    if (found == drafts().end() || !found->second.dirty() || found->second.conflict || m_library.saving().contains(id)
+        || noteActions().contains(id) || needsSignIn())
         co_return;
     const qint64 generation = found->second.generation;
-    const QUuid account = m_accountGeneration;
+    const QUuid account = m_account.generation();
     setSaving(id, true);
-    found->second.status = draft_status::saving;
-    Q_EMIT draftChanged(id);
-    Q_EMIT draftsChanged();
+    m_library.setDraftStatus(id, draft_status::saving);
     cutOffLoads();
     const notes::NoteInput input = draftInput(found->second);
     const QString key = found->second.retryKey;
@@ -149,12 +122,12 @@ QCoro::Task<> NotesModel::saveCloudDraft(QString id) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (m_accountGeneration != account) {
+    if (m_account.generation() != account) {
         setSaving(id, false);
         co_return;
     }
-    const auto current = m_drafts.find(id);
-    if (current != m_drafts.end()) {
+    const auto current = drafts().find(id);
+    if (current != drafts().end()) {
         if (saved) {
             cutOffLoads();
             NoteDraft draft = current->second;
@@ -184,8 +157,8 @@ QCoro::Task<> NotesModel::saveCloudDraft(QString id) {
 }
 
 void NotesModel::applySaveFailure(const QString& id, const std::exception& error) {
-    const auto found = m_drafts.find(id);
-    if (found == m_drafts.end()) return;
+    const auto found = drafts().find(id);
+    if (found == drafts().end()) return;
     const auto* api = dynamic_cast<const notes::NotesAPIError*>(&error);
     std::optional<notes::Note> current = api ? api->currentNote() : std::nullopt;
     if (current) {
@@ -197,8 +170,8 @@ void NotesModel::applySaveFailure(const QString& id, const std::exception& error
         return;
     }
     const QString sentence = safeMessage(error);
-    const auto again = m_drafts.find(id);
-    if (again == m_drafts.end()) return;
+    const auto again = drafts().find(id);
+    if (again == drafts().end()) return;
     NoteDraft draft = again->second;
     draft.status = draft_status::notSavedPrefix + sentence;
     storeDraft(id, std::move(draft));
@@ -213,17 +186,17 @@ QCoro::Task<> NotesModel::saveLocalDraft(QString id) {
         co_await qCoro(done.get(), &SharedTaskNotifier::finished);
         if (!self) co_return;
     }
-    const auto found = m_drafts.find(id);
-    if (found == m_drafts.end() || !found->second.dirty() || found->second.conflict) co_return;
+    const auto found = drafts().find(id);
+    if (found == drafts().end() || !found->second.dirty() || found->second.conflict) co_return;
     const auto done = std::make_shared<SharedTaskNotifier>();
     m_localSaves[id] = done;
     setSaving(id, true);
-    const QUuid account = m_accountGeneration;
+    const QUuid account = m_account.generation();
     // The edits queued meanwhile, each on the revision the save before it
     // made; with none queued, the draft as it stands.
     for (;;) {
-        const auto draft = m_drafts.find(id);
-        if (draft == m_drafts.end() || !draft->second.dirty() || draft->second.conflict) break;
+        const auto draft = drafts().find(id);
+        if (draft == drafts().end() || !draft->second.dirty() || draft->second.conflict) break;
         LocalEdit next{draft->second.generation, draftInput(draft->second)};
         if (auto queued = m_localEdits.find(id); queued != m_localEdits.end() && !queued->second.empty()) {
             next = std::move(queued->second.front());
@@ -242,7 +215,7 @@ QCoro::Task<> NotesModel::saveLocalDraft(QString id) {
             Q_EMIT done->finished();
             co_return;
         }
-        if (m_accountGeneration != account) break;
+        if (m_account.generation() != account) break;
         if (saved) {
             applyLocalSave(id, *saved, generation);
             continue;
@@ -263,10 +236,10 @@ QCoro::Task<> NotesModel::saveLocalDraft(QString id) {
 }
 
 void NotesModel::applyLocalSave(const QString& id, const notes::Note& saved, qint64 generation) {
-    const auto found = m_drafts.find(id);
-    if (found == m_drafts.end()) return;
-    const auto listed = m_index.find(id);
-    const bool labelsMoved = !listed || m_notes[*listed].labels != saved.labels;
+    const auto found = drafts().find(id);
+    if (found == drafts().end()) return;
+    const auto listed = m_library.noteIndex().find(id);
+    const bool labelsMoved = !listed || notes()[*listed].labels != saved.labels;
     NoteDraft draft(saved);
     if (found->second.generation != generation) {
         // Edited while it was saved: the texts typed since stay, on the
@@ -277,13 +250,13 @@ void NotesModel::applyLocalSave(const QString& id, const notes::Note& saved, qin
     }
     // The note first: its row then shows the saved note and its draft
     // together, and the draft's change after it is no change of the row.
-    m_drafts[id] = draft;
+    m_library.placeDraft(id, draft);
     replaceListed(saved);
     storeDraft(id, std::move(draft));
     // The label list follows the list the user sees, which now holds the
     // committed note; it is the store's list of those same notes, and only a
     // change of this note's labels can change it.
-    if (labelsMoved) setLabels(LocalNotesStore::labels(m_notes));
+    if (labelsMoved) setLabels(LocalNotesStore::labels(notes()));
 }
 
 notes::NoteInput NotesModel::draftInput(const NoteDraft& draft) {
@@ -304,8 +277,8 @@ notes::NoteInput NotesModel::draftInput(const NoteDraft& draft) {
 }
 
 void NotesModel::resolveConflict(const QString& id, bool keepDraft) {
-    const auto found = m_drafts.find(id);
-    if (found == m_drafts.end() || !found->second.conflict) return;
+    const auto found = drafts().find(id);
+    if (found == drafts().end() || !found->second.conflict) return;
     const notes::Note conflicting = *found->second.conflict;
     replaceListed(conflicting);
     setConflictID(std::nullopt);
@@ -319,21 +292,21 @@ void NotesModel::resolveConflict(const QString& id, bool keepDraft) {
     draft.retryKey = NoteDraft::newRetryKey();
     draft.status = draft_status::unsaved;
     storeDraft(id, std::move(draft));
-    if (m_isLocal)
+    if (isLocal())
         saveLocalDraft(id);
     else
         scheduleSave(id);
 }
 
 bool NotesModel::hasUnsavedDrafts() {
-    if (std::any_of(m_drafts.begin(), m_drafts.end(), [](const auto& entry) { return entry.second.dirty(); })) return true;
+    if (m_library.hasDirtyDrafts()) return true;
     return organization().instructionsDirty();
 }
 
 std::optional<NoteDraft> NotesModel::currentDraft() const {
-    if (!m_selection) return std::nullopt;
-    const auto found = m_drafts.find(*m_selection);
-    if (found == m_drafts.end()) return std::nullopt;
+    if (!selection()) return std::nullopt;
+    const auto found = drafts().find(*selection());
+    if (found == drafts().end()) return std::nullopt;
     return found->second;
 }
 

@@ -17,8 +17,8 @@ const QString completeInBrowser = QStringLiteral("Complete billing in your brows
 } // namespace
 
 QCoro::Task<std::optional<BillingStatus>> NotesModel::reloadBilling() {
-    if (!m_session || m_isLocal) co_return std::nullopt;
-    const QUuid generation = m_accountGeneration;
+    if (!session() || isLocal()) co_return std::nullopt;
+    const QUuid generation = m_account.generation();
     const auto region = currentRegion();
     QPointer<NotesModel> self(this);
     std::optional<BillingStatus> status;
@@ -27,18 +27,18 @@ QCoro::Task<std::optional<BillingStatus>> NotesModel::reloadBilling() {
     } catch (const std::exception&) {
         co_return std::nullopt;
     }
-    if (!self || m_accountGeneration != generation || !m_session || currentRegion() != region) co_return std::nullopt;
-    m_billingRegion = region;
+    if (!self || m_account.generation() != generation || !session() || currentRegion() != region) co_return std::nullopt;
+    m_account.setBillingRegion(region);
     setBilling(status);
     co_return status;
 }
 
 QCoro::Task<std::optional<BillingStatus>> NotesModel::reloadBilling(AccountSession account) {
     const auto sameAsShown = [this, &account] {
-        return m_session && m_session->tenant.id == account.tenant.id && m_session->user.id == account.user.id;
+        return session() && session()->tenant.id == account.tenant.id && session()->user.id == account.user.id;
     };
-    if (m_isLocal || !m_sessionConfirmed || !sameAsShown()) co_return std::nullopt;
-    const QUuid generation = m_accountGeneration;
+    if (!cloudReady() || !sameAsShown()) co_return std::nullopt;
+    const QUuid generation = m_account.generation();
     const auto region = currentRegion();
     QPointer<NotesModel> self(this);
     std::optional<BillingStatus> status;
@@ -47,17 +47,17 @@ QCoro::Task<std::optional<BillingStatus>> NotesModel::reloadBilling(AccountSessi
     } catch (const std::exception&) {
         co_return std::nullopt;
     }
-    if (!self || m_accountGeneration != generation || currentRegion() != region || m_isLocal || !sameAsShown())
+    if (!self || m_account.generation() != generation || currentRegion() != region || isLocal() || !sameAsShown())
         co_return std::nullopt;
-    m_billingRegion = region;
+    m_account.setBillingRegion(region);
     setBilling(status);
     co_return status;
 }
 
 QCoro::Task<> NotesModel::refreshBilling() {
-    if (m_accountBusy || !m_session) co_return;
-    const AccountSession account = *m_session;
-    const QUuid generation = m_accountGeneration;
+    if (m_accountBusy || !session()) co_return;
+    const AccountSession account = *session();
+    const QUuid generation = m_account.generation();
     const auto region = currentRegion();
     setAccountBusy(true);
     setBilling(std::nullopt);
@@ -67,13 +67,13 @@ QCoro::Task<> NotesModel::refreshBilling() {
         status = co_await m_service.billingStatus(account);
     } catch (const std::exception& error) {
         if (!self) co_return;
-        if (m_accountGeneration == generation) setMessage(safeMessage(error));
+        if (m_account.generation() == generation) setMessage(safeMessage(error));
         setAccountBusy(false);
         co_return;
     }
     if (!self) co_return;
-    if (m_accountGeneration != generation || !m_session || m_session->tenant.id != account.tenant.id
-        || m_session->user.id != account.user.id) {
+    if (m_account.generation() != generation || !session() || session()->tenant.id != account.tenant.id
+        || session()->user.id != account.user.id) {
         setAccountBusy(false);
         co_return;
     }
@@ -82,21 +82,21 @@ QCoro::Task<> NotesModel::refreshBilling() {
         setAccountBusy(false);
         co_return;
     }
-    m_billingRegion = region;
+    m_account.setBillingRegion(region);
     setBilling(status);
     setMessage(QString());
     setAccountBusy(false);
 }
 
 QCoro::Task<> NotesModel::openBilling(bool upgrade) {
-    if (m_accountBusy || !m_session) co_return;
+    if (m_accountBusy || !session()) co_return;
     if (accountUnconfirmed()) {
         setMessage(unconfirmedAccountMessage);
         co_return;
     }
-    if (upgrade && m_billing && m_billing->offer && m_billing->offer->display) {
+    if (upgrade && billing() && billing()->offer && billing()->offer->display) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const BillingStatus::Offer& offer = *m_billing->offer;
+        const BillingStatus::Offer& offer = *billing()->offer;
         const BillingPriceDisplay& display = *offer.display;
         if (!(billingPriceRegionMatches() && display.allowsPurchase(now) && offer.presentedAmount(now))) {
             if (!display.isCurrent(now) || display.available)
@@ -114,7 +114,7 @@ QCoro::Task<> NotesModel::openBilling(bool upgrade) {
         if (!self) co_return;
         if (m_billingFollowUp.open && m_billingFollowUp.open(QUrl(destination))) {
             setMessage(completeInBrowser);
-            m_billingInBrowser = BillingInBrowser{m_accountGeneration, upgrade};
+            m_billingInBrowser = BillingInBrowser{m_account.generation(), upgrade};
             watchActivation();
         } else {
             setMessage(safeMessage(CloudError(QStringLiteral("Could not open your browser. Try again."), 0)));
@@ -142,7 +142,7 @@ void NotesModel::watchActivation() {
 QCoro::Task<> NotesModel::returnedFromBilling() {
     if (!m_billingInBrowser) co_return;
     const BillingInBrowser pending = *m_billingInBrowser;
-    if (pending.account != m_accountGeneration) {
+    if (pending.account != m_account.generation()) {
         m_billingInBrowser.reset();
         co_return;
     }
@@ -150,7 +150,7 @@ QCoro::Task<> NotesModel::returnedFromBilling() {
     m_billingFollowUpRun = run;
     std::vector<double> delays = pending.upgrade ? m_billingFollowUp.delays : std::vector<double>{};
     QPointer<NotesModel> self(this);
-    const auto superseded = [&] { return !self || m_accountGeneration != pending.account || m_billingFollowUpRun != run; };
+    const auto superseded = [&] { return !self || m_account.generation() != pending.account || m_billingFollowUpRun != run; };
     for (std::size_t next = 0;; ++next) {
         const auto status = co_await reloadBilling();
         if (superseded()) co_return;
@@ -166,8 +166,8 @@ QCoro::Task<> NotesModel::returnedFromBilling() {
 }
 
 bool NotesModel::billingPriceRegionMatches() const {
-    if (!m_billing || !m_billing->offer || !m_billing->offer->display) return true;
-    return m_billingRegion == currentRegion();
+    if (!billing() || !billing()->offer || !billing()->offer->display) return true;
+    return m_account.billingRegion() == currentRegion();
 }
 
 } // namespace vellora

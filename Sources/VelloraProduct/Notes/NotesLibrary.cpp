@@ -24,14 +24,14 @@ bool refusedStatus(qint64 status) { return status == 401 || status == 403; }
 } // namespace
 
 QCoro::Task<> NotesModel::refresh() {
-    if (!m_isLocal) {
+    if (!isLocal()) {
         co_await refreshCloud();
         co_return;
     }
     // The list is read on the library's own thread; results come back in the
     // order of the library's operations, so a save asked for before this
     // load is in the list, and one asked for after it lands after it.
-    const QUuid account = m_accountGeneration;
+    const QUuid account = m_account.generation();
     const QUuid load = QUuid::createUuid();
     m_localLoad = load;
     setLoading(true);
@@ -41,20 +41,20 @@ QCoro::Task<> NotesModel::refresh() {
         listing = co_await localNotes().list();
     } catch (const std::exception& error) {
         if (!self) co_return;
-        if (m_accountGeneration == account) setMessage(safeMessage(error));
+        if (m_account.generation() == account) setMessage(safeMessage(error));
     }
     if (!self) co_return;
     if (m_localLoad == load) setLoading(false);
-    if (!listing || m_accountGeneration != account || !m_isLocal) co_return;
+    if (!listing || m_account.generation() != account || !isLocal()) co_return;
     setLabels(std::move(listing->labels));
     setNotes(std::move(listing->notes));
-    mergeDrafts(m_notes, false);
+    mergeDrafts(notes(), false);
     setMessage(QString());
 }
 
 QCoro::Task<> NotesModel::refreshCloud() {
-    if (!m_session) co_return;
-    if (!m_sessionConfirmed) {
+    if (!session()) co_return;
+    if (!sessionConfirmed()) {
         co_await restoreSession();
         co_return;
     }
@@ -82,12 +82,12 @@ QCoro::Task<> NotesModel::refreshCloud() {
         if (!self || m_refreshGeneration != generation) co_return;
         setNotes(std::move(accumulated));
         setLabels(std::move(labels->data));
-        mergeDrafts(m_notes, true);
-        if (m_selection) {
-            const QString id = *m_selection;
-            const bool listed = std::any_of(m_notes.begin(), m_notes.end(), [&](const notes::Note& n) { return n.id == id; });
-            const auto draft = m_drafts.find(id);
-            const bool dirtyDraft = draft != m_drafts.end() && draft->second.dirty();
+        mergeDrafts(notes(), true);
+        if (selection()) {
+            const QString id = *selection();
+            const bool listed = std::any_of(notes().begin(), notes().end(), [&](const notes::Note& n) { return n.id == id; });
+            const auto draft = drafts().find(id);
+            const bool dirtyDraft = draft != drafts().end() && draft->second.dirty();
             if (!listed && !dirtyDraft) setSelection(std::nullopt);
         }
         setMessage(QString());
@@ -98,66 +98,21 @@ QCoro::Task<> NotesModel::refreshCloud() {
     if (self && m_refreshGeneration == generation) setLoading(false);
 }
 
-void NotesModel::mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNoteActions) {
-    // Drafts are the editing state of the notes opened in this window and
-    // of notes with unsaved or conflicting edits; the list reads the notes
-    // themselves. A fresh list renews the open note's clean draft and lets
-    // the other clean drafts go.
-    const auto listed = [&](const QString& id) -> const notes::Note* {
-        if (&fresh == &m_notes) {
-            const auto at = m_index.find(id);
-            return at ? &m_notes[*at] : nullptr;
-        }
-        const auto found = std::find_if(fresh.begin(), fresh.end(), [&](const notes::Note& n) { return n.id == id; });
-        return found == fresh.end() ? nullptr : &*found;
-    };
-    bool changed = false;
-    for (auto it = m_drafts.begin(); it != m_drafts.end();) {
-        const QString& id = it->first;
-        const bool held = it->second.dirty() || m_saving.contains(id) || (keepNoteActions && m_noteActions.contains(id));
-        if (held) {
-            ++it;
-            continue;
-        }
-        const notes::Note* note = listed(id);
-        if (m_selection == id) {
-            if (note) {
-                it->second = NoteDraft(*note);
-                changed = true;
-            }
-            ++it;
-            continue;
-        }
-        it = m_drafts.erase(it);
-        changed = true;
-    }
-    if (m_selection && !m_drafts.count(*m_selection) && !m_saving.contains(*m_selection)
-        && !(keepNoteActions && m_noteActions.contains(*m_selection))) {
-        if (const notes::Note* note = listed(*m_selection)) {
-            m_drafts.emplace(*m_selection, NoteDraft(*note));
-            changed = true;
-        }
-    }
-    if (!changed) return;
-    Q_EMIT draftsReplaced();
-    Q_EMIT draftsChanged();
-}
-
 std::vector<notes::Note> NotesModel::visibleNotes() const {
     const NoteIndex::Rows rows = visibleRows();
     std::vector<notes::Note> shown;
     shown.reserve(rows.size());
-    for (const std::uint32_t at : rows) shown.push_back(m_notes[at]);
+    for (const std::uint32_t at : rows) shown.push_back(notes()[at]);
     return shown;
 }
 
 NoteIndex::Rows NotesModel::visibleRows() const {
     // The section's rows are kept in order by the index; a search only
     // filters them.
-    const auto rows = m_index.section(m_notes, m_section);
+    const auto rows = m_library.noteIndex().section(notes(), section());
     if (m_search.isEmpty()) return *rows;
-    NoteSearch search(m_index, m_notes, m_section, m_search);
-    return search.next(m_notes, rows->size());
+    NoteSearch search(m_library.noteIndex(), notes(), section(), m_search);
+    return search.next(notes(), rows->size());
 }
 
 LibraryEmptyState NotesModel::libraryEmptyState() const {
@@ -165,13 +120,13 @@ LibraryEmptyState NotesModel::libraryEmptyState() const {
     if (m_loading) return {Kind::loading, {}};
     if (accountUnconfirmed()) return {Kind::awaitingAccount, {}};
     if (!m_search.isEmpty()) return {Kind::noResults, {}};
-    if (m_section == QLatin1String("trash")) return {Kind::emptyTrash, {}};
-    if (m_section.startsWith(QLatin1String("label:"))) return {Kind::emptyLabel, m_section.mid(6)};
+    if (section() == QLatin1String("trash")) return {Kind::emptyTrash, {}};
+    if (section().startsWith(QLatin1String("label:"))) return {Kind::emptyLabel, section().mid(6)};
     return {Kind::noNotes, {}};
 }
 
 void NotesModel::select(const notes::Note& note) {
-    if (!m_drafts.count(note.id)) storeDraft(note.id, NoteDraft(note));
+    if (!drafts().count(note.id)) storeDraft(note.id, NoteDraft(note));
     setSelection(note.id);
 }
 
@@ -179,8 +134,8 @@ QString NotesModel::safeMessage(const std::exception& error) {
     const auto* cloud = dynamic_cast<const CloudError*>(&error);
     const auto* api = dynamic_cast<const notes::NotesAPIError*>(&error);
     const qint64 status = cloud ? cloud->status() : api ? api->status() : 0;
-    const DiagnosticLog log(m_isLocal ? DiagnosticCategory::storage : DiagnosticCategory::cloud);
-    log.error("Library request failed: library=", Public(m_isLocal ? QStringLiteral("local") : QStringLiteral("cloud")),
+    const DiagnosticLog log(isLocal() ? DiagnosticCategory::storage : DiagnosticCategory::cloud);
+    log.error("Library request failed: library=", Public(isLocal() ? QStringLiteral("local") : QStringLiteral("cloud")),
               " status=", Public(status), " ", ErrorValue(error, false));
     if (cloud) {
         if (refusedStatus(cloud->status())) setNeedsSignIn(true);
@@ -220,14 +175,6 @@ bool NotesModel::isRefusal(const std::exception_ptr& error) {
     } catch (...) {
         return false;
     }
-}
-
-void NotesModel::replaceListed(const notes::Note& note) {
-    const auto at = m_index.find(note.id);
-    if (!at) return;
-    notes::Note before = std::exchange(m_notes[*at], note);
-    m_index.replace(*at, before, note);
-    Q_EMIT noteChanged(note.id);
 }
 
 } // namespace vellora

@@ -68,11 +68,34 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
                        std::shared_ptr<UserDefaults> preferences, BillingFollowUp billingFollowUp, AccountCheckRetry accountRetry,
                        NotesPlatform platform, SpeechSetup speech, QObject* parent)
     : QObject(parent), currentRegion(localeRegion), m_service(std::move(service)), m_localStore(std::move(localStore)),
-      m_modeDefaults(std::move(preferences)), m_billingFollowUp(std::move(billingFollowUp)),
-      m_accountRetry(std::move(accountRetry)), m_platform(std::move(platform)), m_speechSetup(std::move(speech)),
-      m_isLocal(isLocal) {
+      m_modeDefaults(std::move(preferences)), m_billingFollowUp(std::move(billingFollowUp)), m_platform(std::move(platform)),
+      m_speechSetup(std::move(speech)), m_account(m_service, std::move(accountRetry), isLocal) {
     exportDestination = [files = m_platform.files] { return chooseExportFile(files); };
     if (m_platform.browserSessions) m_browser = std::make_unique<BrowserSignIn>(*m_platform.browserSessions);
+    // The navigation's changes are this model's own: the views bind to these.
+    connect(&m_navigation, &WorkspaceNavigation::sectionChanged, this, &NotesModel::sectionChanged);
+    connect(&m_navigation, &WorkspaceNavigation::selectionChanged, this, &NotesModel::selectionChanged);
+    connect(&m_navigation, &WorkspaceNavigation::sessionDetailIDChanged, this, &NotesModel::sessionDetailIDChanged);
+    connect(&m_navigation, &WorkspaceNavigation::settingsPaneChanged, this, &NotesModel::settingsPaneChanged);
+    connect(&m_navigation, &WorkspaceNavigation::captureSurfaceChanged, this, &NotesModel::captureSurfaceChanged);
+    connect(&m_navigation, &WorkspaceNavigation::windowLayoutChanged, this, &NotesModel::windowLayoutChanged);
+    connect(&m_navigation, &WorkspaceNavigation::talkUsesWorkspaceChanged, this, &NotesModel::talkUsesWorkspaceChanged);
+    connect(&m_navigation, &WorkspaceNavigation::talkWorkspaceVisibleChanged, this, &NotesModel::talkWorkspaceVisibleChanged);
+    connect(&m_library, &LibraryDrafts::notesChanged, this, &NotesModel::notesChanged);
+    connect(&m_library, &LibraryDrafts::noteChanged, this, &NotesModel::noteChanged);
+    connect(&m_library, &LibraryDrafts::labelsChanged, this, &NotesModel::labelsChanged);
+    connect(&m_library, &LibraryDrafts::draftsChanged, this, &NotesModel::draftsChanged);
+    connect(&m_library, &LibraryDrafts::draftChanged, this, &NotesModel::draftChanged);
+    connect(&m_library, &LibraryDrafts::draftsReplaced, this, &NotesModel::draftsReplaced);
+    connect(&m_library, &LibraryDrafts::conflictIDChanged, this, &NotesModel::conflictIDChanged);
+    connect(&m_library, &LibraryDrafts::noteActionsChanged, this, &NotesModel::noteActionsChanged);
+    connect(&m_account, &AccountState::isLocalChanged, this, &NotesModel::isLocalChanged);
+    connect(&m_account, &AccountState::sessionChanged, this, &NotesModel::sessionChanged);
+    connect(&m_account, &AccountState::sessionConfirmedChanged, this, &NotesModel::sessionConfirmedChanged);
+    connect(&m_account, &AccountState::needsSignInChanged, this, &NotesModel::needsSignInChanged);
+    connect(&m_account, &AccountState::accountCheckFailedChanged, this, &NotesModel::accountCheckFailedChanged);
+    connect(&m_account, &AccountState::signOutNoticeChanged, this, &NotesModel::signOutNoticeChanged);
+    connect(&m_account, &AccountState::billingChanged, this, &NotesModel::billingChanged);
     connect(this, &NotesModel::isLocalChanged, this, &NotesModel::accountStateChanged);
     connect(this, &NotesModel::sessionChanged, this, &NotesModel::accountStateChanged);
     connect(this, &NotesModel::sessionConfirmedChanged, this, &NotesModel::accountStateChanged);
@@ -90,54 +113,14 @@ NotesModel::~NotesModel() { cancelPendingSaves(); }
         Q_EMIT signal();                                                                                                         \
     }
 
-VELLORA_NOTES_SETTER(setSession, m_session, sessionChanged)
-VELLORA_NOTES_SETTER(setSessionConfirmed, m_sessionConfirmed, sessionConfirmedChanged)
-VELLORA_NOTES_SETTER(setSelection, m_selection, selectionChanged)
 VELLORA_NOTES_SETTER(setBusy, m_busy, busyChanged)
 VELLORA_NOTES_SETTER(setLoading, m_loading, loadingChanged)
-VELLORA_NOTES_SETTER(setConflictID, m_conflictID, conflictIDChanged)
-VELLORA_NOTES_SETTER(setNeedsSignIn, m_needsSignIn, needsSignInChanged)
-VELLORA_NOTES_SETTER(setBilling, m_billing, billingChanged)
 VELLORA_NOTES_SETTER(setAccountBusy, m_accountBusy, accountBusyChanged)
 VELLORA_NOTES_SETTER(setLabelBusy, m_labelBusy, labelBusyChanged)
 VELLORA_NOTES_SETTER(setDeletionInFlight, m_deletionInFlight, deletionInFlightChanged)
-VELLORA_NOTES_SETTER(setIsLocal, m_isLocal, isLocalChanged)
 VELLORA_NOTES_SETTER(setSwitchingWorkspace, m_switchingWorkspace, switchingWorkspaceChanged)
-VELLORA_NOTES_SETTER(setSessionDetailID, m_sessionDetailID, sessionDetailIDChanged)
-VELLORA_NOTES_SETTER(setSettingsPane, m_settingsPane, settingsPaneChanged)
-VELLORA_NOTES_SETTER(setCaptureSurface, m_captureSurface, captureSurfaceChanged)
-VELLORA_NOTES_SETTER(setWindowLayout, m_windowLayout, windowLayoutChanged)
-VELLORA_NOTES_SETTER(setTalkUsesWorkspace, m_talkUsesWorkspace, talkUsesWorkspaceChanged)
-VELLORA_NOTES_SETTER(setTalkWorkspaceVisible, m_talkWorkspaceVisible, talkWorkspaceVisibleChanged)
-VELLORA_NOTES_SETTER(setSignOutNotice, m_signOutNotice, signOutNoticeChanged)
-VELLORA_NOTES_SETTER(setAccountCheckFailed, m_accountCheckFailed, accountCheckFailedChanged)
 
 #undef VELLORA_NOTES_SETTER
-
-// Lists are replaced whole by every load; comparing 100,000 notes would cost
-// more than telling the views, so these always notify.
-void NotesModel::setNotes(std::vector<notes::Note> value) {
-    m_notes = std::move(value);
-    m_index.reset(m_notes);
-    Q_EMIT notesChanged();
-}
-
-void NotesModel::setLabels(std::vector<notes::NoteLabel> value) {
-    m_labels = std::move(value);
-    Q_EMIT labelsChanged();
-}
-
-void NotesModel::setDrafts(Drafts value) {
-    m_drafts = std::move(value);
-    Q_EMIT draftsReplaced();
-    Q_EMIT draftsChanged();
-}
-
-void NotesModel::setSection(const QString& value) {
-    if (m_section == value) return;
-    m_section = value;
-    Q_EMIT sectionChanged();
-}
 
 void NotesModel::setSearch(const QString& value) {
     if (m_search == value) return;
@@ -194,7 +177,7 @@ SavedRecordingEvents& NotesModel::recordingSaved() {
 // ---- Construction steps and the workspace reset --------------------------------
 
 void NotesModel::showSavedAccount() {
-    if (m_isLocal || m_session) return;
+    if (isLocal() || session()) return;
     try {
         auto restored = m_service.vault()->restore();
         if (!restored) return;
@@ -236,7 +219,7 @@ void NotesModel::resetWorkspace() {
     setTalkUsesWorkspace(false);
     setTalkWorkspaceVisible(false);
     cancelPendingSaves();
-    m_accountGeneration = QUuid::createUuid();
+    m_account.renewGeneration();
     m_refreshGeneration = QUuid::createUuid();
     setLoading(false);
     m_pendingSignOut.reset();
@@ -259,13 +242,7 @@ void NotesModel::resetWorkspace() {
 }
 
 TalkAvailability NotesModel::talkAvailability() {
-    return TalkAvailability::current(m_isLocal, m_session.has_value(), billingPlan(), cloudTalk().cloudVoiceEnabled());
-}
-
-std::optional<QString> NotesModel::billingPlan() const {
-    if (m_billing) return m_billing->plan;
-    if (m_session) return m_session->tenant.plan;
-    return std::nullopt;
+    return TalkAvailability::current(isLocal(), session().has_value(), m_account.billingPlan(), cloudTalk().cloudVoiceEnabled());
 }
 
 } // namespace vellora

@@ -8,8 +8,10 @@
 #include "VelloraCloudIntegration/SignInCapabilities.h"
 #include "VelloraProduct/Account/AccountPresentation.h"
 #include "VelloraProduct/Notes/AccountCheckRetry.h"
+#include "VelloraProduct/Notes/AccountState.h"
 #include "VelloraProduct/Notes/BillingFollowUp.h"
 #include "VelloraProduct/Notes/CaptureSurface.h"
+#include "VelloraProduct/Notes/LibraryDrafts.h"
 #include "VelloraProduct/Notes/LibraryEmptyState.h"
 #include "VelloraProduct/Notes/NoteDraft.h"
 #include "VelloraProduct/Notes/NoteIndex.h"
@@ -17,6 +19,7 @@
 #include "VelloraSupport/SharedTask.h"
 #include "VelloraProduct/Notes/VoiceBusyNotice.h"
 #include "VelloraProduct/Notes/WindowLayout.h"
+#include "VelloraProduct/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Recording/SpeechSetup.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 #include "VelloraRealtimeVoiceIntegration/VoiceCloudNavigation.h"
@@ -79,6 +82,10 @@ struct NotesPlatform {
 // says so: refusals and failures become `message` (or a draft's status).
 // Every asynchronous operation copies the account or library generation
 // before it suspends and publishes nothing when it changed meanwhile.
+// The state lives in three parts it owns and whose signals it re-emits:
+// WorkspaceNavigation (the window's place), AccountState (the account) and
+// LibraryDrafts (the list and the drafts); this class runs the operations
+// that cross them.
 class NotesModel final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -108,7 +115,7 @@ class NotesModel final : public QObject {
     Q_PROPERTY(bool hasUnsavedDrafts READ hasUnsavedDrafts NOTIFY draftsChanged)
 
 public:
-    using Drafts = std::map<QString, NoteDraft>;
+    using Drafts = LibraryDrafts::Drafts;
 
     // The application's model (launch): the keychain session vault, the
     // library folder "Local" of the bundle identifier, the library mode
@@ -130,24 +137,30 @@ public:
     ~NotesModel() override;
 
     // ---- Published state ---------------------------------------------------
-    const std::optional<AccountSession>& session() const noexcept { return m_session; }
-    bool hasSession() const noexcept { return m_session.has_value(); }
-    void setSession(std::optional<AccountSession> value);
-    bool sessionConfirmed() const noexcept { return m_sessionConfirmed; }
-    void setSessionConfirmed(bool value);
-    const std::vector<notes::Note>& notes() const noexcept { return m_notes; }
+    const std::optional<AccountSession>& session() const noexcept { return m_account.session(); }
+    bool hasSession() const noexcept { return m_account.session().has_value(); }
+    void setSession(std::optional<AccountSession> value) { m_account.setSession(std::move(value)); }
+    bool sessionConfirmed() const noexcept { return m_account.sessionConfirmed(); }
+    void setSessionConfirmed(bool value) { m_account.setSessionConfirmed(value); }
+    // Not local, with a session the service has confirmed.
+    bool cloudReady() const noexcept { return m_account.cloudReady(); }
+    const std::vector<notes::Note>& notes() const noexcept { return m_library.notes(); }
     // The list's parsed instants, identifiers and section orders.
-    const NoteIndex& noteIndex() const noexcept { return m_index; }
-    void setNotes(std::vector<notes::Note> value);
-    const std::vector<notes::NoteLabel>& labels() const noexcept { return m_labels; }
-    void setLabels(std::vector<notes::NoteLabel> value);
-    const Drafts& drafts() const noexcept { return m_drafts; }
-    void setDrafts(Drafts value);
-    const std::optional<QString>& selection() const noexcept { return m_selection; }
-    QString selectionText() const { return m_selection.value_or(QString()); }
-    void setSelection(std::optional<QString> value);
-    const QString& section() const noexcept { return m_section; }
-    void setSection(const QString& value);
+    const NoteIndex& noteIndex() const noexcept { return m_library.noteIndex(); }
+    void setNotes(std::vector<notes::Note> value) { m_library.setNotes(std::move(value)); }
+    const std::vector<notes::NoteLabel>& labels() const noexcept { return m_library.labels(); }
+    void setLabels(std::vector<notes::NoteLabel> value) { m_library.setLabels(std::move(value)); }
+    const Drafts& drafts() const noexcept { return m_library.drafts(); }
+    void setDrafts(Drafts value) { m_library.setDrafts(std::move(value)); }
+    // The listed notes, labels, drafts and running note work, whose changes
+    // this model re-emits.
+    LibraryDrafts& library() noexcept { return m_library; }
+    const LibraryDrafts& library() const noexcept { return m_library; }
+    const std::optional<QString>& selection() const noexcept { return m_navigation.selection(); }
+    QString selectionText() const { return selection().value_or(QString()); }
+    void setSelection(std::optional<QString> value) { m_navigation.setSelection(std::move(value)); }
+    const QString& section() const noexcept { return m_navigation.section(); }
+    void setSection(const QString& value) { m_navigation.setSection(value); }
     const QString& search() const noexcept { return m_search; }
     void setSearch(const QString& value);
     const QString& message() const noexcept { return m_message; }
@@ -156,45 +169,52 @@ public:
     void setBusy(bool value);
     bool loading() const noexcept { return m_loading; }
     void setLoading(bool value);
-    const std::optional<QString>& conflictID() const noexcept { return m_conflictID; }
-    void setConflictID(std::optional<QString> value);
-    const QSet<QString>& noteActions() const noexcept { return m_noteActions; }
-    bool needsSignIn() const noexcept { return m_needsSignIn; }
-    void setNeedsSignIn(bool value);
-    const std::optional<BillingStatus>& billing() const noexcept { return m_billing; }
+    const std::optional<QString>& conflictID() const noexcept { return m_library.conflictID(); }
+    void setConflictID(std::optional<QString> value) { m_library.setConflictID(std::move(value)); }
+    const QSet<QString>& noteActions() const noexcept { return m_library.noteActions(); }
+    bool needsSignIn() const noexcept { return m_account.needsSignIn(); }
+    void setNeedsSignIn(bool value) { m_account.setNeedsSignIn(value); }
+    const std::optional<BillingStatus>& billing() const noexcept { return m_account.billing(); }
     const NotesPlatform& platform() const noexcept { return m_platform; }
     // The account row's and menu's value: the session's user, the plan and
     // credits of the loaded billing status (else the tenant's plan).
     AccountPresentation accountPresentation() const;
-    void setBilling(std::optional<BillingStatus> value);
+    void setBilling(std::optional<BillingStatus> value) { m_account.setBilling(std::move(value)); }
     bool accountBusy() const noexcept { return m_accountBusy; }
     void setAccountBusy(bool value);
     bool labelBusy() const noexcept { return m_labelBusy; }
     void setLabelBusy(bool value);
     bool deletionInFlight() const noexcept { return m_deletionInFlight; }
     void setDeletionInFlight(bool value);
-    bool isLocal() const noexcept { return m_isLocal; }
-    void setIsLocal(bool value);
+    bool isLocal() const noexcept { return m_account.isLocal(); }
+    void setIsLocal(bool value) { m_account.setIsLocal(value); }
     bool switchingWorkspace() const noexcept { return m_switchingWorkspace; }
     void setSwitchingWorkspace(bool value);
-    const std::optional<QString>& sessionDetailID() const noexcept { return m_sessionDetailID; }
-    QString sessionDetailIDText() const { return m_sessionDetailID.value_or(QString()); }
-    void setSessionDetailID(std::optional<QString> value);
-    const std::optional<SettingsPane>& settingsPane() const noexcept { return m_settingsPane; }
-    void setSettingsPane(std::optional<SettingsPane> value);
-    CaptureSurface captureSurface() const noexcept { return m_captureSurface; }
-    void setCaptureSurface(CaptureSurface value);
-    WindowLayout windowLayout() const noexcept { return m_windowLayout; }
-    void setWindowLayout(WindowLayout value);
-    bool talkUsesWorkspace() const noexcept { return m_talkUsesWorkspace; }
-    void setTalkUsesWorkspace(bool value);
-    bool talkWorkspaceVisible() const noexcept { return m_talkWorkspaceVisible; }
-    void setTalkWorkspaceVisible(bool value);
-    const std::optional<QString>& signOutNotice() const noexcept { return m_signOutNotice; }
-    QString signOutNoticeText() const { return m_signOutNotice.value_or(QString()); }
-    void setSignOutNotice(std::optional<QString> value);
-    bool accountCheckFailed() const noexcept { return m_accountCheckFailed; }
-    void setAccountCheckFailed(bool value);
+    const std::optional<QString>& sessionDetailID() const noexcept { return m_navigation.sessionDetailID(); }
+    QString sessionDetailIDText() const { return sessionDetailID().value_or(QString()); }
+    void setSessionDetailID(std::optional<QString> value) { m_navigation.setSessionDetailID(std::move(value)); }
+    const std::optional<SettingsPane>& settingsPane() const noexcept { return m_navigation.settingsPane(); }
+    void setSettingsPane(std::optional<SettingsPane> value) { m_navigation.setSettingsPane(value); }
+    CaptureSurface captureSurface() const noexcept { return m_navigation.captureSurface(); }
+    void setCaptureSurface(CaptureSurface value) { m_navigation.setCaptureSurface(value); }
+    WindowLayout windowLayout() const noexcept { return m_navigation.windowLayout(); }
+    void setWindowLayout(WindowLayout value) { m_navigation.setWindowLayout(value); }
+    bool talkUsesWorkspace() const noexcept { return m_navigation.talkUsesWorkspace(); }
+    void setTalkUsesWorkspace(bool value) { m_navigation.setTalkUsesWorkspace(value); }
+    bool talkWorkspaceVisible() const noexcept { return m_navigation.talkWorkspaceVisible(); }
+    void setTalkWorkspaceVisible(bool value) { m_navigation.setTalkWorkspaceVisible(value); }
+    // The window's place and panels, whose changes this model re-emits.
+    WorkspaceNavigation& navigation() noexcept { return m_navigation; }
+    const WorkspaceNavigation& navigation() const noexcept { return m_navigation; }
+    const std::optional<QString>& signOutNotice() const noexcept { return m_account.signOutNotice(); }
+    QString signOutNoticeText() const { return signOutNotice().value_or(QString()); }
+    void setSignOutNotice(std::optional<QString> value) { m_account.setSignOutNotice(std::move(value)); }
+    bool accountCheckFailed() const noexcept { return m_account.accountCheckFailed(); }
+    void setAccountCheckFailed(bool value) { m_account.setAccountCheckFailed(value); }
+    // The account, its generation and its sessions' renewal, whose changes
+    // this model re-emits.
+    AccountState& account() noexcept { return m_account; }
+    const AccountState& account() const noexcept { return m_account; }
 
     // ---- Fixed at construction ----------------------------------------------
     const ProductService& service() const noexcept { return m_service; }
@@ -206,7 +226,7 @@ public:
     // and fixed renderings.
     void setPreferences(std::shared_ptr<UserDefaults> preferences) { m_modeDefaults = std::move(preferences); }
     const BillingFollowUp& billingFollowUp() const noexcept { return m_billingFollowUp; }
-    const AccountCheckRetry& accountRetry() const noexcept { return m_accountRetry; }
+    const AccountCheckRetry& accountRetry() const noexcept { return m_account.retry(); }
     // The speech catalog, model transport, helper and microphone the
     // recording model uses: the application's defaults unless a test gave its own.
     const SpeechSetup& speechSetup() const noexcept { return m_speechSetup; }
@@ -236,10 +256,10 @@ public:
     static bool isRefusal(const std::exception_ptr& error);
 
     // ---- Drafts and saving --------------------------------------------------
-    // `field` "title", "body", anything else the labels text. False when the
+    // Replaces the field's text in the selected note's draft. False when the
     // edit was refused (no selected draft, a note in Trash, a note action, a
     // label change or an account deletion running).
-    bool edit(const QString& field, const QString& value);
+    bool edit(NoteField field, const QString& value);
     QCoro::Task<> save(QString id);
     void resolveConflict(const QString& id, bool keepDraft);
     bool hasUnsavedDrafts();
@@ -262,7 +282,7 @@ public:
     // show it; none when it would go on, defer or stop silently.
     std::optional<QString> signOutRefusal();
     QCoro::Task<> restoreSession();
-    bool accountUnconfirmed() const noexcept { return !m_isLocal && m_session && !m_sessionConfirmed; }
+    bool accountUnconfirmed() const noexcept { return m_account.accountUnconfirmed(); }
     static inline const QString unconfirmedAccountMessage =
         QStringLiteral("Vellora has not confirmed your account yet. Check your connection, then choose Try Again.");
     static inline const QString sessionNotEndedMessage =
@@ -270,7 +290,9 @@ public:
                        "still works there until it expires or is revoked.");
     // Ends a service session from a detached task: true when the service
     // ended it or no longer knew it (401).
-    static QCoro::Task<bool> endSession(QString token, ProductService service);
+    static QCoro::Task<bool> endSession(QString token, ProductService service) {
+        return AccountState::endSession(std::move(token), std::move(service));
+    }
 
     // ---- Sign-in (each throws CloudError or the account services' errors) ---
     // A stop ends the request or the check with CancelledError.
@@ -282,7 +304,7 @@ public:
     void cancelBrowserSignIn();
     QCoro::Task<SignInCapabilities> signInCapabilities();
     bool signInGoogleHint();
-    bool showsSignIn() const noexcept { return !m_isLocal && !m_session; }
+    bool showsSignIn() const noexcept { return m_account.showsSignIn(); }
 
     // ---- Library mode -------------------------------------------------------
     QCoro::Task<> useLocalLibrary();
@@ -404,9 +426,10 @@ private:
 
     // Library
     QCoro::Task<> refreshCloud();
-    void mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNoteActions);
-    void replaceListed(const notes::Note& note);
-    std::optional<QString> billingPlan() const;
+    void mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNoteActions) {
+        m_library.mergeDrafts(fresh, keepNoteActions, selection());
+    }
+    void replaceListed(const notes::Note& note) { m_library.replaceListed(note); }
 
     // Drafts
     void scheduleSave(const QString& id);
@@ -415,17 +438,11 @@ private:
     QCoro::Task<> saveCloudDraft(QString id);
     void applySaveFailure(const QString& id, const std::exception& error);
     static notes::NoteInput draftInput(const NoteDraft& draft);
-    void storeDraft(const QString& id, NoteDraft draft);
-    void eraseDraft(const QString& id);
-    void setNoteAction(const QString& id, bool running);
-    void setSaving(const QString& id, bool running);
+    void storeDraft(const QString& id, NoteDraft draft) { m_library.storeDraft(id, std::move(draft)); }
+    void eraseDraft(const QString& id) { m_library.eraseDraft(id); }
+    void setNoteAction(const QString& id, bool running) { m_library.setNoteAction(id, running); }
+    void setSaving(const QString& id, bool running) { m_library.setSaving(id, running); }
     int runAlert(const QString& message, const QString& text, const QStringList& buttons);
-
-    // Renewal and end
-    QCoro::Task<std::optional<AccountSession>> renewal(AccountSession session);
-    QCoro::Task<std::optional<AccountSession>> keep(AccountSession renewed, QString token);
-    QCoro::Task<bool> replaced(QString token);
-    void revoke(const AccountSession& session);
 
     // Confirmation and retries
     QCoro::Task<bool> quietAccountCheck();
@@ -435,14 +452,14 @@ private:
     void retryAccountCheckLater();
     QCoro::Task<> runAccountRetries(QUuid run);
     void runPendingSignOut();
-    bool staleFor(const QUuid& generation) const { return m_accountGeneration != generation || m_isLocal; }
+    bool staleFor(const QUuid& generation) const { return m_account.staleFor(generation); }
 
     // Sign-in
     std::optional<QString> accountChangeBlocker();
     void refuseAccountChange();
     // Raises busy and switchingWorkspace while the session is obtained and adopted.
     QCoro::Task<> signInWith(QCoro::Task<AccountSession> obtaining);
-    QCoro::Task<> adopt(AccountSession session);
+    QCoro::Task<> adopt(AccountSession signedIn);
     QString userMessage(const std::exception& error);
     QString googleHintKey() const;
 
@@ -463,40 +480,21 @@ private:
     std::unique_ptr<LocalNotesStore> m_localStore;
     std::shared_ptr<UserDefaults> m_modeDefaults;
     BillingFollowUp m_billingFollowUp;
-    AccountCheckRetry m_accountRetry;
     NotesPlatform m_platform;
     SpeechSetup m_speechSetup;
+    AccountState m_account;
 
     // Published
-    std::optional<AccountSession> m_session;
-    bool m_sessionConfirmed = false;
-    std::vector<notes::Note> m_notes;
-    NoteIndex m_index;
-    std::vector<notes::NoteLabel> m_labels;
-    Drafts m_drafts;
-    std::optional<QString> m_selection;
-    QString m_section = QStringLiteral("notes");
+    WorkspaceNavigation m_navigation;
+    LibraryDrafts m_library;
     QString m_search;
     QString m_message;
     bool m_busy = false;
     bool m_loading = false;
-    std::optional<QString> m_conflictID;
-    QSet<QString> m_noteActions;
-    bool m_needsSignIn = false;
-    std::optional<BillingStatus> m_billing;
     bool m_accountBusy = false;
     bool m_labelBusy = false;
     bool m_deletionInFlight = false;
-    bool m_isLocal = true;
     bool m_switchingWorkspace = false;
-    std::optional<QString> m_sessionDetailID;
-    std::optional<SettingsPane> m_settingsPane;
-    CaptureSurface m_captureSurface = CaptureSurface::hidden;
-    WindowLayout m_windowLayout = WindowLayout::full();
-    bool m_talkUsesWorkspace = false;
-    bool m_talkWorkspaceVisible = false;
-    std::optional<QString> m_signOutNotice;
-    bool m_accountCheckFailed = false;
 
     // Sub-models
     std::unique_ptr<VoiceCaptureModel> m_voice;
@@ -508,7 +506,6 @@ private:
     std::unique_ptr<SavedRecordingEvents> m_recordingSaved;
 
     // Internal
-    std::optional<QString> m_billingRegion;
     std::unique_ptr<BrowserSignIn> m_browser;
     std::map<QString, std::unique_ptr<QTimer>> m_saves; // the pending delayed save of each note
     // The local save running for each note; its notifier tells the end to
@@ -522,8 +519,6 @@ private:
     std::map<QString, std::deque<LocalEdit>> m_localEdits;
     QUuid m_localLoad; // the newest local load, the one that ends `loading`
     std::unique_ptr<LocalNotesWorker> m_localNotes;
-    QSet<QString> m_saving;
-    QUuid m_accountGeneration = QUuid::createUuid();
     QUuid m_refreshGeneration = QUuid::createUuid();
     QString m_createKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<QString> m_createKeyBody;
@@ -531,7 +526,6 @@ private:
     std::optional<AccountCheck> m_accountCheck;
     bool m_restoringAccount = false;
     std::optional<PendingSignOut> m_pendingSignOut;
-    std::map<QString, SharedTask<std::optional<AccountSession>>> m_renewals;
     std::optional<BillingInBrowser> m_billingInBrowser;
     QUuid m_billingFollowUpRun = QUuid::createUuid();
     QMetaObject::Connection m_appActivation;

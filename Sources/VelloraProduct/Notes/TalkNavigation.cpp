@@ -27,13 +27,13 @@ PageSnapshot snapshotOf(const NotesModel& model) {
 
 bool NotesModel::currentAccount(const QUuid& generation, const QString& tenant, const QString& user,
                                 const std::function<bool()>& isCurrent) const {
-    return isCurrent() && !m_isLocal && m_sessionConfirmed && !m_needsSignIn && !m_switchingWorkspace && !m_deletionInFlight
-           && m_accountGeneration == generation && m_session && m_session->tenant.id == tenant && m_session->user.id == user;
+    return isCurrent() && cloudReady() && !needsSignIn() && !m_switchingWorkspace && !m_deletionInFlight
+           && m_account.generation() == generation && session() && session()->tenant.id == tenant && session()->user.id == user;
 }
 
 QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNavigation navigation, QString expectedTenantID,
                                                                 QString expectedUserID, std::function<bool()> isCurrent) {
-    const QUuid generation = m_accountGeneration;
+    const QUuid generation = m_account.generation();
     const PageSnapshot snapshot = snapshotOf(*this);
     const auto accountHolds = [&] { return currentAccount(generation, expectedTenantID, expectedUserID, isCurrent); };
     if (!navigation.isValid() || !accountHolds())
@@ -43,20 +43,20 @@ QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNaviga
 
     QPointer<NotesModel> self(this);
     QStringList ids;
-    for (const auto& entry : m_drafts) ids.append(entry.first);
+    for (const auto& entry : drafts()) ids.append(entry.first);
     std::sort(ids.begin(), ids.end());
     for (const QString& id : ids) {
-        const auto draft = m_drafts.find(id);
-        if (draft == m_drafts.end() || !draft->second.dirty()) continue;
+        const auto draft = drafts().find(id);
+        if (draft == drafts().end() || !draft->second.dirty()) continue;
         co_await save(id);
         if (!self) co_return std::nullopt;
         if (!accountHolds()) co_return QStringLiteral("The cloud account changed before the app could navigate.");
-        const auto after = m_drafts.find(id);
-        if (after == m_drafts.end() || after->second.dirty())
+        const auto after = drafts().find(id);
+        if (after == drafts().end() || after->second.dirty())
             co_return QStringLiteral(
                 "Your draft could not be saved. Save it or resolve its conflict before opening another page.");
     }
-    if (!m_saving.isEmpty() || !m_noteActions.isEmpty() || hasUnsavedDrafts())
+    if (!m_library.saving().isEmpty() || !noteActions().isEmpty() || hasUnsavedDrafts())
         co_return QStringLiteral("Wait for your changes to finish saving before opening another page.");
 
     using Destination = VoiceCloudNavigation::Destination;
@@ -66,7 +66,8 @@ QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNaviga
         if (!m_message.isEmpty())
             co_return QStringLiteral("The latest library could not be loaded. The app stayed on your current page.");
     }
-    if (!accountHolds() || snapshotOf(*this) != snapshot || hasUnsavedDrafts() || !m_saving.isEmpty() || !m_noteActions.isEmpty())
+    if (!accountHolds() || snapshotOf(*this) != snapshot || hasUnsavedDrafts() || !m_library.saving().isEmpty()
+        || !noteActions().isEmpty())
         co_return QStringLiteral("The page or draft changed while opening the target. Ask again from the current page.");
 
     switch (navigation.destination) {
@@ -76,10 +77,10 @@ QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNaviga
         setSelection(std::nullopt);
         break;
     case Destination::note: {
-        const auto note = std::find_if(m_notes.begin(), m_notes.end(), [&](const notes::Note& n) {
+        const auto note = std::find_if(notes().begin(), notes().end(), [&](const notes::Note& n) {
             return navigation.noteId && n.id == *navigation.noteId && !n.deletedAt;
         });
-        if (note == m_notes.end()) co_return QStringLiteral("That note is no longer available in this cloud library.");
+        if (note == notes().end()) co_return QStringLiteral("That note is no longer available in this cloud library.");
         const notes::Note target = *note;
         setSection(QStringLiteral("notes"));
         select(target);
@@ -87,7 +88,7 @@ QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNaviga
     }
     case Destination::label: {
         const QString wanted = navigation.label.value_or(QString()).normalized(QString::NormalizationForm_C);
-        const bool exists = std::any_of(m_labels.begin(), m_labels.end(), [&](const notes::NoteLabel& label) {
+        const bool exists = std::any_of(labels().begin(), labels().end(), [&](const notes::NoteLabel& label) {
             return label.name.normalized(QString::NormalizationForm_C) == wanted;
         });
         if (!exists) co_return QStringLiteral("That label is no longer available in this cloud library.");
@@ -105,8 +106,8 @@ QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNaviga
 }
 
 QCoro::Task<> NotesModel::networkReturned() {
-    if (m_isLocal || !m_session) co_return;
-    if (m_sessionConfirmed) {
+    if (isLocal() || !session()) co_return;
+    if (sessionConfirmed()) {
         co_await cloudTalk().finishOpenSessions();
         co_return;
     }

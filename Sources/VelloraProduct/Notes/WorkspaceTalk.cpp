@@ -27,11 +27,11 @@ std::optional<QString> userOf(const std::optional<AccountSession>& session) {
 void NotesModel::startTalkInWorkspace() {
     if (m_switchingWorkspace || m_deletionInFlight) return;
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    if (m_isLocal) {
+    if (isLocal()) {
         center.post(NotesWindowCommand::showPlans);
         return;
     }
-    const QString plan = m_billing ? m_billing->plan : m_session ? m_session->tenant.plan : QStringLiteral("free");
+    const QString plan = billing() ? billing()->plan : session() ? session()->tenant.plan : QStringLiteral("free");
     if (plan == QLatin1String("free")) {
         center.post(NotesWindowCommand::showPlans);
         return;
@@ -40,27 +40,27 @@ void NotesModel::startTalkInWorkspace() {
     setTalkWorkspaceVisible(true);
     center.post(NotesWindowCommand::showMainWindow);
     if (cloudTalk().isBusy()) return;
-    startTalkAfterSaving(tenantOf(m_session), userOf(m_session));
+    startTalkAfterSaving(tenantOf(session()), userOf(session()));
 }
 
 QCoro::Task<> NotesModel::startTalkAfterSaving(std::optional<QString> tenantID, std::optional<QString> userID) {
     QPointer<NotesModel> self(this);
-    if (m_selection) {
-        const QString id = *m_selection;
-        const auto draft = m_drafts.find(id);
-        if (draft != m_drafts.end() && draft->second.dirty()) {
+    if (selection()) {
+        const QString id = *selection();
+        const auto draft = drafts().find(id);
+        if (draft != drafts().end() && draft->second.dirty()) {
             co_await save(id);
             if (!self) co_return;
-            const auto after = m_drafts.find(id);
-            if (after == m_drafts.end() || after->second.dirty()) {
+            const auto after = drafts().find(id);
+            if (after == drafts().end() || after->second.dirty()) {
                 setMessage(saveFirstMessage);
                 co_return;
             }
         }
     }
-    if (m_isLocal || m_switchingWorkspace || m_deletionInFlight) co_return;
+    if (isLocal() || m_switchingWorkspace || m_deletionInFlight) co_return;
     // The account may have changed while the note was saved.
-    if (tenantOf(m_session) != tenantID || userOf(m_session) != userID) co_return;
+    if (tenantOf(session()) != tenantID || userOf(session()) != userID) co_return;
     CloudTalkModel& talk = cloudTalk();
     if (talk.isBusy()) co_return;
     if (const std::optional<QString> blocker = talk.localBlocker()) {

@@ -30,7 +30,7 @@ bool LocalAssistantSheet::apply(bool replace, const QString& result) {
         return false;
     }
     const QString body = replace ? result : m_sourceBody + QStringLiteral("\n\n") + result;
-    if (!notes->edit(QStringLiteral("body"), body)) {
+    if (!notes->edit(NoteField::body, body)) {
         refuse(busyMessage);
         return false;
     }

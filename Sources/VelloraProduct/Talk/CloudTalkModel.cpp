@@ -475,7 +475,7 @@ QCoro::Task<> CloudTalkModel::finishOpenSessions() {
         co_await running.result();
         co_return;
     }
-    if (m_notes.isLocal() || !m_notes.sessionConfirmed() || !m_notes.session()) co_return;
+    if (!m_notes.cloudReady()) co_return;
     const AccountSession account = *m_notes.session();
     CloudVoiceOpenSessions& ledger = m_notes.openCloudVoice();
     if (ledger.pending(account.tenant.id, account.user.id).empty()

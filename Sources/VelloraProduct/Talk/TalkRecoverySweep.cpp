@@ -29,8 +29,7 @@ bool endsPhase(const std::exception& error) {
 
 bool accountIsCurrent(NotesModel& notes, const QString& tenantID, const QString& userID) {
     const std::optional<AccountSession>& session = notes.session();
-    return !notes.isLocal() && notes.sessionConfirmed() && session && session->tenant.id == tenantID
-           && session->user.id == userID;
+    return notes.cloudReady() && session->tenant.id == tenantID && session->user.id == userID;
 }
 
 } // namespace
@@ -44,7 +43,7 @@ QCoro::Task<> TalkRecoverySweep::finishOpenSessions(TalkSweepHost& host) {
     }
     NotesModel& notes = host.notes();
     const std::optional<AccountSession>& session = notes.session();
-    if (notes.isLocal() || !notes.sessionConfirmed() || !session) co_return;
+    if (!notes.cloudReady()) co_return;
     const QString tenantID = session->tenant.id, userID = session->user.id;
     Ledger& ledger = notes.openCloudVoice();
     if (ledger.pending(tenantID, userID).empty() && ledger.pendingOpenings(tenantID, userID).empty()

@@ -119,7 +119,7 @@ TEST_F(LibraryPageTest, RowsShowDraftsPreviewsLabelsAndGroups) {
     ASSERT_GE(groceriesRow, 2);
     const notes::Note* groceries = list.noteAt(groceriesRow);
     model->select(*groceries);
-    model->edit(u"body"_s, u"# Eggs\nand milk"_s);
+    model->edit(NoteField::body, u"# Eggs\nand milk"_s);
     ASSERT_TRUE(waitUntil([&] { return model->currentDraft() && !model->currentDraft()->dirty(); }));
     EXPECT_EQ(reset.count(), 0);
     ASSERT_GE(changed.count(), 1);
@@ -163,7 +163,7 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
     QSignalSpy sidebar(&window, &NotesWindowView::sidebarChanged);
     QSignalSpy saved(model.get(), &NotesModel::draftChanged);
-    ASSERT_TRUE(model->edit(u"title"_s, u"Edited"_s));
+    ASSERT_TRUE(model->edit(NoteField::title, u"Edited"_s));
     // The save runs on the store's thread; its outcome comes back as the
     // draft's change.
     QTRY_VERIFY_WITH_TIMEOUT(saved.count() >= 1, 30000);

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QSignalSpy>
 
 namespace vellora {
 namespace {
@@ -226,6 +227,46 @@ TEST_F(Account, SwitchingToLocalAndBackBringsTheSavedAccountBack) {
     EXPECT_EQ(notes.session()->user.id, QStringLiteral("u1"));
 }
 
+// The account lives in its own part: its changes must reach the views as the
+// model's own signals, and cloudReady() holds exactly while a confirmed
+// session of the cloud library is shown.
+TEST_F(Account, TheAccountsChangesAreTheModelsSignalsAndCloudReadyFollowsTheConfirmation) {
+    NotesModel& notes = cloudModel();
+    EXPECT_FALSE(notes.cloudReady()) << "a saved account before the service confirmed it";
+    QSignalSpy confirmed(&notes, &NotesModel::sessionConfirmedChanged);
+    QSignalSpy state(&notes, &NotesModel::accountStateChanged);
+    runTask(notes.restoreSession());
+    EXPECT_TRUE(notes.cloudReady());
+    EXPECT_EQ(confirmed.count(), 1);
+    EXPECT_GE(state.count(), 1);
+
+    struct Change {
+        const char* name;
+        void (NotesModel::*signal)();
+        std::function<void()> set;
+    };
+    const std::vector<Change> changes{
+        {"needsSignIn", &NotesModel::needsSignInChanged, [&] { notes.account().setNeedsSignIn(true); }},
+        {"accountCheckFailed", &NotesModel::accountCheckFailedChanged, [&] { notes.account().setAccountCheckFailed(true); }},
+        {"signOutNotice", &NotesModel::signOutNoticeChanged,
+         [&] { notes.account().setSignOutNotice(NotesModel::sessionNotEndedMessage); }},
+        {"billing", &NotesModel::billingChanged, [&] { notes.account().setBilling(BillingStatus{}); }},
+    };
+    for (const Change& change : changes) {
+        QSignalSpy spy(&notes, change.signal);
+        change.set();
+        change.set();
+        EXPECT_EQ(spy.count(), 1) << change.name;
+    }
+
+    QSignalSpy local(&notes, &NotesModel::isLocalChanged);
+    state.clear();
+    runTask(notes.useLocalLibrary());
+    EXPECT_FALSE(notes.cloudReady());
+    EXPECT_EQ(local.count(), 1);
+    EXPECT_GE(state.count(), 2) << "the session and the library mode changed";
+}
+
 // ---- Sign-out --------------------------------------------------------------------
 
 struct SignOutCase : test::NamedCase {
@@ -280,7 +321,7 @@ TEST_F(Account, KeepingTheWindowOpenAtTheDraftsQuestionCancelsTheSignOut) {
     cloudNotes.addNote(QStringLiteral("Plan"));
     NotesModel& notes = confirmedModel();
     notes.select(notes.notes().front());
-    notes.edit(QStringLiteral("title"), QStringLiteral("unsaved"));
+    notes.edit(NoteField::title, QStringLiteral("unsaved"));
     alerts->answers = {0};
     runTask(notes.signOut());
     EXPECT_TRUE(notes.hasSession());

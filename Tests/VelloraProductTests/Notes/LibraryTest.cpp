@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 namespace vellora {
 namespace {
@@ -41,13 +42,49 @@ protected:
     }
 };
 
+// The list and the drafts live in their own part: each change must reach the
+// views as the model's own signal, carrying the note it concerns.
+TEST_F(LocalLibrary, EveryListAndDraftChangeIsTheModelsOwnSignal) {
+    const notes::Note note = addLocal(QStringLiteral("Plan"));
+    NotesModel& notes = localModel();
+    runTask(notes.refresh());
+    ASSERT_EQ(notes.notes().size(), 1u);
+    QSignalSpy listed(&notes, &NotesModel::notesChanged), one(&notes, &NotesModel::noteChanged),
+        labels(&notes, &NotesModel::labelsChanged), drafts(&notes, &NotesModel::draftsChanged),
+        draft(&notes, &NotesModel::draftChanged), replaced(&notes, &NotesModel::draftsReplaced),
+        conflict(&notes, &NotesModel::conflictIDChanged), actions(&notes, &NotesModel::noteActionsChanged);
+    LibraryDrafts& library = notes.library();
+    library.replaceListed(note);
+    library.setLabels({});
+    library.storeDraft(note.id, NoteDraft(note));
+    library.setDrafts({});
+    library.setConflictID(note.id);
+    library.setConflictID(note.id);
+    library.setNoteAction(note.id, true);
+    library.setNoteAction(note.id, true);
+    library.setNotes({});
+    EXPECT_EQ(one.count(), 1);
+    EXPECT_EQ(one.front().front().toString(), note.id);
+    EXPECT_EQ(labels.count(), 1);
+    EXPECT_EQ(draft.count(), 1);
+    EXPECT_EQ(draft.front().front().toString(), note.id);
+    EXPECT_EQ(replaced.count(), 1);
+    EXPECT_EQ(drafts.count(), 2);
+    EXPECT_EQ(conflict.count(), 1);
+    EXPECT_EQ(actions.count(), 1);
+    EXPECT_EQ(listed.count(), 1);
+    EXPECT_TRUE(notes.notes().empty());
+    EXPECT_EQ(notes.conflictID(), note.id);
+    EXPECT_TRUE(notes.noteActions().contains(note.id));
+}
+
 TEST_F(LocalLibrary, AnEditIsSavedAtOnceAndTheDraftIsFreshAgain) {
     const notes::Note note = addLocal(QStringLiteral("Plan"), QStringLiteral("body"), {QStringLiteral("work")});
     NotesModel& notes = localModel();
     runTask(notes.refresh());
     ASSERT_EQ(notes.notes().size(), 1u);
     notes.select(notes.notes().front());
-    notes.edit(QStringLiteral("title"), QStringLiteral("Plan B"));
+    notes.edit(NoteField::title, QStringLiteral("Plan B"));
     ASSERT_TRUE(waitUntil([&] { return notes.currentDraft() && !notes.currentDraft()->dirty(); }));
     const auto draft = notes.currentDraft();
     ASSERT_TRUE(draft);
@@ -69,7 +106,7 @@ TEST_F(LocalLibrary, AnEditOfAChangedNoteKeepsTheDraftAsAConflictUntilResolved) 
     elsewhere.baseRevision = note.revision;
     LocalNotesStore(libraryFolder()).update(note.id, elsewhere, std::nullopt);
 
-    notes.edit(QStringLiteral("body"), QStringLiteral("my words"));
+    notes.edit(NoteField::body, QStringLiteral("my words"));
     ASSERT_TRUE(waitUntil([&] { return notes.conflictID().has_value(); }));
     EXPECT_EQ(notes.currentDraft()->status, QStringLiteral("Conflict \u2014 draft kept"));
     EXPECT_EQ(notes.conflictID(), note.id);
@@ -99,7 +136,7 @@ TEST_F(LocalLibrary, PinTrashRestoreAndCreateChangeTheStore) {
     notes.setSection(QStringLiteral("trash"));
     ASSERT_EQ(notes.visibleNotes().size(), 1u);
     notes.select(notes.notes().front());
-    notes.edit(QStringLiteral("title"), QStringLiteral("refused in the Trash"));
+    notes.edit(NoteField::title, QStringLiteral("refused in the Trash"));
     EXPECT_EQ(notes.currentDraft()->title, QStringLiteral("Plan"));
     runTask(notes.trashOrRestore());
     EXPECT_FALSE(notes.notes().front().deletedAt);
@@ -362,7 +399,7 @@ TEST_F(CloudLibrary, ASaveDuringALoadKeepsTheLoadFromPublishingTheOlderNote) {
         done = true;
     }(notes, loaded);
     notes.select(before);
-    notes.edit(QStringLiteral("title"), QStringLiteral("Plan B"));
+    notes.edit(NoteField::title, QStringLiteral("Plan B"));
     runTask(notes.save(before.id));
     ASSERT_TRUE(waitUntil([&] { return loaded; }));
     EXPECT_EQ(notes.notes().front().title, QStringLiteral("Plan B"));
@@ -375,9 +412,9 @@ TEST_F(CloudLibrary, ThreeQuickEditsSendOnePatchWithTheLastRetryKeyAndNoPin) {
     notes.select(notes.notes().front());
     QElapsedTimer clock;
     clock.start();
-    notes.edit(QStringLiteral("title"), QStringLiteral("P1"));
-    notes.edit(QStringLiteral("title"), QStringLiteral("P2"));
-    notes.edit(QStringLiteral("body"), QStringLiteral("b3"));
+    notes.edit(NoteField::title, QStringLiteral("P1"));
+    notes.edit(NoteField::title, QStringLiteral("P2"));
+    notes.edit(NoteField::body, QStringLiteral("b3"));
     const QString key = notes.currentDraft()->retryKey;
     ASSERT_TRUE(waitUntil([&] { return notes.currentDraft()->status == QStringLiteral("Saved"); }));
     EXPECT_GE(clock.elapsed(), 650);
@@ -405,7 +442,7 @@ TEST_P(CloudLabelsText, ALabelsEditSendsTheSplitTrimmedUniqueSortedLabels) {
     NotesModel& notes = confirmedModel();
     const QString id = notes.notes().front().id;
     notes.select(notes.notes().front());
-    notes.edit(QStringLiteral("labels"), GetParam().typed);
+    notes.edit(NoteField::labels, GetParam().typed);
     runTask(notes.save(id));
     const auto patches = requestsTo("PATCH", "notes/" + id.toStdString());
     ASSERT_EQ(patches.size(), 1u);
@@ -439,12 +476,12 @@ TEST_F(CloudLibrary, AConflictKeepsTheDraftAndIsResolvedEitherWay) {
     for (const bool keep : {true, false}) {
         service.respondOnce("PATCH", path, conflict);
         notes.select(notes.notes().front());
-        notes.edit(QStringLiteral("title"), keep ? QStringLiteral("Mine") : QStringLiteral("Mine too"));
+        notes.edit(NoteField::title, keep ? QStringLiteral("Mine") : QStringLiteral("Mine too"));
         runTask(notes.save(original.id));
         ASSERT_EQ(notes.currentDraft()->status, QStringLiteral("Conflict \u2014 draft kept"));
         EXPECT_EQ(notes.conflictID(), original.id);
         const std::size_t sent = requestsTo("PATCH", path.substr(8)).size();
-        notes.edit(QStringLiteral("body"), QStringLiteral("still typing"));
+        notes.edit(NoteField::body, QStringLiteral("still typing"));
         runTask(notes.save(original.id));
         EXPECT_EQ(requestsTo("PATCH", path.substr(8)).size(), sent) << "a conflict blocks saves";
 
@@ -469,12 +506,12 @@ TEST_F(CloudLibrary, ARefusedSaveAsksForSignInAndStopsFurtherSaves) {
     service.respondOnce("PATCH", "/api/v1/notes/" + id.toStdString(),
                         test::FakeNotesRoutes::error(401, "unauthorized", "Sign in."));
     notes.select(notes.notes().front());
-    notes.edit(QStringLiteral("title"), QStringLiteral("one"));
+    notes.edit(NoteField::title, QStringLiteral("one"));
     runTask(notes.save(id));
     EXPECT_EQ(notes.currentDraft()->status,
               QStringLiteral("Not saved \u2014 Sign in again to continue. Your draft is still here."));
     EXPECT_TRUE(notes.needsSignIn());
-    notes.edit(QStringLiteral("title"), QStringLiteral("two"));
+    notes.edit(NoteField::title, QStringLiteral("two"));
     runTask(notes.save(id));
     EXPECT_EQ(requestsTo("PATCH", "notes/" + id.toStdString()).size(), 1u);
 }

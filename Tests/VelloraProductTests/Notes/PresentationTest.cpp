@@ -215,6 +215,45 @@ INSTANTIATE_TEST_SUITE_P(
                                   QStringLiteral("The library is busy. Try opening it again in a moment.")}),
     test::caseName);
 
+// The window's place lives in its own part: each change must still reach
+// the views as the model's own signal, once, and a repeated value not at all.
+TEST_F(Navigation, EveryPageChangeIsTheModelsOwnSignalOnlyOnChange) {
+    NotesModel& notes = localModel();
+    struct Change {
+        const char* name;
+        void (NotesModel::*signal)();
+        std::function<void()> set;
+    };
+    const std::vector<Change> changes{
+        {"section", &NotesModel::sectionChanged, [&] { notes.navigation().setSection(QStringLiteral("trash")); }},
+        {"selection", &NotesModel::selectionChanged, [&] { notes.navigation().setSelection(QStringLiteral("n1")); }},
+        {"sessionDetail", &NotesModel::sessionDetailIDChanged,
+         [&] { notes.navigation().setSessionDetailID(QStringLiteral("s1")); }},
+        {"settingsPane", &NotesModel::settingsPaneChanged, [&] { notes.navigation().setSettingsPane(SettingsPane::audio); }},
+        {"captureSurface", &NotesModel::captureSurfaceChanged,
+         [&] { notes.navigation().setCaptureSurface(CaptureSurface::talk); }},
+        {"windowLayout", &NotesModel::windowLayoutChanged,
+         [&] { notes.navigation().setWindowLayout(WindowLayout::compactFor(CaptureKind::talk)); }},
+        {"talkUsesWorkspace", &NotesModel::talkUsesWorkspaceChanged, [&] { notes.navigation().setTalkUsesWorkspace(true); }},
+        {"talkWorkspaceVisible", &NotesModel::talkWorkspaceVisibleChanged,
+         [&] { notes.navigation().setTalkWorkspaceVisible(true); }},
+    };
+    for (const Change& change : changes) {
+        QSignalSpy spy(&notes, change.signal);
+        change.set();
+        change.set();
+        EXPECT_EQ(spy.count(), 1) << change.name;
+    }
+    EXPECT_EQ(notes.section(), QStringLiteral("trash"));
+    EXPECT_EQ(notes.selectionText(), QStringLiteral("n1"));
+    EXPECT_EQ(notes.sessionDetailIDText(), QStringLiteral("s1"));
+    EXPECT_EQ(notes.settingsPane(), SettingsPane::audio);
+    EXPECT_EQ(notes.captureSurface(), CaptureSurface::talk);
+    EXPECT_EQ(notes.windowLayout(), WindowLayout::compactFor(CaptureKind::talk));
+    EXPECT_TRUE(notes.talkUsesWorkspace());
+    EXPECT_TRUE(notes.talkWorkspaceVisible());
+}
+
 TEST_F(Navigation, TheLocalLibraryRefusesEveryRequest) {
     NotesModel& notes = localModel();
     EXPECT_EQ(navigate(notes, toNotes), elsewhere);
@@ -225,7 +264,7 @@ TEST_F(Navigation, ADraftThatMeetsAConflictStopsTheNavigation) {
     NotesModel& notes = confirmedModel();
     const notes::Note note = notes.notes().front();
     notes.select(note);
-    notes.edit(QStringLiteral("title"), QStringLiteral("mine"));
+    notes.edit(NoteField::title, QStringLiteral("mine"));
     notes::Note theirs = note;
     theirs.revision = 9;
     service.respondOnce("PATCH", "/api/v1/notes/" + note.id.toStdString(),

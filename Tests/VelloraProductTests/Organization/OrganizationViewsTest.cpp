@@ -482,7 +482,7 @@ TEST_F(AssistantSheetTest, StopAndEscapeCancelTheRun) {
 TEST_F(AssistantSheetTest, ANoteThatChangedOrABusyLibraryKeepsTheResult) {
     open();
     generate();
-    model->edit(u"body"_s, u"# Plan\nmilk!"_s);
+    model->edit(NoteField::body, u"# Plan\nmilk!"_s);
     click(u"replace"_s);
     settle();
     EXPECT_EQ(dismissed->count(), 0);
