@@ -126,14 +126,13 @@ Rectangle {
                     color: VLColor.surface
                     border.width: 0.5
                     border.color: VLColor.hairline
-                    // Made while its stage shows, like the Talk panel.
+                    // Made while its stage shows, like the Talk panel; by its
+                    // file, so that the page does not compile it until then.
                     Loader {
                         id: recordLoader
                         anchors.fill: parent
                         active: parent.visible
-                        sourceComponent: RecordPanel {
-                            page: pageView
-                        }
+                        Component.onCompleted: setSource("RecordPanel.qml", {page: pageView})
                     }
                 }
 
@@ -153,9 +152,8 @@ Rectangle {
                         id: cloudLoader
                         anchors.fill: parent
                         active: parent.visible
-                        sourceComponent: CloudRecordPanel {
-                            window: root.window
-                        }
+                        source: "CloudRecordPanel.qml"
+                        onLoaded: item.window = Qt.binding(() => root.window)
                     }
                 }
 
@@ -180,9 +178,8 @@ Rectangle {
                         anchors.fill: parent
                         anchors.topMargin: 16
                         active: parent.visible
-                        sourceComponent: TalkPanel {
-                            window: root.window
-                        }
+                        source: "../Talk/TalkPanel.qml"
+                        onLoaded: item.window = Qt.binding(() => root.window)
                     }
                 }
 
@@ -358,16 +355,19 @@ Rectangle {
         }
     }
 
-    // The options sheet of the current mode.
-    SheetFrame {
-        id: optionsSheet
-        width: 440
-        visible: pageView.optionsShown
-        onClosed: pageView.optionsShown = false
-        contentItem: CaptureOptions {
-            notes: root.window !== null ? root.window.notes : null
-            talk: pageView.mode === "talk"
-            onDone: pageView.optionsShown = false
+    // The options sheet of the current mode, made while it shows.
+    Loader {
+        active: pageView.optionsShown
+        sourceComponent: SheetFrame {
+            id: optionsSheet
+            width: 440
+            visible: pageView.optionsShown
+            onClosed: pageView.optionsShown = false
+            contentItem: CaptureOptions {
+                notes: root.window !== null ? root.window.notes : null
+                talk: pageView.mode === "talk"
+                onDone: pageView.optionsShown = false
+            }
         }
     }
 
