@@ -69,32 +69,39 @@ Rectangle {
                     text: "Choose where sessions run"
                     visible: parent.hovered && text !== ""
                 }
-                onClicked: runsMenu.open()
-                Menu {
+                onClicked: {
+                    runsMenu.active = true
+                    runsMenu.item.open()
+                }
+                // Made at its first opening, then kept.
+                Loader {
                     id: runsMenu
-                    y: runsButton.height
-                    MenuItem {
-                        text: "On this computer · Free"
-                        checkable: true
-                        checked: pageView.runsLocal
-                        onTriggered: pageView.chooseRuns(true)
-                    }
-                    MenuItem {
-                        text: "Cloud · Vellora Pro"
-                        checkable: true
-                        checked: !pageView.runsLocal
-                        onTriggered: pageView.chooseRuns(false)
-                    }
-                    MenuSeparator {
-                        visible: pageView.optionsEntry !== ""
-                        height: visible ? implicitHeight : 0
-                    }
-                    MenuItem {
-                        objectName: "optionsEntry"
-                        visible: pageView.optionsEntry !== ""
-                        height: visible ? implicitHeight : 0
-                        text: pageView.optionsEntry
-                        onTriggered: pageView.optionsShown = true
+                    active: false
+                    sourceComponent: Menu {
+                        y: runsButton.height
+                        MenuItem {
+                            text: "On this computer · Free"
+                            checkable: true
+                            checked: pageView.runsLocal
+                            onTriggered: pageView.chooseRuns(true)
+                        }
+                        MenuItem {
+                            text: "Cloud · Vellora Pro"
+                            checkable: true
+                            checked: !pageView.runsLocal
+                            onTriggered: pageView.chooseRuns(false)
+                        }
+                        MenuSeparator {
+                            visible: pageView.optionsEntry !== ""
+                            height: visible ? implicitHeight : 0
+                        }
+                        MenuItem {
+                            objectName: "optionsEntry"
+                            visible: pageView.optionsEntry !== ""
+                            height: visible ? implicitHeight : 0
+                            text: pageView.optionsEntry
+                            onTriggered: pageView.optionsShown = true
+                        }
                     }
                 }
             }
