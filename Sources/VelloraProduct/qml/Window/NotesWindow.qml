@@ -59,6 +59,9 @@ Item {
             anchors.fill: parent
             visible: root.screen === "workspace"
             active: root.workspaceMade
+            // A loader is a focus scope: the sidebar's rows take the keyboard
+            // as they did when the workspace was part of the window.
+            focus: true
             Component.onCompleted: setSource("Workspace.qml", {view: root.view})
         }
     }
