@@ -288,7 +288,7 @@ QObject* AppMenu::responderFor(const QString& action, int) const {
     if (m_keyWindow && m_keyWindow->isVisible()) {
         for (QQuickItem* item = m_keyWindow->activeFocusItem(); item; item = item->parentItem())
             if (answers(item, signature)) return responderCanPerform(item, method) ? item : nullptr;
-        if (answers(m_keyWindow, signature)) return m_keyWindow;
+        if (answers(m_keyWindow, signature)) return responderCanPerform(m_keyWindow, method) ? m_keyWindow : nullptr;
     }
     if (answers(m_windowResponder, signature)) return m_windowResponder;
     return nullptr;

@@ -152,7 +152,9 @@ TEST_F(CloudRecordThroughTheWindow, SignedOutRecordIsDisabledAndStartsNothing) {
     notes->setSection(u"capture"_s);
     ASSERT_NE(load(*notes), nullptr);
     fake.clearRequests();
-    EXPECT_FALSE(item(u"primaryAction"_s)->isEnabled());
+    // Signed out, the window shows the sign-in landing: no Record to press.
+    EXPECT_EQ(view->screen(), u"landing"_s);
+    EXPECT_EQ(item(u"primaryAction"_s), nullptr);
     key(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     runEventsFor(std::chrono::milliseconds(100));
     EXPECT_EQ(cloud().phase(), Phase::ready);

@@ -69,32 +69,39 @@ Rectangle {
                     text: "Choose where sessions run"
                     visible: parent.hovered && text !== ""
                 }
-                onClicked: runsMenu.open()
-                Menu {
+                onClicked: {
+                    runsMenu.active = true
+                    runsMenu.item.open()
+                }
+                // Made at its first opening, then kept.
+                Loader {
                     id: runsMenu
-                    y: runsButton.height
-                    MenuItem {
-                        text: "On this computer · Free"
-                        checkable: true
-                        checked: pageView.runsLocal
-                        onTriggered: pageView.chooseRuns(true)
-                    }
-                    MenuItem {
-                        text: "Cloud · Vellora Pro"
-                        checkable: true
-                        checked: !pageView.runsLocal
-                        onTriggered: pageView.chooseRuns(false)
-                    }
-                    MenuSeparator {
-                        visible: pageView.optionsEntry !== ""
-                        height: visible ? implicitHeight : 0
-                    }
-                    MenuItem {
-                        objectName: "optionsEntry"
-                        visible: pageView.optionsEntry !== ""
-                        height: visible ? implicitHeight : 0
-                        text: pageView.optionsEntry
-                        onTriggered: pageView.optionsShown = true
+                    active: false
+                    sourceComponent: Menu {
+                        y: runsButton.height
+                        MenuItem {
+                            text: "On this computer · Free"
+                            checkable: true
+                            checked: pageView.runsLocal
+                            onTriggered: pageView.chooseRuns(true)
+                        }
+                        MenuItem {
+                            text: "Cloud · Vellora Pro"
+                            checkable: true
+                            checked: !pageView.runsLocal
+                            onTriggered: pageView.chooseRuns(false)
+                        }
+                        MenuSeparator {
+                            visible: pageView.optionsEntry !== ""
+                            height: visible ? implicitHeight : 0
+                        }
+                        MenuItem {
+                            objectName: "optionsEntry"
+                            visible: pageView.optionsEntry !== ""
+                            height: visible ? implicitHeight : 0
+                            text: pageView.optionsEntry
+                            onTriggered: pageView.optionsShown = true
+                        }
                     }
                 }
             }
@@ -126,14 +133,13 @@ Rectangle {
                     color: VLColor.surface
                     border.width: 0.5
                     border.color: VLColor.hairline
-                    // Made while its stage shows, like the Talk panel.
+                    // Made while its stage shows, like the Talk panel; by its
+                    // file, so that the page does not compile it until then.
                     Loader {
                         id: recordLoader
                         anchors.fill: parent
                         active: parent.visible
-                        sourceComponent: RecordPanel {
-                            page: pageView
-                        }
+                        Component.onCompleted: setSource("RecordPanel.qml", {page: pageView})
                     }
                 }
 
@@ -153,9 +159,8 @@ Rectangle {
                         id: cloudLoader
                         anchors.fill: parent
                         active: parent.visible
-                        sourceComponent: CloudRecordPanel {
-                            window: root.window
-                        }
+                        source: "CloudRecordPanel.qml"
+                        onLoaded: item.window = Qt.binding(() => root.window)
                     }
                 }
 
@@ -180,9 +185,8 @@ Rectangle {
                         anchors.fill: parent
                         anchors.topMargin: 16
                         active: parent.visible
-                        sourceComponent: TalkPanel {
-                            window: root.window
-                        }
+                        source: "../Talk/TalkPanel.qml"
+                        onLoaded: item.window = Qt.binding(() => root.window)
                     }
                 }
 
@@ -358,16 +362,19 @@ Rectangle {
         }
     }
 
-    // The options sheet of the current mode.
-    SheetFrame {
-        id: optionsSheet
-        width: 440
-        visible: pageView.optionsShown
-        onClosed: pageView.optionsShown = false
-        contentItem: CaptureOptions {
-            notes: root.window !== null ? root.window.notes : null
-            talk: pageView.mode === "talk"
-            onDone: pageView.optionsShown = false
+    // The options sheet of the current mode, made while it shows.
+    Loader {
+        active: pageView.optionsShown
+        sourceComponent: SheetFrame {
+            id: optionsSheet
+            width: 440
+            visible: pageView.optionsShown
+            onClosed: pageView.optionsShown = false
+            contentItem: CaptureOptions {
+                notes: root.window !== null ? root.window.notes : null
+                talk: pageView.mode === "talk"
+                onDone: pageView.optionsShown = false
+            }
         }
     }
 

@@ -45,10 +45,11 @@ ApplicationWindow {
         when: window.menuBar !== null
     }
 
-    CompactChrome {
+    // Made while the window is compact, with the session's capture view.
+    Loader {
         anchors.fill: parent
-        view: window.view
-        visible: window.view !== null && window.view.compact
-        onDragStarted: window.startSystemMove()
+        active: window.view !== null && window.view.compact
+        Component.onCompleted: setSource("CompactChrome.qml", {view: window.view})
+        onLoaded: item.dragStarted.connect(() => window.startSystemMove())
     }
 }

@@ -16,11 +16,26 @@ Item {
     readonly property string screen: view !== null ? view.screen : "workspace"
     readonly property bool canToggleSidebar: screen === "workspace"
 
+    // The workspace is built when it first shows (not under the first-run
+    // guide or the sign-in landing) and then kept, with its page and sidebar.
+    property bool workspaceMade: false
+
     function toggleSidebar() {
-        if (canToggleSidebar) workspace.sidebarShown = !workspace.sidebarShown
+        if (canToggleSidebar && workspace.item) workspace.item.sidebarShown = !workspace.item.sidebarShown
     }
 
-    Component.onCompleted: if (view !== null) view.appeared()
+    Component.onCompleted: {
+        if (screen === "workspace") workspaceMade = true
+        if (view !== null) view.appeared()
+    }
+    // Not from the binding of `screen`: the workspace reads the view as it
+    // is built, which would re-enter that binding.
+    Connections {
+        target: root.view
+        function onChanged() {
+            if (root.view.screen === "workspace") root.workspaceMade = true
+        }
+    }
 
     Item {
         id: content
@@ -37,17 +52,17 @@ Item {
         Loader {
             anchors.fill: parent
             active: root.screen === "landing"
-            sourceComponent: Component {
-                SignInLanding {
-                    view: root.view
-                }
-            }
+            Component.onCompleted: setSource("SignInLanding.qml", {view: root.view})
         }
-        Workspace {
+        Loader {
             id: workspace
             anchors.fill: parent
             visible: root.screen === "workspace"
-            view: root.view
+            active: root.workspaceMade
+            // A loader is a focus scope: the sidebar's rows take the keyboard
+            // as they did when the workspace was part of the window.
+            focus: true
+            Component.onCompleted: setSource("Workspace.qml", {view: root.view})
         }
     }
 
@@ -55,27 +70,15 @@ Item {
     // close: the first frame need not build them.
     Loader {
         active: root.view !== null && root.view.conflict.shown === true
-        sourceComponent: Component {
-            ConflictSheet {
-                view: root.view
-            }
-        }
+        Component.onCompleted: setSource("ConflictSheet.qml", {view: root.view})
     }
     Loader {
         active: root.view !== null && root.view.editingLabel !== ""
-        sourceComponent: Component {
-            LabelRenameSheet {
-                view: root.view
-            }
-        }
+        Component.onCompleted: setSource("LabelRenameSheet.qml", {view: root.view})
     }
     Loader {
         active: root.view !== null && root.view.deletingLabel !== ""
-        sourceComponent: Component {
-            LabelRemovalDialog {
-                view: root.view
-            }
-        }
+        Component.onCompleted: setSource("LabelRemovalDialog.qml", {view: root.view})
     }
     // Made while they show; each is gone again once dismissed.
     Loader {
