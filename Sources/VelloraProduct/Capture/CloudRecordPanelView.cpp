@@ -154,7 +154,7 @@ void CloudRecordPanelView::press(const QString& key) {
     const auto found = std::find_if(p.buttons.begin(), p.buttons.end(), [&](const auto& b) { return b.key == key; });
     if (found == p.buttons.end() || !found->enabled) return;
     if (key == QLatin1String("close")) {
-        if (NotesModel* notes = notesModel()) notes->setCaptureSurface(CaptureSurface::hidden);
+        if (NotesModel* model = notes()) model->setCaptureSurface(CaptureSurface::hidden);
         return;
     }
     // A fixed screen's Stop and Open Note start nothing.
@@ -203,7 +203,7 @@ void CloudRecordPanelView::undo(const QString& batchID) {
 void CloudRecordPanelView::loadEarlierChanges() { start(Operation::loadEarlierChanges); }
 
 void CloudRecordPanelView::recordOnThisComputer() {
-    if (NotesModel* notes = notesModel()) (void)notes->useLocalLibrary();
+    if (NotesModel* model = notes()) (void)model->useLocalLibrary();
 }
 
 void CloudRecordPanelView::signIn() {

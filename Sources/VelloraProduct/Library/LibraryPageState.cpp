@@ -16,21 +16,18 @@ QString sectionTitle(const QString& section) {
 }
 } // namespace
 
-LibraryPageState::LibraryPageState(QObject* parent) : QObject(parent) {}
+LibraryPageState::LibraryPageState(QObject* parent) : NotesView(parent) {}
 LibraryPageState::~LibraryPageState() = default;
 
-void LibraryPageState::setNotes(NotesModel* notes) {
-    if (notes == m_notes) return;
-    if (m_notes) disconnect(m_notes, nullptr, this, nullptr);
+void LibraryPageState::attach() {
     m_list.reset();
-    m_notes = notes;
-    if (notes) {
-        m_list = std::make_unique<LibraryListModel>(*notes);
+    if (m_notes) {
+        m_list = std::make_unique<LibraryListModel>(*m_notes);
         connect(m_list.get(), &QAbstractItemModel::modelReset, this, &LibraryPageState::changed);
         for (auto signal : {&NotesModel::sectionChanged, &NotesModel::searchChanged, &NotesModel::notesChanged,
                             &NotesModel::messageChanged, &NotesModel::needsSignInChanged, &NotesModel::busyChanged,
                             &NotesModel::loadingChanged, &NotesModel::accountStateChanged})
-            connect(notes, signal, this, &LibraryPageState::changed);
+            follow(m_notes.data(), signal, &LibraryPageState::changed);
     }
     Q_EMIT changed();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Library/LibraryListModel.h"
+#include "VelloraProduct/Window/NotesView.h"
 
 #include "VelloraProduct/Notes/NotesModel.h"
 
@@ -14,10 +15,9 @@ namespace vellora {
 
 // What the library page shows of the notes model (title, banner, empty
 // state, the list) and the actions it starts. Keeps no facts of its own.
-class LibraryPageState : public QObject {
+class LibraryPageState : public NotesView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesModel* notes READ notes WRITE setNotes NOTIFY changed)
     Q_PROPERTY(vellora::LibraryListModel* list READ list NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
@@ -33,8 +33,6 @@ public:
     explicit LibraryPageState(QObject* parent = nullptr);
     ~LibraryPageState() override;
 
-    NotesModel* notes() const { return m_notes; }
-    void setNotes(NotesModel* notes);
     LibraryListModel* list() const { return m_list.get(); }
     QString title() const;
     QString subtitle() const;
@@ -63,7 +61,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QPointer<NotesModel> m_notes;
+    void attach() override;
     std::unique_ptr<LibraryListModel> m_list;
 };
 

@@ -38,7 +38,7 @@ QCoro::Task<> askForMicrophone(QPointer<OnboardingView> view, std::function<void
 
 } // namespace
 
-OnboardingView::OnboardingView(QObject* parent) : QObject(parent) {
+OnboardingView::OnboardingView(QObject* parent) : WindowView(parent) {
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive || !m_window) return;
         m_access = readAccess();
@@ -49,20 +49,16 @@ OnboardingView::OnboardingView(QObject* parent) : QObject(parent) {
 
 OnboardingView::~OnboardingView() = default;
 
-void OnboardingView::setWindow(NotesWindowView* window) {
-    if (m_window == window) return;
-    if (m_window) disconnect(m_window, nullptr, this, nullptr);
-    m_window = window;
+void OnboardingView::attach() {
     if (m_window) {
-        connect(m_window, &NotesWindowView::changed, this, &OnboardingView::changed);
-        connect(&notes()->voice(), &VoiceCaptureModel::changed, this, &OnboardingView::changed);
-        if (const auto& forcedState = m_window->fixture().onboarding) {
+        follow(m_window.data(), &NotesWindowView::changed, &OnboardingView::changed);
+        follow(&notes()->voice(), &VoiceCaptureModel::changed, &OnboardingView::changed);
+        if (const auto& forcedState = fixture().onboarding) {
             m_step = forcedState->step;
             m_mac = forcedState->mac;
         }
         appeared();
     }
-    Q_EMIT windowChanged();
     Q_EMIT changed();
 }
 
@@ -78,8 +74,6 @@ void OnboardingView::appeared() {
 }
 
 bool OnboardingView::forced() const { return m_window && m_window->fixture().onboarding.has_value(); }
-
-NotesModel* OnboardingView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
 
 MicrophoneAccess OnboardingView::readAccess() const {
     return notes() ? notes()->voice().microphoneAccess() : NativeVoiceCapture::microphoneAccess();

@@ -8,17 +8,13 @@
 
 namespace vellora {
 
-CloudTalkWorkspaceView::CloudTalkWorkspaceView(QObject* parent) : QObject(parent) {}
+CloudTalkWorkspaceView::CloudTalkWorkspaceView(QObject* parent) : WindowView(parent) {}
 
 CloudTalkWorkspaceView::~CloudTalkWorkspaceView() = default;
 
-void CloudTalkWorkspaceView::setWindow(NotesWindowView* window) {
-    if (m_window == window) return;
-    disconnect(m_connection);
-    m_window = window;
+void CloudTalkWorkspaceView::attach() {
     // The window view passes on every change of the notes model and its engine.
-    if (window) m_connection = connect(window, &NotesWindowView::changed, this, &CloudTalkWorkspaceView::refresh);
-    Q_EMIT windowChanged();
+    if (m_window) follow(m_window.data(), &NotesWindowView::changed, &CloudTalkWorkspaceView::refresh);
     refresh();
 }
 
@@ -45,8 +41,6 @@ const std::vector<TalkChange>& CloudTalkWorkspaceView::changes() const {
     const NotesWindowFixture::Talk* talk = forced();
     return talk ? talk->changes : notes()->cloudTalk().changes();
 }
-
-NotesModel* CloudTalkWorkspaceView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
 
 WorkspaceTalkSnapshot CloudTalkWorkspaceView::snapshot() const {
     WorkspaceTalkSnapshot s;

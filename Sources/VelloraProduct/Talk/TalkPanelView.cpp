@@ -96,20 +96,14 @@ QVariantMap panelMap(const TalkPanelSnapshot& s) {
 
 } // namespace
 
-TalkPanelView::TalkPanelView(QObject* parent) : QObject(parent) {}
+TalkPanelView::TalkPanelView(QObject* parent) : WindowView(parent) {}
 
 TalkPanelView::~TalkPanelView() = default;
 
-void TalkPanelView::setWindow(NotesWindowView* window) {
-    if (m_window == window) return;
-    disconnect(m_relay);
-    m_window = window;
-    if (window) m_relay = connect(window, &NotesWindowView::changed, this, &TalkPanelView::refresh);
-    Q_EMIT windowChanged();
+void TalkPanelView::attach() {
+    if (m_window) follow(m_window.data(), &NotesWindowView::changed, &TalkPanelView::refresh);
     refresh();
 }
-
-NotesModel* TalkPanelView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
 
 const NotesWindowFixture::Talk* TalkPanelView::forced() const {
     if (!m_window || !m_window->fixture().talk) return nullptr;

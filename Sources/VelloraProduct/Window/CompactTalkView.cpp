@@ -8,21 +8,15 @@
 
 namespace vellora {
 
-CompactTalkView::CompactTalkView(QObject* parent) : QObject(parent) {}
+CompactTalkView::CompactTalkView(QObject* parent) : WindowView(parent) {}
 
 CompactTalkView::~CompactTalkView() = default;
 
-void CompactTalkView::setWindow(NotesWindowView* window) {
-    if (m_window == window) return;
-    disconnect(m_connection);
-    m_window = window;
+void CompactTalkView::attach() {
     // The window view passes on every change of the notes model and its voice models.
-    if (window) m_connection = connect(window, &NotesWindowView::changed, this, &CompactTalkView::refresh);
-    Q_EMIT windowChanged();
+    if (m_window) follow(m_window.data(), &NotesWindowView::changed, &CompactTalkView::refresh);
     refresh();
 }
-
-NotesModel* CompactTalkView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
 
 const NotesWindowFixture::Talk* CompactTalkView::forced() const {
     return m_window && m_window->fixture().talk ? &*m_window->fixture().talk : nullptr;

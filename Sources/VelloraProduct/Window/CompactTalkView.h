@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Talk/TalkTimelineModel.h"
+#include "VelloraProduct/Window/NotesView.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 
@@ -19,10 +20,9 @@ class NotesModel;
 // timeline entries of the cloud conversation, the key that brings new
 // content into view, and the Mute button over whichever conversation runs.
 // Keeps no state beyond the timeline it shows; main thread only.
-class CompactTalkView : public QObject {
+class CompactTalkView : public WindowView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesWindowView* window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(vellora::TalkTimelineModel* timeline READ timeline CONSTANT)
     // Lines, the last line's length, changes and the last change's state:
     // a new value brings the end of the conversation into view.
@@ -37,8 +37,6 @@ public:
     explicit CompactTalkView(QObject* parent = nullptr);
     ~CompactTalkView() override;
 
-    NotesWindowView* window() const { return m_window; }
-    void setWindow(NotesWindowView* window);
     TalkTimelineModel* timeline() { return &m_timeline; }
     QString scrollKey() const;
     QVariantMap mute() const;
@@ -53,19 +51,16 @@ public:
     Q_INVOKABLE void undo(const QString& changeID);
 
 Q_SIGNALS:
-    void windowChanged();
     void changed();
 
 private:
-    NotesModel* notes() const;
+    void attach() override;
     const NotesWindowFixture::Talk* forced() const;
     std::vector<TalkLine> lines() const;
     const std::vector<TalkChange>& changes() const;
     void refresh();
 
-    QPointer<NotesWindowView> m_window;
     TalkTimelineModel m_timeline;
-    QMetaObject::Connection m_connection;
 };
 
 } // namespace vellora

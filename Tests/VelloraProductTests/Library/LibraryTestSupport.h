@@ -50,7 +50,7 @@ protected:
         window->resize(size);
         auto* item = qobject_cast<QQuickItem*>(
             loader->createFromUrl(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/%1.qml").arg(page)),
-                                  {{QStringLiteral("windowView"), QVariant::fromValue(view.get())}}));
+                                  {{QStringLiteral("window"), QVariant::fromValue(view.get())}}));
         if (!item) return nullptr;
         item->setParentItem(window->contentItem());
         item->setSize(size);

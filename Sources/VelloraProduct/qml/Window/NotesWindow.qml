@@ -31,7 +31,7 @@ Item {
             anchors.fill: parent
             active: root.screen === "onboarding"
             source: root.view !== null ? root.view.componentUrl("screen.onboarding") : ""
-            onLoaded: if (item.hasOwnProperty("windowView")) item.windowView = root.view
+            onLoaded: item.window = root.view
         }
         // Made only while it shows, like the first-run guide.
         Loader {
