@@ -51,7 +51,7 @@ OnboardingView::~OnboardingView() = default;
 
 void OnboardingView::attach() {
     if (m_window) {
-        follow(m_window.data(), &NotesWindowView::changed, &OnboardingView::changed);
+        follow(notes(), &NotesModel::isLocalChanged, &OnboardingView::changed);
         follow(&notes()->voice(), &VoiceCaptureModel::changed, &OnboardingView::changed);
         if (const auto& forcedState = fixture().onboarding) {
             m_step = forcedState->step;

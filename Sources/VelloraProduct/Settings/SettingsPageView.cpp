@@ -66,7 +66,12 @@ SettingsPageView::~SettingsPageView() = default;
 
 void SettingsPageView::attach() {
     if (m_window) {
-        follow(m_window.data(), &NotesWindowView::changed, &SettingsPageView::changed);
+        NotesModel* model = notes();
+        for (auto change : {&NotesModel::accountStateChanged, &NotesModel::sessionChanged, &NotesModel::billingChanged,
+                            &NotesModel::accountBusyChanged, &NotesModel::busyChanged, &NotesModel::messageChanged,
+                            &NotesModel::settingsPaneChanged})
+            follow(model, change, &SettingsPageView::changed);
+        follow(&model->cloudTalk(), &CloudTalkModel::changed, &SettingsPageView::changed);
         load();
     }
     Q_EMIT changed();

@@ -13,8 +13,17 @@ CloudTalkWorkspaceView::CloudTalkWorkspaceView(QObject* parent) : WindowView(par
 CloudTalkWorkspaceView::~CloudTalkWorkspaceView() = default;
 
 void CloudTalkWorkspaceView::attach() {
-    // The window view passes on every change of the notes model and its engine.
-    if (m_window) follow(m_window.data(), &NotesWindowView::changed, &CloudTalkWorkspaceView::refresh);
+    if (NotesModel* model = notes()) {
+        // The engine's state, the note and section the context names and the
+        // account the Talk availability follows. The engine does not announce
+        // the end of its continuation task; the library's other changes
+        // (search, notes) redraw the panel too, so that a finished one shows.
+        follow(&model->cloudTalk(), &CloudTalkModel::changed, &CloudTalkWorkspaceView::refresh);
+        for (auto change :
+             {&NotesModel::draftsChanged, &NotesModel::selectionChanged, &NotesModel::sectionChanged, &NotesModel::searchChanged,
+              &NotesModel::notesChanged, &NotesModel::accountStateChanged, &NotesModel::billingChanged})
+            follow(model, change, &CloudTalkWorkspaceView::refresh);
+    }
     refresh();
 }
 

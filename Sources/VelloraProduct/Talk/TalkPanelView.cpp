@@ -101,7 +101,13 @@ TalkPanelView::TalkPanelView(QObject* parent) : WindowView(parent) {}
 TalkPanelView::~TalkPanelView() = default;
 
 void TalkPanelView::attach() {
-    if (m_window) follow(m_window.data(), &NotesWindowView::changed, &TalkPanelView::refresh);
+    if (NotesModel* model = notes()) {
+        // The panel reads the engine, the recording's microphone and the Talk availability.
+        follow(&model->cloudTalk(), &CloudTalkModel::changed, &TalkPanelView::refresh);
+        follow(&model->voice(), &VoiceCaptureModel::changed, &TalkPanelView::refresh);
+        follow(model, &NotesModel::accountStateChanged, &TalkPanelView::refresh);
+        follow(model, &NotesModel::billingChanged, &TalkPanelView::refresh);
+    }
     refresh();
 }
 

@@ -1,7 +1,9 @@
 #include "VelloraProduct/Window/CompactTalkView.h"
 
+#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
@@ -13,8 +15,14 @@ CompactTalkView::CompactTalkView(QObject* parent) : WindowView(parent) {}
 CompactTalkView::~CompactTalkView() = default;
 
 void CompactTalkView::attach() {
-    // The window view passes on every change of the notes model and its voice models.
-    if (m_window) follow(m_window.data(), &NotesWindowView::changed, &CompactTalkView::refresh);
+    if (NotesModel* model = notes()) {
+        // The running session of any of the voice models, and the window's layout.
+        follow(&model->voice(), &VoiceCaptureModel::changed, &CompactTalkView::refresh);
+        follow(&model->talk(), &LocalTalkCoordinator::changed, &CompactTalkView::refresh);
+        follow(&model->cloudTalk(), &CloudTalkModel::changed, &CompactTalkView::refresh);
+        follow(&model->cloudRecord(), &CloudRecordModel::changed, &CompactTalkView::refresh);
+        follow(model, &NotesModel::windowLayoutChanged, &CompactTalkView::refresh);
+    }
     refresh();
 }
 
