@@ -15,19 +15,6 @@ using Phase = VoiceCaptureModel::Phase;
 
 namespace {
 
-QString fixtureName(const std::optional<NotesWindowFixture::Microphone>& forced) {
-    if (!forced) return {};
-    switch (*forced) {
-    case NotesWindowFixture::Microphone::allowed:
-        return QStringLiteral("allowed");
-    case NotesWindowFixture::Microphone::notRequested:
-        return QStringLiteral("notRequested");
-    case NotesWindowFixture::Microphone::denied:
-        return QStringLiteral("denied");
-    }
-    return {};
-}
-
 QVariantList levelsOf(const std::vector<double>& levels) {
     QVariantList list;
     for (double level : levels) list.append(level);
@@ -110,19 +97,7 @@ const NotesWindowFixture& CapturePageView::fixture() const {
     return WindowView::fixture();
 }
 
-MicrophoneAccess CapturePageView::microphoneAccess() const {
-    if (const auto& forced = fixture().microphone) {
-        switch (*forced) {
-        case NotesWindowFixture::Microphone::allowed:
-            return MicrophoneAccess::allowed;
-        case NotesWindowFixture::Microphone::notRequested:
-            return MicrophoneAccess::notRequested;
-        case NotesWindowFixture::Microphone::denied:
-            return MicrophoneAccess::denied;
-        }
-    }
-    return m_microphone;
-}
+MicrophoneAccess CapturePageView::microphoneAccess() const { return fixture().microphoneAccess().value_or(m_microphone); }
 
 CaptureReadings CapturePageView::readings() const {
     CaptureReadings r;
@@ -246,7 +221,7 @@ QVariantMap CapturePageView::microphone() const {
             {QStringLiteral("panelBanner"), CaptureRules::microphoneBannerShown(access)},
             {QStringLiteral("detail"), CaptureRules::microphoneDetail(access)},
             {QStringLiteral("actions"), !r.session.has_value()},
-            {QStringLiteral("fixture"), fixtureName(fixture().microphone)}};
+            {QStringLiteral("fixture"), fixture().microphoneName()}};
 }
 
 QVariantMap CapturePageView::speechModel() const {

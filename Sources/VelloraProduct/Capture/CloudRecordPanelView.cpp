@@ -124,16 +124,7 @@ bool CloudRecordPanelView::undoEnabled() const {
 }
 
 QString CloudRecordPanelView::microphoneFixture() const {
-    if (!windowView() || !windowView()->fixture().microphone) return {};
-    switch (*windowView()->fixture().microphone) {
-    case NotesWindowFixture::Microphone::allowed:
-        return QStringLiteral("allowed");
-    case NotesWindowFixture::Microphone::notRequested:
-        return QStringLiteral("notRequested");
-    case NotesWindowFixture::Microphone::denied:
-        return QStringLiteral("denied");
-    }
-    return {};
+    return windowView() ? windowView()->fixture().microphoneName() : QString();
 }
 
 void CloudRecordPanelView::stageShown() {

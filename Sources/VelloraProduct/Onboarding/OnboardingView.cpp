@@ -18,18 +18,6 @@ namespace vellora {
 
 namespace {
 
-MicrophoneAccess forcedAccess(NotesWindowFixture::Microphone microphone) {
-    switch (microphone) {
-    case NotesWindowFixture::Microphone::allowed:
-        return MicrophoneAccess::allowed;
-    case NotesWindowFixture::Microphone::notRequested:
-        return MicrophoneAccess::notRequested;
-    case NotesWindowFixture::Microphone::denied:
-        return MicrophoneAccess::denied;
-    }
-    return MicrophoneAccess::denied;
-}
-
 // The permission request; its answer is read again as the permission.
 QCoro::Task<> askForMicrophone(QPointer<OnboardingView> view, std::function<void()> answered) {
     (void)co_await NativeVoiceCapture::requestMicrophoneAccess();
@@ -90,10 +78,7 @@ void OnboardingView::measure() {
 
 // ---- Readings -------------------------------------------------------------------
 
-MicrophoneAccess OnboardingView::effectiveAccess() const {
-    if (m_window && m_window->fixture().microphone) return forcedAccess(*m_window->fixture().microphone);
-    return m_access;
-}
+MicrophoneAccess OnboardingView::effectiveAccess() const { return fixture().microphoneAccess().value_or(m_access); }
 
 OnboardingModelState OnboardingView::speech() const {
     if (forced()) return m_window->fixture().onboarding->speech;

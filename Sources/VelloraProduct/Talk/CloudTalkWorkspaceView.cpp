@@ -30,25 +30,14 @@ void CloudTalkWorkspaceView::attach() {
 void CloudTalkWorkspaceView::refresh() {
     if (notes()) {
         const bool live = snapshot().phase == CloudTalkModel::Phase::live;
-        m_timeline.setEntries(CloudTalkModel::timeline(lines(), changes()), {live, forced() == nullptr, true});
+        const ShownTalk shown = m_window->shownTalk();
+        m_timeline.setEntries(shown.timeline(), {live, !shown.pinned(), true});
     }
     Q_EMIT changed();
 }
 
 const NotesWindowFixture::Talk* CloudTalkWorkspaceView::forced() const {
-    return m_window && m_window->fixture().talk ? &*m_window->fixture().talk : nullptr;
-}
-
-// A fixed state's turns become lines: the speaker, the text as shown.
-std::vector<TalkLine> CloudTalkWorkspaceView::lines() const {
-    const NotesWindowFixture::Talk* talk = forced();
-    if (!talk) return notes()->cloudTalk().lines();
-    return talk->lines();
-}
-
-const std::vector<TalkChange>& CloudTalkWorkspaceView::changes() const {
-    const NotesWindowFixture::Talk* talk = forced();
-    return talk ? talk->changes : notes()->cloudTalk().changes();
+    return m_window ? m_window->shownTalk().pinned() : nullptr;
 }
 
 WorkspaceTalkSnapshot CloudTalkWorkspaceView::snapshot() const {
@@ -56,17 +45,18 @@ WorkspaceTalkSnapshot CloudTalkWorkspaceView::snapshot() const {
     NotesModel* model = notes();
     if (!model) return s;
     const CloudTalkModel& talk = model->cloudTalk();
-    s.phase = talk.phase();
-    s.status = talk.status();
-    s.timer = talk.timerText();
-    s.level = talk.level();
-    s.muted = talk.muted();
+    const ShownTalk shown = m_window->shownTalk();
+    s.phase = shown.phase();
+    s.status = shown.status();
+    s.timer = shown.timer();
+    s.level = shown.level();
+    s.muted = shown.muted();
     s.changingMute = talk.changingMute();
     s.canResume = talk.canResumeConversation();
-    const std::vector<TalkLine> shown = lines();
-    s.lineCount = int(shown.size());
-    s.lastLineLength = shown.empty() ? 0 : int(shown.back().text.size());
-    s.changeCount = int(changes().size());
+    const std::vector<TalkLine> lines = shown.lines();
+    s.lineCount = int(lines.size());
+    s.lastLineLength = lines.empty() ? 0 : int(lines.back().text.size());
+    s.changeCount = int(shown.changes().size());
     s.reconnecting = talk.reconnecting();
     s.continuationNotice = talk.continuationNotice();
     s.expiryWarning = talk.expiryWarning();
@@ -74,13 +64,6 @@ WorkspaceTalkSnapshot CloudTalkWorkspaceView::snapshot() const {
     s.minutesLeft = talk.minutesLeft();
     s.settlementSummary = talk.settlementSummary();
     s.pendingReceipt = talk.pendingReceipt();
-    if (const NotesWindowFixture::Talk* fixed = forced()) {
-        s.phase = fixed->phase;
-        s.timer = fixed->timer;
-        s.status = fixed->status;
-        s.level = fixed->level;
-        s.muted = fixed->muted;
-    }
     return s;
 }
 

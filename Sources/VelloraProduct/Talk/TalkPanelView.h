@@ -56,7 +56,6 @@ Q_SIGNALS:
 private:
     void attach() override;
     const NotesWindowFixture::Talk* forced() const;
-    std::vector<TalkLine> forcedLines() const;
 
     TalkTimelineModel m_timeline;
     QVariantMap m_panel;

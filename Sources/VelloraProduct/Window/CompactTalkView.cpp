@@ -26,20 +26,7 @@ void CompactTalkView::attach() {
     refresh();
 }
 
-const NotesWindowFixture::Talk* CompactTalkView::forced() const {
-    return m_window && m_window->fixture().talk ? &*m_window->fixture().talk : nullptr;
-}
-
-std::vector<TalkLine> CompactTalkView::lines() const {
-    const NotesWindowFixture::Talk* talk = forced();
-    if (!talk) return notes()->cloudTalk().lines();
-    return talk->lines();
-}
-
-const std::vector<TalkChange>& CompactTalkView::changes() const {
-    const NotesWindowFixture::Talk* talk = forced();
-    return talk ? talk->changes : notes()->cloudTalk().changes();
-}
+const NotesWindowFixture::Talk* CompactTalkView::forced() const { return m_window ? m_window->shownTalk().pinned() : nullptr; }
 
 std::vector<TalkEntry> CompactTalkView::newest(std::vector<TalkEntry> entries) {
     if (entries.size() > shownEntries) entries.erase(entries.begin(), entries.end() - shownEntries);
@@ -50,7 +37,8 @@ void CompactTalkView::refresh() {
     if (NotesModel* model = notes()) {
         const auto session = CompactSession::summary(*model, m_window->fixture());
         const bool live = session && session->live;
-        m_timeline.setEntries(newest(CloudTalkModel::timeline(lines(), changes())), {live, forced() == nullptr, false});
+        const ShownTalk shown = m_window->shownTalk();
+        m_timeline.setEntries(newest(shown.timeline()), {live, !shown.pinned(), false});
     }
     Q_EMIT changed();
 }
@@ -66,7 +54,8 @@ QString CompactTalkView::scrollKey(const std::vector<TalkLine>& lines, const std
 
 QString CompactTalkView::scrollKey() const {
     if (!notes()) return {};
-    return scrollKey(lines(), changes());
+    const ShownTalk shown = m_window->shownTalk();
+    return scrollKey(shown.lines(), shown.changes());
 }
 
 QVariantMap CompactTalkView::mute() const {

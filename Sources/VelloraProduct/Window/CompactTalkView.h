@@ -56,8 +56,6 @@ Q_SIGNALS:
 private:
     void attach() override;
     const NotesWindowFixture::Talk* forced() const;
-    std::vector<TalkLine> lines() const;
-    const std::vector<TalkChange>& changes() const;
     void refresh();
 
     TalkTimelineModel m_timeline;

@@ -604,7 +604,7 @@ QVariantMap NotesWindowView::chip() const {
     // The header places it only here; the compact window always shows it.
     const bool placed = compact()
                         || WorkspaceRouting::showsChip(m_model.section(), m_model.selection().has_value(), m_model.isLocal(),
-                                                       m_fixture.talk.has_value());
+                                                       shownTalk().pinned() != nullptr);
     if (!state || !state->canStop || !placed) return row({{QStringLiteral("visible"), false}});
     const bool talk = state->kind == CompactSessionState::Kind::talk;
     return row({{QStringLiteral("visible"), true},

@@ -4,6 +4,7 @@
 #include "VelloraProduct/Recording/SavedRecording.h"
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
+#include "VelloraProduct/Window/ShownTalk.h"
 #include "VelloraProduct/Window/Sidebar.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
@@ -143,6 +144,8 @@ public:
     NotesWindowCommand* commands() { return &m_commands; }
     // What the pages the window loads build on.
     const NotesWindowFixture& fixture() const noexcept { return m_fixture; }
+    // The conversation the Talk views show: the fixture's or the engine's.
+    ShownTalk shownTalk() const { return {m_model.cloudTalk(), m_fixture.talk ? &*m_fixture.talk : nullptr}; }
     bool onboarding() const noexcept { return m_onboarding; }
     NotesModel* notesModel() const noexcept { return &m_model; }
 
