@@ -58,21 +58,20 @@ QString CompactTalkView::scrollKey() const {
     return scrollKey(shown.lines(), shown.changes());
 }
 
-QVariantMap CompactTalkView::mute() const {
+MuteFace CompactTalkView::mute() const {
     NotesModel* model = notes();
-    if (!model) return {{QStringLiteral("shown"), false}};
+    if (!model) return {};
     const auto session = CompactSession::summary(*model, m_window->fixture());
     const WindowLayout& layout = model->windowLayout();
     const bool talkView = layout.compact && layout.kind == CaptureKind::talk;
     const bool muted = session && session->muted;
     const bool changing = model->cloudTalk().isRunning() ? model->cloudTalk().changingMute() : model->talk().changingMute();
-    return {{QStringLiteral("shown"), talkView && session && session->live},
-            {QStringLiteral("muted"), muted},
-            {QStringLiteral("label"), muted ? QStringLiteral("Unmute") : QStringLiteral("Mute")},
-            {QStringLiteral("symbol"), muted ? QStringLiteral("mic.slash") : QStringLiteral("mic")},
-            {QStringLiteral("enabled"), !changing},
-            {QStringLiteral("help"),
-             QStringLiteral("Mute keeps your microphone out of the conversation; it keeps running and using credits")}};
+    return {talkView && session && session->live,
+            muted,
+            muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"),
+            muted ? QStringLiteral("mic.slash") : QStringLiteral("mic"),
+            !changing,
+            QStringLiteral("Mute keeps your microphone out of the conversation; it keeps running and using credits")};
 }
 
 void CompactTalkView::toggleMute() {

@@ -4,6 +4,7 @@
 #include "VelloraProduct/Window/NotesView.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Window/WindowFaces.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,8 +28,7 @@ class CompactTalkView : public WindowView {
     // Lines, the last line's length, changes and the last change's state:
     // a new value brings the end of the conversation into view.
     Q_PROPERTY(QString scrollKey READ scrollKey NOTIFY changed)
-    // {shown, muted, label, symbol, enabled, help}
-    Q_PROPERTY(QVariantMap mute READ mute NOTIFY changed)
+    Q_PROPERTY(vellora::MuteFace mute READ mute NOTIFY changed)
 
 public:
     // The compact window shows at most this many entries, the newest.
@@ -39,7 +39,7 @@ public:
 
     TalkTimelineModel* timeline() { return &m_timeline; }
     QString scrollKey() const;
-    QVariantMap mute() const;
+    MuteFace mute() const;
 
     // The newest `shownEntries` of the entries, in their order.
     static std::vector<TalkEntry> newest(std::vector<TalkEntry> entries);

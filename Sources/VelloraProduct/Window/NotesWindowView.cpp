@@ -511,21 +511,22 @@ bool NotesWindowView::presentsSheet() const {
            || ((m_showingPlans || m_showingSignIn || m_showingAddCredits) && screen() == QLatin1String("workspace"));
 }
 
-QVariantMap NotesWindowView::conflict() const {
+ConflictFace NotesWindowView::conflict() const {
     const auto& id = m_model.conflictID();
-    if (!id) return row({{QStringLiteral("shown"), false}});
-    QVariantMap sheet = row({{QStringLiteral("shown"), true}, {QStringLiteral("versions"), false}});
+    if (!id) return {};
+    ConflictFace sheet;
+    sheet.shown = true;
     const auto found = m_model.drafts().find(*id);
     if (found == m_model.drafts().end() || !found->second.conflict) return sheet;
     const NoteDraft& draft = found->second;
     const notes::Note& saved = *draft.conflict;
     const auto titled = [](const QString& title) { return title.isEmpty() ? QStringLiteral("Untitled") : title; };
-    sheet.insert(QStringLiteral("versions"), true);
-    sheet.insert(QStringLiteral("draftTitle"), titled(draft.title));
-    sheet.insert(QStringLiteral("draftBody"), draft.body);
-    sheet.insert(QStringLiteral("savedTitle"), titled(saved.title));
-    sheet.insert(QStringLiteral("savedBody"), saved.bodyMarkdown);
-    sheet.insert(QStringLiteral("keepEnabled"), !saved.deletedAt.has_value());
+    sheet.versions = true;
+    sheet.draftTitle = titled(draft.title);
+    sheet.draftBody = draft.body;
+    sheet.savedTitle = titled(saved.title);
+    sheet.savedBody = saved.bodyMarkdown;
+    sheet.keepEnabled = !saved.deletedAt.has_value();
     return sheet;
 }
 
@@ -534,17 +535,15 @@ void NotesWindowView::decideLater() { m_model.setConflictID(std::nullopt); }
 void NotesWindowView::resolveConflict(bool keepDraft) {
     const auto id = m_model.conflictID();
     if (!id) return;
-    if (keepDraft && !conflict().value(QStringLiteral("keepEnabled")).toBool()) return;
+    if (keepDraft && !conflict().keepEnabled) return;
     m_model.resolveConflict(*id, keepDraft);
 }
 
 // ---- Landing ------------------------------------------------------------
 
-QVariantMap NotesWindowView::landing() const {
-    return row({{QStringLiteral("busy"), m_model.busy()},
-                {QStringLiteral("message"), m_model.busy() ? QString() : m_model.message()},
-                {QStringLiteral("notice"), m_model.signOutNoticeText()},
-                {QStringLiteral("card"), WorkspaceComponents::url(QStringLiteral("card.signIn"))}});
+LandingFace NotesWindowView::landing() const {
+    return {m_model.busy(), m_model.busy() ? QString() : m_model.message(), m_model.signOutNoticeText(),
+            WorkspaceComponents::url(QStringLiteral("card.signIn"))};
 }
 
 void NotesWindowView::tryAgain() { m_model.restoreSession(); }
@@ -599,19 +598,15 @@ QUrl NotesWindowView::componentUrl(const QString& key) const { return WorkspaceC
 
 // ---- Chip ---------------------------------------------------------------
 
-QVariantMap NotesWindowView::chip() const {
+ChipFace NotesWindowView::chip() const {
     const auto state = CompactSession::summary(m_model, m_fixture);
     // The header places it only here; the compact window always shows it.
     const bool placed = compact()
                         || WorkspaceRouting::showsChip(m_model.section(), m_model.selection().has_value(), m_model.isLocal(),
                                                        shownTalk().pinned() != nullptr);
-    if (!state || !state->canStop || !placed) return row({{QStringLiteral("visible"), false}});
+    if (!state || !state->canStop || !placed) return {};
     const bool talk = state->kind == CompactSessionState::Kind::talk;
-    return row({{QStringLiteral("visible"), true},
-                {QStringLiteral("title"), talk ? QStringLiteral("Talk") : QStringLiteral("Recording")},
-                {QStringLiteral("timer"), state->timer},
-                {QStringLiteral("live"), state->live},
-                {QStringLiteral("talk"), talk}});
+    return {true, talk ? QStringLiteral("Talk") : QStringLiteral("Recording"), state->timer, state->live, talk};
 }
 
 void NotesWindowView::chipClicked() {
@@ -627,12 +622,9 @@ void NotesWindowView::chipClicked() {
 
 // ---- Toast --------------------------------------------------------------
 
-QVariantMap NotesWindowView::toast() const {
-    if (!m_toast) return row({{QStringLiteral("visible"), false}});
-    return row({{QStringLiteral("visible"), true},
-                {QStringLiteral("text"), m_toast->text},
-                {QStringLiteral("action"), m_toast->action},
-                {QStringLiteral("margin"), m_model.section() == QLatin1String("capture") ? 132 : 24}});
+ToastFace NotesWindowView::toast() const {
+    if (!m_toast) return {};
+    return {true, m_toast->text, m_toast->action, m_model.section() == QLatin1String("capture") ? 132 : 24};
 }
 
 std::optional<QString> NotesWindowView::toastText() const {

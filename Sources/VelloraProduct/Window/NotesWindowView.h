@@ -5,6 +5,7 @@
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
 #include "VelloraProduct/Window/ShownTalk.h"
+#include "VelloraProduct/Window/WindowFaces.h"
 #include "VelloraProduct/Window/Sidebar.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
@@ -50,9 +51,9 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(bool labelBusy READ labelBusy NOTIFY labelBusyChanged)
     Q_PROPERTY(QVariantMap account READ account NOTIFY accountChanged)
     Q_PROPERTY(bool accountMenuOpen READ accountMenuOpen NOTIFY accountMenuOpenChanged)
-    Q_PROPERTY(QVariantMap chip READ chip NOTIFY chipChanged)
-    Q_PROPERTY(QVariantMap toast READ toast NOTIFY toastChanged)
-    Q_PROPERTY(QVariantMap conflict READ conflict NOTIFY conflictChanged)
+    Q_PROPERTY(vellora::ChipFace chip READ chip NOTIFY chipChanged)
+    Q_PROPERTY(vellora::ToastFace toast READ toast NOTIFY toastChanged)
+    Q_PROPERTY(vellora::ConflictFace conflict READ conflict NOTIFY conflictChanged)
     Q_PROPERTY(QString editingLabel READ editingLabel NOTIFY editingLabelChanged)
     Q_PROPERTY(QString labelName READ labelName WRITE setLabelName NOTIFY labelNameChanged)
     Q_PROPERTY(bool renameEnabled READ renameEnabled NOTIFY renameEnabledChanged)
@@ -64,7 +65,7 @@ class NotesWindowView : public QObject {
     // while the sheet is not shown.
     Q_PROPERTY(QVariantMap assistantRequest READ assistantRequestMap NOTIFY assistantRequestChanged)
     Q_PROPERTY(bool presentsSheet READ presentsSheet NOTIFY presentsSheetChanged)
-    Q_PROPERTY(QVariantMap landing READ landing NOTIFY landingChanged)
+    Q_PROPERTY(vellora::LandingFace landing READ landing NOTIFY landingChanged)
     Q_PROPERTY(QUrl detailPage READ detailPage NOTIFY detailPageChanged)
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY pageTitleChanged)
     Q_PROPERTY(double talkPanelWidth READ talkPanelWidth NOTIFY talkPanelWidthChanged)
@@ -112,9 +113,9 @@ public:
     bool labelBusy() const;
     QVariantMap account() const;
     bool accountMenuOpen() const noexcept { return m_accountMenuOpen; }
-    QVariantMap chip() const;
-    QVariantMap toast() const;
-    QVariantMap conflict() const;
+    ChipFace chip() const;
+    ToastFace toast() const;
+    ConflictFace conflict() const;
     QString editingLabel() const { return m_editingLabel.value_or(QString()); }
     QString labelName() const { return m_labelName; }
     void setLabelName(const QString& name);
@@ -129,7 +130,7 @@ public:
     const std::optional<AssistantRequest>& assistantRequest() const noexcept { return m_assistantRequest; }
     QVariantMap assistantRequestMap() const;
     bool presentsSheet() const;
-    QVariantMap landing() const;
+    LandingFace landing() const;
     QUrl detailPage() const;
     QString pageTitle() const;
     double talkPanelWidth() const;
