@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Library/LibraryListModel.h"
+#include "VelloraProduct/Library/LibraryFaces.h"
 #include "VelloraProduct/Window/NotesView.h"
 
 #include "VelloraProduct/Notes/NotesModel.h"
@@ -25,8 +26,8 @@ class LibraryPageState : public NotesView {
     Q_PROPERTY(bool newNoteEnabled READ newNoteEnabled NOTIFY changed)
     Q_PROPERTY(bool refreshEnabled READ refreshEnabled NOTIFY changed)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY changed)
-    Q_PROPERTY(QVariantMap banner READ banner NOTIFY changed)
-    Q_PROPERTY(QVariantMap empty READ empty NOTIFY changed)
+    Q_PROPERTY(vellora::LibraryBannerFace banner READ banner NOTIFY changed)
+    Q_PROPERTY(vellora::LibraryEmptyFace empty READ empty NOTIFY changed)
     Q_PROPERTY(bool showsList READ showsList NOTIFY changed)
 
 public:
@@ -42,10 +43,10 @@ public:
     QString search() const;
     void setSearch(const QString& text);
     // {shown, message, button ("Sign In Again", "Try Again", "Refresh"), enabled}
-    QVariantMap banner() const;
+    LibraryBannerFace banner() const;
     // {shown, kind, symbol, title, message}; kinds: loading, noResults,
     // emptyTrash, noNotes, emptyLabel (awaitingAccount shows nothing).
-    QVariantMap empty() const;
+    LibraryEmptyFace empty() const;
     bool showsList() const;
 
     Q_INVOKABLE void select(int row);
