@@ -201,7 +201,7 @@ int measureInChild(const QString& mode, qsizetype size) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/EditorPage.qml")));
     std::unique_ptr<QObject> page(
-        component.createWithInitialProperties({{QStringLiteral("windowView"), QVariant::fromValue(&view)}}));
+        component.createWithInitialProperties({{QStringLiteral("window"), QVariant::fromValue(&view)}}));
     auto* root = qobject_cast<QQuickItem*>(page.get());
     if (!root) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));

@@ -91,19 +91,16 @@ PlanSheetContent PlanSheetContent::make(const PlanSheetInputs& in, const QDateTi
     return content;
 }
 
-PlanSheetState::PlanSheetState(QObject* parent) : QObject(parent) {
+PlanSheetState::PlanSheetState(QObject* parent) : NotesView(parent) {
     new FreshnessTriggers([this] { refreshBilling(); }, this);
 }
 
-void PlanSheetState::setNotes(NotesModel* notes) {
-    if (m_notes == notes) return;
-    if (m_notes) disconnect(m_notes, nullptr, this, nullptr);
-    m_notes = notes;
-    if (notes) {
+void PlanSheetState::attach() {
+    if (m_notes) {
         for (auto signal : {&NotesModel::billingChanged, &NotesModel::sessionChanged, &NotesModel::isLocalChanged,
                             &NotesModel::accountBusyChanged, &NotesModel::busyChanged, &NotesModel::messageChanged})
-            connect(notes, signal, this, &PlanSheetState::rebuild);
-        connect(&notes->cloudTalk(), &CloudTalkModel::changed, this, &PlanSheetState::rebuild);
+            follow(m_notes.data(), signal, &PlanSheetState::rebuild);
+        follow(&m_notes->cloudTalk(), &CloudTalkModel::changed, &PlanSheetState::rebuild);
     }
     rebuild();
 }

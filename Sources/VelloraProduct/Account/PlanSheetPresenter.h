@@ -3,6 +3,7 @@
 #include "VelloraCloudIntegration/BillingStatus.h"
 #include "VelloraProduct/Account/FreshnessTriggers.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Window/NotesView.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -61,10 +62,9 @@ struct PlanSheetContent {
 
 // The plan sheet's view of the notes model: the inputs read afresh on every
 // change and on every tick, and the actions wired to the model. Main thread.
-class PlanSheetState : public QObject {
+class PlanSheetState : public NotesView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesModel* notes READ notes WRITE setNotes NOTIFY changed)
     Q_PROPERTY(QDateTime now READ now WRITE setNow NOTIFY changed)
     Q_PROPERTY(bool freeCurrent READ freeCurrent NOTIFY changed)
     Q_PROPERTY(QStringList freeFeatures READ freeFeatures CONSTANT)
@@ -90,8 +90,6 @@ class PlanSheetState : public QObject {
 public:
     explicit PlanSheetState(QObject* parent = nullptr);
 
-    NotesModel* notes() const { return m_notes.data(); }
-    void setNotes(NotesModel* notes);
     QDateTime now() const { return m_now; }
     void setNow(const QDateTime& value);
     PlanSheetInputs inputs() const;
@@ -132,9 +130,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void attach() override;
     void rebuild();
 
-    QPointer<NotesModel> m_notes;
     QDateTime m_now = QDateTime::currentDateTimeUtc();
     PlanSheetContent m_content = PlanSheetContent::make({}, m_now);
     // Refreshes the billing status when the shown offer's prices expire.

@@ -24,7 +24,7 @@ QStringList systemInputs() {
 } // namespace
 
 AudioSettingsView::AudioSettingsView(QObject* parent)
-    : QObject(parent), m_soundSettings(std::make_shared<DesktopSoundSettings>()) {
+    : NotesView(parent), m_soundSettings(std::make_shared<DesktopSoundSettings>()) {
     checkSoundSettings();
     setInputDevices(systemInputs);
     // A plugged or unplugged microphone changes the row while it is shown.
@@ -38,21 +38,14 @@ AudioSettingsView::AudioSettingsView(QObject* parent)
 
 AudioSettingsView::~AudioSettingsView() = default;
 
-QObject* AudioSettingsView::notesObject() const { return m_notes.data(); }
-
-void AudioSettingsView::setNotes(QObject* notes) {
-    auto* model = qobject_cast<NotesModel*>(notes);
-    if (m_notes == model) return;
-    for (const auto& connection : m_connections) disconnect(connection);
-    m_connections.clear();
-    m_notes = model;
-    if (model) {
+void AudioSettingsView::attach() {
+    if (m_notes) {
         // The language locks while any of the four voice models is busy.
         const auto relay = [this] { Q_EMIT changed(); };
-        m_connections.push_back(connect(&model->voice(), &VoiceCaptureModel::changed, this, relay));
-        m_connections.push_back(connect(&model->cloudRecord(), &CloudRecordModel::changed, this, relay));
-        m_connections.push_back(connect(&model->cloudTalk(), &CloudTalkModel::changed, this, relay));
-        m_connections.push_back(connect(&model->talk(), &LocalTalkCoordinator::changed, this, relay));
+        follow(&m_notes->voice(), &VoiceCaptureModel::changed, relay);
+        follow(&m_notes->cloudRecord(), &CloudRecordModel::changed, relay);
+        follow(&m_notes->cloudTalk(), &CloudTalkModel::changed, relay);
+        follow(&m_notes->talk(), &LocalTalkCoordinator::changed, relay);
     }
     Q_EMIT changed();
 }

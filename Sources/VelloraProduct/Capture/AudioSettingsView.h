@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VelloraProduct/Window/NotesView.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -19,11 +21,10 @@ class SoundSettings;
 // recordings (locked while any recording or conversation runs) and the
 // desktop's sound settings, offered only where a program for them exists.
 // Main thread only.
-class AudioSettingsView : public QObject {
+class AudioSettingsView : public NotesView {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(QObject* notes READ notesObject WRITE setNotes NOTIFY changed)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
     Q_PROPERTY(QVariantList languages READ languages CONSTANT)
     Q_PROPERTY(bool languageEnabled READ languageEnabled NOTIFY changed)
@@ -36,8 +37,6 @@ public:
     explicit AudioSettingsView(QObject* parent = nullptr);
     ~AudioSettingsView() override;
 
-    QObject* notesObject() const;
-    void setNotes(QObject* notes);
     QString language() const;
     void setLanguage(const QString& code);
     QVariantList languages() const;
@@ -56,11 +55,10 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void attach() override;
     void checkSoundSettings();
     void readInputDevices();
 
-    QPointer<NotesModel> m_notes;
-    std::vector<QMetaObject::Connection> m_connections;
     std::shared_ptr<SoundSettings> m_soundSettings;
     bool m_soundSettingsShown = false;
     std::function<QStringList()> m_inputDevices;

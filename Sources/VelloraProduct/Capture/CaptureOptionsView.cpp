@@ -53,8 +53,8 @@ bool CaptureOptionsView::manageEnabled() const {
 }
 
 void CaptureOptionsView::manage() {
-    NotesModel* notes = notesModel();
-    if (!notes || !manageEnabled()) return;
+    NotesModel* model = notes();
+    if (!model || !manageEnabled()) return;
     [](QPointer<NotesModel> notes) -> QCoro::Task<> {
         const auto noted = identityOf(*notes);
         co_await notes->refreshBilling();
@@ -62,7 +62,7 @@ void CaptureOptionsView::manage() {
         if (!CloudRecordRules::manageGoesOn(noted, identityOf(*notes), notes->message(), notes->billing().has_value())) co_return;
         // Without a subscription the upgrade checkout, with one the billing page.
         co_await notes->openBilling(!notes->billing()->subscription.has_value());
-    }(QPointer<NotesModel>(notes));
+    }(QPointer<NotesModel>(model));
 }
 
 } // namespace vellora

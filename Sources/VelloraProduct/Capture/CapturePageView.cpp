@@ -13,27 +13,8 @@ namespace vellora {
 
 using Phase = VoiceCaptureModel::Phase;
 
-namespace {
-
-const NotesWindowFixture emptyFixture{};
-
-QString fixtureName(const std::optional<NotesWindowFixture::Microphone>& forced) {
-    if (!forced) return {};
-    switch (*forced) {
-    case NotesWindowFixture::Microphone::allowed:
-        return QStringLiteral("allowed");
-    case NotesWindowFixture::Microphone::notRequested:
-        return QStringLiteral("notRequested");
-    case NotesWindowFixture::Microphone::denied:
-        return QStringLiteral("denied");
-    }
-    return {};
-}
-
-} // namespace
-
 CapturePageView::CapturePageView(QObject* parent)
-    : QObject(parent), m_readMicrophone([this] {
+    : WindowView(parent), m_readMicrophone([this] {
           NotesModel* model = notes();
           return model ? model->voice().microphoneAccess() : NativeVoiceCapture::microphoneAccess();
       }) {
@@ -45,11 +26,7 @@ CapturePageView::CapturePageView(QObject* parent)
         });
 }
 
-void CapturePageView::setWindow(NotesWindowView* window) {
-    if (m_window == window) return;
-    for (const auto& connection : m_connections) disconnect(connection);
-    m_connections.clear();
-    m_window = window;
+void CapturePageView::attach() {
     m_cloud.reset();
     if (NotesModel* model = notes()) {
         m_cloud = std::make_shared<ModelCloudRecordSource>(*model);
@@ -57,20 +34,20 @@ void CapturePageView::setWindow(NotesWindowView* window) {
         for (auto signal : {&NotesModel::messageChanged, &NotesModel::busyChanged, &NotesModel::isLocalChanged,
                             &NotesModel::captureSurfaceChanged, &NotesModel::sessionChanged, &NotesModel::accountStateChanged,
                             &NotesModel::billingChanged, &NotesModel::windowLayoutChanged})
-            m_connections.push_back(connect(model, signal, this, relay));
-        m_connections.push_back(connect(&model->voice(), &VoiceCaptureModel::changed, this, relay));
-        m_connections.push_back(connect(&model->cloudRecord(), &CloudRecordModel::changed, this, relay));
-        m_connections.push_back(connect(&model->cloudTalk(), &CloudTalkModel::changed, this, relay));
-        m_connections.push_back(connect(&model->talk(), &LocalTalkCoordinator::changed, this, relay));
+            follow(model, signal, relay);
+        follow(&model->voice(), &VoiceCaptureModel::changed, relay);
+        follow(&model->cloudRecord(), &CloudRecordModel::changed, relay);
+        follow(&model->cloudTalk(), &CloudTalkModel::changed, relay);
+        follow(&model->talk(), &LocalTalkCoordinator::changed, relay);
         for (auto signal : {&NotesModel::isLocalChanged, &NotesModel::sessionConfirmedChanged})
-            m_connections.push_back(connect(model, signal, this, [this] { m_tasks.update(); }));
-        m_connections.push_back(connect(&model->voice(), &VoiceCaptureModel::changed, this, [this] {
+            follow(model, signal, [this] { m_tasks.update(); });
+        follow(&model->voice(), &VoiceCaptureModel::changed, [this] {
             m_tasks.update();
             // A Record that could not open the microphone, or opened it again.
             if (NotesModel* current = notes(); current && current->voice().microphoneRefused() != m_microphoneRefused)
                 checkMicrophone();
-        }));
-        m_connections.push_back(connect(&model->cloudTalk(), &CloudTalkModel::changed, this, [this] { m_tasks.update(); }));
+        });
+        follow(&model->cloudTalk(), &CloudTalkModel::changed, [this] { m_tasks.update(); });
     }
     attachTasks();
     checkMicrophone();
@@ -105,26 +82,12 @@ void CapturePageView::setMicrophoneReader(std::function<MicrophoneAccess()> read
     checkMicrophone();
 }
 
-NotesModel* CapturePageView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
-
 const NotesWindowFixture& CapturePageView::fixture() const {
     if (m_fixture) return *m_fixture;
-    return m_window ? m_window->fixture() : emptyFixture;
+    return WindowView::fixture();
 }
 
-MicrophoneAccess CapturePageView::microphoneAccess() const {
-    if (const auto& forced = fixture().microphone) {
-        switch (*forced) {
-        case NotesWindowFixture::Microphone::allowed:
-            return MicrophoneAccess::allowed;
-        case NotesWindowFixture::Microphone::notRequested:
-            return MicrophoneAccess::notRequested;
-        case NotesWindowFixture::Microphone::denied:
-            return MicrophoneAccess::denied;
-        }
-    }
-    return m_microphone;
-}
+MicrophoneAccess CapturePageView::microphoneAccess() const { return fixture().microphoneAccess().value_or(m_microphone); }
 
 CaptureReadings CapturePageView::readings() const {
     CaptureReadings r;
@@ -248,7 +211,7 @@ QVariantMap CapturePageView::microphone() const {
             {QStringLiteral("panelBanner"), CaptureRules::microphoneBannerShown(access)},
             {QStringLiteral("detail"), CaptureRules::microphoneDetail(access)},
             {QStringLiteral("actions"), !r.session.has_value()},
-            {QStringLiteral("fixture"), fixtureName(fixture().microphone)}};
+            {QStringLiteral("fixture"), fixture().microphoneName()}};
 }
 
 QVariantMap CapturePageView::speechModel() const {

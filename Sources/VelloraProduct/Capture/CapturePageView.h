@@ -3,6 +3,7 @@
 #include "VelloraProduct/Capture/CapturePageTasks.h"
 #include "VelloraProduct/Capture/CaptureRules.h"
 #include "VelloraProduct/Capture/CloudRecordSource.h"
+#include "VelloraProduct/Window/NotesView.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 
@@ -21,11 +22,10 @@ class NotesModel;
 // primary action, record panel, composer and the compact capture window's
 // values. Everything is derived afresh from the models on each read; the
 // only view state is the composer's draft. Main thread only.
-class CapturePageView : public QObject {
+class CapturePageView : public WindowView {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(vellora::NotesWindowView* window READ window WRITE setWindow NOTIFY changed)
     Q_PROPERTY(QString stage READ stage NOTIFY changed)
     Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY changed)
     Q_PROPERTY(bool talkGated READ talkGated NOTIFY changed)
@@ -57,8 +57,6 @@ class CapturePageView : public QObject {
 public:
     explicit CapturePageView(QObject* parent = nullptr);
 
-    NotesWindowView* window() const { return m_window; }
-    void setWindow(NotesWindowView* window);
     // Rendering fixed screens: replaces the window's fixture.
     void setFixture(NotesWindowFixture fixture);
     // Reads the microphone permission; the live one by default.
@@ -117,7 +115,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    NotesModel* notes() const;
+    void attach() override;
     const NotesWindowFixture& fixture() const;
     MicrophoneAccess microphoneAccess() const;
     void post(const QString& command);
@@ -125,7 +123,6 @@ private:
     bool asksTalkAvailability() const;
     void attachTasks();
 
-    QPointer<NotesWindowView> m_window;
     std::optional<NotesWindowFixture> m_fixture;
     // The cloud recording's operations over the window's notes model.
     std::shared_ptr<CloudRecordSource> m_cloud;
@@ -136,7 +133,6 @@ private:
     bool m_optionsShown = false;
     bool m_backgroundTasks = false;
     CapturePageTasks m_tasks;
-    std::vector<QMetaObject::Connection> m_connections;
 };
 
 } // namespace vellora

@@ -118,16 +118,7 @@ bool CloudRecordPanelView::undoEnabled() const {
 }
 
 QString CloudRecordPanelView::microphoneFixture() const {
-    if (!windowView() || !windowView()->fixture().microphone) return {};
-    switch (*windowView()->fixture().microphone) {
-    case NotesWindowFixture::Microphone::allowed:
-        return QStringLiteral("allowed");
-    case NotesWindowFixture::Microphone::notRequested:
-        return QStringLiteral("notRequested");
-    case NotesWindowFixture::Microphone::denied:
-        return QStringLiteral("denied");
-    }
-    return {};
+    return windowView() ? windowView()->fixture().microphoneName() : QString();
 }
 
 void CloudRecordPanelView::stageShown() {
@@ -148,7 +139,7 @@ void CloudRecordPanelView::press(const QString& key) {
     const auto found = std::find_if(p.buttons.begin(), p.buttons.end(), [&](const auto& b) { return b.key == key; });
     if (found == p.buttons.end() || !found->enabled) return;
     if (key == QLatin1String("close")) {
-        if (NotesModel* notes = notesModel()) notes->setCaptureSurface(CaptureSurface::hidden);
+        if (NotesModel* model = notes()) model->setCaptureSurface(CaptureSurface::hidden);
         return;
     }
     // A fixed screen's Stop and Open Note start nothing.
@@ -197,7 +188,7 @@ void CloudRecordPanelView::undo(const QString& batchID) {
 void CloudRecordPanelView::loadEarlierChanges() { start(Operation::loadEarlierChanges); }
 
 void CloudRecordPanelView::recordOnThisComputer() {
-    if (NotesModel* notes = notesModel()) (void)notes->useLocalLibrary();
+    if (NotesModel* model = notes()) (void)model->useLocalLibrary();
 }
 
 void CloudRecordPanelView::signIn() {

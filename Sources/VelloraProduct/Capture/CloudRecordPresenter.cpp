@@ -5,17 +5,12 @@
 
 namespace vellora {
 
-CloudRecordPresenter::CloudRecordPresenter(QObject* parent) : QObject(parent) {}
+CloudRecordPresenter::CloudRecordPresenter(QObject* parent) : NotesView(parent) {}
 
-QObject* CloudRecordPresenter::notesObject() const { return m_notes.data(); }
-
-void CloudRecordPresenter::setNotes(QObject* notes) {
-    auto* model = qobject_cast<NotesModel*>(notes);
-    if (m_notes == model) return;
-    m_notes = model;
+void CloudRecordPresenter::attach() {
     if (!m_sourceGiven) {
         disconnect(m_relay);
-        m_source = model ? std::make_shared<ModelCloudRecordSource>(*model) : nullptr;
+        m_source = m_notes ? std::make_shared<ModelCloudRecordSource>(*m_notes) : nullptr;
         if (m_source) m_relay = connect(m_source.get(), &CloudRecordSource::changed, this, &CloudRecordPresenter::changed);
         sourceReplaced();
     }
@@ -31,13 +26,10 @@ void CloudRecordPresenter::setSource(std::shared_ptr<CloudRecordSource> source) 
     Q_EMIT changed();
 }
 
-QObject* CloudRecordPresenter::windowObject() const { return m_window.data(); }
-
-void CloudRecordPresenter::setWindow(QObject* window) {
-    auto* view = qobject_cast<NotesWindowView*>(window);
-    if (m_window == view) return;
-    m_window = view;
-    if (view) setNotes(view->notesModel());
+void CloudRecordPresenter::setWindow(NotesWindowView* window) {
+    if (m_window == window) return;
+    m_window = window;
+    if (window) setNotes(window->notesModel());
     Q_EMIT changed();
 }
 

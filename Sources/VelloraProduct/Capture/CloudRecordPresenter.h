@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Capture/CloudRecordSource.h"
+#include "VelloraProduct/Window/NotesView.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 
 #include <QObject>
@@ -16,20 +17,15 @@ class NotesModel;
 // The common part of the cloud recording views' presenters: the notes
 // model they are given and the source of readings over it (the running
 // models unless a test or a fixed screen sets another). Main thread only.
-class CloudRecordPresenter : public QObject {
+class CloudRecordPresenter : public NotesView {
     Q_OBJECT
-    Q_PROPERTY(QObject* notes READ notesObject WRITE setNotes NOTIFY changed)
     // The window, for its commands and its fixture; gives the notes model too.
-    Q_PROPERTY(QObject* window READ windowObject WRITE setWindow NOTIFY changed)
+    Q_PROPERTY(vellora::NotesWindowView* window READ windowView WRITE setWindow NOTIFY changed)
 
 public:
     explicit CloudRecordPresenter(QObject* parent = nullptr);
 
-    QObject* notesObject() const;
-    void setNotes(QObject* notes);
-    NotesModel* notesModel() const { return m_notes; }
-    QObject* windowObject() const;
-    void setWindow(QObject* window);
+    void setWindow(NotesWindowView* window);
     NotesWindowView* windowView() const { return m_window; }
     // Replaces the source; the views then read and call only it.
     void setSource(std::shared_ptr<CloudRecordSource> source);
@@ -54,7 +50,8 @@ protected:
     std::shared_ptr<CloudRecordSource> sourceHandle() const { return m_source; }
 
 private:
-    QPointer<NotesModel> m_notes;
+    void attach() override;
+
     QPointer<NotesWindowView> m_window;
     std::shared_ptr<CloudRecordSource> m_source;
     bool m_sourceGiven = false;

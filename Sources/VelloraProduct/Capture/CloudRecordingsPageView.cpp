@@ -78,7 +78,7 @@ void CloudRecordingsPageView::refresh() {
 void CloudRecordingsPageView::signIn() { post(NotesWindowCommand::showSignIn); }
 
 void CloudRecordingsPageView::newSession() {
-    if (NotesModel* notes = notesModel()) notes->setSection(QStringLiteral("capture"));
+    if (NotesModel* model = notes()) model->setSection(QStringLiteral("capture"));
 }
 
 void CloudRecordingsPageView::tryAgain() {
@@ -98,7 +98,7 @@ void CloudRecordingsPageView::open(const QString& rowID) {
     [](std::shared_ptr<CloudRecordSource> source, QPointer<NotesModel> notes, SessionRow row) -> QCoro::Task<> {
         co_await source->select(row.source, row.index);
         if (notes) notes->setCaptureSurface(CaptureSurface::record);
-    }(sourceHandle(), QPointer<NotesModel>(notesModel()), *found);
+    }(sourceHandle(), QPointer<NotesModel>(notes()), *found);
 }
 
 } // namespace vellora

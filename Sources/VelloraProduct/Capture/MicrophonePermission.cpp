@@ -10,7 +10,7 @@
 namespace vellora {
 
 MicrophonePermission::MicrophonePermission(QObject* parent)
-    : QObject(parent),
+    : NotesView(parent),
       m_read([this] { return m_notes ? m_notes->voice().microphoneAccess() : NativeVoiceCapture::microphoneAccess(); }),
       m_request([] { return NativeVoiceCapture::requestMicrophoneAccess(); }),
       m_soundSettings(std::make_shared<DesktopSoundSettings>()) {
@@ -25,20 +25,13 @@ MicrophonePermission::MicrophonePermission(QObject* parent)
 
 MicrophonePermission::~MicrophonePermission() = default;
 
-QObject* MicrophonePermission::notesObject() const { return m_notes.data(); }
-
-void MicrophonePermission::setNotes(QObject* notes) {
-    auto* model = qobject_cast<NotesModel*>(notes);
-    if (m_notes == model) return;
-    for (const auto& connection : m_connections) disconnect(connection);
-    m_connections.clear();
-    m_notes = model;
-    if (model)
-        m_connections.push_back(connect(&model->voice(), &VoiceCaptureModel::changed, this, [this] {
+void MicrophonePermission::attach() {
+    if (m_notes)
+        follow(&m_notes->voice(), &VoiceCaptureModel::changed, [this] {
             // A Record that could not open the device, or opened it again.
             if (m_notes && m_notes->voice().microphoneRefused() != m_refused) reread();
             Q_EMIT changed();
-        }));
+        });
     reread();
 }
 

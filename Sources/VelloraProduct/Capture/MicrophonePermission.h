@@ -2,6 +2,7 @@
 
 #include "VelloraCaptureIntegration/MicrophoneSource.h"
 #include "VelloraProduct/Capture/CaptureRules.h"
+#include "VelloraProduct/Window/NotesView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,11 +24,10 @@ class SoundSettings;
 // device; Check Again opens the device once first), the request flag, and
 // what the banner or row shows. A fixture forces the state shown; the live
 // permission is still read. Main thread only.
-class MicrophonePermission : public QObject {
+class MicrophonePermission : public NotesView {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(QObject* notes READ notesObject WRITE setNotes NOTIFY changed)
     Q_PROPERTY(QString style READ style WRITE setStyle NOTIFY changed)
     Q_PROPERTY(bool capturing READ capturing WRITE setCapturing NOTIFY changed)
     // "", "allowed", "notRequested" or "denied".
@@ -44,8 +44,6 @@ public:
     explicit MicrophonePermission(QObject* parent = nullptr);
     ~MicrophonePermission() override;
 
-    QObject* notesObject() const;
-    void setNotes(QObject* notes);
     QString style() const;
     void setStyle(const QString& style);
     bool capturing() const noexcept { return m_capturing; }
@@ -76,13 +74,12 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void attach() override;
     MicrophoneAccess effectiveAccess() const;
     void finishRequest();
     // Reads the permission again without touching the device.
     void reread();
 
-    QPointer<NotesModel> m_notes;
-    std::vector<QMetaObject::Connection> m_connections;
     CaptureRules::MicrophoneStyle m_style = CaptureRules::MicrophoneStyle::row;
     bool m_capturing = false;
     QString m_fixture;

@@ -10,17 +10,14 @@
 
 namespace vellora {
 
-EditorPageState::EditorPageState(QObject* parent) : QObject(parent) {}
+EditorPageState::EditorPageState(QObject* parent) : NotesView(parent) {}
 
-void EditorPageState::setNotes(NotesModel* notes) {
-    if (notes == m_notes) return;
-    if (m_notes) disconnect(m_notes, nullptr, this, nullptr);
-    m_notes = notes;
-    if (notes)
+void EditorPageState::attach() {
+    if (m_notes)
         for (auto signal : {&NotesModel::draftsChanged, &NotesModel::selectionChanged, &NotesModel::sectionChanged,
                             &NotesModel::noteActionsChanged, &NotesModel::labelBusyChanged, &NotesModel::isLocalChanged,
                             &NotesModel::needsSignInChanged})
-            connect(notes, signal, this, &EditorPageState::changed);
+            follow(m_notes.data(), signal, &EditorPageState::changed);
     Q_EMIT changed();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Window/NotesView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,10 +14,9 @@ namespace vellora {
 // What the note editor shows of the selected note's draft (fields, save
 // state, banners, toolbar) and the actions it starts; edits go to
 // NotesModel::edit. Keeps no note data of its own.
-class EditorPageState : public QObject {
+class EditorPageState : public NotesView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesModel* notes READ notes WRITE setNotes NOTIFY changed)
     Q_PROPERTY(bool hasDraft READ hasDraft NOTIFY changed)
     Q_PROPERTY(QString noteID READ noteID NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
@@ -37,8 +37,6 @@ class EditorPageState : public QObject {
 public:
     explicit EditorPageState(QObject* parent = nullptr);
 
-    NotesModel* notes() const { return m_notes; }
-    void setNotes(NotesModel* notes);
     bool hasDraft() const;
     QString noteID() const;
     QString title() const;
@@ -73,7 +71,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QPointer<NotesModel> m_notes;
+    void attach() override;
 };
 
 } // namespace vellora

@@ -16,21 +16,18 @@ QString sectionTitle(const QString& section) {
 }
 } // namespace
 
-LibraryPageState::LibraryPageState(QObject* parent) : QObject(parent) {}
+LibraryPageState::LibraryPageState(QObject* parent) : NotesView(parent) {}
 LibraryPageState::~LibraryPageState() = default;
 
-void LibraryPageState::setNotes(NotesModel* notes) {
-    if (notes == m_notes) return;
-    if (m_notes) disconnect(m_notes, nullptr, this, nullptr);
+void LibraryPageState::attach() {
     m_list.reset();
-    m_notes = notes;
-    if (notes) {
-        m_list = std::make_unique<LibraryListModel>(*notes);
+    if (m_notes) {
+        m_list = std::make_unique<LibraryListModel>(*m_notes);
         connect(m_list.get(), &QAbstractItemModel::modelReset, this, &LibraryPageState::changed);
         for (auto signal : {&NotesModel::sectionChanged, &NotesModel::searchChanged, &NotesModel::notesChanged,
                             &NotesModel::messageChanged, &NotesModel::needsSignInChanged, &NotesModel::busyChanged,
                             &NotesModel::loadingChanged, &NotesModel::accountStateChanged})
-            connect(notes, signal, this, &LibraryPageState::changed);
+            follow(m_notes.data(), signal, &LibraryPageState::changed);
     }
     Q_EMIT changed();
 }
@@ -48,8 +45,8 @@ void LibraryPageState::setSearch(const QString& text) {
 }
 bool LibraryPageState::showsList() const { return m_list && m_list->rowCount() > 0; }
 
-QVariantMap LibraryPageState::banner() const {
-    if (!m_notes || (m_notes->message().isEmpty() && !m_notes->needsSignIn())) return {{QStringLiteral("shown"), false}};
+LibraryBannerFace LibraryPageState::banner() const {
+    if (!m_notes || (m_notes->message().isEmpty() && !m_notes->needsSignIn())) return {};
     const QString message = m_notes->message().isEmpty() ? QStringLiteral("Sign in again to keep working in your cloud library.")
                                                          : m_notes->message();
     QString button;
@@ -63,27 +60,21 @@ QVariantMap LibraryPageState::banner() const {
     } else {
         button = QStringLiteral("Refresh");
     }
-    return {{QStringLiteral("shown"), true},
-            {QStringLiteral("message"), message},
-            {QStringLiteral("button"), button},
-            {QStringLiteral("enabled"), enabled}};
+    return {true, message, button, enabled};
 }
 
-QVariantMap LibraryPageState::empty() const {
-    if (!m_notes || showsList()) return {{QStringLiteral("shown"), false}};
+LibraryEmptyFace LibraryPageState::empty() const {
+    if (!m_notes || showsList()) return {};
     const auto state = m_notes->libraryEmptyState();
     const auto make = [](const char* kind, const char* symbol, QString title, QString message) {
-        return QVariantMap{{QStringLiteral("shown"), true},
-                           {QStringLiteral("kind"), QString::fromLatin1(kind)},
-                           {QStringLiteral("symbol"), QString::fromLatin1(symbol)},
-                           {QStringLiteral("title"), title},
-                           {QStringLiteral("message"), message}};
+        return LibraryEmptyFace{true, QString::fromLatin1(kind), QString::fromLatin1(symbol), std::move(title),
+                                std::move(message)};
     };
     switch (state.kind) {
     case LibraryEmptyState::Kind::loading:
         return make("loading", "arrow.triangle.2.circlepath", QStringLiteral("Loading notes\u2026"), {});
     case LibraryEmptyState::Kind::awaitingAccount:
-        return {{QStringLiteral("shown"), false}};
+        return {};
     case LibraryEmptyState::Kind::noResults:
         return make("noResults", "magnifyingglass", QStringLiteral("No results"),
                     QStringLiteral("Nothing in ") + title() + QStringLiteral(" matches \u201C") + m_notes->search()
@@ -98,7 +89,7 @@ QVariantMap LibraryPageState::empty() const {
         return make("noNotes", "doc.text", QStringLiteral("No notes yet"),
                     QStringLiteral("Record a thought and it becomes a note, or start writing."));
     }
-    return {{QStringLiteral("shown"), false}};
+    return {};
 }
 
 void LibraryPageState::select(int row) {

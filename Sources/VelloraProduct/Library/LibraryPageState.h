@@ -1,6 +1,8 @@
 #pragma once
 
 #include "VelloraProduct/Library/LibraryListModel.h"
+#include "VelloraProduct/Library/LibraryFaces.h"
+#include "VelloraProduct/Window/NotesView.h"
 
 #include "VelloraProduct/Notes/NotesModel.h"
 
@@ -14,10 +16,9 @@ namespace vellora {
 
 // What the library page shows of the notes model (title, banner, empty
 // state, the list) and the actions it starts. Keeps no facts of its own.
-class LibraryPageState : public QObject {
+class LibraryPageState : public NotesView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesModel* notes READ notes WRITE setNotes NOTIFY changed)
     Q_PROPERTY(vellora::LibraryListModel* list READ list NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
@@ -25,16 +26,14 @@ class LibraryPageState : public QObject {
     Q_PROPERTY(bool newNoteEnabled READ newNoteEnabled NOTIFY changed)
     Q_PROPERTY(bool refreshEnabled READ refreshEnabled NOTIFY changed)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY changed)
-    Q_PROPERTY(QVariantMap banner READ banner NOTIFY changed)
-    Q_PROPERTY(QVariantMap empty READ empty NOTIFY changed)
+    Q_PROPERTY(vellora::LibraryBannerFace banner READ banner NOTIFY changed)
+    Q_PROPERTY(vellora::LibraryEmptyFace empty READ empty NOTIFY changed)
     Q_PROPERTY(bool showsList READ showsList NOTIFY changed)
 
 public:
     explicit LibraryPageState(QObject* parent = nullptr);
     ~LibraryPageState() override;
 
-    NotesModel* notes() const { return m_notes; }
-    void setNotes(NotesModel* notes);
     LibraryListModel* list() const { return m_list.get(); }
     QString title() const;
     QString subtitle() const;
@@ -44,10 +43,10 @@ public:
     QString search() const;
     void setSearch(const QString& text);
     // {shown, message, button ("Sign In Again", "Try Again", "Refresh"), enabled}
-    QVariantMap banner() const;
+    LibraryBannerFace banner() const;
     // {shown, kind, symbol, title, message}; kinds: loading, noResults,
     // emptyTrash, noNotes, emptyLabel (awaitingAccount shows nothing).
-    QVariantMap empty() const;
+    LibraryEmptyFace empty() const;
     bool showsList() const;
 
     Q_INVOKABLE void select(int row);
@@ -63,7 +62,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QPointer<NotesModel> m_notes;
+    void attach() override;
     std::unique_ptr<LibraryListModel> m_list;
 };
 

@@ -29,32 +29,26 @@ QVariantMap variant(const SessionDetailRules::Badge& badge) {
 
 SessionDetailState::~SessionDetailState() = default;
 
-SessionDetailState::SessionDetailState(QObject* parent) : QObject(parent) {}
+SessionDetailState::SessionDetailState(QObject* parent) : WindowView(parent) {}
 
-NotesModel* SessionDetailState::notes() const { return m_view ? m_view->notesModel() : nullptr; }
 QString SessionDetailState::sessionID() const { return notes() ? notes()->sessionDetailIDText() : QString(); }
 
-void SessionDetailState::setWindowView(NotesWindowView* view) {
-    if (view == m_view) return;
-    for (const auto& connection : m_connections) disconnect(connection);
-    m_connections.clear();
-    m_view = view;
+void SessionDetailState::attach() {
     if (NotesModel* model = notes()) {
         m_phase = model->voice().phase();
-        m_connections.push_back(connect(model, &NotesModel::sessionDetailIDChanged, this, [this] {
+        follow(model, &NotesModel::sessionDetailIDChanged, [this] {
             if (sessionID() != m_shownID && !sessionID().isEmpty()) {
                 restart();
                 reload();
             }
-        }));
-        m_connections.push_back(connect(model, &NotesModel::notesChanged, this, &SessionDetailState::changed));
-        m_connections.push_back(connect(model, &NotesModel::noteChanged, this, &SessionDetailState::changed));
-        m_connections.push_back(
-            connect(&model->voice(), &VoiceCaptureModel::changed, this, &SessionDetailState::phaseMayHaveChanged));
+        });
+        follow(model, &NotesModel::notesChanged, &SessionDetailState::changed);
+        follow(model, &NotesModel::noteChanged, &SessionDetailState::changed);
+        follow(&model->voice(), &VoiceCaptureModel::changed, &SessionDetailState::phaseMayHaveChanged);
     }
     restart();
     // The page is on screen once it has its window.
-    if (m_view) reload();
+    if (m_window) reload();
 }
 
 // Another session is another page: its state starts again.
@@ -109,7 +103,7 @@ void SessionDetailState::reload() {
         auto history = store.organizationHistory(m_shownID, std::nullopt, std::numeric_limits<qint64>::max(), pageSize);
         m_moreHistory = static_cast<qint64>(history.size()) == pageSize;
         m_history = std::move(history);
-        const NotesWindowFixture& fixture = m_view->fixture();
+        const NotesWindowFixture& fixture = WindowView::fixture();
         m_audio = fixture.sessionAudio ? fixture.sessionAudio : SessionAudio::read(*m_session, *model);
     } catch (const std::exception& error) {
         fail(error);
@@ -162,7 +156,7 @@ bool SessionDetailState::live() const {
 bool SessionDetailState::modelReady() const {
     NotesModel* model = notes();
     if (!model) return false;
-    const NotesWindowFixture& fixture = m_view->fixture();
+    const NotesWindowFixture& fixture = WindowView::fixture();
     return fixture.record ? fixture.record->modelReady : model->voice().modelReady();
 }
 

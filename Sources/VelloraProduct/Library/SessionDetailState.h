@@ -3,6 +3,7 @@
 #include "VelloraProduct/Library/SessionDetailRules.h"
 #include "VelloraProduct/Organization/VoiceOrganizationSourceModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Window/NotesView.h"
 
 #include "VelloraSessionCore/VoiceTranscriptItem.h"
 
@@ -24,10 +25,9 @@ class NotesWindowView;
 // actions (back, retry, delete). A new identifier starts the page's state
 // again; the page loads when it is given its window. Failures of the page
 // go to `message`, which only a later failure replaces.
-class SessionDetailState : public QObject {
+class SessionDetailState : public WindowView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesWindowView* windowView READ windowView WRITE setWindowView NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     Q_PROPERTY(bool hasSession READ hasSession NOTIFY changed)
     Q_PROPERTY(bool isTalk READ isTalk NOTIFY changed)
@@ -60,9 +60,6 @@ public:
 
     explicit SessionDetailState(QObject* parent = nullptr);
     ~SessionDetailState() override;
-
-    NotesWindowView* windowView() const { return m_view; }
-    void setWindowView(NotesWindowView* view);
 
     bool loaded() const noexcept { return m_loaded; }
     bool hasSession() const noexcept { return m_session.has_value(); }
@@ -114,7 +111,7 @@ Q_SIGNALS:
     void sourceChanged();
 
 private:
-    NotesModel* notes() const;
+    void attach() override;
     QString sessionID() const;
     void restart();
     bool retrying() const;
@@ -123,8 +120,6 @@ private:
     void phaseMayHaveChanged();
     void fail(const std::exception& error);
 
-    QPointer<NotesWindowView> m_view;
-    std::vector<QMetaObject::Connection> m_connections;
     QString m_shownID;
     std::optional<VoiceCaptureModel::Phase> m_phase;
 

@@ -11,7 +11,7 @@
 
 namespace vellora {
 
-SessionsPageState::SessionsPageState(QObject* parent) : QObject(parent) {
+SessionsPageState::SessionsPageState(QObject* parent) : WindowView(parent) {
     m_dayTimer.setSingleShot(true);
     m_dayTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_dayTimer, &QTimer::timeout, this, &SessionsPageState::clockChanged);
@@ -27,24 +27,18 @@ SessionsPageState::~SessionsPageState() {
     if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
 }
 
-NotesModel* SessionsPageState::notes() const { return m_view ? m_view->notesModel() : nullptr; }
-
-void SessionsPageState::setWindowView(NotesWindowView* view) {
-    if (view == m_view) return;
-    for (const auto& connection : m_connections) disconnect(connection);
-    m_connections.clear();
-    m_view = view;
+void SessionsPageState::attach() {
     if (NotesModel* model = notes()) {
         for (auto signal : {&NotesModel::notesChanged, &NotesModel::isLocalChanged})
-            m_connections.push_back(connect(model, signal, this, &SessionsPageState::update));
-        m_connections.push_back(connect(model, &NotesModel::noteChanged, this, &SessionsPageState::update));
-        m_connections.push_back(connect(&model->voice(), &VoiceCaptureModel::changed, this, &SessionsPageState::update));
-        m_connections.push_back(connect(&model->talk(), &LocalTalkCoordinator::changed, this, &SessionsPageState::update));
+            follow(model, signal, &SessionsPageState::update);
+        follow(model, &NotesModel::noteChanged, &SessionsPageState::update);
+        follow(&model->voice(), &VoiceCaptureModel::changed, &SessionsPageState::update);
+        follow(&model->talk(), &LocalTalkCoordinator::changed, &SessionsPageState::update);
     }
     update();
     // The page is on screen once it has its window; the history is read
     // once the view that set it is complete.
-    if (m_view) QTimer::singleShot(0, this, &SessionsPageState::appeared);
+    if (m_window) QTimer::singleShot(0, this, &SessionsPageState::appeared);
 }
 
 void SessionsPageState::setClock(Clock clock) {
@@ -84,7 +78,7 @@ void SessionsPageState::update() {
     NotesModel* model = notes();
     if (model && shows() == QLatin1String("list")) {
         VoiceCaptureModel& voice = model->voice();
-        const NotesWindowFixture& fixture = m_view->fixture();
+        const NotesWindowFixture& fixture = WindowView::fixture();
         const bool modelReady = fixture.record ? fixture.record->modelReady : voice.modelReady();
         const QDateTime now = m_clock();
         const SessionCalendar shownIn = calendar();

@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Library/SessionListModel.h"
 #include "VelloraProduct/Library/SessionRowsCache.h"
+#include "VelloraProduct/Window/NotesView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,10 +21,9 @@ class NotesWindowView;
 // are rebuilt when their inputs change, at the next local midnight, on a
 // locale change and when the time zone read on activation differs. Main
 // thread only.
-class SessionsPageState : public QObject {
+class SessionsPageState : public WindowView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesWindowView* windowView READ windowView WRITE setWindowView NOTIFY changed)
     Q_PROPERTY(vellora::SessionListModel* list READ list CONSTANT)
     // "cloud" (the cloud recordings page), "list" or "empty".
     Q_PROPERTY(QString shows READ shows NOTIFY changed)
@@ -34,8 +34,6 @@ public:
     explicit SessionsPageState(QObject* parent = nullptr);
     ~SessionsPageState() override;
 
-    NotesWindowView* windowView() const { return m_view; }
-    void setWindowView(NotesWindowView* view);
     SessionListModel* list() { return &m_list; }
     QString shows() const;
 
@@ -59,14 +57,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    NotesModel* notes() const;
+    void attach() override;
     void update();
     void clockChanged();
     void armDayTimer();
     SessionCalendar calendar() const;
     QSet<QString> running() const;
 
-    QPointer<NotesWindowView> m_view;
     SessionListModel m_list;
     SessionRowsCache m_cache;
     QMap<QString, qint64> m_changed;
@@ -74,7 +71,6 @@ private:
     ZoneReader m_zoneReader = [] { return QTimeZone::systemTimeZoneId(); };
     QByteArray m_zoneID = QTimeZone::systemTimeZoneId();
     QTimer m_dayTimer;
-    std::vector<QMetaObject::Connection> m_connections;
 };
 
 } // namespace vellora

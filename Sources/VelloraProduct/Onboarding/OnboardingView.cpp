@@ -18,18 +18,6 @@ namespace vellora {
 
 namespace {
 
-MicrophoneAccess forcedAccess(NotesWindowFixture::Microphone microphone) {
-    switch (microphone) {
-    case NotesWindowFixture::Microphone::allowed:
-        return MicrophoneAccess::allowed;
-    case NotesWindowFixture::Microphone::notRequested:
-        return MicrophoneAccess::notRequested;
-    case NotesWindowFixture::Microphone::denied:
-        return MicrophoneAccess::denied;
-    }
-    return MicrophoneAccess::denied;
-}
-
 // The permission request; its answer is read again as the permission.
 QCoro::Task<> askForMicrophone(QPointer<OnboardingView> view, std::function<void()> answered) {
     (void)co_await NativeVoiceCapture::requestMicrophoneAccess();
@@ -38,7 +26,7 @@ QCoro::Task<> askForMicrophone(QPointer<OnboardingView> view, std::function<void
 
 } // namespace
 
-OnboardingView::OnboardingView(QObject* parent) : QObject(parent) {
+OnboardingView::OnboardingView(QObject* parent) : WindowView(parent) {
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive || !m_window) return;
         m_access = readAccess();
@@ -49,20 +37,16 @@ OnboardingView::OnboardingView(QObject* parent) : QObject(parent) {
 
 OnboardingView::~OnboardingView() = default;
 
-void OnboardingView::setWindow(NotesWindowView* window) {
-    if (m_window == window) return;
-    if (m_window) disconnect(m_window, nullptr, this, nullptr);
-    m_window = window;
+void OnboardingView::attach() {
     if (m_window) {
-        connect(m_window, &NotesWindowView::changed, this, &OnboardingView::changed);
-        connect(&notes()->voice(), &VoiceCaptureModel::changed, this, &OnboardingView::changed);
-        if (const auto& forcedState = m_window->fixture().onboarding) {
+        follow(notes(), &NotesModel::isLocalChanged, &OnboardingView::changed);
+        follow(&notes()->voice(), &VoiceCaptureModel::changed, &OnboardingView::changed);
+        if (const auto& forcedState = fixture().onboarding) {
             m_step = forcedState->step;
             m_mac = forcedState->mac;
         }
         appeared();
     }
-    Q_EMIT windowChanged();
     Q_EMIT changed();
 }
 
@@ -79,8 +63,6 @@ void OnboardingView::appeared() {
 
 bool OnboardingView::forced() const { return m_window && m_window->fixture().onboarding.has_value(); }
 
-NotesModel* OnboardingView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
-
 MicrophoneAccess OnboardingView::readAccess() const {
     return notes() ? notes()->voice().microphoneAccess() : NativeVoiceCapture::microphoneAccess();
 }
@@ -96,10 +78,7 @@ void OnboardingView::measure() {
 
 // ---- Readings -------------------------------------------------------------------
 
-MicrophoneAccess OnboardingView::effectiveAccess() const {
-    if (m_window && m_window->fixture().microphone) return forcedAccess(*m_window->fixture().microphone);
-    return m_access;
-}
+MicrophoneAccess OnboardingView::effectiveAccess() const { return fixture().microphoneAccess().value_or(m_access); }
 
 OnboardingModelState OnboardingView::speech() const {
     if (forced()) return m_window->fixture().onboarding->speech;

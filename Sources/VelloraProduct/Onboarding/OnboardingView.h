@@ -3,6 +3,7 @@
 #include "VelloraCaptureIntegration/MicrophoneSource.h"
 #include "VelloraProduct/Onboarding/OnboardingRules.h"
 #include "VelloraProduct/Onboarding/SystemRequirements.h"
+#include "VelloraProduct/Window/NotesView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,10 +22,9 @@ class NotesWindowView;
 // model as the recording model publishes it, and the footer's, pages' and
 // card's values. Actions only call the models' operations. Lives while the
 // guide is shown; main thread only.
-class OnboardingView : public QObject {
+class OnboardingView : public WindowView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesWindowView* window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(int step READ stepValue NOTIFY changed)
     Q_PROPERTY(QString dotsLabel READ dotsLabel NOTIFY changed)
     Q_PROPERTY(bool showsBack READ showsBack NOTIFY changed)
@@ -40,9 +40,6 @@ class OnboardingView : public QObject {
 public:
     explicit OnboardingView(QObject* parent = nullptr);
     ~OnboardingView() override;
-
-    NotesWindowView* window() const { return m_window; }
-    void setWindow(NotesWindowView* window);
 
     OnboardingStep step() const noexcept { return m_step; }
     int stepValue() const noexcept { return static_cast<int>(m_step); }
@@ -75,19 +72,17 @@ public:
     Q_INVOKABLE void cancelDownload();
 
 Q_SIGNALS:
-    void windowChanged();
     void changed();
 
 private:
+    void attach() override;
     bool forced() const;
-    NotesModel* notes() const;
     MicrophoneAccess readAccess() const;
     QString modelsFolder() const;
     void measure();
     void appeared();
     void finish(bool startSession);
 
-    QPointer<NotesWindowView> m_window;
     OnboardingStep m_step = OnboardingStep::welcome;
     SystemCapabilities m_mac;
     MicrophoneAccess m_access = MicrophoneAccess::allowed;

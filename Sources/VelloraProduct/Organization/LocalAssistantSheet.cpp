@@ -5,12 +5,6 @@
 
 namespace vellora {
 
-void LocalAssistantSheet::setNotes(NotesModel* notes) {
-    if (m_notes == notes) return;
-    m_notes = notes;
-    Q_EMIT changed();
-}
-
 void LocalAssistantSheet::refuse(const QString& sentence) {
     m_applyError = sentence;
     Q_EMIT changed();
@@ -35,12 +29,6 @@ bool LocalAssistantSheet::apply(bool replace, const QString& result) {
         return false;
     }
     return true;
-}
-
-void VoiceInstructionSettingsModel::setNotes(NotesModel* notes) {
-    if (m_notes == notes) return;
-    m_notes = notes;
-    Q_EMIT changed();
 }
 
 VoiceOrganizationModel* VoiceInstructionSettingsModel::organization() const {

@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
+#include "VelloraProduct/Window/NotesView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,20 +14,17 @@ namespace vellora {
 // The writing-assistant sheet's decisions: the note it was opened for (its
 // id, and its draft's body and generation at that moment) and whether a
 // result may still be written back to it. Main thread only.
-class LocalAssistantSheet : public QObject {
+class LocalAssistantSheet : public NotesView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesModel* notes READ notes WRITE setNotes NOTIFY changed)
     Q_PROPERTY(QString noteID MEMBER m_noteID NOTIFY changed)
     Q_PROPERTY(QString sourceBody MEMBER m_sourceBody NOTIFY changed)
     Q_PROPERTY(qint64 sourceGeneration MEMBER m_sourceGeneration NOTIFY changed)
     Q_PROPERTY(QString applyError READ applyError NOTIFY changed)
 
 public:
-    explicit LocalAssistantSheet(QObject* parent = nullptr) : QObject(parent) {}
+    explicit LocalAssistantSheet(QObject* parent = nullptr) : NotesView(parent) {}
 
-    NotesModel* notes() const { return m_notes; }
-    void setNotes(NotesModel* notes);
     const QString& applyError() const noexcept { return m_applyError; }
 
     // Writes `result` in place of the note's text (replace) or after it,
@@ -43,9 +41,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void attach() override { Q_EMIT changed(); }
     void refuse(const QString& sentence);
 
-    QPointer<NotesModel> m_notes;
     QString m_noteID;
     QString m_sourceBody;
     qint64 m_sourceGeneration = 0;
@@ -54,17 +52,14 @@ private:
 
 // Gives a view the organization model of its notes model, and loads the
 // agent instructions each time the view comes on screen.
-class VoiceInstructionSettingsModel : public QObject {
+class VoiceInstructionSettingsModel : public NotesView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesModel* notes READ notes WRITE setNotes NOTIFY changed)
     Q_PROPERTY(vellora::VoiceOrganizationModel* organization READ organization NOTIFY changed)
 
 public:
-    explicit VoiceInstructionSettingsModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit VoiceInstructionSettingsModel(QObject* parent = nullptr) : NotesView(parent) {}
 
-    NotesModel* notes() const { return m_notes; }
-    void setNotes(NotesModel* notes);
     VoiceOrganizationModel* organization() const;
 
     Q_INVOKABLE void appeared();
@@ -73,7 +68,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QPointer<NotesModel> m_notes;
+    void attach() override { Q_EMIT changed(); }
 };
 
 } // namespace vellora

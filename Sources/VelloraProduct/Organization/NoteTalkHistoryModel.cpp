@@ -16,15 +16,16 @@ std::optional<qint64> newestOf(const VoiceOrganizationModel& organization) {
 }
 } // namespace
 
-NoteTalkHistoryModel::NoteTalkHistoryModel(QObject* parent) : QObject(parent) {}
+NoteTalkHistoryModel::NoteTalkHistoryModel(QObject* parent) : NotesView(parent) {}
 NoteTalkHistoryModel::~NoteTalkHistoryModel() = default;
 
 VoiceOrganizationModel* NoteTalkHistoryModel::organization() const { return m_notes ? &m_notes->organization() : nullptr; }
 
-void NoteTalkHistoryModel::setNotes(NotesModel* notes) {
-    if (m_notes == notes) return;
-    m_notes = notes;
-    observe();
+void NoteTalkHistoryModel::attach() {
+    if (VoiceOrganizationModel* model = organization()) {
+        m_newest = newestOf(*model);
+        follow(model, &VoiceOrganizationModel::historyChanged, &NoteTalkHistoryModel::organizationHistoryChanged);
+    }
     Q_EMIT changed();
     load(false);
 }
@@ -37,16 +38,8 @@ void NoteTalkHistoryModel::setNoteID(const QString& id) {
     load(false);
 }
 
-void NoteTalkHistoryModel::observe() {
-    if (m_observed) disconnect(m_observed, nullptr, this, nullptr);
-    m_observed = organization();
-    if (!m_observed) return;
-    m_newest = newestOf(*m_observed);
-    connect(m_observed, &VoiceOrganizationModel::historyChanged, this, &NoteTalkHistoryModel::organizationHistoryChanged);
-}
-
 void NoteTalkHistoryModel::organizationHistoryChanged() {
-    const auto newest = newestOf(*m_observed);
+    const auto newest = newestOf(*organization());
     if (newest != m_newest) {
         m_newest = newest;
         load(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Organization/VoiceOrganizationSourceModel.h"
+#include "VelloraProduct/Window/NotesView.h"
 #include "VelloraSessionCore/VoiceOrganizationReceipt.h"
 
 #include <QMap>
@@ -23,10 +24,9 @@ namespace vellora {
 // of their conversations still exist, the last load failure and the batch
 // whose source sheet is open. Reloads when the note changes and when the
 // organization model finds a different newest batch. Main thread only.
-class NoteTalkHistoryModel : public QObject {
+class NoteTalkHistoryModel : public NotesView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesModel* notes READ notes WRITE setNotes NOTIFY changed)
     Q_PROPERTY(QString noteID READ noteID WRITE setNoteID NOTIFY changed)
     // One OrganizationChangeRow::row per entry, newest first.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
@@ -41,8 +41,6 @@ public:
     explicit NoteTalkHistoryModel(QObject* parent = nullptr);
     ~NoteTalkHistoryModel() override;
 
-    NotesModel* notes() const { return m_notes; }
-    void setNotes(NotesModel* notes);
     const QString& noteID() const noexcept { return m_noteID; }
     void setNoteID(const QString& id);
 
@@ -69,13 +67,11 @@ Q_SIGNALS:
     void sourceChanged();
 
 private:
+    void attach() override;
     VoiceOrganizationModel* organization() const;
-    void observe();
     void organizationHistoryChanged();
     const VoiceOrganizationHistoryEntry* entry(qint64 sequence) const;
 
-    QPointer<NotesModel> m_notes;
-    QPointer<VoiceOrganizationModel> m_observed;
     QString m_noteID;
     std::vector<VoiceOrganizationHistoryEntry> m_entries;
     bool m_more = false;

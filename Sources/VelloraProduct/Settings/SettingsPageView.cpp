@@ -58,21 +58,22 @@ AppAppearance::Choice choiceAt(int index) {
 
 } // namespace
 
-SettingsPageView::SettingsPageView(QObject* parent) : QObject(parent), m_openFolder(openFolder) {
+SettingsPageView::SettingsPageView(QObject* parent) : WindowView(parent), m_openFolder(openFolder) {
     connect(&m_assistant, &LocalWritingAssistant::changed, this, &SettingsPageView::changed);
 }
 
 SettingsPageView::~SettingsPageView() = default;
 
-void SettingsPageView::setWindow(NotesWindowView* window) {
-    if (m_window == window) return;
-    if (m_window) disconnect(m_window, nullptr, this, nullptr);
-    m_window = window;
+void SettingsPageView::attach() {
     if (m_window) {
-        connect(m_window, &NotesWindowView::changed, this, &SettingsPageView::changed);
+        NotesModel* model = notes();
+        for (auto change : {&NotesModel::accountStateChanged, &NotesModel::sessionChanged, &NotesModel::billingChanged,
+                            &NotesModel::accountBusyChanged, &NotesModel::busyChanged, &NotesModel::messageChanged,
+                            &NotesModel::settingsPaneChanged})
+            follow(model, change, &SettingsPageView::changed);
+        follow(&model->cloudTalk(), &CloudTalkModel::changed, &SettingsPageView::changed);
         load();
     }
-    Q_EMIT windowChanged();
     Q_EMIT changed();
 }
 
@@ -96,8 +97,6 @@ QUrl SettingsPageView::audioSettings() const {
     const QString file = QStringLiteral(":/qt/qml/Vellora/Product/qml/Capture/AudioSettings.qml");
     return QFile::exists(file) ? QUrl(QStringLiteral("qrc") + file) : QUrl();
 }
-
-NotesModel* SettingsPageView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
 
 QString SettingsPageView::bundleID() const { return notes()->service().configuration().bundleID(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Organization/LocalWritingAssistant.h"
+#include "VelloraProduct/Window/NotesView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,10 +23,9 @@ class NotesWindowView;
 // deletion form. Created when Settings is entered and kept across pane
 // changes; the stored settings are read and the billing status refreshed
 // once, when the window is set. Main thread only.
-class SettingsPageView : public QObject {
+class SettingsPageView : public WindowView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesWindowView* window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(QString pane READ pane NOTIFY changed)
     Q_PROPERTY(bool isLocal READ isLocal NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
@@ -57,9 +57,6 @@ class SettingsPageView : public QObject {
 public:
     explicit SettingsPageView(QObject* parent = nullptr);
     ~SettingsPageView() override;
-
-    NotesWindowView* window() const { return m_window; }
-    void setWindow(NotesWindowView* window);
 
     QString pane() const;
     bool isLocal() const;
@@ -116,16 +113,14 @@ public:
     Q_INVOKABLE void requestDeletion();
 
 Q_SIGNALS:
-    void windowChanged();
     void changed();
     void settingsChanged();
 
 private:
-    NotesModel* notes() const;
+    void attach() override;
     QString bundleID() const;
     void load();
 
-    QPointer<NotesWindowView> m_window;
     LocalWritingAssistant m_assistant;
     int m_appearance = 0;
     bool m_menuBarItem = true;

@@ -30,14 +30,10 @@ SpeechModelRules::Banner decide(const VoiceCaptureModel* voice) {
 
 } // namespace
 
-SpeechModelBannerView::SpeechModelBannerView(QObject* parent) : QObject(parent) {}
+SpeechModelBannerView::SpeechModelBannerView(QObject* parent) : NotesView(parent) {}
 
-void SpeechModelBannerView::setNotes(NotesModel* notes) {
-    if (m_notes == notes) return;
-    if (voice()) disconnect(voice(), nullptr, this, nullptr);
-    m_notes = notes;
-    if (voice()) connect(voice(), &VoiceCaptureModel::changed, this, &SpeechModelBannerView::changed);
-    Q_EMIT notesChanged();
+void SpeechModelBannerView::attach() {
+    if (voice()) follow(voice(), &VoiceCaptureModel::changed, &SpeechModelBannerView::changed);
     Q_EMIT changed();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VelloraProduct/Window/NotesView.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -13,10 +15,9 @@ class VoiceCaptureModel;
 // The speech-model setup banner over the recording model: hidden, the
 // running download with its progress, or the offer to download, resume or
 // repair the model in use. Main thread only.
-class SpeechModelBannerView : public QObject {
+class SpeechModelBannerView : public NotesView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesModel* notes READ notes WRITE setNotes NOTIFY notesChanged)
     // "hidden", "downloading", "damaged", "partial", "notInstalled" or
     // "helperMissing".
     Q_PROPERTY(QString state READ state NOTIFY changed)
@@ -29,9 +30,6 @@ class SpeechModelBannerView : public QObject {
 public:
     explicit SpeechModelBannerView(QObject* parent = nullptr);
 
-    NotesModel* notes() const { return m_notes; }
-    void setNotes(NotesModel* notes);
-
     QString state() const;
     QString title() const;
     QString message() const;
@@ -43,13 +41,11 @@ public:
     Q_INVOKABLE void cancel();
 
 Q_SIGNALS:
-    void notesChanged();
     void changed();
 
 private:
+    void attach() override;
     VoiceCaptureModel* voice() const;
-
-    QPointer<NotesModel> m_notes;
 };
 
 } // namespace vellora

@@ -12,20 +12,16 @@
 namespace vellora {
 
 SpeechModelPaneView::SpeechModelPaneView(QObject* parent)
-    : QObject(parent), m_openLink([](const QUrl& url) { DesktopUrlOpener().open(url); }) {}
+    : NotesView(parent), m_openLink([](const QUrl& url) { DesktopUrlOpener().open(url); }) {}
 
-void SpeechModelPaneView::setNotes(NotesModel* notes) {
-    if (m_notes == notes) return;
-    if (voice()) disconnect(voice(), nullptr, this, nullptr);
-    m_notes = notes;
+void SpeechModelPaneView::attach() {
     if (voice()) {
-        connect(voice(), &VoiceCaptureModel::changed, this, &SpeechModelPaneView::changed);
+        follow(voice(), &VoiceCaptureModel::changed, &SpeechModelPaneView::changed);
         // Once the pane is on screen: the check publishes as it starts.
         QTimer::singleShot(0, this, [this] {
             if (voice()) (void)voice()->checkModel();
         });
     }
-    Q_EMIT notesChanged();
     Q_EMIT changed();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VelloraProduct/Window/NotesView.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -16,10 +18,9 @@ class VoiceCaptureModel;
 // model with the controls its file allows, the running download's block,
 // the footer and the retired model's notice. It keeps no state of its own;
 // setting `notes` runs the model check. Main thread only.
-class SpeechModelPaneView : public QObject {
+class SpeechModelPaneView : public NotesView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesModel* notes READ notes WRITE setNotes NOTIFY notesChanged)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(QString footer READ footer NOTIFY changed)
     // shown, fraction, text, label (the bar's accessible name); empty when none runs.
@@ -30,9 +31,6 @@ class SpeechModelPaneView : public QObject {
 
 public:
     explicit SpeechModelPaneView(QObject* parent = nullptr);
-
-    NotesModel* notes() const { return m_notes; }
-    void setNotes(NotesModel* notes);
 
     QVariantList rows() const;
     QString footer() const;
@@ -50,13 +48,12 @@ public:
     Q_INVOKABLE void openLicense();
 
 Q_SIGNALS:
-    void notesChanged();
     void changed();
 
 private:
+    void attach() override;
     VoiceCaptureModel* voice() const;
 
-    QPointer<NotesModel> m_notes;
     std::function<void(const QUrl&)> m_openLink;
 };
 

@@ -70,7 +70,11 @@ void CloudTalkModel::startContinuation(QUuid run, bool providerAlreadyClosed) {
     m_continuationTask = TaskHandle::start([self = QPointer(this), run, providerAlreadyClosed](std::stop_token) -> QCoro::Task<> {
         if (!self) co_return;
         co_await self->continueTransport(run, providerAlreadyClosed);
-        if (self && self->m_runID == run) self->m_continuationTask = {};
+        if (self && self->m_runID == run) {
+            self->m_continuationTask = {};
+            // Whether the conversation can be resumed follows the task's end.
+            emit self->changed();
+        }
     });
 }
 

@@ -7,20 +7,15 @@
 
 namespace vellora {
 
-CloudTalkSettingsView::CloudTalkSettingsView(QObject* parent) : QObject(parent) {}
+CloudTalkSettingsView::CloudTalkSettingsView(QObject* parent) : NotesView(parent) {}
 
 CloudTalkSettingsView::~CloudTalkSettingsView() = default;
 
-void CloudTalkSettingsView::setNotes(NotesModel* notes) {
-    if (m_notes == notes) return;
-    for (const auto& connection : m_connections) disconnect(connection);
-    m_connections.clear();
-    m_notes = notes;
-    if (notes) {
-        m_connections.push_back(connect(&notes->cloudTalk(), &CloudTalkModel::changed, this, &CloudTalkSettingsView::changed));
-        m_connections.push_back(connect(notes, &NotesModel::billingChanged, this, &CloudTalkSettingsView::changed));
+void CloudTalkSettingsView::attach() {
+    if (m_notes) {
+        follow(&m_notes->cloudTalk(), &CloudTalkModel::changed, &CloudTalkSettingsView::changed);
+        follow(m_notes.data(), &NotesModel::billingChanged, &CloudTalkSettingsView::changed);
     }
-    Q_EMIT notesChanged();
     Q_EMIT changed();
     // The host hands the model in after the pane has appeared.
     if (m_shown) scheduleAppearanceTask();

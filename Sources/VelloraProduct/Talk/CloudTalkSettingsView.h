@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Talk/TalkSettingsPresentation.h"
+#include "VelloraProduct/Window/NotesView.h"
 #include "VelloraSupport/TaskHandle.h"
 
 #include <QObject>
@@ -19,19 +20,15 @@ class NotesModel;
 // "View Usage". Its one appearance task (the account's preferences, then
 // the known or a fresh availability) starts with `appear` and is cancelled
 // by `disappear` or the view's end. Main thread only.
-class CloudTalkSettingsView : public QObject {
+class CloudTalkSettingsView : public NotesView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesModel* notes READ notes WRITE setNotes NOTIFY notesChanged)
     Q_PROPERTY(QVariantMap face READ face NOTIFY changed)
     Q_PROPERTY(QStringList autoStopLabels READ autoStopLabels CONSTANT)
 
 public:
     explicit CloudTalkSettingsView(QObject* parent = nullptr);
     ~CloudTalkSettingsView() override;
-
-    NotesModel* notes() const { return m_notes; }
-    void setNotes(NotesModel* notes);
 
     TalkSettingsSnapshot snapshot() const;
     QVariantMap face() const { return TalkSettingsPresentation::face(snapshot()).toMap(); }
@@ -44,16 +41,14 @@ public:
     Q_INVOKABLE void disappear();
 
 Q_SIGNALS:
-    void notesChanged();
     void changed();
 
 private:
+    void attach() override;
     void scheduleAppearanceTask();
     void startAppearanceTask();
 
-    QPointer<NotesModel> m_notes;
     bool m_shown = false;
-    std::vector<QMetaObject::Connection> m_connections;
     TaskHandle m_appearance;
 };
 

@@ -8,62 +8,53 @@
 
 namespace vellora {
 
-CloudTalkWorkspaceView::CloudTalkWorkspaceView(QObject* parent) : QObject(parent) {}
+CloudTalkWorkspaceView::CloudTalkWorkspaceView(QObject* parent) : WindowView(parent) {}
 
 CloudTalkWorkspaceView::~CloudTalkWorkspaceView() = default;
 
-void CloudTalkWorkspaceView::setWindow(NotesWindowView* window) {
-    if (m_window == window) return;
-    disconnect(m_connection);
-    m_window = window;
-    // The window view passes on every change of the notes model and its engine.
-    if (window) m_connection = connect(window, &NotesWindowView::changed, this, &CloudTalkWorkspaceView::refresh);
-    Q_EMIT windowChanged();
+void CloudTalkWorkspaceView::attach() {
+    if (NotesModel* model = notes()) {
+        // The engine's state, the note, section and list the context names
+        // and the account the Talk availability follows.
+        follow(&model->cloudTalk(), &CloudTalkModel::changed, &CloudTalkWorkspaceView::refresh);
+        for (auto change :
+             {&NotesModel::draftsChanged, &NotesModel::selectionChanged, &NotesModel::sectionChanged, &NotesModel::searchChanged,
+              &NotesModel::notesChanged, &NotesModel::accountStateChanged, &NotesModel::billingChanged})
+            follow(model, change, &CloudTalkWorkspaceView::refresh);
+    }
     refresh();
 }
 
 void CloudTalkWorkspaceView::refresh() {
     if (notes()) {
         const bool live = snapshot().phase == CloudTalkModel::Phase::live;
-        m_timeline.setEntries(CloudTalkModel::timeline(lines(), changes()), {live, forced() == nullptr, true});
+        const ShownTalk shown = m_window->shownTalk();
+        m_timeline.setEntries(shown.timeline(), {live, !shown.pinned(), true});
     }
     Q_EMIT changed();
 }
 
 const NotesWindowFixture::Talk* CloudTalkWorkspaceView::forced() const {
-    return m_window && m_window->fixture().talk ? &*m_window->fixture().talk : nullptr;
+    return m_window ? m_window->shownTalk().pinned() : nullptr;
 }
-
-// A fixed state's turns become lines: the speaker, the text as shown.
-std::vector<TalkLine> CloudTalkWorkspaceView::lines() const {
-    const NotesWindowFixture::Talk* talk = forced();
-    if (!talk) return notes()->cloudTalk().lines();
-    return talk->lines();
-}
-
-const std::vector<TalkChange>& CloudTalkWorkspaceView::changes() const {
-    const NotesWindowFixture::Talk* talk = forced();
-    return talk ? talk->changes : notes()->cloudTalk().changes();
-}
-
-NotesModel* CloudTalkWorkspaceView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
 
 WorkspaceTalkSnapshot CloudTalkWorkspaceView::snapshot() const {
     WorkspaceTalkSnapshot s;
     NotesModel* model = notes();
     if (!model) return s;
     const CloudTalkModel& talk = model->cloudTalk();
-    s.phase = talk.phase();
-    s.status = talk.status();
-    s.timer = talk.timerText();
-    s.level = talk.level();
-    s.muted = talk.muted();
+    const ShownTalk shown = m_window->shownTalk();
+    s.phase = shown.phase();
+    s.status = shown.status();
+    s.timer = shown.timer();
+    s.level = shown.level();
+    s.muted = shown.muted();
     s.changingMute = talk.changingMute();
     s.canResume = talk.canResumeConversation();
-    const std::vector<TalkLine> shown = lines();
-    s.lineCount = int(shown.size());
-    s.lastLineLength = shown.empty() ? 0 : int(shown.back().text.size());
-    s.changeCount = int(changes().size());
+    const std::vector<TalkLine> lines = shown.lines();
+    s.lineCount = int(lines.size());
+    s.lastLineLength = lines.empty() ? 0 : int(lines.back().text.size());
+    s.changeCount = int(shown.changes().size());
     s.reconnecting = talk.reconnecting();
     s.continuationNotice = talk.continuationNotice();
     s.expiryWarning = talk.expiryWarning();
@@ -71,13 +62,6 @@ WorkspaceTalkSnapshot CloudTalkWorkspaceView::snapshot() const {
     s.minutesLeft = talk.minutesLeft();
     s.settlementSummary = talk.settlementSummary();
     s.pendingReceipt = talk.pendingReceipt();
-    if (const NotesWindowFixture::Talk* fixed = forced()) {
-        s.phase = fixed->phase;
-        s.timer = fixed->timer;
-        s.status = fixed->status;
-        s.level = fixed->level;
-        s.muted = fixed->muted;
-    }
     return s;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "VelloraProduct/Talk/TalkTimelineModel.h"
-#include "VelloraProduct/Window/NotesWindowFixture.h"
 #include "VelloraProduct/Talk/WorkspaceTalkPresentation.h"
+#include "VelloraProduct/Window/NotesView.h"
+#include "VelloraProduct/Window/NotesWindowFixture.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,10 +23,9 @@ class NotesWindowView;
 // window's notes model, its cloud talk engine and the window's fixed
 // rendering state. Starting always goes through
 // NotesModel::startTalkInWorkspace. Keeps no state of its own; main thread.
-class CloudTalkWorkspaceView : public QObject {
+class CloudTalkWorkspaceView : public WindowView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesWindowView* window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(QVariantMap button READ button NOTIFY changed)
     Q_PROPERTY(QVariantMap panel READ panel NOTIFY changed)
     Q_PROPERTY(QString context READ context NOTIFY changed)
@@ -37,9 +37,6 @@ class CloudTalkWorkspaceView : public QObject {
 public:
     explicit CloudTalkWorkspaceView(QObject* parent = nullptr);
     ~CloudTalkWorkspaceView() override;
-
-    NotesWindowView* window() const { return m_window; }
-    void setWindow(NotesWindowView* window);
 
     WorkspaceTalkSnapshot snapshot() const;
     QVariantMap button() const;
@@ -61,19 +58,14 @@ public:
     Q_INVOKABLE void undo(const QString& changeID);
 
 Q_SIGNALS:
-    void windowChanged();
     void changed();
 
 private:
-    NotesModel* notes() const;
+    void attach() override;
     const NotesWindowFixture::Talk* forced() const;
-    std::vector<TalkLine> lines() const;
-    const std::vector<TalkChange>& changes() const;
     void refresh();
 
-    QPointer<NotesWindowView> m_window;
     TalkTimelineModel m_timeline;
-    QMetaObject::Connection m_connection;
 };
 
 } // namespace vellora

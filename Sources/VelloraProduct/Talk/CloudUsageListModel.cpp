@@ -8,23 +8,17 @@
 namespace vellora {
 
 CloudUsageListModel::CloudUsageListModel(QObject* parent)
-    : QObject(parent), m_now([] { return QDateTime::currentDateTimeUtc(); }) {}
+    : NotesView(parent), m_now([] { return QDateTime::currentDateTimeUtc(); }) {}
 
 CloudUsageListModel::~CloudUsageListModel() = default;
 
-void CloudUsageListModel::setNotes(NotesModel* notes) {
-    if (m_notes == notes) return;
-    for (const auto& connection : m_connections) disconnect(connection);
-    m_connections.clear();
-    m_notes = notes;
-    if (notes) {
-        m_connections.push_back(connect(notes, &NotesModel::billingChanged, this, &CloudUsageListModel::changed));
-        m_connections.push_back(connect(notes, &NotesModel::sessionChanged, this, &CloudUsageListModel::accountMayHaveChanged));
-        m_connections.push_back(
-            connect(notes, &NotesModel::sessionConfirmedChanged, this, &CloudUsageListModel::accountMayHaveChanged));
+void CloudUsageListModel::attach() {
+    if (m_notes) {
+        follow(m_notes.data(), &NotesModel::billingChanged, &CloudUsageListModel::changed);
+        follow(m_notes.data(), &NotesModel::sessionChanged, &CloudUsageListModel::accountMayHaveChanged);
+        follow(m_notes.data(), &NotesModel::sessionConfirmedChanged, &CloudUsageListModel::accountMayHaveChanged);
     }
     m_listingKey.reset();
-    Q_EMIT notesChanged();
     accountMayHaveChanged();
     Q_EMIT changed();
 }

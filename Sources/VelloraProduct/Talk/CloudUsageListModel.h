@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Talk/CloudUsagePresentation.h"
+#include "VelloraProduct/Window/NotesView.h"
 #include "VelloraSupport/TaskHandle.h"
 
 #include <QObject>
@@ -24,10 +25,9 @@ class NotesModel;
 // nothing, not even `loading`. A next page is appended only when it fits
 // the listing (CloudUsagePresentation::fits); one request runs at a time,
 // later ones are ignored. Main thread only.
-class CloudUsageListModel : public QObject {
+class CloudUsageListModel : public NotesView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesModel* notes READ notes WRITE setNotes NOTIFY notesChanged)
     Q_PROPERTY(QString available READ available NOTIFY changed)
     Q_PROPERTY(QString inUse READ inUse NOTIFY changed)
     Q_PROPERTY(bool hasUsage READ hasUsage NOTIFY changed)
@@ -44,8 +44,6 @@ public:
     explicit CloudUsageListModel(QObject* parent = nullptr);
     ~CloudUsageListModel() override;
 
-    NotesModel* notes() const { return m_notes; }
-    void setNotes(NotesModel* notes);
     // The clock of the rows' dates; the current time unless a test sets one.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
@@ -73,16 +71,14 @@ public:
     QCoro::Task<> load(bool more);
 
 Q_SIGNALS:
-    void notesChanged();
     void changed();
 
 private:
+    void attach() override;
     QString accountKey() const;
     void accountMayHaveChanged();
     void startListing();
 
-    QPointer<NotesModel> m_notes;
-    std::vector<QMetaObject::Connection> m_connections;
     std::function<QDateTime()> m_now;
     bool m_shown = false;
     // What the current listing is keyed on: the account key and its confirmation.

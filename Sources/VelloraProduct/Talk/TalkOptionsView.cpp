@@ -20,16 +20,10 @@ Hint hint(const QString& instructions) {
 
 } // namespace TalkOptionsRules
 
-TalkOptionsView::TalkOptionsView(QObject* parent) : QObject(parent) {}
+TalkOptionsView::TalkOptionsView(QObject* parent) : NotesView(parent) {}
 
-QObject* TalkOptionsView::notesObject() const { return m_notes.data(); }
-
-void TalkOptionsView::setNotes(QObject* notes) {
-    auto* model = qobject_cast<NotesModel*>(notes);
-    if (m_notes == model) return;
-    disconnect(m_relay);
-    m_notes = model;
-    if (model) m_relay = connect(&model->cloudTalk(), &CloudTalkModel::changed, this, &TalkOptionsView::changed);
+void TalkOptionsView::attach() {
+    if (m_notes) follow(&m_notes->cloudTalk(), &CloudTalkModel::changed, &TalkOptionsView::changed);
     Q_EMIT changed();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VelloraProduct/Window/NotesView.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,11 +29,9 @@ Hint hint(const QString& instructions);
 // The Talk options: the language of new conversations and the agent
 // preferences, edited on the engine and stored by the engine's own rule
 // after every change. Main thread only.
-class TalkOptionsView : public QObject {
+class TalkOptionsView : public NotesView {
     Q_OBJECT
     QML_ELEMENT
-
-    Q_PROPERTY(QObject* notes READ notesObject WRITE setNotes NOTIFY changed)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
     Q_PROPERTY(QVariantList languages READ languages CONSTANT)
     Q_PROPERTY(QString instructions READ instructions WRITE setInstructions NOTIFY changed)
@@ -42,8 +42,6 @@ class TalkOptionsView : public QObject {
 public:
     explicit TalkOptionsView(QObject* parent = nullptr);
 
-    QObject* notesObject() const;
-    void setNotes(QObject* notes);
     QString language() const;
     void setLanguage(const QString& language);
     static QVariantList languages();
@@ -57,10 +55,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void attach() override;
     CloudTalkModel* engine() const;
-
-    QPointer<NotesModel> m_notes;
-    QMetaObject::Connection m_relay;
 };
 
 } // namespace vellora

@@ -96,37 +96,30 @@ QVariantMap panelMap(const TalkPanelSnapshot& s) {
 
 } // namespace
 
-TalkPanelView::TalkPanelView(QObject* parent) : QObject(parent) {}
+TalkPanelView::TalkPanelView(QObject* parent) : WindowView(parent) {}
 
 TalkPanelView::~TalkPanelView() = default;
 
-void TalkPanelView::setWindow(NotesWindowView* window) {
-    if (m_window == window) return;
-    disconnect(m_relay);
-    m_window = window;
-    if (window) m_relay = connect(window, &NotesWindowView::changed, this, &TalkPanelView::refresh);
-    Q_EMIT windowChanged();
+void TalkPanelView::attach() {
+    if (NotesModel* model = notes()) {
+        // The panel reads the engine, the recording's microphone and the Talk availability.
+        follow(&model->cloudTalk(), &CloudTalkModel::changed, &TalkPanelView::refresh);
+        follow(&model->voice(), &VoiceCaptureModel::changed, &TalkPanelView::refresh);
+        follow(model, &NotesModel::accountStateChanged, &TalkPanelView::refresh);
+        follow(model, &NotesModel::billingChanged, &TalkPanelView::refresh);
+    }
     refresh();
 }
 
-NotesModel* TalkPanelView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
-
-const NotesWindowFixture::Talk* TalkPanelView::forced() const {
-    if (!m_window || !m_window->fixture().talk) return nullptr;
-    return &*m_window->fixture().talk;
-}
-
-std::vector<TalkLine> TalkPanelView::forcedLines() const {
-    const auto* talk = forced();
-    return talk ? talk->lines() : std::vector<TalkLine>{};
-}
+const NotesWindowFixture::Talk* TalkPanelView::forced() const { return m_window ? m_window->shownTalk().pinned() : nullptr; }
 
 TalkPanelSnapshot TalkPanelView::snapshot() const {
     NotesModel* model = notes();
     if (!model) return {};
-    if (const auto* talk = forced())
+    const ShownTalk shown = m_window->shownTalk();
+    if (const auto* talk = shown.pinned())
         return TalkPanelSnapshot::forcedBy(talk->phase, talk->timer, talk->status, talk->muted, talk->working, talk->speaking,
-                                           forcedLines(), talk->changes, talk->receipt);
+                                           shown.lines(), talk->changes, talk->receipt);
     return TalkPanelSnapshot::of(model->cloudTalk(), model->talkAvailability());
 }
 
@@ -134,12 +127,9 @@ void TalkPanelView::refresh() {
     NotesModel* model = notes();
     if (!model) return;
     const TalkPanelSnapshot s = snapshot();
-    const auto* talk = forced();
+    const ShownTalk shown = m_window->shownTalk();
     const bool live = s.phase == CloudTalkModel::Phase::live;
-    if (talk)
-        m_timeline.setEntries(CloudTalkModel::timeline(forcedLines(), talk->changes), {live, false, true});
-    else
-        m_timeline.setEntries(model->cloudTalk().timeline(), {live, true, true});
+    m_timeline.setEntries(shown.timeline(), {live, !shown.pinned(), true});
     QVariantMap panel = panelMap(s);
     QString key = P::scrollKey(s);
     if (panel == m_panel && key == m_scrollKey) return;
@@ -148,18 +138,7 @@ void TalkPanelView::refresh() {
     Q_EMIT changed();
 }
 
-QString TalkPanelView::microphoneFixture() const {
-    if (!m_window || !m_window->fixture().microphone) return {};
-    switch (*m_window->fixture().microphone) {
-    case NotesWindowFixture::Microphone::allowed:
-        return QStringLiteral("allowed");
-    case NotesWindowFixture::Microphone::notRequested:
-        return QStringLiteral("notRequested");
-    case NotesWindowFixture::Microphone::denied:
-        return QStringLiteral("denied");
-    }
-    return {};
-}
+QString TalkPanelView::microphoneFixture() const { return fixture().microphoneName(); }
 
 bool TalkPanelView::microphoneCapturing() const {
     NotesModel* model = notes();

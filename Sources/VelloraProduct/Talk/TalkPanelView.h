@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Talk/TalkPanelPresentation.h"
 #include "VelloraProduct/Talk/TalkTimelineModel.h"
+#include "VelloraProduct/Window/NotesView.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraSupport/TaskHandle.h"
 
@@ -16,11 +17,10 @@ namespace vellora {
 // notes model, its cloud talk engine and the window fixture, the timeline
 // as a list model, and the actions, each a task nobody awaits. The only
 // work tied to the panel is its appearance task. Main thread only.
-class TalkPanelView : public QObject {
+class TalkPanelView : public WindowView {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(vellora::NotesWindowView* window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(QVariantMap panel READ panel NOTIFY changed)
     Q_PROPERTY(QString scrollKey READ scrollKey NOTIFY changed)
     Q_PROPERTY(vellora::TalkTimelineModel* timeline READ timeline CONSTANT)
@@ -31,8 +31,6 @@ public:
     explicit TalkPanelView(QObject* parent = nullptr);
     ~TalkPanelView() override;
 
-    NotesWindowView* window() const { return m_window; }
-    void setWindow(NotesWindowView* window);
     const QVariantMap& panel() const noexcept { return m_panel; }
     const QString& scrollKey() const noexcept { return m_scrollKey; }
     TalkTimelineModel* timeline() { return &m_timeline; }
@@ -53,20 +51,16 @@ public:
     Q_INVOKABLE void open(const QString& noteID);
 
 Q_SIGNALS:
-    void windowChanged();
     void changed();
 
 private:
-    NotesModel* notes() const;
+    void attach() override;
     const NotesWindowFixture::Talk* forced() const;
-    std::vector<TalkLine> forcedLines() const;
 
-    QPointer<NotesWindowView> m_window;
     TalkTimelineModel m_timeline;
     QVariantMap m_panel;
     QString m_scrollKey;
     TaskHandle m_appearance;
-    QMetaObject::Connection m_relay;
 };
 
 } // namespace vellora

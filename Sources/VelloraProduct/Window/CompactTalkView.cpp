@@ -1,43 +1,32 @@
 #include "VelloraProduct/Window/CompactTalkView.h"
 
+#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 
 namespace vellora {
 
-CompactTalkView::CompactTalkView(QObject* parent) : QObject(parent) {}
+CompactTalkView::CompactTalkView(QObject* parent) : WindowView(parent) {}
 
 CompactTalkView::~CompactTalkView() = default;
 
-void CompactTalkView::setWindow(NotesWindowView* window) {
-    if (m_window == window) return;
-    disconnect(m_connection);
-    m_window = window;
-    // The window view passes on every change of the notes model and its voice models.
-    if (window) m_connection = connect(window, &NotesWindowView::changed, this, &CompactTalkView::refresh);
-    Q_EMIT windowChanged();
+void CompactTalkView::attach() {
+    if (NotesModel* model = notes()) {
+        // The running session of any of the voice models, and the window's layout.
+        follow(&model->voice(), &VoiceCaptureModel::changed, &CompactTalkView::refresh);
+        follow(&model->talk(), &LocalTalkCoordinator::changed, &CompactTalkView::refresh);
+        follow(&model->cloudTalk(), &CloudTalkModel::changed, &CompactTalkView::refresh);
+        follow(&model->cloudRecord(), &CloudRecordModel::changed, &CompactTalkView::refresh);
+        follow(model, &NotesModel::windowLayoutChanged, &CompactTalkView::refresh);
+    }
     refresh();
 }
 
-NotesModel* CompactTalkView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
-
-const NotesWindowFixture::Talk* CompactTalkView::forced() const {
-    return m_window && m_window->fixture().talk ? &*m_window->fixture().talk : nullptr;
-}
-
-std::vector<TalkLine> CompactTalkView::lines() const {
-    const NotesWindowFixture::Talk* talk = forced();
-    if (!talk) return notes()->cloudTalk().lines();
-    return talk->lines();
-}
-
-const std::vector<TalkChange>& CompactTalkView::changes() const {
-    const NotesWindowFixture::Talk* talk = forced();
-    return talk ? talk->changes : notes()->cloudTalk().changes();
-}
+const NotesWindowFixture::Talk* CompactTalkView::forced() const { return m_window ? m_window->shownTalk().pinned() : nullptr; }
 
 std::vector<TalkEntry> CompactTalkView::newest(std::vector<TalkEntry> entries) {
     if (entries.size() > shownEntries) entries.erase(entries.begin(), entries.end() - shownEntries);
@@ -48,7 +37,8 @@ void CompactTalkView::refresh() {
     if (NotesModel* model = notes()) {
         const auto session = CompactSession::summary(*model, m_window->fixture());
         const bool live = session && session->live;
-        m_timeline.setEntries(newest(CloudTalkModel::timeline(lines(), changes())), {live, forced() == nullptr, false});
+        const ShownTalk shown = m_window->shownTalk();
+        m_timeline.setEntries(newest(shown.timeline()), {live, !shown.pinned(), false});
     }
     Q_EMIT changed();
 }
@@ -64,24 +54,24 @@ QString CompactTalkView::scrollKey(const std::vector<TalkLine>& lines, const std
 
 QString CompactTalkView::scrollKey() const {
     if (!notes()) return {};
-    return scrollKey(lines(), changes());
+    const ShownTalk shown = m_window->shownTalk();
+    return scrollKey(shown.lines(), shown.changes());
 }
 
-QVariantMap CompactTalkView::mute() const {
+MuteFace CompactTalkView::mute() const {
     NotesModel* model = notes();
-    if (!model) return {{QStringLiteral("shown"), false}};
+    if (!model) return {};
     const auto session = CompactSession::summary(*model, m_window->fixture());
     const WindowLayout& layout = model->windowLayout();
     const bool talkView = layout.compact && layout.kind == CaptureKind::talk;
     const bool muted = session && session->muted;
     const bool changing = model->cloudTalk().isRunning() ? model->cloudTalk().changingMute() : model->talk().changingMute();
-    return {{QStringLiteral("shown"), talkView && session && session->live},
-            {QStringLiteral("muted"), muted},
-            {QStringLiteral("label"), muted ? QStringLiteral("Unmute") : QStringLiteral("Mute")},
-            {QStringLiteral("symbol"), muted ? QStringLiteral("mic.slash") : QStringLiteral("mic")},
-            {QStringLiteral("enabled"), !changing},
-            {QStringLiteral("help"),
-             QStringLiteral("Mute keeps your microphone out of the conversation; it keeps running and using credits")}};
+    return {talkView && session && session->live,
+            muted,
+            muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"),
+            muted ? QStringLiteral("mic.slash") : QStringLiteral("mic"),
+            !changing,
+            QStringLiteral("Mute keeps your microphone out of the conversation; it keeps running and using credits")};
 }
 
 void CompactTalkView::toggleMute() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "VelloraProduct/Talk/TalkTimelineModel.h"
+#include "VelloraProduct/Window/NotesView.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Window/WindowFaces.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,16 +21,14 @@ class NotesModel;
 // timeline entries of the cloud conversation, the key that brings new
 // content into view, and the Mute button over whichever conversation runs.
 // Keeps no state beyond the timeline it shows; main thread only.
-class CompactTalkView : public QObject {
+class CompactTalkView : public WindowView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(vellora::NotesWindowView* window READ window WRITE setWindow NOTIFY windowChanged)
     Q_PROPERTY(vellora::TalkTimelineModel* timeline READ timeline CONSTANT)
     // Lines, the last line's length, changes and the last change's state:
     // a new value brings the end of the conversation into view.
     Q_PROPERTY(QString scrollKey READ scrollKey NOTIFY changed)
-    // {shown, muted, label, symbol, enabled, help}
-    Q_PROPERTY(QVariantMap mute READ mute NOTIFY changed)
+    Q_PROPERTY(vellora::MuteFace mute READ mute NOTIFY changed)
 
 public:
     // The compact window shows at most this many entries, the newest.
@@ -37,11 +37,9 @@ public:
     explicit CompactTalkView(QObject* parent = nullptr);
     ~CompactTalkView() override;
 
-    NotesWindowView* window() const { return m_window; }
-    void setWindow(NotesWindowView* window);
     TalkTimelineModel* timeline() { return &m_timeline; }
     QString scrollKey() const;
-    QVariantMap mute() const;
+    MuteFace mute() const;
 
     // The newest `shownEntries` of the entries, in their order.
     static std::vector<TalkEntry> newest(std::vector<TalkEntry> entries);
@@ -53,19 +51,14 @@ public:
     Q_INVOKABLE void undo(const QString& changeID);
 
 Q_SIGNALS:
-    void windowChanged();
     void changed();
 
 private:
-    NotesModel* notes() const;
+    void attach() override;
     const NotesWindowFixture::Talk* forced() const;
-    std::vector<TalkLine> lines() const;
-    const std::vector<TalkChange>& changes() const;
     void refresh();
 
-    QPointer<NotesWindowView> m_window;
     TalkTimelineModel m_timeline;
-    QMetaObject::Connection m_connection;
 };
 
 } // namespace vellora

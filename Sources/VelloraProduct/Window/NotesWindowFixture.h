@@ -100,6 +100,12 @@ struct NotesWindowFixture {
     std::optional<SessionAudioDisplay> sessionAudio;
     // Creation dates of the sessions page's rows by session identifier.
     std::optional<QHash<QString, QDateTime>> sessionDates;
+
+    // The pinned microphone permission, as the capture integration tells it
+    // and by the name the views give it ("allowed", "notRequested",
+    // "denied"); none (and "") when the permission is read from the system.
+    std::optional<MicrophoneAccess> microphoneAccess() const;
+    QString microphoneName() const;
 };
 
 } // namespace vellora

@@ -12,7 +12,6 @@
 
 #include <QAccessible>
 #include <QKeySequence>
-#include <QMetaMethod>
 #include <QTimer>
 
 namespace vellora {
@@ -22,16 +21,6 @@ namespace {
 const QString labelPrefix = QStringLiteral("label:");
 constexpr int toastMilliseconds = 4000;
 constexpr int hoverCheckMilliseconds = 300;
-
-void connectEverySignal(QObject& sender, QObject& receiver, const char* signal) {
-    const QMetaObject* meta = sender.metaObject();
-    const int target = receiver.metaObject()->indexOfSignal(signal);
-    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
-            QMetaObject::connect(&sender, i, &receiver, target);
-    }
-}
 
 QVariantMap row(std::initializer_list<std::pair<QString, QVariant>> values) {
     QVariantMap map;
@@ -62,10 +51,8 @@ NotesWindowView::NotesWindowView(NotesModel& model, NotesWindowFixture fixture, 
 
     // First, so that the recent notes follow a new list before any view reads them.
     observeSidebar();
-    connectEverySignal(model, *this, "changed()");
-    for (QObject* sub : std::initializer_list<QObject*>{&model.voice(), &model.talk(), &model.cloudTalk(), &model.cloudRecord()})
-        connect(sub, SIGNAL(changed()), this, SIGNAL(changed()));
-    connect(&model, &NotesModel::sectionChanged, this, &NotesWindowView::sectionChanged);
+    observeModel();
+    connect(&model, &NotesModel::sectionChanged, this, &NotesWindowView::sectionMoved);
     connect(&model.recordingSaved(), &SavedRecordingEvents::saved, this, &NotesWindowView::recordingSaved);
     observeCommands();
     if (m_fixture.toast) {
@@ -89,6 +76,39 @@ void NotesWindowView::observeSidebar() {
         connect(&m_model, signal, this, &NotesWindowView::sidebarChanged);
 }
 
+void NotesWindowView::observeModel() {
+    using View = NotesWindowView;
+    // Which of the window's properties each change of the model reaches;
+    // the others are not read again.
+    const auto reaches = [this](auto change, std::initializer_list<void (View::*)()> properties) {
+        connect(&m_model, change, this, [this, notify = std::vector(properties)] {
+            for (const auto property : notify) (this->*property)();
+        });
+    };
+    reaches(&NotesModel::accountStateChanged,
+            {&View::screenChanged, &View::accountChanged, &View::presentsSheetChanged, &View::chipChanged});
+    reaches(&NotesModel::isLocalChanged, {&View::settingsRowsChanged, &View::detailPageChanged, &View::chipChanged});
+    reaches(&NotesModel::billingChanged, {&View::accountChanged});
+    reaches(&NotesModel::windowLayoutChanged, {&View::compactChanged, &View::compactKindChanged, &View::chipChanged});
+    reaches(&NotesModel::deletionInFlightChanged, {&View::inputBlockedChanged});
+    reaches(&NotesModel::switchingWorkspaceChanged, {&View::inputBlockedChanged});
+    reaches(&NotesModel::settingsPaneChanged, {&View::settingsRowsChanged});
+    reaches(&NotesModel::labelsChanged, {&View::showAllTitleChanged});
+    reaches(&NotesModel::labelBusyChanged, {&View::labelBusyChanged});
+    reaches(&NotesModel::selectionChanged, {&View::detailPageChanged, &View::chipChanged});
+    reaches(&NotesModel::draftsChanged, {&View::detailPageChanged, &View::conflictChanged});
+    reaches(&NotesModel::sessionDetailIDChanged, {&View::detailPageChanged});
+    reaches(&NotesModel::conflictIDChanged, {&View::conflictChanged, &View::presentsSheetChanged});
+    reaches(&NotesModel::talkWorkspaceVisibleChanged, {&View::talkPanelShownChanged});
+    for (auto change : {&NotesModel::busyChanged, &NotesModel::messageChanged, &NotesModel::signOutNoticeChanged})
+        reaches(change, {&View::landingChanged});
+    // The running-session chip follows the recording and conversation models.
+    connect(&m_model.voice(), &VoiceCaptureModel::changed, this, &View::chipChanged);
+    connect(&m_model.talk(), &LocalTalkCoordinator::changed, this, &View::chipChanged);
+    connect(&m_model.cloudTalk(), &CloudTalkModel::changed, this, &View::chipChanged);
+    connect(&m_model.cloudRecord(), &CloudRecordModel::changed, this, &View::chipChanged);
+}
+
 void NotesWindowView::observeCommands() {
     m_commands.observe(NotesWindowCommand::showAddCredits, this, [this] {
         if (!m_model.isLocal() && m_model.sessionConfirmed()) setShowingAddCredits(true);
@@ -107,7 +127,8 @@ void NotesWindowView::observeCommands() {
         if (m_model.voice().isBusy()) return;
         if (WorkspaceComponents::url(QStringLiteral("screen.onboarding")).isEmpty()) return;
         m_onboarding = true;
-        Q_EMIT changed();
+        Q_EMIT screenChanged();
+        Q_EMIT presentsSheetChanged();
     });
     m_commands.observe(NotesWindowCommand::startTalk, this, [this] { m_model.startTalkInWorkspace(); });
 }
@@ -116,7 +137,8 @@ void NotesWindowView::finishOnboarding(bool startSession) {
     if (m_model.preferences())
         OnboardingStore(m_model.service().configuration().bundleID(), *m_model.preferences()).markComplete();
     m_onboarding = false;
-    Q_EMIT changed();
+    Q_EMIT screenChanged();
+    Q_EMIT presentsSheetChanged();
     if (startSession && (m_model.isLocal() || m_model.session())) {
         m_model.setSection(QStringLiteral("capture"));
         m_model.setSelection(std::nullopt);
@@ -130,7 +152,7 @@ void NotesWindowView::appeared() {
     m_model.restoreSession();
 }
 
-void NotesWindowView::sectionChanged() {
+void NotesWindowView::sectionMoved() {
     const QString previous = m_lastSection;
     const QString now = m_model.section();
     m_lastSection = now;
@@ -140,7 +162,15 @@ void NotesWindowView::sectionChanged() {
         m_sectionBeforeSettings = previous;
         if (previous == QLatin1String("capture") && m_model.isLocal()) m_model.setSettingsPane(SettingsPane::models);
     }
-    Q_EMIT changed();
+    Q_EMIT sectionChanged();
+    Q_EMIT settingsShownChanged();
+    Q_EMIT pageTitleChanged();
+    Q_EMIT detailPageChanged();
+    Q_EMIT talkPanelShownChanged();
+    Q_EMIT chipChanged();
+    Q_EMIT toastChanged();
+    Q_EMIT accountMenuOpenChanged();
+    Q_EMIT accountChanged();
 }
 
 // ---- Screen -------------------------------------------------------------
@@ -275,7 +305,8 @@ void NotesWindowView::closeAccountMenu() {
     if (!m_accountMenuOpen) return;
     m_accountMenuOpen = false;
     m_signOutRefusal.clear();
-    Q_EMIT changed();
+    Q_EMIT accountMenuOpenChanged();
+    Q_EMIT accountChanged();
 }
 
 void NotesWindowView::open(const QString& section) {
@@ -324,7 +355,7 @@ void NotesWindowView::backToApp() { m_model.setSection(m_sectionBeforeSettings);
 
 void NotesWindowView::toggleLabels() {
     m_labelsExpanded = !m_labelsExpanded;
-    Q_EMIT changed();
+    Q_EMIT showAllTitleChanged();
     Q_EMIT sidebarChanged();
 }
 
@@ -345,7 +376,8 @@ void NotesWindowView::accountClicked() {
         m_accountMenuOpen = !m_accountMenuOpen;
         m_signOutRefusal.clear();
         if (m_accountMenuOpen && !m_fixture.account) m_model.reloadBilling();
-        Q_EMIT changed();
+        Q_EMIT accountMenuOpenChanged();
+        Q_EMIT accountChanged();
         return;
     }
     setShowingSignIn(true);
@@ -364,7 +396,8 @@ void NotesWindowView::perform(const QString& item) {
         if (const auto refusal = m_model.signOutRefusal()) {
             m_signOutRefusal = *refusal;
             m_accountMenuOpen = true;
-            Q_EMIT changed();
+            Q_EMIT accountMenuOpenChanged();
+            Q_EMIT accountChanged();
             return;
         }
         m_model.signOut();
@@ -377,19 +410,24 @@ void NotesWindowView::beginRename(const QString& name) {
     if (m_model.labelBusy()) return;
     m_editingLabel = name;
     m_labelName = name;
-    Q_EMIT changed();
+    Q_EMIT editingLabelChanged();
+    Q_EMIT labelNameChanged();
+    Q_EMIT renameEnabledChanged();
+    Q_EMIT presentsSheetChanged();
 }
 
 void NotesWindowView::beginRemove(const QString& name) {
     if (m_model.labelBusy()) return;
     m_deletingLabel = name;
-    Q_EMIT changed();
+    Q_EMIT deletingLabelChanged();
+    Q_EMIT presentsSheetChanged();
 }
 
 void NotesWindowView::setLabelName(const QString& name) {
     if (m_labelName == name) return;
     m_labelName = name;
-    Q_EMIT changed();
+    Q_EMIT labelNameChanged();
+    Q_EMIT renameEnabledChanged();
 }
 
 bool NotesWindowView::renameEnabled() const { return !m_labelName.trimmed().isEmpty(); }
@@ -400,23 +438,27 @@ void NotesWindowView::renameLabel() {
     // The model trims the name and checks its length; the sheet closes at once.
     m_model.renameLabel(old, m_labelName);
     m_editingLabel.reset();
-    Q_EMIT changed();
+    Q_EMIT editingLabelChanged();
+    Q_EMIT presentsSheetChanged();
 }
 
 void NotesWindowView::cancelRename() {
     m_editingLabel.reset();
-    Q_EMIT changed();
+    Q_EMIT editingLabelChanged();
+    Q_EMIT presentsSheetChanged();
 }
 
 void NotesWindowView::removeLabel() {
     if (m_deletingLabel) m_model.renameLabel(*m_deletingLabel, std::nullopt);
     m_deletingLabel.reset();
-    Q_EMIT changed();
+    Q_EMIT deletingLabelChanged();
+    Q_EMIT presentsSheetChanged();
 }
 
 void NotesWindowView::cancelRemove() {
     m_deletingLabel.reset();
-    Q_EMIT changed();
+    Q_EMIT deletingLabelChanged();
+    Q_EMIT presentsSheetChanged();
 }
 
 // ---- Sheets -------------------------------------------------------------
@@ -424,19 +466,22 @@ void NotesWindowView::cancelRemove() {
 void NotesWindowView::setShowingPlans(bool shown) {
     if (m_showingPlans == shown) return;
     m_showingPlans = shown;
-    Q_EMIT changed();
+    Q_EMIT showingPlansChanged();
+    Q_EMIT presentsSheetChanged();
 }
 
 void NotesWindowView::setShowingSignIn(bool shown) {
     if (m_showingSignIn == shown) return;
     m_showingSignIn = shown;
-    Q_EMIT changed();
+    Q_EMIT showingSignInChanged();
+    Q_EMIT presentsSheetChanged();
 }
 
 void NotesWindowView::setShowingAddCredits(bool shown) {
     if (m_showingAddCredits == shown) return;
     m_showingAddCredits = shown;
-    Q_EMIT changed();
+    Q_EMIT showingAddCreditsChanged();
+    Q_EMIT presentsSheetChanged();
 }
 
 QVariantMap NotesWindowView::assistantRequestMap() const {
@@ -450,13 +495,15 @@ void NotesWindowView::showAssistant() {
     const auto draft = m_model.currentDraft();
     if (!m_model.isLocal() || !draft || draft->base.isDeleted()) return;
     m_assistantRequest = AssistantRequest{draft->base.id, draft->body, draft->generation};
-    Q_EMIT changed();
+    Q_EMIT assistantRequestChanged();
+    Q_EMIT presentsSheetChanged();
 }
 
 void NotesWindowView::dismissAssistant() {
     if (!m_assistantRequest) return;
     m_assistantRequest.reset();
-    Q_EMIT changed();
+    Q_EMIT assistantRequestChanged();
+    Q_EMIT presentsSheetChanged();
 }
 
 bool NotesWindowView::presentsSheet() const {
@@ -464,21 +511,22 @@ bool NotesWindowView::presentsSheet() const {
            || ((m_showingPlans || m_showingSignIn || m_showingAddCredits) && screen() == QLatin1String("workspace"));
 }
 
-QVariantMap NotesWindowView::conflict() const {
+ConflictFace NotesWindowView::conflict() const {
     const auto& id = m_model.conflictID();
-    if (!id) return row({{QStringLiteral("shown"), false}});
-    QVariantMap sheet = row({{QStringLiteral("shown"), true}, {QStringLiteral("versions"), false}});
+    if (!id) return {};
+    ConflictFace sheet;
+    sheet.shown = true;
     const auto found = m_model.drafts().find(*id);
     if (found == m_model.drafts().end() || !found->second.conflict) return sheet;
     const NoteDraft& draft = found->second;
     const notes::Note& saved = *draft.conflict;
     const auto titled = [](const QString& title) { return title.isEmpty() ? QStringLiteral("Untitled") : title; };
-    sheet.insert(QStringLiteral("versions"), true);
-    sheet.insert(QStringLiteral("draftTitle"), titled(draft.title));
-    sheet.insert(QStringLiteral("draftBody"), draft.body);
-    sheet.insert(QStringLiteral("savedTitle"), titled(saved.title));
-    sheet.insert(QStringLiteral("savedBody"), saved.bodyMarkdown);
-    sheet.insert(QStringLiteral("keepEnabled"), !saved.deletedAt.has_value());
+    sheet.versions = true;
+    sheet.draftTitle = titled(draft.title);
+    sheet.draftBody = draft.body;
+    sheet.savedTitle = titled(saved.title);
+    sheet.savedBody = saved.bodyMarkdown;
+    sheet.keepEnabled = !saved.deletedAt.has_value();
     return sheet;
 }
 
@@ -487,17 +535,15 @@ void NotesWindowView::decideLater() { m_model.setConflictID(std::nullopt); }
 void NotesWindowView::resolveConflict(bool keepDraft) {
     const auto id = m_model.conflictID();
     if (!id) return;
-    if (keepDraft && !conflict().value(QStringLiteral("keepEnabled")).toBool()) return;
+    if (keepDraft && !conflict().keepEnabled) return;
     m_model.resolveConflict(*id, keepDraft);
 }
 
 // ---- Landing ------------------------------------------------------------
 
-QVariantMap NotesWindowView::landing() const {
-    return row({{QStringLiteral("busy"), m_model.busy()},
-                {QStringLiteral("message"), m_model.busy() ? QString() : m_model.message()},
-                {QStringLiteral("notice"), m_model.signOutNoticeText()},
-                {QStringLiteral("card"), WorkspaceComponents::url(QStringLiteral("card.signIn"))}});
+LandingFace NotesWindowView::landing() const {
+    return {m_model.busy(), m_model.busy() ? QString() : m_model.message(), m_model.signOutNoticeText(),
+            WorkspaceComponents::url(QStringLiteral("card.signIn"))};
 }
 
 void NotesWindowView::tryAgain() { m_model.restoreSession(); }
@@ -529,7 +575,7 @@ double NotesWindowView::talkPanelUpperBound() const { return TalkPanelWidth::ran
 void NotesWindowView::setTalkPanelWidth(double width) {
     if (m_talkWidth == width) return;
     m_talkWidth = width;
-    Q_EMIT changed();
+    Q_EMIT talkPanelWidthChanged();
 }
 
 void NotesWindowView::commitTalkPanelWidth(double width) {
@@ -543,26 +589,24 @@ bool NotesWindowView::talkPanelShown() const {
 void NotesWindowView::setDetailWidth(double width) {
     if (m_detailWidth == width) return;
     m_detailWidth = width;
-    Q_EMIT changed();
+    Q_EMIT detailWidthChanged();
+    Q_EMIT talkPanelWidthChanged();
+    Q_EMIT talkPanelUpperBoundChanged();
 }
 
 QUrl NotesWindowView::componentUrl(const QString& key) const { return WorkspaceComponents::url(key); }
 
 // ---- Chip ---------------------------------------------------------------
 
-QVariantMap NotesWindowView::chip() const {
+ChipFace NotesWindowView::chip() const {
     const auto state = CompactSession::summary(m_model, m_fixture);
     // The header places it only here; the compact window always shows it.
     const bool placed = compact()
                         || WorkspaceRouting::showsChip(m_model.section(), m_model.selection().has_value(), m_model.isLocal(),
-                                                       m_fixture.talk.has_value());
-    if (!state || !state->canStop || !placed) return row({{QStringLiteral("visible"), false}});
+                                                       shownTalk().pinned() != nullptr);
+    if (!state || !state->canStop || !placed) return {};
     const bool talk = state->kind == CompactSessionState::Kind::talk;
-    return row({{QStringLiteral("visible"), true},
-                {QStringLiteral("title"), talk ? QStringLiteral("Talk") : QStringLiteral("Recording")},
-                {QStringLiteral("timer"), state->timer},
-                {QStringLiteral("live"), state->live},
-                {QStringLiteral("talk"), talk}});
+    return {true, talk ? QStringLiteral("Talk") : QStringLiteral("Recording"), state->timer, state->live, talk};
 }
 
 void NotesWindowView::chipClicked() {
@@ -578,12 +622,9 @@ void NotesWindowView::chipClicked() {
 
 // ---- Toast --------------------------------------------------------------
 
-QVariantMap NotesWindowView::toast() const {
-    if (!m_toast) return row({{QStringLiteral("visible"), false}});
-    return row({{QStringLiteral("visible"), true},
-                {QStringLiteral("text"), m_toast->text},
-                {QStringLiteral("action"), m_toast->action},
-                {QStringLiteral("margin"), m_model.section() == QLatin1String("capture") ? 132 : 24}});
+ToastFace NotesWindowView::toast() const {
+    if (!m_toast) return {};
+    return {true, m_toast->text, m_toast->action, m_model.section() == QLatin1String("capture") ? 132 : 24};
 }
 
 std::optional<QString> NotesWindowView::toastText() const {
@@ -624,7 +665,7 @@ void NotesWindowView::openSavedNote(SavedRecording where) {
 void NotesWindowView::showToast(Toast toast) {
     const QUuid id = toast.id;
     m_toast = std::move(toast);
-    Q_EMIT changed();
+    Q_EMIT toastChanged();
     if (!m_fixture.toast) toastTimer(id, toastMilliseconds);
 }
 
@@ -638,7 +679,7 @@ void NotesWindowView::toastTimer(QUuid id, int milliseconds) {
             return;
         }
         self->m_toast.reset();
-        Q_EMIT self->changed();
+        Q_EMIT self->toastChanged();
     });
 }
 
@@ -646,7 +687,7 @@ void NotesWindowView::toastPressed() {
     if (!m_toast) return;
     const auto perform = m_toast->perform;
     m_toast.reset();
-    Q_EMIT changed();
+    Q_EMIT toastChanged();
     if (perform) perform();
 }
 

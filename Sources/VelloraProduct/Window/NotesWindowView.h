@@ -4,6 +4,8 @@
 #include "VelloraProduct/Recording/SavedRecording.h"
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
+#include "VelloraProduct/Window/ShownTalk.h"
+#include "VelloraProduct/Window/WindowFaces.h"
 #include "VelloraProduct/Window/Sidebar.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
@@ -33,43 +35,43 @@ class NotesWindowView : public QObject {
     QML_UNCREATABLE("Made by the application with its model")
 
     // "onboarding", "landing" or "workspace".
-    Q_PROPERTY(QString screen READ screen NOTIFY changed)
-    Q_PROPERTY(bool compact READ compact NOTIFY changed)
-    Q_PROPERTY(QString compactKind READ compactKind NOTIFY changed)
-    Q_PROPERTY(bool inputBlocked READ inputBlocked NOTIFY changed)
-    Q_PROPERTY(QString section READ section NOTIFY changed)
-    Q_PROPERTY(bool settingsShown READ settingsShown NOTIFY changed)
+    Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(bool compact READ compact NOTIFY compactChanged)
+    Q_PROPERTY(QString compactKind READ compactKind NOTIFY compactKindChanged)
+    Q_PROPERTY(bool inputBlocked READ inputBlocked NOTIFY inputBlockedChanged)
+    Q_PROPERTY(QString section READ section NOTIFY sectionChanged)
+    Q_PROPERTY(bool settingsShown READ settingsShown NOTIFY settingsShownChanged)
     // The sidebar's rows follow only what they show: the section, the
     // selection, the labels and the five recent notes.
     Q_PROPERTY(QVariantList destinations READ destinations NOTIFY sidebarChanged)
     Q_PROPERTY(QVariantList labelRows READ labelRows NOTIFY sidebarChanged)
-    Q_PROPERTY(QString showAllTitle READ showAllTitle NOTIFY changed)
+    Q_PROPERTY(QString showAllTitle READ showAllTitle NOTIFY showAllTitleChanged)
     Q_PROPERTY(QVariantList recentRows READ recentRows NOTIFY sidebarChanged)
-    Q_PROPERTY(QVariantList settingsRows READ settingsRows NOTIFY changed)
-    Q_PROPERTY(bool labelBusy READ labelBusy NOTIFY changed)
-    Q_PROPERTY(QVariantMap account READ account NOTIFY changed)
-    Q_PROPERTY(bool accountMenuOpen READ accountMenuOpen NOTIFY changed)
-    Q_PROPERTY(QVariantMap chip READ chip NOTIFY changed)
-    Q_PROPERTY(QVariantMap toast READ toast NOTIFY changed)
-    Q_PROPERTY(QVariantMap conflict READ conflict NOTIFY changed)
-    Q_PROPERTY(QString editingLabel READ editingLabel NOTIFY changed)
-    Q_PROPERTY(QString labelName READ labelName WRITE setLabelName NOTIFY changed)
-    Q_PROPERTY(bool renameEnabled READ renameEnabled NOTIFY changed)
-    Q_PROPERTY(QString deletingLabel READ deletingLabel NOTIFY changed)
-    Q_PROPERTY(bool showingPlans READ showingPlans WRITE setShowingPlans NOTIFY changed)
-    Q_PROPERTY(bool showingSignIn READ showingSignIn WRITE setShowingSignIn NOTIFY changed)
-    Q_PROPERTY(bool showingAddCredits READ showingAddCredits WRITE setShowingAddCredits NOTIFY changed)
+    Q_PROPERTY(QVariantList settingsRows READ settingsRows NOTIFY settingsRowsChanged)
+    Q_PROPERTY(bool labelBusy READ labelBusy NOTIFY labelBusyChanged)
+    Q_PROPERTY(QVariantMap account READ account NOTIFY accountChanged)
+    Q_PROPERTY(bool accountMenuOpen READ accountMenuOpen NOTIFY accountMenuOpenChanged)
+    Q_PROPERTY(vellora::ChipFace chip READ chip NOTIFY chipChanged)
+    Q_PROPERTY(vellora::ToastFace toast READ toast NOTIFY toastChanged)
+    Q_PROPERTY(vellora::ConflictFace conflict READ conflict NOTIFY conflictChanged)
+    Q_PROPERTY(QString editingLabel READ editingLabel NOTIFY editingLabelChanged)
+    Q_PROPERTY(QString labelName READ labelName WRITE setLabelName NOTIFY labelNameChanged)
+    Q_PROPERTY(bool renameEnabled READ renameEnabled NOTIFY renameEnabledChanged)
+    Q_PROPERTY(QString deletingLabel READ deletingLabel NOTIFY deletingLabelChanged)
+    Q_PROPERTY(bool showingPlans READ showingPlans WRITE setShowingPlans NOTIFY showingPlansChanged)
+    Q_PROPERTY(bool showingSignIn READ showingSignIn WRITE setShowingSignIn NOTIFY showingSignInChanged)
+    Q_PROPERTY(bool showingAddCredits READ showingAddCredits WRITE setShowingAddCredits NOTIFY showingAddCreditsChanged)
     // The writing-assistant sheet's request: {id, body, generation}, empty
     // while the sheet is not shown.
-    Q_PROPERTY(QVariantMap assistantRequest READ assistantRequestMap NOTIFY changed)
-    Q_PROPERTY(bool presentsSheet READ presentsSheet NOTIFY changed)
-    Q_PROPERTY(QVariantMap landing READ landing NOTIFY changed)
-    Q_PROPERTY(QUrl detailPage READ detailPage NOTIFY changed)
-    Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY changed)
-    Q_PROPERTY(double talkPanelWidth READ talkPanelWidth NOTIFY changed)
-    Q_PROPERTY(double talkPanelUpperBound READ talkPanelUpperBound NOTIFY changed)
-    Q_PROPERTY(bool talkPanelShown READ talkPanelShown NOTIFY changed)
-    Q_PROPERTY(double detailWidth READ detailWidthValue WRITE setDetailWidth NOTIFY changed)
+    Q_PROPERTY(QVariantMap assistantRequest READ assistantRequestMap NOTIFY assistantRequestChanged)
+    Q_PROPERTY(bool presentsSheet READ presentsSheet NOTIFY presentsSheetChanged)
+    Q_PROPERTY(vellora::LandingFace landing READ landing NOTIFY landingChanged)
+    Q_PROPERTY(QUrl detailPage READ detailPage NOTIFY detailPageChanged)
+    Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY pageTitleChanged)
+    Q_PROPERTY(double talkPanelWidth READ talkPanelWidth NOTIFY talkPanelWidthChanged)
+    Q_PROPERTY(double talkPanelUpperBound READ talkPanelUpperBound NOTIFY talkPanelUpperBoundChanged)
+    Q_PROPERTY(bool talkPanelShown READ talkPanelShown NOTIFY talkPanelShownChanged)
+    Q_PROPERTY(double detailWidth READ detailWidthValue WRITE setDetailWidth NOTIFY detailWidthChanged)
     Q_PROPERTY(QUrl compactCaptureView READ compactCaptureView CONSTANT)
     Q_PROPERTY(vellora::NotesWindowCommand* commands READ commands CONSTANT)
     Q_PROPERTY(QObject* announcementTarget MEMBER m_announcementTarget)
@@ -111,9 +113,9 @@ public:
     bool labelBusy() const;
     QVariantMap account() const;
     bool accountMenuOpen() const noexcept { return m_accountMenuOpen; }
-    QVariantMap chip() const;
-    QVariantMap toast() const;
-    QVariantMap conflict() const;
+    ChipFace chip() const;
+    ToastFace toast() const;
+    ConflictFace conflict() const;
     QString editingLabel() const { return m_editingLabel.value_or(QString()); }
     QString labelName() const { return m_labelName; }
     void setLabelName(const QString& name);
@@ -128,7 +130,7 @@ public:
     const std::optional<AssistantRequest>& assistantRequest() const noexcept { return m_assistantRequest; }
     QVariantMap assistantRequestMap() const;
     bool presentsSheet() const;
-    QVariantMap landing() const;
+    LandingFace landing() const;
     QUrl detailPage() const;
     QString pageTitle() const;
     double talkPanelWidth() const;
@@ -143,6 +145,8 @@ public:
     NotesWindowCommand* commands() { return &m_commands; }
     // What the pages the window loads build on.
     const NotesWindowFixture& fixture() const noexcept { return m_fixture; }
+    // The conversation the Talk views show: the fixture's or the engine's.
+    ShownTalk shownTalk() const { return {m_model.cloudTalk(), m_fixture.talk ? &*m_fixture.talk : nullptr}; }
     bool onboarding() const noexcept { return m_onboarding; }
     NotesModel* notesModel() const noexcept { return &m_model; }
 
@@ -206,7 +210,37 @@ public:
     std::optional<QString> toastText() const;
 
 Q_SIGNALS:
-    void changed();
+    void screenChanged();
+    void compactChanged();
+    void compactKindChanged();
+    void inputBlockedChanged();
+    void sectionChanged();
+    void settingsShownChanged();
+    void showAllTitleChanged();
+    void settingsRowsChanged();
+    void labelBusyChanged();
+    void accountChanged();
+    void accountMenuOpenChanged();
+    void chipChanged();
+    void toastChanged();
+    void conflictChanged();
+    void editingLabelChanged();
+    void labelNameChanged();
+    void renameEnabledChanged();
+    void deletingLabelChanged();
+    void showingPlansChanged();
+    void showingSignInChanged();
+    void showingAddCreditsChanged();
+    void assistantRequestChanged();
+    void presentsSheetChanged();
+    void landingChanged();
+    void detailPageChanged();
+    void pageTitleChanged();
+    void talkPanelWidthChanged();
+    void talkPanelUpperBoundChanged();
+    void talkPanelShownChanged();
+    void detailWidthChanged();
+    // The destinations, label rows and recent rows.
     void sidebarChanged();
 
 private:
@@ -220,8 +254,9 @@ private:
     void showToast(Toast toast);
     void openSavedNote(SavedRecording where);
     void toastTimer(QUuid id, int milliseconds);
-    void sectionChanged();
+    void sectionMoved();
     QString currentKey() const;
+    void observeModel();
     void observeCommands();
     void observeSidebar();
     std::vector<notes::Note> recentNotes() const;

@@ -19,7 +19,7 @@ protected:
         ASSERT_NE(target, nullptr) << name.toStdString();
         clickCentre(window, target);
     }
-    QString toastAction() const { return view->toast().value(u"action"_s).toString(); }
+    QString toastAction() const { return view->toast().action; }
     // The one saved note is the library's selection, open in the editor.
     void expectSavedNoteInTheEditor() {
         ASSERT_TRUE(waitUntil([&] { return notes().selection().has_value(); })) << voice().status().toStdString();

@@ -45,7 +45,7 @@ protected:
         closePage();
         view = std::make_unique<NotesWindowView>(*model, std::move(fixture));
         root = harness.openView(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/%1.qml").arg(page)),
-                                {{QStringLiteral("windowView"), QVariant::fromValue(view.get())}}, size);
+                                {{QStringLiteral("window"), QVariant::fromValue(view.get())}}, size);
         window = root ? harness.window() : nullptr;
         return root;
     }

@@ -207,7 +207,7 @@ TEST_F(SessionPagesTest, TheWindowsTableLoadsBothPages) {
         EXPECT_EQ(view->detailPage(), WorkspaceComponents::url(key));
         QObject* page = harness.loader()->createFromUrl(view->componentUrl(key)); // the engine keeps it
         ASSERT_NE(page, nullptr) << key.toStdString();
-        page->setProperty("windowView", QVariant::fromValue(view.get()));
+        page->setProperty("window", QVariant::fromValue(view.get()));
         QObject* state = page->property("state").value<QObject*>();
         ASSERT_NE(state, nullptr);
         if (key == u"page.sessions"_s) {

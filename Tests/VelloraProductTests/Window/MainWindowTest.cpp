@@ -488,8 +488,8 @@ TEST_F(MainWindowFixture, ToastStaysFourSecondsAndLongerWhileHovered) {
     ASSERT_NE(load(notes), nullptr);
     view->recordingSaved(SavedRecording::onThisMac);
     ASSERT_EQ(view->toastText(), std::optional(u"Saved to Notes"_s));
-    EXPECT_EQ(view->toast().value(u"action"_s).toString(), u"Open"_s);
-    EXPECT_EQ(view->toast().value(u"margin"_s).toInt(), 24);
+    EXPECT_EQ(view->toast().action, u"Open"_s);
+    EXPECT_EQ(view->toast().margin, 24);
     clock.advance(3999);
     EXPECT_TRUE(view->toastText());
     view->setToastHovering(true);
@@ -509,7 +509,7 @@ TEST_F(MainWindowFixture, NewerToastRestartsItsOwnFourSeconds) {
     view->recordingSaved(SavedRecording::cloud);
     clock.advance(3500);
     EXPECT_TRUE(view->toastText()) << "the first toast's timer leaves the second alone";
-    EXPECT_EQ(view->toast().value(u"margin"_s).toInt(), 132);
+    EXPECT_EQ(view->toast().margin, 132);
     clock.advance(500);
     EXPECT_FALSE(view->toastText());
 }
@@ -533,7 +533,7 @@ TEST_F(MainWindowFixture, CompactWindowHidesTheSurfaceAndShowsNoButton) {
     notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
     view->recordingSaved(SavedRecording::onThisMac);
     EXPECT_EQ(notes.captureSurface(), CaptureSurface::hidden);
-    EXPECT_EQ(view->toast().value(u"action"_s).toString(), QString());
+    EXPECT_EQ(view->toast().action, QString());
 }
 
 TEST_F(MainWindowFixture, FixtureToastNeverLeaves) {
@@ -543,7 +543,7 @@ TEST_F(MainWindowFixture, FixtureToastNeverLeaves) {
     ASSERT_NE(load(notes, fixture), nullptr);
     clock.advance(60000);
     EXPECT_EQ(view->toastText(), std::optional(u"Pinned"_s));
-    EXPECT_EQ(view->toast().value(u"action"_s).toString(), QString());
+    EXPECT_EQ(view->toast().action, QString());
 }
 
 TEST_F(MainWindowFixture, SavedRecordingPostsAnAccessibilityAlertNamedByTheToast) {

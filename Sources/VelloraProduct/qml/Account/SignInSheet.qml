@@ -21,7 +21,7 @@ FocusScope {
     signal dismiss()
 
     readonly property SignInFlow current: flow !== null ? flow : ownFlow
-    readonly property var notes: view !== null ? view.notes : null
+    readonly property NotesModel notes: view !== null ? view.notes : null
 
     implicitWidth: 420
     implicitHeight: content.implicitHeight + 64

@@ -9,7 +9,7 @@ ColumnLayout {
     id: root
 
     // The notes model; the only property a host must give.
-    property var notes: null
+    property NotesModel notes: null
     readonly property AudioSettingsView audio: audio
 
     objectName: "audioSettings"

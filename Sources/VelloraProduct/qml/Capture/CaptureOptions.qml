@@ -10,7 +10,7 @@ import Vellora.Product
 ColumnLayout {
     id: root
 
-    property var notes: null
+    property NotesModel notes: null
     property bool talk: false
     readonly property CaptureOptionsView options: optionsView
     signal done()

@@ -11,9 +11,8 @@ import Vellora.Product
 Rectangle {
     id: root
 
-    // The Sessions page gives `windowView`; a host may give `window` instead.
-    property NotesWindowView windowView: null
-    property NotesWindowView window: windowView
+    // Set by the page that loads it.
+    property NotesWindowView window: null
     readonly property CloudRecordingsPageView page: pageView
 
     objectName: "cloudRecordingsPage"

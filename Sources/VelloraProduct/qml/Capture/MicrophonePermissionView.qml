@@ -9,7 +9,7 @@ Item {
     id: root
 
     // The notes model; the only property a host must give.
-    property var notes: null
+    property NotesModel notes: null
     property string style: "row"
     // The host's recording or conversation is busy: no buttons.
     property bool isCapturing: permission.recordingBusy

@@ -11,7 +11,7 @@ Rectangle {
     id: page
     objectName: "editorPage"
 
-    property NotesWindowView windowView: null
+    property NotesWindowView window: null
     property alias state: pageState
     // Whether the note's talk history opens expanded.
     property bool historyExpanded: false
@@ -21,7 +21,7 @@ Rectangle {
 
     EditorPageState {
         id: pageState
-        notes: page.windowView !== null ? page.windowView.notes : null
+        notes: page.window !== null ? page.window.notes : null
     }
 
     Shortcut {
@@ -53,7 +53,7 @@ Rectangle {
             WorkspaceTalkButton {
                 id: talkButton
                 visible: !pageState.inTrash && (!pageState.showsHistory || talkButton.fixed)
-                window: page.windowView
+                window: page.window
             }
             VLToolbarButton {
                 objectName: "assistantButton"
@@ -61,7 +61,7 @@ Rectangle {
                 title: pageState.assistantTitle
                 symbol: "sparkle"
                 enabled: pageState.assistantAvailable
-                onClicked: if (page.windowView !== null) page.windowView.showAssistant()
+                onClicked: if (page.window !== null) page.window.showAssistant()
             }
             VLToolbarButton {
                 objectName: "pinButton"
@@ -236,7 +236,7 @@ Rectangle {
             Layout.bottomMargin: visible ? 16 : 0
             Layout.alignment: Qt.AlignHCenter
             visible: pageState.showsHistory && history.shown
-            notes: pageState.showsHistory && page.windowView !== null ? page.windowView.notes : null
+            notes: pageState.showsHistory && page.window !== null ? page.window.notes : null
             noteID: pageState.noteID
             expanded: page.historyExpanded
         }

@@ -11,7 +11,7 @@ Rectangle {
     id: page
     objectName: "libraryPage"
 
-    property NotesWindowView windowView: null
+    property NotesWindowView window: null
     property alias state: pageState
     readonly property var banner: pageState.banner
     readonly property var empty: pageState.empty
@@ -20,7 +20,7 @@ Rectangle {
 
     LibraryPageState {
         id: pageState
-        notes: page.windowView !== null ? page.windowView.notes : null
+        notes: page.window !== null ? page.window.notes : null
     }
 
     ColumnLayout {

@@ -11,7 +11,7 @@ Rectangle {
     id: page
     objectName: "sessionDetailPage"
 
-    property NotesWindowView windowView: null
+    property NotesWindowView window: null
     property alias state: pageState
     readonly property var banner: pageState.banner
     readonly property var badge: pageState.badge
@@ -20,7 +20,7 @@ Rectangle {
 
     SessionDetailState {
         id: pageState
-        windowView: page.windowView
+        window: page.window
     }
 
     Shortcut {

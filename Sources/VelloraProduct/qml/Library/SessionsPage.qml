@@ -11,14 +11,14 @@ Rectangle {
     id: page
     objectName: "sessionsPage"
 
-    property NotesWindowView windowView: null
+    property NotesWindowView window: null
     property alias state: pageState
 
     color: VLColor.canvas
 
     SessionsPageState {
         id: pageState
-        windowView: page.windowView
+        window: page.window
     }
 
     ColumnLayout {
@@ -76,8 +76,8 @@ Rectangle {
             visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
-            source: active && page.windowView !== null ? page.windowView.componentUrl("page.cloudRecordings") : ""
-            onLoaded: if (item.hasOwnProperty("windowView")) item.windowView = page.windowView
+            source: active && page.window !== null ? page.window.componentUrl("page.cloudRecordings") : ""
+            onLoaded: item.window = page.window
         }
     }
 }

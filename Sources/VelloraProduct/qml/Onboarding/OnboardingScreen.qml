@@ -10,7 +10,7 @@ Rectangle {
     id: root
 
     // Set by the window when it loads the guide.
-    property NotesWindowView windowView: null
+    property NotesWindowView window: null
     readonly property OnboardingView guide: guideView
 
     objectName: "onboarding"
@@ -18,7 +18,7 @@ Rectangle {
 
     OnboardingView {
         id: guideView
-        window: root.windowView
+        window: root.window
     }
 
     function toneOf(name) {

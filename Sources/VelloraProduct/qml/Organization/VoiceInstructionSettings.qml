@@ -8,13 +8,12 @@ import Vellora.Product
 // automation policy of the organization model's draft, its conflict with a
 // revision saved in another window, and Save, Use Defaults and Discard. It
 // loads the saved revision each time it comes on screen. The host gives it
-// the window's view (as pages get it) or the notes model.
+// the notes model.
 Item {
     id: pane
     objectName: "instructionsPane"
 
-    property NotesWindowView windowView: null
-    property NotesModel notes: windowView !== null ? windowView.notes : null
+    property NotesModel notes: null
     readonly property VoiceOrganizationModel organization: access.organization
     readonly property bool loaded: organization !== null && organization.hasInstructions
 

@@ -13,7 +13,7 @@ Rectangle {
     // Set by the window when it loads the page.
     property NotesWindowView window: null
     readonly property SettingsPageView page: pageView
-    readonly property var notes: window !== null ? window.notes : null
+    readonly property NotesModel notes: window !== null ? window.notes : null
 
     objectName: "settingsPage"
     color: VLColor.canvas
@@ -28,7 +28,7 @@ Rectangle {
         property string key: ""
         Layout.fillWidth: true
         source: root.window !== null ? root.window.componentUrl(key) : ""
-        onLoaded: if (item.hasOwnProperty("notes")) item.notes = Qt.binding(() => root.notes)
+        onLoaded: item.notes = Qt.binding(() => root.notes)
     }
 
     ScrollView {

@@ -10,7 +10,7 @@ import Vellora.Product
 ColumnLayout {
     id: root
 
-    property var notes: null
+    property NotesModel notes: null
     readonly property SpeechModelPaneView pane: paneView
 
     objectName: "speechModelSettings"

@@ -10,7 +10,7 @@ import Vellora.Product
 VLBanner {
     id: root
 
-    property var notes: null
+    property NotesModel notes: null
     readonly property SpeechModelBannerView banner: bannerView
 
     objectName: "speechModelSetupBanner"

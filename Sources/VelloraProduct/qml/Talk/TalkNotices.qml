@@ -10,7 +10,7 @@ ColumnLayout {
     id: root
 
     property TalkPanelView view: null
-    property var notes: null
+    property NotesModel notes: null
 
     Layout.fillWidth: true
     Layout.fillHeight: false

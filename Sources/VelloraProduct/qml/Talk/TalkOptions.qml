@@ -13,7 +13,7 @@ import Vellora.Product
 ColumnLayout {
     id: root
 
-    property var notes: null
+    property NotesModel notes: null
     readonly property TalkOptionsView options: optionsView
 
     objectName: "talkOptions"

@@ -38,6 +38,6 @@ Item {
         anchors.fill: parent
         active: root.captureView.toString() !== ""
         source: root.captureView
-        onLoaded: if (item.hasOwnProperty("window")) item.window = Qt.binding(() => root.view)
+        onLoaded: item.window = Qt.binding(() => root.view)
     }
 }

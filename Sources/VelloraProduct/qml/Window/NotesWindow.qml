@@ -32,7 +32,7 @@ Item {
     // is built, which would re-enter that binding.
     Connections {
         target: root.view
-        function onChanged() {
+        function onScreenChanged() {
             if (root.view.screen === "workspace") root.workspaceMade = true
         }
     }
@@ -46,7 +46,7 @@ Item {
             anchors.fill: parent
             active: root.screen === "onboarding"
             source: root.view !== null ? root.view.componentUrl("screen.onboarding") : ""
-            onLoaded: if (item.hasOwnProperty("windowView")) item.windowView = root.view
+            onLoaded: item.window = root.view
         }
         // Made only while it shows, like the first-run guide.
         Loader {

@@ -80,10 +80,7 @@ Item {
                         Layout.fillHeight: true
                         source: workspace.view !== null ? workspace.view.detailPage : ""
                         // Pages read the model through the window's view.
-                        onLoaded: {
-                            if (item.hasOwnProperty("windowView")) item.windowView = workspace.view
-                            if (item.hasOwnProperty("window")) item.window = Qt.binding(() => workspace.view)
-                        }
+                        onLoaded: item.window = Qt.binding(() => workspace.view)
                     }
                     // The divider between the page and the Talk side panel.
                     Loader {
@@ -103,7 +100,7 @@ Item {
                         Layout.preferredWidth: workspace.view !== null ? workspace.view.talkPanelWidth : 264
                         Layout.fillHeight: true
                         source: workspace.view !== null ? workspace.view.componentUrl("panel.talk") : ""
-                        onLoaded: if (item.hasOwnProperty("window")) item.window = Qt.binding(() => workspace.view)
+                        onLoaded: item.window = Qt.binding(() => workspace.view)
                     }
                 }
             }

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+namespace vellora {
+
+// The running-session chip of the window's header and compact chrome.
+struct ChipFace {
+    Q_GADGET
+    QML_VALUE_TYPE(chipFace)
+    Q_PROPERTY(bool visible MEMBER visible)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString timer MEMBER timer)
+    Q_PROPERTY(bool live MEMBER live)
+    Q_PROPERTY(bool talk MEMBER talk)
+
+public:
+    bool visible = false;
+    QString title{};
+    QString timer{};
+    bool live = false;
+    bool talk = false;
+
+    bool operator==(const ChipFace&) const = default;
+};
+
+// The window's toast; `margin` is its distance from the window's bottom.
+struct ToastFace {
+    Q_GADGET
+    QML_VALUE_TYPE(toastFace)
+    Q_PROPERTY(bool visible MEMBER visible)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(QString action MEMBER action)
+    Q_PROPERTY(int margin MEMBER margin)
+
+public:
+    bool visible = false;
+    QString text{};
+    QString action{};
+    int margin = 0;
+
+    bool operator==(const ToastFace&) const = default;
+};
+
+// The conflict sheet: shown for the model's conflict, with both versions
+// once the draft and the saved note are known.
+struct ConflictFace {
+    Q_GADGET
+    QML_VALUE_TYPE(conflictFace)
+    Q_PROPERTY(bool shown MEMBER shown)
+    Q_PROPERTY(bool versions MEMBER versions)
+    Q_PROPERTY(QString draftTitle MEMBER draftTitle)
+    Q_PROPERTY(QString draftBody MEMBER draftBody)
+    Q_PROPERTY(QString savedTitle MEMBER savedTitle)
+    Q_PROPERTY(QString savedBody MEMBER savedBody)
+    // Keep My Draft: not over a saved version that is in the Trash.
+    Q_PROPERTY(bool keepEnabled MEMBER keepEnabled)
+
+public:
+    bool shown = false;
+    bool versions = false;
+    QString draftTitle{};
+    QString draftBody{};
+    QString savedTitle{};
+    QString savedBody{};
+    bool keepEnabled = false;
+
+    bool operator==(const ConflictFace&) const = default;
+};
+
+// The compact window's Mute button over the running conversation.
+struct MuteFace {
+    Q_GADGET
+    QML_VALUE_TYPE(muteFace)
+    Q_PROPERTY(bool shown MEMBER shown)
+    Q_PROPERTY(bool muted MEMBER muted)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString symbol MEMBER symbol)
+    Q_PROPERTY(bool enabled MEMBER enabled)
+    Q_PROPERTY(QString help MEMBER help)
+
+public:
+    bool shown = false;
+    bool muted = false;
+    QString label{};
+    QString symbol{};
+    bool enabled = false;
+    QString help{};
+
+    bool operator==(const MuteFace&) const = default;
+};
+
+// The sign-in landing: its status, its notice and the sign-in card.
+struct LandingFace {
+    Q_GADGET
+    QML_VALUE_TYPE(landingFace)
+    Q_PROPERTY(bool busy MEMBER busy)
+    Q_PROPERTY(QString message MEMBER message)
+    Q_PROPERTY(QString notice MEMBER notice)
+    Q_PROPERTY(QUrl card MEMBER card)
+
+public:
+    bool busy = false;
+    QString message{};
+    QString notice{};
+    QUrl card{};
+
+    bool operator==(const LandingFace&) const = default;
+};
+
+} // namespace vellora

@@ -1,0 +1,120 @@
+#include "WindowTestSupport.h"
+
+#include "TestCases.h"
+
+#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Window/NotesWindowView.h"
+
+#include <QMetaProperty>
+#include <QSignalSpy>
+#include <functional>
+#include <memory>
+#include <set>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Every notifying property of an object, with its value and a spy on its
+// signal, taken when the watch is made.
+class PropertyWatch {
+public:
+    explicit PropertyWatch(QObject& object) : m_object(object) {
+        const QMetaObject* meta = object.metaObject();
+        for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (!property.hasNotifySignal()) continue;
+            const QByteArray signal = QByteArray::number(QSIGNAL_CODE) + property.notifySignal().methodSignature();
+            m_watched.push_back({property, property.read(&object), std::make_unique<QSignalSpy>(&object, signal.constData())});
+        }
+    }
+
+    // The properties whose value is not what it was, though no signal said so.
+    std::set<std::string> unannounced() const {
+        std::set<std::string> names;
+        for (const auto& watched : m_watched)
+            if (watched.property.read(&m_object) != watched.before && watched.spy->isEmpty())
+                names.insert(watched.property.name());
+        return names;
+    }
+    // The properties whose signal was sent.
+    std::set<std::string> announced() const {
+        std::set<std::string> names;
+        for (const auto& watched : m_watched)
+            if (!watched.spy->isEmpty()) names.insert(watched.property.name());
+        return names;
+    }
+
+private:
+    struct Watched {
+        QMetaProperty property;
+        QVariant before;
+        std::unique_ptr<QSignalSpy> spy;
+    };
+    QObject& m_object;
+    std::vector<Watched> m_watched;
+};
+
+struct Change : NamedCase {
+    std::function<void(NotesModel&, NotesWindowView&)> make;
+    // Properties the change has nothing to do with: none of them is read again.
+    std::set<std::string> untouched;
+};
+
+class WindowViewNotify : public NotesFixture, public ::testing::WithParamInterface<Change> {};
+
+// A change reaches the properties it moves, each through its own signal,
+// and no property it leaves alone.
+TEST_P(WindowViewNotify, AChangeAnnouncesWhatItMovesAndNothingElse) {
+    NotesModel& notes = localModel();
+    notes.setLabels({{u"Work"_s, 1}, {u"Ideas"_s, 1}});
+    NotesWindowView view(notes);
+    const PropertyWatch watch(view);
+
+    GetParam().make(notes, view);
+
+    EXPECT_EQ(watch.unannounced(), std::set<std::string>{});
+    std::set<std::string> reread;
+    for (const auto& name : watch.announced())
+        if (GetParam().untouched.count(name)) reread.insert(name);
+    EXPECT_EQ(reread, std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowViewNotify,
+    ::testing::Values(
+        Change{{"section"},
+               [](NotesModel& notes, NotesWindowView&) { notes.setSection(u"trash"_s); },
+               {"compact", "compactKind", "inputBlocked", "settingsRows", "labelBusy", "showAllTitle", "landing", "conflict",
+                "talkPanelWidth", "detailWidth", "labelName"}},
+        Change{{"compactLayout"},
+               [](NotesModel& notes, NotesWindowView&) { notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::talk)); },
+               {"section", "destinations", "labelRows", "recentRows", "detailPage", "pageTitle", "landing", "account",
+                "settingsRows", "toast"}},
+        Change{
+            {"labels"},
+            [](NotesModel& notes, NotesWindowView&) {
+                notes.setLabels(
+                    {{u"Work"_s, 1}, {u"Ideas"_s, 1}, {u"Family"_s, 1}, {u"Reading"_s, 1}, {u"Travel"_s, 1}, {u"Health"_s, 1}});
+            },
+            {"section", "detailPage", "pageTitle", "chip", "account", "landing", "compact", "toast"}},
+        Change{{"talkPanelShown"},
+               [](NotesModel& notes, NotesWindowView&) { notes.setTalkWorkspaceVisible(true); },
+               {"section", "destinations", "recentRows", "detailPage", "account", "chip", "landing"}},
+        Change{{"labelNameTyped"},
+               [](NotesModel&, NotesWindowView& view) {
+                   view.beginRename(u"Work"_s);
+                   view.setLabelName(u"Office"_s);
+               },
+               {"section", "destinations", "labelRows", "recentRows", "detailPage", "chip", "account", "landing", "toast"}},
+        Change{{"detailWidth"},
+               [](NotesModel&, NotesWindowView& view) { view.setDetailWidth(520); },
+               {"section", "destinations", "labelRows", "detailPage", "chip", "account", "presentsSheet"}},
+        Change{{"plansSheet"},
+               [](NotesModel&, NotesWindowView& view) { view.setShowingPlans(true); },
+               {"section", "destinations", "detailPage", "chip", "account", "toast", "showingSignIn"}}),
+    caseName);
+
+} // namespace
