@@ -73,7 +73,7 @@ void CloudTalkModel::startContinuation(QUuid run, bool providerAlreadyClosed) {
         if (self && self->m_runID == run) {
             self->m_continuationTask = {};
             // Whether the conversation can be resumed follows the task's end.
-            emit self->changed();
+            self->publish();
         }
     });
 }
