@@ -14,12 +14,11 @@ CloudTalkWorkspaceView::~CloudTalkWorkspaceView() = default;
 
 void CloudTalkWorkspaceView::attach() {
     if (NotesModel* model = notes()) {
-        // The engine's state, the note, section and list the context names
-        // and the account the Talk availability follows.
+        // The engine's state, the note and section the context names and the
+        // account the Talk availability follows.
         follow(&model->cloudTalk(), &CloudTalkModel::changed, &CloudTalkWorkspaceView::refresh);
-        for (auto change :
-             {&NotesModel::draftsChanged, &NotesModel::selectionChanged, &NotesModel::sectionChanged, &NotesModel::searchChanged,
-              &NotesModel::notesChanged, &NotesModel::accountStateChanged, &NotesModel::billingChanged})
+        for (auto change : {&NotesModel::draftsChanged, &NotesModel::selectionChanged, &NotesModel::sectionChanged,
+                            &NotesModel::accountStateChanged, &NotesModel::billingChanged})
             follow(model, change, &CloudTalkWorkspaceView::refresh);
     }
     refresh();
