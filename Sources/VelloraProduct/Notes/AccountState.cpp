@@ -1,6 +1,8 @@
 // The account's state and the renewal and end of service sessions.
+
 #include "VelloraProduct/Notes/AccountState.h"
 
+#include "VelloraSupport/AssignIfChanged.h"
 #include "VelloraSupport/CloudError.h"
 
 #include "NotesLib/JSONValue.h"
@@ -19,44 +21,37 @@ RequestOptions bearerOptions(const QString& token) {
     return options;
 }
 
-template <typename T>
-bool assign(T& member, T value) {
-    if (member == value) return false;
-    member = std::move(value);
-    return true;
-}
-
 } // namespace
 
 AccountState::AccountState(ProductService service, AccountCheckRetry retry, bool isLocal)
     : m_service(std::move(service)), m_retry(std::move(retry)), m_isLocal(isLocal) {}
 
 void AccountState::setIsLocal(bool value) {
-    if (assign(m_isLocal, value)) Q_EMIT isLocalChanged();
+    if (assignIfChanged(m_isLocal, value)) Q_EMIT isLocalChanged();
 }
 
 void AccountState::setSession(std::optional<AccountSession> value) {
-    if (assign(m_session, std::move(value))) Q_EMIT sessionChanged();
+    if (assignIfChanged(m_session, std::move(value))) Q_EMIT sessionChanged();
 }
 
 void AccountState::setSessionConfirmed(bool value) {
-    if (assign(m_sessionConfirmed, value)) Q_EMIT sessionConfirmedChanged();
+    if (assignIfChanged(m_sessionConfirmed, value)) Q_EMIT sessionConfirmedChanged();
 }
 
 void AccountState::setNeedsSignIn(bool value) {
-    if (assign(m_needsSignIn, value)) Q_EMIT needsSignInChanged();
+    if (assignIfChanged(m_needsSignIn, value)) Q_EMIT needsSignInChanged();
 }
 
 void AccountState::setAccountCheckFailed(bool value) {
-    if (assign(m_accountCheckFailed, value)) Q_EMIT accountCheckFailedChanged();
+    if (assignIfChanged(m_accountCheckFailed, value)) Q_EMIT accountCheckFailedChanged();
 }
 
 void AccountState::setSignOutNotice(std::optional<QString> value) {
-    if (assign(m_signOutNotice, std::move(value))) Q_EMIT signOutNoticeChanged();
+    if (assignIfChanged(m_signOutNotice, std::move(value))) Q_EMIT signOutNoticeChanged();
 }
 
 void AccountState::setBilling(std::optional<BillingStatus> value) {
-    if (assign(m_billing, std::move(value))) Q_EMIT billingChanged();
+    if (assignIfChanged(m_billing, std::move(value))) Q_EMIT billingChanged();
 }
 
 std::optional<QString> AccountState::billingPlan() const {

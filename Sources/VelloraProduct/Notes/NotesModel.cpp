@@ -12,6 +12,7 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Store/LocalNotesWorker.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraSupport/AssignIfChanged.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,9 +109,7 @@ NotesModel::~NotesModel() { cancelPendingSaves(); }
 
 #define VELLORA_NOTES_SETTER(Name, member, signal)                                                                               \
     void NotesModel::Name(decltype(member) value) {                                                                              \
-        if (member == value) return;                                                                                             \
-        member = std::move(value);                                                                                               \
-        Q_EMIT signal();                                                                                                         \
+        if (assignIfChanged(member, std::move(value))) Q_EMIT signal();                                                          \
     }
 
 VELLORA_NOTES_SETTER(setBusy, m_busy, busyChanged)
