@@ -87,9 +87,15 @@ struct Library {
     }
 };
 
+// The loaded libraries, kept for the whole run and released before the
+// application: their store threads stop through the event loop.
+std::map<int, std::unique_ptr<Library>>& libraries() {
+    static std::map<int, std::unique_ptr<Library>> kept;
+    return kept;
+}
+
 Library& library(int count) {
-    static std::map<int, std::unique_ptr<Library>> libraries;
-    auto& kept = libraries[count];
+    auto& kept = libraries()[count];
     if (!kept) kept = std::make_unique<Library>(count);
     return *kept;
 }
@@ -161,5 +167,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    libraries().clear();
     return 0;
 }
