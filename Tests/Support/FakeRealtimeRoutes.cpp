@@ -34,6 +34,7 @@ struct FakeRealtimeRoutes::State {
     std::optional<bool> continuationEchoesPolicy;
     int continuations = 0;
     std::optional<std::string> hangup;
+    std::optional<std::string> livePolicy;
 };
 
 namespace {
@@ -137,6 +138,7 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
             const std::string predecessor = field(request.body, "continuationOf");
             {
                 std::lock_guard lock(state->mutex);
+                if (state->livePolicy) sessionPolicy = *state->livePolicy;
                 if (state->cutAnswers > 0) {
                     --state->cutAnswers;
                     if (state->cutAfterOpening) {
@@ -237,6 +239,11 @@ FakeRealtimeRoutes::FakeRealtimeRoutes(FakeService& service, std::string token) 
 void FakeRealtimeRoutes::continueSessions(bool echoPolicy) {
     std::lock_guard lock(m_state->mutex);
     m_state->continuationEchoesPolicy = echoPolicy;
+}
+
+void FakeRealtimeRoutes::openWithPolicy(std::string policyJson) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->livePolicy = std::move(policyJson);
 }
 
 void FakeRealtimeRoutes::hangUpAs(std::optional<std::string> hangup) {

@@ -45,6 +45,9 @@ public:
     // talk policy names the predecessor when `echoPolicy`, else carries the
     // plain policy. Snapshots then carry the plain policy too.
     void continueSessions(bool echoPolicy);
+    // From now on a live opening carries this talk policy in place of
+    // talkPolicyJson().
+    void openWithPolicy(std::string policyJson);
     // Settled snapshots report this hang-up state; none by default.
     void hangUpAs(std::optional<std::string> hangup);
     // The operations the routes opened a session for and the sessions whose

@@ -27,15 +27,15 @@ void CloudTalkModel::startClock(QUuid run) {
 
 // One tick, without suspending; false stops the clock.
 bool CloudTalkModel::tick(QUuid run) {
-    if (m_runID != run || m_phase != Phase::live || !m_startedAt) return false;
+    if (m_runID != run || m_state.phase != Phase::live || !m_startedAt) return false;
     const QDateTime t = now();
     renewIfNeeded(run, t);
     const QDateTime base = m_logicalStartedAt.value_or(*m_startedAt);
-    m_seconds = std::max(0.0, double(base.msecsTo(t)) / 1000.0);
-    if (m_session && (!m_lastPersisted || m_lastPersisted->msecsTo(t) >= ledgerRefreshMilliseconds)) {
+    m_state.seconds = std::max(0.0, double(base.msecsTo(t)) / 1000.0);
+    if (m_state.session && (!m_lastPersisted || m_lastPersisted->msecsTo(t) >= ledgerRefreshMilliseconds)) {
         m_lastPersisted = t;
-        const std::optional<double> provider = m_providerSeconds;
-        m_notes.openCloudVoice().update(m_session->id, [t, provider](CloudVoiceOpenSessions::Entry& entry) {
+        const std::optional<double> provider = m_state.providerSeconds;
+        m_notes.openCloudVoice().update(m_state.session->id, [t, provider](CloudVoiceOpenSessions::Entry& entry) {
             entry.lastSeenAt = t;
             entry.providerSeconds = provider;
         });
@@ -47,11 +47,11 @@ bool CloudTalkModel::tick(QUuid run) {
     }
     const double remaining = double(t.msecsTo(*end)) / 1000.0;
     // The continuation trigger: 15 s before the connection's safety limit.
-    if (m_session && m_session->talkPolicy && canContinueTransport()) {
-        const auto minted = m_session->minted();
-        if (minted && heldSeconds(*m_session) >= m_session->talkPolicy->transportSafetySeconds
-            && t >= minted->addSecs(m_session->talkPolicy->transportSafetySeconds - 15)) {
-            const auto stop = m_session->talkPolicy->stop();
+    if (m_state.session && m_state.session->talkPolicy && canContinueTransport()) {
+        const auto minted = m_state.session->minted();
+        if (minted && heldSeconds(*m_state.session) >= m_state.session->talkPolicy->transportSafetySeconds
+            && t >= minted->addSecs(m_state.session->talkPolicy->transportSafetySeconds - 15)) {
+            const auto stop = m_state.session->talkPolicy->stop();
             if ((!stop || *stop > *end) && beginContinuation(run, false)) {
                 publish();
                 return false;
@@ -59,7 +59,7 @@ bool CloudTalkModel::tick(QUuid run) {
         }
     }
     if (remaining <= 1) {
-        m_expiryWarning.reset();
+        m_state.expiryWarning.reset();
         publish();
         const Outcome limit = timeLimitOutcome();
         [](QPointer<CloudTalkModel> self, Outcome limit) -> QCoro::Task<> {
@@ -74,17 +74,17 @@ bool CloudTalkModel::tick(QUuid run) {
 }
 
 void CloudTalkModel::updateExpiryWarning(const QDateTime& t, double remaining) {
-    const std::optional<VoiceCloudTalkPolicy> policy = m_session ? m_session->talkPolicy : std::nullopt;
+    const std::optional<VoiceCloudTalkPolicy> policy = m_state.session ? m_state.session->talkPolicy : std::nullopt;
     const bool renewable = policy && policy->isValid();
     QString reason;
     if (renewable) {
         const auto stop = policy->stop();
         if (!stop || t.msecsTo(*stop) > 120'000) {
-            if (!m_renewalProblem) {
-                m_expiryWarning.reset();
+            if (!m_state.renewalProblem) {
+                m_state.expiryWarning.reset();
                 return;
             }
-            reason = *m_renewalProblem;
+            reason = *m_state.renewalProblem;
         } else {
             reason = QStringLiteral("Your selected Talk limit");
         }
@@ -92,21 +92,22 @@ void CloudTalkModel::updateExpiryWarning(const QDateTime& t, double remaining) {
         reason = QStringLiteral("Start a new one to continue");
     }
     if (remaining > 120) {
-        m_expiryWarning.reset();
+        m_state.expiryWarning.reset();
         return;
     }
-    const QString suffix = m_renewalProblem ? *m_renewalProblem
-                           : endMoved()     ? QStringLiteral("That is all the time its credits cover")
-                                            : reason;
-    m_expiryWarning = u"This conversation ends in "_s + clock(remaining) + u" \u00b7 " + suffix;
+    const QString suffix = m_state.renewalProblem ? *m_state.renewalProblem
+                           : endMoved()           ? QStringLiteral("That is all the time its credits cover")
+                                                  : reason;
+    m_state.expiryWarning = u"This conversation ends in "_s + clock(remaining) + u" \u00b7 " + suffix;
 }
 
 void CloudTalkModel::renewIfNeeded(QUuid run, const QDateTime& t) {
-    if (m_runID != run || m_phase != Phase::live || m_stopRequested || m_renewalTask.isRunning() || t < m_nextRenewalAttempt)
+    if (m_runID != run || m_state.phase != Phase::live || m_stopRequested || m_renewalTask.isRunning()
+        || t < m_nextRenewalAttempt)
         return;
-    if (!m_session || !m_session->talkPolicy || !m_session->talkPolicy->isValid()) return;
-    const VoiceCloudTalkPolicy policy = *m_session->talkPolicy;
-    const auto minted = m_session->minted();
+    if (!m_state.session || !m_state.session->talkPolicy || !m_state.session->talkPolicy->isValid()) return;
+    const VoiceCloudTalkPolicy policy = *m_state.session->talkPolicy;
+    const auto minted = m_state.session->minted();
     const auto end = conversationEnd();
     if (!minted || !end) return;
     const qint64 left = t.msecsTo(*end);
@@ -123,7 +124,7 @@ void CloudTalkModel::renewIfNeeded(QUuid run, const QDateTime& t) {
     if (target <= held) return;
     m_pendingRenewalTarget = target;
     m_nextRenewalAttempt = t.addSecs(renewalSpacingSeconds);
-    const VoiceCloudSession session = *m_session;
+    const VoiceCloudSession session = *m_state.session;
     m_renewalTask = TaskHandle::start([self = QPointer(this), run, session, target](std::stop_token stop) -> QCoro::Task<> {
         if (self) co_await self->renew(run, session, target, stop);
     });
@@ -132,7 +133,7 @@ void CloudTalkModel::renewIfNeeded(QUuid run, const QDateTime& t) {
 QCoro::Task<> CloudTalkModel::renew(QUuid run, VoiceCloudSession session, qint64 target, std::stop_token stop) {
     QPointer self(this);
     const auto shown = [&] {
-        return self && m_runID == run && m_phase == Phase::live && m_session && m_session->id == session.id;
+        return self && m_runID == run && m_state.phase == Phase::live && m_state.session && m_state.session->id == session.id;
     };
     std::optional<VoiceCloudRenewal> renewal;
     std::exception_ptr failure;
@@ -147,12 +148,12 @@ QCoro::Task<> CloudTalkModel::renew(QUuid run, VoiceCloudSession session, qint64
     if (renewal) {
         const std::optional<qint64> version = renewal->session.holdVersion;
         if (!stop.stop_requested() && shown() && version && *version >= m_holdVersion.value_or(0)) {
-            m_session = renewal->session;
+            m_state.session = renewal->session;
             m_holdVersion = version;
-            m_endsAt = renewal->session.expiry();
-            m_holdCredits = renewal->session.reservedCredits;
-            m_balance = renewal->balance;
-            m_renewalProblem.reset();
+            m_state.endsAt = renewal->session.expiry();
+            m_state.holdCredits = renewal->session.reservedCredits;
+            m_state.balance = renewal->balance;
+            m_state.renewalProblem.reset();
             m_pendingRenewalTarget.reset();
             const VoiceCloudSession renewed = renewal->session;
             m_notes.openCloudVoice().update(session.id, [renewed](CloudVoiceOpenSessions::Entry& entry) {
@@ -167,11 +168,11 @@ QCoro::Task<> CloudTalkModel::renew(QUuid run, VoiceCloudSession session, qint64
         } catch (const CancelledError&) {
         } catch (const VoiceCloudFailure& error) {
             if (!error.isTransient()) m_pendingRenewalTarget.reset();
-            m_renewalProblem = error.message();
+            m_state.renewalProblem = error.message();
             fetchSnapshot = error.isTransient();
         } catch (...) {
             m_pendingRenewalTarget.reset();
-            m_renewalProblem = renewalFailed;
+            m_state.renewalProblem = renewalFailed;
         }
         publish();
     }
@@ -186,7 +187,7 @@ QCoro::Task<> CloudTalkModel::renew(QUuid run, VoiceCloudSession session, qint64
         if (snapshot && snapshot->state == u"open" && snapshot->talkPolicy && snapshot->talkPolicy->isValid() && version
             && shown() && *version >= m_holdVersion.value_or(0)) {
             adoptHold(snapshot->expiry(), snapshot->reservedCredits, std::nullopt, version, session.id, run);
-            m_session = *snapshot;
+            m_state.session = *snapshot;
             const VoiceCloudSession adopted = *snapshot;
             m_notes.openCloudVoice().update(session.id, [adopted](CloudVoiceOpenSessions::Entry& entry) {
                 entry.reservedSeconds = adopted.reservedSeconds;
@@ -195,7 +196,7 @@ QCoro::Task<> CloudTalkModel::renew(QUuid run, VoiceCloudSession session, qint64
             publish();
         }
     }
-    if (self && m_runID == run && m_session && m_session->id == session.id) m_renewalTask = {};
+    if (self && m_runID == run && m_state.session && m_state.session->id == session.id) m_renewalTask = {};
 }
 
 } // namespace vellora

@@ -43,13 +43,13 @@ bool sameAccount(const std::optional<AccountSession>& a, const std::optional<Acc
 
 bool CloudTalkModel::canResumeConversation() const {
     const TalkResumeCheck check{isBusy(),
-                                m_pendingContinuation.has_value(),
+                                m_state.pendingContinuation.has_value(),
                                 localBlocker().has_value(),
                                 m_notes.talkAvailability().state() == TalkAvailability::State::ready,
                                 m_continuationTask.isRunning(),
-                                m_receipt,
+                                m_state.receipt,
                                 now(),
-                                !m_lines.empty()};
+                                !m_state.lines.empty()};
     return check.canResume();
 }
 
@@ -61,7 +61,7 @@ QCoro::Task<> CloudTalkModel::resumeConversation() {
 }
 
 bool CloudTalkModel::beginContinuation(QUuid run, bool providerAlreadyClosed) {
-    if (m_runID != run || m_continuationTask.isRunning() || m_phase != Phase::live || !canContinueTransport()) return false;
+    if (m_runID != run || m_continuationTask.isRunning() || m_state.phase != Phase::live || !canContinueTransport()) return false;
     startContinuation(run, providerAlreadyClosed);
     return true;
 }
@@ -81,22 +81,23 @@ void CloudTalkModel::startContinuation(QUuid run, bool providerAlreadyClosed) {
 QCoro::Task<> CloudTalkModel::continueTransport(QUuid run, bool providerAlreadyClosed) {
     QPointer self(this);
     const auto current = [&] { return self && m_runID == run; };
-    if (!m_session || !m_peerFactory || m_runID != run) co_return;
+    if (!m_state.session || !m_peerFactory || m_runID != run) co_return;
 
-    const VoiceCloudSession old = *m_session;
+    const VoiceCloudSession old = *m_state.session;
     const std::optional<AccountSession> account = m_notes.session();
-    const bool wasMuted = m_muted;
+    const bool wasMuted = m_state.muted;
     std::optional<VoiceCloudCloseReceipt> settledReceipt;
-    if (m_receipt && m_receipt->session.id == old.id && m_receipt->session.isSettled()) settledReceipt = m_receipt;
+    if (m_state.receipt && m_state.receipt->session.id == old.id && m_state.receipt->session.isSettled())
+        settledReceipt = m_state.receipt;
 
-    m_phase = Phase::connecting;
-    m_status = continuingStatus;
+    m_state.phase = Phase::connecting;
+    m_state.status = continuingStatus;
     // Until the old connection's loop ends, its transcript and close still count.
     m_closingForContinuation = true;
     stopConnectionTimers();
     m_closeLatch.reset();
     const double measured = measuredSeconds();
-    const std::optional<double> provider = m_providerSeconds;
+    const std::optional<double> provider = m_state.providerSeconds;
     publish();
     m_log.notice("Cloud Talk continuing on a new voice connection: providerClosed=",
                  Public(providerAlreadyClosed ? u"true"_s : u"false"_s));
@@ -157,7 +158,7 @@ QCoro::Task<> CloudTalkModel::continueTransport(QUuid run, bool providerAlreadyC
     }
     m_peer.reset();
     m_transportGeneration = QUuid::createUuid();
-    m_pendingOutputs = 0;
+    m_state.pendingOutputs = 0;
     m_relayChain.reset();
     m_closingForContinuation = false;
 
@@ -173,15 +174,15 @@ QCoro::Task<> CloudTalkModel::continueTransport(QUuid run, bool providerAlreadyC
     }
     if (!current()) co_return;
 
-    m_receipt = receipt;
-    m_session = receipt.session;
-    m_balance = receipt.balanceAfter;
-    m_seconds = m_logicalStartedAt ? std::max(0.0, double(m_logicalStartedAt->msecsTo(now())) / 1000.0) : measured;
+    m_state.receipt = receipt;
+    m_state.session = receipt.session;
+    m_state.balance = receipt.balanceAfter;
+    m_state.seconds = m_logicalStartedAt ? std::max(0.0, double(m_logicalStartedAt->msecsTo(now())) / 1000.0) : measured;
     publish();
 
     // A new paid connection opens only once the old one is settled and hung up.
     if (!receipt.session.isSettled() || !TalkResumeCheck::hungUpCleanly(receipt.session)) {
-        m_phase = Phase::failed;
+        m_state.phase = Phase::failed;
         setStatus(stillSettling);
         m_log.error("Cloud Talk continuation stopped: the previous connection is not settled");
         co_return;
@@ -191,17 +192,17 @@ QCoro::Task<> CloudTalkModel::continueTransport(QUuid run, bool providerAlreadyC
     if (std::none_of(m_completedReceipts.begin(), m_completedReceipts.end(),
                      [&](const VoiceCloudCloseReceipt& r) { return r.session.id == receipt.session.id; }))
         m_completedReceipts.push_back(receipt);
-    if (!m_lines.empty()) m_frozenHistoryThrough = m_lines.back().id;
+    if (!m_state.lines.empty()) m_frozenHistoryThrough = m_state.lines.back().id;
 
     const std::optional<QDateTime> stop = old.talkPolicy ? old.talkPolicy->stop() : std::nullopt;
     if (m_stopRequested || (stop && now().msecsTo(*stop) < 60'000)) {
-        m_phase = Phase::ended;
-        m_muted = false;
+        m_state.phase = Phase::ended;
+        m_state.muted = false;
         setStatus(QStringLiteral("Conversation ended"));
         co_return;
     }
 
-    const std::vector<VoiceCloudTalkHistory::Turn> frozen = TalkSessionHold::frozenHistory(m_lines, m_frozenHistoryThrough);
+    const std::vector<VoiceCloudTalkHistory::Turn> frozen = TalkSessionHold::frozenHistory(m_state.lines, m_frozenHistoryThrough);
     const QUuid generation = m_transportGeneration;
     const QString closedID = receipt.session.id;
     const std::function<VoiceCloudClient()> voice = [self] {
@@ -209,29 +210,29 @@ QCoro::Task<> CloudTalkModel::continueTransport(QUuid run, bool providerAlreadyC
         return self->client();
     };
     const std::function<bool()> stillCurrent = [self, run, generation, closedID] {
-        return self && self->m_runID == run && self->m_transportGeneration == generation && self->m_session
-               && self->m_session->id == closedID;
+        return self && self->m_runID == run && self->m_transportGeneration == generation && self->m_state.session
+               && self->m_state.session->id == closedID;
     };
     const VoiceCloudSession closedSession = receipt.session;
     const VoiceCloudTalkHistory::ChangeContext context =
         co_await TalkSessionHold::priorChangeContext(m_notes, voice, closedSession, stillCurrent);
     if (!current()) co_return;
-    if (!sameAccount(m_notes.session(), account) || !m_session || m_session->id != closedID) {
-        m_phase = Phase::ended;
+    if (!sameAccount(m_notes.session(), account) || !m_state.session || m_state.session->id != closedID) {
+        m_state.phase = Phase::ended;
         setStatus(accountChanged);
         co_return;
     }
 
-    m_session.reset();
-    m_receipt.reset();
+    m_state.session.reset();
+    m_state.receipt.reset();
     m_startedAt.reset();
-    m_providerSeconds.reset();
+    m_state.providerSeconds.reset();
     m_startLatch.reset();
-    m_holdCredits.reset();
-    m_endsAt.reset();
+    m_state.holdCredits.reset();
+    m_state.endsAt.reset();
     m_holdVersion.reset();
     m_pendingRenewalTarget.reset();
-    m_renewalProblem.reset();
+    m_state.renewalProblem.reset();
     publish();
 
     bool failed = false;
@@ -253,7 +254,7 @@ QCoro::Task<> CloudTalkModel::continueTransport(QUuid run, bool providerAlreadyC
 
         std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>> history =
             VoiceCloudTalkHistory::resume(frozen, std::nullopt, context);
-        if (history->size() < frozen.size() || qint64(frozen.size()) > turnLimit) m_continuationNotice = recentTurnsNotice;
+        if (history->size() < frozen.size() || qint64(frozen.size()) > turnLimit) m_state.continuationNotice = recentTurnsNotice;
         publish();
 
         const std::optional<QString> predecessor = old.id;
@@ -273,21 +274,21 @@ QCoro::Task<> CloudTalkModel::continueTransport(QUuid run, bool providerAlreadyC
                 reduced = true;
                 lastRecent = recent;
                 history = VoiceCloudTalkHistory::resume(frozen, recent, context);
-                m_continuationNotice = recentTurnsNotice;
+                m_state.continuationNotice = recentTurnsNotice;
                 publish();
                 m_log.notice("Cloud Talk resume history too large; retrying with recent=", Public(recent));
             }
         }
         if (!current()) co_return;
 
-        m_session = opening.session;
+        m_state.session = opening.session;
         m_holdVersion = opening.session.holdVersion;
         publish();
         const auto& policy = opening.session.talkPolicy;
         if (!inherited || !policy || !TalkRecoverySweep::continuesConversation(*policy, *inherited, old.id))
             throw VoiceCloudFailure::invalidResponse(201);
-        m_balance = opening.balance;
-        m_creditsPerMinute = opening.session.creditsPerMinute;
+        m_state.balance = opening.balance;
+        m_state.creditsPerMinute = opening.session.creditsPerMinute;
         if (opening.connection) {
             QSet<QString> narrowed;
             for (const QString& type : opening.connection->allowedClientEvents)
@@ -317,11 +318,11 @@ QCoro::Task<> CloudTalkModel::continueTransport(QUuid run, bool providerAlreadyC
 
     const QDateTime live = now();
     m_startedAt = live;
-    m_phase = Phase::live;
-    m_muted = false;
+    m_state.phase = Phase::live;
+    m_state.muted = false;
     publish();
-    if (m_session)
-        ledger->update(m_session->id, [live](CloudVoiceOpenSessions::Entry& entry) {
+    if (m_state.session)
+        ledger->update(m_state.session->id, [live](CloudVoiceOpenSessions::Entry& entry) {
             entry.startedAt = live;
             entry.lastSeenAt = live;
         });
@@ -329,13 +330,13 @@ QCoro::Task<> CloudTalkModel::continueTransport(QUuid run, bool providerAlreadyC
 
     if (wasMuted) {
         co_await setMuted(true);
-        if (current() && m_phase == Phase::live) startClock(run);
+        if (current() && m_state.phase == Phase::live) startClock(run);
         co_return;
     }
     co_await peer->setMicrophoneEnabled(true);
-    if (!current() || m_phase != Phase::live) co_return;
+    if (!current() || m_state.phase != Phase::live) co_return;
     setStatus(QStringLiteral("Listening"));
-    if (current() && m_phase == Phase::live) startClock(run);
+    if (current() && m_state.phase == Phase::live) startClock(run);
 }
 
 QCoro::Task<> CloudTalkModel::failContinuation(QUuid run) {
@@ -345,12 +346,12 @@ QCoro::Task<> CloudTalkModel::failContinuation(QUuid run) {
     const bool stopped = m_stopRequested;
     const QString reason = stopped ? QStringLiteral("user_stopped") : QStringLiteral("continuation_failed");
     const Outcome outcome = stopped ? Outcome::ended() : Outcome::failed(couldNotOpen);
-    const std::optional<double> provider = m_providerSeconds;
+    const std::optional<double> provider = m_state.providerSeconds;
     co_await finish(run, reason, provider, outcome, !stopped);
     // The last settled bill stays on screen for a later resume.
-    if (!self || m_runID != run || m_receipt || m_completedReceipts.empty()) co_return;
-    m_receipt = m_completedReceipts.back();
-    m_session = m_receipt->session;
+    if (!self || m_runID != run || m_state.receipt || m_completedReceipts.empty()) co_return;
+    m_state.receipt = m_completedReceipts.back();
+    m_state.session = m_state.receipt->session;
     publish();
 }
 

@@ -67,8 +67,8 @@ QCoro::Task<> CloudTalkModel::receive(LiveVoicePeerEvent event, QUuid run) {
         co_return;
     }
     case C::inputLevel:
-        if (m_phase == Phase::live) {
-            m_level = m_muted ? 0 : event.level;
+        if (m_state.phase == Phase::live) {
+            m_state.level = m_state.muted ? 0 : event.level;
             publish();
         }
         co_return;
@@ -80,16 +80,16 @@ QCoro::Task<> CloudTalkModel::receive(LiveVoicePeerEvent event, QUuid run) {
         if (m_interruptionTask.isRunning()) {
             m_interruptionTask.cancel();
             m_interruptionTask = {};
-            m_reconnecting = false;
+            m_state.reconnecting = false;
             m_log.notice("Cloud Talk media recovered");
-            if (m_phase == Phase::live)
-                m_status = m_muted ? QStringLiteral("Muted \u00b7 The conversation keeps running and using credits")
-                                   : QStringLiteral("Listening");
+            if (m_state.phase == Phase::live)
+                m_state.status = m_state.muted ? QStringLiteral("Muted \u00b7 The conversation keeps running and using credits")
+                                               : QStringLiteral("Listening");
             publish();
         }
         co_return;
     case C::interrupted:
-        if (m_phase == Phase::live && !m_interruptionTask.isRunning()) startInterruption(run);
+        if (m_state.phase == Phase::live && !m_interruptionTask.isRunning()) startInterruption(run);
         co_return;
     case C::disconnected:
     case C::channelClosed:
@@ -100,19 +100,20 @@ QCoro::Task<> CloudTalkModel::receive(LiveVoicePeerEvent event, QUuid run) {
 
 void CloudTalkModel::startInterruption(QUuid run) {
     m_log.error("Cloud Talk media interrupted; waiting ", Public(m_options.interruptionGrace), " s for it to recover");
-    m_reconnecting = true;
+    m_state.reconnecting = true;
     setStatus(QStringLiteral("Reconnecting\u2026 The conversation resumes if the connection comes back."));
     m_interruptionTask = TaskHandle::start([self = QPointer(this), run, grace = m_options.interruptionGrace,
                                             sleep = m_options.sleep](std::stop_token stop) -> QCoro::Task<> {
         co_await sleep(grace, stop);
-        if (stop.stop_requested() || !self || self->m_runID != run || self->m_phase != Phase::live || !self->m_reconnecting)
+        if (stop.stop_requested() || !self || self->m_runID != run || self->m_state.phase != Phase::live
+            || !self->m_state.reconnecting)
             co_return;
         self->m_log.error("Cloud Talk media did not recover within ", Public(grace), " s");
         // The finishing outlives this timer: it cancels the timer itself.
         const auto finishing = [](QPointer<CloudTalkModel> model, QUuid run) -> QCoro::Task<> {
             const QString reason = QStringLiteral("connection_lost");
             const Outcome dropped = Outcome::failed(droppedSentence);
-            const std::optional<double> provider = model ? model->m_providerSeconds : std::nullopt;
+            const std::optional<double> provider = model ? model->m_state.providerSeconds : std::nullopt;
             if (model) co_await model->finish(run, reason, provider, dropped, false);
         };
         finishing(self, run);
@@ -124,8 +125,8 @@ QCoro::Task<> CloudTalkModel::connectionLost() {
         resumeClose(std::nullopt);
         co_return;
     }
-    CloudTalkLog::connectionLost(m_log, phaseName(m_phase));
-    switch (m_phase) {
+    CloudTalkLog::connectionLost(m_log, phaseName(m_state.phase));
+    switch (m_state.phase) {
     case Phase::finalizing:
         resumeClose(std::nullopt);
         break;
@@ -133,7 +134,7 @@ QCoro::Task<> CloudTalkModel::connectionLost() {
         const QUuid run = m_runID;
         const QString reason = QStringLiteral("connection_lost");
         const Outcome dropped = Outcome::failed(droppedSentence);
-        const std::optional<double> provider = m_providerSeconds;
+        const std::optional<double> provider = m_state.providerSeconds;
         co_await finish(run, reason, provider, dropped, false);
         break;
     }
@@ -157,7 +158,7 @@ QCoro::Task<> CloudTalkModel::handle(LiveServerEvent event, QUuid run) {
         break;
     case C::usageUpdated:
         if (event.seconds) {
-            m_providerSeconds = event.seconds;
+            m_state.providerSeconds = event.seconds;
             publish();
         }
         break;
@@ -190,7 +191,7 @@ QCoro::Task<> CloudTalkModel::handle(LiveServerEvent event, QUuid run) {
 
 QCoro::Task<> CloudTalkModel::sessionClosed(LiveServerEvent event, QUuid run) {
     if (event.seconds) {
-        m_providerSeconds = event.seconds;
+        m_state.providerSeconds = event.seconds;
         publish();
     }
     const CloseEvent close{event.reason, event.seconds};
@@ -199,7 +200,7 @@ QCoro::Task<> CloudTalkModel::sessionClosed(LiveServerEvent event, QUuid run) {
         co_return;
     }
     CloudTalkLog::sessionClosed(m_log, event.reason, event.seconds);
-    switch (m_phase) {
+    switch (m_state.phase) {
     case Phase::connecting:
         resumeStart(false);
         break;
@@ -209,8 +210,8 @@ QCoro::Task<> CloudTalkModel::sessionClosed(LiveServerEvent event, QUuid run) {
     case Phase::live: {
         const auto end = conversationEnd();
         const bool early = end && now().msecsTo(*end) > 5000;
-        const bool held =
-            m_session && m_session->talkPolicy && heldSeconds(*m_session) >= m_session->talkPolicy->transportSafetySeconds;
+        const bool held = m_state.session && m_state.session->talkPolicy
+                          && heldSeconds(*m_state.session) >= m_state.session->talkPolicy->transportSafetySeconds;
         if (event.reason == u"expired" && canContinueTransport() && (early || held) && beginContinuation(run, true)) co_return;
         const QString reason = event.reason.value_or(QStringLiteral("remote_closed"));
         const Outcome closed = remoteCloseOutcome(event.reason);
@@ -225,11 +226,11 @@ QCoro::Task<> CloudTalkModel::sessionClosed(LiveServerEvent event, QUuid run) {
 
 void CloudTalkModel::providerError(const LiveServerEvent& event) {
     m_log.error("Cloud Talk provider error: code=", Public(event.code.value_or(QString())),
-                " clientEvent=", Hashed(event.clientEventID.value_or(QString())), " phase=", Public(phaseName(m_phase)));
-    if (m_phase == Phase::live) {
+                " clientEvent=", Hashed(event.clientEventID.value_or(QString())), " phase=", Public(phaseName(m_state.phase)));
+    if (m_state.phase == Phase::live) {
         setStatus(u"The voice service reported a problem ("_s + event.code.value_or(u"error"_s)
                   + u"). The conversation continues.");
-    } else if (m_phase == Phase::connecting) {
+    } else if (m_state.phase == Phase::connecting) {
         setStatus(QStringLiteral("The voice service refused the session."));
         resumeStart(false);
     }
@@ -237,22 +238,22 @@ void CloudTalkModel::providerError(const LiveServerEvent& event) {
 
 void CloudTalkModel::append(VoiceTranscriptSpeaker speaker, const QString& text) {
     if (text.isEmpty()) return;
-    if (m_phase != Phase::live && m_phase != Phase::finalizing && !m_closingForContinuation) return;
-    if (!m_lines.empty()) {
-        Line& last = m_lines.back();
+    if (m_state.phase != Phase::live && m_state.phase != Phase::finalizing && !m_closingForContinuation) return;
+    if (!m_state.lines.empty()) {
+        Line& last = m_state.lines.back();
         if (last.speaker == speaker && last.id > m_frozenHistoryThrough
             && (last.received.size() < maximumLineCharacters
                 || qsizetype(TalkGraphemes::all(last.received).size()) < maximumLineCharacters)
-            && !startsBelowActivity(last, text, m_changes)) {
+            && !startsBelowActivity(last, text, m_state.changes)) {
             last.append(text);
             publish();
             return;
         }
     }
-    const bool policy = m_session && m_session->talkPolicy;
-    if (!policy && (m_lines.size() >= maximumLinesWithoutPolicy || !TalkTranscriptText::hasText(text))) return;
+    const bool policy = m_state.session && m_state.session->talkPolicy;
+    if (!policy && (m_state.lines.size() >= maximumLinesWithoutPolicy || !TalkTranscriptText::hasText(text))) return;
     ++m_lineSequence;
-    m_lines.emplace_back(m_lineSequence, speaker, text);
+    m_state.lines.emplace_back(m_lineSequence, speaker, text);
     publish();
 }
 
@@ -261,7 +262,7 @@ void CloudTalkModel::resumeStart(bool started) {
         std::exchange(m_startWaiter, {})->resume(started);
         return;
     }
-    if (m_phase == Phase::connecting) m_startLatch = started;
+    if (m_state.phase == Phase::connecting) m_startLatch = started;
 }
 
 void CloudTalkModel::resumeClose(std::optional<CloseEvent> event) {
@@ -271,11 +272,11 @@ void CloudTalkModel::resumeClose(std::optional<CloseEvent> event) {
         std::exchange(m_closeWaiter, {})->resume(std::move(event));
         return;
     }
-    if (m_phase == Phase::finalizing || m_closingForContinuation) m_closeLatch = std::move(event);
+    if (m_state.phase == Phase::finalizing || m_closingForContinuation) m_closeLatch = std::move(event);
 }
 
 void CloudTalkModel::answerMute(bool muted) {
-    if (m_changingMute && m_muteChange == muted) {
+    if (m_state.changingMute && m_muteChange == muted) {
         resumeMute(true);
         return;
     }
@@ -285,10 +286,10 @@ void CloudTalkModel::answerMute(bool muted) {
 // --- Tool-call intake ---------------------------------------------------------------
 
 void CloudTalkModel::relay(const QString& callID, const QString& name, const QString& arguments, QUuid run) {
-    if (m_closingForContinuation || m_phase != Phase::live || !m_session || !m_peer) return;
+    if (m_closingForContinuation || m_state.phase != Phase::live || !m_state.session || !m_peer) return;
     const QUuid generation = m_transportGeneration;
     if (!callIDPattern().match(callID).hasMatch()) return;
-    const QString changeID = m_session->talkPolicy ? qualifiedCallID(m_session->id, callID) : callID;
+    const QString changeID = m_state.session->talkPolicy ? qualifiedCallID(m_state.session->id, callID) : callID;
     if (change(changeID)) {
         m_log.error("Cloud Talk ignored a function call with an invalid or repeated id");
         return;
@@ -304,12 +305,12 @@ void CloudTalkModel::relay(const QString& callID, const QString& name, const QSt
                 if (note.id == noteID) return note.title;
             return std::nullopt;
         });
-    m_changes.emplace_back(changeID, tool, name.left(64), Change::State::running, std::vector<Change::NoteReference>{},
-                           std::nullopt, subject, m_lines.empty() ? 0 : m_lines.back().id, m_session->id);
-    ++m_pendingOutputs;
+    m_state.changes.emplace_back(changeID, tool, name.left(64), Change::State::running, std::vector<Change::NoteReference>{},
+                                 std::nullopt, subject, m_state.lines.empty() ? 0 : m_state.lines.back().id, m_state.session->id);
+    ++m_state.pendingOutputs;
     publish();
 
-    TalkToolCall call{changeID, callID, tool, name, arguments, run, *m_session, m_peer, generation};
+    TalkToolCall call{changeID, callID, tool, name, arguments, run, *m_state.session, m_peer, generation};
     std::optional<SharedTask<bool>> previous = m_relayChain;
     // Calls are relayed one at a time, in the order they came in.
     m_relayChain = SharedTask<bool>::start(

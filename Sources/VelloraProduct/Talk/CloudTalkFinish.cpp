@@ -19,13 +19,13 @@ using namespace Qt::StringLiterals;
 // --- Stop, sleep, end ----------------------------------------------------------------
 
 QCoro::Task<> CloudTalkModel::stop() {
-    if (m_phase == Phase::live) {
+    if (m_state.phase == Phase::live) {
         const QString reason = QStringLiteral("user_stopped");
         const Outcome ended = Outcome::ended();
         co_await end(reason, ended);
         co_return;
     }
-    if (m_phase == Phase::connecting) {
+    if (m_state.phase == Phase::connecting) {
         m_stopRequested = true;
         setStatus(QStringLiteral("Cancelling\u2026"));
         resumeStart(false);
@@ -33,12 +33,12 @@ QCoro::Task<> CloudTalkModel::stop() {
 }
 
 QCoro::Task<> CloudTalkModel::systemWillSleep() {
-    if (m_phase == Phase::live) {
+    if (m_state.phase == Phase::live) {
         const QString reason = QStringLiteral("system_sleep");
         const Outcome slept =
             Outcome::ended(QStringLiteral("The computer went to sleep, so the conversation ended. Your notes were kept."));
         co_await end(reason, slept);
-    } else if (m_phase == Phase::connecting) {
+    } else if (m_state.phase == Phase::connecting) {
         co_await stop();
     }
 }
@@ -58,14 +58,14 @@ QString CloudTalkModel::finalizingStatus(const Outcome& outcome) {
 }
 
 QCoro::Task<> CloudTalkModel::end(QString reason, Outcome outcome) {
-    if (m_phase != Phase::live) co_return;
+    if (m_state.phase != Phase::live) co_return;
     const QUuid run = m_runID;
-    m_phase = Phase::finalizing;
-    m_status = finalizingStatus(outcome);
+    m_state.phase = Phase::finalizing;
+    m_state.status = finalizingStatus(outcome);
     m_closeLatch.reset();
     publish();
-    CloudTalkLog::stopRequested(m_log, reason, m_seconds, qint64(m_lines.size()), qint64(m_changes.size()));
-    co_await finish(run, reason, m_providerSeconds, outcome, true);
+    CloudTalkLog::stopRequested(m_log, reason, m_state.seconds, qint64(m_state.lines.size()), qint64(m_state.changes.size()));
+    co_await finish(run, reason, m_state.providerSeconds, outcome, true);
 }
 
 // --- Finishing ---------------------------------------------------------------------------
@@ -96,7 +96,7 @@ void CloudTalkModel::stopConnectionTimers() {
     m_renewalTask = {};
     m_interruptionTask.cancel();
     m_interruptionTask = {};
-    m_reconnecting = false;
+    m_state.reconnecting = false;
 }
 
 double CloudTalkModel::measuredSeconds() const {
@@ -118,21 +118,21 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
     const auto current = [&] { return self && m_runID == run; };
     if (!current()) co_return;
     const double measured = measuredSeconds();
-    if (m_phase == Phase::live || m_phase == Phase::connecting) {
-        m_phase = Phase::finalizing;
-        m_status = finalizingStatus(outcome);
+    if (m_state.phase == Phase::live || m_state.phase == Phase::connecting) {
+        m_state.phase = Phase::finalizing;
+        m_state.status = finalizingStatus(outcome);
     }
     stopConnectionTimers();
     const std::shared_ptr<LiveVoicePeer> peer = std::exchange(m_peer, {});
     resumeStart(false);
     resumeMute(false);
-    m_level = 0;
-    m_changingMute = false;
+    m_state.level = 0;
+    m_state.changingMute = false;
     publish();
     CloudVoiceOpenSessions* ledger = &m_notes.openCloudVoice();
-    if (m_session) {
+    if (m_state.session) {
         const QDateTime seen = now();
-        ledger->update(m_session->id, [&](CloudVoiceOpenSessions::Entry& entry) {
+        ledger->update(m_state.session->id, [&](CloudVoiceOpenSessions::Entry& entry) {
             entry.measuredSeconds = measured;
             entry.providerSeconds = providerSeconds;
             entry.reason = reason;
@@ -141,7 +141,7 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
     }
     if (peer) co_await peer->setMicrophoneEnabled(false);
     if (!self) co_return;
-    if (!(serverFirst && m_session)) {
+    if (!(serverFirst && m_state.session)) {
         if (peer) co_await LiveVoicePeer::close(peer, m_options.peerCloseBound);
         if (!self) co_return;
         if (m_events) std::exchange(m_events, {})->finish();
@@ -151,9 +151,9 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
     std::optional<QString> sessionID;
     std::optional<VoiceCloudCloseReceipt> receipt;
     std::optional<QString> settleFailure;
-    if (m_session) {
-        sessionID = m_session->id;
-        const VoiceCloudSession closing = *m_session;
+    if (m_state.session) {
+        sessionID = m_state.session->id;
+        const VoiceCloudSession closing = *m_state.session;
         const std::function<void()> ignore = [] {};
         QCoro::Task<VoiceCloudCloseReceipt> reporting =
             serverFirst && peer ? closeKeepingPeerAvailable(peer, *sessionID, measured, providerSeconds, reason, run)
@@ -169,34 +169,34 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
             ledger->update(*sessionID, [](CloudVoiceOpenSessions::Entry& entry) { ++entry.failedCloses; });
             CloudTalkLog::closeReportFailed(m_log, *sessionID, error);
             const qint64 minutes = (heldSeconds(closing) + 59) / 60;
-            const qint64 credits = std::max(m_holdCredits.value_or(0), closing.reservedCredits);
+            const qint64 credits = std::max(m_state.holdCredits.value_or(0), closing.reservedCredits);
             settleFailure = closeFailureSentence(minutes, credits);
         }
     }
     if (!current()) co_return;
     if (m_events) std::exchange(m_events, {})->finish();
     resumeClose(std::nullopt);
-    m_seconds = m_logicalStartedAt ? std::max(0.0, double(m_logicalStartedAt->msecsTo(now())) / 1000.0) : measured;
-    m_muted = false;
-    m_expiryWarning.reset();
+    m_state.seconds = m_logicalStartedAt ? std::max(0.0, double(m_logicalStartedAt->msecsTo(now())) / 1000.0) : measured;
+    m_state.muted = false;
+    m_state.expiryWarning.reset();
     if (receipt) {
-        m_receipt = receipt;
-        m_session = receipt->session;
-        m_balance = receipt->balanceAfter;
+        m_state.receipt = receipt;
+        m_state.session = receipt->session;
+        m_state.balance = receipt->balanceAfter;
     }
     conclude(outcome, receipt, settleFailure);
     if (!sessionID || !receipt) co_return;
 
     VoiceCloudCloseReceipt settled = *receipt;
     if (!receipt->session.isSettled()) {
-        m_awaitingFinalBill = true;
+        m_state.awaitingFinalBill = true;
         publish();
         const std::optional<VoiceCloudCloseReceipt> polled = co_await pollUntilSettled(*sessionID, run);
         if (!current()) co_return;
-        m_awaitingFinalBill = false;
+        m_state.awaitingFinalBill = false;
         if (polled) {
-            m_receipt = polled;
-            m_session = polled->session;
+            m_state.receipt = polled;
+            m_state.session = polled->session;
             conclude(outcome, polled, std::nullopt);
             settled = *polled;
         }
@@ -205,31 +205,32 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
     if (settled.session.isSettled()) {
         const std::optional<BillingStatus> billing = co_await m_notes.reloadBilling();
         if (!current()) co_return;
-        m_balance = billing ? std::optional<qint64>(billing->credits.balance) : settled.balanceAfter;
+        m_state.balance = billing ? std::optional<qint64>(billing->credits.balance) : settled.balanceAfter;
         publish();
     }
     if (m_evidenceSink)
         m_evidenceSink(QStringLiteral("live-session-closed"), {{QStringLiteral("sessionId"), *sessionID},
                                                                {QStringLiteral("reason"), reason},
                                                                {QStringLiteral("reportedSeconds"), measured},
-                                                               {QStringLiteral("changes"), qint64(m_changes.size())}});
+                                                               {QStringLiteral("changes"), qint64(m_state.changes.size())}});
 }
 
 void CloudTalkModel::conclude(const Outcome& outcome, const std::optional<VoiceCloudCloseReceipt>& settled,
                               const std::optional<QString>& settleFailure) {
-    const CloudTalkRules::Conclusion shown = CloudTalkRules::conclusion(outcome, m_receipt.has_value(), settled, settleFailure);
-    m_phase = shown.phase;
-    m_status = shown.status;
+    const CloudTalkRules::Conclusion shown =
+        CloudTalkRules::conclusion(outcome, m_state.receipt.has_value(), settled, settleFailure);
+    m_state.phase = shown.phase;
+    m_state.status = shown.status;
     publish();
 }
 
 // --- Mute ---------------------------------------------------------------------------------
 
 QCoro::Task<> CloudTalkModel::setMuted(bool muted) {
-    if (m_phase != Phase::live || m_changingMute || muted == m_muted || !m_peer) co_return;
+    if (m_state.phase != Phase::live || m_state.changingMute || muted == m_state.muted || !m_peer) co_return;
     QPointer self(this);
     const std::shared_ptr<LiveVoicePeer> peer = m_peer;
-    m_changingMute = true;
+    m_state.changingMute = true;
     m_muteLatch.reset();
     m_muteChange = muted;
     const QUuid run = m_runID;
@@ -239,8 +240,8 @@ QCoro::Task<> CloudTalkModel::setMuted(bool muted) {
     if (muted) {
         co_await peer->setMicrophoneEnabled(false);
         if (current()) {
-            m_muted = true;
-            m_level = 0;
+            m_state.muted = true;
+            m_state.level = 0;
             setStatus(QStringLiteral("Muted \u00b7 The conversation keeps running and using credits"));
             try {
                 const LiveClientEvent command = LiveClientEvent::of(LiveClientEvent::Case::mute);
@@ -250,7 +251,7 @@ QCoro::Task<> CloudTalkModel::setMuted(bool muted) {
             }
             if (self && !sendFailure) {
                 const bool acknowledged = co_await waitForMute(run);
-                if (current() && m_phase == Phase::live) {
+                if (current() && m_state.phase == Phase::live) {
                     if (!acknowledged)
                         setStatus(QStringLiteral("Muted on this computer \u00b7 The voice service did not confirm; the "
                                                  "conversation keeps running and using credits"));
@@ -267,14 +268,14 @@ QCoro::Task<> CloudTalkModel::setMuted(bool muted) {
         }
         if (self && !sendFailure) {
             const bool acknowledged = co_await waitForMute(run);
-            if (current() && m_phase == Phase::live) {
+            if (current() && m_state.phase == Phase::live) {
                 if (!acknowledged) {
                     setStatus(
                         QStringLiteral("The voice service did not confirm unmute, so your microphone stays muted. Try again."));
                 } else {
                     co_await peer->setMicrophoneEnabled(true);
-                    if (current() && m_phase == Phase::live) {
-                        m_muted = false;
+                    if (current() && m_state.phase == Phase::live) {
+                        m_state.muted = false;
                         setStatus(QStringLiteral("Listening"));
                         m_log.notice("Cloud Talk unmute acknowledged");
                     }
@@ -284,9 +285,9 @@ QCoro::Task<> CloudTalkModel::setMuted(bool muted) {
     }
     if (!self) co_return;
     // A failed send is shown only while its run is current and live.
-    if (sendFailure && m_runID == run && m_phase == Phase::live) setStatus(*sendFailure);
+    if (sendFailure && m_runID == run && m_state.phase == Phase::live) setStatus(*sendFailure);
     if (m_runID == run) {
-        m_changingMute = false;
+        m_state.changingMute = false;
         m_muteChange.reset();
         publish();
     }
@@ -314,7 +315,7 @@ void CloudTalkModel::resumeMute(bool value) {
         std::exchange(m_muteWaiter, {})->resume(value);
         return;
     }
-    if (m_changingMute && value) m_muteLatch = true;
+    if (m_state.changingMute && value) m_muteLatch = true;
 }
 
 // --- Closing the voice connection -----------------------------------------------------------
@@ -482,30 +483,31 @@ QCoro::Task<std::optional<VoiceCloudCloseReceipt>> CloudTalkModel::pollUntilSett
 }
 
 QCoro::Task<> CloudTalkModel::refreshReceipt() {
-    if (isBusy() || m_awaitingFinalBill) co_return;
+    if (isBusy() || m_state.awaitingFinalBill) co_return;
     QPointer self(this);
     const QUuid run = m_runID;
-    if (m_pendingContinuation) {
+    if (m_state.pendingContinuation) {
         co_await finishOpenSessions();
         if (!self) co_return;
     }
-    if (m_runID != run || m_pendingContinuation || !m_receipt || m_receipt->session.isSettled()) co_return;
+    if (m_runID != run || m_state.pendingContinuation || !m_state.receipt || m_state.receipt->session.isSettled()) co_return;
     std::optional<VoiceCloudSession> snapshot;
     try {
         const VoiceCloudClient voice = client();
-        snapshot = co_await voice.snapshot(m_receipt->session.id);
+        snapshot = co_await voice.snapshot(m_state.receipt->session.id);
     } catch (...) {
         co_return;
     }
-    if (!self || m_runID != run || !m_receipt || m_receipt->session.id != snapshot->id || !snapshot->isSettled()) co_return;
-    m_receipt = VoiceCloudCloseReceipt{*snapshot, std::nullopt, true};
-    m_session = *snapshot;
+    if (!self || m_runID != run || !m_state.receipt || m_state.receipt->session.id != snapshot->id || !snapshot->isSettled())
+        co_return;
+    m_state.receipt = VoiceCloudCloseReceipt{*snapshot, std::nullopt, true};
+    m_state.session = *snapshot;
     publish();
     const std::optional<BillingStatus> billing = co_await m_notes.reloadBilling();
     if (!self) co_return;
-    m_balance = billing ? std::optional<qint64>(billing->credits.balance) : std::nullopt;
-    if (m_phase == Phase::ended && m_status == u"Conversation ended \u00b7 The service is still settling it")
-        m_status = QStringLiteral("Conversation ended");
+    m_state.balance = billing ? std::optional<qint64>(billing->credits.balance) : std::nullopt;
+    if (m_state.phase == Phase::ended && m_state.status == u"Conversation ended \u00b7 The service is still settling it")
+        m_state.status = QStringLiteral("Conversation ended");
     publish();
     CloudTalkLog::settledOnReopen(m_log, *snapshot);
 }

@@ -74,12 +74,12 @@ void CloudTalkModel::configure(Options options) {
     m_options = std::move(options);
 }
 
-bool CloudTalkModel::isBusy() const noexcept { return CloudTalkRules::isBusy(m_phase); }
+bool CloudTalkModel::isBusy() const noexcept { return CloudTalkRules::isBusy(m_state.phase); }
 
-bool CloudTalkModel::isRunning() const noexcept { return CloudTalkRules::isRunning(m_phase); }
+bool CloudTalkModel::isRunning() const noexcept { return CloudTalkRules::isRunning(m_state.phase); }
 
 void CloudTalkModel::setStatus(const QString& status) {
-    m_status = status;
+    m_state.status = status;
     publish();
 }
 
@@ -89,17 +89,17 @@ QCoro::Task<> CloudTalkModel::sleep(double seconds, std::stop_token stop) const 
 }
 
 void CloudTalkModel::setLanguage(const QString& language) {
-    m_language = language;
+    m_state.language = language;
     publish();
 }
 
 void CloudTalkModel::setInstructions(const QString& instructions) {
-    m_instructions = instructions;
+    m_state.instructions = instructions;
     publish();
 }
 
 void CloudTalkModel::setAutoStopSeconds(qint64 seconds) {
-    m_autoStopSeconds = seconds;
+    m_state.autoStopSeconds = seconds;
     publish();
 }
 
@@ -109,7 +109,7 @@ std::optional<QString> CloudTalkModel::startBlocker() const {
     const TalkAvailability availability = m_notes.talkAvailability();
     switch (availability.state()) {
     case TalkAvailability::State::checking:
-        if (m_availabilityProblem) return m_availabilityProblem;
+        if (m_state.availabilityProblem) return m_state.availabilityProblem;
         return availability.message();
     case TalkAvailability::State::ready:
         return localBlocker();
@@ -135,8 +135,10 @@ std::optional<QString> CloudTalkModel::localBlocker() const {
         return QStringLiteral("Wait for the current library request to finish.");
     if (m_notes.accountUnconfirmed())
         return QStringLiteral("Vellora has not confirmed your account yet. Check your connection, then choose Try Again.");
-    if (m_instructions.toUtf8().size() > maximumInstructionBytes || m_instructions.contains(QChar(0))) return preferencesTooLong;
-    if (!isAutoStopChoice(m_autoStopSeconds)) return QStringLiteral("Choose a valid Talk auto-stop setting before starting.");
+    if (m_state.instructions.toUtf8().size() > maximumInstructionBytes || m_state.instructions.contains(QChar(0)))
+        return preferencesTooLong;
+    if (!isAutoStopChoice(m_state.autoStopSeconds))
+        return QStringLiteral("Choose a valid Talk auto-stop setting before starting.");
     if (!m_peerFactory) return QStringLiteral("This build of Vellora cannot run Talk: the cloud voice engine is missing.");
     return std::nullopt;
 }
@@ -214,53 +216,55 @@ QString CloudTalkModel::qualifiedCallID(const QString& transportID, const QStrin
 }
 
 CloudTalkModel::Outcome CloudTalkModel::remoteCloseOutcome(const std::optional<QString>& reason) const {
-    return CloudTalkRules::remoteCloseOutcome(readings(), reason, now());
+    return CloudTalkRules::remoteCloseOutcome(billReadings(), reason, now());
 }
 
-CloudTalkModel::Outcome CloudTalkModel::timeLimitOutcome() const { return CloudTalkRules::timeLimitOutcome(readings(), now()); }
+CloudTalkModel::Outcome CloudTalkModel::timeLimitOutcome() const {
+    return CloudTalkRules::timeLimitOutcome(billReadings(), now());
+}
 
 bool CloudTalkModel::canContinueTransport() const {
-    return !m_stopRequested && CloudTalkRules::canContinueTransport(readings(), now());
+    return !m_stopRequested && CloudTalkRules::canContinueTransport(billReadings(), now());
 }
 
 // --- Presentation --------------------------------------------------------------
 
-CloudTalkReadings CloudTalkModel::readings() const {
+CloudTalkReadings CloudTalkModel::billReadings() const {
     CloudTalkReadings r;
-    r.phase = m_phase;
-    r.session = m_session;
-    r.balance = m_balance;
-    r.creditsPerMinute = m_creditsPerMinute;
+    static_cast<State&>(r) = m_state;
     if (m_notes.billing()) r.accountBalance = m_notes.billing()->credits.balance;
-    r.holdCredits = m_holdCredits;
-    r.endsAt = m_endsAt;
     r.holdVersion = m_holdVersion;
-    r.receipt = m_receipt;
     r.completedReceipts = m_completedReceipts;
-    r.awaitingFinalBill = m_awaitingFinalBill;
-    r.hasPendingContinuation = m_pendingContinuation.has_value();
+    r.hasPendingContinuation = m_state.pendingContinuation.has_value();
     return r;
 }
 
-std::optional<qint64> CloudTalkModel::minutesLeft() const { return CloudTalkRules::minutesLeft(readings()); }
-
-std::optional<QDateTime> CloudTalkModel::conversationEnd() const { return CloudTalkRules::conversationEnd(readings()); }
-
-qint64 CloudTalkModel::heldSeconds(const VoiceCloudSession& session) const {
-    return CloudTalkRules::heldSeconds(readings(), session);
+CloudTalkReadings CloudTalkModel::readings() const {
+    CloudTalkReadings r = billReadings();
+    r.availability = m_notes.talkAvailability().state();
+    r.startBlocker = startBlocker();
+    return r;
 }
 
-bool CloudTalkModel::endMoved() const { return CloudTalkRules::endMoved(readings()); }
+std::optional<qint64> CloudTalkModel::minutesLeft() const { return CloudTalkRules::minutesLeft(billReadings()); }
 
-std::optional<QString> CloudTalkModel::holdSummary() const { return CloudTalkRules::holdSummary(readings()); }
+std::optional<QDateTime> CloudTalkModel::conversationEnd() const { return CloudTalkRules::conversationEnd(billReadings()); }
 
-std::optional<QString> CloudTalkModel::creditsWarning() const { return CloudTalkRules::creditsWarning(readings()); }
+qint64 CloudTalkModel::heldSeconds(const VoiceCloudSession& session) const {
+    return CloudTalkRules::heldSeconds(billReadings(), session);
+}
 
-std::optional<QString> CloudTalkModel::settlementSummary() const { return CloudTalkRules::settlementSummary(readings()); }
+bool CloudTalkModel::endMoved() const { return CloudTalkRules::endMoved(billReadings()); }
 
-bool CloudTalkModel::receiptIsSettling() const { return CloudTalkRules::receiptIsSettling(readings()); }
+std::optional<QString> CloudTalkModel::holdSummary() const { return CloudTalkRules::holdSummary(billReadings()); }
 
-std::optional<QString> CloudTalkModel::pendingReceipt() const { return CloudTalkRules::pendingReceipt(readings()); }
+std::optional<QString> CloudTalkModel::creditsWarning() const { return CloudTalkRules::creditsWarning(billReadings()); }
+
+std::optional<QString> CloudTalkModel::settlementSummary() const { return CloudTalkRules::settlementSummary(billReadings()); }
+
+bool CloudTalkModel::receiptIsSettling() const { return CloudTalkRules::receiptIsSettling(billReadings()); }
+
+std::optional<QString> CloudTalkModel::pendingReceipt() const { return CloudTalkRules::pendingReceipt(billReadings()); }
 
 // --- Preferences and reset ----------------------------------------------------
 
@@ -274,14 +278,15 @@ void CloudTalkModel::loadPreferences() {
     if (prefix == m_preferencesKey) return;
     m_preferencesKey = prefix;
     const QVariant language = defaults->value(prefix + u".language");
-    m_language = language.typeId() == QMetaType::QString ? language.toString() : QStringLiteral("auto");
-    if (m_language != u"auto" && m_language != u"en" && m_language != u"ro") m_language = QStringLiteral("auto");
+    m_state.language = language.typeId() == QMetaType::QString ? language.toString() : QStringLiteral("auto");
+    if (m_state.language != u"auto" && m_state.language != u"en" && m_state.language != u"ro")
+        m_state.language = QStringLiteral("auto");
     const QVariant instructions = defaults->value(prefix + u".instructions");
-    m_instructions = instructions.typeId() == QMetaType::QString ? instructions.toString() : QString();
+    m_state.instructions = instructions.typeId() == QMetaType::QString ? instructions.toString() : QString();
     const QVariant autoStop = defaults->value(prefix + u".autoStopSeconds");
     const bool integer = autoStop.typeId() == QMetaType::LongLong || autoStop.typeId() == QMetaType::Int;
-    m_autoStopSeconds = integer ? autoStop.toLongLong() : 1800;
-    if (!isAutoStopChoice(m_autoStopSeconds)) m_autoStopSeconds = 1800;
+    m_state.autoStopSeconds = integer ? autoStop.toLongLong() : 1800;
+    if (!isAutoStopChoice(m_state.autoStopSeconds)) m_state.autoStopSeconds = 1800;
     publish();
 }
 
@@ -289,11 +294,11 @@ void CloudTalkModel::savePreferences() {
     if (isBusy() || !m_preferencesKey) return;
     const std::shared_ptr<UserDefaults> defaults = m_options.preferences ? m_options.preferences : m_notes.preferences();
     if (!defaults) return;
-    if (m_instructions.toUtf8().size() > maximumInstructionBytes) return;
-    defaults->setValue(*m_preferencesKey + u".language", m_language);
-    defaults->setValue(*m_preferencesKey + u".instructions", m_instructions);
-    if (!isAutoStopChoice(m_autoStopSeconds)) return;
-    defaults->setValue(*m_preferencesKey + u".autoStopSeconds", QVariant::fromValue<qlonglong>(m_autoStopSeconds));
+    if (m_state.instructions.toUtf8().size() > maximumInstructionBytes) return;
+    defaults->setValue(*m_preferencesKey + u".language", m_state.language);
+    defaults->setValue(*m_preferencesKey + u".instructions", m_state.instructions);
+    if (!isAutoStopChoice(m_state.autoStopSeconds)) return;
+    defaults->setValue(*m_preferencesKey + u".autoStopSeconds", QVariant::fromValue<qlonglong>(m_state.autoStopSeconds));
 }
 
 void CloudTalkModel::clearWorkspacePresentation() {
@@ -303,16 +308,16 @@ void CloudTalkModel::clearWorkspacePresentation() {
     m_availabilityGeneration = QUuid::createUuid();
     m_availabilityCheck.reset();
     resetPresentation();
-    m_cloudVoiceEnabled.reset();
-    m_serviceAvailability.reset();
-    m_availabilityProblem.reset();
-    m_checkingAvailability = false;
-    m_balance.reset();
-    m_creditsPerMinute.reset();
+    m_state.cloudVoiceEnabled.reset();
+    m_state.serviceAvailability.reset();
+    m_state.availabilityProblem.reset();
+    m_state.checkingAvailability = false;
+    m_state.balance.reset();
+    m_state.creditsPerMinute.reset();
     m_preferencesKey.reset();
-    m_language = QStringLiteral("auto");
-    m_instructions.clear();
-    m_autoStopSeconds = 1800;
+    m_state.language = QStringLiteral("auto");
+    m_state.instructions.clear();
+    m_state.autoStopSeconds = 1800;
     publish();
 }
 
@@ -325,42 +330,42 @@ void CloudTalkModel::newConversation() {
 void CloudTalkModel::resetPresentation() {
     m_continuationTask.cancel();
     m_continuationTask = {};
-    m_pendingContinuation.reset();
+    m_state.pendingContinuation.reset();
     m_logicalStartedAt.reset();
     m_completedReceipts.clear();
-    m_continuationNotice.reset();
+    m_state.continuationNotice.reset();
     m_closingForContinuation = false;
     m_pendingRenewalTarget.reset();
     m_startLatch.reset();
-    m_lines.clear();
-    m_changes.clear();
-    m_receipt.reset();
-    m_session.reset();
-    m_seconds = 0;
-    m_providerSeconds.reset();
-    m_level = 0;
-    m_awaitingFinalBill = false;
-    m_holdCredits.reset();
-    m_endsAt.reset();
-    m_billedCreditsIfClosedNow.reset();
+    m_state.lines.clear();
+    m_state.changes.clear();
+    m_state.receipt.reset();
+    m_state.session.reset();
+    m_state.seconds = 0;
+    m_state.providerSeconds.reset();
+    m_state.level = 0;
+    m_state.awaitingFinalBill = false;
+    m_state.holdCredits.reset();
+    m_state.endsAt.reset();
+    m_state.billedCreditsIfClosedNow.reset();
     m_holdVersion.reset();
-    m_renewalProblem.reset();
+    m_state.renewalProblem.reset();
     m_nextRenewalAttempt = distantPast();
     m_renewalTask.cancel();
     m_renewalTask = {};
-    m_muted = false;
-    m_changingMute = false;
+    m_state.muted = false;
+    m_state.changingMute = false;
     m_muteChange.reset();
     m_muteLatch.reset();
-    m_expiryWarning.reset();
+    m_state.expiryWarning.reset();
     m_startedAt.reset();
     m_lineSequence = 0;
-    m_pendingOutputs = 0;
-    m_reconnecting = false;
+    m_state.pendingOutputs = 0;
+    m_state.reconnecting = false;
     m_closeLatch.reset();
     m_frozenHistoryThrough = 0;
-    m_phase = Phase::idle;
-    m_status = readyStatus;
+    m_state.phase = Phase::idle;
+    m_state.status = readyStatus;
     publish();
 }
 
@@ -381,7 +386,7 @@ QCoro::Task<> CloudTalkModel::refreshAvailability(bool force) {
         co_await running.result();
         co_return;
     }
-    if (!force && m_cloudVoiceEnabled) co_return;
+    if (!force && m_state.cloudVoiceEnabled) co_return;
     const SharedTask<bool> check = SharedTask<bool>::start([self = QPointer(this)]() -> QCoro::Task<bool> {
         if (self) co_await self->checkAvailability();
         co_return true;
@@ -412,7 +417,7 @@ QString availabilitySentence(const std::exception& error) {
 QCoro::Task<> CloudTalkModel::checkAvailability() {
     QPointer self(this);
     const QUuid generation = m_availabilityGeneration;
-    m_checkingAvailability = true;
+    m_state.checkingAvailability = true;
     publish();
     std::exception_ptr failure;
     bool refreshBilling = false;
@@ -426,18 +431,18 @@ QCoro::Task<> CloudTalkModel::checkAvailability() {
     if (!self) co_return;
     if (m_availabilityGeneration == generation) {
         if (!failure) {
-            m_cloudVoiceEnabled = document.has_value();
-            m_serviceAvailability = document;
-            m_availabilityProblem.reset();
+            m_state.cloudVoiceEnabled = document.has_value();
+            m_state.serviceAvailability = document;
+            m_state.availabilityProblem.reset();
             CloudTalkLog::availability(m_log, document);
         } else {
             try {
                 std::rethrow_exception(failure);
             } catch (const std::exception& error) {
                 const auto* voiceFailure = dynamic_cast<const VoiceCloudFailure*>(&error);
-                m_cloudVoiceEnabled.reset();
-                m_serviceAvailability.reset();
-                m_availabilityProblem = availabilitySentence(error);
+                m_state.cloudVoiceEnabled.reset();
+                m_state.serviceAvailability.reset();
+                m_state.availabilityProblem = availabilitySentence(error);
                 publish();
                 CloudTalkLog::availabilityFailed(m_log, error);
                 refreshBilling = voiceFailure && voiceFailure->kind().kind == VoiceCloudFailure::Case::notEntitled;
@@ -448,23 +453,23 @@ QCoro::Task<> CloudTalkModel::checkAvailability() {
         co_await m_notes.refreshBilling();
         if (!self) co_return;
     }
-    if (m_availabilityGeneration == generation) m_checkingAvailability = false;
+    if (m_availabilityGeneration == generation) m_state.checkingAvailability = false;
     publish();
 }
 
 void CloudTalkModel::markCloudVoiceNotAvailable() {
-    if (m_cloudVoiceEnabled == false && !m_serviceAvailability) return;
-    m_cloudVoiceEnabled = false;
-    m_serviceAvailability.reset();
+    if (m_state.cloudVoiceEnabled == false && !m_state.serviceAvailability) return;
+    m_state.cloudVoiceEnabled = false;
+    m_state.serviceAvailability.reset();
     publish();
 }
 
 bool CloudTalkModel::instantTranscriptionAvailable() const {
-    if (m_cloudVoiceEnabled != true) return false;
-    if (!m_serviceAvailability) return true;
-    if (m_serviceAvailability->transcription) return true;
-    if (!m_serviceAvailability->reasons || !m_serviceAvailability->reasons->transcription) return false;
-    return *m_serviceAvailability->reasons->transcription != u"voice_cloud_transcription_off";
+    if (m_state.cloudVoiceEnabled != true) return false;
+    if (!m_state.serviceAvailability) return true;
+    if (m_state.serviceAvailability->transcription) return true;
+    if (!m_state.serviceAvailability->reasons || !m_state.serviceAvailability->reasons->transcription) return false;
+    return *m_state.serviceAvailability->reasons->transcription != u"voice_cloud_transcription_off";
 }
 
 // --- Sweep entry -------------------------------------------------------------------
@@ -494,10 +499,10 @@ QCoro::Task<> CloudTalkModel::finishOpenSessions() {
 
 std::optional<CloudTalkModel::PendingContinuation> CloudTalkModel::currentPendingContinuation(const QString& tenantID,
                                                                                               const QString& userID) const {
-    if (isBusy() || !m_pendingContinuation || m_pendingContinuation->run != m_runID) return std::nullopt;
-    if (m_pendingContinuation->opening.tenantID != tenantID || m_pendingContinuation->opening.userID != userID)
+    if (isBusy() || !m_state.pendingContinuation || m_state.pendingContinuation->run != m_runID) return std::nullopt;
+    if (m_state.pendingContinuation->opening.tenantID != tenantID || m_state.pendingContinuation->opening.userID != userID)
         return std::nullopt;
-    return m_pendingContinuation;
+    return m_state.pendingContinuation;
 }
 
 // --- Undo ----------------------------------------------------------------------------
@@ -512,18 +517,18 @@ QCoro::Task<> CloudTalkModel::undo(Change change) {
 // --- Relay host ---------------------------------------------------------------------
 
 bool CloudTalkModel::isCurrent(const TalkToolCall& call) const {
-    return m_runID == call.run && m_transportGeneration == call.sourceGeneration && m_session
-           && m_session->id == call.sourceSession.id;
+    return m_runID == call.run && m_transportGeneration == call.sourceGeneration && m_state.session
+           && m_state.session->id == call.sourceSession.id;
 }
 
 std::optional<TalkChange> CloudTalkModel::change(const QString& id) const {
-    for (const Change& c : m_changes)
+    for (const Change& c : m_state.changes)
         if (c.id == id) return c;
     return std::nullopt;
 }
 
 void CloudTalkModel::updateChange(const TalkChange& change) {
-    for (Change& c : m_changes)
+    for (Change& c : m_state.changes)
         if (c.id == change.id) {
             c = change;
             publish();
@@ -532,7 +537,7 @@ void CloudTalkModel::updateChange(const TalkChange& change) {
 }
 
 void CloudTalkModel::setPendingOutputs(int count) {
-    m_pendingOutputs = std::max(count, 0);
+    m_state.pendingOutputs = std::max(count, 0);
     publish();
 }
 
@@ -542,22 +547,22 @@ void CloudTalkModel::adoptHold(const std::optional<QDateTime>& end, qint64 holdC
 }
 
 bool CloudTalkModel::acceptsHold(const QString& sessionID, const QUuid& run) const {
-    return m_runID == run && isBusy() && m_session && m_session->id == sessionID && !m_receipt;
+    return m_runID == run && isBusy() && m_state.session && m_state.session->id == sessionID && !m_state.receipt;
 }
 
 TalkShownHold CloudTalkModel::shownHold() const {
-    return {m_holdVersion,          m_holdCredits,   m_balance, m_endsAt, m_billedCreditsIfClosedNow,
-            m_pendingRenewalTarget, m_renewalProblem};
+    return {m_holdVersion,          m_state.holdCredits,   m_state.balance, m_state.endsAt, m_state.billedCreditsIfClosedNow,
+            m_pendingRenewalTarget, m_state.renewalProblem};
 }
 
 void CloudTalkModel::showHold(const TalkShownHold& hold) {
     m_holdVersion = hold.version;
-    m_holdCredits = hold.holdCredits;
-    m_balance = hold.balance;
-    m_endsAt = hold.endsAt;
-    m_billedCreditsIfClosedNow = hold.billedCreditsIfClosedNow;
+    m_state.holdCredits = hold.holdCredits;
+    m_state.balance = hold.balance;
+    m_state.endsAt = hold.endsAt;
+    m_state.billedCreditsIfClosedNow = hold.billedCreditsIfClosedNow;
     m_pendingRenewalTarget = hold.pendingRenewalTarget;
-    m_renewalProblem = hold.renewalProblem;
+    m_state.renewalProblem = hold.renewalProblem;
     publish();
 }
 

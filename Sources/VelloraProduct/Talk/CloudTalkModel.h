@@ -119,6 +119,43 @@ public:
 
     static inline const QString readyStatus = QStringLiteral("Ready to talk \u00b7 Cloud \u00b7 Uses Vellora Pro credits");
 
+    // Everything the engine publishes, as one value: its flows replace the
+    // fields and announce `changed` through publish(); CloudTalkRules decides
+    // the gates and texts from readings over it, so a test builds one to
+    // check them.
+    struct State {
+        Phase phase = Phase::idle;
+        QString status = readyStatus;
+        std::vector<Line> lines;
+        std::vector<Change> changes;
+        bool muted = false;
+        bool changingMute = false;
+        double seconds = 0;
+        std::optional<double> providerSeconds;
+        double level = 0;
+        std::optional<VoiceCloudSession> session;
+        std::optional<qint64> balance;
+        std::optional<qint64> creditsPerMinute;
+        std::optional<qint64> holdCredits;
+        std::optional<QDateTime> endsAt;
+        std::optional<qint64> billedCreditsIfClosedNow;
+        std::optional<VoiceCloudCloseReceipt> receipt;
+        bool awaitingFinalBill = false;
+        std::optional<QString> expiryWarning;
+        bool reconnecting = false;
+        std::optional<bool> cloudVoiceEnabled;
+        std::optional<VoiceCloudAvailability> serviceAvailability;
+        bool checkingAvailability = false;
+        std::optional<QString> availabilityProblem;
+        QString language = QStringLiteral("auto");
+        QString instructions;
+        qint64 autoStopSeconds = 1800;
+        std::optional<QString> renewalProblem;
+        std::optional<QString> continuationNotice;
+        std::optional<PendingContinuation> pendingContinuation;
+        int pendingOutputs = 0;
+    };
+
     explicit CloudTalkModel(NotesModel& notes);
     CloudTalkModel(NotesModel& notes, Options options);
     ~CloudTalkModel() override;
@@ -127,39 +164,40 @@ public:
     void configure(Options options);
 
     // --- State ----------------------------------------------------------
-    Phase phase() const noexcept { return m_phase; }
-    const QString& status() const noexcept { return m_status; }
-    const std::vector<Line>& lines() const noexcept override { return m_lines; }
-    const std::vector<Change>& changes() const noexcept override { return m_changes; }
-    bool muted() const noexcept override { return m_muted; }
-    bool changingMute() const noexcept { return m_changingMute; }
-    double seconds() const noexcept { return m_seconds; }
-    std::optional<double> providerSeconds() const noexcept { return m_providerSeconds; }
-    double level() const noexcept { return m_level; }
-    const std::optional<VoiceCloudSession>& session() const noexcept { return m_session; }
-    std::optional<qint64> balance() const noexcept { return m_balance; }
-    std::optional<qint64> creditsPerMinute() const noexcept { return m_creditsPerMinute; }
-    std::optional<qint64> holdCredits() const noexcept { return m_holdCredits; }
-    const std::optional<QDateTime>& endsAt() const noexcept { return m_endsAt; }
-    std::optional<qint64> billedCreditsIfClosedNow() const noexcept { return m_billedCreditsIfClosedNow; }
-    const std::optional<VoiceCloudCloseReceipt>& receipt() const noexcept { return m_receipt; }
-    bool awaitingFinalBill() const noexcept { return m_awaitingFinalBill; }
-    const std::optional<QString>& expiryWarning() const noexcept { return m_expiryWarning; }
-    bool reconnecting() const noexcept { return m_reconnecting; }
-    std::optional<bool> cloudVoiceEnabled() const noexcept { return m_cloudVoiceEnabled; }
-    const std::optional<VoiceCloudAvailability>& serviceAvailability() const noexcept { return m_serviceAvailability; }
-    bool checkingAvailability() const noexcept { return m_checkingAvailability; }
-    const std::optional<QString>& availabilityProblem() const noexcept { return m_availabilityProblem; }
-    const QString& language() const noexcept { return m_language; }
-    const QString& instructions() const noexcept { return m_instructions; }
-    qint64 autoStopSeconds() const noexcept { return m_autoStopSeconds; }
+    const State& state() const noexcept { return m_state; }
+    Phase phase() const noexcept { return m_state.phase; }
+    const QString& status() const noexcept { return m_state.status; }
+    const std::vector<Line>& lines() const noexcept override { return m_state.lines; }
+    const std::vector<Change>& changes() const noexcept override { return m_state.changes; }
+    bool muted() const noexcept override { return m_state.muted; }
+    bool changingMute() const noexcept { return m_state.changingMute; }
+    double seconds() const noexcept { return m_state.seconds; }
+    std::optional<double> providerSeconds() const noexcept { return m_state.providerSeconds; }
+    double level() const noexcept { return m_state.level; }
+    const std::optional<VoiceCloudSession>& session() const noexcept { return m_state.session; }
+    std::optional<qint64> balance() const noexcept { return m_state.balance; }
+    std::optional<qint64> creditsPerMinute() const noexcept { return m_state.creditsPerMinute; }
+    std::optional<qint64> holdCredits() const noexcept { return m_state.holdCredits; }
+    const std::optional<QDateTime>& endsAt() const noexcept { return m_state.endsAt; }
+    std::optional<qint64> billedCreditsIfClosedNow() const noexcept { return m_state.billedCreditsIfClosedNow; }
+    const std::optional<VoiceCloudCloseReceipt>& receipt() const noexcept { return m_state.receipt; }
+    bool awaitingFinalBill() const noexcept { return m_state.awaitingFinalBill; }
+    const std::optional<QString>& expiryWarning() const noexcept { return m_state.expiryWarning; }
+    bool reconnecting() const noexcept { return m_state.reconnecting; }
+    std::optional<bool> cloudVoiceEnabled() const noexcept { return m_state.cloudVoiceEnabled; }
+    const std::optional<VoiceCloudAvailability>& serviceAvailability() const noexcept { return m_state.serviceAvailability; }
+    bool checkingAvailability() const noexcept { return m_state.checkingAvailability; }
+    const std::optional<QString>& availabilityProblem() const noexcept { return m_state.availabilityProblem; }
+    const QString& language() const noexcept { return m_state.language; }
+    const QString& instructions() const noexcept { return m_state.instructions; }
+    qint64 autoStopSeconds() const noexcept { return m_state.autoStopSeconds; }
     void setLanguage(const QString& language);
     void setInstructions(const QString& instructions);
     void setAutoStopSeconds(qint64 seconds);
-    const std::optional<QString>& renewalProblem() const noexcept { return m_renewalProblem; }
-    const std::optional<QString>& continuationNotice() const noexcept { return m_continuationNotice; }
-    const std::optional<PendingContinuation>& pendingContinuation() const noexcept { return m_pendingContinuation; }
-    int pendingOutputs() const noexcept override { return m_pendingOutputs; }
+    const std::optional<QString>& renewalProblem() const noexcept { return m_state.renewalProblem; }
+    const std::optional<QString>& continuationNotice() const noexcept { return m_state.continuationNotice; }
+    const std::optional<PendingContinuation>& pendingContinuation() const noexcept { return m_state.pendingContinuation; }
+    int pendingOutputs() const noexcept override { return m_state.pendingOutputs; }
     const QSet<QString>& allowedClientEvents() const noexcept { return m_allowedClientEvents; }
 
     // Connecting, live or finalizing.
@@ -171,7 +209,7 @@ public:
     std::optional<QString> startBlocker() const;
     // The part of the gate this computer decides.
     std::optional<QString> localBlocker() const;
-    std::vector<Entry> timeline() const { return timeline(m_lines, m_changes); }
+    std::vector<Entry> timeline() const { return timeline(m_state.lines, m_state.changes); }
 
     const std::optional<LiveVoicePeerFactory>& peerFactory() const noexcept { return m_peerFactory; }
     void setPeerFactory(LiveVoicePeerFactory factory) { m_peerFactory = std::move(factory); }
@@ -180,9 +218,9 @@ public:
 
     // --- Presentation ---------------------------------------------------
     // What the presentation decides from, taken now; the rules over it are
-    // CloudTalkRules.
+    // CloudTalkRules and the Talk views' presentations.
     CloudTalkReadings readings() const;
-    QString timerText() const { return clock(m_seconds); }
+    QString timerText() const { return clock(m_state.seconds); }
     std::optional<qint64> minutesLeft() const;
     std::optional<QString> holdSummary() const;
     std::optional<QString> creditsWarning() const;
@@ -240,12 +278,16 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // For the one model test that runs two finishes of a run side by side.
     friend struct CloudTalkModelTestAccess;
     class SweepHost;
 
     // The default sweep: the recovery sweep over the engine, held weakly.
     static QCoro::Task<> recoverySweep(QPointer<CloudTalkModel> engine, NotesModel& notes, QString tenantID, QString userID);
 
+    // The readings the bill and the end of a run decide from: the state
+    // and the bookkeeping, without the Talk gate.
+    CloudTalkReadings billReadings() const;
     // Presentation readings private to the engine (CloudTalkRules).
     std::optional<QDateTime> conversationEnd() const;
     qint64 heldSeconds(const VoiceCloudSession& session) const;
@@ -333,7 +375,7 @@ private:
     QUuid currentRun() const override { return m_runID; }
     bool isRunCurrent(const QUuid& run) const override { return m_runID == run; }
     bool isCurrent(const TalkToolCall& call) const override;
-    bool isLive() const override { return m_phase == Phase::live; }
+    bool isLive() const override { return m_state.phase == Phase::live; }
     NotesModel& notes() const override { return m_notes; }
     std::optional<TalkChange> change(const QString& id) const override;
     void updateChange(const TalkChange& change) override;
@@ -341,14 +383,14 @@ private:
     void setPendingOutputs(int count) override;
     void adoptHold(const std::optional<QDateTime>& end, qint64 holdCredits, std::optional<qint64> billedNow,
                    std::optional<qint64> version, const QString& sessionID, const QUuid& run) override;
-    std::optional<VoiceCloudSession> shownSession() const override { return m_session; }
+    std::optional<VoiceCloudSession> shownSession() const override { return m_state.session; }
 
     // TalkHoldHost.
     bool acceptsHold(const QString& sessionID, const QUuid& run) const override;
     TalkShownHold shownHold() const override;
     void showHold(const TalkShownHold& hold) override;
-    qint64 sessionReservedCredits() const override { return m_session ? m_session->reservedCredits : 0; }
-    qint64 heldSeconds() const override { return m_session ? heldSeconds(*m_session) : 0; }
+    qint64 sessionReservedCredits() const override { return m_state.session ? m_state.session->reservedCredits : 0; }
+    qint64 heldSeconds() const override { return m_state.session ? heldSeconds(*m_state.session) : 0; }
     qint64 secondsUntilEnd() const override;
     CloudVoiceOpenSessions* ledger() const override;
 
@@ -360,35 +402,7 @@ private:
     TalkUndo m_undo;
     DiagnosticLog m_log{DiagnosticCategory::cloudTalk};
 
-    Phase m_phase = Phase::idle;
-    QString m_status = readyStatus;
-    std::vector<Line> m_lines;
-    std::vector<Change> m_changes;
-    bool m_muted = false;
-    bool m_changingMute = false;
-    double m_seconds = 0;
-    std::optional<double> m_providerSeconds;
-    double m_level = 0;
-    std::optional<VoiceCloudSession> m_session;
-    std::optional<qint64> m_balance;
-    std::optional<qint64> m_creditsPerMinute;
-    std::optional<qint64> m_holdCredits;
-    std::optional<QDateTime> m_endsAt;
-    std::optional<qint64> m_billedCreditsIfClosedNow;
-    std::optional<VoiceCloudCloseReceipt> m_receipt;
-    bool m_awaitingFinalBill = false;
-    std::optional<QString> m_expiryWarning;
-    bool m_reconnecting = false;
-    std::optional<bool> m_cloudVoiceEnabled;
-    std::optional<VoiceCloudAvailability> m_serviceAvailability;
-    bool m_checkingAvailability = false;
-    std::optional<QString> m_availabilityProblem;
-    QString m_language = QStringLiteral("auto");
-    QString m_instructions;
-    qint64 m_autoStopSeconds = 1800;
-    std::optional<QString> m_renewalProblem;
-    std::optional<QString> m_continuationNotice;
-    std::optional<PendingContinuation> m_pendingContinuation;
+    State m_state;
     std::optional<LiveVoicePeerFactory> m_peerFactory;
     EvidenceSink m_evidenceSink;
 
@@ -427,7 +441,6 @@ private:
     std::shared_ptr<TalkSingleResume<std::optional<CloseEvent>>> m_closeWaiter;
     TaskHandle m_closeTimer;
     std::optional<std::optional<CloseEvent>> m_closeLatch;
-    int m_pendingOutputs = 0;
     int m_lineSequence = 0;
     int m_frozenHistoryThrough = 0;
     std::optional<QString> m_preferencesKey;

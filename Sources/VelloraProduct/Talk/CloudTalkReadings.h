@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Talk/TalkAvailability.h"
 
 #include <QDateTime>
 #include <QString>
@@ -9,30 +10,22 @@
 
 namespace vellora {
 
-// Plain readings of the cloud conversation engine (and the account's
-// balance from the notes model) that its presentation decides from, taken
-// in one go on the main thread.
-struct CloudTalkReadings {
-    using Phase = CloudTalkModel::Phase;
-
-    Phase phase = Phase::idle;
-    // The billed session of the current connection.
-    std::optional<VoiceCloudSession> session;
-    // The conversation's own balance and price, as the service last told.
-    std::optional<qint64> balance;
-    std::optional<qint64> creditsPerMinute;
+// Plain readings of the cloud conversation engine: its published state, the
+// bookkeeping its bill decides from, and what it reads of the notes model
+// (the account's balance, the Talk gate), taken in one go on the main
+// thread. The presentation decides from these only (CloudTalkRules and the
+// Talk views' presentations), so a test builds one to check them.
+struct CloudTalkReadings : CloudTalkModel::State {
     // The account's billing balance, read when the conversation has none.
     std::optional<qint64> accountBalance;
-    // The hold adopted from a renewal or a tool answer.
-    std::optional<qint64> holdCredits;
-    std::optional<QDateTime> endsAt;
     std::optional<qint64> holdVersion;
-    // The close receipt of the last connection and those of the earlier
-    // connections of the same conversation.
-    std::optional<VoiceCloudCloseReceipt> receipt;
+    // The close receipts of the earlier connections of the same conversation.
     std::vector<VoiceCloudCloseReceipt> completedReceipts;
-    bool awaitingFinalBill = false;
     bool hasPendingContinuation = false;
+    // The Talk gate as the notes model folds it, and the engine's sentence
+    // for why a conversation cannot start now (none: it can).
+    TalkAvailability::State availability = TalkAvailability::State::ready;
+    std::optional<QString> startBlocker;
 };
 
 } // namespace vellora

@@ -18,6 +18,8 @@ bool isBusy(Phase phase) { return phase == Phase::connecting || phase == Phase::
 
 bool isRunning(Phase phase) { return phase == Phase::connecting || phase == Phase::live; }
 
+QString timerText(const CloudTalkReadings& r) { return CloudTalkModel::clock(r.seconds); }
+
 std::optional<qint64> minutesLeft(const CloudTalkReadings& r) {
     const std::optional<qint64> balance = r.balance ? r.balance : r.accountBalance;
     if (!balance || !r.creditsPerMinute || *r.creditsPerMinute < 1) return std::nullopt;

@@ -20,6 +20,9 @@ bool isBusy(Phase phase);
 // Connecting or live.
 bool isRunning(Phase phase);
 
+// The elapsed time of the conversation: "01:05".
+QString timerText(const CloudTalkReadings& r);
+
 // Whole minutes the balance buys at the conversation's price; none without
 // a balance or a price of at least one credit.
 std::optional<qint64> minutesLeft(const CloudTalkReadings& r);

@@ -1,7 +1,7 @@
 #include "VelloraProduct/Talk/CloudTalkSettingsView.h"
 
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Talk/CloudTalkRules.h"
 
 #include <QTimer>
 
@@ -12,40 +12,29 @@ CloudTalkSettingsView::CloudTalkSettingsView(QObject* parent) : NotesView(parent
 CloudTalkSettingsView::~CloudTalkSettingsView() = default;
 
 void CloudTalkSettingsView::attach() {
-    if (m_notes) {
-        follow(&m_notes->cloudTalk(), &CloudTalkModel::changed, &CloudTalkSettingsView::changed);
-        follow(m_notes.data(), &NotesModel::billingChanged, &CloudTalkSettingsView::changed);
-    }
+    m_source.follow(m_notes);
     Q_EMIT changed();
     // The host hands the model in after the pane has appeared.
     if (m_shown) scheduleAppearanceTask();
 }
 
-TalkSettingsSnapshot CloudTalkSettingsView::snapshot() const {
-    TalkSettingsSnapshot s;
-    if (!m_notes) return s;
-    const CloudTalkModel& talk = m_notes->cloudTalk();
-    const auto& availability = talk.serviceAvailability();
-    s.policySupported = availability && availability->talkPolicy && availability->talkPolicy->isSupported();
-    s.checkingAvailability = talk.checkingAvailability();
-    s.autoStopSeconds = talk.autoStopSeconds();
-    s.busy = talk.isBusy();
-    s.engineBalance = talk.balance();
-    if (const auto& billing = m_notes->billing()) s.billingBalance = billing->credits.balance;
-    return s;
+void CloudTalkSettingsView::setSource(std::shared_ptr<CloudTalkSource> source) {
+    m_source.give(std::move(source));
+    Q_EMIT changed();
 }
 
 void CloudTalkSettingsView::chooseAutoStop(int index) {
     const std::optional<qint64> seconds = TalkSettingsPresentation::autoStopSeconds(index);
-    if (!m_notes || !seconds) return;
-    CloudTalkModel& talk = m_notes->cloudTalk();
-    if (talk.isBusy() || talk.autoStopSeconds() == *seconds) return;
-    talk.setAutoStopSeconds(*seconds);
-    talk.savePreferences();
+    CloudTalkSource* source = m_source.get();
+    if (!source || !seconds) return;
+    const CloudTalkReadings r = source->readings();
+    if (CloudTalkRules::isBusy(r.phase) || r.autoStopSeconds == *seconds) return;
+    source->setAutoStopSeconds(*seconds);
+    (void)source->run(CloudTalkSource::Operation::savePreferences);
 }
 
 void CloudTalkSettingsView::checkAgain() {
-    if (m_notes) m_notes->cloudTalk().refreshAvailability(true);
+    if (CloudTalkSource* source = m_source.get()) (void)source->run(CloudTalkSource::Operation::checkAvailability);
 }
 
 void CloudTalkSettingsView::viewUsage() {
@@ -66,12 +55,12 @@ void CloudTalkSettingsView::scheduleAppearanceTask() {
 }
 
 void CloudTalkSettingsView::startAppearanceTask() {
-    if (!m_notes) return;
-    m_appearance = TaskHandle::start([notes = QPointer<NotesModel>(m_notes)](std::stop_token stop) -> QCoro::Task<> {
-        if (!notes || stop.stop_requested()) co_return;
-        CloudTalkModel& talk = notes->cloudTalk();
-        talk.loadPreferences();
-        co_await talk.refreshAvailability(false);
+    const std::shared_ptr<CloudTalkSource> source = m_source.handle();
+    if (!source) return;
+    m_appearance = TaskHandle::start([source](std::stop_token stop) -> QCoro::Task<> {
+        if (stop.stop_requested()) co_return;
+        co_await source->run(CloudTalkSource::Operation::loadPreferences);
+        co_await source->run(CloudTalkSource::Operation::refreshAvailability);
     });
 }
 

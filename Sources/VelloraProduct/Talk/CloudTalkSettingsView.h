@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraProduct/Talk/CloudTalkSource.h"
 #include "VelloraProduct/Talk/TalkSettingsPresentation.h"
 #include "VelloraProduct/Window/NotesView.h"
 #include "VelloraSupport/TaskHandle.h"
@@ -15,7 +16,8 @@ namespace vellora {
 class NotesModel;
 
 // The Talk pane of the cloud library's settings, for its QML: the face of
-// TalkSettingsPresentation over the notes model's engine and billing, the
+// TalkSettingsPresentation over the readings of the notes model's engine
+// (through its source, billing included), the
 // auto-stop choice (saved by the engine on each change), "Check Again" and
 // "View Usage". Its one appearance task (the account's preferences, then
 // the known or a fresh availability) starts with `appear` and is cancelled
@@ -30,7 +32,11 @@ public:
     explicit CloudTalkSettingsView(QObject* parent = nullptr);
     ~CloudTalkSettingsView() override;
 
-    TalkSettingsSnapshot snapshot() const;
+    // Replaces the source of the engine's readings; the view then reads and
+    // calls only it.
+    void setSource(std::shared_ptr<CloudTalkSource> source);
+
+    TalkSettingsSnapshot snapshot() const { return TalkSettingsSnapshot::of(m_source.readings()); }
     QVariantMap face() const { return TalkSettingsPresentation::face(snapshot()).toMap(); }
     QStringList autoStopLabels() const { return TalkSettingsPresentation::autoStopLabels(); }
 
@@ -50,6 +56,8 @@ private:
 
     bool m_shown = false;
     TaskHandle m_appearance;
+    // Last, so that it lets go of its source before the rest goes.
+    CloudTalkSourceSlot m_source{this, [this] { Q_EMIT changed(); }};
 };
 
 } // namespace vellora

@@ -62,14 +62,14 @@ QCoro::Task<> CloudTalkModel::start() {
     m_runID = QUuid::createUuid();
     const QUuid run = m_runID;
     resetPresentation();
-    m_phase = Phase::connecting;
+    m_state.phase = Phase::connecting;
     m_stopRequested = false;
     // Every conversation starts from the whole list, then narrows to its session's.
     m_allowedClientEvents = LiveClientEvent::allowed();
     publish();
 
-    if (m_serviceAvailability) {
-        if (auto refusal = m_serviceAvailability->refusal(VoiceCloudAvailability::Kind::live)) {
+    if (m_state.serviceAvailability) {
+        if (auto refusal = m_state.serviceAvailability->refusal(VoiceCloudAvailability::Kind::live)) {
             CloudTalkLog::refusedByAvailability(m_log, *refusal);
             co_await failStart(std::make_exception_ptr(*refusal), run);
             co_return;
@@ -78,7 +78,7 @@ QCoro::Task<> CloudTalkModel::start() {
 
     setStatus(QStringLiteral("Waiting for microphone access\u2026"));
     const auto mark = std::chrono::steady_clock::now();
-    CloudTalkLog::startRequested(m_log, m_language);
+    CloudTalkLog::startRequested(m_log, m_state.language);
 
     std::exception_ptr failure;
     bool cancelled = false;
@@ -114,16 +114,16 @@ QCoro::Task<> CloudTalkModel::start() {
         opening = co_await open(offer, run, std::nullopt, std::nullopt, std::nullopt);
         if (!self || m_runID != run) co_return;
 
-        m_cloudVoiceEnabled = true;
-        m_session = opening.session;
-        m_creditsPerMinute = opening.session.creditsPerMinute;
+        m_state.cloudVoiceEnabled = true;
+        m_state.session = opening.session;
+        m_state.creditsPerMinute = opening.session.creditsPerMinute;
         m_holdVersion = opening.session.holdVersion;
         if (opening.balance)
-            m_balance = opening.balance;
+            m_state.balance = opening.balance;
         else if (m_notes.billing())
-            m_balance = m_notes.billing()->credits.balance;
+            m_state.balance = m_notes.billing()->credits.balance;
         else
-            m_balance.reset();
+            m_state.balance.reset();
         if (opening.connection && !opening.connection->allowedClientEvents.isEmpty()) {
             QSet<QString> narrowed;
             for (const QString& type : opening.connection->allowedClientEvents)
@@ -185,7 +185,7 @@ QCoro::Task<> CloudTalkModel::start() {
         const Outcome ending = m_stopRequested
                                    ? Outcome::cancelled()
                                    : Outcome::failed(QStringLiteral("The conversation did not start. Try again in a moment."));
-        const std::optional<double> provider = m_stopRequested ? std::nullopt : m_providerSeconds;
+        const std::optional<double> provider = m_stopRequested ? std::nullopt : m_state.providerSeconds;
         co_await finish(run, reason, provider, ending, false);
         co_return;
     }
@@ -193,12 +193,12 @@ QCoro::Task<> CloudTalkModel::start() {
     const QDateTime live = now();
     m_startedAt = live;
     m_logicalStartedAt = live;
-    m_seconds = 0;
-    m_phase = Phase::live;
-    m_status = m_muted ? QStringLiteral("Muted") : QStringLiteral("Listening");
+    m_state.seconds = 0;
+    m_state.phase = Phase::live;
+    m_state.status = m_state.muted ? QStringLiteral("Muted") : QStringLiteral("Listening");
     publish();
-    if (m_session)
-        m_notes.openCloudVoice().update(m_session->id, [live](CloudVoiceOpenSessions::Entry& entry) {
+    if (m_state.session)
+        m_notes.openCloudVoice().update(m_state.session->id, [live](CloudVoiceOpenSessions::Entry& entry) {
             entry.startedAt = live;
             entry.lastSeenAt = live;
         });
@@ -226,16 +226,16 @@ QCoro::Task<> CloudTalkModel::failStart(std::exception_ptr error, QUuid run) {
             const VoiceCloudFailure::Kind kind = failure->kind();
             switch (kind.kind) {
             case C::notEntitled:
-                m_cloudVoiceEnabled = true;
+                m_state.cloudVoiceEnabled = true;
                 refreshBilling = true;
                 break;
             case C::insufficientCredits:
-                m_cloudVoiceEnabled = true;
-                if (kind.balance) m_balance = kind.balance;
-                if (kind.creditsPerMinute) m_creditsPerMinute = kind.creditsPerMinute;
+                m_state.cloudVoiceEnabled = true;
+                if (kind.balance) m_state.balance = kind.balance;
+                if (kind.creditsPerMinute) m_state.creditsPerMinute = kind.creditsPerMinute;
                 break;
             case C::dailyLimit:
-                m_cloudVoiceEnabled = true;
+                m_state.cloudVoiceEnabled = true;
                 if (kind.retryAfter) {
                     const QDateTime after = now().addMSecs(qint64(*kind.retryAfter * 1000)).toLocalTime();
                     result = Outcome::failed(u"Your daily cloud voice allowance is used up. Try again after "_s
@@ -243,7 +243,7 @@ QCoro::Task<> CloudTalkModel::failStart(std::exception_ptr error, QUuid run) {
                 }
                 break;
             case C::notAvailable:
-                m_cloudVoiceEnabled = false;
+                m_state.cloudVoiceEnabled = false;
                 result = Outcome::idle();
                 break;
             case C::signedOut:
@@ -252,7 +252,7 @@ QCoro::Task<> CloudTalkModel::failStart(std::exception_ptr error, QUuid run) {
             case C::invalidRequest:
                 break;
             default:
-                m_cloudVoiceEnabled = true;
+                m_state.cloudVoiceEnabled = true;
                 break;
             }
         }
@@ -282,7 +282,7 @@ QCoro::Task<bool> CloudTalkModel::waitForStart(QUuid run) {
        std::stop_token lifetime) -> QCoro::Task<> {
         co_await sleep(timeout, lifetime);
         if (lifetime.stop_requested() || !self || self->m_runID != run || self->m_startWait != wait || !self->m_startWaiter
-            || self->m_phase != Phase::connecting)
+            || self->m_state.phase != Phase::connecting)
             co_return;
         self->m_log.error("Cloud Talk session.started did not arrive within ", Public(timeout), " s");
         self->resumeStart(false);
@@ -305,7 +305,7 @@ CloudTalkModel::open(QString offer, QUuid run, std::optional<QString> continuati
             operationID, QStringLiteral("live"), account->tenant.id, account->user.id, now(), 0};
         ledger->openingSent(opening);
         if (continuationOf && inheritedPolicy)
-            m_pendingContinuation = PendingContinuation{opening, run, *continuationOf, *inheritedPolicy};
+            m_state.pendingContinuation = PendingContinuation{opening, run, *continuationOf, *inheritedPolicy};
     }
     bool unanswered = false;
     QCoro::Task<VoiceCloudLiveOpening> opening =
@@ -320,7 +320,8 @@ CloudTalkModel::open(QString offer, QUuid run, std::optional<QString> continuati
         const VoiceCloudLiveOpening& answer = *opened.value;
         remember(answer.session);
         ledger->openingAnswered(operationID);
-        if (m_pendingContinuation && m_pendingContinuation->opening.operationID == operationID) m_pendingContinuation.reset();
+        if (m_state.pendingContinuation && m_state.pendingContinuation->opening.operationID == operationID)
+            m_state.pendingContinuation.reset();
         co_return answer;
     }
     // A refusal of the replay says nothing of what the unanswered first
@@ -334,9 +335,9 @@ CloudTalkModel::open(QString offer, QUuid run, std::optional<QString> continuati
     } catch (const std::exception& error) {
         ledger->openingFailed(operationID, error);
         const auto* voiceFailure = dynamic_cast<const VoiceCloudFailure*>(&error);
-        if (voiceFailure && voiceFailure->openedNothing() && m_pendingContinuation
-            && m_pendingContinuation->opening.operationID == operationID)
-            m_pendingContinuation.reset();
+        if (voiceFailure && voiceFailure->openedNothing() && m_state.pendingContinuation
+            && m_state.pendingContinuation->opening.operationID == operationID)
+            m_state.pendingContinuation.reset();
     } catch (...) {
         ledger->openingUnanswered(operationID);
     }
@@ -351,12 +352,12 @@ CloudTalkModel::openTwice(QString operationID, QString offer, QUuid run, std::op
     VoiceCloudClient::LiveRequest request;
     request.operationID = operationID;
     request.sdp = offer;
-    request.language = m_language;
-    request.instructions = m_instructions;
+    request.language = m_state.language;
+    request.instructions = m_state.instructions;
     request.continuationOf = continuationOf;
     request.toolContract = 3;
     request.resumeHistory = resumeHistory;
-    const auto capability = m_serviceAvailability ? m_serviceAvailability->talkPolicy : std::nullopt;
+    const auto capability = m_state.serviceAvailability ? m_state.serviceAvailability->talkPolicy : std::nullopt;
     if (capability && capability->noteContext == 1) {
         if (const auto draft = m_notes.currentDraft(); draft && !draft->base.deletedAt)
             request.contextNoteID = m_notes.selection();
@@ -364,7 +365,7 @@ CloudTalkModel::openTwice(QString operationID, QString offer, QUuid run, std::op
     if (inheritedPolicy)
         request.sessionPolicy = VoiceCloudSessionPolicy(inheritedPolicy->autoStopSeconds);
     else if (capability && capability->isSupported())
-        request.sessionPolicy = VoiceCloudSessionPolicy(m_autoStopSeconds);
+        request.sessionPolicy = VoiceCloudSessionPolicy(m_state.autoStopSeconds);
     request.talkHistory = request.sessionPolicy.has_value();
 
     std::optional<VoiceCloudFailure> firstOffline;

@@ -21,10 +21,10 @@ public:
     }
     QUuid currentRun() const override { return m_engine ? m_engine->m_runID : QUuid(); }
     bool isBusy() const override { return m_engine && m_engine->isBusy(); }
-    std::optional<VoiceCloudSession> shownSession() const override { return m_engine ? m_engine->m_session : std::nullopt; }
+    std::optional<VoiceCloudSession> shownSession() const override { return m_engine ? m_engine->m_state.session : std::nullopt; }
     std::optional<QString> recordingSessionID() const override { return m_notes.cloudRecord().runningSessionID(); }
     std::optional<TalkPendingContinuation> pendingContinuation() const override {
-        return m_engine ? m_engine->m_pendingContinuation : std::nullopt;
+        return m_engine ? m_engine->m_state.pendingContinuation : std::nullopt;
     }
     std::optional<TalkPendingContinuation> currentPendingContinuation(const QString& tenantID,
                                                                       const QString& userID) const override {
@@ -32,10 +32,10 @@ public:
     }
     void clearPendingContinuation() override {
         if (!m_engine) return;
-        m_engine->m_pendingContinuation.reset();
+        m_engine->m_state.pendingContinuation.reset();
         m_engine->publish();
     }
-    std::optional<VoiceCloudCloseReceipt> receipt() const override { return m_engine ? m_engine->m_receipt : std::nullopt; }
+    std::optional<VoiceCloudCloseReceipt> receipt() const override { return m_engine ? m_engine->m_state.receipt : std::nullopt; }
     std::vector<VoiceCloudCloseReceipt> completedReceipts() const override {
         return m_engine ? m_engine->m_completedReceipts : std::vector<VoiceCloudCloseReceipt>{};
     }
@@ -44,17 +44,17 @@ public:
     }
     void showReceipt(const VoiceCloudCloseReceipt& receipt) override {
         if (!m_engine) return;
-        m_engine->m_receipt = receipt;
+        m_engine->m_state.receipt = receipt;
         m_engine->publish();
     }
     void showSession(const VoiceCloudSession& session) override {
         if (!m_engine) return;
-        m_engine->m_session = session;
+        m_engine->m_state.session = session;
         m_engine->publish();
     }
     void setBalance(qint64 balance) override {
         if (!m_engine) return;
-        m_engine->m_balance = balance;
+        m_engine->m_state.balance = balance;
         m_engine->publish();
     }
     void setStatus(const QString& status) override {

@@ -1,7 +1,7 @@
 #include "VelloraProduct/Talk/TalkOptionsView.h"
 
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Talk/CloudTalkRules.h"
 
 #include <QVariantMap>
 
@@ -23,17 +23,20 @@ Hint hint(const QString& instructions) {
 TalkOptionsView::TalkOptionsView(QObject* parent) : NotesView(parent) {}
 
 void TalkOptionsView::attach() {
-    if (m_notes) follow(&m_notes->cloudTalk(), &CloudTalkModel::changed, &TalkOptionsView::changed);
+    m_source.follow(m_notes);
     Q_EMIT changed();
 }
 
-CloudTalkModel* TalkOptionsView::engine() const { return m_notes ? &m_notes->cloudTalk() : nullptr; }
+void TalkOptionsView::setSource(std::shared_ptr<CloudTalkSource> source) {
+    m_source.give(std::move(source));
+    Q_EMIT changed();
+}
 
-QString TalkOptionsView::language() const { return engine() ? engine()->language() : QStringLiteral("auto"); }
+QString TalkOptionsView::language() const { return m_source.readings().language; }
 
-QString TalkOptionsView::instructions() const { return engine() ? engine()->instructions() : QString(); }
+QString TalkOptionsView::instructions() const { return m_source.readings().instructions; }
 
-bool TalkOptionsView::editable() const { return engine() && !engine()->isBusy(); }
+bool TalkOptionsView::editable() const { return m_source.get() && !CloudTalkRules::isBusy(m_source.readings().phase); }
 
 QVariantList TalkOptionsView::languages() {
     const auto row = [](const char* code, const char* name) {
@@ -46,18 +49,18 @@ QVariantList TalkOptionsView::languages() {
 // Each change goes to the engine and is stored at once; the engine stores
 // nothing while busy or while the preferences are over the limit.
 void TalkOptionsView::setLanguage(const QString& language) {
-    CloudTalkModel* talk = engine();
-    if (!talk || !editable() || language == talk->language()) return;
-    talk->setLanguage(language);
-    talk->savePreferences();
+    CloudTalkSource* source = m_source.get();
+    if (!source || !editable() || language == source->readings().language) return;
+    source->setLanguage(language);
+    (void)source->run(CloudTalkSource::Operation::savePreferences);
     Q_EMIT changed();
 }
 
 void TalkOptionsView::setInstructions(const QString& instructions) {
-    CloudTalkModel* talk = engine();
-    if (!talk || !editable() || instructions == talk->instructions()) return;
-    talk->setInstructions(instructions);
-    talk->savePreferences();
+    CloudTalkSource* source = m_source.get();
+    if (!source || !editable() || instructions == source->readings().instructions) return;
+    source->setInstructions(instructions);
+    (void)source->run(CloudTalkSource::Operation::savePreferences);
     Q_EMIT changed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraProduct/Talk/CloudTalkSource.h"
 #include "VelloraProduct/Window/NotesView.h"
 
 #include <QObject>
@@ -10,7 +11,6 @@
 
 namespace vellora {
 
-class CloudTalkModel;
 class NotesModel;
 
 // The limit of the agent preferences: 4,000 bytes of UTF-8, which the
@@ -27,8 +27,9 @@ Hint hint(const QString& instructions);
 } // namespace TalkOptionsRules
 
 // The Talk options: the language of new conversations and the agent
-// preferences, edited on the engine and stored by the engine's own rule
-// after every change. Main thread only.
+// preferences, read from the engine's readings, edited on the engine
+// through its source and stored by the engine's own rule after every
+// change. Main thread only.
 class TalkOptionsView : public NotesView {
     Q_OBJECT
     QML_ELEMENT
@@ -41,6 +42,10 @@ class TalkOptionsView : public NotesView {
 
 public:
     explicit TalkOptionsView(QObject* parent = nullptr);
+
+    // Replaces the source of the engine's readings; the view then reads and
+    // calls only it.
+    void setSource(std::shared_ptr<CloudTalkSource> source);
 
     QString language() const;
     void setLanguage(const QString& language);
@@ -56,7 +61,8 @@ Q_SIGNALS:
 
 private:
     void attach() override;
-    CloudTalkModel* engine() const;
+
+    CloudTalkSourceSlot m_source{this, [this] { Q_EMIT changed(); }};
 };
 
 } // namespace vellora

@@ -1,5 +1,7 @@
 #include "VelloraProduct/Talk/TalkPanelPresentation.h"
 
+#include "VelloraProduct/Talk/CloudTalkRules.h"
+
 #include "VelloraProduct/qml/Design/VLTimer.h"
 
 #include <algorithm>
@@ -21,27 +23,27 @@ void TalkPanelSnapshot::take(const std::vector<TalkLine>& lines, const std::vect
     });
 }
 
-TalkPanelSnapshot TalkPanelSnapshot::of(const CloudTalkModel& engine, TalkAvailability availability) {
+TalkPanelSnapshot TalkPanelSnapshot::of(const CloudTalkReadings& r) {
     TalkPanelSnapshot s;
-    s.availability = availability.state();
-    s.phase = engine.phase();
-    s.take(engine.lines(), engine.changes());
-    s.status = engine.status();
-    s.timer = engine.timerText();
-    s.muted = engine.muted();
-    s.changingMute = engine.changingMute();
-    s.reconnecting = engine.reconnecting();
-    s.expiryWarning = engine.expiryWarning();
-    s.checkingAvailability = engine.checkingAvailability();
-    s.availabilityProblem = engine.availabilityProblem();
-    s.awaitingFinalBill = engine.awaitingFinalBill();
-    s.isBusy = engine.isBusy();
-    s.startBlocker = engine.startBlocker();
-    s.holdSummary = engine.holdSummary();
-    s.creditsWarning = engine.creditsWarning();
-    s.pendingReceipt = engine.pendingReceipt();
-    s.settlementSummary = engine.settlementSummary();
-    s.receiptIsSettling = engine.receiptIsSettling();
+    s.availability = r.availability;
+    s.phase = r.phase;
+    s.take(r.lines, r.changes);
+    s.status = r.status;
+    s.timer = CloudTalkRules::timerText(r);
+    s.muted = r.muted;
+    s.changingMute = r.changingMute;
+    s.reconnecting = r.reconnecting;
+    s.expiryWarning = r.expiryWarning;
+    s.checkingAvailability = r.checkingAvailability;
+    s.availabilityProblem = r.availabilityProblem;
+    s.awaitingFinalBill = r.awaitingFinalBill;
+    s.isBusy = CloudTalkRules::isBusy(r.phase);
+    s.startBlocker = r.startBlocker;
+    s.holdSummary = CloudTalkRules::holdSummary(r);
+    s.creditsWarning = CloudTalkRules::creditsWarning(r);
+    s.pendingReceipt = CloudTalkRules::pendingReceipt(r);
+    s.settlementSummary = CloudTalkRules::settlementSummary(r);
+    s.receiptIsSettling = CloudTalkRules::receiptIsSettling(r);
     return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Talk/CloudTalkReadings.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 
 #include <QString>
@@ -47,8 +48,8 @@ struct TalkPanelSnapshot {
     std::optional<QString> settlementSummary;
     bool receiptIsSettling = false;
 
-    // The engine's state now.
-    static TalkPanelSnapshot of(const CloudTalkModel& engine, TalkAvailability availability);
+    // The panel's reading of the engine's readings.
+    static TalkPanelSnapshot of(const CloudTalkReadings& readings);
     // A forced rendering state (the engine's actions still run).
     static TalkPanelSnapshot forcedBy(Phase phase, const QString& timer, const QString& status, bool muted, bool working,
                                       bool speaking, const std::vector<TalkLine>& lines, const std::vector<TalkChange>& changes,

@@ -101,35 +101,38 @@ TalkPanelView::TalkPanelView(QObject* parent) : WindowView(parent) {}
 TalkPanelView::~TalkPanelView() = default;
 
 void TalkPanelView::attach() {
-    if (NotesModel* model = notes()) {
-        // The panel reads the engine, the recording's microphone and the Talk availability.
-        follow(&model->cloudTalk(), &CloudTalkModel::changed, &TalkPanelView::refresh);
-        follow(&model->voice(), &VoiceCaptureModel::changed, &TalkPanelView::refresh);
-        follow(model, &NotesModel::accountStateChanged, &TalkPanelView::refresh);
-        follow(model, &NotesModel::billingChanged, &TalkPanelView::refresh);
-    }
+    m_source.follow(notes());
+    refresh();
+}
+
+void TalkPanelView::setSource(std::shared_ptr<CloudTalkSource> source) {
+    m_source.give(std::move(source));
     refresh();
 }
 
 const NotesWindowFixture::Talk* TalkPanelView::forced() const { return m_window ? m_window->shownTalk().pinned() : nullptr; }
 
 TalkPanelSnapshot TalkPanelView::snapshot() const {
-    NotesModel* model = notes();
-    if (!model) return {};
-    const ShownTalk shown = m_window->shownTalk();
-    if (const auto* talk = shown.pinned())
+    if (!notes()) return {};
+    if (const auto* talk = forced())
         return TalkPanelSnapshot::forcedBy(talk->phase, talk->timer, talk->status, talk->muted, talk->working, talk->speaking,
-                                           shown.lines(), talk->changes, talk->receipt);
-    return TalkPanelSnapshot::of(model->cloudTalk(), model->talkAvailability());
+                                           talk->lines(), talk->changes, talk->receipt);
+    return TalkPanelSnapshot::of(m_source.readings());
 }
 
 void TalkPanelView::refresh() {
-    NotesModel* model = notes();
-    if (!model) return;
+    if (!notes()) return;
     const TalkPanelSnapshot s = snapshot();
-    const ShownTalk shown = m_window->shownTalk();
+    const auto* pinned = forced();
     const bool live = s.phase == CloudTalkModel::Phase::live;
-    m_timeline.setEntries(shown.timeline(), {live, !shown.pinned(), true});
+    std::vector<TalkEntry> entries;
+    if (pinned) {
+        entries = m_window->shownTalk().timeline();
+    } else {
+        const CloudTalkReadings r = m_source.readings();
+        entries = CloudTalkModel::timeline(r.lines, r.changes);
+    }
+    m_timeline.setEntries(entries, {live, !pinned, true});
     QVariantMap panel = panelMap(s);
     QString key = P::scrollKey(s);
     if (panel == m_panel && key == m_scrollKey) return;
@@ -146,37 +149,36 @@ bool TalkPanelView::microphoneCapturing() const {
 }
 
 void TalkPanelView::setOnScreen(bool onScreen) {
-    NotesModel* model = notes();
-    if (!onScreen || !model || forced()) {
+    const std::shared_ptr<CloudTalkSource> source = m_source.handle();
+    if (!onScreen || !source || !notes() || forced()) {
         m_appearance.cancel();
         return;
     }
     if (m_appearance.isRunning() && !m_appearance.isCancelled()) return;
-    QPointer<CloudTalkModel> engine = &model->cloudTalk();
-    m_appearance = TaskHandle::start([engine](std::stop_token stop) -> QCoro::Task<> {
-        if (!engine) co_return;
-        engine->loadPreferences();
+    m_appearance = TaskHandle::start([source](std::stop_token stop) -> QCoro::Task<> {
+        co_await source->run(CloudTalkSource::Operation::loadPreferences);
         if (stop.stop_requested()) co_return;
-        co_await engine->refreshReceipt();
+        co_await source->run(CloudTalkSource::Operation::refreshReceipt);
     });
 }
 
 void TalkPanelView::press(const QString& key) {
     NotesModel* model = notes();
-    if (!model) return;
-    CloudTalkModel& engine = model->cloudTalk();
+    CloudTalkSource* source = m_source.get();
+    if (!model || !source) return;
+    using Operation = CloudTalkSource::Operation;
     if (key == QLatin1String("start")) {
-        if (!forced()) (void)engine.start();
+        if (!forced()) (void)source->run(Operation::start);
     } else if (key == QLatin1String("cancel") || key == QLatin1String("end")) {
-        (void)engine.stop();
+        (void)source->run(Operation::stop);
     } else if (key == QLatin1String("mute")) {
-        (void)engine.setMuted(!engine.muted());
+        (void)source->setMuted(!source->readings().muted);
     } else if (key == QLatin1String("newConversation")) {
-        engine.newConversation();
+        (void)source->run(Operation::newConversation);
     } else if (key == QLatin1String("checkAvailability")) {
-        (void)engine.refreshAvailability(true);
+        (void)source->run(Operation::checkAvailability);
     } else if (key == QLatin1String("checkReceipt")) {
-        (void)engine.refreshReceipt();
+        (void)source->run(Operation::refreshReceipt);
     } else if (key == QLatin1String("recordInstead")) {
         model->voice().setMode(VoiceSessionMode::record);
         model->setCaptureSurface(CaptureSurface::hidden);
@@ -188,14 +190,8 @@ void TalkPanelView::press(const QString& key) {
 }
 
 void TalkPanelView::undo(const QString& changeID) {
-    NotesModel* model = notes();
-    if (!model || forced()) return;
-    CloudTalkModel& engine = model->cloudTalk();
-    for (const TalkChange& change : engine.changes())
-        if (change.id == changeID) {
-            (void)engine.undo(change);
-            return;
-        }
+    if (!notes() || !m_source.get() || forced()) return;
+    (void)m_source.get()->undo(changeID);
 }
 
 void TalkPanelView::open(const QString& noteID) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraProduct/Talk/CloudTalkSource.h"
 #include "VelloraProduct/Talk/TalkPanelPresentation.h"
 #include "VelloraProduct/Talk/TalkTimelineModel.h"
 #include "VelloraProduct/Window/NotesView.h"
@@ -13,10 +14,11 @@
 
 namespace vellora {
 
-// The capture page's Talk panel: the panel's decisions over the window's
-// notes model, its cloud talk engine and the window fixture, the timeline
-// as a list model, and the actions, each a task nobody awaits. The only
-// work tied to the panel is its appearance task. Main thread only.
+// The capture page's Talk panel: the panel's decisions over the readings of
+// the window's cloud talk engine (through its source) and the window
+// fixture, the timeline as a list model, and the actions, each a task
+// nobody awaits. The only work tied to the panel is its appearance task.
+// Main thread only.
 class TalkPanelView : public WindowView {
     Q_OBJECT
     QML_ELEMENT
@@ -36,6 +38,11 @@ public:
     TalkTimelineModel* timeline() { return &m_timeline; }
     QString microphoneFixture() const;
     bool microphoneCapturing() const;
+
+    // Replaces the source of the engine's readings; the panel then reads and
+    // calls only it.
+    void setSource(std::shared_ptr<CloudTalkSource> source);
+    CloudTalkSource* source() const { return m_source.get(); }
 
     // The snapshot the panel shows now.
     TalkPanelSnapshot snapshot() const;
@@ -61,6 +68,8 @@ private:
     QVariantMap m_panel;
     QString m_scrollKey;
     TaskHandle m_appearance;
+    // Last, so that it lets go of its source before the rest goes.
+    CloudTalkSourceSlot m_source{this, [this] { refresh(); }};
 };
 
 } // namespace vellora

@@ -1,10 +1,25 @@
 #include "VelloraProduct/Talk/TalkSettingsPresentation.h"
 
+#include "VelloraProduct/Talk/CloudTalkReadings.h"
+#include "VelloraProduct/Talk/CloudTalkRules.h"
+
 #include "VelloraProduct/qml/Design/VLPrice.h"
 
 #include <array>
 
 namespace vellora {
+
+TalkSettingsSnapshot TalkSettingsSnapshot::of(const CloudTalkReadings& r) {
+    TalkSettingsSnapshot s;
+    const auto& availability = r.serviceAvailability;
+    s.policySupported = availability && availability->talkPolicy && availability->talkPolicy->isSupported();
+    s.checkingAvailability = r.checkingAvailability;
+    s.autoStopSeconds = r.autoStopSeconds;
+    s.busy = CloudTalkRules::isBusy(r.phase);
+    s.engineBalance = r.balance;
+    s.billingBalance = r.accountBalance;
+    return s;
+}
 
 namespace {
 

@@ -8,6 +8,8 @@
 
 namespace vellora {
 
+struct CloudTalkReadings;
+
 // What the Talk settings pane reads of the engine and the billing status.
 struct TalkSettingsSnapshot {
     bool policySupported = false; // an availability answer with a Talk policy this client fits
@@ -16,6 +18,9 @@ struct TalkSettingsSnapshot {
     bool busy = false;
     std::optional<qint64> engineBalance;
     std::optional<qint64> billingBalance;
+
+    // The pane's reading of the engine's readings.
+    static TalkSettingsSnapshot of(const CloudTalkReadings& readings);
 };
 
 // The pane's two faces: the auto-stop picker, or "Longer conversations"

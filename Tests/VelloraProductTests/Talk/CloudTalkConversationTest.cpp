@@ -134,7 +134,7 @@ TEST_F(CloudTalkConversationTest, TwoFinishesOfARunShareOneTaskAndAStaleRunChang
     CloudTalkModel& engine = talk();
     goLive(engine);
     CloudTalkModelTestAccess access{engine};
-    const QUuid run = access.run();
+    const QUuid run = currentRun(engine);
     bool first = false, second = false;
     const auto finish = [](CloudTalkModelTestAccess a, QUuid run, QString reason, Outcome outcome, bool& done) -> QCoro::Task<> {
         co_await a.finish(run, reason, outcome);

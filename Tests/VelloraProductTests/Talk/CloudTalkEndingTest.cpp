@@ -141,11 +141,10 @@ TEST_F(CloudTalkEndingTest, TheClockRefreshesTheLedgerEntryEvery15Seconds) {
 
 TEST_F(CloudTalkEndingTest, TheLastMinuteAsksOnceForTheNextWindowAndAdoptsItsHold) {
     CloudTalkModel& engine = manualTalk();
-    goLive(engine);
     // A conversation without a stop time that one connection may carry for an hour.
-    CloudTalkModelTestAccess{engine}.setSession(liveSession(
-        "open",
-        R"(,"talkPolicy":{"version":1,"logicalOperationId":"11111111-2222-4333-8444-555555555555","startedAt":"2026-01-01T10:00:00Z","autoStopSeconds":0,"transportSafetySeconds":3600,"renewalWindowSeconds":900},"holdVersion":1)"));
+    realtime.openWithPolicy(
+        R"({"version":1,"logicalOperationId":"11111111-2222-4333-8444-555555555555","startedAt":"2026-01-01T10:00:00Z","autoStopSeconds":0,"transportSafetySeconds":3600,"renewalWindowSeconds":900})");
+    goLive(engine);
     const std::string renew = std::string("voice/session/") + FakeRealtimeRoutes::sessionID + "/renew";
     *now = at("2026-01-01T10:28:59.000Z"); // 61 s before the end
     manual->advance(1);

@@ -3,6 +3,10 @@
 #include "CloudTalkTestSupport.h"
 
 #include "VelloraProduct/Talk/CloudTalkRules.h"
+#include "VelloraProduct/Talk/TalkPanelPresentation.h"
+#include "VelloraProduct/Talk/TalkSettingsPresentation.h"
+
+#include <QStringList>
 
 namespace vellora::test {
 namespace {
@@ -248,6 +252,86 @@ TEST(CloudTalkRulesTest, SettlementSummaries) {
     EXPECT_EQ(CloudTalkRules::settlementSummary(r), u"01:00 billed \u00b7 2 credits"_s) << "the same session counts once";
     r.phase = Phase::live;
     EXPECT_EQ(CloudTalkRules::settlementSummary(r), std::nullopt);
+}
+
+// What the Talk panel and the settings pane show of readings built for each
+// case: the gate, the banners, the clock, the receipt and the footer.
+TEST(CloudTalkRulesTest, TheTalkViewsDecideFromTheReadingsAlone) {
+    namespace P = TalkPanelPresentation;
+    using Kind = P::Footer::Kind;
+    const auto settledReceipt = [] {
+        return VoiceCloudCloseReceipt{liveSession("closed", R"(,"billedSeconds":60,"billedCredits":2,"settlement":"settled")"),
+                                      std::nullopt, false};
+    };
+    struct Case {
+        const char* name;
+        std::function<void(CloudTalkReadings&)> build;
+        const char* notices;
+        QString timer;
+        std::optional<QString> receipt;
+        Kind footer;
+        bool footerEnabled;
+        QString availableNow;
+    };
+    const QString recording = u"Finish the current recording before starting Talk."_s;
+    const std::vector<Case> cases{
+        {"ready", [](CloudTalkReadings&) {}, "", u"00:00"_s, std::nullopt, Kind::startTalking, true, u"Not available"_s},
+        {"blocked", [&](CloudTalkReadings& r) { r.startBlocker = recording; }, "blocker", u"00:00"_s, std::nullopt,
+         Kind::startTalking, false, u"Not available"_s},
+        {"not in this app",
+         [](CloudTalkReadings& r) {
+             r.availability = TalkAvailability::State::notInThisApp;
+             r.startBlocker = TalkAvailability(r.availability).message();
+         },
+         "blocker", u"00:00"_s, std::nullopt, Kind::recordInstead, true, u"Not available"_s},
+        {"the account's balance, idle",
+         [](CloudTalkReadings& r) {
+             r.accountBalance = 3;
+             r.creditsPerMinute = 1;
+         },
+         "credits", u"00:00"_s, std::nullopt, Kind::startTalking, true, u"3 credits"_s},
+        {"live, low on credits",
+         [](CloudTalkReadings& r) {
+             r.phase = Phase::live;
+             r.session = liveSession();
+             r.seconds = 65.5;
+             r.balance = 5;
+             r.accountBalance = 1200;
+             r.creditsPerMinute = 1;
+         },
+         "hold credits", u"01:05"_s, std::nullopt, Kind::live, true, u"5 credits"_s},
+        {"finalizing",
+         [](CloudTalkReadings& r) {
+             r.phase = Phase::finalizing;
+             r.session = liveSession();
+         },
+         "", u"00:00"_s, u"Billed time and credits appear here when the service answers."_s, Kind::newConversation, false,
+         u"Not available"_s},
+        {"ended and settled",
+         [&](CloudTalkReadings& r) {
+             r.phase = Phase::ended;
+             r.lines = {TalkLine(1, VoiceTranscriptSpeaker::user, u"Hello"_s)};
+             r.receipt = settledReceipt();
+             r.balance = 38;
+             r.seconds = 60;
+         },
+         "", u"01:00"_s, u"01:00 billed \u00b7 2 credits \u00b7 38 left"_s, Kind::newConversation, true, u"38 credits"_s}};
+    for (const Case& c : cases) {
+        CloudTalkReadings r;
+        c.build(r);
+        const TalkPanelSnapshot s = TalkPanelSnapshot::of(r);
+        QStringList notices;
+        for (const auto& notice : P::notices(s)) notices << notice.key;
+        EXPECT_EQ(notices.join(u' '), QString::fromLatin1(c.notices)) << c.name;
+        EXPECT_EQ(s.timer, c.timer) << c.name;
+        const auto receipt = P::conversationReceipt(s);
+        EXPECT_EQ(receipt ? std::optional(receipt->text) : std::nullopt, c.receipt) << c.name;
+        EXPECT_EQ(P::footer(s).kind, c.footer) << c.name;
+        EXPECT_EQ(P::footer(s).enabled, c.footerEnabled) << c.name;
+        const TalkSettingsFace face = TalkSettingsPresentation::face(TalkSettingsSnapshot::of(r));
+        EXPECT_EQ(face.availableNow, c.availableNow) << c.name;
+        EXPECT_EQ(face.pickerEnabled, !CloudTalkRules::isBusy(r.phase)) << c.name;
+    }
 }
 
 TEST(CloudTalkRulesTest, ConclusionPhasesAndSentences) {

@@ -14,22 +14,19 @@
 
 namespace vellora {
 
-// Reaches the engine's private state, for the views' tests that show an
-// engine in a state a test would otherwise need a whole conversation for.
-// The presentation rules themselves are tested over built readings.
+// Runs the engine's private finishing of a run, for the model test that
+// runs two finishes of one run side by side (no public operation reaches
+// it twice at once). Everything else a test reads or shows goes through the
+// engine's public face, its readings or the fake service.
 struct CloudTalkModelTestAccess {
     CloudTalkModel& model;
-    void setPhase(CloudTalkModel::Phase phase) { model.m_phase = phase; }
-    void setSession(std::optional<VoiceCloudSession> session) { model.m_session = std::move(session); }
-    void setBalance(std::optional<qint64> balance) { model.m_balance = balance; }
-    void setCreditsPerMinute(std::optional<qint64> price) { model.m_creditsPerMinute = price; }
-    void setLines(std::vector<TalkLine> lines) { model.m_lines = std::move(lines); }
-    void setChanges(std::vector<TalkChange> changes) { model.m_changes = std::move(changes); }
     QCoro::Task<> finish(QUuid run, QString reason, CloudTalkModel::Outcome outcome) {
         return model.finish(run, reason, std::nullopt, outcome, false);
     }
-    QUuid run() const { return model.m_runID; }
 };
+
+// The identifier of the engine's current run, as its relay and undo see it.
+inline QUuid currentRun(const CloudTalkModel& engine) { return static_cast<const TalkUndoHost&>(engine).currentRun(); }
 
 namespace test {
 

@@ -92,7 +92,7 @@ TEST_F(EngineRelay, AHoldRefreshThatOutlivesItsEngineTouchesNothing) {
     late.delay = std::chrono::milliseconds(800);
     const std::string path = std::string("voice/session/") + FakeRealtimeRoutes::sessionID;
     service.respondOnce("GET", "/api/v1/" + path, late);
-    const QUuid run = CloudTalkModelTestAccess{*engine}.run();
+    const QUuid run = currentRun(*engine);
     TalkRelayHost& host = *engine;
     TalkSessionHold::refresh(host, QString::fromLatin1(FakeRealtimeRoutes::sessionID), run);
     ASSERT_TRUE(waitUntil([&] { return !requestsTo("GET", path).empty(); }));

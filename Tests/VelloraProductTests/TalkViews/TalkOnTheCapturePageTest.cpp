@@ -51,13 +51,12 @@ protected:
 TEST_F(TalkOnTheCapturePage, StartTalkingStartsTheConversationHere) {
     CloudTalkModel& engine = openInTalkMode();
     ASSERT_NE(window, nullptr);
-    const CloudTalkModelTestAccess access{engine};
-    const QUuid before = access.run();
+    const QUuid before = currentRun(engine);
     PostedCommands posted;
     waitAndClick(u"primaryAction"_s);
     ASSERT_TRUE(waitUntil([&] { return *peer && !(*peer)->answers().empty(); })) << engine.status().toStdString();
     EXPECT_EQ(realtime.openedOperationCount(), 1);
-    EXPECT_NE(access.run(), before) << "a new conversation";
+    EXPECT_NE(currentRun(engine), before) << "a new conversation";
     EXPECT_EQ(model->captureSurface(), CaptureSurface::talk);
     deliver(R"({"type":"session.started","session":{"id":"provider-1"}})");
     ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::live; }));

@@ -72,15 +72,15 @@ TEST_F(TalkOptionsTest, EveryEditIsStoredUnlessOverTheLimitOrBusy) {
     EXPECT_EQ(stored("language"), u"auto"_s);
 
     // While a conversation runs, neither control takes an edit.
-    CloudTalkModelTestAccess access{engine};
-    access.setPhase(CloudTalkModel::Phase::live);
-    Q_EMIT engine.changed();
+    runTask(engine.refreshAvailability(true));
+    goLive(engine);
     EXPECT_FALSE(options.editable());
     options.setLanguage(u"en"_s);
     options.setInstructions(u"Something else"_s);
     EXPECT_EQ(engine.language(), u"auto"_s);
     EXPECT_EQ(engine.instructions(), u"Answer briefly."_s);
-    access.setPhase(CloudTalkModel::Phase::idle);
+    runTask(engine.stop());
+    EXPECT_TRUE(waitUntil([&] { return !engine.isBusy(); }, std::chrono::seconds(20)));
 }
 
 TEST_F(TalkOptionsTest, TheViewFollowsTheEngineAndLocksWhileBusy) {
@@ -94,11 +94,11 @@ TEST_F(TalkOptionsTest, TheViewFollowsTheEngineAndLocksWhileBusy) {
     ASSERT_TRUE(waitUntil([&] { return text(u"talkOptionsHint"_s).startsWith(u"Shorten"_s); }));
     EXPECT_EQ(field->property("text").toString().size(), 2001);
     EXPECT_TRUE(item(u"talkLanguage"_s)->isEnabled());
-    CloudTalkModelTestAccess access{engine};
-    access.setPhase(CloudTalkModel::Phase::finalizing);
-    Q_EMIT engine.changed();
+    // A conversation being finished, as the engine's readings show it.
+    auto finishing = std::make_shared<FixedTalkSource>(engine.readings());
+    finishing->r.phase = CloudTalkModel::Phase::finalizing;
+    presenter<TalkOptionsView>("options")->setSource(finishing);
     ASSERT_TRUE(waitUntil([&] { return !item(u"talkLanguage"_s)->isEnabled() && !field->isEnabled(); }));
-    access.setPhase(CloudTalkModel::Phase::idle);
 }
 
 class TalkOptionsPictures : public TalkOptionsTest, public testing::WithParamInterface<ArtefactAppearance> {};

@@ -6,6 +6,7 @@
 #include "VelloraProduct/Capture/CapturePageView.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Talk/CloudTalkRules.h"
 #include "VelloraProduct/qml/Window/NotesWindowCommand.h"
 
 #include "DrawnPixels.h"
@@ -166,13 +167,13 @@ TEST_F(TalkPanelTest, ARowOpensItsNoteInTheLibraryOrTheTrash) {
     ASSERT_TRUE(cloudNotes.trashStored(trashed, true));
     CloudTalkModel& engine = readyEngine();
     ASSERT_TRUE(waitUntil([&] { return model->notes().size() == 2; }));
-    CloudTalkModelTestAccess access{engine};
-    access.setLines({line(1, VoiceTranscriptSpeaker::user, u"Add tomatoes"_s)});
-    access.setChanges({change(u"a"_s, Case::appendNote, State::applied, {{kept, u"Garden"_s, std::nullopt, false}}, 1),
-                       change(u"b"_s, Case::restoreNote, State::applied, {{trashed, u"Old list"_s, std::nullopt, false}}, 1),
-                       change(u"c"_s, Case::appendNote, State::applied, {{u"gone"_s, u"Gone"_s, std::nullopt, false}}, 1)});
-    Q_EMIT engine.changed();
+    auto source = std::make_shared<FixedTalkSource>(engine.readings());
+    source->r.lines = {line(1, VoiceTranscriptSpeaker::user, u"Add tomatoes"_s)};
+    source->r.changes = {change(u"a"_s, Case::appendNote, State::applied, {{kept, u"Garden"_s, std::nullopt, false}}, 1),
+                         change(u"b"_s, Case::restoreNote, State::applied, {{trashed, u"Old list"_s, std::nullopt, false}}, 1),
+                         change(u"c"_s, Case::appendNote, State::applied, {{u"gone"_s, u"Gone"_s, std::nullopt, false}}, 1)};
     ASSERT_NE(loadPanel(), nullptr);
+    presenter<TalkPanelView>("view")->setSource(source);
     QSignalSpy fronts(view->commands(), &NotesWindowCommand::posted);
     ASSERT_TRUE(showsSoon(u"group.change-a"_s));
 
@@ -195,11 +196,12 @@ TEST_F(TalkPanelTest, ARowOpensItsNoteInTheLibraryOrTheTrash) {
 // the main window to the front.
 TEST_F(TalkPanelTest, ManageCreditsPostsThePlansBeforeTheMainWindow) {
     CloudTalkModel& engine = readyEngine();
-    CloudTalkModelTestAccess access{engine};
-    access.setBalance(30);
-    access.setCreditsPerMinute(10);
-    ASSERT_TRUE(engine.creditsWarning().has_value());
+    auto source = std::make_shared<FixedTalkSource>(engine.readings());
+    source->r.balance = 30;
+    source->r.creditsPerMinute = 10;
+    ASSERT_TRUE(CloudTalkRules::creditsWarning(source->r).has_value());
     ASSERT_NE(loadPanel(), nullptr);
+    presenter<TalkPanelView>("view")->setSource(source);
     QSignalSpy posted(view->commands(), &NotesWindowCommand::posted);
     ASSERT_TRUE(showsSoon(u"talkNotice.credits"_s));
     clickIn(u"talkNotice.credits"_s, u"manageCredits"_s);
@@ -397,10 +399,13 @@ TEST_F(TalkPanelRelayTest, UndoOfAnAppliedChangeWhileLive) {
 // The capture page shows the panel at its Talk stage and the Talk options
 // in its options sheet.
 TEST_F(TalkViewHost, TheCapturePageHostsThePanelAndTheOptions) {
+    // An ended conversation of one line, held with the fake service.
     CloudTalkModel& engine = readyEngine();
-    CloudTalkModelTestAccess access{engine};
-    access.setLines({line(1, VoiceTranscriptSpeaker::user, u"Hello"_s)});
-    access.setPhase(CloudTalkModel::Phase::ended);
+    goLive(engine);
+    deliver(R"({"type":"session.input_transcript.delta","delta":"Hello"})");
+    ASSERT_TRUE(waitUntil([&] { return engine.lines().size() == 1; }));
+    runTask(engine.stop());
+    ASSERT_TRUE(waitUntil([&] { return engine.phase() == CloudTalkModel::Phase::ended; }, std::chrono::seconds(20)));
     model->voice().setMode(VoiceSessionMode::talk);
     model->setSection(u"capture"_s);
     view = std::make_unique<NotesWindowView>(*model);
@@ -415,7 +420,6 @@ TEST_F(TalkViewHost, TheCapturePageHostsThePanelAndTheOptions) {
     ASSERT_TRUE(showsSoon(u"talkOptions"_s));
     EXPECT_FALSE(shown(u"recordOptions"_s));
     EXPECT_EQ(text(u"optionsTitle"_s), u"Talk options"_s);
-    access.setPhase(CloudTalkModel::Phase::idle);
     unload();
 }
 

@@ -1,5 +1,8 @@
 // The Talk settings pane in the settings page against the fake voice service.
+#include "FixedTalkSource.h"
 #include "TalkViewTestSupport.h"
+
+#include "VelloraProduct/Talk/CloudTalkSettingsView.h"
 
 namespace vellora::test {
 namespace {
@@ -82,9 +85,11 @@ TEST_F(TalkSettingsPane, TheEnginesBalanceWinsAndViewUsageOpensTheUsagePane) {
     model->setBilling(billing);
     ASSERT_TRUE(waitUntil([&] { return row->property("value").toString() == QStringLiteral("1,200 credits"); }));
     // The balance the voice service last told the engine.
-    CloudTalkModel& engine = model->cloudTalk();
-    CloudTalkModelTestAccess{engine}.setBalance(40);
-    engine.setAutoStopSeconds(engine.autoStopSeconds());
+    auto told = std::make_shared<FixedTalkSource>(model->cloudTalk().readings());
+    told->r.balance = 40;
+    auto* pane = findByName(window, QStringLiteral("talkSettingsPane"))->property("view").value<CloudTalkSettingsView*>();
+    ASSERT_NE(pane, nullptr);
+    pane->setSource(told);
     ASSERT_TRUE(waitUntil([&] { return row->property("value").toString() == QStringLiteral("40 credits"); }));
     waitAndClick(QStringLiteral("viewUsage"));
     ASSERT_TRUE(waitUntil([&] { return model->settingsPane() == SettingsPane::usage; }));

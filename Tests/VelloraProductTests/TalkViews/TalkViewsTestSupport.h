@@ -2,6 +2,7 @@
 
 #include "CaptureViewHost.h"
 #include "CloudTalkTestSupport.h"
+#include "FixedTalkSource.h"
 
 #include "Artefacts.h"
 #include "TestCases.h"

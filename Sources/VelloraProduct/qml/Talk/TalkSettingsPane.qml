@@ -12,6 +12,7 @@ ColumnLayout {
 
     property NotesModel notes: null
     readonly property var face: state.face
+    readonly property CloudTalkSettingsView view: state
 
     objectName: "talkSettingsPane"
     spacing: 20
