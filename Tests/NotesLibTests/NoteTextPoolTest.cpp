@@ -13,7 +13,7 @@ namespace {
 
 // A note with `members` added at its end; a repeated member replaces the
 // earlier one.
-QByteArray noteText(const char* members) {
+QByteArray noteText(const QByteArray& members) {
     return QByteArray(R"({"id":"n1","tenantId":"t1","clientId":"c1","title":"First","bodyMarkdown":"# Hello\n",)"
                       R"("frontmatterJson":{},"labels":["b","a"],"pinned":false,"archived":false,"revision":3,)"
                       R"("contentHash":"h","source":"api","agentProvenanceJson":{},)"
@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         PoolCase{"unicodeBodyAndTitle", noteText(R"(,"title":"Caf\u00e9","bodyMarkdown":"\u00e9t\u00e9 \ud83c\udf41\n\"q\"")")},
         PoolCase{"escapedBodyThenPlain", noteText(R"(,"bodyMarkdown":"a\nb","bodyMarkdown":"c")")},
         PoolCase{"bodyAsNumber", noteText(R"(,"bodyMarkdown":1)")},
+        PoolCase{"longPlainBody", noteText(",\"bodyMarkdown\":\"" + QByteArray(5000, 'x') + "\"")},
+        PoolCase{"longEscapedBody", noteText(",\"bodyMarkdown\":\"" + QByteArray("a\\n").repeated(2000) + "\"")},
         PoolCase{"invalidEscapeInBody", noteText(R"(,"bodyMarkdown":"a\qb")")},
         PoolCase{"textsEndingOthers", noteText(R"(,"id":"local-c1","title":"1","slug":"al-c1","folder":"c")")},
         PoolCase{"equalTextsInOtherMembers",

@@ -61,7 +61,7 @@ int hexDigit(char c) noexcept {
 
 void TextBlock::gather(QString& target, QByteArrayView latin1) {
     forget(target);
-    if (m_count == m_entries.size()) {
+    if (m_count == m_entries.size() || latin1.size() > longText) {
         target = QString::fromLatin1(latin1);
         return;
     }
@@ -70,7 +70,7 @@ void TextBlock::gather(QString& target, QByteArrayView latin1) {
 
 void TextBlock::gather(QString& target, QString decoded) {
     forget(target);
-    if (m_count == m_entries.size() || decoded.isEmpty()) {
+    if (m_count == m_entries.size() || decoded.isEmpty() || decoded.size() > longText) {
         target = std::move(decoded);
         return;
     }

@@ -40,7 +40,9 @@ struct Member {
 // per note for its identifiers, time stamps and body instead of one per
 // text. A text that drops its siblings owns the whole allocation, so writing
 // to it never reaches a text still in use. A plain ASCII text equal to
-// another or ending it is read from that one's characters.
+// another or ending it is read from that one's characters. A long text
+// keeps an allocation of its own: a copy of a short sibling (an identifier
+// kept after its note went) then never holds it.
 class TextBlock {
 public:
     // `target` receives `latin1` at fill(), in place of what was gathered
@@ -55,6 +57,7 @@ public:
     void fill();
 
 private:
+    static constexpr qsizetype longText = 4096; // characters
     struct Entry {
         QString* target = nullptr;
         QByteArrayView text; // plain ASCII; empty for a decoded text
