@@ -13,7 +13,7 @@ namespace {
 
 // A note with `members` added at its end; a repeated member replaces the
 // earlier one.
-QByteArray noteText(const char* members) {
+QByteArray noteText(const QByteArray& members) {
     return QByteArray(R"({"id":"n1","tenantId":"t1","clientId":"c1","title":"First","bodyMarkdown":"# Hello\n",)"
                       R"("frontmatterJson":{},"labels":["b","a"],"pinned":false,"archived":false,"revision":3,)"
                       R"("contentHash":"h","source":"api","agentProvenanceJson":{},)"
@@ -85,6 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
         PoolCase{"plainTextThenNull", noteText(R"(,"clientId":"c2","clientId":null)")},
         PoolCase{"textThenOtherKind", noteText(R"(,"contentHash":"h2","contentHash":7)")},
         PoolCase{"emptyTexts", noteText(R"(,"title":"","slug":"","clientId":"")")},
+        PoolCase{"plainBody", noteText(R"(,"bodyMarkdown":"Plain words")")},
+        PoolCase{"emptyBody", noteText(R"(,"bodyMarkdown":"")")},
+        PoolCase{"unicodeBodyAndTitle", noteText(R"(,"title":"Caf\u00e9","bodyMarkdown":"\u00e9t\u00e9 \ud83c\udf41\n\"q\"")")},
+        PoolCase{"escapedBodyThenPlain", noteText(R"(,"bodyMarkdown":"a\nb","bodyMarkdown":"c")")},
+        PoolCase{"bodyAsNumber", noteText(R"(,"bodyMarkdown":1)")},
+        PoolCase{"longPlainBody", noteText(",\"bodyMarkdown\":\"" + QByteArray(5000, 'x') + "\"")},
+        PoolCase{"longEscapedBody", noteText(",\"bodyMarkdown\":\"" + QByteArray("a\\n").repeated(2000) + "\"")},
+        PoolCase{"invalidEscapeInBody", noteText(R"(,"bodyMarkdown":"a\qb")")},
         PoolCase{"textsEndingOthers", noteText(R"(,"id":"local-c1","title":"1","slug":"al-c1","folder":"c")")},
         PoolCase{"equalTextsInOtherMembers",
                  noteText(R"(,"slug":"n1","folder":"n1","deletedAt":"2026-01-01T00:00:00Z","clientId":"n1")")}),
@@ -103,9 +111,9 @@ TEST(NoteTextPool, notesShareTheirRepeatedTexts) {
     EXPECT_NE(first.id.constData(), second.id.constData());
 }
 
-// A listing keeps a note's short texts in one allocation: each still acts
-// as a value of its own, whatever is done to it or to the others.
-TEST(NoteTextPool, shortTextsOfOneNoteStayIndependentValues) {
+// A listing keeps a note's own texts in one allocation: each still acts as
+// a value of its own, whatever is done to it or to the others.
+TEST(NoteTextPool, textsOfOneNoteStayIndependentValues) {
     // The key ends the identifier, as in the library on this computer.
     const QByteArray json =
         noteText(R"(,"id":"local-c1","slug":"s1","folder":"Work","deletedAt":"2026-01-03T00:00:00Z","title":"c1")");
@@ -113,17 +121,19 @@ TEST(NoteTextPool, shortTextsOfOneNoteStayIndependentValues) {
     NoteTextPool pool;
     Note note = pool.note(json);
     ASSERT_EQ(note, plain);
-    for (const QString* text : {&note.id, &note.title, &*note.clientId, &*note.slug, &*note.folder, &note.contentHash,
-                                &*note.deletedAt, &note.createdAt, &note.updatedAt})
+    for (const QString* text : {&note.id, &note.title, &note.bodyMarkdown, &*note.clientId, &*note.slug, &*note.folder,
+                                &note.contentHash, &*note.deletedAt, &note.createdAt, &note.updatedAt})
         EXPECT_EQ(text->utf16()[text->size()], u'\0') << text->toStdString();
     EXPECT_EQ(note.clientId->constData(), note.id.constData() + 6);
 
     note.title.append(QStringLiteral(" and more text than the whole note held"));
     note.id[7] = u'X';
     note.clientId->resize(40, u'c');
+    note.bodyMarkdown.prepend(u'>');
     EXPECT_EQ(note.title, plain.title + QStringLiteral(" and more text than the whole note held"));
     EXPECT_EQ(note.id, QStringLiteral("local-cX"));
     EXPECT_EQ(*note.clientId, *plain.clientId + QString(38, u'c'));
+    EXPECT_EQ(note.bodyMarkdown, u'>' + plain.bodyMarkdown);
     EXPECT_EQ(*note.slug, *plain.slug);
     EXPECT_EQ(*note.folder, *plain.folder);
     EXPECT_EQ(note.contentHash, plain.contentHash);
@@ -135,6 +145,9 @@ TEST(NoteTextPool, shortTextsOfOneNoteStayIndependentValues) {
     QString survivor = pool.note(json).clientId.value();
     survivor.append(QStringLiteral("+later"));
     EXPECT_EQ(survivor, *plain.clientId + QStringLiteral("+later"));
+    QString body = pool.note(json).bodyMarkdown;
+    body.append(QStringLiteral("+later"));
+    EXPECT_EQ(body, plain.bodyMarkdown + QStringLiteral("+later"));
 }
 
 } // namespace

@@ -152,21 +152,53 @@ void NoteIndex::reset(const std::vector<notes::Note>& notes) {
     m_ranks.clear();
     m_instants.clear();
     m_instants.reserve(notes.size());
-    m_position.clear();
-    m_position.reserve(qsizetype(notes.size()));
+    m_notes = &notes;
+    std::size_t capacity = 16;
+    while (capacity < 2 * notes.size()) capacity *= 2;
+    m_positions.assign(capacity, 0);
     for (std::size_t i = 0; i < notes.size(); ++i) {
         m_instants.push_back(NoteInstants::of(notes[i]));
-        m_position.insert(notes[i].id, std::uint32_t(i));
+        place(notes[i].id, std::uint32_t(i));
     }
     startSearchBuild(notes);
+}
+
+std::size_t NoteIndex::home(const QString& id) const { return qHash(id, QHashSeed::globalSeed()) & (m_positions.size() - 1); }
+
+void NoteIndex::place(const QString& id, std::uint32_t at) {
+    // A repeated identifier names its last note, as a map's insert would.
+    const std::size_t mask = m_positions.size() - 1;
+    std::size_t slot = home(id);
+    while (m_positions[slot] != 0 && (*m_notes)[m_positions[slot] - 1].id != id) slot = (slot + 1) & mask;
+    m_positions[slot] = at + 1;
+}
+
+void NoteIndex::unplace(const QString& id, std::uint32_t at) {
+    // Found from the home of the identifier it was placed under, by its
+    // position (the note at `at` may read another identifier already); then
+    // the gap closes: each later entry of the run moves back unless that
+    // would put it before its home slot.
+    const std::size_t mask = m_positions.size() - 1;
+    std::size_t gap = home(id);
+    while (m_positions[gap] != 0 && m_positions[gap] != at + 1) gap = (gap + 1) & mask;
+    if (m_positions[gap] == 0) return; // a later note of the same identifier took its place
+    for (std::size_t next = (gap + 1) & mask; m_positions[next] != 0; next = (next + 1) & mask) {
+        const std::size_t wanted = home((*m_notes)[m_positions[next] - 1].id);
+        // Whether `wanted` lies cyclically in (gap, next]: then the entry stays.
+        const bool stays = gap <= next ? (gap < wanted && wanted <= next) : (gap < wanted || wanted <= next);
+        if (stays) continue;
+        m_positions[gap] = m_positions[next];
+        gap = next;
+    }
+    m_positions[gap] = 0;
 }
 
 void NoteIndex::replace(std::size_t at, const notes::Note& before, const notes::Note& after) {
     if (at >= m_instants.size()) return;
     if (before.createdAt != after.createdAt || before.updatedAt != after.updatedAt) m_instants[at] = NoteInstants::of(after);
     if (before.id != after.id) {
-        m_position.remove(before.id);
-        m_position.insert(after.id, std::uint32_t(at));
+        unplace(before.id, std::uint32_t(at));
+        place(after.id, std::uint32_t(at));
     }
     if (movesInList(before, after)) {
         m_sections.clear();
@@ -181,9 +213,13 @@ void NoteIndex::replace(std::size_t at, const notes::Note& before, const notes::
 }
 
 std::optional<std::size_t> NoteIndex::find(const QString& id) const {
-    const auto found = m_position.constFind(id);
-    if (found == m_position.cend()) return std::nullopt;
-    return *found;
+    if (m_positions.empty()) return std::nullopt;
+    const std::size_t mask = m_positions.size() - 1;
+    for (std::size_t slot = home(id); m_positions[slot] != 0; slot = (slot + 1) & mask) {
+        const std::uint32_t at = m_positions[slot] - 1;
+        if ((*m_notes)[at].id == id) return at;
+    }
+    return std::nullopt;
 }
 
 bool NoteIndex::movesInList(const notes::Note& before, const notes::Note& after) {

@@ -28,7 +28,9 @@ struct NoteInstants {
 // per loaded list (the trigrams on a worker thread, adopted by the first
 // search that finds them ready); a change of one note costs that note, plus
 // a re-sort only when its place in the order moved. Positions are indices
-// into the list it was built from. Used on one thread.
+// into the list it was built from, which it reads to find a note by its
+// identifier: that list must outlive the index or its next reset, and
+// change only through replace(). Used on one thread.
 class NoteIndex {
 public:
     using Rows = std::vector<std::uint32_t>;
@@ -40,7 +42,8 @@ public:
     NoteIndex& operator=(const NoteIndex&) = delete;
 
     void reset(const std::vector<notes::Note>& notes);
-    // `after` replaced the note at `at` (whose former value is `before`).
+    // `after` replaced the note at `at` (whose former value is `before`) in
+    // the list of the last reset.
     void replace(std::size_t at, const notes::Note& before, const notes::Note& after);
 
     std::optional<std::size_t> find(const QString& id) const;
@@ -74,9 +77,16 @@ private:
     };
     void startSearchBuild(const std::vector<notes::Note>& notes);
     void stopSearchBuild();
+    std::size_t home(const QString& id) const;
+    void place(const QString& id, std::uint32_t at);
+    void unplace(const QString& id, std::uint32_t at);
 
     std::vector<NoteInstants> m_instants;
-    QHash<QString, std::uint32_t> m_position;
+    // Each note's place by its identifier, kept small for large lists: an
+    // open-addressing table of positions plus one (zero: free), probed
+    // linearly from the identifier's hash, at most half full.
+    const std::vector<notes::Note>* m_notes = nullptr;
+    std::vector<std::uint32_t> m_positions;
     mutable std::map<QString, std::shared_ptr<const Rows>> m_sections;
     mutable std::map<QString, std::shared_ptr<const Rows>> m_ranks;
     std::shared_ptr<SearchBuild> m_searchBuild;

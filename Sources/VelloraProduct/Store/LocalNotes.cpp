@@ -6,6 +6,8 @@
 #include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraProduct/Store/StoreErrors.h"
 
+#include <sqlite3.h>
+
 #include <QHash>
 #include <QJsonObject>
 #include <QVarLengthArray>
@@ -57,7 +59,14 @@ std::vector<notes::Note> LocalNotesStore::all(Db db) {
     return out;
 }
 
-std::vector<notes::Note> LocalNotesStore::list() { return all(connection()); }
+std::vector<notes::Note> LocalNotesStore::list() {
+    Db db = connection();
+    std::vector<notes::Note> out = all(db);
+    // A listing reads every page of the library: the connection's cache
+    // would keep the last few megabytes of them for no later read.
+    sqlite3_db_release_memory(db);
+    return out;
+}
 
 std::optional<notes::Note> LocalNotesStore::get(Db db, const QString& id) {
     auto row = statement(db, "SELECT payload FROM notes WHERE id = ?", {id});

@@ -88,6 +88,31 @@ std::vector<notes::Note> library() {
             note(u"a"_s, u"\U00010400\U00010401\U00010402 words"_s, u"Stra\u00dfe"_s, u"2026-01-07T00:00:00Z"_s)};
 }
 
+// Each note is found by its identifier, also once other notes were renamed
+// out of the probe runs they shared with it; a repeated identifier names
+// its last note.
+TEST(NoteIndex, FindsEachNoteByItsIdentifierAcrossRenames) {
+    std::vector<notes::Note> notes;
+    for (int i = 0; i < 3000; ++i) notes.push_back(note(u"n%1"_s.arg(i), {}, {}, u"2026-05-01T00:00:00Z"_s));
+    notes.push_back(note(u"n7"_s, {}, {}, u"2026-05-01T00:00:00Z"_s));
+    NoteIndex index;
+    index.reset(notes);
+    for (std::size_t i = 0; i < 3000; i += 3) {
+        const notes::Note before = notes[i];
+        notes[i].id = u"r%1"_s.arg(i);
+        index.replace(i, before, notes[i]);
+    }
+    for (std::size_t i = 0; i < 3000; ++i) {
+        const bool renamed = i % 3 == 0;
+        EXPECT_EQ(index.find(u"r%1"_s.arg(i)), renamed ? std::optional(i) : std::nullopt) << i;
+        if (i == 7) continue;
+        EXPECT_EQ(index.find(u"n%1"_s.arg(i)), renamed ? std::nullopt : std::optional(i)) << i;
+    }
+    EXPECT_EQ(index.find(u"n7"_s), std::optional<std::size_t>(3000));
+    EXPECT_EQ(index.find(u"n3000"_s), std::nullopt);
+    EXPECT_EQ(NoteIndex().find(u"n1"_s), std::nullopt);
+}
+
 struct MatchCase : test::NamedCase {
     const char16_t* section;
     const char16_t* query;

@@ -61,19 +61,28 @@ int hexDigit(char c) noexcept {
 
 void TextBlock::gather(QString& target, QByteArrayView latin1) {
     forget(target);
-    if (m_count == m_entries.size()) {
+    if (m_count == m_entries.size() || latin1.size() > longText) {
         target = QString::fromLatin1(latin1);
         return;
     }
-    m_entries[m_count++] = {&target, latin1};
+    m_entries[m_count++] = {&target, latin1, QString()};
+}
+
+void TextBlock::gather(QString& target, QString decoded) {
+    forget(target);
+    if (m_count == m_entries.size() || decoded.isEmpty() || decoded.size() > longText) {
+        target = std::move(decoded);
+        return;
+    }
+    m_entries[m_count++] = {&target, QByteArrayView(), std::move(decoded)};
 }
 
 void TextBlock::forget(const QString& target) noexcept {
     for (std::size_t i = 0; i < m_count; ++i) {
         if (m_entries[i].target == &target) {
-            std::copy(m_entries.begin() + std::ptrdiff_t(i) + 1, m_entries.begin() + std::ptrdiff_t(m_count),
+            std::move(m_entries.begin() + std::ptrdiff_t(i) + 1, m_entries.begin() + std::ptrdiff_t(m_count),
                       m_entries.begin() + std::ptrdiff_t(i));
-            --m_count;
+            m_entries[--m_count].decoded = QString();
             return;
         }
     }
@@ -89,6 +98,10 @@ void TextBlock::fill() {
     std::array<std::size_t, 12> owner{}; // the entry whose characters hold the text
     for (std::size_t i = 0; i < m_count; ++i) {
         owner[i] = i;
+        if (!m_entries[i].decoded.isNull()) {
+            units += m_entries[i].decoded.size() + 1;
+            continue;
+        }
         for (std::size_t j = 0; j < m_count; ++j) {
             const qsizetype longest = m_entries[owner[i]].text.size();
             const qsizetype size = m_entries[j].text.size();
@@ -103,18 +116,26 @@ void TextBlock::fill() {
     char16_t* at = data;
     for (std::size_t i = 0; i < m_count; ++i) {
         if (owner[i] != i) continue;
-        const QByteArrayView text = m_entries[i].text;
-        for (qsizetype k = 0; k < text.size(); ++k) at[k] = char16_t(static_cast<unsigned char>(text[k]));
-        at[text.size()] = u'\0';
+        const Entry& entry = m_entries[i];
+        qsizetype size = entry.text.size();
+        if (!entry.decoded.isNull()) {
+            size = entry.decoded.size();
+            std::memcpy(at, entry.decoded.utf16(), std::size_t(size) * sizeof(char16_t));
+        } else {
+            for (qsizetype k = 0; k < size; ++k) at[k] = char16_t(static_cast<unsigned char>(entry.text[k]));
+        }
+        at[size] = u'\0';
         placed[i] = at;
-        at += text.size() + 1;
+        at += size + 1;
     }
+    const auto sizeOf = [](const Entry& entry) { return entry.decoded.isNull() ? entry.text.size() : entry.decoded.size(); };
     for (std::size_t i = 0; i < m_count; ++i) {
-        const qsizetype size = m_entries[i].text.size();
-        char16_t* const begin = placed[owner[i]] + (m_entries[owner[i]].text.size() - size);
+        const qsizetype size = sizeOf(m_entries[i]);
+        char16_t* const begin = placed[owner[i]] + (sizeOf(m_entries[owner[i]]) - size);
         // The allocation starts with one reference, taken by the first text.
         if (i > 0) header->ref();
         *m_entries[i].target = QString(QString::DataPointer(header, begin, size));
+        m_entries[i].decoded = QString();
     }
     m_count = 0;
 }
@@ -535,7 +556,12 @@ void RecordReader::read(Member<QString>& member, int depth, TextSource source) {
                 return;
             }
         }
-        member.value = parseString(source);
+        if (source.block) {
+            member.value = QString();
+            source.block->gather(member.value, parseString());
+        } else {
+            member.value = parseString(source);
+        }
         member.state = Member<QString>::State::present;
         return;
     }

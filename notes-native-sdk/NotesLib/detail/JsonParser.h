@@ -34,27 +34,34 @@ struct Member {
     T value{};
 };
 
-// The short plain ASCII texts of one record, gathered while it is read and
-// then given one allocation for all of them, each text a QString sharing it
-// as copies of one text share theirs: a listing of many notes then allocates
-// once per note for its identifiers and time stamps instead of once per text.
-// A text that drops its siblings owns the whole allocation, so writing to it
-// never reaches a text still in use. A text equal to another or ending it
-// is read from that one's characters.
+// The texts of one record, gathered while it is read and then given one
+// allocation for all of them, each text a QString sharing it as copies of
+// one text share theirs: a listing of many notes then keeps one allocation
+// per note for its identifiers, time stamps and body instead of one per
+// text. A text that drops its siblings owns the whole allocation, so writing
+// to it never reaches a text still in use. A plain ASCII text equal to
+// another or ending it is read from that one's characters. A long text
+// keeps an allocation of its own: a copy of a short sibling (an identifier
+// kept after its note went) then never holds it.
 class TextBlock {
 public:
     // `target` receives `latin1` at fill(), in place of what was gathered
     // for it before. `latin1` must stay valid until then.
     void gather(QString& target, QByteArrayView latin1);
+    // As gather, for a text decoded already (escapes, text outside ASCII):
+    // its characters move into the shared allocation at fill().
+    void gather(QString& target, QString decoded);
     // Drops what was gathered for `target`.
     void forget(const QString& target) noexcept;
     // Sets every gathered target.
     void fill();
 
 private:
+    static constexpr qsizetype longText = 4096; // characters
     struct Entry {
         QString* target = nullptr;
-        QByteArrayView text;
+        QByteArrayView text; // plain ASCII; empty for a decoded text
+        QString decoded;
     };
     std::array<Entry, 12> m_entries{};
     std::size_t m_count = 0;

@@ -88,9 +88,9 @@ struct NoteMembers {
 
     // Reads the members of the object at hand, inside a level of `depth`;
     // a member that no field has is checked and dropped. With a pool, the
-    // texts that repeat from note to note come from it and the short texts
-    // of the note share one allocation; without, an update time equal to
-    // the creation time shares its text.
+    // texts that repeat from note to note come from it and the note's own
+    // texts, its body included, share one allocation; without, an update
+    // time equal to the creation time shares its text.
     void read(RecordReader& in, RecordReader::Level object, NoteTextPool* pool = nullptr) {
         TextBlock block;
         while (in.nextMember(object)) {
@@ -117,16 +117,17 @@ private:
             in.read(labels, depth, &pool);
             return true;
         }
-        Member<QString>* const text = named(key, "id")            ? &id
-                                      : named(key, "clientId")    ? &clientId
-                                      : named(key, "slug")        ? &slug
-                                      : named(key, "title")       ? &title
-                                      : named(key, "folder")      ? &folder
-                                      : named(key, "contentHash") ? &contentHash
-                                      : named(key, "deletedAt")   ? &deletedAt
-                                      : named(key, "createdAt")   ? &createdAt
-                                      : named(key, "updatedAt")   ? &updatedAt
-                                                                  : nullptr;
+        Member<QString>* const text = named(key, "id")             ? &id
+                                      : named(key, "clientId")     ? &clientId
+                                      : named(key, "slug")         ? &slug
+                                      : named(key, "title")        ? &title
+                                      : named(key, "bodyMarkdown") ? &bodyMarkdown
+                                      : named(key, "folder")       ? &folder
+                                      : named(key, "contentHash")  ? &contentHash
+                                      : named(key, "deletedAt")    ? &deletedAt
+                                      : named(key, "createdAt")    ? &createdAt
+                                      : named(key, "updatedAt")    ? &updatedAt
+                                                                   : nullptr;
         if (!text) return false;
         in.read(*text, depth, {nullptr, nullptr, &block});
         return true;
