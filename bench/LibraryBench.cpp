@@ -18,6 +18,7 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlComponent>
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 #include <benchmark/benchmark.h>
 #include <QCoro/QCoroTask>
@@ -137,8 +139,23 @@ void BM_NoteChange(benchmark::State& state) {
     // edit repeats the title a former run left.
     static int run = 0;
     ++run;
+    // The save runs on the library's own thread; each edit waits (at most
+    // 10 s, sleeping) until its draft shows it saved, the row's change.
+    const auto saved = [&] { return model->currentDraft() && model->currentDraft()->status == QStringLiteral("Saved"); };
     int i = 0;
-    for (auto _ : state) model->edit(vellora::NoteField::title, QStringLiteral("Edited %1.%2").arg(run).arg(++i));
+    for (auto _ : state) {
+        model->edit(vellora::NoteField::title, QStringLiteral("Edited %1.%2").arg(run).arg(++i));
+        QEventLoop waiting;
+        QObject::connect(model.get(), &NotesModel::draftChanged, &waiting, [&] {
+            if (saved()) waiting.quit();
+        });
+        QTimer::singleShot(10'000, &waiting, &QEventLoop::quit);
+        waiting.exec();
+        if (!saved()) {
+            state.SkipWithError("the edit was not saved");
+            return;
+        }
+    }
     state.counters["rowsChangedPerEdit"] = double(changedRows) / i;
     if (resets != 0 || changedRows < i) state.SkipWithError("an edit was not shown as its row's change");
 }
