@@ -24,18 +24,8 @@ TranscriptionServerEvent TranscriptionServerEvent::parse(const QByteArray& bytes
     const datachannel::Message m = datachannel::read(bytes);
     const QCborMap& o = m.object;
     const QString& t = m.type;
-    if (t == "session.created"_L1 || t == "transcription_session.created"_L1 || t == "session.started"_L1)
-        return event(Case::sessionCreated);
-    if (t == "session.updated"_L1 || t == "transcription_session.updated"_L1) return event(Case::sessionUpdated);
-    const auto speech = t == "input_audio_buffer.speech_started"_L1   ? std::optional(Case::speechStarted)
-                        : t == "input_audio_buffer.speech_stopped"_L1 ? std::optional(Case::speechStopped)
-                        : t == "input_audio_buffer.committed"_L1      ? std::optional(Case::committed)
-                                                                      : std::nullopt;
-    if (speech) {
-        TranscriptionServerEvent e = event(*speech);
-        e.itemID = datachannel::text(o, QLatin1StringView("item_id"));
-        return e;
-    }
+    // The events of every utterance first; the types are distinct, so the
+    // order only saves comparisons.
     if (t == "conversation.item.input_audio_transcription.delta"_L1) {
         TranscriptionServerEvent e = event(Case::delta);
         e.itemID = requiredItem(o);
@@ -47,6 +37,18 @@ TranscriptionServerEvent TranscriptionServerEvent::parse(const QByteArray& bytes
         e.itemID = requiredItem(o);
         e.text = datachannel::text(o, QLatin1StringView("transcript")).value_or(QString());
         e.usageSeconds = datachannel::usageSeconds(o);
+        return e;
+    }
+    if (t == "session.created"_L1 || t == "transcription_session.created"_L1 || t == "session.started"_L1)
+        return event(Case::sessionCreated);
+    if (t == "session.updated"_L1 || t == "transcription_session.updated"_L1) return event(Case::sessionUpdated);
+    const auto speech = t == "input_audio_buffer.speech_started"_L1   ? std::optional(Case::speechStarted)
+                        : t == "input_audio_buffer.speech_stopped"_L1 ? std::optional(Case::speechStopped)
+                        : t == "input_audio_buffer.committed"_L1      ? std::optional(Case::committed)
+                                                                      : std::nullopt;
+    if (speech) {
+        TranscriptionServerEvent e = event(*speech);
+        e.itemID = datachannel::text(o, QLatin1StringView("item_id"));
         return e;
     }
     if (t == "session.closed"_L1) {
