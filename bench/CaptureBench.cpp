@@ -7,6 +7,7 @@
 #include "VelloraCaptureIntegration/VoicePCMConverter.h"
 #include "VelloraSupport/Sha256.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -75,7 +76,7 @@ void BM_JournalAppend(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * appends * chunkBytes);
     state.counters["ratio"] = rawTime > 0 ? journalTime / rawTime : 0;
-    if (appends < 10) state.counters["goal_ratio"] = 1.3;
+    if (appends < 10) state.counters["goal"] = 1.3;
 }
 BENCHMARK(BM_JournalAppend)->ArgName("appends")->Arg(100)->Arg(9)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -128,4 +129,13 @@ BENCHMARK(BM_Converter48kStereoFloat);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The converter's audio types want an application (else Qt warns that an
+// event loop cannot be used without one).
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -130,7 +130,7 @@ void BM_SealAgainstOnePass(benchmark::State& state) {
     }
     state.counters["one_pass_ms"] = benchmark::Counter(hash * 1000, benchmark::Counter::kAvgIterations);
     state.counters["prescribed_passes"] = sealPasses;
-    state.counters["seal_per_prescribed"] = seal / (hash * sealPasses);
+    state.counters["ratio"] = seal / (hash * sealPasses);
     state.counters["goal"] = 1.5;
 }
 BENCHMARK(BM_SealAgainstOnePass)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -149,7 +149,7 @@ void BM_WaveOfAFullPartAgainstOnePass(benchmark::State& state) {
     }
     state.counters["one_pass_ms"] = benchmark::Counter(hash * 1000, benchmark::Counter::kAvgIterations);
     state.counters["prescribed_passes"] = wavePasses;
-    state.counters["wave_per_prescribed"] = wave / (hash * wavePasses);
+    state.counters["ratio"] = wave / (hash * wavePasses);
     state.counters["goal"] = 1.5;
 }
 BENCHMARK(BM_WaveOfAFullPartAgainstOnePass)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -56,7 +56,7 @@ void BM_ChangeAtAThousandTurnsAgainstOneCopy(benchmark::State& state) {
         turns.delta(u"item-open"_s, delta++ % 2 ? u" still"_s : u" words"_s);
         changes += change(turns, shown);
     }
-    state.counters["change_per_copy"] = changes / copies;
+    state.counters["ratio"] = changes / copies;
     state.counters["goal"] = 3;
 }
 BENCHMARK(BM_ChangeAtAThousandTurnsAgainstOneCopy)->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,8 @@
 #include "VelloraProduct/CloudVoice/CloudTranscriptTurns.h"
 #include "VelloraSupport/Utf8.h"
 
+#include "SameRun.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -31,8 +33,8 @@ void BM_DeltasIntoOneTurnAgainstAGraphemeCount(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(turns.turns()[0].text.size());
     }
-    state.counters["delta_per_count"] = deltas / counts;
     state.counters["worst_delta_per_count"] = worst;
+    bench::reportRatio(state, deltas / counts, 3);
 }
 BENCHMARK(BM_DeltasIntoOneTurnAgainstAGraphemeCount)->Unit(benchmark::kMillisecond);
 

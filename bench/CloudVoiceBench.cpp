@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -35,6 +36,9 @@ void BM_ManifestOfLargestPartAgainstOneHash(benchmark::State& state) {
     state.counters["sha256_ms"] = benchmark::Counter(hash * 1000, benchmark::Counter::kAvgIterations);
     state.counters["make_per_hash"] = make / hash;
     state.counters["validate_per_hash"] = validate / hash;
+    // The goal holds for each: the ratio is the larger.
+    state.counters["ratio"] = std::max(make, validate) / hash;
+    state.counters["goal"] = 1.1;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * partBytes * 3);
 }
 BENCHMARK(BM_ManifestOfLargestPartAgainstOneHash)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -5,6 +5,8 @@
 // (goal: within 2×, same run).
 #include "VelloraProduct/Account/CreditTopUpPresenter.h"
 
+#include "SameRun.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -35,27 +37,38 @@ BillingCreditPacks largestCatalogue() {
 // The last display amount: the longest search.
 const QString customText = QStringLiteral("10000");
 
+void priceCalls(const BillingCreditPacks& catalogue) {
+    for (const auto& pack : catalogue.packs) benchmark::DoNotOptimize(catalogue.presentedAmount(pack, now));
+    benchmark::DoNotOptimize(catalogue.presentedCustomAmount(10'000, now));
+}
+
+void sheetEvaluation(const BillingCreditPacks& catalogue) {
+    const std::optional<BillingCreditCheckoutStatus> status;
+    for (const auto& pack : catalogue.packs) benchmark::DoNotOptimize(credittopup::packPrice(catalogue, pack, now));
+    benchmark::DoNotOptimize(credittopup::customPrice(catalogue, customText, now));
+    const auto amount = credittopup::amount(&catalogue, credittopup::customSelection, customText);
+    benchmark::DoNotOptimize(amount ? credittopup::offerCaption(catalogue) : credittopup::instructionText(*catalogue.custom));
+    benchmark::DoNotOptimize(credittopup::balanceLines(1250, status, amount));
+}
+
 void BM_CataloguePriceCalls(benchmark::State& state) {
     const BillingCreditPacks catalogue = largestCatalogue();
-    for (auto _ : state) {
-        for (const auto& pack : catalogue.packs) benchmark::DoNotOptimize(catalogue.presentedAmount(pack, now));
-        benchmark::DoNotOptimize(catalogue.presentedCustomAmount(10'000, now));
-    }
+    for (auto _ : state) priceCalls(catalogue);
 }
 BENCHMARK(BM_CataloguePriceCalls);
 
 void BM_SheetEvaluation(benchmark::State& state) {
     const BillingCreditPacks catalogue = largestCatalogue();
-    const std::optional<BillingCreditCheckoutStatus> status;
-    for (auto _ : state) {
-        for (const auto& pack : catalogue.packs) benchmark::DoNotOptimize(credittopup::packPrice(catalogue, pack, now));
-        benchmark::DoNotOptimize(credittopup::customPrice(catalogue, customText, now));
-        const auto amount = credittopup::amount(&catalogue, credittopup::customSelection, customText);
-        benchmark::DoNotOptimize(amount ? credittopup::offerCaption(catalogue) : credittopup::instructionText(*catalogue.custom));
-        benchmark::DoNotOptimize(credittopup::balanceLines(1250, status, amount));
-    }
+    for (auto _ : state) sheetEvaluation(catalogue);
 }
 BENCHMARK(BM_SheetEvaluation);
+
+void BM_SheetEvaluationAgainstPriceCalls(benchmark::State& state) {
+    const BillingCreditPacks catalogue = largestCatalogue();
+    bench::alternate(
+        state, 20, [&] { sheetEvaluation(catalogue); }, [&] { priceCalls(catalogue); }, 2);
+}
+BENCHMARK(BM_SheetEvaluationAgainstPriceCalls)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 //   keystroke in a window (key events and a rendered frame) in the editor's
 //   text view against a plain TextEdit on the same text (aim: within 1.5×).
 #include "EditorViews.h"
+#include "SameRun.h"
 #include "SampleLibrary.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
@@ -18,6 +19,7 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlComponent>
@@ -27,10 +29,12 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 #include <benchmark/benchmark.h>
 #include <QCoro/QCoroTask>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -89,12 +93,30 @@ void BM_StoreListing(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreListing)->Unit(benchmark::kMillisecond);
 
+// The fastest of two listings of the library by the store.
+double listingSeconds() {
+    LocalNotesStore store(library());
+    double fastest = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < 2; ++i) fastest = std::min(fastest, bench::seconds([&] { benchmark::DoNotOptimize(store.list()); }));
+    return fastest;
+}
+
+// Times `action` on each iteration; "ratio" is its mean over the store's
+// listing, timed before the first (aim: a fifth).
+template <typename Action>
+void againstTheListing(benchmark::State& state, Action&& action) {
+    const double listing = listingSeconds();
+    double spent = 0;
+    for (auto _ : state) spent += bench::seconds(action);
+    bench::reportRatio(state, spent / double(state.iterations()) / listing, 0.2);
+}
+
 void BM_ListModelBuild(benchmark::State& state) {
     auto model = loadedModel();
-    for (auto _ : state) {
+    againstTheListing(state, [&] {
         LibraryListModel list(*model);
         readVisibleRows(list);
-    }
+    });
 }
 BENCHMARK(BM_ListModelBuild)->Unit(benchmark::kMillisecond);
 
@@ -102,11 +124,11 @@ void BM_SearchKeystroke(benchmark::State& state) {
     auto model = loadedModel();
     LibraryListModel list(*model);
     bool longer = false;
-    for (auto _ : state) {
+    againstTheListing(state, [&] {
         model->setSearch(longer ? QStringLiteral("note 12") : QStringLiteral("note 1"));
         longer = !longer;
         readVisibleRows(list);
-    }
+    });
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
@@ -114,11 +136,11 @@ void BM_SectionSwitch(benchmark::State& state) {
     auto model = loadedModel();
     LibraryListModel list(*model);
     bool label = false;
-    for (auto _ : state) {
+    againstTheListing(state, [&] {
         model->setSection(label ? QStringLiteral("label:work") : QStringLiteral("notes"));
         label = !label;
         readVisibleRows(list);
-    }
+    });
 }
 BENCHMARK(BM_SectionSwitch)->Unit(benchmark::kMillisecond);
 
@@ -137,8 +159,23 @@ void BM_NoteChange(benchmark::State& state) {
     // edit repeats the title a former run left.
     static int run = 0;
     ++run;
+    // The save runs on the library's own thread; each edit waits (at most
+    // 10 s, sleeping) until its draft shows it saved, the row's change.
+    const auto saved = [&] { return model->currentDraft() && model->currentDraft()->status == QStringLiteral("Saved"); };
     int i = 0;
-    for (auto _ : state) model->edit(vellora::NoteField::title, QStringLiteral("Edited %1.%2").arg(run).arg(++i));
+    for (auto _ : state) {
+        model->edit(vellora::NoteField::title, QStringLiteral("Edited %1.%2").arg(run).arg(++i));
+        QEventLoop waiting;
+        QObject::connect(model.get(), &NotesModel::draftChanged, &waiting, [&] {
+            if (saved()) waiting.quit();
+        });
+        QTimer::singleShot(10'000, &waiting, &QEventLoop::quit);
+        waiting.exec();
+        if (!saved()) {
+            state.SkipWithError("the edit was not saved");
+            return;
+        }
+    }
     state.counters["rowsChangedPerEdit"] = double(changedRows) / i;
     if (resets != 0 || changedRows < i) state.SkipWithError("an edit was not shown as its row's change");
 }
@@ -155,78 +192,127 @@ QString markdown(int units) {
 }
 
 // One typed character in the middle of the text, then its removal (two
-// edits per iteration, so the text stays the same).
-void keystrokes(benchmark::State& state, bool styled) {
-    QTextDocument document;
-    document.setUndoRedoEnabled(false);
-    document.setPlainText(markdown(int(state.range(0))));
-    std::unique_ptr<vellora::MarkdownStyler> styler;
-    if (styled) styler = std::make_unique<vellora::MarkdownStyler>(&document, 15);
-    QTextCursor cursor(&document);
-    const int middle = document.characterCount() / 2;
-    for (auto _ : state) {
-        cursor.setPosition(middle);
-        cursor.insertText(QStringLiteral("x"));
-        cursor.setPosition(middle);
-        cursor.setPosition(middle + 1, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
+// edits per call, so the text stays the same).
+class DocumentKeystrokes {
+public:
+    DocumentKeystrokes(int units, bool styled) : m_cursor(&m_document) {
+        m_document.setUndoRedoEnabled(false);
+        m_document.setPlainText(markdown(units));
+        if (styled) m_styler = std::make_unique<vellora::MarkdownStyler>(&m_document, 15);
+        m_middle = m_document.characterCount() / 2;
     }
+    void type() {
+        m_cursor.setPosition(m_middle);
+        m_cursor.insertText(QStringLiteral("x"));
+        m_cursor.setPosition(m_middle);
+        m_cursor.setPosition(m_middle + 1, QTextCursor::KeepAnchor);
+        m_cursor.removeSelectedText();
+    }
+
+private:
+    QTextDocument m_document;
+    std::unique_ptr<vellora::MarkdownStyler> m_styler;
+    QTextCursor m_cursor;
+    int m_middle = 0;
+};
+
+// "ratio": the keystroke at this size over the same keystroke at 1,000
+// units, in alternating batches.
+void BM_KeystrokeStyled(benchmark::State& state) {
+    DocumentKeystrokes keystrokes(int(state.range(0)), true);
+    DocumentKeystrokes small(1'000, true);
+    bench::alternate(
+        state, 200, [&] { keystrokes.type(); }, [&] { small.type(); }, 2);
 }
+BENCHMARK(BM_KeystrokeStyled)->Arg(1'000)->Arg(390'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-void BM_KeystrokeStyled(benchmark::State& state) { keystrokes(state, true); }
-BENCHMARK(BM_KeystrokeStyled)->Arg(1'000)->Arg(390'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
-
-void BM_KeystrokePlain(benchmark::State& state) { keystrokes(state, false); }
+void BM_KeystrokePlain(benchmark::State& state) {
+    DocumentKeystrokes keystrokes(int(state.range(0)), false);
+    for (auto _ : state) keystrokes.type();
+}
 BENCHMARK(BM_KeystrokePlain)->Arg(1'000)->Arg(390'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 // The whole keystroke in a window: a typed character and its deletion sent
 // as key events to the editor's Markdown text view or to a plain TextEdit
 // on the same text, each followed by a rendered frame.
-void keystrokesInWindow(benchmark::State& state, const char* source) {
-    QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(source, QUrl());
-    std::unique_ptr<QObject> object(component.create());
-    auto* root = qobject_cast<QQuickItem*>(object.get());
-    if (!root) {
-        state.SkipWithError(qPrintable(component.errorString()));
-        return;
+class WindowKeystrokes {
+public:
+    WindowKeystrokes(QQmlEngine& engine, const char* source, int units) : m_component(&engine), m_text(markdown(units)) {
+        m_component.setData(source, QUrl());
+        m_object.reset(m_component.create());
+        auto* root = qobject_cast<QQuickItem*>(m_object.get());
+        if (!root) return;
+        m_window.resize(760, 560);
+        root->setParentItem(m_window.contentItem());
+        m_edit = root->property("textEdit").value<QQuickItem*>();
+        if (root->metaObject()->indexOfProperty("noteID") >= 0) {
+            root->setProperty("noteID", QStringLiteral("bench"));
+            root->setProperty("text", m_text);
+        } else {
+            m_edit->setProperty("text", m_text);
+        }
+        m_window.show();
+        m_edit->forceActiveFocus();
+        m_edit->setProperty("cursorPosition", m_text.size() / 2);
+        m_window.grabWindow();
     }
-    QQuickWindow window;
-    window.resize(760, 560);
-    root->setParentItem(window.contentItem());
-    auto* edit = root->property("textEdit").value<QQuickItem*>();
-    const QString text = markdown(int(state.range(0)));
-    if (root->metaObject()->indexOfProperty("noteID") >= 0) {
-        root->setProperty("noteID", QStringLiteral("bench"));
-        root->setProperty("text", text);
-    } else {
-        edit->setProperty("text", text);
-    }
-    window.show();
-    edit->forceActiveFocus();
-    edit->setProperty("cursorPosition", text.size() / 2);
-    window.grabWindow();
-    const auto key = [&](int code, const QString& typed) {
-        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
-        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, typed);
-        QCoreApplication::sendEvent(&window, &press);
-        QCoreApplication::sendEvent(&window, &release);
-        window.grabWindow();
-    };
-    for (auto _ : state) {
+    // Empty once the view is made.
+    QString error() const { return m_edit ? QString() : m_component.errorString(); }
+    void type() {
         key(Qt::Key_X, QStringLiteral("x"));
         key(Qt::Key_Backspace, QString());
     }
-    if (edit->property("length").toInt() != text.size()) state.SkipWithError("the keys did not reach the editor");
+    // Whether a typed character reaches the text and its deletion takes it
+    // out again.
+    bool typesIntoTheText() {
+        key(Qt::Key_X, QStringLiteral("x"));
+        const bool typed = length() == m_text.size() + 1;
+        key(Qt::Key_Backspace, QString());
+        return typed && length() == m_text.size();
+    }
+    bool intact() const { return length() == m_text.size(); }
+
+private:
+    qsizetype length() const { return m_edit->property("length").toInt(); }
+    void key(int code, const QString& typed) {
+        // Two windows take turns: the one typed into holds the focus.
+        if (!m_edit->hasActiveFocus()) m_edit->forceActiveFocus();
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(&m_window, &press);
+        QCoreApplication::sendEvent(&m_window, &release);
+        m_window.grabWindow();
+    }
+
+    QQmlComponent m_component;
+    std::unique_ptr<QObject> m_object;
+    QQuickWindow m_window;
+    QQuickItem* m_edit = nullptr;
+    QString m_text;
+};
+
+// "ratio": the editor's keystroke over the plain TextEdit's on the same
+// text, in alternating batches.
+void BM_EditorKeystrokeAgainstPlain(benchmark::State& state) {
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    WindowKeystrokes styled(engine, styledEditor, int(state.range(0)));
+    WindowKeystrokes plain(engine, plainEditor, int(state.range(0)));
+    for (WindowKeystrokes* view : {&styled, &plain}) {
+        if (!view->error().isEmpty()) {
+            state.SkipWithError(qPrintable(view->error()));
+            return;
+        }
+        if (!view->typesIntoTheText()) {
+            state.SkipWithError("the keys did not reach the editor");
+            return;
+        }
+    }
+    bench::alternate(
+        state, 3, [&] { styled.type(); }, [&] { plain.type(); }, 1.5);
+    if (!styled.intact() || !plain.intact()) state.SkipWithError("the keys did not reach the editor");
 }
-
-void BM_EditorKeystrokeStyled(benchmark::State& state) { keystrokesInWindow(state, styledEditor); }
-BENCHMARK(BM_EditorKeystrokeStyled)->Arg(1'000)->Arg(390'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-
-void BM_EditorKeystrokePlain(benchmark::State& state) { keystrokesInWindow(state, plainEditor); }
-BENCHMARK(BM_EditorKeystrokePlain)->Arg(1'000)->Arg(390'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorKeystrokeAgainstPlain)->Arg(1'000)->Arg(390'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,9 @@
 // The time from createOffer() to an open data channel between the webrtcbin
 // peer and an answering webrtcbin on loopback, reported without a budget.
-// Needs a sound server (run it under Tests/Support/with_pulse.sh).
+// The peer opens the default microphone and output, so the benchmark runs
+// itself under a private sound server (Tests/Support/with_pulse.sh): without
+// one its pipeline stops and the channel never opens, and the desktop's own
+// server would play the answering peer's tone aloud.
 #include "VelloraLiveIntegration/WebRTCLivePeer.h"
 
 #include "AnsweringWebRtcPeer.h"
@@ -10,6 +13,11 @@
 #include <QCoro/QCoroTask>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -25,17 +33,26 @@ void offerToChannelOpen(benchmark::State& state) {
             },
             vellora::WebRTCLivePeerConfiguration{{QStringLiteral("127.0.0.1")}, {}});
         bool done = false;
+        std::string failure;
         auto connect = [](std::shared_ptr<vellora::WebRTCLivePeer> peer, vellora::test::AnsweringWebRtcPeer* answering,
-                          bool* done) -> QCoro::Task<> {
-            const QString offer = co_await peer->createOffer();
-            co_await peer->accept(QString::fromStdString(answering->answer(offer.toStdString())));
+                          bool* done, std::string* failure) -> QCoro::Task<> {
+            try {
+                const QString offer = co_await peer->createOffer();
+                co_await peer->accept(QString::fromStdString(answering->answer(offer.toStdString())));
+            } catch (const std::exception& error) {
+                *failure = error.what();
+            }
             *done = true;
         };
-        auto task = connect(peer, &answering, &done);
+        auto task = connect(peer, &answering, &done, &failure);
         QElapsedTimer clock;
         clock.start();
-        while ((!done || !open) && clock.elapsed() < 20'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (!open) state.SkipWithError("the data channel did not open");
+        while ((!done || !open) && failure.empty() && clock.elapsed() < 20'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!failure.empty())
+            state.SkipWithError(("the peer failed: " + failure).c_str());
+        else if (!open)
+            state.SkipWithError("the data channel did not open");
         auto closing = peer->close();
         while (!closing.isReady()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
@@ -45,4 +62,21 @@ void offerToChannelOpen(benchmark::State& state) {
 
 BENCHMARK(offerToChannelOpen)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Once: run again under the private sound server, which exports the
+    // marker to the run it starts.
+    if (!std::getenv("VELLORA_BENCH_PRIVATE_PULSE")) {
+        ::setenv("VELLORA_BENCH_PRIVATE_PULSE", "1", 1);
+        std::vector<char*> arguments{const_cast<char*>("sh"), const_cast<char*>(VELLORA_WITH_PULSE)};
+        for (int i = 0; i < argc; ++i) arguments.push_back(argv[i]);
+        arguments.push_back(nullptr);
+        ::execv("/bin/sh", arguments.data());
+        std::perror("live_peer_bench: with_pulse.sh");
+        return 2;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

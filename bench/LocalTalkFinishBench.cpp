@@ -2,10 +2,10 @@
 // verifies a full 86,400,000-byte capture journal, beside the longest pause
 // of an idle event loop measured in the same run (goal: within 2×). A 1 ms
 // timer ticks on the main thread throughout; a pause is the longest gap
-// between two ticks. The re-hash runs off the main thread; what remains on
-// it is the store's own immediate transaction of the epoch change (its
-// commit waits for the disk), which the store runs on the thread that owns
-// it.
+// between two ticks. The re-hash and the epoch's transaction (whose commit
+// waits for the disk) run off the main thread. The loop sleeps between
+// ticks: a loop that spun would be pre-empted on a busy machine, pauses of
+// the measure and not of the finish.
 #include "LocalTalkTestAccess.h"
 
 #include "VelloraCloudIntegration/ProductService.h"
@@ -39,7 +39,8 @@ double longestPauseMs(const std::function<bool()>& running) {
         last = now;
     });
     tick.start();
-    while (running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // The tick wakes the loop at least every millisecond.
+    while (running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 now = clock.nsecsElapsed();
     longest = std::max(longest, now - last);
     return static_cast<double>(longest) / 1e6;
@@ -76,7 +77,8 @@ void BM_FinishVerifyingAFullJournal(benchmark::State& state) {
 
         state.counters["idle_max_pause_ms"] = idle;
         state.counters["finish_max_pause_ms"] = finish;
-        state.counters["pause_ratio"] = finish / std::max(idle, 0.001);
+        state.counters["ratio"] = finish / std::max(idle, 0.001);
+        state.counters["goal"] = 2;
         state.counters["verified_bytes"] = static_cast<double>(journal->committedBytes());
         state.counters["clean"] = talk.phase() == LocalTalkCoordinator::Phase::paused ? 1 : 0;
         journal.reset();

@@ -1,8 +1,9 @@
 // Speed of the notes model over the local library, each beside its baseline
 // from the same run: loading a library of 100,000 notes into the model
 // against the store's own listing (goal: within 1.5×), and the save of one
-// local edit (transaction, fresh draft, list entry, label list) against one
-// store update (goal: within 1.5×).
+// local edit (transaction, fresh draft, list entry, label list), from the
+// edit until its draft shows it saved, against one store update (goal:
+// within 1.5×).
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraCloudIntegration/SessionStorage.h"
@@ -10,7 +11,9 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <benchmark/benchmark.h>
 #include <QCoro/QCoroTask>
@@ -19,6 +22,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -100,28 +104,82 @@ void BM_ModelLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_StoreUpdate(benchmark::State& state) {
-    LocalNotesStore store(library(int(state.range(0))));
-    notes::Note note = store.list().front();
-    int i = 0;
-    for (auto _ : state) {
+// One update of a note's title in the store, as the model's save makes it.
+class StoreUpdate {
+public:
+    explicit StoreUpdate(const QString& folder) : m_store(folder), m_note(m_store.list().back()) {}
+    void operator()() {
         notes::NoteInput input;
-        input.title = QStringLiteral("Title %1").arg(++i);
-        input.bodyMarkdown = note.bodyMarkdown;
-        input.baseRevision = note.revision;
-        note = store.update(note.id, input, std::nullopt);
+        input.title = QStringLiteral("Title %1").arg(++m_count);
+        input.bodyMarkdown = m_note.bodyMarkdown;
+        input.labels = m_note.labels;
+        input.baseRevision = m_note.revision;
+        m_note = m_store.update(m_note.id, input, std::nullopt);
     }
+
+private:
+    LocalNotesStore m_store;
+    notes::Note m_note;
+    int m_count = 0;
+};
+
+void BM_StoreUpdate(benchmark::State& state) {
+    StoreUpdate update(library(int(state.range(0))));
+    for (auto _ : state) update();
 }
 BENCHMARK(BM_StoreUpdate)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// The save runs on the library's own thread: an edit is timed until its
+// draft shows it saved. "ratio" is the median edit over the median store
+// update of another note, each update timed between the edits.
 void BM_ModelLocalEdit(benchmark::State& state) {
-    auto model = localModel(library(int(state.range(0))));
+    const QString folder = library(int(state.range(0)));
+    auto model = localModel(folder);
     load(*model);
     model->select(model->notes().front());
+    const auto saved = [&] { return model->currentDraft() && model->currentDraft()->status == QStringLiteral("Saved"); };
+    StoreUpdate update(folder);
+    const auto seconds = [](auto&& action) {
+        const auto start = std::chrono::steady_clock::now();
+        action();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> edits, updates;
+    // The library outlives a run: each run's titles are its own, so that no
+    // edit repeats the title a former run left (an edit of no change saves
+    // nothing).
+    static int run = 0;
+    ++run;
     int i = 0;
-    for (auto _ : state) model->edit(vellora::NoteField::title, QStringLiteral("Edited %1").arg(++i));
-    if (!model->currentDraft() || model->currentDraft()->status != QStringLiteral("Saved"))
-        state.SkipWithError("the edit was not saved");
+    for (auto _ : state) {
+        const double edit = seconds([&] {
+            model->edit(vellora::NoteField::title, QStringLiteral("Edited %1.%2").arg(run).arg(++i));
+            // Sleeps until the save lands (at most 10 s), not spinning
+            // beside the store's thread.
+            QEventLoop waiting;
+            QObject::connect(model.get(), &NotesModel::draftChanged, &waiting, [&] {
+                if (saved()) waiting.quit();
+            });
+            QTimer::singleShot(10'000, &waiting, &QEventLoop::quit);
+            waiting.exec();
+        });
+        if (!saved()) {
+            state.SkipWithError("the edit was not saved");
+            return;
+        }
+        state.PauseTiming();
+        edits.push_back(edit);
+        updates.push_back(seconds(update));
+        state.ResumeTiming();
+    }
+    const auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["edit_us"] = median(edits) * 1e6;
+    state.counters["update_us"] = median(updates) * 1e6;
+    state.counters["ratio"] = median(edits) / median(updates);
+    state.counters["goal"] = 1.5;
 }
 BENCHMARK(BM_ModelLocalEdit)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

@@ -13,6 +13,8 @@
 #include "VelloraSessionCore/VoiceOrganizationProposal.h"
 #include "VelloraSessionCore/VoiceSessionChange.h"
 
+#include "SameRun.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -71,30 +73,52 @@ const Library& library() {
     return *made;
 }
 
+void storeHistoryAndSessions(LocalNotesStore& store) {
+    const auto page = store.organizationHistory(std::nullopt, library().noteID, std::numeric_limits<qint64>::max(), 100);
+    for (const auto& entry : page) benchmark::DoNotOptimize(store.voiceSession(entry.receipt.sessionID));
+}
+
 void BM_StoreHistoryAndSessions(benchmark::State& state) {
     LocalNotesStore store(library().path());
-    for (auto _ : state) {
-        const auto page = store.organizationHistory(std::nullopt, library().noteID, std::numeric_limits<qint64>::max(), 100);
-        for (const auto& entry : page) benchmark::DoNotOptimize(store.voiceSession(entry.receipt.sessionID));
-    }
+    for (auto _ : state) storeHistoryAndSessions(store);
 }
 BENCHMARK(BM_StoreHistoryAndSessions)->Unit(benchmark::kMillisecond);
 
-void BM_NoteHistoryFirstPage(benchmark::State& state) {
-    const vellora::ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:9/api/v1/"),
-                                                      vellora::ServiceConfiguration::developmentBundleID, true);
-    NotesModel model(vellora::ProductService(configuration, std::make_shared<NoSession>()), library().path(), false,
-                     vellora::BillingFollowUp({}, nullptr), vellora::AccountCheckRetry({}, {}), vellora::NotesPlatform{});
-    vellora::NoteTalkHistoryModel history;
-    history.setNotes(&model);
-    history.setNoteID(library().noteID);
-    if (history.entries().size() != 100) state.SkipWithError("the history is not a full page");
-    for (auto _ : state) {
+// The section's history of the note over the local library.
+struct NoteHistory {
+    NoteHistory()
+        : model(vellora::ProductService(vellora::ServiceConfiguration(QStringLiteral("http://127.0.0.1:9/api/v1/"),
+                                                                      vellora::ServiceConfiguration::developmentBundleID, true),
+                                        std::make_shared<NoSession>()),
+                library().path(), false, vellora::BillingFollowUp({}, nullptr), vellora::AccountCheckRetry({}, {}),
+                vellora::NotesPlatform{}) {
+        history.setNotes(&model);
+        history.setNoteID(library().noteID);
+    }
+    bool fullPage() const { return history.entries().size() == 100; }
+    void firstPage() {
         history.load(false);
         benchmark::DoNotOptimize(history.rows());
     }
+    NotesModel model;
+    vellora::NoteTalkHistoryModel history;
+};
+
+void BM_NoteHistoryFirstPage(benchmark::State& state) {
+    NoteHistory section;
+    if (!section.fullPage()) state.SkipWithError("the history is not a full page");
+    for (auto _ : state) section.firstPage();
 }
 BENCHMARK(BM_NoteHistoryFirstPage)->Unit(benchmark::kMillisecond);
+
+void BM_NoteHistoryAgainstTheStore(benchmark::State& state) {
+    NoteHistory section;
+    LocalNotesStore store(library().path());
+    if (!section.fullPage()) state.SkipWithError("the history is not a full page");
+    bench::alternate(
+        state, 1, [&] { section.firstPage(); }, [&] { storeHistoryAndSessions(store); }, 1.5);
+}
+BENCHMARK(BM_NoteHistoryAgainstTheStore)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,12 +2,14 @@
 // verified checkpoint read, the WAV export from that same read and the
 // runtime's 24 → 16 kHz conversion, beside a baseline of one SHA-256 pass
 // over the recording's 86,400,000 bytes (the journal's hashing) plus the same
-// conversion, measured in the same run. The goal: the counter
-// "ratio_to_baseline" at most 1.5.
+// conversion, measured in the same run. The goal: the counter "ratio" at
+// most 1.5. The conversion runs an event loop, so the run has an
+// application.
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraSpeechIntegration/LocalWhisperAudio.h"
 #include "VelloraSupport/Sha256.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -90,10 +92,18 @@ void BM_FinalizeThirtyMinutes(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["baseline_s"] = baseline / static_cast<double>(state.iterations());
-    state.counters["ratio_to_baseline"] = finalize / baseline;
+    state.counters["ratio"] = finalize / baseline;
+    state.counters["goal"] = 1.5;
 }
 BENCHMARK(BM_FinalizeThirtyMinutes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -6,6 +6,8 @@
 #include "VelloraSessionCore/VoiceOrganizationContext.h"
 #include "VelloraSessionCore/VoiceOrganizationJob.h"
 
+#include "SameRun.h"
+
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -50,34 +52,45 @@ LocalNotesStore& library() {
     return *made->store;
 }
 
+// Every note through the organizer's search, page by page; the number seen.
+qsizetype plainSearchScan(LocalNotesStore& store) {
+    QString cursor;
+    qsizetype seen = 0;
+    for (;;) {
+        const vellora::VoiceNoteSearchPage page = store.searchOrganizationNotes(QString(), cursor, 50);
+        seen += qsizetype(page.results.size());
+        if (!page.nextCursor) break;
+        cursor = *page.nextCursor;
+    }
+    return seen;
+}
+
 void BM_PlainSearchScan(benchmark::State& state) {
     LocalNotesStore& store = library();
     for (auto _ : state) {
-        QString cursor;
-        qsizetype seen = 0;
-        for (;;) {
-            const vellora::VoiceNoteSearchPage page = store.searchOrganizationNotes(QString(), cursor, 50);
-            seen += qsizetype(page.results.size());
-            if (!page.nextCursor) break;
-            cursor = *page.nextCursor;
-        }
+        const qsizetype seen = plainSearchScan(store);
         if (seen != kNotes) state.SkipWithError("the scan did not see every note");
         benchmark::DoNotOptimize(seen);
     }
 }
 BENCHMARK(BM_PlainSearchScan)->Unit(benchmark::kMillisecond);
 
-void BM_TalkNoteCandidates(benchmark::State& state) {
-    LocalNotesStore& store = library();
-    const QString source =
-        QStringLiteral("Remind me to call Bob about the garden project next Tuesday, and put the café invoice in the budget.");
-    // One earlier job that changed three notes.
+// One earlier job that changed three notes.
+std::vector<vellora::VoiceOrganizationJob> earlierJobs() {
     vellora::VoiceOrganizationJob earlier;
     earlier.status = vellora::VoiceOrganizationJobStatus::committed;
     earlier.receipt.emplace();
     for (const char* id : {"local-n00010", "local-n00020", "local-n00030"})
         earlier.receipt->changes.push_back(vellora::VoiceChangedNote{QString::fromLatin1(id), QStringLiteral("t"), {}, 1, {}});
-    const std::vector<vellora::VoiceOrganizationJob> jobs{earlier};
+    return {earlier};
+}
+
+const QString source =
+    QStringLiteral("Remind me to call Bob about the garden project next Tuesday, and put the café invoice in the budget.");
+
+void BM_TalkNoteCandidates(benchmark::State& state) {
+    LocalNotesStore& store = library();
+    const std::vector<vellora::VoiceOrganizationJob> jobs = earlierJobs();
     for (auto _ : state) {
         const QStringList candidates = store.talkNoteCandidates(QString(), source, jobs);
         if (candidates.size() != 11) state.SkipWithError("expected 3 touched and 8 matched notes");
@@ -85,6 +98,15 @@ void BM_TalkNoteCandidates(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TalkNoteCandidates)->Unit(benchmark::kMillisecond);
+
+void BM_TalkNoteCandidatesAgainstTheScan(benchmark::State& state) {
+    LocalNotesStore& store = library();
+    const std::vector<vellora::VoiceOrganizationJob> jobs = earlierJobs();
+    bench::alternate(
+        state, 1, [&] { benchmark::DoNotOptimize(store.talkNoteCandidates(QString(), source, jobs)); },
+        [&] { benchmark::DoNotOptimize(plainSearchScan(store)); }, 4);
+}
+BENCHMARK(BM_TalkNoteCandidatesAgainstTheScan)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -78,6 +78,7 @@ void panelFollowsDeltas(benchmark::State& state) {
     state.counters["engineUsPerDelta"] = engineSeconds / double(deltas) * 1e6;
     state.counters["panelUsPerDelta"] = panelSeconds / double(deltas) * 1e6;
     state.counters["ratio"] = panelSeconds / engineSeconds;
+    state.counters["goal"] = 3;
     if (panelSeconds > 3 * engineSeconds) state.SkipWithError("the panel's update costs more than 3x the timeline call");
 }
 BENCHMARK(panelFollowsDeltas)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -3,6 +3,8 @@
 // stay within about three times the bare walk over grapheme clusters.
 #include "VelloraProduct/Talk/TalkTranscriptText.h"
 
+#include "SameRun.h"
+
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <unicode/ubrk.h>
@@ -27,19 +29,41 @@ static void normalized(benchmark::State& state) {
 }
 BENCHMARK(normalized)->Unit(benchmark::kMillisecond);
 
+// The grapheme clusters of `text`, walked with ICU's break iterator.
+class CharacterBreaks {
+public:
+    explicit CharacterBreaks(const QString& text) {
+        UErrorCode status = U_ZERO_ERROR;
+        m_iterator = ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status);
+    }
+    ~CharacterBreaks() { ubrk_close(m_iterator); }
+    CharacterBreaks(const CharacterBreaks&) = delete;
+    CharacterBreaks& operator=(const CharacterBreaks&) = delete;
+    int32_t walk() {
+        int32_t clusters = 0;
+        for (int32_t at = ubrk_first(m_iterator); at != UBRK_DONE; at = ubrk_next(m_iterator)) ++clusters;
+        return clusters;
+    }
+
+private:
+    UBreakIterator* m_iterator = nullptr;
+};
+
 static void characterBreakPass(benchmark::State& state) {
     const QString& text = mixedText();
-    UErrorCode status = U_ZERO_ERROR;
-    UBreakIterator* iterator =
-        ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status);
-    for (auto _ : state) {
-        int32_t clusters = 0;
-        for (int32_t at = ubrk_first(iterator); at != UBRK_DONE; at = ubrk_next(iterator)) ++clusters;
-        benchmark::DoNotOptimize(clusters);
-    }
-    ubrk_close(iterator);
+    CharacterBreaks breaks(text);
+    for (auto _ : state) benchmark::DoNotOptimize(breaks.walk());
     state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
 }
 BENCHMARK(characterBreakPass)->Unit(benchmark::kMillisecond);
+
+static void normalizedAgainstCharacterBreaks(benchmark::State& state) {
+    const QString& text = mixedText();
+    CharacterBreaks breaks(text);
+    bench::alternate(
+        state, 1, [&] { benchmark::DoNotOptimize(vellora::TalkTranscriptText::normalized(text)); },
+        [&] { benchmark::DoNotOptimize(breaks.walk()); }, 3);
+}
+BENCHMARK(normalizedAgainstCharacterBreaks)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -18,33 +18,35 @@ Message read(const QByteArray& bytes) {
     if (error.error != QJsonParseError::NoError || !document.isObject())
         throw DataChannelEventError(DataChannelEventError::Reason::malformed);
     Message message{QCborMap::fromJsonObject(document.object()), {}};
-    const QCborValue type = message.object.value(QLatin1StringView("type"));
-    if (!type.isString()) throw DataChannelEventError(DataChannelEventError::Reason::malformed);
-    message.type = type.toString();
+    std::optional<QString> type = text(message.object, QLatin1StringView("type"));
+    if (!type) throw DataChannelEventError(DataChannelEventError::Reason::malformed);
+    message.type = std::move(*type);
     return message;
 }
 
 std::optional<QString> text(const QCborMap& object, QLatin1StringView key) {
-    const QCborValue value = object.value(key);
-    if (!value.isString()) return std::nullopt;
-    return value.toString();
+    // Read through the iterator: no copy of the value is made to test it.
+    const auto found = object.constFind(key);
+    if (found == object.constEnd() || !found->isString()) return std::nullopt;
+    return found->toString();
 }
 
 std::optional<double> usageSeconds(const QCborMap& object) {
-    const QCborValue usage = object.value(QLatin1StringView("usage"));
-    if (!usage.isMap()) return std::nullopt;
+    const auto usage = object.constFind(QLatin1StringView("usage"));
+    if (usage == object.constEnd() || !usage->isMap()) return std::nullopt;
+    const QCborMap inner = usage->toMap();
     // A JSON number is an integer or a double once read as CBOR.
-    const QCborValue seconds = usage.toMap().value(QLatin1StringView("seconds"));
-    if (!seconds.isInteger() && !seconds.isDouble()) return std::nullopt;
-    const double value = seconds.toDouble();
+    const auto seconds = inner.constFind(QLatin1StringView("seconds"));
+    if (seconds == inner.constEnd() || (!seconds->isInteger() && !seconds->isDouble())) return std::nullopt;
+    const double value = seconds->toDouble();
     if (!std::isfinite(value) || value < 0) return std::nullopt;
     return value;
 }
 
 ErrorFields errorFields(const QCborMap& object) {
-    const QCborValue error = object.value(QLatin1StringView("error"));
-    if (!error.isMap()) return {};
-    const QCborMap inner = error.toMap();
+    const auto error = object.constFind(QLatin1StringView("error"));
+    if (error == object.constEnd() || !error->isMap()) return {};
+    const QCborMap inner = error->toMap();
     ErrorFields fields;
     fields.code = text(inner, QLatin1StringView("code"));
     if (!fields.code) fields.code = text(inner, QLatin1StringView("type"));

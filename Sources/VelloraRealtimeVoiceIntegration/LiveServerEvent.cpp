@@ -13,46 +13,46 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-LiveServerEvent event(LiveServerEvent::Case kind) {
-    LiveServerEvent e;
-    e.kind = kind;
-    return e;
-}
-
 QString transcriptText(const QCborMap& o) {
-    if (auto delta = datachannel::text(o, QLatin1StringView("delta"))) return *delta;
+    if (auto delta = datachannel::text(o, QLatin1StringView("delta"))) return std::move(*delta);
     return datachannel::text(o, QLatin1StringView("text")).value_or(QString());
 }
 
-LiveServerEvent responseEvent(const QCborMap& o) {
-    const QCborValue eventValue = o.value(QLatin1StringView("event"));
-    if (!eventValue.isMap()) throw LiveVoiceEventError(LiveVoiceEventError::Reason::malformed);
-    const QCborMap inner = eventValue.toMap();
-    const auto type = datachannel::text(inner, QLatin1StringView("type"));
+// A response event, or the function call it completes (which has no type).
+void readResponseEvent(const QCborMap& o, LiveServerEvent& e) {
+    const auto eventValue = o.constFind(QLatin1StringView("event"));
+    if (eventValue == o.constEnd() || !eventValue->isMap()) throw LiveVoiceEventError(LiveVoiceEventError::Reason::malformed);
+    const QCborMap inner = eventValue->toMap();
+    auto type = datachannel::text(inner, QLatin1StringView("type"));
     if (!type) throw LiveVoiceEventError(LiveVoiceEventError::Reason::malformed);
-    LiveServerEvent e = event(LiveServerEvent::Case::responseEvent);
-    e.type = *type;
-    if (*type != u"response.output_item.done") return e;
-    const QCborValue itemValue = inner.value(QLatin1StringView("item"));
-    if (!itemValue.isMap()) return e;
-    const QCborMap item = itemValue.toMap();
-    const auto callID = datachannel::text(item, QLatin1StringView("call_id"));
-    const auto name = datachannel::text(item, QLatin1StringView("name"));
-    const auto itemType = datachannel::text(item, QLatin1StringView("type"));
-    if (!callID || !name || (itemType && *itemType != u"function_call")) return e;
-    LiveServerEvent call = event(LiveServerEvent::Case::functionCall);
-    call.callID = *callID;
-    call.name = *name;
-    const QCborValue arguments = item.value(QLatin1StringView("arguments"));
-    if (arguments.isString())
-        call.arguments = arguments.toString();
-    else if (arguments.isMap())
-        call.arguments = QString::fromUtf8(QJsonDocument(arguments.toMap().toJsonObject()).toJson(QJsonDocument::Compact));
-    else if (arguments.isArray())
-        call.arguments = QString::fromUtf8(QJsonDocument(arguments.toArray().toJsonArray()).toJson(QJsonDocument::Compact));
-    else
-        call.arguments = u"{}"_s;
-    return call;
+    e.kind = LiveServerEvent::Case::responseEvent;
+    if (*type == u"response.output_item.done") {
+        const auto itemValue = inner.constFind(QLatin1StringView("item"));
+        if (itemValue != inner.constEnd() && itemValue->isMap()) {
+            const QCborMap item = itemValue->toMap();
+            auto callID = datachannel::text(item, QLatin1StringView("call_id"));
+            auto name = datachannel::text(item, QLatin1StringView("name"));
+            const auto itemType = datachannel::text(item, QLatin1StringView("type"));
+            if (callID && name && (!itemType || *itemType == u"function_call")) {
+                e.kind = LiveServerEvent::Case::functionCall;
+                e.callID = std::move(*callID);
+                e.name = std::move(*name);
+                const QCborValue arguments = item.value(QLatin1StringView("arguments"));
+                if (arguments.isString())
+                    e.arguments = arguments.toString();
+                else if (arguments.isMap())
+                    e.arguments =
+                        QString::fromUtf8(QJsonDocument(arguments.toMap().toJsonObject()).toJson(QJsonDocument::Compact));
+                else if (arguments.isArray())
+                    e.arguments =
+                        QString::fromUtf8(QJsonDocument(arguments.toArray().toJsonArray()).toJson(QJsonDocument::Compact));
+                else
+                    e.arguments = u"{}"_s;
+                return;
+            }
+        }
+    }
+    e.type = std::move(*type);
 }
 
 } // namespace
@@ -61,50 +61,66 @@ LiveServerEvent LiveServerEvent::parse(const QByteArray& bytes) {
     const datachannel::Message m = datachannel::read(bytes);
     const QCborMap& o = m.object;
     const QString& t = m.type;
+    // One event, filled by the branch of its type and returned as it is: no
+    // move of the whole event on the way out of a branch.
+    LiveServerEvent e;
     if (t == "session.started"_L1) {
-        LiveServerEvent e = event(Case::sessionStarted);
-        const QCborValue session = o.value(QLatin1StringView("session"));
-        if (session.isMap()) e.sessionID = datachannel::text(session.toMap(), QLatin1StringView("id"));
+        e.kind = Case::sessionStarted;
+        const auto session = o.constFind(QLatin1StringView("session"));
+        if (session != o.constEnd() && session->isMap())
+            e.sessionID = datachannel::text(session->toMap(), QLatin1StringView("id"));
         return e;
     }
-    if (t == "session.updated"_L1) return event(Case::sessionUpdated);
+    if (t == "session.updated"_L1) {
+        e.kind = Case::sessionUpdated;
+        return e;
+    }
     if (t == "session.closed"_L1) {
-        LiveServerEvent e = event(Case::sessionClosed);
+        e.kind = Case::sessionClosed;
         e.reason = datachannel::text(o, QLatin1StringView("reason"));
         e.seconds = datachannel::usageSeconds(o);
         return e;
     }
     if (t == "session.usage.updated"_L1) {
-        LiveServerEvent e = event(Case::usageUpdated);
+        e.kind = Case::usageUpdated;
         e.seconds = datachannel::usageSeconds(o);
         if (!e.seconds) throw LiveVoiceEventError(LiveVoiceEventError::Reason::malformed);
         return e;
     }
     if (t == "session.input_transcript.delta"_L1 || t == "session.output_transcript.delta"_L1) {
-        LiveServerEvent e =
-            event(t == "session.input_transcript.delta"_L1 ? Case::inputTranscriptDelta : Case::outputTranscriptDelta);
+        e.kind = t == "session.input_transcript.delta"_L1 ? Case::inputTranscriptDelta : Case::outputTranscriptDelta;
         e.text = transcriptText(o);
         return e;
     }
     if (t == "session.delegation.created"_L1) {
-        LiveServerEvent e = event(Case::delegationCreated);
+        e.kind = Case::delegationCreated;
         e.id = datachannel::text(o, QLatin1StringView("delegation_id"));
-        const QCborValue delegation = o.value(QLatin1StringView("delegation"));
-        if (!e.id && delegation.isMap()) e.id = datachannel::text(delegation.toMap(), QLatin1StringView("id"));
+        const auto delegation = o.constFind(QLatin1StringView("delegation"));
+        if (!e.id && delegation != o.constEnd() && delegation->isMap())
+            e.id = datachannel::text(delegation->toMap(), QLatin1StringView("id"));
         return e;
     }
-    if (t == "session.input_audio.muted"_L1) return event(Case::inputMuted);
-    if (t == "session.input_audio.unmuted"_L1) return event(Case::inputUnmuted);
+    if (t == "session.input_audio.muted"_L1) {
+        e.kind = Case::inputMuted;
+        return e;
+    }
+    if (t == "session.input_audio.unmuted"_L1) {
+        e.kind = Case::inputUnmuted;
+        return e;
+    }
     if (t == "error"_L1) {
-        LiveServerEvent e = event(Case::error);
+        e.kind = Case::error;
         auto fields = datachannel::errorFields(o);
         e.code = std::move(fields.code);
         e.message = std::move(fields.message);
         e.clientEventID = std::move(fields.clientEventID);
         return e;
     }
-    if (t == "response.event"_L1) return responseEvent(o);
-    LiveServerEvent e = event(Case::unknown);
+    if (t == "response.event"_L1) {
+        readResponseEvent(o, e);
+        return e;
+    }
+    e.kind = Case::unknown;
     e.type = t;
     return e;
 }

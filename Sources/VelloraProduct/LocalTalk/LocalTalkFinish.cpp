@@ -120,14 +120,21 @@ QCoro::Task<std::optional<QString>> LocalTalkCoordinator::closeEpoch(bool interr
         auto verifiedRead = [folder, journalID] { return CaptureAudioJournal::readCheckpoint(folder, journalID, true); };
         QCoro::Task<CaptureAudioCheckpoint> reading = detachedWork(userInitiated, std::move(verifiedRead));
         const CaptureAudioCheckpoint checkpoint = co_await std::move(reading);
-        LocalNotesStore& library = store();
-        const VoiceTalkEpoch stored = library.talkEpoch(sessionID, epoch.id);
         const VoiceTalkCheckpoint committed{checkpoint.bytes, checkpoint.sha256};
         const bool clean = !interruptedAtStart && !hadProblem && !m_stopWasInterrupted;
         const VoiceTalkEpochChange change = clean ? VoiceTalkEpochChange::end(committed, QStringLiteral("stopped"), false)
                                                   : VoiceTalkEpochChange::checkpoint(committed);
         const QString eventID = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        library.applyTalkEpochEvent(sessionID, epoch.id, epoch.ownerToken, eventID, stored.revision, change);
+        // So does the epoch's transaction: its commit waits for the disk, and
+        // for any other program holding the library. It runs on a connection
+        // of its own, made, used and closed on the worker.
+        auto closing = [directory = store().directory(), sessionID, epoch, eventID, change] {
+            LocalNotesStore library(directory);
+            const VoiceTalkEpoch stored = library.talkEpoch(sessionID, epoch.id);
+            library.applyTalkEpochEvent(sessionID, epoch.id, epoch.ownerToken, eventID, stored.revision, change);
+        };
+        QCoro::Task<> applying = detachedWork(userInitiated, std::move(closing));
+        co_await std::move(applying);
     } catch (const std::exception& error) {
         m_log.error("Talk epoch could not be closed: ", ErrorValue(error, isProductAuthored(error)));
         const QString sentence = sentenceOf(error);
