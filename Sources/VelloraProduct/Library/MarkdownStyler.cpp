@@ -114,9 +114,11 @@ int headingFactor(int level) { return level == 1 ? 22 : level == 2 ? 18 : 16; }
 MarkdownStyler::MarkdownStyler(QTextDocument* document, double bodySize, MarkdownColors colors)
     : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), m_size(bodySize), m_colors(std::move(colors)) {
     // Connected before the highlighter's own reaction, so that an edit's
-    // place is known when its block is highlighted.
+    // place is known when its block is highlighted, and its blocks have
+    // their layouts before the highlighter's work is interleaved with them.
     connect(document, &QTextDocument::contentsChange, this, [this](int from, int removed, int added) {
         m_lastEdit = {from, removed, added};
+        createLayouts(from, added);
     });
     setDocument(document);
     // Block formats of edited blocks follow once the edit is done: a
@@ -141,6 +143,7 @@ MarkdownStyler::MarkdownStyler(QTextDocument* document, double bodySize, Markdow
     // event loop and ignores edits until then: run it now, so that a text
     // given in this turn is styled as it arrives, not styled and laid out
     // a second time.
+    createLayouts(0, document->characterCount());
     if (!QMetaObject::invokeMethod(this, "_q_delayedRehighlight", Qt::DirectConnection)) rehighlight();
     formatBlocks(0, document->characterCount());
 }
@@ -195,6 +198,18 @@ void MarkdownStyler::setText(const QString& text) {
     formatBlocks(0, doc->characterCount());
     cursor.endEditBlock();
     m_settingText = false;
+}
+
+void MarkdownStyler::createLayouts(int from, int length) {
+    // Qt's passes over every block on each keystroke (moving the laid-out
+    // blocks below an edit, resetting each layout's font cache per frame)
+    // read each block's layout: created one after the other, the layouts
+    // lie side by side in memory and those passes stream through them. Left
+    // to the highlighter, each would be created amid that block's formats
+    // and scattered: the same passes then ran about twice as long.
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= from + length;
+         block = block.next())
+        block.layout();
 }
 
 void MarkdownStyler::modify(qsizetype from, qsizetype to, const std::function<void(QTextCharFormat&)>& change) {

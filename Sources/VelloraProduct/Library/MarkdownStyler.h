@@ -56,6 +56,7 @@ protected:
 
 private:
     bool overLimit() const;
+    void createLayouts(int from, int length);
     void emphasize(const QString& text, const class QRegularExpression& expression, bool bold, int delimiter);
     QTextBlockFormat blockFormat(const class QTextBlock& block) const;
     static bool objectsSeparated(const class QTextBlock& block);
