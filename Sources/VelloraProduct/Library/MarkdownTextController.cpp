@@ -197,6 +197,12 @@ void MarkdownTextController::setSource(const QString& text) {
     Q_EMIT sourceChanged();
 }
 
+void MarkdownTextController::setAnnouncer(QObject* announcer) {
+    if (announcer == m_announcer) return;
+    m_announcer = announcer;
+    Q_EMIT announcerChanged();
+}
+
 bool MarkdownTextController::composingNow() const {
     // The text view's own state at this moment, as the view reads it.
     auto* view = m_document ? m_document->parent() : nullptr;

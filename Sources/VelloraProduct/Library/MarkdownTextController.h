@@ -60,7 +60,7 @@ class MarkdownTextController : public QObject {
     // the document showing other text. Both checked and emitted here: a
     // script handler would copy the whole text on each keystroke.
     Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
-    Q_PROPERTY(QObject* announcer MEMBER m_announcer NOTIFY announcerChanged)
+    Q_PROPERTY(QObject* announcer READ announcer WRITE setAnnouncer NOTIFY announcerChanged)
 
 public:
     explicit MarkdownTextController(QObject* parent = nullptr);
@@ -82,6 +82,8 @@ public:
     int restyles() const { return m_restyles; }
     QString source() const { return m_source; }
     void setSource(const QString& text);
+    QObject* announcer() const { return m_announcer; }
+    void setAnnouncer(QObject* announcer);
 
     // Equal as Unicode text (canonical equivalence).
     Q_INVOKABLE static bool sameText(const QString& a, const QString& b);
@@ -148,7 +150,7 @@ private:
     QString m_noteID;
     QString m_source;
     bool m_sourceDecomposable = false;
-    QObject* m_announcer = nullptr;
+    QPointer<QObject> m_announcer;
     double m_size = 15;
     double m_styledSize = 15;
     bool m_composing = false;
