@@ -391,36 +391,49 @@ void MarkdownStyler::separateObjects(QTextCursor& cursor, const QTextBlock& bloc
     }
 }
 
-const QFontMetricsF& MarkdownStyler::bodyMetrics() const {
-    // Built once per body size, not once per list item.
-    if (!m_metrics || m_metricsSize != m_size) {
-        m_metrics = std::make_unique<QFontMetricsF>(systemFont(m_size));
-        m_metricsSize = m_size;
+MarkdownStyler::BlockFormats& MarkdownStyler::blockFormats() const {
+    // Built once per body size and shared by the blocks that take them: a
+    // long note's pass would otherwise build a format (and measure a list
+    // marker) for each of its blocks.
+    if (!m_blockFormats || m_blockFormats->size != m_size) {
+        m_blockFormats = std::make_unique<BlockFormats>();
+        BlockFormats& formats = *m_blockFormats;
+        formats.size = m_size;
+        formats.metrics = std::make_unique<QFontMetricsF>(systemFont(m_size));
+        formats.body.setLineHeight(lineSpacing(m_size), QTextBlockFormat::LineDistanceHeight);
+        formats.body.setBottomMargin(4);
+        formats.heading = formats.body;
+        formats.heading.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
+        formats.heading.setTopMargin(8);
+        formats.quote = formats.body;
+        formats.quote.setLeftMargin(14);
+        formats.quote.setTextIndent(-14);
     }
-    return *m_metrics;
+    return *m_blockFormats;
 }
 
 QTextBlockFormat MarkdownStyler::blockFormat(const QTextBlock& block) const {
     const QString text = block.text();
-    QTextBlockFormat format;
-    format.setLineHeight(lineSpacing(m_size), QTextBlockFormat::LineDistanceHeight);
-    format.setBottomMargin(4);
+    BlockFormats& formats = blockFormats();
     if (const auto heading = text.startsWith(u'#') ? headingPattern().match(text) : QRegularExpressionMatch();
-        heading.hasMatch() && heading.capturedStart() == 0) {
-        format.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
-        format.setTopMargin(8);
-    } else if (const auto item = mayStartItem(text) ? listPattern().match(text) : QRegularExpressionMatch();
-               item.hasMatch() && item.capturedStart() == 0) {
+        heading.hasMatch() && heading.capturedStart() == 0)
+        return formats.heading;
+    if (const auto item = mayStartItem(text) ? listPattern().match(text) : QRegularExpressionMatch();
+        item.hasMatch() && item.capturedStart() == 0) {
+        const QString marker = item.captured();
+        if (const auto known = formats.items.constFind(marker); known != formats.items.cend()) return *known;
         // Wrapped lines start under the item's text, not under its bullet.
-        const double marker = std::ceil(bodyMetrics().horizontalAdvance(item.captured()));
+        const double width = std::ceil(formats.metrics->horizontalAdvance(marker));
+        QTextBlockFormat format = formats.body;
         format.setBottomMargin(2);
-        format.setLeftMargin(marker);
-        format.setTextIndent(-marker);
-    } else if (text.startsWith(u'>')) {
-        format.setLeftMargin(14);
-        format.setTextIndent(-14);
+        format.setLeftMargin(width);
+        format.setTextIndent(-width);
+        // Markers differ by indent, number and task box: a few in a note.
+        if (formats.items.size() < 256) formats.items.insert(marker, format);
+        return format;
     }
-    return format;
+    if (text.startsWith(u'>')) return formats.quote;
+    return formats.body;
 }
 
 } // namespace vellora
