@@ -114,9 +114,11 @@ int headingFactor(int level) { return level == 1 ? 22 : level == 2 ? 18 : 16; }
 MarkdownStyler::MarkdownStyler(QTextDocument* document, double bodySize, MarkdownColors colors)
     : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), m_size(bodySize), m_colors(std::move(colors)) {
     // Connected before the highlighter's own reaction, so that an edit's
-    // place is known when its block is highlighted.
+    // place is known when its block is highlighted, and its blocks have
+    // their layouts before the highlighter's work is interleaved with them.
     connect(document, &QTextDocument::contentsChange, this, [this](int from, int removed, int added) {
         m_lastEdit = {from, removed, added};
+        createLayouts(from, added);
     });
     setDocument(document);
     // Block formats of edited blocks follow once the edit is done: a
@@ -141,6 +143,7 @@ MarkdownStyler::MarkdownStyler(QTextDocument* document, double bodySize, Markdow
     // event loop and ignores edits until then: run it now, so that a text
     // given in this turn is styled as it arrives, not styled and laid out
     // a second time.
+    createLayouts(0, document->characterCount());
     if (!QMetaObject::invokeMethod(this, "_q_delayedRehighlight", Qt::DirectConnection)) rehighlight();
     formatBlocks(0, document->characterCount());
 }
@@ -195,6 +198,18 @@ void MarkdownStyler::setText(const QString& text) {
     formatBlocks(0, doc->characterCount());
     cursor.endEditBlock();
     m_settingText = false;
+}
+
+void MarkdownStyler::createLayouts(int from, int length) {
+    // Qt's passes over every block on each keystroke (moving the laid-out
+    // blocks below an edit, resetting each layout's font cache per frame)
+    // read each block's layout: created one after the other, the layouts
+    // lie side by side in memory and those passes stream through them. Left
+    // to the highlighter, each would be created amid that block's formats
+    // and scattered: the same passes then ran about twice as long.
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= from + length;
+         block = block.next())
+        block.layout();
 }
 
 void MarkdownStyler::modify(qsizetype from, qsizetype to, const std::function<void(QTextCharFormat&)>& change) {
@@ -376,36 +391,49 @@ void MarkdownStyler::separateObjects(QTextCursor& cursor, const QTextBlock& bloc
     }
 }
 
-const QFontMetricsF& MarkdownStyler::bodyMetrics() const {
-    // Built once per body size, not once per list item.
-    if (!m_metrics || m_metricsSize != m_size) {
-        m_metrics = std::make_unique<QFontMetricsF>(systemFont(m_size));
-        m_metricsSize = m_size;
+MarkdownStyler::BlockFormats& MarkdownStyler::blockFormats() const {
+    // Built once per body size and shared by the blocks that take them: a
+    // long note's pass would otherwise build a format (and measure a list
+    // marker) for each of its blocks.
+    if (!m_blockFormats || m_blockFormats->size != m_size) {
+        m_blockFormats = std::make_unique<BlockFormats>();
+        BlockFormats& formats = *m_blockFormats;
+        formats.size = m_size;
+        formats.metrics = std::make_unique<QFontMetricsF>(systemFont(m_size));
+        formats.body.setLineHeight(lineSpacing(m_size), QTextBlockFormat::LineDistanceHeight);
+        formats.body.setBottomMargin(4);
+        formats.heading = formats.body;
+        formats.heading.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
+        formats.heading.setTopMargin(8);
+        formats.quote = formats.body;
+        formats.quote.setLeftMargin(14);
+        formats.quote.setTextIndent(-14);
     }
-    return *m_metrics;
+    return *m_blockFormats;
 }
 
 QTextBlockFormat MarkdownStyler::blockFormat(const QTextBlock& block) const {
     const QString text = block.text();
-    QTextBlockFormat format;
-    format.setLineHeight(lineSpacing(m_size), QTextBlockFormat::LineDistanceHeight);
-    format.setBottomMargin(4);
+    BlockFormats& formats = blockFormats();
     if (const auto heading = text.startsWith(u'#') ? headingPattern().match(text) : QRegularExpressionMatch();
-        heading.hasMatch() && heading.capturedStart() == 0) {
-        format.setLineHeight(2, QTextBlockFormat::LineDistanceHeight);
-        format.setTopMargin(8);
-    } else if (const auto item = mayStartItem(text) ? listPattern().match(text) : QRegularExpressionMatch();
-               item.hasMatch() && item.capturedStart() == 0) {
+        heading.hasMatch() && heading.capturedStart() == 0)
+        return formats.heading;
+    if (const auto item = mayStartItem(text) ? listPattern().match(text) : QRegularExpressionMatch();
+        item.hasMatch() && item.capturedStart() == 0) {
+        const QString marker = item.captured();
+        if (const auto known = formats.items.constFind(marker); known != formats.items.cend()) return *known;
         // Wrapped lines start under the item's text, not under its bullet.
-        const double marker = std::ceil(bodyMetrics().horizontalAdvance(item.captured()));
+        const double width = std::ceil(formats.metrics->horizontalAdvance(marker));
+        QTextBlockFormat format = formats.body;
         format.setBottomMargin(2);
-        format.setLeftMargin(marker);
-        format.setTextIndent(-marker);
-    } else if (text.startsWith(u'>')) {
-        format.setLeftMargin(14);
-        format.setTextIndent(-14);
+        format.setLeftMargin(width);
+        format.setTextIndent(-width);
+        // Markers differ by indent, number and task box: a few in a note.
+        if (formats.items.size() < 256) formats.items.insert(marker, format);
+        return format;
     }
-    return format;
+    if (text.startsWith(u'>')) return formats.quote;
+    return formats.body;
 }
 
 } // namespace vellora

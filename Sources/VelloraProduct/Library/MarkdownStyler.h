@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QSyntaxHighlighter>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <functional>
 #include <memory>
@@ -56,17 +58,23 @@ protected:
 
 private:
     bool overLimit() const;
+    void createLayouts(int from, int length);
     void emphasize(const QString& text, const class QRegularExpression& expression, bool bold, int delimiter);
     QTextBlockFormat blockFormat(const class QTextBlock& block) const;
     static bool objectsSeparated(const class QTextBlock& block);
     static void separateObjects(class QTextCursor& cursor, const class QTextBlock& block);
     void modify(qsizetype from, qsizetype to, const std::function<void(QTextCharFormat&)>& change);
-    const QFontMetricsF& bodyMetrics() const;
+    struct BlockFormats {
+        double size = 0;
+        std::unique_ptr<QFontMetricsF> metrics;
+        QTextBlockFormat body, heading, quote;
+        QHash<QString, QTextBlockFormat> items; // by the item's marker
+    };
+    BlockFormats& blockFormats() const;
 
     double m_size;
     MarkdownColors m_colors;
-    mutable std::unique_ptr<QFontMetricsF> m_metrics;
-    mutable double m_metricsSize = 0;
+    mutable std::unique_ptr<BlockFormats> m_blockFormats;
     bool m_formattingBlocks = false;
     bool m_settingText = false;
     int m_dirtyFrom = -1; // edited blocks awaiting their block formats

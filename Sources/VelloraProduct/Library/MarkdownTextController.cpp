@@ -178,12 +178,41 @@ bool MarkdownTextController::sameText(const QString& a, const QString& b) {
     return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
 }
 
-bool MarkdownTextController::shows(const QString& text) const {
+bool MarkdownTextController::shows(const QString& text) const { return shows(text, anyDecomposable(text)); }
+
+bool MarkdownTextController::showsSource() const { return shows(m_source, m_sourceDecomposable); }
+
+bool MarkdownTextController::shows(const QString& text, bool mayDecompose) const {
     const QString shown = plainText();
     if (shown == text) return true;
     // As sameText, with the shown text's decomposable characters counted.
-    if (m_counts.decomposable == 0 && !anyDecomposable(text)) return false;
+    if (m_counts.decomposable == 0 && !mayDecompose) return false;
     return shown.normalized(QString::NormalizationForm_D) == text.normalized(QString::NormalizationForm_D);
+}
+
+void MarkdownTextController::setSource(const QString& text) {
+    if (text.isSharedWith(m_source)) return;
+    m_source = text;
+    m_sourceDecomposable = anyDecomposable(m_source);
+    Q_EMIT sourceChanged();
+}
+
+void MarkdownTextController::setAnnouncer(QObject* announcer) {
+    if (announcer == m_announcer) return;
+    m_announcer = announcer;
+    Q_EMIT announcerChanged();
+}
+
+bool MarkdownTextController::composingNow() const {
+    // The text view's own state at this moment, as the view reads it.
+    auto* view = m_document ? m_document->parent() : nullptr;
+    return view ? view->property("inputMethodComposing").toBool() : m_composing;
+}
+
+void MarkdownTextController::announceEdit() {
+    Q_EMIT textEdited();
+    if (!m_announcer || composingNow() || showsSource()) return;
+    QMetaObject::invokeMethod(m_announcer, "edited", Q_ARG(QString, plainText()));
 }
 
 QString MarkdownTextController::plainText() const {
@@ -248,7 +277,7 @@ int MarkdownTextController::paste(int from, int to) {
     TextChange change{from, removed, m_shadow.mid(from, m_shadow.size() - kept)};
     const int caret = from + int(change.added.size());
     history().record(std::move(change));
-    Q_EMIT textEdited();
+    announceEdit();
     return caret;
 }
 
@@ -288,7 +317,7 @@ void MarkdownTextController::contentsChanged(int position, int removed, int adde
     TextChange change{position + head, before.mid(head, before.size() - head - tail), now.mid(head, now.size() - head - tail)};
     if (!m_applying) history().record(std::move(change));
     if (added > removed) observeViewport();
-    Q_EMIT textEdited();
+    announceEdit();
 }
 
 void MarkdownTextController::apply(const TextChange& change) {

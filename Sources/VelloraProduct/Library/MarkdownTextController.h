@@ -55,6 +55,12 @@ class MarkdownTextController : public QObject {
     Q_PROPERTY(QColor markerColor MEMBER m_markerColor WRITE setMarkerColor NOTIFY colorsChanged)
     Q_PROPERTY(QColor codeBackground MEMBER m_codeBackground WRITE setCodeBackground NOTIFY colorsChanged)
     Q_PROPERTY(int restyles READ restyles NOTIFY restyled)
+    // The text last given from outside (the view's `text`), and the object
+    // whose `edited(string)` signal announces the user's edits that leave
+    // the document showing other text. Both checked and emitted here: a
+    // script handler would copy the whole text on each keystroke.
+    Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(QObject* announcer READ announcer WRITE setAnnouncer NOTIFY announcerChanged)
 
 public:
     explicit MarkdownTextController(QObject* parent = nullptr);
@@ -74,12 +80,18 @@ public:
     void setCodeBackground(const QColor& c);
     // Whole restylings so far (size and colour changes).
     int restyles() const { return m_restyles; }
+    QString source() const { return m_source; }
+    void setSource(const QString& text);
+    QObject* announcer() const { return m_announcer; }
+    void setAnnouncer(QObject* announcer);
 
     // Equal as Unicode text (canonical equivalence).
     Q_INVOKABLE static bool sameText(const QString& a, const QString& b);
     // Whether the document shows `text` (sameText), without reading the
     // document out.
     Q_INVOKABLE bool shows(const QString& text) const;
+    // shows(source), without the script's copy of it.
+    Q_INVOKABLE bool showsSource() const;
     // The document's plain text, as the text view's `text` reads it, from
     // the copy kept as it changes.
     Q_INVOKABLE QString plainText() const;
@@ -103,6 +115,8 @@ Q_SIGNALS:
     void noteIDChanged();
     void colorsChanged();
     void restyled();
+    void sourceChanged();
+    void announcerChanged();
     // The characters changed by an edit in the view (typing, a paste, undo
     // and redo), not by a replacement from outside nor by styling.
     void textEdited();
@@ -113,6 +127,9 @@ private:
     void apply(const TextChange& change);
     void restyle();
     void observeViewport();
+    bool composingNow() const;
+    void announceEdit();
+    bool shows(const QString& text, bool mayDecompose) const;
     void replaceAll(const QString& text);
     MarkdownColors colors() const;
     TextHistory& history() { return m_histories[m_noteID]; }
@@ -131,6 +148,9 @@ private:
     void setShadow(QString text);
     QHash<QString, TextHistory> m_histories;
     QString m_noteID;
+    QString m_source;
+    bool m_sourceDecomposable = false;
+    QPointer<QObject> m_announcer;
     double m_size = 15;
     double m_styledSize = 15;
     bool m_composing = false;

@@ -125,6 +125,20 @@ TEST(MarkdownStyler, ListItemsMarkersTasksAndHangingIndent) {
     EXPECT_GT(styled.block(u"nested"_s).leftMargin(), styled.block(u"one"_s).leftMargin());
 }
 
+// The block formats follow a size change of the same styler: none is kept
+// from the size the text was first styled at.
+TEST(MarkdownStyler, ASizeChangeReformatsEveryKindOfBlock) {
+    Styled styled(u"# Title\n- item\n> quote\nplain"_s, 15);
+    const double item = styled.block(u"item"_s).leftMargin();
+    styled.styler->setBodySize(20);
+    EXPECT_EQ(styled.block(u"plain"_s).lineHeight(), MarkdownStyler::lineSpacing(20));
+    EXPECT_EQ(styled.block(u"quote"_s).lineHeight(), MarkdownStyler::lineSpacing(20));
+    EXPECT_EQ(styled.block(u"quote"_s).leftMargin(), 14);
+    EXPECT_EQ(styled.block(u"Title"_s).topMargin(), 8);
+    EXPECT_GT(styled.block(u"item"_s).leftMargin(), item) << "the marker measured at the new size";
+    EXPECT_EQ(styled.block(u"item"_s).textIndent(), -styled.block(u"item"_s).leftMargin());
+}
+
 TEST(MarkdownStyler, EmphasisKeepsItsFontAndCodeWins) {
     Styled styled(u"**bold** __also__ *it* _em_\n# **big** head\n**a `code` b**\n> quoted"_s);
     EXPECT_TRUE(styled.bold(u"bold"_s));

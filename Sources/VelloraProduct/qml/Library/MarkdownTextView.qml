@@ -27,7 +27,8 @@ Item {
     property bool ready: false
 
     function sync() {
-        if (!ready || edit.inputMethodComposing || controller.shows(view.text)) return
+        controller.source = view.text
+        if (!ready || edit.inputMethodComposing || controller.showsSource()) return
         const caret = edit.cursorPosition
         controller.replace(view.text)
         edit.cursorPosition = Math.min(caret, edit.length)
@@ -45,9 +46,11 @@ Item {
     }
 
     // Told of real edits only, never of styling: reading the text out per
-    // change would cost the whole text for every styled block.
+    // change would cost the whole text for every styled block. It emits
+    // `edited` itself, when an edit leaves other text than `text`.
     MarkdownTextController {
         id: controller
+        announcer: view
         document: edit.textDocument
         bodySize: view.fontSize
         composing: edit.inputMethodComposing
@@ -55,9 +58,6 @@ Item {
         secondaryColor: VLColor.textSecondary
         markerColor: VLColor.textTertiary
         codeBackground: VLColor.fillSecondary
-        onTextEdited: {
-            if (!edit.inputMethodComposing && !controller.shows(view.text)) view.edited(controller.plainText())
-        }
     }
 
     Flickable {
