@@ -173,7 +173,20 @@ QCoro::Task<> LocalTalkCoordinator::transcribe(QString turnID) {
         QCoro::Task<QString> heard = m_transcribeTalk(wave, epoch.language);
         const QString text = co_await std::move(heard);
         if (!self) throw CancelledError();
-        changeTurn(turnID, VoiceTalkTurnChange::userTranscript(text));
+        if (!m_session) throw VoiceTalkError::missing();
+        // The transcript's commit waits for the disk, and for any other
+        // program holding the library: it runs on a connection of its own,
+        // made, used and closed on the worker. A fresh event, as every change
+        // of a turn takes.
+        auto saving = [directory = store().directory(), sessionID = m_session->id, turnID,
+                       eventID = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                       change = VoiceTalkTurnChange::userTranscript(text)] {
+            LocalNotesStore library(directory);
+            const VoiceTalkTurn stored = library.talkTurn(sessionID, turnID);
+            library.applyTalkTurnEvent(sessionID, turnID, eventID, stored.revision, change);
+        };
+        QCoro::Task<> saved = detachedWork(userInitiated, std::move(saving));
+        co_await std::move(saved);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -149,13 +149,29 @@ QCoro::Task<LocalTalkRecovery::Lease> LocalTalkRecovery::prepare(LocalNotesStore
         const std::vector<Verified> verified = co_await std::move(reading);
 
         // Only once every epoch passed: a refusal above leaves the store as it was.
+        struct Ending {
+            VoiceTalkEpoch epoch;
+            VoiceTalkEpochChange change;
+            QString eventID;
+        };
+        std::vector<Ending> endings;
         for (std::size_t index = 0; index < checks.size(); ++index) {
             if (!checks[index].open) continue;
-            const VoiceTalkEpoch& epoch = *checked[index];
-            const VoiceTalkEpochChange end = VoiceTalkEpochChange::end(verified[index], endReason, true);
-            store.applyTalkEpochEvent(sessionID, epoch.id, epoch.ownerToken, newEventID(), epoch.revision, end);
+            endings.push_back(Ending{*checked[index], VoiceTalkEpochChange::end(verified[index], endReason, true), newEventID()});
         }
-        QStringList turnIDs = untranscribedTurns(store, sessionID);
+        // The ends' commits wait for the disk, and for any other program
+        // holding the library: they, and the turns read after them, run on a
+        // connection of their own, made, used and closed on the worker.
+        auto ending = [directory = store.directory(), sessionID, endings = std::move(endings)] {
+            LocalNotesStore library(directory);
+            for (const Ending& end : endings) {
+                library.applyTalkEpochEvent(sessionID, end.epoch.id, end.epoch.ownerToken, end.eventID, end.epoch.revision,
+                                            end.change);
+            }
+            return untranscribedTurns(library, sessionID);
+        };
+        QCoro::Task<QStringList> saving = detachedWork(userInitiated, std::move(ending));
+        QStringList turnIDs = co_await std::move(saving);
         co_return std::make_shared<LocalTalkRecoveryLease>(sessionID, std::move(turnIDs), ownership);
     } catch (...) {
         ownership->release();

@@ -11,6 +11,8 @@
 #include <QJsonObject>
 
 #include <QCryptographicHash>
+#include <QTimer>
+#include <sqlite3.h>
 
 namespace vellora::test {
 namespace {
@@ -151,6 +153,45 @@ INSTANTIATE_TEST_SUITE_P(Sentences, FailedTranscription,
                                            // e and a combining accent: 3 bytes a character.
                                            FailureCase{{"accented"}, QStringLiteral("e\u0301"), 341}),
                          caseName);
+
+// Saving a heard turn waits for a library another program holds on the
+// store's side, not on the main thread: the window keeps turning (and here
+// its turns let the other program go), and the transcript is then saved.
+TEST_F(LocalTalkPumpTest, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileATranscriptIsSaved) {
+    begin();
+    const VoiceTalkTurn turn = spokenTurn(*journal);
+    access().pendingASR() = {turn.id};
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(libraryFolder() + QStringLiteral("/notes.sqlite3")).constData(), &other,
+                              SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    // Twenty turns of the loop, far within the library's busy time-out of
+    // 1.5 s, which a main thread waiting on the lock would spend unturned.
+    int turns = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (++turns == 20) sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    // The other program takes the library as the words come back, just
+    // before they are saved.
+    bool held = false;
+    access().setTranscriber([&](QString, QString) {
+        held = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        tick.start(5);
+        return [](QString text) -> QCoro::Task<QString> { co_return text; }(QStringLiteral("Buy milk"));
+    });
+
+    pumpToEnd();
+    tick.stop();
+    if (turns < 20) sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    EXPECT_TRUE(held);
+    EXPECT_GE(turns, 20);
+    const VoiceTalkTurn saved = stored(turn.id);
+    EXPECT_EQ(saved.state, VoiceTalkTurnState::finalized);
+    ASSERT_TRUE(saved.transcript);
+    EXPECT_EQ(saved.transcript->text, QStringLiteral("Buy milk"));
+}
 
 TEST_F(LocalTalkPumpTest, aTurnWithoutSavedAudioFailsAsMissingAndTheStatusSaysSo) {
     begin();

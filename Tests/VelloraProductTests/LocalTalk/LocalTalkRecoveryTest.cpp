@@ -4,6 +4,8 @@
 #include "VelloraSessionCore/VoiceTalkError.h"
 
 #include <QFile>
+#include <QTimer>
+#include <sqlite3.h>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -78,6 +80,41 @@ TEST_F(LocalTalkRecoveryTest, endsTheOpenEpochWithItsVerifiedJournalAndNamesTheU
     lease->release();
     EXPECT_TRUE(ownershipIsFree());
     EXPECT_NO_THROW(lease.reset()) << "a released lease ends quietly";
+}
+
+// Ending the open epoch waits for a library another program holds on the
+// store's side, not on the main thread: the window keeps turning (and here
+// its turns let the other program go), and the recovery then ends it.
+TEST_F(LocalTalkRecoveryTest, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileTheEpochEnds) {
+    const Epoch open = begin(48'000);
+    const VoiceTalkEpoch active = activate(open, 48'000);
+    const VoiceTalkTurn waiting =
+        store->reserveTalkAudioTurn(session.id, lowerUUID(), open.stored.id, owner, 48'000, lowerUUID());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(QDir(store->directory()).filePath(QStringLiteral("notes.sqlite3"))).constData(),
+                              &other, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Twenty turns of the loop, far within the library's busy time-out of
+    // 1.5 s, which a main thread waiting on the lock would spend unturned.
+    int turns = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (++turns == 20) sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    tick.start(5);
+
+    LocalTalkRecovery::Lease lease;
+    const QString failure = failureOf([&] { lease = prepare(); });
+    tick.stop();
+    if (turns < 20) sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    EXPECT_GE(turns, 20);
+    EXPECT_EQ(failure, QStringLiteral("<no error>"));
+    EXPECT_EQ(reread(active).state, VoiceTalkEpochState::interrupted);
+    ASSERT_TRUE(lease);
+    EXPECT_EQ(lease->turnIDs(), QStringList{waiting.id});
+    EXPECT_TRUE(lease->isHeld());
 }
 
 TEST_F(LocalTalkRecoveryTest, theLeaseReleasesTheOwnershipAtItsEnd) {
