@@ -271,7 +271,7 @@ public:
     // ---- Quit, close and sign-out confirmation ------------------------------
     std::optional<VoiceBusyNotice> voiceBusyNotice(const QString& action);
     // Which voice work runs now, as the notices tell it apart.
-    VoiceWork voiceWork();
+    RunningVoiceWork voiceWork();
     // Runs the alerts modally; true when the action may go on.
     bool confirmDiscard(const QString& action);
 
