@@ -368,17 +368,7 @@ std::optional<VoiceBusyNotice> VoiceBusyNotice::forWork(RunningVoiceWork work, c
 }
 
 std::optional<VoiceBusyNotice> NotesModel::voiceBusyNotice(const QString& action) {
-    return VoiceBusyNotice::forWork(voiceWork(), action);
-}
-
-RunningVoiceWork NotesModel::voiceWork() {
-    if (!voice().isBusy()) return RunningVoiceWork::none;
-    CloudTalkModel& conversation = cloudTalk();
-    if (conversation.isBusy())
-        return conversation.phase() == CloudTalkModel::Phase::finalizing ? RunningVoiceWork::conversationEnding
-                                                                         : RunningVoiceWork::conversation;
-    if (cloudRecord().isBusy()) return RunningVoiceWork::cloudRecording;
-    return RunningVoiceWork::recording;
+    return VoiceBusyNotice::forWork(m_voiceWork.running(), action);
 }
 
 int NotesModel::runAlert(const QString& message, const QString& text, const QStringList& buttons) {

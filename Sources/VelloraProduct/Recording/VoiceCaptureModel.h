@@ -33,7 +33,8 @@ namespace vellora {
 
 class LocalSpeechModels;
 class LocalSpeechRuntime;
-class NotesModel;
+class NotesHost;
+class VoiceWork;
 
 // The one model of local recording: Record and stop, the timer, levels and
 // live preview, finalising a recording into a note, the recordings that wait
@@ -82,7 +83,7 @@ public:
     static constexpr qint64 previewWindowSeconds = 20;
 
     // Reads the stored language and speech-model choice; starts no work.
-    explicit VoiceCaptureModel(NotesModel& notes);
+    VoiceCaptureModel(NotesHost& notes, VoiceWork& siblings);
     ~VoiceCaptureModel() override;
 
     // ---- Published state ------------------------------------------------------
@@ -277,7 +278,8 @@ private:
     QString modelSentence(const LocalSpeechModelAvailability& availability) const;
 
     // Fixed at construction
-    NotesModel& m_notes;
+    NotesHost& m_notes;
+    VoiceWork& m_work;
     SpeechSetup m_setup;
     PendingTranscriptions m_pending;
     const DiagnosticLog m_log{DiagnosticCategory::capture};

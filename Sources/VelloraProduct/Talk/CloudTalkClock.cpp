@@ -35,7 +35,7 @@ bool CloudTalkModel::tick(QUuid run) {
     if (m_session && (!m_lastPersisted || m_lastPersisted->msecsTo(t) >= ledgerRefreshMilliseconds)) {
         m_lastPersisted = t;
         const std::optional<double> provider = m_providerSeconds;
-        m_notes.openCloudVoice().update(m_session->id, [t, provider](CloudVoiceOpenSessions::Entry& entry) {
+        m_work.openCloudVoice().update(m_session->id, [t, provider](CloudVoiceOpenSessions::Entry& entry) {
             entry.lastSeenAt = t;
             entry.providerSeconds = provider;
         });
@@ -155,7 +155,7 @@ QCoro::Task<> CloudTalkModel::renew(QUuid run, VoiceCloudSession session, qint64
             m_renewalProblem.reset();
             m_pendingRenewalTarget.reset();
             const VoiceCloudSession renewed = renewal->session;
-            m_notes.openCloudVoice().update(session.id, [renewed](CloudVoiceOpenSessions::Entry& entry) {
+            m_work.openCloudVoice().update(session.id, [renewed](CloudVoiceOpenSessions::Entry& entry) {
                 entry.reservedSeconds = renewed.reservedSeconds;
                 entry.reservedCredits = renewed.reservedCredits;
             });
@@ -188,7 +188,7 @@ QCoro::Task<> CloudTalkModel::renew(QUuid run, VoiceCloudSession session, qint64
             adoptHold(snapshot->expiry(), snapshot->reservedCredits, std::nullopt, version, session.id, run);
             m_session = *snapshot;
             const VoiceCloudSession adopted = *snapshot;
-            m_notes.openCloudVoice().update(session.id, [adopted](CloudVoiceOpenSessions::Entry& entry) {
+            m_work.openCloudVoice().update(session.id, [adopted](CloudVoiceOpenSessions::Entry& entry) {
                 entry.reservedSeconds = adopted.reservedSeconds;
                 entry.reservedCredits = adopted.reservedCredits;
             });

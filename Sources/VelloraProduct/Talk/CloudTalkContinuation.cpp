@@ -101,7 +101,7 @@ QCoro::Task<> CloudTalkModel::continueTransport(QUuid run, bool providerAlreadyC
     m_log.notice("Cloud Talk continuing on a new voice connection: providerClosed=",
                  Public(providerAlreadyClosed ? u"true"_s : u"false"_s));
 
-    CloudVoiceOpenSessions* ledger = &m_notes.openCloudVoice();
+    CloudVoiceOpenSessions* ledger = &m_work.openCloudVoice();
     if (!settledReceipt) {
         const QDateTime seen = now();
         ledger->update(old.id, [&](CloudVoiceOpenSessions::Entry& entry) {

@@ -129,7 +129,7 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
     m_level = 0;
     m_changingMute = false;
     publish();
-    CloudVoiceOpenSessions* ledger = &m_notes.openCloudVoice();
+    CloudVoiceOpenSessions* ledger = &m_work.openCloudVoice();
     if (m_session) {
         const QDateTime seen = now();
         ledger->update(m_session->id, [&](CloudVoiceOpenSessions::Entry& entry) {

@@ -35,6 +35,7 @@
 namespace vellora {
 
 class NotesModel;
+class VoiceWork;
 class UserDefaults;
 struct CloudTalkReadings;
 
@@ -119,7 +120,8 @@ public:
 
     static inline const QString readyStatus = QStringLiteral("Ready to talk \u00b7 Cloud \u00b7 Uses Vellora Pro credits");
 
-    explicit CloudTalkModel(NotesModel& notes);
+    CloudTalkModel(NotesModel& notes, VoiceWork& siblings);
+    // Siblings from the notes model's own voice work.
     CloudTalkModel(NotesModel& notes, Options options);
     ~CloudTalkModel() override;
 
@@ -353,6 +355,7 @@ private:
     CloudVoiceOpenSessions* ledger() const override;
 
     NotesModel& m_notes;
+    VoiceWork& m_work;
     Options m_options;
     // Stopped when the engine goes: the timers that outlive their waits end with it.
     std::stop_source m_lifetime;

@@ -198,7 +198,7 @@ QCoro::Task<> CloudTalkModel::start() {
     m_status = m_muted ? QStringLiteral("Muted") : QStringLiteral("Listening");
     publish();
     if (m_session)
-        m_notes.openCloudVoice().update(m_session->id, [live](CloudVoiceOpenSessions::Entry& entry) {
+        m_work.openCloudVoice().update(m_session->id, [live](CloudVoiceOpenSessions::Entry& entry) {
             entry.startedAt = live;
             entry.lastSeenAt = live;
         });
@@ -299,7 +299,7 @@ CloudTalkModel::open(QString offer, QUuid run, std::optional<QString> continuati
                      std::optional<VoiceCloudTalkPolicy> inheritedPolicy) {
     QPointer self(this);
     const QString operationID = lowerUuid();
-    CloudVoiceOpenSessions* ledger = &m_notes.openCloudVoice();
+    CloudVoiceOpenSessions* ledger = &m_work.openCloudVoice();
     if (const std::optional<AccountSession> account = m_notes.session()) {
         CloudVoiceOpenSessions::Opening opening{
             operationID, QStringLiteral("live"), account->tenant.id, account->user.id, now(), 0};
@@ -405,7 +405,7 @@ void CloudTalkModel::remember(const VoiceCloudSession& session) {
     entry.reservedSeconds = session.reservedSeconds;
     entry.reservedCredits = session.reservedCredits;
     entry.lastSeenAt = at;
-    m_notes.openCloudVoice().opened(entry);
+    m_work.openCloudVoice().opened(entry);
     m_lastPersisted = at;
 }
 
