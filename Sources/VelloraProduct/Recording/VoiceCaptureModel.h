@@ -7,6 +7,7 @@
 #include "VelloraProduct/Recording/PendingTranscriptions.h"
 #include "VelloraProduct/Recording/SpeechModelState.h"
 #include "VelloraProduct/Recording/SpeechSetup.h"
+#include "VelloraProduct/Recording/VoiceCapturePhase.h"
 #include "VelloraSessionCore/VoiceSession.h"
 #include "VelloraSessionCore/VoiceSessionChange.h"
 #include "VelloraSpeechIntegration/LocalSpeechModel.h"
@@ -72,8 +73,7 @@ class VoiceCaptureModel : public QObject {
     Q_PROPERTY(QString legacyModelRemoval READ legacyModelRemovalText NOTIFY changed)
 
 public:
-    enum class Phase { ready, preparing, capturing, transcribing, saved, failed };
-    Q_ENUM(Phase)
+    using Phase = VoiceCapturePhase::Value;
 
     // Level values kept for the meter, the automatic stop and the preview rule.
     static constexpr int levelsKept = int(LevelHistory::capacity);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Talk/CloudTalkPhase.h"
 #include "VelloraSupport/SharedTask.h"
 #include "VelloraProduct/Talk/LiveVoicePeerFactory.h"
 #include "VelloraProduct/Talk/TalkConversationRecords.h"
@@ -57,8 +58,7 @@ class CloudTalkModel : public QObject, public TalkUndoHost, private TalkHoldHost
     Q_PROPERTY(QString timerText READ timerText NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
 public:
-    enum class Phase { idle, connecting, live, finalizing, ended, failed };
-    Q_ENUM(Phase)
+    using Phase = CloudTalkPhase::Value;
 
     using Line = TalkLine;
     using Change = TalkChange;
