@@ -6,6 +6,7 @@
 #include "VelloraProduct/Notes/NoteDraft.h"
 #include "VelloraProduct/Notes/NoteField.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudNavigation.h"
 
 #include "NotesLib/Note.h"
 #include "NotesLib/NoteLabel.h"
@@ -13,6 +14,7 @@
 #include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -92,6 +94,9 @@ public:
     virtual QCoro::Task<> networkReturned() = 0;
     virtual QCoro::Task<std::optional<BillingStatus>> reloadBilling() = 0;
     virtual QCoro::Task<std::optional<BillingStatus>> reloadBilling(AccountSession account) = 0;
+    virtual QCoro::Task<> refreshBilling() = 0;
+    virtual QCoro::Task<std::optional<QString>> navigateForTalk(VoiceCloudNavigation navigation, QString expectedTenantID,
+                                                                QString expectedUserID, std::function<bool()> isCurrent) = 0;
     virtual TalkAvailability talkAvailability() = 0;
     virtual void guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const = 0;
     virtual void guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const = 0;

@@ -325,7 +325,7 @@ public:
     // ---- Billing ------------------------------------------------------------
     QCoro::Task<std::optional<BillingStatus>> reloadBilling() override;
     QCoro::Task<std::optional<BillingStatus>> reloadBilling(AccountSession account) override;
-    QCoro::Task<> refreshBilling();
+    QCoro::Task<> refreshBilling() override;
     QCoro::Task<> openBilling(bool upgrade);
     QCoro::Task<> returnedFromBilling();
     bool billingPriceRegionMatches() const;
@@ -335,7 +335,7 @@ public:
 
     // ---- Talk navigation, network return, availability ----------------------
     QCoro::Task<std::optional<QString>> navigateForTalk(VoiceCloudNavigation navigation, QString expectedTenantID,
-                                                        QString expectedUserID, std::function<bool()> isCurrent);
+                                                        QString expectedUserID, std::function<bool()> isCurrent) override;
     QCoro::Task<> networkReturned() override;
     TalkAvailability talkAvailability() override;
     // Opens the Talk side panel and starts (or resumes) a conversation

@@ -3,7 +3,8 @@
 // connection opened that continues the same conversation.
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 
 #include <QPointer>

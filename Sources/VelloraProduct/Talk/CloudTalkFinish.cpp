@@ -5,7 +5,8 @@
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 
 #include "VelloraProduct/CloudVoice/CloudVoiceCloseRetry.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Talk/CloudTalkRules.h"
 #include "VelloraSupport/Settle.h"
 

@@ -32,12 +32,12 @@ namespace {
 QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC); }
 } // namespace
 
-CloudTalkModel::CloudTalkModel(NotesModel& notes, VoiceWork& siblings) : m_notes(notes), m_work(siblings) {
+CloudTalkModel::CloudTalkModel(NotesModel& notes, VoiceWork& siblings) : m_model(notes), m_notes(notes), m_work(siblings) {
     configure(Options());
     m_nextRenewalAttempt = distantPast();
 }
 
-CloudTalkModel::CloudTalkModel(NotesModel& notes, Options options) : m_notes(notes), m_work(notes.voiceWork()) {
+CloudTalkModel::CloudTalkModel(NotesModel& notes, Options options) : m_model(notes), m_notes(notes), m_work(notes.voiceWork()) {
     configure(std::move(options));
     m_nextRenewalAttempt = distantPast();
 }
@@ -487,7 +487,7 @@ QCoro::Task<> CloudTalkModel::finishOpenSessions() {
         co_return;
     const SharedTask<bool> sweep =
         SharedTask<bool>::start([self = QPointer(this), account, run = m_options.sweep]() -> QCoro::Task<bool> {
-            if (self) co_await run(self->m_notes, account.tenant.id, account.user.id);
+            if (self) co_await run(self->m_model, account.tenant.id, account.user.id);
             co_return true;
         });
     m_finishingOpenSessions = sweep;

@@ -35,6 +35,7 @@
 
 namespace vellora {
 
+class NotesHost;
 class NotesModel;
 class VoiceWork;
 class UserDefaults;
@@ -246,7 +247,7 @@ private:
     class SweepHost;
 
     // The default sweep: the recovery sweep over the engine, held weakly.
-    static QCoro::Task<> recoverySweep(QPointer<CloudTalkModel> engine, NotesModel& notes, QString tenantID, QString userID);
+    static QCoro::Task<> recoverySweep(QPointer<CloudTalkModel> engine, NotesHost& notes, QString tenantID, QString userID);
 
     // Presentation readings private to the engine (CloudTalkRules).
     std::optional<QDateTime> conversationEnd() const;
@@ -336,7 +337,7 @@ private:
     bool isRunCurrent(const QUuid& run) const override { return m_runID == run; }
     bool isCurrent(const TalkToolCall& call) const override;
     bool isLive() const override { return m_phase == Phase::live; }
-    NotesModel& notes() const override { return m_notes; }
+    NotesHost& notes() const override { return m_notes; }
     std::optional<TalkChange> change(const QString& id) const override;
     void updateChange(const TalkChange& change) override;
     int frozenHistoryThrough() const override { return m_frozenHistoryThrough; }
@@ -354,7 +355,8 @@ private:
     qint64 secondsUntilEnd() const override;
     CloudVoiceOpenSessions* ledger() const override;
 
-    NotesModel& m_notes;
+    NotesModel& m_model; // handed to the open-session sweep
+    NotesHost& m_notes;
     VoiceWork& m_work;
     Options m_options;
     // Stopped when the engine goes: the timers that outlive their waits end with it.
