@@ -82,6 +82,8 @@ CreditTopUpModel::CreditTopUpModel(NotesModel* notes, std::shared_ptr<UserDefaul
 
 CreditTopUpModel::~CreditTopUpModel() = default;
 
+NotesModel* CreditTopUpModel::notesModel() const { return m_notes.data(); }
+
 void CreditTopUpModel::setNotes(NotesModel* notes) {
     if (m_notes || !notes) return;
     m_notes = notes;

@@ -4,8 +4,6 @@
 #include "VelloraCloudIntegration/BillingCheckout.h"
 #include "VelloraCloudIntegration/BillingCreditPacks.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
-
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -17,8 +15,11 @@
 #include <memory>
 #include <optional>
 
+Q_MOC_INCLUDE("VelloraProduct/Notes/NotesModel.h")
+
 namespace vellora {
 
+class NotesModel;
 class UserDefaults;
 
 // The one-time purchase of credits for the signed-in account: the catalogue,
@@ -62,7 +63,7 @@ public:
                      QObject* parent = nullptr);
     ~CreditTopUpModel() override;
 
-    NotesModel* notesModel() const { return m_notes.data(); }
+    NotesModel* notesModel() const;
     // Only the first call counts: it fixes the account and reads the stored intent.
     void setNotes(NotesModel* notes);
 

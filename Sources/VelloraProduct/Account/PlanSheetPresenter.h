@@ -2,7 +2,6 @@
 
 #include "VelloraCloudIntegration/BillingStatus.h"
 #include "VelloraProduct/Account/FreshnessTriggers.h"
-#include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Window/NotesView.h"
 
 #include <QDateTime>

@@ -3,7 +3,6 @@
 #include "VelloraCloudIntegration/BrowserSignIn.h"
 #include "VelloraCloudIntegration/EmailCodeSignIn.h"
 #include "VelloraCloudIntegration/SignInCapabilities.h"
-#include "VelloraProduct/Notes/NotesModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -15,7 +14,11 @@
 #include <optional>
 #include <stop_token>
 
+Q_MOC_INCLUDE("VelloraProduct/Notes/NotesModel.h")
+
 namespace vellora {
+
+class NotesModel;
 
 // One sign-in attempt of the sign-in sheet: which methods the service
 // offers, the e-mailed code (asked for, sent again, checked) and the browser

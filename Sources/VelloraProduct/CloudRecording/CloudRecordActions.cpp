@@ -2,7 +2,8 @@
 
 #include "VelloraCloudRecordIntegration/CloudRecordTransfer.h"
 #include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 
 #include <QCoro/QCoroSignal>
 #include <QSet>
@@ -230,7 +231,7 @@ QCoro::Task<> CloudRecordModel::openSavedNote() {
     // A refresh asked after this one (the saving's own, when the note is
     // opened as it is saved) replaces it before it lists anything: the list
     // is read once the library has finished loading.
-    while (self && current(operation) && m_notes.loading()) co_await qCoro(&m_notes, &NotesModel::loadingChanged);
+    while (self && current(operation) && m_notes.loading()) co_await m_notes.loadingChange();
     if (!self || !current(operation)) co_return;
     for (const notes::Note& note : m_notes.notes()) {
         if (note.id != *noteID) continue;

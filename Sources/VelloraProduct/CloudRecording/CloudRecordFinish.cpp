@@ -1,7 +1,8 @@
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 
 #include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Recording/RecordingTitle.h"
 #include "VelloraSupport/Utf8.h"
 
@@ -229,7 +230,7 @@ QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> re
         QString reason = cloudrecord::sentence(failure);
         if (!reason.endsWith(u'.')) reason += u'.';
         setPhase(Phase::attention, unlinked + reason);
-        QPointer<NotesModel> notesModel(&m_notes);
+        QPointer<QObject> notesModel(m_notes.object());
         co_await m_notes.refresh();
         if (!self || !notesModel) co_return;
         if (refreshingHistory) co_await refreshHistory();
@@ -240,7 +241,7 @@ QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> re
     m_log.notice("Cloud Record saved a note: note=", Hashed(note->id), " characters=", Public(qint64(utf8::graphemeCount(body))),
                  " turns=", Public(qint64(manifest->turns.size())));
     Q_EMIT recordingSaved();
-    QPointer<NotesModel> notesModel(&m_notes);
+    QPointer<QObject> notesModel(m_notes.object());
     co_await m_notes.refresh();
     if (!self || !notesModel) co_return;
     if (refreshingHistory) co_await refreshHistory();

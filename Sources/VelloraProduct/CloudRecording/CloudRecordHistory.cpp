@@ -2,7 +2,8 @@
 
 #include "VelloraCloudRecordIntegration/CloudRecordTransfer.h"
 #include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
 
 #include <QSet>
@@ -110,7 +111,7 @@ QCoro::Task<> CloudRecordModel::refreshHistoryConfirmingAccount() {
 }
 
 QCoro::Task<> CloudRecordModel::accountConfirmed() {
-    if (!m_journal || m_state.status != NotesModel::unconfirmedAccountMessage || !m_state.selectedManifest) co_return;
+    if (!m_journal || m_state.status != NotesHost::unconfirmedAccountMessage || !m_state.selectedManifest) co_return;
     if (m_state.selectedManifest->sessionID)
         co_await refresh(m_journal);
     else

@@ -7,7 +7,8 @@
 #include "VelloraProduct/CloudRecording/CloudRecordStateRules.h"
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/CloudRecording/CloudRecordTalkEngine.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSupport/Utf8.h"
@@ -28,10 +29,11 @@ const QString separator = u" · "_s;
 
 } // namespace
 
-CloudRecordModel::CloudRecordModel(NotesModel& notes) : CloudRecordModel(notes, Configuration{}) {}
+CloudRecordModel::CloudRecordModel(NotesHost& notes, Configuration configuration)
+    : CloudRecordModel(notes, notes.voiceWork(), std::move(configuration)) {}
 
-CloudRecordModel::CloudRecordModel(NotesModel& notes, Configuration configuration)
-    : m_notes(notes), m_root(QFileInfo(notes.localStore().directory()).dir().filePath(u"CloudRecordings"_s)) {
+CloudRecordModel::CloudRecordModel(NotesHost& notes, VoiceWork& siblings, Configuration configuration)
+    : m_notes(notes), m_work(siblings), m_root(QFileInfo(notes.localStore().directory()).dir().filePath(u"CloudRecordings"_s)) {
     configure(std::move(configuration));
 }
 
@@ -41,7 +43,7 @@ void CloudRecordModel::configure(Configuration configuration) {
     if (!m_config.microphonePermission) m_config.microphonePermission = &NativeVoiceCapture::requestMicrophoneAccess;
     if (!m_config.now) m_config.now = &QDateTime::currentDateTimeUtc;
     if (!m_config.defaults) m_config.defaults = m_notes.preferences();
-    m_talk = m_config.talkEngine ? m_config.talkEngine : CloudRecordTalkEngine::of(m_notes);
+    m_talk = m_config.talkEngine ? m_config.talkEngine : CloudRecordTalkEngine::of(m_notes, m_work);
 }
 
 // Releases what it holds; cancels no task and closes no session (their own
@@ -95,7 +97,7 @@ CloudRecordModel::Account CloudRecordModel::account() const {
     a.accountBusy = m_notes.accountBusy();
     a.switchingWorkspace = m_notes.switchingWorkspace();
     a.deletionInFlight = m_notes.deletionInFlight();
-    a.voiceBusy = m_notes.voice().isBusy();
+    a.voiceBusy = m_work.voice().isBusy();
     return a;
 }
 

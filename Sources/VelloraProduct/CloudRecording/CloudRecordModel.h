@@ -32,7 +32,8 @@
 namespace vellora {
 
 class CloudRecordTalkEngine;
-class NotesModel;
+class NotesHost;
+class VoiceWork;
 class UserDefaults;
 
 // The one model of cloud recording: a live recording transcribed in the
@@ -176,8 +177,9 @@ public:
         return phase == Phase::preparing || phase == Phase::capturing || phase == Phase::uploading || phase == Phase::working;
     }
 
-    explicit CloudRecordModel(NotesModel& notes);
-    CloudRecordModel(NotesModel& notes, Configuration configuration);
+    // Siblings from the notes model's own voice work.
+    CloudRecordModel(NotesHost& notes, Configuration configuration);
+    CloudRecordModel(NotesHost& notes, VoiceWork& siblings, Configuration configuration);
     ~CloudRecordModel() override;
 
     // Replaces the configuration; only while nothing is busy (tests, the launch).
@@ -348,7 +350,8 @@ private:
     QVariant balanceValue() const { return m_state.balance ? QVariant(*m_state.balance) : QVariant(); }
     QVariant creditsPerMinuteValue() const { return m_state.creditsPerMinute ? QVariant(*m_state.creditsPerMinute) : QVariant(); }
 
-    NotesModel& m_notes;
+    NotesHost& m_notes;
+    VoiceWork& m_work;
     Configuration m_config;
     std::shared_ptr<CloudRecordTalkEngine> m_talk;
     QString m_root;

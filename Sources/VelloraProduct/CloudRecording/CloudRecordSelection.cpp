@@ -2,7 +2,8 @@
 
 #include "VelloraCloudRecordIntegration/CloudRecordTransfer.h"
 #include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
@@ -81,7 +82,7 @@ QCoro::Task<> CloudRecordModel::select(CloudLiveRecordListing listing) {
     m_record = record;
     m_state.live = shown;
     m_state.seconds = shown.audioSeconds;
-    m_notes.voice().setMode(VoiceSessionMode::record);
+    m_work.voice().setMode(VoiceSessionMode::record);
     m_notes.setSection(u"capture"_s);
     std::vector<Turn> turns;
     turns.reserve(shown.turns.size());
@@ -147,11 +148,11 @@ QCoro::Task<> CloudRecordModel::select(CloudRecordListing listing) {
     m_state.selectedManifest = manifest;
     m_state.selectedLocalID = listed.localID;
     m_state.seconds = listed.duration();
-    m_notes.voice().setMode(VoiceSessionMode::record);
+    m_work.voice().setMode(VoiceSessionMode::record);
     m_notes.setSection(u"capture"_s);
     publish();
     if (m_notes.accountUnconfirmed()) {
-        setPhase(Phase::attention, NotesModel::unconfirmedAccountMessage);
+        setPhase(Phase::attention, NotesHost::unconfirmedAccountMessage);
     } else if (!listed.sessionID) {
         setPhase(Phase::attention, needsAdmission);
     } else {
@@ -243,7 +244,7 @@ QCoro::Task<> CloudRecordModel::select(CloudVoiceSession remote) {
     }
     m_state.selectedManifest = manifest;
     m_state.selectedLocalID = journal->localID();
-    m_notes.voice().setMode(VoiceSessionMode::record);
+    m_work.voice().setMode(VoiceSessionMode::record);
     m_notes.setSection(u"capture"_s);
     publish();
     co_await present(*snapshot, operation);

@@ -4,7 +4,8 @@
 #include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
 #include "VelloraProduct/CloudRecording/CloudRecordTalkEngine.h"
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ std::shared_ptr<CloudTranscriptionSession> CloudRecordModel::makeSession(const V
     config.interruptionGrace = m_config.interruptionGrace;
     config.peerCloseBound = 5;
     config.identifierField = u"event_id"_s;
-    config.ledger = &m_notes.openCloudVoice();
+    config.ledger = &m_work.openCloudVoice();
     config.account = CloudTranscriptionSession::Account{client.identity().tenantID(), client.identity().userID()};
     config.continuousSleep = m_config.sessionContinuousSleep;
     config.monotonicSleep = m_config.sessionMonotonicSleep;

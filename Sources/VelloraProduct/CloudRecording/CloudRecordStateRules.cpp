@@ -1,6 +1,7 @@
 #include "VelloraProduct/CloudRecording/CloudRecordStateRules.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraSupport/Utf8.h"
 
 namespace vellora::CloudRecordStateRules {
@@ -49,7 +50,7 @@ std::optional<QString> holdSummary(const State& s, const std::optional<VoiceClou
 
 std::optional<QString> historyProblem(const State& s, const Account& a) {
     if (a.accountUnconfirmed) {
-        if (a.accountCheckFailed) return NotesModel::unconfirmedAccountMessage;
+        if (a.accountCheckFailed) return NotesHost::unconfirmedAccountMessage;
         return std::nullopt;
     }
     if (s.historyMessage.isEmpty()) return std::nullopt;

@@ -1,6 +1,7 @@
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
 #include <QTimer>
@@ -110,11 +111,14 @@ QCoro::Task<> CloudRecordModel::recordOnThisMac() {
     Self self(this);
     m_state.fallbackToLocalAvailable = false;
     publish();
-    QPointer<NotesModel> notes(&m_notes);
+    // The voice work and the notes model outlive each other by nothing.
+    QPointer<QObject> alive(m_notes.object());
+    NotesHost& notes = m_notes;
+    VoiceWork& voice = m_work;
     co_await m_notes.useLocalLibrary();
-    if (!notes) co_return;
-    notes->voice().setMode(VoiceSessionMode::record);
-    notes->setSection(u"capture"_s);
+    if (!alive) co_return;
+    voice.voice().setMode(VoiceSessionMode::record);
+    notes.setSection(u"capture"_s);
     (void)self;
 }
 

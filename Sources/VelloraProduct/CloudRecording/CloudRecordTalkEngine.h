@@ -9,7 +9,8 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
+class VoiceWork;
 
 // What a cloud recording needs of the cloud talk engine, which owns both for
 // the whole application: the one sweep of cloud voice sessions an earlier run
@@ -33,7 +34,7 @@ public:
     virtual void markNotAvailable() = 0;
 
     // The notes model's cloud talk engine: its sweep and its availability.
-    static std::shared_ptr<CloudRecordTalkEngine> of(NotesModel& notes);
+    static std::shared_ptr<CloudRecordTalkEngine> of(NotesHost& notes, VoiceWork& voice);
 };
 
 } // namespace vellora

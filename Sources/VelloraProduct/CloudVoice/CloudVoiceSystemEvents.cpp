@@ -1,7 +1,8 @@
 #include "VelloraProduct/CloudVoice/CloudVoiceSystemEvents.h"
 
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
 #include <QDBusMessage>
@@ -23,24 +24,25 @@ const QString login1Manager = u"org.freedesktop.login1.Manager"_s;
 
 class NotesTarget final : public CloudVoiceEventTarget {
 public:
-    explicit NotesTarget(NotesModel& notes) : m_notes(notes) {}
+    explicit NotesTarget(NotesHost& notes) : m_notes(notes), m_work(notes.voiceWork()) {}
     bool isLocal() const override { return m_notes.isLocal(); }
     bool hasSession() const override { return m_notes.hasSession(); }
     bool sessionConfirmed() const override { return m_notes.sessionConfirmed(); }
-    bool cloudTalkBusy() override { return m_notes.cloudTalk().isBusy(); }
-    bool cloudRecordBusy() override { return m_notes.cloudRecord().isBusy(); }
-    QCoro::Task<> cloudTalkWillSleep() override { return m_notes.cloudTalk().systemWillSleep(); }
-    QCoro::Task<> cloudRecordWillSleep() override { return m_notes.cloudRecord().systemWillSleep(); }
-    QCoro::Task<> finishOpenSessions() override { return m_notes.cloudTalk().finishOpenSessions(); }
+    bool cloudTalkBusy() override { return m_work.cloudTalk().isBusy(); }
+    bool cloudRecordBusy() override { return m_work.cloudRecord().isBusy(); }
+    QCoro::Task<> cloudTalkWillSleep() override { return m_work.cloudTalk().systemWillSleep(); }
+    QCoro::Task<> cloudRecordWillSleep() override { return m_work.cloudRecord().systemWillSleep(); }
+    QCoro::Task<> finishOpenSessions() override { return m_work.cloudTalk().finishOpenSessions(); }
     QCoro::Task<> networkReturned() override { return m_notes.networkReturned(); }
 
 private:
-    NotesModel& m_notes;
+    NotesHost& m_notes;
+    VoiceWork& m_work;
 };
 
 } // namespace
 
-std::unique_ptr<CloudVoiceEventTarget> CloudVoiceSystemEvents::targetFor(NotesModel& notes) {
+std::unique_ptr<CloudVoiceEventTarget> CloudVoiceSystemEvents::targetFor(NotesHost& notes) {
     return std::make_unique<NotesTarget>(notes);
 }
 

@@ -12,7 +12,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 
 // What the system-events observer may ask of the application: the two
 // cloud models' busy flags and sleep hooks, the recovery sweep, the
@@ -54,7 +54,7 @@ public:
     void monitorNetwork();
 
     // The target of a notes model, owned by the returned observer's caller.
-    static std::unique_ptr<CloudVoiceEventTarget> targetFor(NotesModel& notes);
+    static std::unique_ptr<CloudVoiceEventTarget> targetFor(NotesHost& notes);
 
     // One reachability report (the backend's, or a test's).
     void observeReachability(QNetworkInformation::Reachability reachability);

@@ -4,7 +4,8 @@
 #include "VelloraDiagnostics/DiagnosticFileLog.h"
 #include "VelloraDiagnostics/DiagnosticMetrics.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
@@ -74,14 +75,14 @@ DiagnosticExport::Section AppDiagnostics::voiceSection(const VoiceState& state) 
     return section;
 }
 
-AppDiagnostics::VoiceState AppDiagnostics::voiceState(NotesModel& model) {
+AppDiagnostics::VoiceState AppDiagnostics::voiceState(NotesHost& model) {
     VoiceState state;
     state.isLocal = model.isLocal();
-    VoiceCaptureModel& voice = model.voice();
+    VoiceCaptureModel& voice = model.voiceWork().voice();
     state.speechModelReady = voice.modelReady();
     state.recordPhase = caseName(voice.phase());
-    state.talkPhase = caseName(model.talk().phase());
-    CloudTalkModel& cloudTalk = model.cloudTalk();
+    state.talkPhase = caseName(model.voiceWork().talk().phase());
+    CloudTalkModel& cloudTalk = model.voiceWork().cloudTalk();
     state.cloudTalkPhase = caseName(cloudTalk.phase());
     state.cloudVoiceEnabled = cloudTalk.cloudVoiceEnabled();
     state.language = voice.language();
@@ -90,7 +91,7 @@ AppDiagnostics::VoiceState AppDiagnostics::voiceState(NotesModel& model) {
     return state;
 }
 
-DiagnosticExport::Sections AppDiagnostics::sections(NotesModel& model) {
+DiagnosticExport::Sections AppDiagnostics::sections(NotesHost& model) {
     DiagnosticExport::Sections sections;
     sections.emplace(QStringLiteral("voice"), voiceSection(voiceState(model)));
     DiagnosticExport::Section audio;
@@ -100,7 +101,7 @@ DiagnosticExport::Sections AppDiagnostics::sections(NotesModel& model) {
     return sections;
 }
 
-DiagnosticExport::Receipt AppDiagnostics::exportTo(NotesModel& model, const QString& destination) {
+DiagnosticExport::Receipt AppDiagnostics::exportTo(NotesHost& model, const QString& destination) {
     return DiagnosticExport::exportTo(destination, sections(model));
 }
 

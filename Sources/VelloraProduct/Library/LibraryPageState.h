@@ -4,8 +4,6 @@
 #include "VelloraProduct/Library/LibraryFaces.h"
 #include "VelloraProduct/Window/NotesView.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
-
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>

@@ -1,7 +1,8 @@
 #include "VelloraProduct/Library/SessionAudio.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Library/SessionRemoval.h"
 
@@ -31,7 +32,7 @@ std::optional<CaptureAudioCheckpoint> checkpoint(const QString& folder, const QU
 }
 
 // The epochs' order in the store, so that "first" means the first epoch.
-QHash<QString, qint64> epochOrder(const QString& sessionID, NotesModel& notes) {
+QHash<QString, qint64> epochOrder(const QString& sessionID, NotesHost& notes) {
     QHash<QString, qint64> order;
     try {
         qint64 after = -1;
@@ -47,7 +48,7 @@ QHash<QString, qint64> epochOrder(const QString& sessionID, NotesModel& notes) {
     return order;
 }
 
-std::optional<SessionAudioDisplay> conversation(const VoiceSession& session, const QString& folder, NotesModel& notes) {
+std::optional<SessionAudioDisplay> conversation(const VoiceSession& session, const QString& folder, NotesHost& notes) {
     QStringList epochs = QDir(folder + QStringLiteral("/TalkAudio"))
                              .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
     epochs.erase(std::remove_if(epochs.begin(), epochs.end(), [](const QString& name) { return !lowerCaseUUID(name); }),
@@ -71,7 +72,7 @@ std::optional<SessionAudioDisplay> conversation(const VoiceSession& session, con
 
 } // namespace
 
-std::optional<SessionAudioDisplay> read(const VoiceSession& session, NotesModel& notes) {
+std::optional<SessionAudioDisplay> read(const VoiceSession& session, NotesHost& notes) {
     const std::optional<QString> folder = SessionRemoval::audioDirectory(session, notes);
     if (!folder) return std::nullopt;
     if (session.mode == VoiceSessionMode::talk) return conversation(session, *folder, notes);

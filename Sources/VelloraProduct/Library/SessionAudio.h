@@ -7,7 +7,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 
 namespace SessionAudio {
 
@@ -16,7 +16,7 @@ namespace SessionAudio {
 // for a conversation every epoch journal in "TalkAudio/" (folders named by
 // lower-case UUIDs, links ignored), summed, with the language of the first
 // epoch. None when nothing readable holds more than 0 bytes. Never throws.
-std::optional<SessionAudioDisplay> read(const VoiceSession& session, NotesModel& notes);
+std::optional<SessionAudioDisplay> read(const VoiceSession& session, NotesHost& notes);
 
 } // namespace SessionAudio
 } // namespace vellora

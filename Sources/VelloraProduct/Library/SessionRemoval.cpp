@@ -4,7 +4,8 @@
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
 #include "VelloraCaptureIntegration/PrivateVoiceFiles.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
@@ -44,21 +45,21 @@ void removeTree(const QString& folder) {
 
 } // namespace
 
-std::optional<QString> SessionRemoval::audioDirectory(const VoiceSession& session, NotesModel& notes) {
+std::optional<QString> SessionRemoval::audioDirectory(const VoiceSession& session, NotesHost& notes) {
     const QUuid parsed = QUuid::fromString(session.id);
     if (parsed.isNull() || parsed.toString(QUuid::WithoutBraces).toLower() != session.id) return std::nullopt;
     return QDir(notes.localStore().directory()).filePath(QStringLiteral("VoiceSessions/") + session.id);
 }
 
-bool SessionRemoval::isLive(const VoiceSession& session, NotesModel& notes) {
-    VoiceCaptureModel& voice = notes.voice();
+bool SessionRemoval::isLive(const VoiceSession& session, NotesHost& notes) {
+    VoiceCaptureModel& voice = notes.voiceWork().voice();
     if (voice.selected() && voice.selected()->id == session.id && voice.isRecordingBusy()) return true;
-    LocalTalkCoordinator& talk = notes.talk();
+    LocalTalkCoordinator& talk = notes.voiceWork().talk();
     if (talk.session() && talk.session()->id == session.id) return talk.hasActiveWork();
     return false;
 }
 
-void SessionRemoval::remove(const VoiceSession& session, NotesModel& notes) {
+void SessionRemoval::remove(const VoiceSession& session, NotesHost& notes) {
     if (!notes.isLocal() || session.execution == VoiceExecution::cloud)
         throw VoiceJournalError::invalid(QStringLiteral("Only sessions on this computer can be deleted here."));
     if (isLive(session, notes)) throw VoiceJournalError::invalid(QStringLiteral("Stop this session before deleting it."));
@@ -81,10 +82,10 @@ void SessionRemoval::remove(const VoiceSession& session, NotesModel& notes) {
     }
     notes.localStore().deleteVoiceSession(session.id);
     if (hasFolder && exists(*folder)) removeTree(*folder);
-    VoiceCaptureModel& voice = notes.voice();
+    VoiceCaptureModel& voice = notes.voiceWork().voice();
     voice.forgetSession(session.id);
     if (voice.selected() && voice.selected()->id == session.id) voice.clearWorkspacePresentation();
-    LocalTalkCoordinator& talk = notes.talk();
+    LocalTalkCoordinator& talk = notes.voiceWork().talk();
     if (talk.session() && talk.session()->id == session.id && !talk.hasActiveWork()) talk.newSession();
 }
 

@@ -7,7 +7,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 
 // Deletion of a voice session kept on this computer: its rows, then its audio
 // folder, then the record and talk pages forget it. Main thread only.
@@ -15,16 +15,16 @@ namespace SessionRemoval {
 
 // "<library folder>/VoiceSessions/<id>" for an identifier that is the
 // lower-case text of a UUID; none otherwise.
-std::optional<QString> audioDirectory(const VoiceSession& session, NotesModel& notes);
+std::optional<QString> audioDirectory(const VoiceSession& session, NotesHost& notes);
 
 // The record model captures it, or the local talk coordinator works on it.
-bool isLive(const VoiceSession& session, NotesModel& notes);
+bool isLive(const VoiceSession& session, NotesHost& notes);
 
 // Throws VoiceJournalError (not on this computer, live, missing, still being
 // organized), the audio leases' VoiceCaptureError (held elsewhere, or a
 // redirected folder), the store's CloudError, or FileError when the folder
 // could not be removed (the rows are gone by then).
-void remove(const VoiceSession& session, NotesModel& notes);
+void remove(const VoiceSession& session, NotesHost& notes);
 
 } // namespace SessionRemoval
 } // namespace vellora

@@ -5,7 +5,8 @@
 #include "VelloraCaptureIntegration/NativeTalkAudio.h"
 #include "VelloraCaptureIntegration/NativeVoiceCapture.h"
 #include "VelloraProduct/LocalTalk/LocalTalkEventStream.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
@@ -25,14 +26,15 @@ QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBrac
 
 } // namespace
 
-LocalTalkCoordinator::LocalTalkCoordinator(NotesModel& notes)
-    : m_notes(notes), m_audioFactory([](std::shared_ptr<CaptureAudioJournal> journal, QUuid epochID,
-                                        TalkAudioSession::EventHandler onEvent) -> std::unique_ptr<TalkAudioSession> {
+LocalTalkCoordinator::LocalTalkCoordinator(NotesHost& notes, VoiceWork& siblings)
+    : m_notes(notes), m_work(siblings),
+      m_audioFactory([](std::shared_ptr<CaptureAudioJournal> journal, QUuid epochID,
+                        TalkAudioSession::EventHandler onEvent) -> std::unique_ptr<TalkAudioSession> {
           return std::make_unique<NativeTalkAudio>(std::move(journal), epochID, std::move(onEvent));
       }),
       m_microphoneAccess([] { return NativeVoiceCapture::requestMicrophoneAccess(); }),
-      m_prepareRecovery(&LocalTalkRecovery::prepare), m_transcribeTalk([&notes](QString audioFile, QString language) {
-          return notes.voice().transcribeTalk(std::move(audioFile), std::move(language));
+      m_prepareRecovery(&LocalTalkRecovery::prepare), m_transcribeTalk([&siblings](QString audioFile, QString language) {
+          return siblings.voice().transcribeTalk(std::move(audioFile), std::move(language));
       }) {}
 
 LocalTalkCoordinator::~LocalTalkCoordinator() = default;
@@ -117,7 +119,7 @@ void LocalTalkCoordinator::select(const VoiceSession& session) {
         m_status = sentenceOf(error);
     }
     announce();
-    m_notes.voice().setMode(VoiceSessionMode::talk);
+    m_work.voice().setMode(VoiceSessionMode::talk);
     m_notes.setSection(QStringLiteral("capture"));
 }
 
@@ -291,8 +293,8 @@ void LocalTalkCoordinator::cancel(const VoiceOrganizationJob& job) {
 }
 
 QCoro::Task<> LocalTalkCoordinator::checkSetup() {
-    if (hasActiveWork() || m_notes.voice().isRecordingBusy() || !m_notes.isLocal()) co_return;
-    co_await m_notes.voice().checkModel();
+    if (hasActiveWork() || m_work.voice().isRecordingBusy() || !m_notes.isLocal()) co_return;
+    co_await m_work.voice().checkModel();
 }
 
 void LocalTalkCoordinator::useOfflineAudio(TalkAudioFactory factory) {

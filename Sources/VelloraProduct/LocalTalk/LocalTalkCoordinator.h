@@ -32,7 +32,8 @@ class LocalNotesStore;
 class LocalOrganizationWorker;
 class LocalTalkEventStream;
 class LocalTalkOrganizationQueue;
-class NotesModel;
+class NotesHost;
+class VoiceWork;
 
 // The coordinator of conversations held on this computer. It shows and
 // clears saved local conversations, refuses to start new ones (Talk runs in
@@ -76,7 +77,7 @@ public:
 
     static constexpr qsizetype typedInputLimitBytes = 16'384;
 
-    explicit LocalTalkCoordinator(NotesModel& notes);
+    LocalTalkCoordinator(NotesHost& notes, VoiceWork& siblings);
     ~LocalTalkCoordinator() override;
 
     // ---- Published state -------------------------------------------------------
@@ -188,7 +189,8 @@ private:
     QCoro::Task<> recoverShownSource();
 
     // Fixed at construction
-    NotesModel& m_notes;
+    NotesHost& m_notes;
+    VoiceWork& m_work;
     const DiagnosticLog m_log{DiagnosticCategory::talk};
 
     // Published

@@ -6,7 +6,8 @@
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
 #include "VelloraProduct/LocalTalk/LocalTalkEventStream.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraSupport/DetachedWork.h"
 #include "VelloraProduct/Recording/ProductAuthored.h"
@@ -91,7 +92,7 @@ QCoro::Task<> LocalTalkCoordinator::finishStop() {
     } catch (const std::exception&) {
         // The conversation shown before feeds the final status.
     }
-    co_await m_notes.voice().refreshHistory();
+    co_await m_work.voice().refreshHistory();
 
     // 14. and 15.
     setStatus(finalStatus(problem, interruptedAtStart));

@@ -3,7 +3,8 @@
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 
 #include "VelloraProduct/LocalTalk/LocalTalkOrganizationQueue.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 
 namespace vellora {
 

@@ -3,7 +3,8 @@
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraSupport/DetachedWork.h"
@@ -130,7 +131,7 @@ QCoro::Task<> LocalTalkCoordinator::pump() {
 }
 
 QCoro::Task<> LocalTalkCoordinator::warmUp() {
-    VoiceCaptureModel& voice = m_notes.voice();
+    VoiceCaptureModel& voice = m_work.voice();
     const VoiceCaptureModel::Phase phase = voice.phase();
     if (phase == VoiceCaptureModel::Phase::preparing || phase == VoiceCaptureModel::Phase::capturing
         || phase == VoiceCaptureModel::Phase::transcribing)
@@ -253,7 +254,7 @@ QCoro::Task<> LocalTalkCoordinator::organize(VoiceOrganizationJob job, std::shar
     setStatus(organizerStatus(*returned));
     co_await m_notes.refresh();
     if (!self) co_return;
-    m_notes.organization().refreshHistory(false);
+    m_work.organization().refreshHistory(false);
 }
 
 } // namespace vellora

@@ -5,7 +5,8 @@
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
 #include "VelloraProduct/LocalTalk/LocalTalkRecovery.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
@@ -18,7 +19,7 @@
 namespace vellora {
 
 QCoro::Task<> LocalTalkCoordinator::recoverSavedSource() {
-    if (hasActiveWork() || m_notes.voice().isRecordingBusy() || !m_notes.isLocal() || m_notes.busy() || m_notes.accountBusy()
+    if (hasActiveWork() || m_work.voice().isRecordingBusy() || !m_notes.isLocal() || m_notes.busy() || m_notes.accountBusy()
         || m_notes.switchingWorkspace() || m_notes.deletionInFlight() || !m_session)
         co_return;
     const QPointer<LocalTalkCoordinator> self(this);
@@ -31,7 +32,7 @@ QCoro::Task<> LocalTalkCoordinator::recoverSavedSource() {
     if (!self) co_return;
     m_working = false;
     announce();
-    co_await m_notes.voice().refreshHistory();
+    co_await m_work.voice().refreshHistory();
 }
 
 // Steps 3 to 10 of a recovery; every failure ends as `failed` with its sentence.
@@ -111,7 +112,7 @@ QCoro::Task<> LocalTalkCoordinator::approve(VoiceOrganizationJob job) {
     }
     co_await m_notes.refresh();
     if (!self) co_return;
-    m_notes.organization().refreshHistory(false);
+    m_work.organization().refreshHistory(false);
 }
 
 } // namespace vellora

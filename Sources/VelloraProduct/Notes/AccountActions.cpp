@@ -61,7 +61,7 @@ QCoro::Task<> NotesModel::requestDeletion(QString confirmation) {
         const DeletionRequest reply = co_await m_service.requestAccountDeletion();
         if (!self) co_return;
         if (reply.scheduled) {
-            clearVoicePresentation(false);
+            m_voiceWork.clearWorkspacePresentation(false);
             m_account.renewGeneration();
             cutOffLoads();
             setSession(std::nullopt);

@@ -54,7 +54,7 @@ QCoro::Task<> NotesModel::signOut() {
         setMessage(safeMessage(error));
         co_return;
     }
-    clearVoicePresentation(true);
+    m_voiceWork.clearWorkspacePresentation(true);
     cancelPendingSaves();
     m_account.renewGeneration();
     m_refreshGeneration = QUuid::createUuid();
@@ -173,7 +173,7 @@ QCoro::Task<> NotesModel::adopt(AccountSession signedIn) {
                          0);
     const bool changed = !session() || !sameAccount(*session(), signedIn);
     m_service.vault()->save(signedIn);
-    if (changed || isLocal()) clearVoicePresentation(true);
+    if (changed || isLocal()) m_voiceWork.clearWorkspacePresentation(true);
     if (changed) {
         m_account.renewGeneration();
         setNotes({});

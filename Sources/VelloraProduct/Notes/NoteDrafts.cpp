@@ -336,29 +336,29 @@ QString NotesModel::title(const QString& text) {
 
 // ---- Confirmation before quit, close and sign-out --------------------------------
 
-std::optional<VoiceBusyNotice> VoiceBusyNotice::forWork(VoiceWork work, const QString& action) {
+std::optional<VoiceBusyNotice> VoiceBusyNotice::forWork(RunningVoiceWork work, const QString& action) {
     const QString word = action.toLower();
     switch (work) {
-    case VoiceWork::none:
+    case RunningVoiceWork::none:
         return std::nullopt;
-    case VoiceWork::conversation:
+    case RunningVoiceWork::conversation:
         return VoiceBusyNotice{QStringLiteral("A conversation is still running"),
                                QStringLiteral("End the conversation before you ") + word
                                    + QStringLiteral(". It keeps running and using Pro credits until you end it; your "
                                                     "notes are already saved."),
                                QStringLiteral("Return to conversation"), std::nullopt};
-    case VoiceWork::conversationEnding:
+    case RunningVoiceWork::conversationEnding:
         return VoiceBusyNotice{QStringLiteral("The conversation is ending"),
                                QStringLiteral("Vellora is telling the service that the conversation ended so it stops "
                                               "billing. This takes a few seconds; ")
                                    + word + QStringLiteral(" once it has settled."),
                                QStringLiteral("OK"), std::nullopt};
-    case VoiceWork::cloudRecording:
+    case RunningVoiceWork::cloudRecording:
         return VoiceBusyNotice{QStringLiteral("A cloud recording is still running"),
                                QStringLiteral("Stop the recording and let its note save before you ") + word
                                    + QStringLiteral(". It uses Pro credits until you stop it."),
                                QStringLiteral("Return to recording"), std::nullopt};
-    case VoiceWork::recording:
+    case RunningVoiceWork::recording:
         return VoiceBusyNotice{QStringLiteral("A recording is still in progress"),
                                QStringLiteral("Stop the recording and let its note finish saving before you ") + word
                                    + QStringLiteral(". Your saved audio can be recovered from Sessions after an interruption."),
@@ -368,17 +368,7 @@ std::optional<VoiceBusyNotice> VoiceBusyNotice::forWork(VoiceWork work, const QS
 }
 
 std::optional<VoiceBusyNotice> NotesModel::voiceBusyNotice(const QString& action) {
-    return VoiceBusyNotice::forWork(voiceWork(), action);
-}
-
-VoiceWork NotesModel::voiceWork() {
-    if (!voice().isBusy()) return VoiceWork::none;
-    CloudTalkModel& conversation = cloudTalk();
-    if (conversation.isBusy())
-        return conversation.phase() == CloudTalkModel::Phase::finalizing ? VoiceWork::conversationEnding
-                                                                         : VoiceWork::conversation;
-    if (cloudRecord().isBusy()) return VoiceWork::cloudRecording;
-    return VoiceWork::recording;
+    return VoiceBusyNotice::forWork(m_voiceWork.running(), action);
 }
 
 int NotesModel::runAlert(const QString& message, const QString& text, const QStringList& buttons) {

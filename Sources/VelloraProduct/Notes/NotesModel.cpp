@@ -14,6 +14,7 @@
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraSupport/AssignIfChanged.h"
 
+#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -70,7 +71,8 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
                        NotesPlatform platform, SpeechSetup speech, QObject* parent)
     : QObject(parent), currentRegion(localeRegion), m_service(std::move(service)), m_localStore(std::move(localStore)),
       m_modeDefaults(std::move(preferences)), m_billingFollowUp(std::move(billingFollowUp)), m_platform(std::move(platform)),
-      m_speechSetup(std::move(speech)), m_account(m_service, std::move(accountRetry), isLocal) {
+      m_speechSetup(std::move(speech)), m_account(m_service, std::move(accountRetry), isLocal),
+      m_voiceWork(*this, QDir(QFileInfo(m_localStore->directory()).dir().path()).filePath(QStringLiteral("CloudVoice"))) {
     exportDestination = [files = m_platform.files] { return chooseExportFile(files); };
     if (m_platform.browserSessions) m_browser = std::make_unique<BrowserSignIn>(*m_platform.browserSessions);
     // The navigation's changes are this model's own: the views bind to these.
@@ -133,45 +135,7 @@ void NotesModel::setMessage(const QString& value) {
     Q_EMIT messageChanged();
 }
 
-// ---- Sub-models -----------------------------------------------------------------
-
-VoiceCaptureModel& NotesModel::voice() {
-    if (!m_voice) m_voice = std::make_unique<VoiceCaptureModel>(*this);
-    return *m_voice;
-}
-
-LocalTalkCoordinator& NotesModel::talk() {
-    if (!m_talk) m_talk = std::make_unique<LocalTalkCoordinator>(*this);
-    return *m_talk;
-}
-
-CloudTalkModel& NotesModel::cloudTalk() {
-    if (!m_cloudTalk) m_cloudTalk = std::make_unique<CloudTalkModel>(*this);
-    return *m_cloudTalk;
-}
-
-CloudRecordModel& NotesModel::cloudRecord() {
-    if (!m_cloudRecord) m_cloudRecord = std::make_unique<CloudRecordModel>(*this);
-    return *m_cloudRecord;
-}
-
-VoiceOrganizationModel& NotesModel::organization() {
-    if (!m_organization) m_organization = std::make_unique<VoiceOrganizationModel>(*this);
-    return *m_organization;
-}
-
-CloudVoiceOpenSessions& NotesModel::openCloudVoice() {
-    if (!m_openCloudVoice) {
-        const QString parent = QFileInfo(m_localStore->directory()).dir().path();
-        m_openCloudVoice = std::make_unique<CloudVoiceOpenSessions>(QDir(parent).filePath(QStringLiteral("CloudVoice")));
-    }
-    return *m_openCloudVoice;
-}
-
-SavedRecordingEvents& NotesModel::recordingSaved() {
-    if (!m_recordingSaved) m_recordingSaved = SavedRecordingEvents::events(voice(), cloudRecord());
-    return *m_recordingSaved;
-}
+QCoro::Task<> NotesModel::loadingChange() { co_await qCoro(this, &NotesModel::loadingChanged); }
 
 // ---- Construction steps and the workspace reset --------------------------------
 
@@ -194,13 +158,6 @@ void NotesModel::storeLibraryMode(const QString& mode) {
     if (m_modeDefaults) m_modeDefaults->setValue(modeKey(), mode);
 }
 
-void NotesModel::clearVoicePresentation(bool organizationToo) {
-    voice().clearWorkspacePresentation();
-    if (!talk().hasActiveWork()) talk().newSession();
-    cloudTalk().clearWorkspacePresentation();
-    if (organizationToo) organization().clearWorkspacePresentation();
-}
-
 void NotesModel::cancelPendingSaves() { m_saves.clear(); }
 
 LocalNotesWorker& NotesModel::localNotes() {
@@ -214,7 +171,7 @@ void NotesModel::cutOffLoads() {
 }
 
 void NotesModel::resetWorkspace() {
-    clearVoicePresentation(true);
+    m_voiceWork.clearWorkspacePresentation(true);
     setTalkUsesWorkspace(false);
     setTalkWorkspaceVisible(false);
     cancelPendingSaves();

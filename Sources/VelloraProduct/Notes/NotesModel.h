@@ -15,9 +15,11 @@
 #include "VelloraProduct/Notes/LibraryEmptyState.h"
 #include "VelloraProduct/Notes/NoteDraft.h"
 #include "VelloraProduct/Notes/NoteIndex.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Notes/SettingsPane.h"
 #include "VelloraSupport/SharedTask.h"
 #include "VelloraProduct/Notes/VoiceBusyNotice.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Notes/WindowLayout.h"
 #include "VelloraProduct/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Recording/SpeechSetup.h"
@@ -85,8 +87,9 @@ struct NotesPlatform {
 // The state lives in three parts it owns and whose signals it re-emits:
 // WorkspaceNavigation (the window's place), AccountState (the account) and
 // LibraryDrafts (the list and the drafts); this class runs the operations
-// that cross them.
-class NotesModel final : public QObject {
+// that cross them. A fourth, VoiceWork, owns the voice sub-models, which see
+// this model through the narrower NotesHost.
+class NotesModel final : public QObject, public NotesHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the application")
@@ -137,62 +140,63 @@ public:
     ~NotesModel() override;
 
     // ---- Published state ---------------------------------------------------
-    const std::optional<AccountSession>& session() const noexcept { return m_account.session(); }
-    bool hasSession() const noexcept { return m_account.session().has_value(); }
+    const std::optional<AccountSession>& session() const noexcept override { return m_account.session(); }
+    bool hasSession() const noexcept override { return m_account.session().has_value(); }
     void setSession(std::optional<AccountSession> value) { m_account.setSession(std::move(value)); }
-    bool sessionConfirmed() const noexcept { return m_account.sessionConfirmed(); }
+    bool sessionConfirmed() const noexcept override { return m_account.sessionConfirmed(); }
     void setSessionConfirmed(bool value) { m_account.setSessionConfirmed(value); }
     // Not local, with a session the service has confirmed.
-    bool cloudReady() const noexcept { return m_account.cloudReady(); }
-    const std::vector<notes::Note>& notes() const noexcept { return m_library.notes(); }
+    bool cloudReady() const noexcept override { return m_account.cloudReady(); }
+    const std::vector<notes::Note>& notes() const noexcept override { return m_library.notes(); }
     // The list's parsed instants, identifiers and section orders.
     const NoteIndex& noteIndex() const noexcept { return m_library.noteIndex(); }
     void setNotes(std::vector<notes::Note> value) { m_library.setNotes(std::move(value)); }
-    const std::vector<notes::NoteLabel>& labels() const noexcept { return m_library.labels(); }
+    const std::vector<notes::NoteLabel>& labels() const noexcept override { return m_library.labels(); }
     void setLabels(std::vector<notes::NoteLabel> value) { m_library.setLabels(std::move(value)); }
-    const Drafts& drafts() const noexcept { return m_library.drafts(); }
+    const Drafts& drafts() const noexcept override { return m_library.drafts(); }
     void setDrafts(Drafts value) { m_library.setDrafts(std::move(value)); }
     // The listed notes, labels, drafts and running note work, whose changes
     // this model re-emits.
     LibraryDrafts& library() noexcept { return m_library; }
     const LibraryDrafts& library() const noexcept { return m_library; }
-    const std::optional<QString>& selection() const noexcept { return m_navigation.selection(); }
+    const std::optional<QString>& selection() const noexcept override { return m_navigation.selection(); }
     QString selectionText() const { return selection().value_or(QString()); }
-    void setSelection(std::optional<QString> value) { m_navigation.setSelection(std::move(value)); }
-    const QString& section() const noexcept { return m_navigation.section(); }
-    void setSection(const QString& value) { m_navigation.setSection(value); }
+    void setSelection(std::optional<QString> value) override { m_navigation.setSelection(std::move(value)); }
+    const QString& section() const noexcept override { return m_navigation.section(); }
+    void setSection(const QString& value) override { m_navigation.setSection(value); }
     const QString& search() const noexcept { return m_search; }
-    void setSearch(const QString& value);
+    void setSearch(const QString& value) override;
     const QString& message() const noexcept { return m_message; }
     void setMessage(const QString& value);
-    bool busy() const noexcept { return m_busy; }
+    bool busy() const noexcept override { return m_busy; }
     void setBusy(bool value);
-    bool loading() const noexcept { return m_loading; }
+    bool loading() const noexcept override { return m_loading; }
     void setLoading(bool value);
+    QCoro::Task<> loadingChange() override;
     const std::optional<QString>& conflictID() const noexcept { return m_library.conflictID(); }
     void setConflictID(std::optional<QString> value) { m_library.setConflictID(std::move(value)); }
     const QSet<QString>& noteActions() const noexcept { return m_library.noteActions(); }
-    bool needsSignIn() const noexcept { return m_account.needsSignIn(); }
+    bool needsSignIn() const noexcept override { return m_account.needsSignIn(); }
     void setNeedsSignIn(bool value) { m_account.setNeedsSignIn(value); }
-    const std::optional<BillingStatus>& billing() const noexcept { return m_account.billing(); }
+    const std::optional<BillingStatus>& billing() const noexcept override { return m_account.billing(); }
     const NotesPlatform& platform() const noexcept { return m_platform; }
     // The account row's and menu's value: the session's user, the plan and
     // credits of the loaded billing status (else the tenant's plan).
     AccountPresentation accountPresentation() const;
     void setBilling(std::optional<BillingStatus> value) { m_account.setBilling(std::move(value)); }
-    bool accountBusy() const noexcept { return m_accountBusy; }
+    bool accountBusy() const noexcept override { return m_accountBusy; }
     void setAccountBusy(bool value);
     bool labelBusy() const noexcept { return m_labelBusy; }
     void setLabelBusy(bool value);
-    bool deletionInFlight() const noexcept { return m_deletionInFlight; }
+    bool deletionInFlight() const noexcept override { return m_deletionInFlight; }
     void setDeletionInFlight(bool value);
-    bool isLocal() const noexcept { return m_account.isLocal(); }
+    bool isLocal() const noexcept override { return m_account.isLocal(); }
     void setIsLocal(bool value) { m_account.setIsLocal(value); }
-    bool switchingWorkspace() const noexcept { return m_switchingWorkspace; }
+    bool switchingWorkspace() const noexcept override { return m_switchingWorkspace; }
     void setSwitchingWorkspace(bool value);
     const std::optional<QString>& sessionDetailID() const noexcept { return m_navigation.sessionDetailID(); }
     QString sessionDetailIDText() const { return sessionDetailID().value_or(QString()); }
-    void setSessionDetailID(std::optional<QString> value) { m_navigation.setSessionDetailID(std::move(value)); }
+    void setSessionDetailID(std::optional<QString> value) override { m_navigation.setSessionDetailID(std::move(value)); }
     const std::optional<SettingsPane>& settingsPane() const noexcept { return m_navigation.settingsPane(); }
     void setSettingsPane(std::optional<SettingsPane> value) { m_navigation.setSettingsPane(value); }
     CaptureSurface captureSurface() const noexcept { return m_navigation.captureSurface(); }
@@ -209,7 +213,7 @@ public:
     const std::optional<QString>& signOutNotice() const noexcept { return m_account.signOutNotice(); }
     QString signOutNoticeText() const { return signOutNotice().value_or(QString()); }
     void setSignOutNotice(std::optional<QString> value) { m_account.setSignOutNotice(std::move(value)); }
-    bool accountCheckFailed() const noexcept { return m_account.accountCheckFailed(); }
+    bool accountCheckFailed() const noexcept override { return m_account.accountCheckFailed(); }
     void setAccountCheckFailed(bool value) { m_account.setAccountCheckFailed(value); }
     // The account, its generation and its sessions' renewal, whose changes
     // this model re-emits.
@@ -217,10 +221,10 @@ public:
     const AccountState& account() const noexcept { return m_account; }
 
     // ---- Fixed at construction ----------------------------------------------
-    const ProductService& service() const noexcept { return m_service; }
-    LocalNotesStore& localStore() const noexcept { return *m_localStore; }
+    const ProductService& service() const noexcept override { return m_service; }
+    LocalNotesStore& localStore() const noexcept override { return *m_localStore; }
     // The user defaults of the model; none for a model built without them.
-    const std::shared_ptr<UserDefaults>& preferences() const noexcept { return m_modeDefaults; }
+    const std::shared_ptr<UserDefaults>& preferences() const noexcept override { return m_modeDefaults; }
     // Gives a model built without user defaults a store for the settings
     // the views keep (the guide's completion, the page's settings); tests
     // and fixed renderings.
@@ -229,26 +233,28 @@ public:
     const AccountCheckRetry& accountRetry() const noexcept { return m_account.retry(); }
     // The speech catalog, model transport, helper and microphone the
     // recording model uses: the application's defaults unless a test gave its own.
-    const SpeechSetup& speechSetup() const noexcept { return m_speechSetup; }
+    const SpeechSetup& speechSetup() const noexcept override { return m_speechSetup; }
 
     // ---- Sub-models, each built on first reading and kept -------------------
-    VoiceCaptureModel& voice();
-    LocalTalkCoordinator& talk();
-    CloudTalkModel& cloudTalk();
-    CloudRecordModel& cloudRecord();
-    VoiceOrganizationModel& organization();
-    CloudVoiceOpenSessions& openCloudVoice();
-    SavedRecordingEvents& recordingSaved();
+    VoiceWork& voiceWork() noexcept override { return m_voiceWork; }
+    VoiceCaptureModel& voice() { return m_voiceWork.voice(); }
+    LocalTalkCoordinator& talk() { return m_voiceWork.talk(); }
+    CloudTalkModel& cloudTalk() { return m_voiceWork.cloudTalk(); }
+    CloudRecordModel& cloudRecord() { return m_voiceWork.cloudRecord(); }
+    VoiceOrganizationModel& organization() { return m_voiceWork.organization(); }
+    CloudVoiceOpenSessions& openCloudVoice() { return m_voiceWork.openCloudVoice(); }
+    SavedRecordingEvents& recordingSaved() { return m_voiceWork.recordingSaved(); }
+    QObject* object() noexcept override { return this; }
 
     // ---- Library (loading, list, failures) ----------------------------------
     // Loads the current library: the local store at once, the cloud in pages
     // of 100 (or, while the account is unconfirmed, its confirmation).
-    QCoro::Task<> refresh();
+    QCoro::Task<> refresh() override;
     std::vector<notes::Note> visibleNotes() const;
     // The same notes as positions in notes().
     NoteIndex::Rows visibleRows() const;
     LibraryEmptyState libraryEmptyState() const;
-    void select(const notes::Note& note);
+    void select(const notes::Note& note) override;
     // The user sentence of a library or account failure; logs one line and
     // may set needsSignIn or start a billing reload.
     QString safeMessage(const std::exception& error);
@@ -259,19 +265,17 @@ public:
     // Replaces the field's text in the selected note's draft. False when the
     // edit was refused (no selected draft, a note in Trash, a note action, a
     // label change or an account deletion running).
-    bool edit(NoteField field, const QString& value);
+    bool edit(NoteField field, const QString& value) override;
     QCoro::Task<> save(QString id);
     void resolveConflict(const QString& id, bool keepDraft);
     bool hasUnsavedDrafts();
-    std::optional<NoteDraft> currentDraft() const;
+    std::optional<NoteDraft> currentDraft() const override;
     static QString title(const QString& text);
     // The delayed save's pause; 0.7 s.
     static constexpr int saveDelayMilliseconds = 700;
 
     // ---- Quit, close and sign-out confirmation ------------------------------
     std::optional<VoiceBusyNotice> voiceBusyNotice(const QString& action);
-    // Which voice work runs now, as the notices tell it apart.
-    VoiceWork voiceWork();
     // Runs the alerts modally; true when the action may go on.
     bool confirmDiscard(const QString& action);
 
@@ -281,10 +285,8 @@ public:
     // note or account request in flight), so the control the user chose can
     // show it; none when it would go on, defer or stop silently.
     std::optional<QString> signOutRefusal();
-    QCoro::Task<> restoreSession();
-    bool accountUnconfirmed() const noexcept { return m_account.accountUnconfirmed(); }
-    static inline const QString unconfirmedAccountMessage =
-        QStringLiteral("Vellora has not confirmed your account yet. Check your connection, then choose Try Again.");
+    QCoro::Task<> restoreSession() override;
+    bool accountUnconfirmed() const noexcept override { return m_account.accountUnconfirmed(); }
     static inline const QString sessionNotEndedMessage =
         QStringLiteral("You are signed out on this computer, but Vellora could not end your session on its service. The session "
                        "still works there until it expires or is revoked.");
@@ -307,7 +309,7 @@ public:
     bool showsSignIn() const noexcept { return m_account.showsSignIn(); }
 
     // ---- Library mode -------------------------------------------------------
-    QCoro::Task<> useLocalLibrary();
+    QCoro::Task<> useLocalLibrary() override;
     QCoro::Task<> restoreCloudSession();
 
     // ---- Note actions and labels --------------------------------------------
@@ -316,14 +318,14 @@ public:
     QCoro::Task<bool> createNote(QString text);
     // Throw CloudVoiceError / VoiceOrganizationError (conflict) with the
     // guard's sentence; change nothing.
-    void guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const;
-    void guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const;
+    void guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const override;
+    void guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const override;
     QCoro::Task<> renameLabel(QString name, std::optional<QString> to);
 
     // ---- Billing ------------------------------------------------------------
-    QCoro::Task<std::optional<BillingStatus>> reloadBilling();
-    QCoro::Task<std::optional<BillingStatus>> reloadBilling(AccountSession account);
-    QCoro::Task<> refreshBilling();
+    QCoro::Task<std::optional<BillingStatus>> reloadBilling() override;
+    QCoro::Task<std::optional<BillingStatus>> reloadBilling(AccountSession account) override;
+    QCoro::Task<> refreshBilling() override;
     QCoro::Task<> openBilling(bool upgrade);
     QCoro::Task<> returnedFromBilling();
     bool billingPriceRegionMatches() const;
@@ -333,9 +335,9 @@ public:
 
     // ---- Talk navigation, network return, availability ----------------------
     QCoro::Task<std::optional<QString>> navigateForTalk(VoiceCloudNavigation navigation, QString expectedTenantID,
-                                                        QString expectedUserID, std::function<bool()> isCurrent);
-    QCoro::Task<> networkReturned();
-    TalkAvailability talkAvailability();
+                                                        QString expectedUserID, std::function<bool()> isCurrent) override;
+    QCoro::Task<> networkReturned() override;
+    TalkAvailability talkAvailability() override;
     // Opens the Talk side panel and starts (or resumes) a conversation
     // after saving the open note; refusals go to `message` or the plans
     // sheet. Returns at once; the save and the start run in a task.
@@ -416,7 +418,6 @@ private:
 
     void showSavedAccount();
     void resetWorkspace();
-    void clearVoicePresentation(bool organizationToo);
     void cancelPendingSaves();
     void cutOffLoads();
     QString modeKey() const;
@@ -497,13 +498,7 @@ private:
     bool m_switchingWorkspace = false;
 
     // Sub-models
-    std::unique_ptr<VoiceCaptureModel> m_voice;
-    std::unique_ptr<LocalTalkCoordinator> m_talk;
-    std::unique_ptr<CloudTalkModel> m_cloudTalk;
-    std::unique_ptr<CloudRecordModel> m_cloudRecord;
-    std::unique_ptr<VoiceOrganizationModel> m_organization;
-    std::unique_ptr<CloudVoiceOpenSessions> m_openCloudVoice;
-    std::unique_ptr<SavedRecordingEvents> m_recordingSaved;
+    VoiceWork m_voiceWork;
 
     // Internal
     std::unique_ptr<BrowserSignIn> m_browser;

@@ -6,7 +6,7 @@
 namespace vellora {
 
 // The voice work that refuses quit, close and sign-out, first match first.
-enum class VoiceWork { none, conversation, conversationEnding, cloudRecording, recording };
+enum class RunningVoiceWork { none, conversation, conversationEnding, cloudRecording, recording };
 
 // The alert that running voice work raises before quit, close or sign-out.
 struct VoiceBusyNotice {
@@ -17,7 +17,7 @@ struct VoiceBusyNotice {
 
     // The notice for the work, with `action` as the button names it ("Quit",
     // "Close", "Sign out"); none when no work runs.
-    static std::optional<VoiceBusyNotice> forWork(VoiceWork work, const QString& action);
+    static std::optional<VoiceBusyNotice> forWork(RunningVoiceWork work, const QString& action);
 
     friend bool operator==(const VoiceBusyNotice&, const VoiceBusyNotice&) = default;
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraProduct/Window/NotesView.h"
 

@@ -1,7 +1,8 @@
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 
 #include "VelloraDiagnostics/DiagnosticLog.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Organization/LocalOrganizationWorkerError.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSessionCore/VoiceOrganizationContext.h"
@@ -55,14 +56,14 @@ LocalOrganizationWorker::LocalOrganizationWorker(StoreAccess store, Generator ge
 LocalOrganizationWorker::LocalOrganizationWorker(LocalNotesStore& store, Generator generate, CommitGuard guardCommit)
     : LocalOrganizationWorker([&store] { return &store; }, std::move(generate), std::move(guardCommit)) {}
 
-LocalOrganizationWorker::LocalOrganizationWorker(NotesModel& notes, Generator generate)
-    : LocalOrganizationWorker(
-        [model = QPointer<NotesModel>(&notes)]() -> LocalNotesStore* { return model ? &model->localStore() : nullptr; },
-        std::move(generate),
-        [model = QPointer<NotesModel>(&notes)](const QSet<QString>& noteIDs) {
-            if (!model) throw VoiceOrganizationJobError::cancelled();
-            model->guardLocalOrganizationEdits(noteIDs);
-        }) {}
+LocalOrganizationWorker::LocalOrganizationWorker(NotesHost& notes, Generator generate)
+    : LocalOrganizationWorker([alive = QPointer<QObject>(notes.object()),
+                               model = &notes]() -> LocalNotesStore* { return alive ? &model->localStore() : nullptr; },
+                              std::move(generate),
+                              [alive = QPointer<QObject>(notes.object()), model = &notes](const QSet<QString>& noteIDs) {
+                                  if (!alive) throw VoiceOrganizationJobError::cancelled();
+                                  model->guardLocalOrganizationEdits(noteIDs);
+                              }) {}
 
 LocalNotesStore& LocalOrganizationWorker::storeOf(const StoreAccess& access) {
     LocalNotesStore* store = access();

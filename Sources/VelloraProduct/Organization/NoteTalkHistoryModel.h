@@ -5,7 +5,6 @@
 #include "VelloraSessionCore/VoiceOrganizationReceipt.h"
 
 #include <QMap>
-#include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 
 #include <QObject>

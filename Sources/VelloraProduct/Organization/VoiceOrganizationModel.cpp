@@ -1,6 +1,7 @@
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSessionCore/VoiceOrganizationProposal.h"
 #include "VelloraSessionCore/VoiceText.h"
@@ -18,12 +19,9 @@ namespace {
 constexpr qint64 newest = std::numeric_limits<qint64>::max();
 } // namespace
 
-VoiceOrganizationModel::VoiceOrganizationModel(NotesModel& notes) : m_notes(notes) {
-    // Save depends on these flags of the notes model.
-    for (auto signal : {&NotesModel::busyChanged, &NotesModel::accountBusyChanged, &NotesModel::deletionInFlightChanged,
-                        &NotesModel::switchingWorkspaceChanged, &NotesModel::isLocalChanged})
-        connect(&m_notes, signal, this, &VoiceOrganizationModel::settingsChanged);
-}
+// The voice work tells settingsChanged when the notes model's flags that
+// saving depends on change.
+VoiceOrganizationModel::VoiceOrganizationModel(NotesHost& notes, VoiceWork& siblings) : m_notes(notes), m_work(siblings) {}
 
 QString VoiceOrganizationModel::newEventID() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -228,7 +226,7 @@ VoiceOrganizationModel::History VoiceOrganizationModel::noteHistory(const QStrin
 
 QCoro::Task<> VoiceOrganizationModel::openNote(QString noteID) {
     if (!isLocal()) co_return;
-    QPointer<NotesModel> notes(&m_notes);
+    QPointer<QObject> notes(m_notes.object());
     QPointer<VoiceOrganizationModel> self(this);
     co_await m_notes.refresh();
     if (!notes || !self) co_return;
@@ -285,7 +283,7 @@ QCoro::Task<> VoiceOrganizationModel::undo(VoiceOrganizationHistoryEntry entry) 
         setHistoryStatus(sentenceOf(error));
         co_return;
     }
-    QPointer<NotesModel> notes(&m_notes);
+    QPointer<QObject> notes(m_notes.object());
     QPointer<VoiceOrganizationModel> self(this);
     co_await m_notes.refresh();
     if (!notes || !self) co_return;

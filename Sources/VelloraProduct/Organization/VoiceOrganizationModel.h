@@ -14,7 +14,8 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
+class VoiceWork;
 
 // The agent instructions being edited (one draft over the saved revisions,
 // with the revision another window saved meanwhile), the history of change
@@ -49,7 +50,7 @@ public:
     // History is read in pages of this many entries.
     static constexpr qint64 historyPage = 100;
 
-    explicit VoiceOrganizationModel(NotesModel& notes);
+    VoiceOrganizationModel(NotesHost& notes, VoiceWork& siblings);
 
     // ---- Published ----------------------------------------------------------
     const std::optional<VoiceInstructionRevision>& instructions() const noexcept { return m_instructions; }
@@ -125,7 +126,8 @@ private:
                           std::optional<qint64> before) const;
     static QString newEventID();
 
-    NotesModel& m_notes;
+    NotesHost& m_notes;
+    VoiceWork& m_work;
     std::optional<VoiceInstructionRevision> m_instructions;
     QString m_body;
     VoiceAutomationPolicy m_automation = VoiceAutomationPolicy::automatic;

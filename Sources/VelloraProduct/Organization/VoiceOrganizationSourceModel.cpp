@@ -1,6 +1,7 @@
 #include "VelloraProduct/Organization/VoiceOrganizationSourceModel.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraSupport/Error.h"
@@ -9,10 +10,10 @@
 
 namespace vellora {
 
-VoiceOrganizationSourceModel::VoiceOrganizationSourceModel(NotesModel& notes, VoiceOrganizationReceipt receipt, QObject* parent)
-    : QObject(parent), m_notes(&notes), m_receipt(std::move(receipt)) {}
+VoiceOrganizationSourceModel::VoiceOrganizationSourceModel(NotesHost& notes, VoiceOrganizationReceipt receipt, QObject* parent)
+    : QObject(parent), m_notes(&notes), m_alive(notes.object()), m_receipt(std::move(receipt)) {}
 
-bool VoiceOrganizationSourceModel::isLocal() const { return m_notes && m_notes->isLocal(); }
+bool VoiceOrganizationSourceModel::isLocal() const { return m_alive && m_notes->isLocal(); }
 
 QVariantList VoiceOrganizationSourceModel::items() const {
     const QSet<QString> sources(m_receipt.sourceItemIDs.begin(), m_receipt.sourceItemIDs.end());

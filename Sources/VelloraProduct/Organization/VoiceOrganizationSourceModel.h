@@ -14,7 +14,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 
 // The view state of the source sheet of one change batch: the instruction
 // revision in force and the conversation read page by page from the local
@@ -35,7 +35,7 @@ class VoiceOrganizationSourceModel : public QObject {
 public:
     static constexpr qint64 page = 100;
 
-    VoiceOrganizationSourceModel(NotesModel& notes, VoiceOrganizationReceipt receipt, QObject* parent = nullptr);
+    VoiceOrganizationSourceModel(NotesHost& notes, VoiceOrganizationReceipt receipt, QObject* parent = nullptr);
 
     const VoiceOrganizationReceipt& receipt() const noexcept { return m_receipt; }
     const std::vector<VoiceTranscriptItem>& transcript() const noexcept { return m_items; }
@@ -59,7 +59,8 @@ Q_SIGNALS:
 private:
     bool isLocal() const;
 
-    QPointer<NotesModel> m_notes;
+    NotesHost* m_notes;
+    QPointer<QObject> m_alive; // the notes model
     VoiceOrganizationReceipt m_receipt;
     std::vector<VoiceTranscriptItem> m_items;
     std::optional<VoiceInstructionRevision> m_instructions;

@@ -10,7 +10,8 @@
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
 #include "VelloraProduct/Recording/IdempotencyKey.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
@@ -44,8 +45,8 @@ const QString kCancelledBeforeMicrophone = QStringLiteral("Recording cancelled b
 
 // ---- Creation ---------------------------------------------------------------------
 
-VoiceCaptureModel::VoiceCaptureModel(NotesModel& notes)
-    : m_notes(notes), m_setup(notes.speechSetup()), m_pending(notes.localStore().directory()) {
+VoiceCaptureModel::VoiceCaptureModel(NotesHost& notes, VoiceWork& siblings)
+    : m_notes(notes), m_work(siblings), m_setup(notes.speechSetup()), m_pending(notes.localStore().directory()) {
     m_speechModel = m_setup.catalog.isEmpty() ? LocalSpeechModelCatalog::defaultModel() : m_setup.catalog.first();
     if (const auto& defaults = m_notes.preferences()) {
         const QVariant language = defaults->value(bundleKey(".voiceLanguage"));
@@ -186,15 +187,15 @@ bool VoiceCaptureModel::isRecordingBusy() const noexcept {
 }
 
 bool VoiceCaptureModel::isBusy() const {
-    return isRecordingBusy() || m_notes.talk().hasActiveWork() || m_notes.cloudTalk().isBusy() || m_notes.cloudRecord().isBusy();
+    return isRecordingBusy() || m_work.talk().hasActiveWork() || m_work.cloudTalk().isBusy() || m_work.cloudRecord().isBusy();
 }
 
 QString VoiceCaptureModel::timerText() const { return elapsedTimerText(static_cast<qint64>(m_seconds)); }
 
 bool VoiceCaptureModel::canStart() const {
-    return !isRecordingBusy() && !m_notes.talk().hasActiveWork() && !m_notes.cloudTalk().isBusy()
-           && !m_notes.cloudRecord().isBusy() && m_notes.isLocal() && m_mode == VoiceSessionMode::record && !m_notes.busy()
-           && !m_notes.accountBusy() && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
+    return !isRecordingBusy() && !m_work.talk().hasActiveWork() && !m_work.cloudTalk().isBusy() && !m_work.cloudRecord().isBusy()
+           && m_notes.isLocal() && m_mode == VoiceSessionMode::record && !m_notes.busy() && !m_notes.accountBusy()
+           && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
 }
 
 namespace {
@@ -236,13 +237,13 @@ QString VoiceCaptureModel::availabilityMessage() const {
         return QStringLiteral("This library records in the cloud with Vellora Pro. Choose On this computer to record "
                               "locally for free.");
     if (m_mode == VoiceSessionMode::talk) {
-        if (auto blocker = m_notes.cloudTalk().startBlocker()) return *blocker;
+        if (auto blocker = m_work.cloudTalk().startBlocker()) return *blocker;
         return QStringLiteral("Ready to talk · Cloud · Uses Vellora Pro credits");
     }
     if (isRecordingBusy()) return QStringLiteral("Finish the current recording before starting another.");
-    if (m_notes.talk().hasActiveWork() || m_notes.cloudTalk().isBusy())
+    if (m_work.talk().hasActiveWork() || m_work.cloudTalk().isBusy())
         return QStringLiteral("Finish the current conversation before recording.");
-    if (m_notes.cloudRecord().isBusy())
+    if (m_work.cloudRecord().isBusy())
         return QStringLiteral("Finish the current cloud recording before recording on this computer.");
     if (m_notes.busy() || m_notes.accountBusy() || m_notes.switchingWorkspace() || m_notes.deletionInFlight())
         return QStringLiteral("Wait for the current library request to finish.");
@@ -271,9 +272,9 @@ QString VoiceCaptureModel::directory(const VoiceSession& session) const {
 }
 
 void VoiceCaptureModel::clearWorkspacePresentation() {
-    if (isRecordingBusy() || m_notes.talk().hasActiveWork() || m_notes.cloudTalk().isBusy() || m_notes.cloudRecord().isBusy())
+    if (isRecordingBusy() || m_work.talk().hasActiveWork() || m_work.cloudTalk().isBusy() || m_work.cloudRecord().isBusy())
         return;
-    m_notes.cloudRecord().clearWorkspacePresentation();
+    m_work.cloudRecord().clearWorkspacePresentation();
     m_operation = QUuid::createUuid();
     m_historyGeneration = QUuid::createUuid();
     cancelPreview();

@@ -7,6 +7,7 @@
 #include "VelloraProduct/Recording/PendingTranscriptions.h"
 #include "VelloraProduct/Recording/SpeechModelState.h"
 #include "VelloraProduct/Recording/SpeechSetup.h"
+#include "VelloraProduct/Recording/VoiceCapturePhase.h"
 #include "VelloraSessionCore/VoiceSession.h"
 #include "VelloraSessionCore/VoiceSessionChange.h"
 #include "VelloraSpeechIntegration/LocalSpeechModel.h"
@@ -33,7 +34,8 @@ namespace vellora {
 
 class LocalSpeechModels;
 class LocalSpeechRuntime;
-class NotesModel;
+class NotesHost;
+class VoiceWork;
 
 // The one model of local recording: Record and stop, the timer, levels and
 // live preview, finalising a recording into a note, the recordings that wait
@@ -71,8 +73,7 @@ class VoiceCaptureModel : public QObject {
     Q_PROPERTY(QString legacyModelRemoval READ legacyModelRemovalText NOTIFY changed)
 
 public:
-    enum class Phase { ready, preparing, capturing, transcribing, saved, failed };
-    Q_ENUM(Phase)
+    using Phase = VoiceCapturePhase::Value;
 
     // Level values kept for the meter, the automatic stop and the preview rule.
     static constexpr int levelsKept = int(LevelHistory::capacity);
@@ -82,7 +83,7 @@ public:
     static constexpr qint64 previewWindowSeconds = 20;
 
     // Reads the stored language and speech-model choice; starts no work.
-    explicit VoiceCaptureModel(NotesModel& notes);
+    VoiceCaptureModel(NotesHost& notes, VoiceWork& siblings);
     ~VoiceCaptureModel() override;
 
     // ---- Published state ------------------------------------------------------
@@ -277,7 +278,8 @@ private:
     QString modelSentence(const LocalSpeechModelAvailability& availability) const;
 
     // Fixed at construction
-    NotesModel& m_notes;
+    NotesHost& m_notes;
+    VoiceWork& m_work;
     SpeechSetup m_setup;
     PendingTranscriptions m_pending;
     const DiagnosticLog m_log{DiagnosticCategory::capture};

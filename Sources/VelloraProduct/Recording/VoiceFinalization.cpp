@@ -8,7 +8,8 @@
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
 #include "VelloraProduct/Recording/IdempotencyKey.h"
 #include "VelloraProduct/Recording/RecordingTitle.h"
@@ -269,10 +270,10 @@ void VoiceCaptureModel::resumePendingTranscriptions() {
 }
 
 bool VoiceCaptureModel::passMayContinue() {
-    const CloudTalkModel::Phase talk = m_notes.cloudTalk().phase();
-    return m_modelReady && m_notes.isLocal() && !isRecordingBusy() && !m_notes.talk().hasActiveWork()
+    const CloudTalkModel::Phase talk = m_work.cloudTalk().phase();
+    return m_modelReady && m_notes.isLocal() && !isRecordingBusy() && !m_work.talk().hasActiveWork()
            && talk != CloudTalkModel::Phase::connecting && talk != CloudTalkModel::Phase::live
-           && talk != CloudTalkModel::Phase::finalizing && !m_notes.cloudRecord().isBusy() && !m_notes.busy()
+           && talk != CloudTalkModel::Phase::finalizing && !m_work.cloudRecord().isBusy() && !m_notes.busy()
            && !m_notes.accountBusy() && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
 }
 

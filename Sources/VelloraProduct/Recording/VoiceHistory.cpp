@@ -3,7 +3,8 @@
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
@@ -64,7 +65,7 @@ QCoro::Task<> VoiceCaptureModel::refreshHistory() {
 
 void VoiceCaptureModel::selectSession(const VoiceSession& session) {
     if (session.mode == VoiceSessionMode::talk) {
-        m_notes.talk().select(session);
+        m_work.talk().select(session);
         return;
     }
     if (!m_notes.isLocal() || session.execution != VoiceExecution::local) return;

@@ -1,7 +1,8 @@
 // The one-second clock of a live conversation and the renewal of its hold.
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 
 #include <QPointer>
 #include <cmath>
@@ -35,7 +36,7 @@ bool CloudTalkModel::tick(QUuid run) {
     if (m_state.session && (!m_lastPersisted || m_lastPersisted->msecsTo(t) >= ledgerRefreshMilliseconds)) {
         m_lastPersisted = t;
         const std::optional<double> provider = m_state.providerSeconds;
-        m_notes.openCloudVoice().update(m_state.session->id, [t, provider](CloudVoiceOpenSessions::Entry& entry) {
+        m_work.openCloudVoice().update(m_state.session->id, [t, provider](CloudVoiceOpenSessions::Entry& entry) {
             entry.lastSeenAt = t;
             entry.providerSeconds = provider;
         });
@@ -156,7 +157,7 @@ QCoro::Task<> CloudTalkModel::renew(QUuid run, VoiceCloudSession session, qint64
             m_state.renewalProblem.reset();
             m_pendingRenewalTarget.reset();
             const VoiceCloudSession renewed = renewal->session;
-            m_notes.openCloudVoice().update(session.id, [renewed](CloudVoiceOpenSessions::Entry& entry) {
+            m_work.openCloudVoice().update(session.id, [renewed](CloudVoiceOpenSessions::Entry& entry) {
                 entry.reservedSeconds = renewed.reservedSeconds;
                 entry.reservedCredits = renewed.reservedCredits;
             });
@@ -189,7 +190,7 @@ QCoro::Task<> CloudTalkModel::renew(QUuid run, VoiceCloudSession session, qint64
             adoptHold(snapshot->expiry(), snapshot->reservedCredits, std::nullopt, version, session.id, run);
             m_state.session = *snapshot;
             const VoiceCloudSession adopted = *snapshot;
-            m_notes.openCloudVoice().update(session.id, [adopted](CloudVoiceOpenSessions::Entry& entry) {
+            m_work.openCloudVoice().update(session.id, [adopted](CloudVoiceOpenSessions::Entry& entry) {
                 entry.reservedSeconds = adopted.reservedSeconds;
                 entry.reservedCredits = adopted.reservedCredits;
             });

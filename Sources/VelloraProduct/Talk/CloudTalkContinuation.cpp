@@ -3,7 +3,8 @@
 // connection opened that continues the same conversation.
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 
 #include <QPointer>
@@ -102,7 +103,7 @@ QCoro::Task<> CloudTalkModel::continueTransport(QUuid run, bool providerAlreadyC
     m_log.notice("Cloud Talk continuing on a new voice connection: providerClosed=",
                  Public(providerAlreadyClosed ? u"true"_s : u"false"_s));
 
-    CloudVoiceOpenSessions* ledger = &m_notes.openCloudVoice();
+    CloudVoiceOpenSessions* ledger = &m_work.openCloudVoice();
     if (!settledReceipt) {
         const QDateTime seen = now();
         ledger->update(old.id, [&](CloudVoiceOpenSessions::Entry& entry) {

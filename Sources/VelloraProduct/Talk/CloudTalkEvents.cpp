@@ -4,7 +4,8 @@
 
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Talk/TalkGraphemes.h"
 #include "VelloraProduct/Talk/TalkTranscriptText.h"
 

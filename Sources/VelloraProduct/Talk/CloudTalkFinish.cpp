@@ -5,7 +5,8 @@
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 
 #include "VelloraProduct/CloudVoice/CloudVoiceCloseRetry.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Talk/CloudTalkRules.h"
 #include "VelloraSupport/Settle.h"
 
@@ -129,7 +130,7 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
     m_state.level = 0;
     m_state.changingMute = false;
     publish();
-    CloudVoiceOpenSessions* ledger = &m_notes.openCloudVoice();
+    CloudVoiceOpenSessions* ledger = &m_work.openCloudVoice();
     if (m_state.session) {
         const QDateTime seen = now();
         ledger->update(m_state.session->id, [&](CloudVoiceOpenSessions::Entry& entry) {

@@ -32,9 +32,12 @@ namespace {
 QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC); }
 } // namespace
 
-CloudTalkModel::CloudTalkModel(NotesModel& notes) : CloudTalkModel(notes, Options()) {}
+CloudTalkModel::CloudTalkModel(NotesModel& notes, VoiceWork& siblings) : m_model(notes), m_notes(notes), m_work(siblings) {
+    configure(Options());
+    m_nextRenewalAttempt = distantPast();
+}
 
-CloudTalkModel::CloudTalkModel(NotesModel& notes, Options options) : m_notes(notes) {
+CloudTalkModel::CloudTalkModel(NotesModel& notes, Options options) : m_model(notes), m_notes(notes), m_work(notes.voiceWork()) {
     configure(std::move(options));
     m_nextRenewalAttempt = distantPast();
 }
@@ -129,7 +132,7 @@ constexpr qsizetype maximumInstructionBytes = 4000;
 
 std::optional<QString> CloudTalkModel::localBlocker() const {
     if (isBusy()) return QStringLiteral("Finish the current conversation before starting another.");
-    if (m_notes.voice().isRecordingBusy() || m_notes.cloudRecord().isBusy())
+    if (m_work.voice().isRecordingBusy() || m_work.cloudRecord().isBusy())
         return QStringLiteral("Finish the current recording before starting Talk.");
     if (m_notes.busy() || m_notes.accountBusy() || m_notes.switchingWorkspace() || m_notes.deletionInFlight())
         return QStringLiteral("Wait for the current library request to finish.");
@@ -482,14 +485,14 @@ QCoro::Task<> CloudTalkModel::finishOpenSessions() {
     }
     if (!m_notes.cloudReady()) co_return;
     const AccountSession account = *m_notes.session();
-    CloudVoiceOpenSessions& ledger = m_notes.openCloudVoice();
+    CloudVoiceOpenSessions& ledger = m_work.openCloudVoice();
     if (ledger.pending(account.tenant.id, account.user.id).empty()
         && ledger.pendingOpenings(account.tenant.id, account.user.id).empty()
         && !currentPendingContinuation(account.tenant.id, account.user.id))
         co_return;
     const SharedTask<bool> sweep =
         SharedTask<bool>::start([self = QPointer(this), account, run = m_options.sweep]() -> QCoro::Task<bool> {
-            if (self) co_await run(self->m_notes, account.tenant.id, account.user.id);
+            if (self) co_await run(self->m_model, account.tenant.id, account.user.id);
             co_return true;
         });
     m_finishingOpenSessions = sweep;
@@ -571,6 +574,6 @@ qint64 CloudTalkModel::secondsUntilEnd() const {
     return end ? m_now().msecsTo(*end) / 1000 : 0;
 }
 
-CloudVoiceOpenSessions* CloudTalkModel::ledger() const { return m_notes.isLocal() ? nullptr : &m_notes.openCloudVoice(); }
+CloudVoiceOpenSessions* CloudTalkModel::ledger() const { return m_notes.isLocal() ? nullptr : &m_work.openCloudVoice(); }
 
 } // namespace vellora

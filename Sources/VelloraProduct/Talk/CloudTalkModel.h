@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Talk/CloudTalkPhase.h"
 #include "VelloraSupport/SharedTask.h"
 #include "VelloraProduct/Talk/LiveVoicePeerFactory.h"
 #include "VelloraProduct/Talk/TalkConversationRecords.h"
@@ -34,7 +35,9 @@
 
 namespace vellora {
 
+class NotesHost;
 class NotesModel;
+class VoiceWork;
 class UserDefaults;
 struct CloudTalkReadings;
 
@@ -56,8 +59,7 @@ class CloudTalkModel : public QObject, public TalkUndoHost, private TalkHoldHost
     Q_PROPERTY(QString timerText READ timerText NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
 public:
-    enum class Phase { idle, connecting, live, finalizing, ended, failed };
-    Q_ENUM(Phase)
+    using Phase = CloudTalkPhase::Value;
 
     using Line = TalkLine;
     using Change = TalkChange;
@@ -156,7 +158,8 @@ public:
         int pendingOutputs = 0;
     };
 
-    explicit CloudTalkModel(NotesModel& notes);
+    CloudTalkModel(NotesModel& notes, VoiceWork& siblings);
+    // Siblings from the notes model's own voice work.
     CloudTalkModel(NotesModel& notes, Options options);
     ~CloudTalkModel() override;
 
@@ -283,7 +286,7 @@ private:
     class SweepHost;
 
     // The default sweep: the recovery sweep over the engine, held weakly.
-    static QCoro::Task<> recoverySweep(QPointer<CloudTalkModel> engine, NotesModel& notes, QString tenantID, QString userID);
+    static QCoro::Task<> recoverySweep(QPointer<CloudTalkModel> engine, NotesHost& notes, QString tenantID, QString userID);
 
     // The readings the bill and the end of a run decide from: the state
     // and the bookkeeping, without the Talk gate.
@@ -376,7 +379,7 @@ private:
     bool isRunCurrent(const QUuid& run) const override { return m_runID == run; }
     bool isCurrent(const TalkToolCall& call) const override;
     bool isLive() const override { return m_state.phase == Phase::live; }
-    NotesModel& notes() const override { return m_notes; }
+    NotesHost& notes() const override { return m_notes; }
     std::optional<TalkChange> change(const QString& id) const override;
     void updateChange(const TalkChange& change) override;
     int frozenHistoryThrough() const override { return m_frozenHistoryThrough; }
@@ -394,7 +397,9 @@ private:
     qint64 secondsUntilEnd() const override;
     CloudVoiceOpenSessions* ledger() const override;
 
-    NotesModel& m_notes;
+    NotesModel& m_model; // handed to the open-session sweep
+    NotesHost& m_notes;
+    VoiceWork& m_work;
     Options m_options;
     // Stopped when the engine goes: the timers that outlive their waits end with it.
     std::stop_source m_lifetime;

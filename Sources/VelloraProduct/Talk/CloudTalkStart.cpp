@@ -4,7 +4,8 @@
 
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 
 #include "VelloraCaptureIntegration/AudioRouteSnapshot.h"
@@ -198,7 +199,7 @@ QCoro::Task<> CloudTalkModel::start() {
     m_state.status = m_state.muted ? QStringLiteral("Muted") : QStringLiteral("Listening");
     publish();
     if (m_state.session)
-        m_notes.openCloudVoice().update(m_state.session->id, [live](CloudVoiceOpenSessions::Entry& entry) {
+        m_work.openCloudVoice().update(m_state.session->id, [live](CloudVoiceOpenSessions::Entry& entry) {
             entry.startedAt = live;
             entry.lastSeenAt = live;
         });
@@ -299,7 +300,7 @@ CloudTalkModel::open(QString offer, QUuid run, std::optional<QString> continuati
                      std::optional<VoiceCloudTalkPolicy> inheritedPolicy) {
     QPointer self(this);
     const QString operationID = lowerUuid();
-    CloudVoiceOpenSessions* ledger = &m_notes.openCloudVoice();
+    CloudVoiceOpenSessions* ledger = &m_work.openCloudVoice();
     if (const std::optional<AccountSession> account = m_notes.session()) {
         CloudVoiceOpenSessions::Opening opening{
             operationID, QStringLiteral("live"), account->tenant.id, account->user.id, now(), 0};
@@ -406,7 +407,7 @@ void CloudTalkModel::remember(const VoiceCloudSession& session) {
     entry.reservedSeconds = session.reservedSeconds;
     entry.reservedCredits = session.reservedCredits;
     entry.lastSeenAt = at;
-    m_notes.openCloudVoice().opened(entry);
+    m_work.openCloudVoice().opened(entry);
     m_lastPersisted = at;
 }
 

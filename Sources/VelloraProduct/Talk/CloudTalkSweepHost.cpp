@@ -1,7 +1,8 @@
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 
 #include <QPointer>
 
@@ -12,9 +13,9 @@ namespace vellora {
 // so the sweep only finishes the ledger items it already started.
 class CloudTalkModel::SweepHost final : public TalkSweepHost {
 public:
-    SweepHost(QPointer<CloudTalkModel> engine, NotesModel& notes) : m_engine(std::move(engine)), m_notes(notes) {}
+    SweepHost(QPointer<CloudTalkModel> engine, NotesHost& notes) : m_engine(std::move(engine)), m_notes(notes) {}
 
-    NotesModel& notes() const override { return m_notes; }
+    NotesHost& notes() const override { return m_notes; }
     VoiceCloudClient client() const override {
         if (!m_engine) throw VoiceCloudFailure::signedOut();
         return m_engine->client();
@@ -22,7 +23,7 @@ public:
     QUuid currentRun() const override { return m_engine ? m_engine->m_runID : QUuid(); }
     bool isBusy() const override { return m_engine && m_engine->isBusy(); }
     std::optional<VoiceCloudSession> shownSession() const override { return m_engine ? m_engine->m_state.session : std::nullopt; }
-    std::optional<QString> recordingSessionID() const override { return m_notes.cloudRecord().runningSessionID(); }
+    std::optional<QString> recordingSessionID() const override { return m_notes.voiceWork().cloudRecord().runningSessionID(); }
     std::optional<TalkPendingContinuation> pendingContinuation() const override {
         return m_engine ? m_engine->m_state.pendingContinuation : std::nullopt;
     }
@@ -67,11 +68,10 @@ public:
 
 private:
     QPointer<CloudTalkModel> m_engine;
-    NotesModel& m_notes;
+    NotesHost& m_notes;
 };
 
-QCoro::Task<> CloudTalkModel::recoverySweep(QPointer<CloudTalkModel> engine, NotesModel& notes, QString tenantID,
-                                            QString userID) {
+QCoro::Task<> CloudTalkModel::recoverySweep(QPointer<CloudTalkModel> engine, NotesHost& notes, QString tenantID, QString userID) {
     if (!engine) co_return;
     SweepHost host(std::move(engine), notes);
     co_await TalkRecoverySweep::sweep(host, std::move(tenantID), std::move(userID));

@@ -1,6 +1,7 @@
 #include "VelloraProduct/Talk/CloudTalkToolRelay.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Talk/TalkActivityCopy.h"
 #include "VelloraProduct/Talk/TalkSessionHold.h"
 #include "VelloraProduct/Talk/TalkToolAnswers.h"

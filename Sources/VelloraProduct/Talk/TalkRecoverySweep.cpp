@@ -1,6 +1,7 @@
 #include "VelloraProduct/Talk/TalkRecoverySweep.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 
 #include "VelloraCloudIntegration/BillingStatus.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
@@ -27,7 +28,7 @@ bool endsPhase(const std::exception& error) {
                || failure->kind().kind == VoiceCloudFailure::Case::signedOut);
 }
 
-bool accountIsCurrent(NotesModel& notes, const QString& tenantID, const QString& userID) {
+bool accountIsCurrent(NotesHost& notes, const QString& tenantID, const QString& userID) {
     const std::optional<AccountSession>& session = notes.session();
     return notes.cloudReady() && session->tenant.id == tenantID && session->user.id == userID;
 }
@@ -41,11 +42,11 @@ QCoro::Task<> TalkRecoverySweep::finishOpenSessions(TalkSweepHost& host) {
         co_await Wakeup::wait(wakeup);
         co_return;
     }
-    NotesModel& notes = host.notes();
+    NotesHost& notes = host.notes();
     const std::optional<AccountSession>& session = notes.session();
     if (!notes.cloudReady()) co_return;
     const QString tenantID = session->tenant.id, userID = session->user.id;
-    Ledger& ledger = notes.openCloudVoice();
+    Ledger& ledger = notes.voiceWork().openCloudVoice();
     if (ledger.pending(tenantID, userID).empty() && ledger.pendingOpenings(tenantID, userID).empty()
         && !host.currentPendingContinuation(tenantID, userID))
         co_return;
@@ -64,11 +65,11 @@ QCoro::Task<> TalkRecoverySweep::sweep(TalkSweepHost& host, QString tenantID, QS
     } catch (...) {
         co_return;
     }
-    NotesModel& notes = host.notes();
+    NotesHost& notes = host.notes();
     if (!notes.session()) co_return;
     const AccountSession account = *notes.session();
     const QUuid run = host.currentRun();
-    Ledger& ledger = notes.openCloudVoice();
+    Ledger& ledger = notes.voiceWork().openCloudVoice();
     const auto current = [&] { return accountIsCurrent(notes, tenantID, userID); };
 
     QSet<QString> inUse;

@@ -17,7 +17,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 class Wakeup;
 
 // A continuation opening of a conversation still waiting for its answer.
@@ -36,7 +36,7 @@ public:
     virtual ~TalkSweepHost() = default;
 
     // The account, its confirmation, the ledger and the billing reload.
-    virtual NotesModel& notes() const = 0;
+    virtual NotesHost& notes() const = 0;
     // The signed-in account's voice client; throws without one.
     virtual VoiceCloudClient client() const = 0;
     virtual QUuid currentRun() const = 0;

@@ -1,7 +1,8 @@
 #include "VelloraProduct/Talk/TalkSessionHold.h"
 
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Talk/TalkToolRelaySeam.h"
 
 #include "VelloraDiagnostics/DiagnosticLog.h"
@@ -83,7 +84,7 @@ void refresh(TalkRelayHost& host, QString sessionID, QUuid run) {
     refreshTask(&host, QPointer<QObject>(object), object != nullptr, std::move(sessionID), run);
 }
 
-QCoro::Task<VoiceCloudTalkHistory::ChangeContext> priorChangeContext(NotesModel& notes, std::function<VoiceCloudClient()> client,
+QCoro::Task<VoiceCloudTalkHistory::ChangeContext> priorChangeContext(NotesHost& notes, std::function<VoiceCloudClient()> client,
                                                                      VoiceCloudSession session,
                                                                      std::function<bool()> stillCurrent) {
     using VoiceCloudTalkHistory::ChangeContext;

@@ -1,6 +1,7 @@
 #include "VelloraProduct/Talk/TalkToolAnswers.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Talk/TalkSessionHold.h"
 
 #include "VelloraRealtimeVoiceIntegration/VoiceCloudNavigation.h"

@@ -19,6 +19,7 @@
 
 namespace vellora {
 
+class NotesHost;
 class NotesModel;
 
 // One tool call as the conversation took it in: everything is captured at
@@ -57,7 +58,7 @@ public:
     // The voice client of the signed-in account; throws VoiceCloudFailure
     // signedOut without one.
     virtual VoiceCloudClient client() const = 0;
-    virtual NotesModel& notes() const = 0;
+    virtual NotesHost& notes() const = 0;
     // Sends one client event through the given peer: refused unless the
     // session allows its type, given a fresh "event_id", encoded with
     // sorted keys. Throws the refusal or the peer's error.

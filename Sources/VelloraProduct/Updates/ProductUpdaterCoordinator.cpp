@@ -1,7 +1,8 @@
 #include "VelloraProduct/Updates/ProductUpdaterCoordinator.h"
 
 #include "VelloraPlatform/BuildInformation.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Updates/FrameworkProductUpdater.h"
 #include "VelloraProduct/Updates/ProductUpdateError.h"
@@ -22,15 +23,15 @@ QCoro::Task<> pauseBetweenTests(std::stop_token stop) { co_await wait::sleepFor(
 
 } // namespace
 
-ProductUpdaterCoordinator::IdlePredicate ProductUpdaterCoordinator::idlePredicate(NotesModel& notes) {
-    return [model = QPointer<NotesModel>(&notes)] {
-        if (!model) return false;
-        return !(model->voice().isBusy() || model->busy() || model->accountBusy() || model->switchingWorkspace()
+ProductUpdaterCoordinator::IdlePredicate ProductUpdaterCoordinator::idlePredicate(NotesHost& notes) {
+    return [alive = QPointer<QObject>(notes.object()), model = &notes] {
+        if (!alive) return false;
+        return !(model->voiceWork().voice().isBusy() || model->busy() || model->accountBusy() || model->switchingWorkspace()
                  || model->deletionInFlight());
     };
 }
 
-ProductUpdaterCoordinator::ProductUpdaterCoordinator(NotesModel& notes, std::function<void()> quit, QObject* parent)
+ProductUpdaterCoordinator::ProductUpdaterCoordinator(NotesHost& notes, std::function<void()> quit, QObject* parent)
     : ProductUpdaterCoordinator(
         idlePredicate(notes), build::bundleIdentifierText(), build::information(),
         [quit = std::move(quit)](ProductUpdaterCoordinator& coordinator,

@@ -3,8 +3,10 @@
 #include "VelloraProduct/Onboarding/OnboardingRules.h"
 #include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Recording/LevelHistory.h"
-#include "VelloraProduct/Recording/VoiceCaptureModel.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Recording/VoiceCapturePhase.h"
+#include "VelloraProduct/Talk/CloudTalkPhase.h"
+#include "VelloraProduct/Talk/TalkConversationRecords.h"
+#include "VelloraSessionCore/VoiceTranscriptItem.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -38,7 +40,7 @@ struct SessionAudioDisplay {
 // models; tests and artefacts pin states with it.
 struct NotesWindowFixture {
     struct Record {
-        VoiceCaptureModel::Phase phase = VoiceCaptureModel::Phase::ready;
+        VoiceCapturePhase::Value phase = VoiceCapturePhase::Value::ready;
         QString timer;
         QString status;
         LevelHistory levels{};
@@ -47,7 +49,7 @@ struct NotesWindowFixture {
         bool modelReady = false;
     };
     struct Talk {
-        CloudTalkModel::Phase phase = CloudTalkModel::Phase::idle;
+        CloudTalkPhase::Value phase = CloudTalkPhase::Value::idle;
         QString timer;
         QString status;
         double level = 0;
@@ -60,7 +62,7 @@ struct NotesWindowFixture {
             QString text;
         };
         std::vector<Turn> turns{};
-        std::vector<CloudTalkModel::Change> changes{};
+        std::vector<TalkChange> changes{};
         std::optional<QString> receipt{};
 
         // The turns as the conversation's lines, numbered from 1.

@@ -35,7 +35,7 @@ using test::waitUntil;
 // ---- Quit, close and sign-out ---------------------------------------------------
 
 struct NoticeCase : test::NamedCase {
-    VoiceWork work;
+    RunningVoiceWork work;
     QString action;
     QString title;
     QString text;
@@ -56,22 +56,22 @@ TEST_P(Notices, TheRunningWorkNamesItselfAndTheAction) {
 INSTANTIATE_TEST_SUITE_P(
     Work, Notices,
     ::testing::Values(
-        NoticeCase{"recordingQuit", VoiceWork::recording, QStringLiteral("Quit"),
+        NoticeCase{"recordingQuit", RunningVoiceWork::recording, QStringLiteral("Quit"),
                    QStringLiteral("A recording is still in progress"),
                    QStringLiteral("Stop the recording and let its note finish saving before you quit. Your saved audio "
                                   "can be recovered from Sessions after an interruption."),
                    QStringLiteral("Return to recording")},
-        NoticeCase{"conversationClose", VoiceWork::conversation, QStringLiteral("Close"),
+        NoticeCase{"conversationClose", RunningVoiceWork::conversation, QStringLiteral("Close"),
                    QStringLiteral("A conversation is still running"),
                    QStringLiteral("End the conversation before you close. It keeps running and using Pro credits until "
                                   "you end it; your notes are already saved."),
                    QStringLiteral("Return to conversation")},
-        NoticeCase{"endingQuit", VoiceWork::conversationEnding, QStringLiteral("Quit"),
+        NoticeCase{"endingQuit", RunningVoiceWork::conversationEnding, QStringLiteral("Quit"),
                    QStringLiteral("The conversation is ending"),
                    QStringLiteral("Vellora is telling the service that the conversation ended so it stops billing. This "
                                   "takes a few seconds; quit once it has settled."),
                    QStringLiteral("OK")},
-        NoticeCase{"cloudRecordingSignOut", VoiceWork::cloudRecording, QStringLiteral("Sign out"),
+        NoticeCase{"cloudRecordingSignOut", RunningVoiceWork::cloudRecording, QStringLiteral("Sign out"),
                    QStringLiteral("A cloud recording is still running"),
                    QStringLiteral("Stop the recording and let its note save before you sign out. It uses Pro credits "
                                   "until you stop it."),
