@@ -203,27 +203,23 @@ std::vector<notes::Note> NotesWindowView::recentNotes() const {
     return recent;
 }
 
-QVariantList NotesWindowView::destinations() const {
+QList<DestinationRow> NotesWindowView::destinations() const {
     const auto recent = recentNotes();
     const bool recentSelected = Sidebar::recentSelection(m_model.section(), m_model.selection(), recent).has_value();
     const auto owner = Sidebar::owning(m_model.section());
-    QVariantList rows;
+    QList<DestinationRow> rows;
     for (const auto& destination : Sidebar::destinations()) {
         bool selected = owner == destination.destination;
         if (destination.destination == SidebarDestination::notes && recentSelected) selected = false;
-        rows.append(row({{QStringLiteral("title"), destination.title},
-                         {QStringLiteral("symbol"), destination.symbol},
-                         {QStringLiteral("section"), destination.section},
-                         {QStringLiteral("selected"), selected}}));
+        rows.append({destination.title, destination.symbol, destination.section, selected});
     }
     return rows;
 }
 
-QVariantList NotesWindowView::labelRows() const {
-    QVariantList rows;
+QList<LabelRow> NotesWindowView::labelRows() const {
+    QList<LabelRow> rows;
     for (const auto& label : Sidebar::shownLabels(m_model.labels(), m_labelsExpanded))
-        rows.append(row(
-            {{QStringLiteral("name"), label.name}, {QStringLiteral("selected"), m_model.section() == labelPrefix + label.name}}));
+        rows.append({label.name, m_model.section() == labelPrefix + label.name});
     return rows;
 }
 
@@ -232,25 +228,20 @@ QString NotesWindowView::showAllTitle() const {
     return m_labelsExpanded ? QStringLiteral("Show Less") : QStringLiteral("Show All");
 }
 
-QVariantList NotesWindowView::recentRows() const {
+QList<RecentRow> NotesWindowView::recentRows() const {
     const auto recent = recentNotes();
     const auto selected = Sidebar::recentSelection(m_model.section(), m_model.selection(), recent);
-    QVariantList rows;
+    QList<RecentRow> rows;
     for (const auto& note : recent)
-        rows.append(row({{QStringLiteral("id"), note.id},
-                         {QStringLiteral("title"), note.title.isEmpty() ? QStringLiteral("Untitled") : note.title},
-                         {QStringLiteral("selected"), selected == note.id}}));
+        rows.append({note.id, note.title.isEmpty() ? QStringLiteral("Untitled") : note.title, selected == note.id});
     return rows;
 }
 
-QVariantList NotesWindowView::settingsRows() const {
+QList<SettingsRow> NotesWindowView::settingsRows() const {
     const SettingsPane current = Sidebar::currentPane(m_model.settingsPane(), m_model.isLocal());
-    QVariantList rows;
+    QList<SettingsRow> rows;
     for (const SettingsPane pane : Sidebar::availablePanes(m_model.isLocal()))
-        rows.append(row({{QStringLiteral("key"), Sidebar::paneKey(pane)},
-                         {QStringLiteral("title"), Sidebar::paneTitle(pane)},
-                         {QStringLiteral("symbol"), Sidebar::paneSymbol(pane)},
-                         {QStringLiteral("selected"), pane == current}}));
+        rows.append({Sidebar::paneKey(pane), Sidebar::paneTitle(pane), Sidebar::paneSymbol(pane), pane == current});
     return rows;
 }
 

@@ -43,11 +43,11 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(bool settingsShown READ settingsShown NOTIFY settingsShownChanged)
     // The sidebar's rows follow only what they show: the section, the
     // selection, the labels and the five recent notes.
-    Q_PROPERTY(QVariantList destinations READ destinations NOTIFY sidebarChanged)
-    Q_PROPERTY(QVariantList labelRows READ labelRows NOTIFY sidebarChanged)
+    Q_PROPERTY(QList<vellora::DestinationRow> destinations READ destinations NOTIFY sidebarChanged)
+    Q_PROPERTY(QList<vellora::LabelRow> labelRows READ labelRows NOTIFY sidebarChanged)
     Q_PROPERTY(QString showAllTitle READ showAllTitle NOTIFY showAllTitleChanged)
-    Q_PROPERTY(QVariantList recentRows READ recentRows NOTIFY sidebarChanged)
-    Q_PROPERTY(QVariantList settingsRows READ settingsRows NOTIFY settingsRowsChanged)
+    Q_PROPERTY(QList<vellora::RecentRow> recentRows READ recentRows NOTIFY sidebarChanged)
+    Q_PROPERTY(QList<vellora::SettingsRow> settingsRows READ settingsRows NOTIFY settingsRowsChanged)
     Q_PROPERTY(bool labelBusy READ labelBusy NOTIFY labelBusyChanged)
     Q_PROPERTY(QVariantMap account READ account NOTIFY accountChanged)
     Q_PROPERTY(bool accountMenuOpen READ accountMenuOpen NOTIFY accountMenuOpenChanged)
@@ -105,11 +105,11 @@ public:
     bool inputBlocked() const;
     QString section() const;
     bool settingsShown() const;
-    QVariantList destinations() const;
-    QVariantList labelRows() const;
+    QList<DestinationRow> destinations() const;
+    QList<LabelRow> labelRows() const;
     QString showAllTitle() const;
-    QVariantList recentRows() const;
-    QVariantList settingsRows() const;
+    QList<RecentRow> recentRows() const;
+    QList<SettingsRow> settingsRows() const;
     bool labelBusy() const;
     QVariantMap account() const;
     bool accountMenuOpen() const noexcept { return m_accountMenuOpen; }
