@@ -116,7 +116,10 @@ Q_SIGNALS:
 
 private:
     void attach() override;
+    // The fixture the view shows: its own when given one, else the window's.
     const NotesWindowFixture& fixture() const;
+    // What the page shows, through that fixture; needs the notes model.
+    ShownReadings shown() const;
     MicrophoneAccess microphoneAccess() const;
     void post(const QString& command);
     void startTalking(NotesModel& model);

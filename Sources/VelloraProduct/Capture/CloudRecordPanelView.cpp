@@ -40,12 +40,17 @@ CloudRecordModel::Phase phaseOf(CloudRecordStage::Phase phase) {
 
 CloudRecordPanelView::CloudRecordPanelView(QObject* parent) : CloudRecordPresenter(parent) {}
 
-bool CloudRecordPanelView::fromFixture() const { return windowView() && windowView()->fixture().cloudRecord; }
+const CloudRecordStage* CloudRecordPanelView::pinnedStage() const {
+    return windowView() ? windowView()->shown().pinnedCloudRecord() : nullptr;
+}
+
+bool CloudRecordPanelView::fromFixture() const { return pinnedStage() != nullptr; }
 
 CloudRecordReadings CloudRecordPanelView::shownReadings() const {
     CloudRecordReadings r = readings();
-    if (!fromFixture()) return r;
-    const CloudRecordStage& stage = *windowView()->fixture().cloudRecord;
+    const CloudRecordStage* pinned = pinnedStage();
+    if (!pinned) return r;
+    const CloudRecordStage& stage = *pinned;
     r.phase = phaseOf(stage.phase);
     r.timer = stage.timer;
     r.status = stage.status;
@@ -118,7 +123,7 @@ bool CloudRecordPanelView::undoEnabled() const {
 }
 
 QString CloudRecordPanelView::microphoneFixture() const {
-    return windowView() ? windowView()->fixture().microphoneName() : QString();
+    return windowView() ? windowView()->shown().microphoneName() : QString();
 }
 
 void CloudRecordPanelView::stageShown() {

@@ -29,6 +29,8 @@ public:
 
     // The readings with the window fixture's stage in place of the model's.
     CloudRecordReadings shownReadings() const;
+    // The stage the window pins, if any: the panel then starts nothing.
+    const CloudRecordStage* pinnedStage() const;
     bool fromFixture() const;
     QVariantMap panel() const;
     QVariantList changes() const;

@@ -94,8 +94,7 @@ void SessionDetailState::reload() {
         auto history = store.organizationHistory(m_shownID, std::nullopt, std::numeric_limits<qint64>::max(), pageSize);
         m_moreHistory = static_cast<qint64>(history.size()) == pageSize;
         m_history = std::move(history);
-        const NotesWindowFixture& fixture = WindowView::fixture();
-        m_audio = fixture.sessionAudio ? fixture.sessionAudio : SessionAudio::read(*m_session, *model);
+        m_audio = window()->shown().sessionAudio(*m_session);
     } catch (const std::exception& error) {
         fail(error);
     }
@@ -144,12 +143,7 @@ bool SessionDetailState::live() const {
     return model && m_session && SessionRemoval::isLive(*m_session, *model);
 }
 
-bool SessionDetailState::modelReady() const {
-    NotesModel* model = notes();
-    if (!model) return false;
-    const NotesWindowFixture& fixture = WindowView::fixture();
-    return fixture.record ? fixture.record->modelReady : model->voice().modelReady();
-}
+bool SessionDetailState::modelReady() const { return notes() && window()->shown().recording().modelReady(); }
 
 QString SessionDetailState::title() const {
     if (m_session && m_session->noteReceipt && notes())

@@ -22,12 +22,6 @@ const QString labelPrefix = QStringLiteral("label:");
 constexpr int toastMilliseconds = 4000;
 constexpr int hoverCheckMilliseconds = 300;
 
-QVariantMap row(std::initializer_list<std::pair<QString, QVariant>> values) {
-    QVariantMap map;
-    for (const auto& [key, value] : values) map.insert(key, value);
-    return map;
-}
-
 } // namespace
 
 NotesWindowView::NotesWindowView(NotesModel& model, NotesWindowFixture fixture, QObject* parent)
@@ -177,7 +171,7 @@ void NotesWindowView::sectionMoved() {
 
 QString NotesWindowView::screen() const {
     if (m_onboarding) return QStringLiteral("onboarding");
-    if (m_model.showsSignIn() && !m_fixture.account) return QStringLiteral("landing");
+    if (m_model.showsSignIn() && !shown().accountPinned()) return QStringLiteral("landing");
     return QStringLiteral("workspace");
 }
 
@@ -247,44 +241,21 @@ QList<SettingsRow> NotesWindowView::settingsRows() const {
 
 bool NotesWindowView::labelBusy() const { return m_model.labelBusy(); }
 
-AccountPresentation NotesWindowView::accountPresentation() const {
-    if (m_fixture.account) {
-        const auto& a = *m_fixture.account;
-        AccountPresentation p;
-        p.signedIn = a.signedIn;
-        p.name = a.name;
-        p.email = a.email;
-        p.isPro = a.isPro;
-        p.usage = a.usage;
-        return p;
-    }
-    return m_model.accountPresentation();
-}
+AccountPresentation NotesWindowView::accountPresentation() const { return shown().account(); }
 
-QVariantMap NotesWindowView::account() const {
+AccountFace NotesWindowView::account() const {
     const AccountPresentation p = accountPresentation();
-    QVariantList items;
+    QList<AccountItemRow> items;
     for (const auto item : p.items()) {
         QString trailing;
         if (item == AccountPresentation::Item::usage) trailing = p.usage;
         if (item == AccountPresentation::Item::settings)
             trailing = QKeySequence(Qt::CTRL | Qt::Key_Comma).toString(QKeySequence::NativeText);
-        items.append(row({{QStringLiteral("key"), AccountPresentation::rawValue(item)},
-                          {QStringLiteral("title"), AccountPresentation::title(item)},
-                          {QStringLiteral("symbol"), AccountPresentation::symbol(item)},
-                          {QStringLiteral("trailing"), trailing},
-                          {QStringLiteral("accent"), item == AccountPresentation::Item::upgrade},
-                          {QStringLiteral("accessibilityLabel"), p.accessibilityLabel(item)}}));
+        items.append({AccountPresentation::rawValue(item), AccountPresentation::title(item), AccountPresentation::symbol(item),
+                      trailing, item == AccountPresentation::Item::upgrade, p.accessibilityLabel(item)});
     }
-    return row({{QStringLiteral("signedIn"), p.signedIn},
-                {QStringLiteral("name"), p.name},
-                {QStringLiteral("isPro"), p.isPro},
-                {QStringLiteral("usage"), p.usage},
-                {QStringLiteral("items"), items},
-                {QStringLiteral("accessibilityLabel"), p.rowAccessibilityLabel()},
-                {QStringLiteral("accessibilityHint"), p.rowAccessibilityHint()},
-                {QStringLiteral("help"), p.rowHelp()},
-                {QStringLiteral("signOutRefusal"), m_signOutRefusal}});
+    return {p.signedIn,  p.name,          p.isPro, p.usage, items, p.rowAccessibilityLabel(), p.rowAccessibilityHint(),
+            p.rowHelp(), m_signOutRefusal};
 }
 
 QString NotesWindowView::accountMove(const QString& highlighted, int offset) const {
@@ -366,7 +337,7 @@ void NotesWindowView::accountClicked() {
     if (accountPresentation().signedIn) {
         m_accountMenuOpen = !m_accountMenuOpen;
         m_signOutRefusal.clear();
-        if (m_accountMenuOpen && !m_fixture.account) m_model.reloadBilling();
+        if (m_accountMenuOpen && !shown().accountPinned()) m_model.reloadBilling();
         Q_EMIT accountMenuOpenChanged();
         Q_EMIT accountChanged();
         return;
@@ -590,7 +561,7 @@ QUrl NotesWindowView::componentUrl(const QString& key) const { return WorkspaceC
 // ---- Chip ---------------------------------------------------------------
 
 ChipFace NotesWindowView::chip() const {
-    const auto state = CompactSession::summary(m_model, m_fixture);
+    const auto state = shown().session();
     // The header places it only here; the compact window always shows it.
     const bool placed = compact()
                         || WorkspaceRouting::showsChip(m_model.section(), m_model.selection().has_value(), m_model.isLocal(),
@@ -601,7 +572,7 @@ ChipFace NotesWindowView::chip() const {
 }
 
 void NotesWindowView::chipClicked() {
-    const auto state = CompactSession::summary(m_model, m_fixture);
+    const auto state = shown().session();
     if (!state || !state->canStop) return;
     if (state->kind == CompactSessionState::Kind::talk && !m_model.isLocal()) {
         m_model.setTalkUsesWorkspace(true);

@@ -4,6 +4,7 @@
 #include "VelloraProduct/Recording/SavedRecording.h"
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 #include "VelloraProduct/Window/ShownTalk.h"
 #include "VelloraProduct/Window/WindowFaces.h"
 #include "VelloraProduct/Window/Sidebar.h"
@@ -49,7 +50,7 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(QList<vellora::RecentRow> recentRows READ recentRows NOTIFY sidebarChanged)
     Q_PROPERTY(QList<vellora::SettingsRow> settingsRows READ settingsRows NOTIFY settingsRowsChanged)
     Q_PROPERTY(bool labelBusy READ labelBusy NOTIFY labelBusyChanged)
-    Q_PROPERTY(QVariantMap account READ account NOTIFY accountChanged)
+    Q_PROPERTY(vellora::AccountFace account READ account NOTIFY accountChanged)
     Q_PROPERTY(bool accountMenuOpen READ accountMenuOpen NOTIFY accountMenuOpenChanged)
     Q_PROPERTY(vellora::ChipFace chip READ chip NOTIFY chipChanged)
     Q_PROPERTY(vellora::ToastFace toast READ toast NOTIFY toastChanged)
@@ -111,7 +112,7 @@ public:
     QList<RecentRow> recentRows() const;
     QList<SettingsRow> settingsRows() const;
     bool labelBusy() const;
-    QVariantMap account() const;
+    AccountFace account() const;
     bool accountMenuOpen() const noexcept { return m_accountMenuOpen; }
     ChipFace chip() const;
     ToastFace toast() const;
@@ -145,6 +146,8 @@ public:
     NotesWindowCommand* commands() { return &m_commands; }
     // What the pages the window loads build on.
     const NotesWindowFixture& fixture() const noexcept { return m_fixture; }
+    // What the window's views show: the fixture's readings or the models'.
+    ShownReadings shown() const { return {m_model, m_fixture}; }
     // The conversation the Talk views show: the fixture's or the engine's.
     ShownTalk shownTalk() const { return {m_model.cloudTalk(), m_fixture.talk ? &*m_fixture.talk : nullptr}; }
     bool onboarding() const noexcept { return m_onboarding; }
