@@ -159,15 +159,11 @@ bool CapturePageView::sessionShown() const {
     return r.session && r.session->canStop;
 }
 
-QVariantMap CapturePageView::chip() const {
+ChipFace CapturePageView::chip() const {
     const auto r = readings();
-    if (!r.session || !r.session->canStop) return {{QStringLiteral("visible"), false}};
+    if (!r.session || !r.session->canStop) return {};
     const bool talk = r.session->kind == CompactSessionState::Kind::talk;
-    return {{QStringLiteral("visible"), true},
-            {QStringLiteral("title"), talk ? QStringLiteral("Talk") : QStringLiteral("Recording")},
-            {QStringLiteral("timer"), r.session->timer},
-            {QStringLiteral("live"), r.session->live},
-            {QStringLiteral("talk"), talk}};
+    return {true, talk ? QStringLiteral("Talk") : QStringLiteral("Recording"), r.session->timer, r.session->live, talk};
 }
 
 QString CapturePageView::emptyMessage() const { return CaptureRules::emptyMessage(readings()); }
@@ -177,53 +173,40 @@ bool CapturePageView::cloudSignedOut() const {
     return !r.isLocal && !r.signedIn;
 }
 
-QVariantList CapturePageView::notices() const {
+QList<CaptureNoticeRow> CapturePageView::notices() const {
     NotesModel* model = notes();
     if (!model) return {};
     const auto r = readings();
-    QVariantList list;
+    QList<CaptureNoticeRow> list;
     for (const auto& notice : CaptureRules::notices(r, model->message(), CaptureRules::stage(r).has_value())) {
         if (notice.key == QLatin1String("speechModel")) continue; // its own banner, speechModel
-        list.append(
-            QVariantMap{{QStringLiteral("key"), notice.key},
-                        {QStringLiteral("tone"), notice.tone},
-                        {QStringLiteral("symbol"), notice.symbol},
-                        {QStringLiteral("title"), notice.title},
-                        {QStringLiteral("message"), notice.message},
-                        {QStringLiteral("tryAgain"), notice.key == QLatin1String("message") && model->accountUnconfirmed()},
-                        {QStringLiteral("tryAgainEnabled"), !model->busy()}});
+        list.append({notice.key, notice.tone, notice.symbol, notice.title, notice.message,
+                     notice.key == QLatin1String("message") && model->accountUnconfirmed(), !model->busy()});
     }
     return list;
 }
 
-QVariantMap CapturePageView::microphone() const {
+CaptureMicrophoneFace CapturePageView::microphone() const {
     const auto r = readings();
     const MicrophoneAccess access = microphoneAccess();
     const bool onPage = r.mode == VoiceSessionMode::record && !CaptureRules::stage(r);
-    return {{QStringLiteral("banner"), onPage && CaptureRules::microphoneBannerShown(access)},
-            {QStringLiteral("panelBanner"), CaptureRules::microphoneBannerShown(access)},
-            {QStringLiteral("detail"), CaptureRules::microphoneDetail(access)},
-            {QStringLiteral("actions"), !r.session.has_value()},
-            {QStringLiteral("fixture"), fixture().microphoneName()}};
+    return {onPage && CaptureRules::microphoneBannerShown(access), CaptureRules::microphoneBannerShown(access),
+            CaptureRules::microphoneDetail(access), !r.session.has_value(), fixture().microphoneName()};
 }
 
-QVariantMap CapturePageView::speechModel() const {
+CaptureSpeechModelFace CapturePageView::speechModel() const {
     NotesModel* model = notes();
-    if (!model) return {{QStringLiteral("visible"), false}};
+    if (!model) return {};
     const auto r = readings();
     const auto shown = CaptureRules::notices(r, {}, CaptureRules::stage(r).has_value());
     const bool onPage =
         std::any_of(shown.begin(), shown.end(), [](const auto& notice) { return notice.key == QLatin1String("speechModel"); });
-    return {{QStringLiteral("visible"), onPage}, {QStringLiteral("inPanel"), !r.modelReady}};
+    return {onPage, !r.modelReady};
 }
 
-QVariantMap CapturePageView::primary() const {
+CapturePrimaryFace CapturePageView::primary() const {
     const auto p = CaptureRules::primary(readings());
-    return {{QStringLiteral("label"), p.label},
-            {QStringLiteral("symbol"), p.symbol},
-            {QStringLiteral("kind"), p.kind},
-            {QStringLiteral("enabled"), p.enabled},
-            {QStringLiteral("help"), p.help}};
+    return {p.label, p.symbol, p.kind, p.enabled, p.help};
 }
 
 QVariantMap CapturePageView::panel() const {
