@@ -86,4 +86,22 @@ public:
     bool operator==(const CaptureSpeechModelFace&) const = default;
 };
 
+// A change of the cloud record panel's history, with whether Undo is offered.
+struct CloudRecordChangeRow {
+    Q_GADGET
+    QML_VALUE_TYPE(cloudRecordChangeRow)
+    Q_PROPERTY(QString batchID MEMBER batchID)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString detail MEMBER detail)
+    Q_PROPERTY(bool canUndo MEMBER canUndo)
+
+public:
+    QString batchID{};
+    QString title{};
+    QString detail{};
+    bool canUndo = false;
+
+    bool operator==(const CloudRecordChangeRow&) const = default;
+};
+
 } // namespace vellora

@@ -105,14 +105,11 @@ QVariantMap CloudRecordPanelView::panel() const {
             {QStringLiteral("menu"), menu}};
 }
 
-QVariantList CloudRecordPanelView::changes() const {
-    QVariantList list;
+QList<CloudRecordChangeRow> CloudRecordPanelView::changes() const {
+    QList<CloudRecordChangeRow> list;
     for (const auto& entry : readings().history) {
         const auto shown = CloudRecordRules::change(entry.titles, entry.createdAt, entry.undone, entry.disposition);
-        list.append(QVariantMap{{QStringLiteral("batchID"), entry.batchID},
-                                {QStringLiteral("title"), shown.title},
-                                {QStringLiteral("detail"), shown.detail},
-                                {QStringLiteral("canUndo"), shown.canUndo}});
+        list.append({entry.batchID, shown.title, shown.detail, shown.canUndo});
     }
     return list;
 }
