@@ -7,7 +7,6 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/qml/Design/VLPrice.h"
 
-#include <QVariantMap>
 #include <cmath>
 #include <limits>
 
@@ -217,15 +216,13 @@ bool CreditTopUpSheetState::showsCatalog() const { return shownCatalog() != null
 
 bool CreditTopUpSheetState::showsProgress() const { return !shownCatalog() && m_purchase && m_purchase->busy(); }
 
-QVariantList CreditTopUpSheetState::packRows() const {
-    QVariantList rows;
+QList<CreditPackRow> CreditTopUpSheetState::packRows() const {
+    QList<CreditPackRow> rows;
     const auto* catalog = shownCatalog();
     if (!catalog) return rows;
     for (const auto& pack : catalog->packs)
-        rows.append(QVariantMap{{QStringLiteral("id"), pack.id},
-                                {QStringLiteral("title"), QString(VLPrice::count(pack.credits) + QStringLiteral(" credits"))},
-                                {QStringLiteral("price"), packPrice(*catalog, pack, m_now)},
-                                {QStringLiteral("selected"), QVariant(pack.id == m_selected)}});
+        rows.append({pack.id, QString(VLPrice::count(pack.credits) + QStringLiteral(" credits")),
+                     packPrice(*catalog, pack, m_now), pack.id == m_selected});
     return rows;
 }
 
@@ -255,11 +252,10 @@ QString CreditTopUpSheetState::priceCaption() const {
     return BillingPriceDisplay::boundedText(catalog->display->caption).value_or(QString());
 }
 
-QVariantList CreditTopUpSheetState::balanceRows() const {
-    QVariantList rows;
+QList<CreditBalanceRow> CreditTopUpSheetState::balanceRows() const {
+    QList<CreditBalanceRow> rows;
     if (!shownCatalog()) return rows;
-    for (const auto& line : balanceLines(available(), m_purchase->status(), amount()))
-        rows.append(QVariantMap{{QStringLiteral("label"), line.label}, {QStringLiteral("value"), line.value}});
+    for (const auto& line : balanceLines(available(), m_purchase->status(), amount())) rows.append({line.label, line.value});
     return rows;
 }
 

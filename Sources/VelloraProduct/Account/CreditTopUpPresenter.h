@@ -9,12 +9,44 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 #include <vector>
 
 namespace vellora {
+
+// A credit pack of the sheet, with its price and whether it is chosen.
+struct CreditPackRow {
+    Q_GADGET
+    QML_VALUE_TYPE(creditPackRow)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString price MEMBER price)
+    Q_PROPERTY(bool selected MEMBER selected)
+
+public:
+    QString id{};
+    QString title{};
+    QString price{};
+    bool selected = false;
+
+    bool operator==(const CreditPackRow&) const = default;
+};
+
+// A line of the balance the purchase would leave.
+struct CreditBalanceRow {
+    Q_GADGET
+    QML_VALUE_TYPE(creditBalanceRow)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString value MEMBER value)
+
+public:
+    QString label{};
+    QString value{};
+
+    bool operator==(const CreditBalanceRow&) const = default;
+};
 
 // The credit sheet's rules as plain functions of its inputs: what the custom
 // field keeps, which amount the checkout would buy, the step and rounding of
@@ -64,14 +96,14 @@ class CreditTopUpSheetState : public QObject {
     Q_PROPERTY(QDateTime now READ now WRITE setNow NOTIFY changed)
     Q_PROPERTY(bool showsCatalog READ showsCatalog NOTIFY changed)
     Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY changed)
-    Q_PROPERTY(QVariantList packRows READ packRows NOTIFY changed)
+    Q_PROPERTY(QList<vellora::CreditPackRow> packRows READ packRows NOTIFY changed)
     Q_PROPERTY(bool hasCustom READ hasCustom NOTIFY changed)
     Q_PROPERTY(QString customPrice READ customPrice NOTIFY changed)
     Q_PROPERTY(QString customCaption READ customCaption NOTIFY changed)
     Q_PROPERTY(bool captionIsInstruction READ captionIsInstruction NOTIFY changed)
     Q_PROPERTY(QString amountHint READ amountHint NOTIFY changed)
     Q_PROPERTY(QString priceCaption READ priceCaption NOTIFY changed)
-    Q_PROPERTY(QVariantList balanceRows READ balanceRows NOTIFY changed)
+    Q_PROPERTY(QList<vellora::CreditBalanceRow> balanceRows READ balanceRows NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(bool showsRefreshPrices READ showsRefreshPrices NOTIFY changed)
     Q_PROPERTY(bool showsNewPurchase READ showsNewPurchase NOTIFY changed)
@@ -93,14 +125,14 @@ public:
 
     bool showsCatalog() const;
     bool showsProgress() const;
-    QVariantList packRows() const;
+    QList<CreditPackRow> packRows() const;
     bool hasCustom() const;
     QString customPrice() const;
     QString customCaption() const;
     bool captionIsInstruction() const;
     QString amountHint() const;
     QString priceCaption() const;
-    QVariantList balanceRows() const;
+    QList<CreditBalanceRow> balanceRows() const;
     QString statusText() const;
     bool showsRefreshPrices() const;
     bool showsNewPurchase() const;

@@ -67,7 +67,7 @@ void CapturePageView::attachTasks() {
 
 bool CapturePageView::asksTalkAvailability() const {
     NotesModel* model = notes();
-    if (!model || fixture().talk) return false;
+    if (!model || shown().talk().pinned()) return false;
     return model->voice().mode() == VoiceSessionMode::talk
            && model->talkAvailability().state() == TalkAvailability::State::checking && model->sessionConfirmed();
 }
@@ -87,47 +87,40 @@ const NotesWindowFixture& CapturePageView::fixture() const {
     return WindowView::fixture();
 }
 
+ShownReadings CapturePageView::shown() const { return {*notes(), fixture()}; }
+
 MicrophoneAccess CapturePageView::microphoneAccess() const { return fixture().microphoneAccess().value_or(m_microphone); }
 
 CaptureReadings CapturePageView::readings() const {
     CaptureReadings r;
     NotesModel* model = notes();
     if (!model) return r;
-    const NotesWindowFixture& forced = fixture();
+    const ShownReadings shown = this->shown();
+    const ShownRecording recording = shown.recording();
     VoiceCaptureModel& voice = model->voice();
     r.mode = voice.mode();
-    r.isLocal = model->isLocal() && !forced.cloudLibrary;
+    r.isLocal = shown.isLocal();
     r.signedIn = model->hasSession();
     r.notesBusy = model->busy();
-    r.surface = model->captureSurface();
-    r.session = CompactSession::summary(*model, forced);
-    r.talkAvailability = forced.talk ? TalkAvailability::State::ready : model->talkAvailability().state();
-    const auto talkPhase = model->cloudTalk().phase();
-    r.talkHasOutcome = forced.talk ? (forced.talk->phase == CloudTalkModel::Phase::finalizing
-                                      || forced.talk->phase == CloudTalkModel::Phase::ended
-                                      || forced.talk->phase == CloudTalkModel::Phase::failed)
-                                   : (talkPhase == CloudTalkModel::Phase::finalizing || talkPhase == CloudTalkModel::Phase::ended
-                                      || talkPhase == CloudTalkModel::Phase::failed);
+    r.surface = shown.captureSurface();
+    r.session = shown.session();
+    r.talkAvailability = shown.talkAvailability();
+    const auto talkPhase = shown.talk().phase();
+    r.talkHasOutcome = talkPhase == CloudTalkModel::Phase::finalizing || talkPhase == CloudTalkModel::Phase::ended
+                       || talkPhase == CloudTalkModel::Phase::failed;
     r.talkStartBlocker = model->cloudTalk().startBlocker();
-    if (!forced.talk) {
-        r.talkAvailabilityProblem = model->cloudTalk().availabilityProblem().has_value();
-        r.talkHasLines = !model->cloudTalk().lines().empty();
-    }
-    r.phase = forced.record ? forced.record->phase : voice.phase();
-    r.voiceCanStart = forced.record
-                          ? !(r.phase == Phase::preparing || r.phase == Phase::capturing || r.phase == Phase::transcribing)
-                          : voice.canStart();
+    r.talkAvailabilityProblem = shown.talkAvailabilityProblem();
+    r.talkHasLines = shown.talkHasLines();
+    r.phase = recording.phase();
+    r.voiceCanStart = recording.canStart();
     r.voiceBusy = voice.isBusy();
-    r.modelReady = forced.record ? forced.record->modelReady : voice.modelReady();
+    r.modelReady = recording.modelReady();
     r.downloading = voice.isDownloading();
     r.awaitingSpeechModel = voice.awaitingSpeechModel();
     r.hasRetryableSession = voice.selected() && voice.selected()->capture != VoiceCaptureState::cancelled;
     r.cloudCanStart = model->cloudRecord().canStart();
     r.cloudFallback = model->cloudRecord().fallbackToLocalAvailable();
-    r.cloudActive = forced.cloudRecord ? forced.cloudRecord->phase != CloudRecordStage::Phase::idle
-                                       : model->cloudRecord().phase() != CloudRecordModel::Phase::ready;
-    if (forced.record && forced.cloudRecord) r.cloudActive = false;
-    if (forced.record) r.surface = CaptureSurface::record;
+    r.cloudActive = shown.cloudRecordActive();
     return r;
 }
 
@@ -166,15 +159,11 @@ bool CapturePageView::sessionShown() const {
     return r.session && r.session->canStop;
 }
 
-QVariantMap CapturePageView::chip() const {
+ChipFace CapturePageView::chip() const {
     const auto r = readings();
-    if (!r.session || !r.session->canStop) return {{QStringLiteral("visible"), false}};
+    if (!r.session || !r.session->canStop) return {};
     const bool talk = r.session->kind == CompactSessionState::Kind::talk;
-    return {{QStringLiteral("visible"), true},
-            {QStringLiteral("title"), talk ? QStringLiteral("Talk") : QStringLiteral("Recording")},
-            {QStringLiteral("timer"), r.session->timer},
-            {QStringLiteral("live"), r.session->live},
-            {QStringLiteral("talk"), talk}};
+    return {true, talk ? QStringLiteral("Talk") : QStringLiteral("Recording"), r.session->timer, r.session->live, talk};
 }
 
 QString CapturePageView::emptyMessage() const { return CaptureRules::emptyMessage(readings()); }
@@ -184,66 +173,51 @@ bool CapturePageView::cloudSignedOut() const {
     return !r.isLocal && !r.signedIn;
 }
 
-QVariantList CapturePageView::notices() const {
+QList<CaptureNoticeRow> CapturePageView::notices() const {
     NotesModel* model = notes();
     if (!model) return {};
     const auto r = readings();
-    QVariantList list;
+    QList<CaptureNoticeRow> list;
     for (const auto& notice : CaptureRules::notices(r, model->message(), CaptureRules::stage(r).has_value())) {
         if (notice.key == QLatin1String("speechModel")) continue; // its own banner, speechModel
-        list.append(
-            QVariantMap{{QStringLiteral("key"), notice.key},
-                        {QStringLiteral("tone"), notice.tone},
-                        {QStringLiteral("symbol"), notice.symbol},
-                        {QStringLiteral("title"), notice.title},
-                        {QStringLiteral("message"), notice.message},
-                        {QStringLiteral("tryAgain"), notice.key == QLatin1String("message") && model->accountUnconfirmed()},
-                        {QStringLiteral("tryAgainEnabled"), !model->busy()}});
+        list.append({notice.key, notice.tone, notice.symbol, notice.title, notice.message,
+                     notice.key == QLatin1String("message") && model->accountUnconfirmed(), !model->busy()});
     }
     return list;
 }
 
-QVariantMap CapturePageView::microphone() const {
+CaptureMicrophoneFace CapturePageView::microphone() const {
     const auto r = readings();
     const MicrophoneAccess access = microphoneAccess();
     const bool onPage = r.mode == VoiceSessionMode::record && !CaptureRules::stage(r);
-    return {{QStringLiteral("banner"), onPage && CaptureRules::microphoneBannerShown(access)},
-            {QStringLiteral("panelBanner"), CaptureRules::microphoneBannerShown(access)},
-            {QStringLiteral("detail"), CaptureRules::microphoneDetail(access)},
-            {QStringLiteral("actions"), !r.session.has_value()},
-            {QStringLiteral("fixture"), fixture().microphoneName()}};
+    return {onPage && CaptureRules::microphoneBannerShown(access), CaptureRules::microphoneBannerShown(access),
+            CaptureRules::microphoneDetail(access), !r.session.has_value(), fixture().microphoneName()};
 }
 
-QVariantMap CapturePageView::speechModel() const {
+CaptureSpeechModelFace CapturePageView::speechModel() const {
     NotesModel* model = notes();
-    if (!model) return {{QStringLiteral("visible"), false}};
+    if (!model) return {};
     const auto r = readings();
     const auto shown = CaptureRules::notices(r, {}, CaptureRules::stage(r).has_value());
     const bool onPage =
         std::any_of(shown.begin(), shown.end(), [](const auto& notice) { return notice.key == QLatin1String("speechModel"); });
-    return {{QStringLiteral("visible"), onPage}, {QStringLiteral("inPanel"), !r.modelReady}};
+    return {onPage, !r.modelReady};
 }
 
-QVariantMap CapturePageView::primary() const {
+CapturePrimaryFace CapturePageView::primary() const {
     const auto p = CaptureRules::primary(readings());
-    return {{QStringLiteral("label"), p.label},
-            {QStringLiteral("symbol"), p.symbol},
-            {QStringLiteral("kind"), p.kind},
-            {QStringLiteral("enabled"), p.enabled},
-            {QStringLiteral("help"), p.help}};
+    return {p.label, p.symbol, p.kind, p.enabled, p.help};
 }
 
 QVariantMap CapturePageView::panel() const {
     NotesModel* model = notes();
     if (!model) return {};
-    const NotesWindowFixture& forced = fixture();
-    VoiceCaptureModel& voice = model->voice();
+    const ShownReadings shown = this->shown();
+    const ShownRecording record = shown.recording();
     const auto r = readings();
-    const auto& record = forced.record;
-    const QString timer = record ? record->timer : voice.timerText();
-    const auto panel = CaptureRules::recordPanel(
-        r.phase, record ? record->status : voice.status(), record ? record->transcript : voice.transcript(),
-        record ? record->preview : voice.preview(), r.modelReady, r.awaitingSpeechModel, r.hasRetryableSession);
+    const QString timer = record.timer();
+    const auto panel = CaptureRules::recordPanel(r.phase, record.status(), record.transcript(), record.preview(), r.modelReady,
+                                                 r.awaitingSpeechModel, r.hasRetryableSession);
     QStringList buttons;
     for (const auto& button : panel.buttons) buttons.append(button);
     return {{QStringLiteral("timer"), timer},
@@ -251,7 +225,7 @@ QVariantMap CapturePageView::panel() const {
             {QStringLiteral("tone"), panel.tone},
             {QStringLiteral("busy"), panel.busy},
             {QStringLiteral("live"), panel.live},
-            {QStringLiteral("levels"), (record ? record->levels : voice.levels()).toVariantList()},
+            {QStringLiteral("levels"), record.levels().toVariantList()},
             {QStringLiteral("showsWords"), panel.showsWords},
             {QStringLiteral("finalWords"), panel.finalWords},
             {QStringLiteral("partialWords"), panel.partialWords},
@@ -263,31 +237,11 @@ QVariantMap CapturePageView::panel() const {
 QVariantMap CapturePageView::compact() const {
     NotesModel* model = notes();
     if (!model) return {};
-    const NotesWindowFixture& forced = fixture();
-    VoiceCaptureModel& voice = model->voice();
-    const auto session = CompactSession::summary(*model, forced);
+    const ShownReadings shown = this->shown();
+    const auto session = shown.session();
     const bool talkView = model->windowLayout().compact && model->windowLayout().kind == CaptureKind::talk;
-    const bool modelReady = forced.record ? forced.record->modelReady : voice.modelReady();
-    LevelHistory levels = voice.levels();
-    QString finalWords = voice.transcript();
-    QString partialWords = voice.preview();
-    if (forced.record) {
-        levels = forced.record->levels;
-        finalWords = forced.record->transcript;
-        partialWords = forced.record->preview;
-    } else if (forced.cloudRecord) {
-        // The turn in progress is one reading, shared with the cloud record panel.
-        levels = forced.cloudRecord->levels;
-        finalWords = forced.cloudRecord->transcript;
-        partialWords = forced.cloudRecord->provisional;
-    } else if (session && session->kind == CompactSessionState::Kind::talk) {
-        levels = {session->muted ? 0.0 : session->level};
-    } else if (session && session->kind == CompactSessionState::Kind::cloudRecord) {
-        const CloudRecordModel& cloud = model->cloudRecord();
-        levels = cloud.levels();
-        finalWords = cloud.transcript();
-        partialWords = cloud.provisional();
-    }
+    const bool modelReady = shown.recording().modelReady();
+    auto [levels, finalWords, partialWords] = shown.turn(session);
     const bool live = session && session->live;
     const bool listening = live && finalWords.isEmpty() && partialWords.isEmpty();
     if (listening) partialWords = QStringLiteral("Listening…");
@@ -298,7 +252,7 @@ QVariantMap CapturePageView::compact() const {
             {QStringLiteral("muted"), session && session->muted},
             {QStringLiteral("canStop"), session && session->canStop},
             {QStringLiteral("talk"), talkView},
-            {QStringLiteral("status"), CaptureRules::compactStatus(session, modelReady, voice.isDownloading())},
+            {QStringLiteral("status"), CaptureRules::compactStatus(session, modelReady, model->voice().isDownloading())},
             {QStringLiteral("levels"), levels.toVariantList()},
             {QStringLiteral("finalWords"), finalWords},
             {QStringLiteral("partialWords"), partialWords},
@@ -385,7 +339,7 @@ void CapturePageView::pressPrimary() {
 // The conversation runs on this page: the engine applies its own gates and
 // publishes why it did not start, which the page's Talk stage shows.
 void CapturePageView::startTalking(NotesModel& model) {
-    if (fixture().talk) return;
+    if (shown().talk().pinned()) return;
     model.setCaptureSurface(CaptureSurface::talk);
     CloudTalkModel& talk = model.cloudTalk();
     // A conversation under way keeps its run and what it shows. A new one
@@ -469,7 +423,7 @@ void CapturePageView::checkMicrophone() {
 void CapturePageView::stopCompact() {
     NotesModel* model = notes();
     if (!model) return;
-    const auto session = CompactSession::summary(*model, fixture());
+    const auto session = shown().session();
     if (!session || !session->canStop) return;
     (void)CompactSession::stop(*model, session->kind);
 }

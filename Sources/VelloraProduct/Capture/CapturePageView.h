@@ -1,11 +1,13 @@
 #pragma once
 
+#include "VelloraProduct/Capture/CaptureFaces.h"
 #include "VelloraProduct/Capture/CapturePageTasks.h"
 #include "VelloraProduct/Capture/CaptureRules.h"
 #include "VelloraProduct/Capture/CloudRecordSource.h"
 #include "VelloraProduct/Window/NotesView.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Window/WindowFaces.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,13 +32,13 @@ class CapturePageView : public WindowView {
     Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY changed)
     Q_PROPERTY(bool talkGated READ talkGated NOTIFY changed)
     Q_PROPERTY(bool sessionShown READ sessionShown NOTIFY changed)
-    Q_PROPERTY(QVariantMap chip READ chip NOTIFY changed)
+    Q_PROPERTY(vellora::ChipFace chip READ chip NOTIFY changed)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
     Q_PROPERTY(bool cloudSignedOut READ cloudSignedOut NOTIFY changed)
-    Q_PROPERTY(QVariantList notices READ notices NOTIFY changed)
-    Q_PROPERTY(QVariantMap microphone READ microphone NOTIFY changed)
-    Q_PROPERTY(QVariantMap speechModel READ speechModel NOTIFY changed)
-    Q_PROPERTY(QVariantMap primary READ primary NOTIFY changed)
+    Q_PROPERTY(QList<vellora::CaptureNoticeRow> notices READ notices NOTIFY changed)
+    Q_PROPERTY(vellora::CaptureMicrophoneFace microphone READ microphone NOTIFY changed)
+    Q_PROPERTY(vellora::CaptureSpeechModelFace speechModel READ speechModel NOTIFY changed)
+    Q_PROPERTY(vellora::CapturePrimaryFace primary READ primary NOTIFY changed)
     Q_PROPERTY(QVariantMap panel READ panel NOTIFY changed)
     Q_PROPERTY(QVariantMap compact READ compact NOTIFY changed)
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY changed)
@@ -68,13 +70,13 @@ public:
     void setMode(const QString& mode);
     bool talkGated() const;
     bool sessionShown() const;
-    QVariantMap chip() const;
+    ChipFace chip() const;
     QString emptyMessage() const;
     bool cloudSignedOut() const;
-    QVariantList notices() const;
-    QVariantMap microphone() const;
-    QVariantMap speechModel() const;
-    QVariantMap primary() const;
+    QList<CaptureNoticeRow> notices() const;
+    CaptureMicrophoneFace microphone() const;
+    CaptureSpeechModelFace speechModel() const;
+    CapturePrimaryFace primary() const;
     QVariantMap panel() const;
     QVariantMap compact() const;
     const QString& draft() const noexcept { return m_draft; }
@@ -116,7 +118,10 @@ Q_SIGNALS:
 
 private:
     void attach() override;
+    // The fixture the view shows: its own when given one, else the window's.
     const NotesWindowFixture& fixture() const;
+    // What the page shows, through that fixture; needs the notes model.
+    ShownReadings shown() const;
     MicrophoneAccess microphoneAccess() const;
     void post(const QString& command);
     void startTalking(NotesModel& model);

@@ -6,8 +6,10 @@
 #include "VelloraProduct/Talk/TalkAvailability.h"
 #include "VelloraProduct/Window/CompactSession.h"
 
+#include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 #include <vector>
 
@@ -108,6 +110,13 @@ bool microphoneBannerShown(MicrophoneAccess access);
 // shown only while access is off, and the always shown settings row.
 enum class MicrophoneStyle { banner, row };
 struct MicrophoneButton {
+    Q_GADGET
+    QML_VALUE_TYPE(microphoneButton)
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(bool enabled MEMBER enabled)
+
+public:
     QString key; // "allow", "openSettings", "checkAgain"
     QString label;
     bool enabled = true;

@@ -40,12 +40,17 @@ CloudRecordModel::Phase phaseOf(CloudRecordStage::Phase phase) {
 
 CloudRecordPanelView::CloudRecordPanelView(QObject* parent) : CloudRecordPresenter(parent) {}
 
-bool CloudRecordPanelView::fromFixture() const { return windowView() && windowView()->fixture().cloudRecord; }
+const CloudRecordStage* CloudRecordPanelView::pinnedStage() const {
+    return windowView() ? windowView()->shown().pinnedCloudRecord() : nullptr;
+}
+
+bool CloudRecordPanelView::fromFixture() const { return pinnedStage() != nullptr; }
 
 CloudRecordReadings CloudRecordPanelView::shownReadings() const {
     CloudRecordReadings r = readings();
-    if (!fromFixture()) return r;
-    const CloudRecordStage& stage = *windowView()->fixture().cloudRecord;
+    const CloudRecordStage* pinned = pinnedStage();
+    if (!pinned) return r;
+    const CloudRecordStage& stage = *pinned;
     r.phase = phaseOf(stage.phase);
     r.timer = stage.timer;
     r.status = stage.status;
@@ -100,14 +105,11 @@ QVariantMap CloudRecordPanelView::panel() const {
             {QStringLiteral("menu"), menu}};
 }
 
-QVariantList CloudRecordPanelView::changes() const {
-    QVariantList list;
+QList<CloudRecordChangeRow> CloudRecordPanelView::changes() const {
+    QList<CloudRecordChangeRow> list;
     for (const auto& entry : readings().history) {
         const auto shown = CloudRecordRules::change(entry.titles, entry.createdAt, entry.undone, entry.disposition);
-        list.append(QVariantMap{{QStringLiteral("batchID"), entry.batchID},
-                                {QStringLiteral("title"), shown.title},
-                                {QStringLiteral("detail"), shown.detail},
-                                {QStringLiteral("canUndo"), shown.canUndo}});
+        list.append({entry.batchID, shown.title, shown.detail, shown.canUndo});
     }
     return list;
 }
@@ -118,7 +120,7 @@ bool CloudRecordPanelView::undoEnabled() const {
 }
 
 QString CloudRecordPanelView::microphoneFixture() const {
-    return windowView() ? windowView()->fixture().microphoneName() : QString();
+    return windowView() ? windowView()->shown().microphoneName() : QString();
 }
 
 void CloudRecordPanelView::stageShown() {

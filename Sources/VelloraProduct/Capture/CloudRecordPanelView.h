@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraProduct/Capture/CaptureFaces.h"
 #include "VelloraProduct/Capture/CloudRecordPresenter.h"
 
 #include <QVariantList>
@@ -17,7 +18,7 @@ class CloudRecordPanelView : public CloudRecordPresenter {
     QML_ELEMENT
 
     Q_PROPERTY(QVariantMap panel READ panel NOTIFY changed)
-    Q_PROPERTY(QVariantList changes READ changes NOTIFY changed)
+    Q_PROPERTY(QList<vellora::CloudRecordChangeRow> changes READ changes NOTIFY changed)
     Q_PROPERTY(bool undoEnabled READ undoEnabled NOTIFY changed)
     Q_PROPERTY(bool hasMoreHistory READ hasMoreHistory NOTIFY changed)
     Q_PROPERTY(bool microphoneCapturing READ microphoneCapturing NOTIFY changed)
@@ -29,9 +30,11 @@ public:
 
     // The readings with the window fixture's stage in place of the model's.
     CloudRecordReadings shownReadings() const;
+    // The stage the window pins, if any: the panel then starts nothing.
+    const CloudRecordStage* pinnedStage() const;
     bool fromFixture() const;
     QVariantMap panel() const;
-    QVariantList changes() const;
+    QList<CloudRecordChangeRow> changes() const;
     bool undoEnabled() const;
     bool hasMoreHistory() const { return readings().hasMoreHistory; }
     bool microphoneCapturing() const { return readings().isBusy; }

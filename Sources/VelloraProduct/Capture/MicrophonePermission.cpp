@@ -87,13 +87,9 @@ CaptureRules::MicrophoneView MicrophonePermission::view() const {
                                         m_found || !m_fixture.isEmpty());
 }
 
-QVariantList MicrophonePermission::buttons() const {
-    QVariantList list;
-    for (const auto& button : view().buttons)
-        list.append(QVariantMap{{QStringLiteral("key"), button.key},
-                                {QStringLiteral("label"), button.label},
-                                {QStringLiteral("enabled"), button.enabled}});
-    return list;
+QList<CaptureRules::MicrophoneButton> MicrophonePermission::buttons() const {
+    const auto buttons = view().buttons;
+    return {buttons.begin(), buttons.end()};
 }
 
 void MicrophonePermission::press(const QString& key) {

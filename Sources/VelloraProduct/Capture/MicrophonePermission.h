@@ -6,7 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 
@@ -38,7 +38,7 @@ class MicrophonePermission : public NotesView {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString detail READ detail NOTIFY changed)
     Q_PROPERTY(bool allowedBadge READ allowedBadge NOTIFY changed)
-    Q_PROPERTY(QVariantList buttons READ buttons NOTIFY changed)
+    Q_PROPERTY(QList<vellora::CaptureRules::MicrophoneButton> buttons READ buttons NOTIFY changed)
 
 public:
     explicit MicrophonePermission(QObject* parent = nullptr);
@@ -56,7 +56,7 @@ public:
     QString title() const { return view().title; }
     QString detail() const { return view().detail; }
     bool allowedBadge() const { return view().allowedBadge; }
-    QVariantList buttons() const;
+    QList<CaptureRules::MicrophoneButton> buttons() const;
 
     // The permission's reader and request; the capture service's by default.
     void setMicrophone(std::function<MicrophoneAccess()> read, std::function<QCoro::Task<bool>()> request);

@@ -60,18 +60,21 @@ QString EditorPageState::backTitle() const {
     if (section.startsWith(QLatin1String("label:"))) return section.mid(6);
     return QStringLiteral("Notes");
 }
-QVariantMap EditorPageState::badge() const {
+EditorBadgeFace EditorPageState::badge() const {
     const auto draft = draftOf(m_notes);
     if (!draft) return {};
-    return EditorSaveState::toVariant(EditorSaveState::badge(*draft, QDateTime::currentDateTimeUtc(), signInNeeded(m_notes)));
+    const auto badge = EditorSaveState::badge(*draft, QDateTime::currentDateTimeUtc(), signInNeeded(m_notes));
+    return {EditorSaveState::kindName(badge.kind), badge.text, badge.symbol};
 }
 bool EditorPageState::showsSaveNow() const {
     const auto draft = draftOf(m_notes);
     return draft && EditorSaveState::showsSaveNow(*draft, signInNeeded(m_notes));
 }
-QVariantList EditorPageState::banners() const {
+QList<EditorSaveState::Banner> EditorPageState::banners() const {
     const auto draft = draftOf(m_notes);
-    return draft ? EditorSaveState::toVariant(EditorSaveState::banners(*draft, signInNeeded(m_notes))) : QVariantList();
+    if (!draft) return {};
+    const auto banners = EditorSaveState::banners(*draft, signInNeeded(m_notes));
+    return {banners.begin(), banners.end()};
 }
 double EditorPageState::bodySize() const {
     if (!m_notes) return EditorTextSize::standard;

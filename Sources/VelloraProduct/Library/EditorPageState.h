@@ -1,11 +1,11 @@
 #pragma once
 
+#include "VelloraProduct/Library/EditorSaveState.h"
 #include "VelloraProduct/Window/NotesView.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
-#include <QVariantMap>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 
 namespace vellora {
@@ -25,9 +25,9 @@ class EditorPageState : public NotesView {
     Q_PROPERTY(bool inTrash READ inTrash NOTIFY changed)
     Q_PROPERTY(bool pinned READ pinned NOTIFY changed)
     Q_PROPERTY(QString backTitle READ backTitle NOTIFY changed)
-    Q_PROPERTY(QVariantMap badge READ badge NOTIFY changed)
+    Q_PROPERTY(vellora::EditorBadgeFace badge READ badge NOTIFY changed)
     Q_PROPERTY(bool showsSaveNow READ showsSaveNow NOTIFY changed)
-    Q_PROPERTY(QVariantList banners READ banners NOTIFY changed)
+    Q_PROPERTY(QList<vellora::EditorSaveState::Banner> banners READ banners NOTIFY changed)
     Q_PROPERTY(double bodySize READ bodySize NOTIFY changed)
     Q_PROPERTY(bool showsHistory READ showsHistory NOTIFY changed)
     Q_PROPERTY(QString assistantTitle READ assistantTitle CONSTANT)
@@ -45,9 +45,9 @@ public:
     bool inTrash() const;
     bool pinned() const;
     QString backTitle() const;
-    QVariantMap badge() const;
+    EditorBadgeFace badge() const;
     bool showsSaveNow() const;
-    QVariantList banners() const;
+    QList<EditorSaveState::Banner> banners() const;
     double bodySize() const;
     bool showsHistory() const;
     QString assistantTitle() const;

@@ -48,23 +48,20 @@ std::vector<Banner> banners(const NoteDraft& draft, bool signInNeeded) {
     return result;
 }
 
-QVariantMap toVariant(const Badge& badge) {
-    static const char* kinds[] = {"conflict", "saved", "notSaved", "edited", "status"};
-    return {{QStringLiteral("kind"), QString::fromLatin1(kinds[static_cast<int>(badge.kind)])},
-            {QStringLiteral("text"), badge.text},
-            {QStringLiteral("symbol"), badge.symbol}};
-}
-
-QVariantList toVariant(const std::vector<Banner>& banners) {
-    QVariantList list;
-    for (const Banner& b : banners)
-        list.push_back(QVariantMap{{QStringLiteral("tone"), b.tone},
-                                   {QStringLiteral("symbol"), b.symbol},
-                                   {QStringLiteral("title"), b.title},
-                                   {QStringLiteral("message"), b.message},
-                                   {QStringLiteral("button"), b.button},
-                                   {QStringLiteral("action"), b.action}});
-    return list;
+QString kindName(BadgeKind kind) {
+    switch (kind) {
+    case BadgeKind::conflict:
+        return QStringLiteral("conflict");
+    case BadgeKind::saved:
+        return QStringLiteral("saved");
+    case BadgeKind::notSaved:
+        return QStringLiteral("notSaved");
+    case BadgeKind::edited:
+        return QStringLiteral("edited");
+    case BadgeKind::status:
+        return QStringLiteral("status");
+    }
+    return {};
 }
 
 } // namespace vellora::EditorSaveState

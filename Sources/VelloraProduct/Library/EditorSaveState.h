@@ -3,9 +3,9 @@
 #include "VelloraProduct/Notes/NoteDraft.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 namespace vellora {
 
@@ -31,6 +31,16 @@ bool showsSaveNow(const NoteDraft& draft, bool signInNeeded = false);
 // title (empty for none), message, button title and the action's key
 // ("restore", "review", "retry", "signIn").
 struct Banner {
+    Q_GADGET
+    QML_VALUE_TYPE(editorBanner)
+    Q_PROPERTY(QString tone MEMBER tone)
+    Q_PROPERTY(QString symbol MEMBER symbol)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString message MEMBER message)
+    Q_PROPERTY(QString button MEMBER button)
+    Q_PROPERTY(QString action MEMBER action)
+
+public:
     QString tone;
     QString symbol;
     QString title;
@@ -41,9 +51,26 @@ struct Banner {
 };
 std::vector<Banner> banners(const NoteDraft& draft, bool signInNeeded = false);
 
-QVariantMap toVariant(const Badge& badge);
-QVariantList toVariant(const std::vector<Banner>& banners);
+// "conflict", "saved", "notSaved", "edited" or "status".
+QString kindName(BadgeKind kind);
 
 } // namespace EditorSaveState
+
+// The editor's save-state badge as its meta row shows it; `kind` is
+// EditorSaveState::kindName's, empty without a draft.
+struct EditorBadgeFace {
+    Q_GADGET
+    QML_VALUE_TYPE(editorBadgeFace)
+    Q_PROPERTY(QString kind MEMBER kind)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(QString symbol MEMBER symbol)
+
+public:
+    QString kind{};
+    QString text{};
+    QString symbol{};
+
+    bool operator==(const EditorBadgeFace&) const = default;
+};
 
 } // namespace vellora

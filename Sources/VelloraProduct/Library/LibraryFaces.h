@@ -46,4 +46,93 @@ public:
     bool operator==(const LibraryEmptyFace&) const = default;
 };
 
+// The session detail page's status badge.
+struct SessionBadgeFace {
+    Q_GADGET
+    QML_VALUE_TYPE(sessionBadgeFace)
+    Q_PROPERTY(bool shown MEMBER shown)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(QString symbol MEMBER symbol)
+    Q_PROPERTY(QString tone MEMBER tone)
+
+public:
+    bool shown = false;
+    QString text{};
+    QString symbol{};
+    QString tone{};
+
+    bool operator==(const SessionBadgeFace&) const = default;
+};
+
+// The session banner below the detail page's header; `action` is
+// "progress", "delete", "openSettings" or "retry".
+struct SessionBannerFace {
+    Q_GADGET
+    QML_VALUE_TYPE(sessionBannerFace)
+    Q_PROPERTY(bool shown MEMBER shown)
+    Q_PROPERTY(QString tone MEMBER tone)
+    Q_PROPERTY(QString symbol MEMBER symbol)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString message MEMBER message)
+    Q_PROPERTY(QString action MEMBER action)
+    Q_PROPERTY(QString button MEMBER button)
+
+public:
+    bool shown = false;
+    QString tone{};
+    QString symbol{};
+    QString title{};
+    QString message{};
+    QString action{};
+    QString button{};
+
+    bool operator==(const SessionBannerFace&) const = default;
+};
+
+// A row of the session's details: "Audio", "Language", "Status"…
+struct SessionDetailRow {
+    Q_GADGET
+    QML_VALUE_TYPE(sessionDetailRow)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString value MEMBER value)
+
+public:
+    QString title{};
+    QString value{};
+
+    bool operator==(const SessionDetailRow&) const = default;
+};
+
+// A note the session produced, with what it did to it.
+struct SessionProducedRow {
+    Q_GADGET
+    QML_VALUE_TYPE(sessionProducedRow)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString detail MEMBER detail)
+
+public:
+    QString id{};
+    QString title{};
+    QString detail{};
+
+    bool operator==(const SessionProducedRow&) const = default;
+};
+
+// One turn of a conversation's transcript; `speaker` is "You" or "Vellora".
+struct TranscriptBlockRow {
+    Q_GADGET
+    QML_VALUE_TYPE(transcriptBlockRow)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString speaker MEMBER speaker)
+    Q_PROPERTY(QString text MEMBER text)
+
+public:
+    QString id{};
+    QString speaker{};
+    QString text{};
+
+    bool operator==(const TranscriptBlockRow&) const = default;
+};
+
 } // namespace vellora

@@ -18,15 +18,6 @@
 
 namespace vellora {
 
-namespace {
-QVariantMap variant(const SessionDetailRules::Badge& badge) {
-    return {{QStringLiteral("shown"), true},
-            {QStringLiteral("text"), badge.text},
-            {QStringLiteral("symbol"), badge.symbol},
-            {QStringLiteral("tone"), badge.tone}};
-}
-} // namespace
-
 SessionDetailState::~SessionDetailState() = default;
 
 SessionDetailState::SessionDetailState(QObject* parent) : WindowView(parent) {}
@@ -103,8 +94,7 @@ void SessionDetailState::reload() {
         auto history = store.organizationHistory(m_shownID, std::nullopt, std::numeric_limits<qint64>::max(), pageSize);
         m_moreHistory = static_cast<qint64>(history.size()) == pageSize;
         m_history = std::move(history);
-        const NotesWindowFixture& fixture = WindowView::fixture();
-        m_audio = fixture.sessionAudio ? fixture.sessionAudio : SessionAudio::read(*m_session, *model);
+        m_audio = window()->shown().sessionAudio(*m_session);
     } catch (const std::exception& error) {
         fail(error);
     }
@@ -153,12 +143,7 @@ bool SessionDetailState::live() const {
     return model && m_session && SessionRemoval::isLive(*m_session, *model);
 }
 
-bool SessionDetailState::modelReady() const {
-    NotesModel* model = notes();
-    if (!model) return false;
-    const NotesWindowFixture& fixture = WindowView::fixture();
-    return fixture.record ? fixture.record->modelReady : model->voice().modelReady();
-}
+bool SessionDetailState::modelReady() const { return notes() && window()->shown().recording().modelReady(); }
 
 QString SessionDetailState::title() const {
     if (m_session && m_session->noteReceipt && notes())
@@ -172,35 +157,28 @@ QString SessionDetailState::headerLine() const {
     return SessionDetailRules::headerLine(title(), SessionDetailRules::kind(&*m_session), m_session->createdAt, {});
 }
 
-QVariantMap SessionDetailState::badge() const {
-    if (!m_session) return {{QStringLiteral("shown"), false}};
+SessionBadgeFace SessionDetailState::badge() const {
+    if (!m_session) return {};
     const auto shown = SessionDetailRules::badge(*m_session);
-    return shown ? variant(*shown) : QVariantMap{{QStringLiteral("shown"), false}};
+    if (!shown) return {};
+    return {true, shown->text, shown->symbol, shown->tone};
 }
 
-QVariantMap SessionDetailState::banner() const {
-    if (!m_session || !notes()) return {{QStringLiteral("shown"), false}};
+SessionBannerFace SessionDetailState::banner() const {
+    if (!m_session || !notes()) return {};
     VoiceCaptureModel& voice = notes()->voice();
     const auto shown = SessionDetailRules::sessionBanner(
         *m_session, {retrying(), m_audio.has_value(), modelReady(), voice.isAwaitingModel(*m_session), voice.status()});
-    if (!shown) return {{QStringLiteral("shown"), false}};
-    return {{QStringLiteral("shown"), true},
-            {QStringLiteral("tone"), shown->tone},
-            {QStringLiteral("symbol"), shown->symbol},
-            {QStringLiteral("title"), shown->title},
-            {QStringLiteral("message"), shown->message},
-            {QStringLiteral("action"), shown->action},
-            {QStringLiteral("button"), shown->button}};
+    if (!shown) return {};
+    return {true, shown->tone, shown->symbol, shown->title, shown->message, shown->action, shown->button};
 }
 
 bool SessionDetailState::retryEnabled() const { return notes() && !notes()->voice().isBusy(); }
 
-QVariantList SessionDetailState::details() const {
+QList<SessionDetailRow> SessionDetailState::details() const {
     if (!m_session) return {};
-    const auto row = [](const char* title, const QString& value) {
-        return QVariantMap{{QStringLiteral("title"), QString::fromLatin1(title)}, {QStringLiteral("value"), value}};
-    };
-    QVariantList rows{row("Audio", SessionDetailRules::audioLine(*m_session, m_audio))};
+    const auto row = [](const char* title, const QString& value) { return SessionDetailRow{QString::fromLatin1(title), value}; };
+    QList<SessionDetailRow> rows{row("Audio", SessionDetailRules::audioLine(*m_session, m_audio))};
     if (m_audio) rows << row("Language", SessionDetailRules::languageName(m_audio->language));
     rows << row("Status", SessionDetailRules::statusText(*m_session, live(), m_audio.has_value()));
     if (isTalk()) rows << row("Conversation", QStringLiteral("Talk runs in the cloud with Pro"));
@@ -213,18 +191,17 @@ QString SessionDetailState::producedEmpty() const {
     return m_session ? SessionDetailRules::producedEmptyText(*m_session) : QString();
 }
 
-QVariantList SessionDetailState::produced() const {
-    QVariantList rows;
+QList<SessionProducedRow> SessionDetailState::produced() const {
+    QList<SessionProducedRow> rows;
     if (!m_session || !notes()) return rows;
     for (const auto& note : SessionDetailRules::producedNotes(*m_session, m_history, notes()->notes()))
-        rows << QVariantMap{
-            {QStringLiteral("id"), note.id}, {QStringLiteral("title"), note.title}, {QStringLiteral("detail"), note.detail}};
+        rows << SessionProducedRow{note.id, note.title, note.detail};
     return rows;
 }
 
-QVariantList SessionDetailState::history() const {
-    QVariantList rows;
-    for (const auto& entry : m_history) rows << QVariant::fromValue(entry.id());
+QList<qint64> SessionDetailState::history() const {
+    QList<qint64> rows;
+    for (const auto& entry : m_history) rows << entry.id();
     return rows;
 }
 
@@ -244,15 +221,13 @@ QString SessionDetailState::recordingText() const {
     return texts.join(QStringLiteral("\n\n"));
 }
 
-QVariantList SessionDetailState::blocks() const {
-    QVariantList rows;
+QList<TranscriptBlockRow> SessionDetailState::blocks() const {
+    QList<TranscriptBlockRow> rows;
     if (!isTalk()) return rows;
     for (const auto& item : m_items)
-        rows << QVariantMap{{QStringLiteral("id"), item.id},
-                            {QStringLiteral("speaker"), item.speaker == VoiceTranscriptSpeaker::assistant
-                                                            ? QStringLiteral("Vellora")
-                                                            : QStringLiteral("You")},
-                            {QStringLiteral("text"), item.text}};
+        rows << TranscriptBlockRow{
+            item.id, item.speaker == VoiceTranscriptSpeaker::assistant ? QStringLiteral("Vellora") : QStringLiteral("You"),
+            item.text};
     return rows;
 }
 
@@ -273,7 +248,7 @@ void SessionDetailState::back() {
 }
 
 void SessionDetailState::bannerAction() {
-    const QString action = banner().value(QStringLiteral("action")).toString();
+    const QString action = banner().action;
     if (action == QLatin1String("delete"))
         setConfirmingDelete(true);
     else if (action == QLatin1String("openSettings"))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraProduct/Library/LibraryFaces.h"
 #include "VelloraProduct/Library/SessionDetailRules.h"
 #include "VelloraProduct/Organization/VoiceOrganizationSourceModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
@@ -10,7 +11,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
@@ -33,15 +33,15 @@ class SessionDetailState : public WindowView {
     Q_PROPERTY(bool isTalk READ isTalk NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString headerLine READ headerLine NOTIFY changed)
-    Q_PROPERTY(QVariantMap badge READ badge NOTIFY changed)
+    Q_PROPERTY(vellora::SessionBadgeFace badge READ badge NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
-    Q_PROPERTY(QVariantMap banner READ banner NOTIFY changed)
+    Q_PROPERTY(vellora::SessionBannerFace banner READ banner NOTIFY changed)
     Q_PROPERTY(bool retryEnabled READ retryEnabled NOTIFY changed)
-    Q_PROPERTY(QVariantList details READ details NOTIFY changed)
+    Q_PROPERTY(QList<vellora::SessionDetailRow> details READ details NOTIFY changed)
     Q_PROPERTY(QString producedTitle READ producedTitle NOTIFY changed)
     Q_PROPERTY(QString producedEmpty READ producedEmpty NOTIFY changed)
-    Q_PROPERTY(QVariantList produced READ produced NOTIFY changed)
-    Q_PROPERTY(QVariantList history READ history NOTIFY changed)
+    Q_PROPERTY(QList<vellora::SessionProducedRow> produced READ produced NOTIFY changed)
+    Q_PROPERTY(QList<qint64> history READ history NOTIFY changed)
     // The change rows of the history (OrganizationChangeRow::row) and the
     // source sheet of one of them while it shows.
     Q_PROPERTY(QVariantList changeRows READ changeRows NOTIFY changed)
@@ -50,7 +50,7 @@ class SessionDetailState : public WindowView {
     Q_PROPERTY(bool moreHistory READ moreHistory NOTIFY changed)
     Q_PROPERTY(QString transcriptEmpty READ transcriptEmpty NOTIFY changed)
     Q_PROPERTY(QString recordingText READ recordingText NOTIFY changed)
-    Q_PROPERTY(QVariantList blocks READ blocks NOTIFY changed)
+    Q_PROPERTY(QList<vellora::TranscriptBlockRow> blocks READ blocks NOTIFY changed)
     Q_PROPERTY(bool moreItems READ moreItems NOTIFY changed)
     Q_PROPERTY(bool deleteEnabled READ deleteEnabled NOTIFY changed)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
@@ -70,22 +70,22 @@ public:
     const std::optional<SessionAudioDisplay>& audio() const noexcept { return m_audio; }
     QString title() const;
     QString headerLine() const;
-    QVariantMap badge() const;
+    SessionBadgeFace badge() const;
     QString message() const { return m_message; }
-    QVariantMap banner() const;
+    SessionBannerFace banner() const;
     bool retryEnabled() const;
-    QVariantList details() const;
+    QList<SessionDetailRow> details() const;
     QString producedTitle() const;
     QString producedEmpty() const;
-    QVariantList produced() const;
-    QVariantList history() const;
+    QList<SessionProducedRow> produced() const;
+    QList<qint64> history() const;
     QVariantList changeRows() const;
     VoiceOrganizationSourceModel* source() const { return m_source.get(); }
     QString activityFooter() const;
     bool moreHistory() const noexcept { return m_moreHistory; }
     QString transcriptEmpty() const;
     QString recordingText() const;
-    QVariantList blocks() const;
+    QList<TranscriptBlockRow> blocks() const;
     bool moreItems() const noexcept { return m_moreItems; }
     bool deleteEnabled() const;
     QString emptyMessage() const;

@@ -78,12 +78,12 @@ void SessionsPageState::update() {
     NotesModel* model = notes();
     if (model && shows() == QLatin1String("list")) {
         VoiceCaptureModel& voice = model->voice();
-        const NotesWindowFixture& fixture = WindowView::fixture();
-        const bool modelReady = fixture.record ? fixture.record->modelReady : voice.modelReady();
+        const ShownReadings shown = window()->shown();
+        const bool modelReady = shown.recording().modelReady();
         const QDateTime now = m_clock();
         const SessionCalendar shownIn = calendar();
         const SessionRowsCache::Key key(voice.sessions(), model->notes(), m_changed, running(),
-                                        modelReady ? std::nullopt : std::optional(voice.pendingRevision()), fixture.sessionDates,
+                                        modelReady ? std::nullopt : std::optional(voice.pendingRevision()), shown.sessionDates(),
                                         now, shownIn);
         bool rebuilt = false;
         const auto& groups = m_cache.groups(key, [&] {

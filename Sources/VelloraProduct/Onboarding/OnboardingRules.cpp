@@ -276,28 +276,18 @@ OnboardingSummary talkSummary() {
     return {OnboardingSummary::Kind::info, QStringLiteral("Talk runs in the cloud with Pro, after you sign in")};
 }
 
-QVariantMap toMap(const OnboardingButton& button) {
-    return {{QStringLiteral("key"), button.key},
-            {QStringLiteral("title"), button.title},
-            {QStringLiteral("kind"), button.kind},
-            {QStringLiteral("enabled"), button.enabled}};
-}
-
-QVariantMap toMap(const OnboardingHeading& heading) {
-    return {{QStringLiteral("symbol"), heading.symbol},
-            {QStringLiteral("tone"), heading.tone},
-            {QStringLiteral("title"), heading.title},
-            {QStringLiteral("message"), heading.message}};
-}
-
-QVariantMap toMap(const RequirementRow& row) {
-    return {{QStringLiteral("symbol"), row.symbol}, {QStringLiteral("tone"), row.tone}, {QStringLiteral("text"), row.text}};
-}
-
-QVariantMap toMap(const OnboardingSummary& summary) {
-    static const char* kinds[] = {"finished", "info", "attention", "working"};
-    return {{QStringLiteral("kind"), QString::fromLatin1(kinds[static_cast<int>(summary.kind)])},
-            {QStringLiteral("text"), summary.text}};
+QString kindName(OnboardingSummary::Kind kind) {
+    switch (kind) {
+    case OnboardingSummary::Kind::finished:
+        return QStringLiteral("finished");
+    case OnboardingSummary::Kind::info:
+        return QStringLiteral("info");
+    case OnboardingSummary::Kind::attention:
+        return QStringLiteral("attention");
+    case OnboardingSummary::Kind::working:
+        return QStringLiteral("working");
+    }
+    return {};
 }
 
 } // namespace OnboardingRules

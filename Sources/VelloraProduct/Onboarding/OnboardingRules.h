@@ -5,8 +5,10 @@
 #include "VelloraProduct/Recording/SpeechModelState.h"
 #include "VelloraSpeechIntegration/LocalSpeechModel.h"
 
+#include <QList>
+#include <QObject>
 #include <QString>
-#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 #include <vector>
 
@@ -54,6 +56,14 @@ struct OnboardingSummary {
 
 // A button of the guide's footer or the model card. `key` names its action.
 struct OnboardingButton {
+    Q_GADGET
+    QML_VALUE_TYPE(onboardingButton)
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString kind MEMBER kind)
+    Q_PROPERTY(bool enabled MEMBER enabled)
+
+public:
     QString key;
     QString title;
     QString kind; // "primary", "secondary", "ghost", "plain"
@@ -63,6 +73,14 @@ struct OnboardingButton {
 
 // A heading block: symbol tile (unless compact), title and message.
 struct OnboardingHeading {
+    Q_GADGET
+    QML_VALUE_TYPE(onboardingHeading)
+    Q_PROPERTY(QString symbol MEMBER symbol)
+    Q_PROPERTY(QString tone MEMBER tone)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString message MEMBER message)
+
+public:
     QString symbol;
     QString tone; // "neutral", "accent", "success", "warning", "danger"
     QString title;
@@ -72,6 +90,13 @@ struct OnboardingHeading {
 
 // A requirement row of the model card.
 struct RequirementRow {
+    Q_GADGET
+    QML_VALUE_TYPE(requirementRow)
+    Q_PROPERTY(QString symbol MEMBER symbol)
+    Q_PROPERTY(QString tone MEMBER tone)
+    Q_PROPERTY(QString text MEMBER text)
+
+public:
     QString symbol;
     QString tone;
     QString text;
@@ -115,10 +140,8 @@ OnboardingSummary talkSummary();
 // "%lld" of the fraction × 100, cut toward zero; 0 when absent.
 long long wholePercent(std::optional<double> fraction);
 
-QVariantMap toMap(const OnboardingButton& button);
-QVariantMap toMap(const OnboardingHeading& heading);
-QVariantMap toMap(const RequirementRow& row);
-QVariantMap toMap(const OnboardingSummary& summary);
+// "finished", "info", "attention" or "working".
+QString kindName(OnboardingSummary::Kind kind);
 
 } // namespace OnboardingRules
 } // namespace vellora

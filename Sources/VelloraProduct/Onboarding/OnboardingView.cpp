@@ -41,7 +41,7 @@ void OnboardingView::attach() {
     if (m_window) {
         follow(notes(), &NotesModel::isLocalChanged, &OnboardingView::changed);
         follow(&notes()->voice(), &VoiceCaptureModel::changed, &OnboardingView::changed);
-        if (const auto& forcedState = fixture().onboarding) {
+        if (const auto* forcedState = m_window->shown().pinnedOnboarding()) {
             m_step = forcedState->step;
             m_mac = forcedState->mac;
         }
@@ -61,7 +61,7 @@ void OnboardingView::appeared() {
     });
 }
 
-bool OnboardingView::forced() const { return m_window && m_window->fixture().onboarding.has_value(); }
+bool OnboardingView::forced() const { return m_window && m_window->shown().pinnedOnboarding(); }
 
 MicrophoneAccess OnboardingView::readAccess() const {
     return notes() ? notes()->voice().microphoneAccess() : NativeVoiceCapture::microphoneAccess();
@@ -78,10 +78,10 @@ void OnboardingView::measure() {
 
 // ---- Readings -------------------------------------------------------------------
 
-MicrophoneAccess OnboardingView::effectiveAccess() const { return fixture().microphoneAccess().value_or(m_access); }
+MicrophoneAccess OnboardingView::effectiveAccess() const { return m_window ? m_window->shown().microphone(m_access) : m_access; }
 
 OnboardingModelState OnboardingView::speech() const {
-    if (forced()) return m_window->fixture().onboarding->speech;
+    if (forced()) return m_window->shown().pinnedOnboarding()->speech;
     if (!notes()) return OnboardingModelState::of(OnboardingModelState::Kind::checking);
     const VoiceCaptureModel& voice = notes()->voice();
     const bool ownDownload =
@@ -105,50 +105,40 @@ bool OnboardingView::isLocal() const { return notes() && notes()->isLocal(); }
 
 bool OnboardingView::opensSettings() const { return DesktopSoundSettings().available(); }
 
-QVariantList OnboardingView::footer() const {
-    QVariantList buttons;
-    for (const auto& button : OnboardingRules::footer(m_step, effectiveAccess(), m_requesting, speech()))
-        buttons << OnboardingRules::toMap(button);
-    return buttons;
+QList<OnboardingButton> OnboardingView::footer() const {
+    const auto buttons = OnboardingRules::footer(m_step, effectiveAccess(), m_requesting, speech());
+    return {buttons.begin(), buttons.end()};
 }
 
-QVariantMap OnboardingView::heading() const {
+OnboardingHeading OnboardingView::heading() const {
     switch (m_step) {
     case OnboardingStep::welcome:
-        return OnboardingRules::toMap(
-            OnboardingRules::welcomeHeading(notes() && notes()->service().configuration().isDevelopment()));
+        return OnboardingRules::welcomeHeading(notes() && notes()->service().configuration().isDevelopment());
     case OnboardingStep::microphone:
-        return OnboardingRules::toMap(OnboardingRules::microphoneHeading(effectiveAccess()));
+        return OnboardingRules::microphoneHeading(effectiveAccess());
     case OnboardingStep::models:
-        return OnboardingRules::toMap(OnboardingRules::modelsHeading());
+        return OnboardingRules::modelsHeading();
     case OnboardingStep::done:
-        return OnboardingRules::toMap(OnboardingRules::doneHeading(OnboardingRules::ready(speech(), effectiveAccess())));
+        return OnboardingRules::doneHeading(OnboardingRules::ready(speech(), effectiveAccess()));
     }
     return {};
 }
 
-QVariantMap OnboardingView::card() const {
+OnboardingCardFace OnboardingView::card() const {
     if (!notes()) return {};
     const LocalSpeechModel& model = notes()->voice().speechModel();
     const OnboardingModelState state = speech();
     const QString size = VLBytes::size(model.bytes);
-    QVariantList rows;
-    for (const auto& row : OnboardingRules::cardRows(state, evaluation())) rows << OnboardingRules::toMap(row);
-    const bool downloading = state.kind == OnboardingModelState::Kind::downloading;
-    return {{QStringLiteral("title"), QString(model.name + QStringLiteral(" speech model"))},
-            {QStringLiteral("size"), size},
-            {QStringLiteral("control"), OnboardingRules::toMap(OnboardingRules::cardControl(state, size, downloadAllowed()))},
-            {QStringLiteral("rows"), rows},
-            {QStringLiteral("downloading"), downloading},
-            {QStringLiteral("progressValue"), OnboardingRules::progressValue(state.progress)},
-            {QStringLiteral("progressText"), OnboardingRules::progressText(state.progress, size)}};
+    const auto rows = OnboardingRules::cardRows(state, evaluation());
+    return {QString(model.name + QStringLiteral(" speech model")),        size,
+            OnboardingRules::cardControl(state, size, downloadAllowed()), {rows.begin(), rows.end()},
+            state.kind == OnboardingModelState::Kind::downloading,        OnboardingRules::progressValue(state.progress),
+            OnboardingRules::progressText(state.progress, size)};
 }
 
-QVariantList OnboardingView::summary() const {
+QList<OnboardingSummaryRow> OnboardingView::summary() const {
     const auto row = [](const QString& title, const OnboardingSummary& value) {
-        QVariantMap map = OnboardingRules::toMap(value);
-        map.insert(QStringLiteral("title"), title);
-        return map;
+        return OnboardingSummaryRow{title, OnboardingRules::kindName(value.kind), value.text};
     };
     return {
         row(QStringLiteral("Microphone"), OnboardingRules::microphoneSummary(effectiveAccess())),

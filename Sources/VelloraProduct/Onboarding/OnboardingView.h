@@ -1,14 +1,14 @@
 #pragma once
 
 #include "VelloraCaptureIntegration/MicrophoneSource.h"
+#include "VelloraProduct/Onboarding/OnboardingFaces.h"
 #include "VelloraProduct/Onboarding/OnboardingRules.h"
 #include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Window/NotesView.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
-#include <QVariantMap>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
@@ -28,14 +28,14 @@ class OnboardingView : public WindowView {
     Q_PROPERTY(int step READ stepValue NOTIFY changed)
     Q_PROPERTY(QString dotsLabel READ dotsLabel NOTIFY changed)
     Q_PROPERTY(bool showsBack READ showsBack NOTIFY changed)
-    Q_PROPERTY(QVariantList footer READ footer NOTIFY changed)
-    Q_PROPERTY(QVariantMap heading READ heading NOTIFY changed)
+    Q_PROPERTY(QList<vellora::OnboardingButton> footer READ footer NOTIFY changed)
+    Q_PROPERTY(vellora::OnboardingHeading heading READ heading NOTIFY changed)
     Q_PROPERTY(QString microphoneBelow READ microphoneBelow NOTIFY changed)
     Q_PROPERTY(bool requesting READ requesting NOTIFY changed)
     Q_PROPERTY(bool opensSettings READ opensSettings CONSTANT)
     Q_PROPERTY(bool isLocal READ isLocal NOTIFY changed)
-    Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
-    Q_PROPERTY(QVariantList summary READ summary NOTIFY changed)
+    Q_PROPERTY(vellora::OnboardingCardFace card READ card NOTIFY changed)
+    Q_PROPERTY(QList<vellora::OnboardingSummaryRow> summary READ summary NOTIFY changed)
 
 public:
     explicit OnboardingView(QObject* parent = nullptr);
@@ -45,14 +45,14 @@ public:
     int stepValue() const noexcept { return static_cast<int>(m_step); }
     QString dotsLabel() const { return OnboardingSteps::dotsLabel(m_step); }
     bool showsBack() const { return OnboardingRules::showsBack(m_step); }
-    QVariantList footer() const;
-    QVariantMap heading() const;
+    QList<OnboardingButton> footer() const;
+    OnboardingHeading heading() const;
     QString microphoneBelow() const { return OnboardingRules::microphoneBelow(effectiveAccess()); }
     bool requesting() const noexcept { return m_requesting; }
     bool opensSettings() const;
     bool isLocal() const;
-    QVariantMap card() const;
-    QVariantList summary() const;
+    OnboardingCardFace card() const;
+    QList<OnboardingSummaryRow> summary() const;
 
     // The guide's readings.
     MicrophoneAccess effectiveAccess() const;

@@ -27,8 +27,8 @@ void SpeechModelPaneView::attach() {
 
 VoiceCaptureModel* SpeechModelPaneView::voice() const { return m_notes ? &m_notes->voice() : nullptr; }
 
-QVariantList SpeechModelPaneView::rows() const {
-    QVariantList rows;
+QList<SpeechModelRow> SpeechModelPaneView::rows() const {
+    QList<SpeechModelRow> rows;
     if (!voice()) return rows;
     const VoiceCaptureModel& model = *voice();
     for (const LocalSpeechModel& entry : model.speechModelCatalog()) {
@@ -38,30 +38,24 @@ QVariantList SpeechModelPaneView::rows() const {
         inputs.beingDownloaded = model.downloadingModel() == entry;
         inputs.isDownloading = model.isDownloading();
         inputs.isRecordingBusy = model.isRecordingBusy();
-        QVariantList controls;
+        QList<SpeechModelControlRow> controls;
         for (const auto& control : SpeechModelRules::controls(entry, inputs))
-            controls << QVariantMap{{QStringLiteral("key"), control.key},
-                                    {QStringLiteral("title"), control.title},
-                                    {QStringLiteral("enabled"), control.enabled},
-                                    {QStringLiteral("accessibleName"), control.accessibleName}};
-        rows << QVariantMap{{QStringLiteral("id"), entry.id},
-                            {QStringLiteral("title"), SpeechModelRules::rowTitle(entry)},
-                            {QStringLiteral("detail"), SpeechModelRules::detail(entry, inputs.availability)},
-                            {QStringLiteral("controls"), controls}};
+            controls << SpeechModelControlRow{control.key, control.title, control.enabled, control.accessibleName};
+        rows << SpeechModelRow{entry.id, SpeechModelRules::rowTitle(entry), SpeechModelRules::detail(entry, inputs.availability),
+                               controls};
     }
     return rows;
 }
 
 QString SpeechModelPaneView::footer() const { return SpeechModelRules::footer(voice() ? voice()->pendingTranscriptions() : 0); }
 
-QVariantMap SpeechModelPaneView::progress() const {
+SpeechModelProgressFace SpeechModelPaneView::progress() const {
     if (!voice() || !voice()->downloadingModel() || !voice()->modelProgress()) return {};
     const LocalSpeechModel& model = *voice()->downloadingModel();
     const double fraction = *voice()->modelProgress();
-    return {{QStringLiteral("shown"), true},
-            {QStringLiteral("fraction"), SpeechModelRules::clamped(fraction)},
-            {QStringLiteral("text"), SpeechModelRules::progressText(model, fraction, voice()->downloadedBytes())},
-            {QStringLiteral("label"), QString(model.name + QStringLiteral(" model download progress"))}};
+    return {true, SpeechModelRules::clamped(fraction),
+            SpeechModelRules::progressText(model, fraction, voice()->downloadedBytes()),
+            QString(model.name + QStringLiteral(" model download progress"))};
 }
 
 QString SpeechModelPaneView::legacyRemoval() const {

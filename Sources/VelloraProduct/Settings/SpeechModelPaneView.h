@@ -4,12 +4,67 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
-#include <QVariantMap>
+#include <QList>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
 namespace vellora {
+
+// A control of a speech model's row; `key` is "indicator", "resume",
+// "remove", "repair", "selected", "use" or "download".
+struct SpeechModelControlRow {
+    Q_GADGET
+    QML_VALUE_TYPE(speechModelControlRow)
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(bool enabled MEMBER enabled)
+    Q_PROPERTY(QString accessibleName MEMBER accessibleName)
+
+public:
+    QString key{};
+    QString title{};
+    bool enabled = false;
+    QString accessibleName{};
+
+    bool operator==(const SpeechModelControlRow&) const = default;
+};
+
+// A catalog model's row of the speech-model pane.
+struct SpeechModelRow {
+    Q_GADGET
+    QML_VALUE_TYPE(speechModelRow)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString detail MEMBER detail)
+    Q_PROPERTY(QList<vellora::SpeechModelControlRow> controls MEMBER controls)
+
+public:
+    QString id{};
+    QString title{};
+    QString detail{};
+    QList<SpeechModelControlRow> controls{};
+
+    bool operator==(const SpeechModelRow&) const = default;
+};
+
+// The running download's block; `label` is the bar's accessible name.
+struct SpeechModelProgressFace {
+    Q_GADGET
+    QML_VALUE_TYPE(speechModelProgressFace)
+    Q_PROPERTY(bool shown MEMBER shown)
+    Q_PROPERTY(double fraction MEMBER fraction)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(QString label MEMBER label)
+
+public:
+    bool shown = false;
+    double fraction = 0;
+    QString text{};
+    QString label{};
+
+    bool operator==(const SpeechModelProgressFace&) const = default;
+};
 
 class NotesModel;
 class VoiceCaptureModel;
@@ -21,10 +76,10 @@ class VoiceCaptureModel;
 class SpeechModelPaneView : public NotesView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QList<vellora::SpeechModelRow> rows READ rows NOTIFY changed)
     Q_PROPERTY(QString footer READ footer NOTIFY changed)
-    // shown, fraction, text, label (the bar's accessible name); empty when none runs.
-    Q_PROPERTY(QVariantMap progress READ progress NOTIFY changed)
+    // Not shown while no download runs.
+    Q_PROPERTY(vellora::SpeechModelProgressFace progress READ progress NOTIFY changed)
     Q_PROPERTY(QString legacyRemoval READ legacyRemoval NOTIFY changed)
     // The sentence of the download that failed; empty when none did.
     Q_PROPERTY(QString downloadFailure READ downloadFailure NOTIFY changed)
@@ -32,9 +87,9 @@ class SpeechModelPaneView : public NotesView {
 public:
     explicit SpeechModelPaneView(QObject* parent = nullptr);
 
-    QVariantList rows() const;
+    QList<SpeechModelRow> rows() const;
     QString footer() const;
-    QVariantMap progress() const;
+    SpeechModelProgressFace progress() const;
     QString legacyRemoval() const;
     QString downloadFailure() const;
 

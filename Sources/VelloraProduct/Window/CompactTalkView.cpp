@@ -34,8 +34,8 @@ std::vector<TalkEntry> CompactTalkView::newest(std::vector<TalkEntry> entries) {
 }
 
 void CompactTalkView::refresh() {
-    if (NotesModel* model = notes()) {
-        const auto session = CompactSession::summary(*model, m_window->fixture());
+    if (notes()) {
+        const auto session = m_window->shown().session();
         const bool live = session && session->live;
         const ShownTalk shown = m_window->shownTalk();
         m_timeline.setEntries(newest(shown.timeline()), {live, !shown.pinned(), false});
@@ -61,7 +61,7 @@ QString CompactTalkView::scrollKey() const {
 MuteFace CompactTalkView::mute() const {
     NotesModel* model = notes();
     if (!model) return {};
-    const auto session = CompactSession::summary(*model, m_window->fixture());
+    const auto session = m_window->shown().session();
     const WindowLayout& layout = model->windowLayout();
     const bool talkView = layout.compact && layout.kind == CaptureKind::talk;
     const bool muted = session && session->muted;

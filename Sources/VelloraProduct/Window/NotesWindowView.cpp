@@ -22,12 +22,6 @@ const QString labelPrefix = QStringLiteral("label:");
 constexpr int toastMilliseconds = 4000;
 constexpr int hoverCheckMilliseconds = 300;
 
-QVariantMap row(std::initializer_list<std::pair<QString, QVariant>> values) {
-    QVariantMap map;
-    for (const auto& [key, value] : values) map.insert(key, value);
-    return map;
-}
-
 } // namespace
 
 NotesWindowView::NotesWindowView(NotesModel& model, NotesWindowFixture fixture, QObject* parent)
@@ -177,7 +171,7 @@ void NotesWindowView::sectionMoved() {
 
 QString NotesWindowView::screen() const {
     if (m_onboarding) return QStringLiteral("onboarding");
-    if (m_model.showsSignIn() && !m_fixture.account) return QStringLiteral("landing");
+    if (m_model.showsSignIn() && !shown().accountPinned()) return QStringLiteral("landing");
     return QStringLiteral("workspace");
 }
 
@@ -203,27 +197,23 @@ std::vector<notes::Note> NotesWindowView::recentNotes() const {
     return recent;
 }
 
-QVariantList NotesWindowView::destinations() const {
+QList<DestinationRow> NotesWindowView::destinations() const {
     const auto recent = recentNotes();
     const bool recentSelected = Sidebar::recentSelection(m_model.section(), m_model.selection(), recent).has_value();
     const auto owner = Sidebar::owning(m_model.section());
-    QVariantList rows;
+    QList<DestinationRow> rows;
     for (const auto& destination : Sidebar::destinations()) {
         bool selected = owner == destination.destination;
         if (destination.destination == SidebarDestination::notes && recentSelected) selected = false;
-        rows.append(row({{QStringLiteral("title"), destination.title},
-                         {QStringLiteral("symbol"), destination.symbol},
-                         {QStringLiteral("section"), destination.section},
-                         {QStringLiteral("selected"), selected}}));
+        rows.append({destination.title, destination.symbol, destination.section, selected});
     }
     return rows;
 }
 
-QVariantList NotesWindowView::labelRows() const {
-    QVariantList rows;
+QList<LabelRow> NotesWindowView::labelRows() const {
+    QList<LabelRow> rows;
     for (const auto& label : Sidebar::shownLabels(m_model.labels(), m_labelsExpanded))
-        rows.append(row(
-            {{QStringLiteral("name"), label.name}, {QStringLiteral("selected"), m_model.section() == labelPrefix + label.name}}));
+        rows.append({label.name, m_model.section() == labelPrefix + label.name});
     return rows;
 }
 
@@ -232,68 +222,40 @@ QString NotesWindowView::showAllTitle() const {
     return m_labelsExpanded ? QStringLiteral("Show Less") : QStringLiteral("Show All");
 }
 
-QVariantList NotesWindowView::recentRows() const {
+QList<RecentRow> NotesWindowView::recentRows() const {
     const auto recent = recentNotes();
     const auto selected = Sidebar::recentSelection(m_model.section(), m_model.selection(), recent);
-    QVariantList rows;
+    QList<RecentRow> rows;
     for (const auto& note : recent)
-        rows.append(row({{QStringLiteral("id"), note.id},
-                         {QStringLiteral("title"), note.title.isEmpty() ? QStringLiteral("Untitled") : note.title},
-                         {QStringLiteral("selected"), selected == note.id}}));
+        rows.append({note.id, note.title.isEmpty() ? QStringLiteral("Untitled") : note.title, selected == note.id});
     return rows;
 }
 
-QVariantList NotesWindowView::settingsRows() const {
+QList<SettingsRow> NotesWindowView::settingsRows() const {
     const SettingsPane current = Sidebar::currentPane(m_model.settingsPane(), m_model.isLocal());
-    QVariantList rows;
+    QList<SettingsRow> rows;
     for (const SettingsPane pane : Sidebar::availablePanes(m_model.isLocal()))
-        rows.append(row({{QStringLiteral("key"), Sidebar::paneKey(pane)},
-                         {QStringLiteral("title"), Sidebar::paneTitle(pane)},
-                         {QStringLiteral("symbol"), Sidebar::paneSymbol(pane)},
-                         {QStringLiteral("selected"), pane == current}}));
+        rows.append({Sidebar::paneKey(pane), Sidebar::paneTitle(pane), Sidebar::paneSymbol(pane), pane == current});
     return rows;
 }
 
 bool NotesWindowView::labelBusy() const { return m_model.labelBusy(); }
 
-AccountPresentation NotesWindowView::accountPresentation() const {
-    if (m_fixture.account) {
-        const auto& a = *m_fixture.account;
-        AccountPresentation p;
-        p.signedIn = a.signedIn;
-        p.name = a.name;
-        p.email = a.email;
-        p.isPro = a.isPro;
-        p.usage = a.usage;
-        return p;
-    }
-    return m_model.accountPresentation();
-}
+AccountPresentation NotesWindowView::accountPresentation() const { return shown().account(); }
 
-QVariantMap NotesWindowView::account() const {
+AccountFace NotesWindowView::account() const {
     const AccountPresentation p = accountPresentation();
-    QVariantList items;
+    QList<AccountItemRow> items;
     for (const auto item : p.items()) {
         QString trailing;
         if (item == AccountPresentation::Item::usage) trailing = p.usage;
         if (item == AccountPresentation::Item::settings)
             trailing = QKeySequence(Qt::CTRL | Qt::Key_Comma).toString(QKeySequence::NativeText);
-        items.append(row({{QStringLiteral("key"), AccountPresentation::rawValue(item)},
-                          {QStringLiteral("title"), AccountPresentation::title(item)},
-                          {QStringLiteral("symbol"), AccountPresentation::symbol(item)},
-                          {QStringLiteral("trailing"), trailing},
-                          {QStringLiteral("accent"), item == AccountPresentation::Item::upgrade},
-                          {QStringLiteral("accessibilityLabel"), p.accessibilityLabel(item)}}));
+        items.append({AccountPresentation::rawValue(item), AccountPresentation::title(item), AccountPresentation::symbol(item),
+                      trailing, item == AccountPresentation::Item::upgrade, p.accessibilityLabel(item)});
     }
-    return row({{QStringLiteral("signedIn"), p.signedIn},
-                {QStringLiteral("name"), p.name},
-                {QStringLiteral("isPro"), p.isPro},
-                {QStringLiteral("usage"), p.usage},
-                {QStringLiteral("items"), items},
-                {QStringLiteral("accessibilityLabel"), p.rowAccessibilityLabel()},
-                {QStringLiteral("accessibilityHint"), p.rowAccessibilityHint()},
-                {QStringLiteral("help"), p.rowHelp()},
-                {QStringLiteral("signOutRefusal"), m_signOutRefusal}});
+    return {p.signedIn,  p.name,          p.isPro, p.usage, items, p.rowAccessibilityLabel(), p.rowAccessibilityHint(),
+            p.rowHelp(), m_signOutRefusal};
 }
 
 QString NotesWindowView::accountMove(const QString& highlighted, int offset) const {
@@ -375,7 +337,7 @@ void NotesWindowView::accountClicked() {
     if (accountPresentation().signedIn) {
         m_accountMenuOpen = !m_accountMenuOpen;
         m_signOutRefusal.clear();
-        if (m_accountMenuOpen && !m_fixture.account) m_model.reloadBilling();
+        if (m_accountMenuOpen && !shown().accountPinned()) m_model.reloadBilling();
         Q_EMIT accountMenuOpenChanged();
         Q_EMIT accountChanged();
         return;
@@ -599,7 +561,7 @@ QUrl NotesWindowView::componentUrl(const QString& key) const { return WorkspaceC
 // ---- Chip ---------------------------------------------------------------
 
 ChipFace NotesWindowView::chip() const {
-    const auto state = CompactSession::summary(m_model, m_fixture);
+    const auto state = shown().session();
     // The header places it only here; the compact window always shows it.
     const bool placed = compact()
                         || WorkspaceRouting::showsChip(m_model.section(), m_model.selection().has_value(), m_model.isLocal(),
@@ -610,7 +572,7 @@ ChipFace NotesWindowView::chip() const {
 }
 
 void NotesWindowView::chipClicked() {
-    const auto state = CompactSession::summary(m_model, m_fixture);
+    const auto state = shown().session();
     if (!state || !state->canStop) return;
     if (state->kind == CompactSessionState::Kind::talk && !m_model.isLocal()) {
         m_model.setTalkUsesWorkspace(true);

@@ -4,6 +4,7 @@
 #include "VelloraProduct/Recording/SavedRecording.h"
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 #include "VelloraProduct/Window/ShownTalk.h"
 #include "VelloraProduct/Window/WindowFaces.h"
 #include "VelloraProduct/Window/Sidebar.h"
@@ -43,13 +44,13 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(bool settingsShown READ settingsShown NOTIFY settingsShownChanged)
     // The sidebar's rows follow only what they show: the section, the
     // selection, the labels and the five recent notes.
-    Q_PROPERTY(QVariantList destinations READ destinations NOTIFY sidebarChanged)
-    Q_PROPERTY(QVariantList labelRows READ labelRows NOTIFY sidebarChanged)
+    Q_PROPERTY(QList<vellora::DestinationRow> destinations READ destinations NOTIFY sidebarChanged)
+    Q_PROPERTY(QList<vellora::LabelRow> labelRows READ labelRows NOTIFY sidebarChanged)
     Q_PROPERTY(QString showAllTitle READ showAllTitle NOTIFY showAllTitleChanged)
-    Q_PROPERTY(QVariantList recentRows READ recentRows NOTIFY sidebarChanged)
-    Q_PROPERTY(QVariantList settingsRows READ settingsRows NOTIFY settingsRowsChanged)
+    Q_PROPERTY(QList<vellora::RecentRow> recentRows READ recentRows NOTIFY sidebarChanged)
+    Q_PROPERTY(QList<vellora::SettingsRow> settingsRows READ settingsRows NOTIFY settingsRowsChanged)
     Q_PROPERTY(bool labelBusy READ labelBusy NOTIFY labelBusyChanged)
-    Q_PROPERTY(QVariantMap account READ account NOTIFY accountChanged)
+    Q_PROPERTY(vellora::AccountFace account READ account NOTIFY accountChanged)
     Q_PROPERTY(bool accountMenuOpen READ accountMenuOpen NOTIFY accountMenuOpenChanged)
     Q_PROPERTY(vellora::ChipFace chip READ chip NOTIFY chipChanged)
     Q_PROPERTY(vellora::ToastFace toast READ toast NOTIFY toastChanged)
@@ -105,13 +106,13 @@ public:
     bool inputBlocked() const;
     QString section() const;
     bool settingsShown() const;
-    QVariantList destinations() const;
-    QVariantList labelRows() const;
+    QList<DestinationRow> destinations() const;
+    QList<LabelRow> labelRows() const;
     QString showAllTitle() const;
-    QVariantList recentRows() const;
-    QVariantList settingsRows() const;
+    QList<RecentRow> recentRows() const;
+    QList<SettingsRow> settingsRows() const;
     bool labelBusy() const;
-    QVariantMap account() const;
+    AccountFace account() const;
     bool accountMenuOpen() const noexcept { return m_accountMenuOpen; }
     ChipFace chip() const;
     ToastFace toast() const;
@@ -145,6 +146,8 @@ public:
     NotesWindowCommand* commands() { return &m_commands; }
     // What the pages the window loads build on.
     const NotesWindowFixture& fixture() const noexcept { return m_fixture; }
+    // What the window's views show: the fixture's readings or the models'.
+    ShownReadings shown() const { return {m_model, m_fixture}; }
     // The conversation the Talk views show: the fixture's or the engine's.
     ShownTalk shownTalk() const { return {m_model.cloudTalk(), m_fixture.talk ? &*m_fixture.talk : nullptr}; }
     bool onboarding() const noexcept { return m_onboarding; }

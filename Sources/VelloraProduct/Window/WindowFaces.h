@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -109,6 +110,121 @@ public:
     QUrl card{};
 
     bool operator==(const LandingFace&) const = default;
+};
+
+// The sidebar's rows: a destination opens its section, a label row its
+// label, a recent row its note, a settings row its pane.
+struct DestinationRow {
+    Q_GADGET
+    QML_VALUE_TYPE(destinationRow)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString symbol MEMBER symbol)
+    Q_PROPERTY(QString section MEMBER section)
+    Q_PROPERTY(bool selected MEMBER selected)
+
+public:
+    QString title{};
+    QString symbol{};
+    QString section{};
+    bool selected = false;
+
+    bool operator==(const DestinationRow&) const = default;
+};
+
+struct LabelRow {
+    Q_GADGET
+    QML_VALUE_TYPE(labelRow)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(bool selected MEMBER selected)
+
+public:
+    QString name{};
+    bool selected = false;
+
+    bool operator==(const LabelRow&) const = default;
+};
+
+struct RecentRow {
+    Q_GADGET
+    QML_VALUE_TYPE(recentRow)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(bool selected MEMBER selected)
+
+public:
+    QString id{};
+    QString title{};
+    bool selected = false;
+
+    bool operator==(const RecentRow&) const = default;
+};
+
+struct SettingsRow {
+    Q_GADGET
+    QML_VALUE_TYPE(settingsRow)
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString symbol MEMBER symbol)
+    Q_PROPERTY(bool selected MEMBER selected)
+
+public:
+    QString key{};
+    QString title{};
+    QString symbol{};
+    bool selected = false;
+
+    bool operator==(const SettingsRow&) const = default;
+};
+
+// An entry of the account menu; `key` is "usage", "settings", "upgrade",
+// "managePlan" or "signOut".
+struct AccountItemRow {
+    Q_GADGET
+    QML_VALUE_TYPE(accountItemRow)
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString symbol MEMBER symbol)
+    Q_PROPERTY(QString trailing MEMBER trailing)
+    Q_PROPERTY(bool accent MEMBER accent)
+    Q_PROPERTY(QString accessibilityLabel MEMBER accessibilityLabel)
+
+public:
+    QString key{};
+    QString title{};
+    QString symbol{};
+    QString trailing{};
+    bool accent = false;
+    QString accessibilityLabel{};
+
+    bool operator==(const AccountItemRow&) const = default;
+};
+
+// The sidebar's account row and its menu.
+struct AccountFace {
+    Q_GADGET
+    QML_VALUE_TYPE(accountFace)
+    Q_PROPERTY(bool signedIn MEMBER signedIn)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(bool isPro MEMBER isPro)
+    Q_PROPERTY(QString usage MEMBER usage)
+    Q_PROPERTY(QList<vellora::AccountItemRow> items MEMBER items)
+    Q_PROPERTY(QString accessibilityLabel MEMBER accessibilityLabel)
+    Q_PROPERTY(QString accessibilityHint MEMBER accessibilityHint)
+    Q_PROPERTY(QString help MEMBER help)
+    Q_PROPERTY(QString signOutRefusal MEMBER signOutRefusal)
+
+public:
+    bool signedIn = false;
+    QString name{};
+    bool isPro = false;
+    QString usage{};
+    QList<AccountItemRow> items{};
+    QString accessibilityLabel{};
+    QString accessibilityHint{};
+    QString help{};
+    QString signOutRefusal{};
+
+    bool operator==(const AccountFace&) const = default;
 };
 
 } // namespace vellora

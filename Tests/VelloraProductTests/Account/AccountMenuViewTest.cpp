@@ -62,7 +62,7 @@ TEST_F(AccountMenuFixture, ModelShowsTheSessionThenItsLoadedBilling) {
     const AccountPresentation shown = notes.accountPresentation();
     EXPECT_TRUE(shown.isPro);
     EXPECT_EQ(shown.usage, u"1,200 available"_s);
-    EXPECT_EQ(view->account().value(u"usage"_s).toString(), u"1,200 available"_s);
+    EXPECT_EQ(view->account().usage, u"1,200 available"_s);
     notes.setIsLocal(true);
     EXPECT_FALSE(notes.accountPresentation().signedIn) << "the local library offers sign-in";
 }

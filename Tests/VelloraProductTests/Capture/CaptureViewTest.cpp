@@ -240,7 +240,7 @@ TEST_F(CaptureWindow, SignedOutCloudLibraryOffersSignInAndSavesNothing) {
     EXPECT_TRUE(page.cloudSignedOut());
     EXPECT_FALSE(page.newNoteEnabled());
     EXPECT_FALSE(page.languageShown());
-    EXPECT_EQ(page.primary().value(u"enabled"_s).toBool(), false);
+    EXPECT_EQ(page.primary().enabled, false);
     page.setDraft(u"A thought"_s);
     page.saveDraft();
     settle();

@@ -176,7 +176,7 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), row);
     EXPECT_EQ(list.data(list.index(row), LibraryListModel::TitleRole).toString(), u"Edited"_s);
     EXPECT_EQ(sidebar.count(), 1);
-    EXPECT_EQ(window.recentRows().value(0).toMap().value(u"id"_s).toString(), id);
+    EXPECT_EQ(window.recentRows().value(0).id, id);
 
     QStringList written;
     for (const notes::Note& note : LocalNotesStore(libraryFolder()).list())

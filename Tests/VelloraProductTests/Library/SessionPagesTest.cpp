@@ -269,8 +269,8 @@ TEST_F(SessionPagesTest, ConversationSumsEveryEpochsAudio) {
     EXPECT_EQ(item(u"sessionProducedEmpty"_s)->property("text").toString(), u"This conversation has not changed any notes."_s);
     EXPECT_FALSE(shown(u"sessionActivity"_s));
     ASSERT_EQ(detail()->blocks().size(), 4);
-    EXPECT_EQ(detail()->blocks()[1].toMap().value(u"speaker"_s).toString(), u"Vellora"_s);
-    EXPECT_EQ(detail()->blocks()[0].toMap().value(u"speaker"_s).toString(), u"You"_s);
+    EXPECT_EQ(detail()->blocks()[1].speaker, u"Vellora"_s);
+    EXPECT_EQ(detail()->blocks()[0].speaker, u"You"_s);
 }
 
 struct PagingCase : NamedCase {

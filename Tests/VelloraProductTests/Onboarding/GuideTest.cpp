@@ -164,11 +164,11 @@ TEST_F(Guide, TheFinishPageSumsUpWhatIsMissing) {
         OnboardingStep::done, OnboardingModelState::downloading(0.379), {16ull << 30, true, 500'000'000'000, 6}};
     ASSERT_NE(load(notes, fixture), nullptr);
     EXPECT_EQ(heading(), u"Setup Can Finish Later"_s);
-    const QVariantList rows = guide()->summary();
+    const auto rows = guide()->summary();
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0].toMap().value(u"text"_s), u"Off in Settings"_s);
-    EXPECT_EQ(rows[1].toMap().value(u"text"_s), u"Downloading · 37%"_s);
-    EXPECT_EQ(rows[2].toMap().value(u"text"_s), u"Talk runs in the cloud with Pro, after you sign in"_s);
+    EXPECT_EQ(rows[0].text, u"Off in Settings"_s);
+    EXPECT_EQ(rows[1].text, u"Downloading · 37%"_s);
+    EXPECT_EQ(rows[2].text, u"Talk runs in the cloud with Pro, after you sign in"_s);
     saveAppearances(u"onboarding"_s, u"done-notReady"_s);
 }
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "VelloraProduct/Account/AccountPresentation.h"
+#include "VelloraProduct/Notes/CaptureSurface.h"
+#include "VelloraProduct/Recording/LevelHistory.h"
+#include "VelloraProduct/Talk/TalkAvailability.h"
+#include "VelloraProduct/Window/CompactSession.h"
+#include "VelloraProduct/Window/NotesWindowFixture.h"
+#include "VelloraProduct/Window/ShownRecording.h"
+#include "VelloraProduct/Window/ShownTalk.h"
+
+#include "VelloraSessionCore/VoiceSession.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <optional>
+
+namespace vellora {
+
+class NotesModel;
+
+// What the window's views show where a fixture may pin it: each reading is
+// the fixture's when it holds one, else the live models'. The one place
+// that chooses, so that a view reads through it and never looks at the
+// fixture itself. It keeps references, so it lives no longer than the
+// statement or function that asked for it.
+class ShownReadings {
+public:
+    ShownReadings(NotesModel& model, const NotesWindowFixture& fixture) : m_model(model), m_fixture(fixture) {}
+
+    ShownRecording recording() const;
+    ShownTalk talk() const;
+    // The cloud recording's pinned stage, if any: the views then show it
+    // without the account's banners and start nothing.
+    const CloudRecordStage* pinnedCloudRecord() const noexcept {
+        return m_fixture.cloudRecord ? &*m_fixture.cloudRecord : nullptr;
+    }
+    // The running recording or conversation, as the chip and the compact
+    // window show it.
+    std::optional<CompactSessionState> session() const;
+    // The capture surface: a pinned recording shows its own.
+    CaptureSurface captureSurface() const;
+    // Whether a cloud recording is under way; not beside a pinned recording.
+    bool cloudRecordActive() const;
+    // A pinned conversation is always available and has no problem to tell.
+    TalkAvailability::State talkAvailability() const;
+    bool talkAvailabilityProblem() const;
+    bool talkHasLines() const;
+
+    // The running turn as the compact window shows it: the levels and the
+    // words of the recording or conversation of `running`.
+    struct Turn {
+        LevelHistory levels;
+        QString finalWords;
+        QString partialWords;
+    };
+    Turn turn(const std::optional<CompactSessionState>& running) const;
+
+    // A pinned account keeps the sign-in landing away and is never reloaded.
+    bool accountPinned() const noexcept { return m_fixture.account.has_value(); }
+    AccountPresentation account() const;
+    // The library is on this computer, unless the fixture shows the cloud's.
+    bool isLocal() const;
+
+    // The microphone permission: the pinned one, else `measured`; its name
+    // for the views ("" when it is measured).
+    MicrophoneAccess microphone(MicrophoneAccess measured) const { return m_fixture.microphoneAccess().value_or(measured); }
+    QString microphoneName() const { return m_fixture.microphoneName(); }
+
+    // A pinned first-run guide: shown from its step, never measured or checked.
+    const NotesWindowFixture::Onboarding* pinnedOnboarding() const noexcept {
+        return m_fixture.onboarding ? &*m_fixture.onboarding : nullptr;
+    }
+
+    // What is known of a kept session's audio, read from the store unless pinned.
+    std::optional<SessionAudioDisplay> sessionAudio(const VoiceSession& session) const;
+    // The sessions page's creation dates by session identifier, when pinned.
+    const std::optional<QHash<QString, QDateTime>>& sessionDates() const noexcept { return m_fixture.sessionDates; }
+
+private:
+    NotesModel& m_model;
+    const NotesWindowFixture& m_fixture;
+};
+
+} // namespace vellora
