@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimer>
+#include <sqlite3.h>
 
 namespace vellora {
 namespace {
@@ -161,6 +162,54 @@ TEST_F(RecordingRoad, aStoredTranscriptWithoutItsNoteResumesAtSavingTheNote) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].title, QStringLiteral("Kept words"));
     EXPECT_EQ(voice().pendingTranscriptions(), 0);
+}
+
+// Saving the note waits for a library another program holds on the store's
+// side, not on the main thread: the window keeps turning (and here its turns
+// let the other program go), and the note is then saved.
+TEST_F(RecordingRoad, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileTheNoteIsSaved) {
+    runTask(voice().checkModel());
+    startRecording();
+    feed(1.0);
+    runTask(voice().stop(), std::chrono::seconds(30));
+    ASSERT_TRUE(voice().awaitingSpeechModel());
+    VoiceSession session = store().voiceSession(voice().selected()->id);
+    store().applyVoiceEvent(
+        session.id, QStringLiteral("record-final-v1"), session.revision,
+        VoiceSessionChange::finalTranscript(VoiceTranscriptItem{QStringLiteral("record-final-v1"), 0,
+                                                                VoiceTranscriptSpeaker::user, QStringLiteral("Kept words")}));
+    session = store().voiceSession(session.id);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(libraryFolder() + QStringLiteral("/notes.sqlite3")).constData(), &other,
+                              SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Forty turns of the loop, far within the library's busy time-out of
+    // 1.5 s, which a main thread waiting on the lock would spend unturned.
+    int turns = 0;
+    bool savedWhileHeld = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (++turns != 40) return;
+        savedWhileHeld = voice().phase() == Phase::saved;
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    tick.start(5);
+
+    runTask(voice().recover(session));
+    tick.stop();
+    if (turns < 40) sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    EXPECT_GE(turns, 40);
+    EXPECT_FALSE(savedWhileHeld) << "the note cannot be saved while another program holds the library";
+    EXPECT_EQ(voice().phase(), Phase::saved) << voice().status().toStdString();
+    EXPECT_EQ(voice().status(), QStringLiteral("Note saved"));
+    const auto stored = store().list();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].title, QStringLiteral("Kept words"));
+    ASSERT_TRUE(voice().selected() && voice().selected()->noteReceipt);
+    EXPECT_EQ(voice().selected()->noteReceipt->noteID, stored[0].id);
 }
 
 TEST_F(RecordingRoad, silenceIsKeptButMakesNoNote) {
