@@ -353,9 +353,19 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
     const QString language = LocalSpeechRuntime::normalizedLanguage(m_language);
     storeDefault(".voiceLanguage", language);
 
-    LocalNotesStore& store = m_notes.localStore();
+    // The session's commit waits for the disk, and for any other program
+    // holding the library: it runs on a connection of its own, made, used
+    // and closed on the worker.
+    const QString libraryFolder = m_notes.localStore().directory();
     const QUuid sessionID = QUuid::createUuid();
-    VoiceSession session = store.createVoiceSession(sessionID, VoiceSessionMode::record, QStringLiteral("verbatim-record-v1"));
+    auto creating = [libraryFolder, sessionID] {
+        LocalNotesStore library(libraryFolder);
+        library.open();
+        return library.createVoiceSession(sessionID, VoiceSessionMode::record, QStringLiteral("verbatim-record-v1"));
+    };
+    QCoro::Task<VoiceSession> created = detachedWork(userInitiated, std::move(creating));
+    VoiceSession session = co_await std::move(created);
+    if (!*alive) co_return;
     setSelected(session);
     const QString folder = directory(session);
 
@@ -369,7 +379,18 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
         auto finish = [journal] { journal->finish(); };
         co_await detachedWork(userInitiated, std::move(finish));
         if (!*alive) co_return;
-        setSelected(change(session, VoiceSessionChange::capture(VoiceCaptureState::cancelled), freshKey()));
+        auto cancelling = [libraryFolder, sessionID = session.id, revision = session.revision, key = freshKey()] {
+            LocalNotesStore library(libraryFolder);
+            library.open();
+            return library.transaction([&](LocalNotesStore::Transaction& tx) {
+                return library.applyVoiceEvent(tx, sessionID, key, revision,
+                                               VoiceSessionChange::capture(VoiceCaptureState::cancelled), std::nullopt);
+            });
+        };
+        QCoro::Task<VoiceSession> cancelled = detachedWork(userInitiated, std::move(cancelling));
+        VoiceSession ended = co_await std::move(cancelled);
+        if (!*alive) co_return;
+        setSelected(ended);
         setPhase(Phase::ready);
         setStatus(kCancelledBeforeMicrophone);
         co_await refreshHistory();

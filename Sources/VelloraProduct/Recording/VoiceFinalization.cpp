@@ -57,6 +57,22 @@ bool refusedForNow(const std::exception_ptr& failure) {
     }
 }
 
+// One change of the stored session on a connection of its own, made, used
+// and closed on a worker: the commit waits for the disk, and for any other
+// program holding the library, which the main thread must not.
+QCoro::Task<VoiceSession> changedOnWorker(const QString& directory, const VoiceSession& session, VoiceSessionChange change,
+                                          QString key) {
+    auto applying = [directory, sessionID = session.id, revision = session.revision, change = std::move(change),
+                     key = std::move(key)] {
+        LocalNotesStore library(directory);
+        library.open();
+        return library.transaction([&](LocalNotesStore::Transaction& tx) {
+            return library.applyVoiceEvent(tx, sessionID, key, revision, change, std::nullopt);
+        });
+    };
+    return detachedWork(userInitiated, std::move(applying));
+}
+
 } // namespace
 
 // ---- One change of the stored session ------------------------------------------------
@@ -105,8 +121,12 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
         lease->release();
         co_return;
     }
-    if (session.needsCaptureRecovery())
-        session = change(session, VoiceSessionChange::capture(VoiceCaptureState::interrupted), freshKey());
+    if (session.needsCaptureRecovery()) {
+        QCoro::Task<VoiceSession> marking =
+            changedOnWorker(store.directory(), session, VoiceSessionChange::capture(VoiceCaptureState::interrupted), freshKey());
+        session = co_await std::move(marking);
+        if (!*alive) co_return;
+    }
     const VoiceCaptureState captured = session.capture;
 
     // Hashed once: with the lease held no writer can change the audio, so
@@ -117,8 +137,12 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
     setSeconds(static_cast<double>(checkpoint.bytes) / 48'000.0);
     if (checkpoint.bytes < 1)
         throw VoiceCaptureError(QStringLiteral("No audio was captured. Start a new recording when you are ready."));
-    if (captured != VoiceCaptureState::inputClosed)
-        session = change(session, VoiceSessionChange::capture(VoiceCaptureState::inputClosed), freshKey());
+    if (captured != VoiceCaptureState::inputClosed) {
+        QCoro::Task<VoiceSession> closing =
+            changedOnWorker(store.directory(), session, VoiceSessionChange::capture(VoiceCaptureState::inputClosed), freshKey());
+        session = co_await std::move(closing);
+        if (!*alive) co_return;
+    }
 
     setSelected(session);
     const std::vector<VoiceTranscriptItem> items = store.voiceItems(session.id, -1, 100);
@@ -175,16 +199,21 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
                      " words=", Public(wordCount(text)));
         if (text.trimmed().isEmpty())
             throw VoiceCaptureError(QStringLiteral("No speech was detected. Your audio was kept; no empty note was created."));
-        session =
-            change(session,
-                   VoiceSessionChange::finalTranscript(VoiceTranscriptItem{kFinalItemKey, 0, VoiceTranscriptSpeaker::user, text}),
-                   kFinalItemKey);
+        QCoro::Task<VoiceSession> keeping = changedOnWorker(
+            store.directory(), session,
+            VoiceSessionChange::finalTranscript(VoiceTranscriptItem{kFinalItemKey, 0, VoiceTranscriptSpeaker::user, text}),
+            kFinalItemKey);
+        session = co_await std::move(keeping);
+        if (!*alive) co_return;
         setTranscript(text);
         setStatus(QStringLiteral("Saving note…"));
         finalItemCount = 1;
     }
 
-    session = change(session, VoiceSessionChange::saveRecording(recordingTitle(m_transcript), finalItemCount), kSaveKey);
+    QCoro::Task<VoiceSession> saving = changedOnWorker(
+        store.directory(), session, VoiceSessionChange::saveRecording(recordingTitle(m_transcript), finalItemCount), kSaveKey);
+    session = co_await std::move(saving);
+    if (!*alive) co_return;
     setSelected(session);
     setPhase(Phase::saved);
     setStatus(QStringLiteral("Note saved"));

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimer>
+#include <sqlite3.h>
 
 namespace vellora {
 namespace {
@@ -161,6 +162,100 @@ TEST_F(RecordingRoad, aStoredTranscriptWithoutItsNoteResumesAtSavingTheNote) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].title, QStringLiteral("Kept words"));
     EXPECT_EQ(voice().pendingTranscriptions(), 0);
+}
+
+// Another program holding the library's write lock until the window's loop
+// has turned forty times: far within the library's busy time-out of 1.5 s,
+// which a main thread waiting on the lock would spend unturned. `atRelease`
+// sees what the window showed while the library was held.
+class HeldLibrary {
+public:
+    static constexpr int kTurns = 40;
+
+    HeldLibrary(const QString& folder, std::function<void()> atRelease) : m_atRelease(std::move(atRelease)) {
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/notes.sqlite3"));
+        m_held = sqlite3_open_v2(path.constData(), &m_other, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+                 && sqlite3_exec(m_other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        QObject::connect(&m_tick, &QTimer::timeout, [this] {
+            if (++m_turns != kTurns) return;
+            m_atRelease();
+            release();
+        });
+        m_tick.start(5);
+    }
+    ~HeldLibrary() {
+        release();
+        sqlite3_close_v2(m_other);
+    }
+    HeldLibrary(const HeldLibrary&) = delete;
+    HeldLibrary& operator=(const HeldLibrary&) = delete;
+
+    bool held() const { return m_held; }
+    int turns() const { return m_turns; }
+
+private:
+    void release() {
+        m_tick.stop();
+        if (m_held) sqlite3_exec(m_other, "COMMIT", nullptr, nullptr, nullptr);
+        m_held = false;
+    }
+
+    std::function<void()> m_atRelease;
+    sqlite3* m_other = nullptr;
+    bool m_held = false;
+    int m_turns = 0;
+    QTimer m_tick;
+};
+
+// Creating the session waits for a library another program holds on the
+// store's side, not on the main thread: the window keeps turning (and here
+// its turns let the other program go), and the recording then starts.
+TEST_F(RecordingRoad, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileTheRecordingStarts) {
+    runTask(voice().checkModel());
+    store().list();
+    bool createdWhileHeld = true;
+    HeldLibrary other(libraryFolder(), [&] { createdWhileHeld = voice().selected().has_value(); });
+    ASSERT_TRUE(other.held());
+
+    startRecording();
+    EXPECT_GE(other.turns(), HeldLibrary::kTurns);
+    EXPECT_FALSE(createdWhileHeld) << "the session cannot be made while another program holds the library";
+    ASSERT_TRUE(voice().selected());
+    EXPECT_EQ(store().voiceSession(voice().selected()->id).capture, VoiceCaptureState::preparing);
+    feed(0.5);
+    EXPECT_EQ(voice().phase(), Phase::capturing);
+    runTask(voice().stop(), std::chrono::seconds(30));
+    EXPECT_TRUE(voice().awaitingSpeechModel()) << voice().status().toStdString();
+}
+
+// Saving the note waits for a library another program holds on the store's
+// side, not on the main thread, and the note is then saved.
+TEST_F(RecordingRoad, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileTheNoteIsSaved) {
+    runTask(voice().checkModel());
+    startRecording();
+    feed(1.0);
+    runTask(voice().stop(), std::chrono::seconds(30));
+    ASSERT_TRUE(voice().awaitingSpeechModel());
+    VoiceSession session = store().voiceSession(voice().selected()->id);
+    store().applyVoiceEvent(
+        session.id, QStringLiteral("record-final-v1"), session.revision,
+        VoiceSessionChange::finalTranscript(VoiceTranscriptItem{QStringLiteral("record-final-v1"), 0,
+                                                                VoiceTranscriptSpeaker::user, QStringLiteral("Kept words")}));
+    session = store().voiceSession(session.id);
+    bool savedWhileHeld = true;
+    HeldLibrary other(libraryFolder(), [&] { savedWhileHeld = voice().phase() == Phase::saved; });
+    ASSERT_TRUE(other.held());
+
+    runTask(voice().recover(session));
+    EXPECT_GE(other.turns(), HeldLibrary::kTurns);
+    EXPECT_FALSE(savedWhileHeld) << "the note cannot be saved while another program holds the library";
+    EXPECT_EQ(voice().phase(), Phase::saved) << voice().status().toStdString();
+    EXPECT_EQ(voice().status(), QStringLiteral("Note saved"));
+    const auto stored = store().list();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].title, QStringLiteral("Kept words"));
+    ASSERT_TRUE(voice().selected() && voice().selected()->noteReceipt);
+    EXPECT_EQ(voice().selected()->noteReceipt->noteID, stored[0].id);
 }
 
 TEST_F(RecordingRoad, silenceIsKeptButMakesNoNote) {
