@@ -186,27 +186,38 @@ TEST(Program, DocksItsIconInARealTray) {
     Program program(home, QStringLiteral("xcb"), display);
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.logs(QStringLiteral("Audio route (launch): "))) << program.log().toStdString();
-    QTest::qWait(2000);
 
     const QString shot = binaryPath(QStringLiteral("artefacts/app"));
     QDir().mkpath(shot);
     const QString png = shot + QStringLiteral("/tray-icon-light.png");
-    QProcess grab;
-    grab.setProcessEnvironment(env);
-    grab.start(import, {QStringLiteral("-window"), QStringLiteral("root"), png});
-    ASSERT_TRUE(grab.waitForFinished(20000));
-    EXPECT_EQ(grab.exitCode(), 0);
-
     // The tray's corner holds the glyph: pixels other than the tray's own
-    // ground.
-    const QImage screen(png);
-    ASSERT_FALSE(screen.isNull());
-    const QRect corner(screen.width() - 64, 0, 64, 32);
-    const QRgb ground = screen.pixel(corner.right(), corner.bottom());
-    int painted = 0;
-    for (int y = corner.top(); y <= corner.bottom(); ++y)
-        for (int x = corner.left(); x <= corner.right(); ++x)
-            if (screen.pixel(x, y) != ground) ++painted;
+    // ground. Docking takes a few round trips of the X server, longer on a
+    // busy machine, so the screen is grabbed until the glyph shows.
+    const auto paintedInTheCorner = [&] {
+        QProcess grab;
+        grab.setProcessEnvironment(env);
+        grab.start(import, {QStringLiteral("-window"), QStringLiteral("root"), png});
+        if (!grab.waitForFinished(20000) || grab.exitCode() != 0) return -1;
+        const QImage screen(png);
+        if (screen.isNull()) return -1;
+        const QRect corner(screen.width() - 64, 0, 64, 32);
+        const QRgb ground = screen.pixel(corner.right(), corner.bottom());
+        int painted = 0;
+        for (int y = corner.top(); y <= corner.bottom(); ++y)
+            for (int x = corner.left(); x <= corner.right(); ++x)
+                if (screen.pixel(x, y) != ground) ++painted;
+        return painted;
+    };
+    int painted = -1;
+    waitUntil(
+        [&] {
+            painted = paintedInTheCorner();
+            if (painted > 20) return true;
+            QTest::qWait(250);
+            return false;
+        },
+        std::chrono::seconds(30));
+    ASSERT_GE(painted, 0) << "the screen could not be grabbed";
     EXPECT_GT(painted, 20) << "no icon in the tray";
 
     program.signal(SIGTERM);
