@@ -27,9 +27,9 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Updates/ProductUpdaterCoordinator.h"
 #include "VelloraProduct/qml/Onboarding/AppAppearance.h"
-#include "VelloraProduct/qml/Window/NotesWindowChrome.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
-#include "VelloraProduct/qml/Window/NotesWindowController.h"
+#include "VelloraProduct/Window/NotesWindowChrome.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowController.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraSupport/Error.h"
 

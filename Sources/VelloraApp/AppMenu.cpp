@@ -3,7 +3,7 @@
 #include "VelloraPlatform/BuildInfo.h"
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <QGuiApplication>
 #include <QMetaMethod>

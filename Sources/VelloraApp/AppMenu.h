@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraProduct/qml/Window/GoMenu.h"
+#include "VelloraProduct/Window/GoMenu.h"
 
 #include <QObject>
 #include <QPointer>

@@ -10,7 +10,7 @@
 #include "VelloraProduct/qml/Design/DesignPalette.h"
 #include "VelloraProduct/qml/Design/VLAppearance.h"
 #include "VelloraProduct/qml/Onboarding/MenuBarItemPreference.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <QGuiApplication>
 #include <QKeySequence>

@@ -8,7 +8,7 @@
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/qml/Window/NotesWindowController.h"
+#include "VelloraProduct/Window/NotesWindowController.h"
 
 #include <QDir>
 #include <QFileInfo>

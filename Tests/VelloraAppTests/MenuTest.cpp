@@ -7,8 +7,8 @@
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
-#include "VelloraProduct/qml/Window/GoMenu.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/GoMenu.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>

@@ -9,7 +9,7 @@
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/qml/Onboarding/MenuBarItemPreference.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <QCryptographicHash>
 #include <QMenu>

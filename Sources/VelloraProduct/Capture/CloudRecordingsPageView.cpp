@@ -1,7 +1,7 @@
 #include "VelloraProduct/Capture/CloudRecordingsPageView.h"
 
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <QVariantMap>
 

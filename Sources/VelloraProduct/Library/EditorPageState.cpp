@@ -6,7 +6,7 @@
 #include "VelloraProduct/Library/EditorTextSize.h"
 #include "VelloraProduct/Library/TitleLine.h"
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
 
 namespace vellora {
 

@@ -8,7 +8,7 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Library/SessionRemoval.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
 #include "VelloraSupport/Error.h"
 
 #include <QPointer>

@@ -4,7 +4,7 @@
 
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <QPointer>
 

@@ -11,7 +11,7 @@
 #include "VelloraProduct/Window/Sidebar.h"
 #include "VelloraProduct/qml/Onboarding/AppAppearance.h"
 #include "VelloraProduct/qml/Onboarding/MenuBarItemPreference.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

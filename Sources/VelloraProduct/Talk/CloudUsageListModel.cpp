@@ -2,7 +2,7 @@
 
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
 #include "VelloraSupport/CloudError.h"
 
 namespace vellora {

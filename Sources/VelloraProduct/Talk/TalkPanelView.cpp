@@ -2,7 +2,7 @@
 
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <QVariantList>
 

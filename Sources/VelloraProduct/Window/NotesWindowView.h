@@ -8,7 +8,7 @@
 #include "VelloraProduct/Window/ShownTalk.h"
 #include "VelloraProduct/Window/WindowFaces.h"
 #include "VelloraProduct/Window/Sidebar.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <QAccessible>
 #include <QObject>

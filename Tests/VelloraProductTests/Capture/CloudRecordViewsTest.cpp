@@ -7,7 +7,7 @@
 #include "VelloraProduct/Capture/CloudRecordingsPageView.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <QSignalSpy>
 

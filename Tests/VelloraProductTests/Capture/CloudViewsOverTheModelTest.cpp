@@ -8,7 +8,7 @@
 #include "VelloraProduct/Capture/CloudRecordingsPageView.h"
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/MainWindowSurface.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
-#include "VelloraProduct/qml/Window/NotesWindowController.h"
+#include "VelloraProduct/Window/NotesWindowController.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

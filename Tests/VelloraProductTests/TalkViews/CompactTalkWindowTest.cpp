@@ -4,7 +4,7 @@
 // window controller following the running session as the application's does.
 #include "TalkViewTestSupport.h"
 
-#include "VelloraProduct/qml/Window/NotesWindowController.h"
+#include "VelloraProduct/Window/NotesWindowController.h"
 
 namespace vellora::test {
 namespace {

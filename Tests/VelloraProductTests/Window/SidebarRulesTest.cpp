@@ -1,6 +1,6 @@
 #include "VelloraProduct/Window/Sidebar.h"
 #include "VelloraProduct/Window/WorkspaceRouting.h"
-#include "VelloraProduct/qml/Window/GoMenu.h"
+#include "VelloraProduct/Window/GoMenu.h"
 
 #include "TestCases.h"
 

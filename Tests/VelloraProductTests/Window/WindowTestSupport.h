@@ -7,7 +7,7 @@
 
 #include "VelloraProduct/Window/MainWindowSurface.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
-#include "VelloraProduct/qml/Window/NotesWindowController.h"
+#include "VelloraProduct/Window/NotesWindowController.h"
 
 #include <QQuickWindow>
 #include <QStringList>

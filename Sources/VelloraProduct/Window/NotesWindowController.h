@@ -2,7 +2,7 @@
 
 #include "VelloraProduct/Window/MainWindowSurface.h"
 #include "VelloraProduct/Window/WindowMode.h"
-#include "VelloraProduct/qml/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <QObject>
 #include <QQuickWindow>

@@ -1,4 +1,4 @@
-#include "VelloraProduct/qml/Window/NotesWindowChrome.h"
+#include "VelloraProduct/Window/NotesWindowChrome.h"
 
 #include <QQuickWindow>
 

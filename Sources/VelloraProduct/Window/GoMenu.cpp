@@ -1,4 +1,4 @@
-#include "VelloraProduct/qml/Window/GoMenu.h"
+#include "VelloraProduct/Window/GoMenu.h"
 
 namespace vellora {
 
