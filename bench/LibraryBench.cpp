@@ -11,6 +11,7 @@
 #include "EditorViews.h"
 #include "SameRun.h"
 #include "SampleLibrary.h"
+#include "SavedEdit.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraCloudIntegration/SessionStorage.h"
@@ -159,19 +160,10 @@ void BM_NoteChange(benchmark::State& state) {
     // edit repeats the title a former run left.
     static int run = 0;
     ++run;
-    // The save runs on the library's own thread; each edit waits (at most
-    // 10 s, sleeping) until its draft shows it saved, the row's change.
-    const auto saved = [&] { return model->currentDraft() && model->currentDraft()->status == QStringLiteral("Saved"); };
+    // Each edit is timed until its save lands, the row's change.
     int i = 0;
     for (auto _ : state) {
-        model->edit(vellora::NoteField::title, QStringLiteral("Edited %1.%2").arg(run).arg(++i));
-        QEventLoop waiting;
-        QObject::connect(model.get(), &NotesModel::draftChanged, &waiting, [&] {
-            if (saved()) waiting.quit();
-        });
-        QTimer::singleShot(10'000, &waiting, &QEventLoop::quit);
-        waiting.exec();
-        if (!saved()) {
+        if (!editTitleUntilSaved(*model, QStringLiteral("Edited %1.%2").arg(run).arg(++i))) {
             state.SkipWithError("the edit was not saved");
             return;
         }

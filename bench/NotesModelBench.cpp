@@ -4,6 +4,7 @@
 // local edit (transaction, fresh draft, list entry, label list), from the
 // edit until its draft shows it saved, against one store update (goal:
 // within 1.5×).
+#include "SavedEdit.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraCloudIntegration/SessionStorage.h"
@@ -137,7 +138,6 @@ void BM_ModelLocalEdit(benchmark::State& state) {
     auto model = localModel(folder);
     load(*model);
     model->select(model->notes().front());
-    const auto saved = [&] { return model->currentDraft() && model->currentDraft()->status == QStringLiteral("Saved"); };
     StoreUpdate update(folder);
     const auto seconds = [](auto&& action) {
         const auto start = std::chrono::steady_clock::now();
@@ -152,18 +152,10 @@ void BM_ModelLocalEdit(benchmark::State& state) {
     ++run;
     int i = 0;
     for (auto _ : state) {
-        const double edit = seconds([&] {
-            model->edit(vellora::NoteField::title, QStringLiteral("Edited %1.%2").arg(run).arg(++i));
-            // Sleeps until the save lands (at most 10 s), not spinning
-            // beside the store's thread.
-            QEventLoop waiting;
-            QObject::connect(model.get(), &NotesModel::draftChanged, &waiting, [&] {
-                if (saved()) waiting.quit();
-            });
-            QTimer::singleShot(10'000, &waiting, &QEventLoop::quit);
-            waiting.exec();
-        });
-        if (!saved()) {
+        bool saved = false;
+        const double edit =
+            seconds([&] { saved = editTitleUntilSaved(*model, QStringLiteral("Edited %1.%2").arg(run).arg(++i)); });
+        if (!saved) {
             state.SkipWithError("the edit was not saved");
             return;
         }

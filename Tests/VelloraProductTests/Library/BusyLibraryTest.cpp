@@ -1,54 +1,15 @@
 // The library on this computer while another program holds its write lock,
 // and the saves and loads that run beside the window.
 #include "LibraryTestSupport.h"
+#include "HeldLibrary.h"
 
 #include "VelloraProduct/Notes/NoteDraft.h"
-
-#include <QTimer>
-#include <sqlite3.h>
 
 using namespace vellora;
 using namespace vellora::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A second connection to the library file that holds its write lock, as
-// another process writing to it would.
-class WriteLockHolder {
-public:
-    explicit WriteLockHolder(const QString& folder) {
-        const QByteArray path = QFile::encodeName(folder + u"/notes.sqlite3"_s);
-        if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-            m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~WriteLockHolder() {
-        release();
-        sqlite3_close_v2(m_db);
-    }
-    bool held() const { return m_held; }
-    void release() {
-        if (m_held) sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-        m_held = false;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-    bool m_held = false;
-};
-
-// Counts the turns of the main thread's event loop.
-class LoopTurns {
-public:
-    LoopTurns() {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { ++count; });
-        m_timer.start(5);
-    }
-    int count = 0;
-
-private:
-    QTimer m_timer;
-};
 
 class BusyLibraryTest : public PageFixture {
 protected:
@@ -74,16 +35,15 @@ TEST_F(BusyLibraryTest, TypingIntoALockedLibraryKeepsTheWindowTurningAndTheDraft
     const notes::Note note = store(u"Plan"_s, u"body"_s);
     reload();
     openEditor(note);
-    WriteLockHolder other(libraryFolder());
-    ASSERT_TRUE(other.held());
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold());
 
-    LoopTurns turns;
     type(u"abc"_s);
     EXPECT_EQ(titleText(), u"Planabc"_s);
-    const int typed = turns.count;
+    const int typed = other.turns();
     // The first key's save waits out the busy time-out beside the window.
     ASSERT_TRUE(waitUntil([&] { return saveFailed(); }, std::chrono::seconds(15)));
-    EXPECT_GE(turns.count - typed, 10) << "the main thread kept turning while the save waited for the lock";
+    EXPECT_GE(other.turns() - typed, 10) << "the main thread kept turning while the save waited for the lock";
     settle();
     EXPECT_EQ(saveState(), u"Not saved"_s);
     ASSERT_TRUE(shown(u"editorBannerButton:retry"_s));

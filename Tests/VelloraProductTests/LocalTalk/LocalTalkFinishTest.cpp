@@ -1,11 +1,10 @@
 #include "LocalTalkTestSupport.h"
+#include "HeldLibrary.h"
 
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
 #include "VelloraSessionCore/VoiceOrganizationJob.h"
 
 #include <QCoro/QCoroTimer>
-#include <QTimer>
-#include <sqlite3.h>
 
 namespace vellora::test {
 namespace {
@@ -128,25 +127,11 @@ TEST_F(SpokenFinishTest, aCleanFinishEndsTheEpochWithTheVerifiedCheckpointAndLog
 // its turns let the other program go), and the finish then saves cleanly.
 TEST_F(LocalTalkFinishTest, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileTheEpochCloses) {
     begin();
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(libraryFolder() + QStringLiteral("/notes.sqlite3")).constData(), &other,
-                              SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    // Twenty turns of the loop, far within the library's busy time-out of
-    // 1.5 s, which a main thread waiting on the lock would spend unturned.
-    int turns = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (++turns == 20) sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-    });
-    tick.start(5);
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold(20));
 
     stop(false);
-    tick.stop();
-    if (turns < 20) sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(other);
-    EXPECT_GE(turns, 20);
+    EXPECT_GE(other.turns(), 20);
     EXPECT_EQ(talk().phase(), Phase::paused);
     EXPECT_EQ(talk().status(), savedStatus);
     EXPECT_EQ(storedEpoch().state, VoiceTalkEpochState::closed);

@@ -1,4 +1,5 @@
 #include "LocalTalkTestSupport.h"
+#include "HeldLibrary.h"
 
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
@@ -11,8 +12,6 @@
 #include <QJsonObject>
 
 #include <QCryptographicHash>
-#include <QTimer>
-#include <sqlite3.h>
 
 namespace vellora::test {
 namespace {
@@ -161,32 +160,18 @@ TEST_F(LocalTalkPumpTest, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileA
     begin();
     const VoiceTalkTurn turn = spokenTurn(*journal);
     access().pendingASR() = {turn.id};
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(libraryFolder() + QStringLiteral("/notes.sqlite3")).constData(), &other,
-                              SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    // Twenty turns of the loop, far within the library's busy time-out of
-    // 1.5 s, which a main thread waiting on the lock would spend unturned.
-    int turns = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (++turns == 20) sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-    });
+    HeldLibrary other(libraryFolder());
     // The other program takes the library as the words come back, just
     // before they are saved.
     bool held = false;
     access().setTranscriber([&](QString, QString) {
-        held = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        tick.start(5);
+        held = other.hold(20);
         return [](QString text) -> QCoro::Task<QString> { co_return text; }(QStringLiteral("Buy milk"));
     });
 
     pumpToEnd();
-    tick.stop();
-    if (turns < 20) sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(other);
     EXPECT_TRUE(held);
-    EXPECT_GE(turns, 20);
+    EXPECT_GE(other.turns(), 20);
     const VoiceTalkTurn saved = stored(turn.id);
     EXPECT_EQ(saved.state, VoiceTalkTurnState::finalized);
     ASSERT_TRUE(saved.transcript);

@@ -1,11 +1,10 @@
 #include "LocalTalkPartsSupport.h"
+#include "HeldLibrary.h"
 
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
 #include "VelloraSessionCore/VoiceTalkError.h"
 
 #include <QFile>
-#include <QTimer>
-#include <sqlite3.h>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -90,26 +89,12 @@ TEST_F(LocalTalkRecoveryTest, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWh
     const VoiceTalkEpoch active = activate(open, 48'000);
     const VoiceTalkTurn waiting =
         store->reserveTalkAudioTurn(session.id, lowerUUID(), open.stored.id, owner, 48'000, lowerUUID());
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(QDir(store->directory()).filePath(QStringLiteral("notes.sqlite3"))).constData(),
-                              &other, SQLITE_OPEN_READWRITE, nullptr),
-              SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    // Twenty turns of the loop, far within the library's busy time-out of
-    // 1.5 s, which a main thread waiting on the lock would spend unturned.
-    int turns = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (++turns == 20) sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-    });
-    tick.start(5);
+    HeldLibrary other(store->directory());
+    ASSERT_TRUE(other.hold(20));
 
     LocalTalkRecovery::Lease lease;
     const QString failure = failureOf([&] { lease = prepare(); });
-    tick.stop();
-    if (turns < 20) sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(other);
-    EXPECT_GE(turns, 20);
+    EXPECT_GE(other.turns(), 20);
     EXPECT_EQ(failure, QStringLiteral("<no error>"));
     EXPECT_EQ(reread(active).state, VoiceTalkEpochState::interrupted);
     ASSERT_TRUE(lease);

@@ -1,4 +1,5 @@
 // The road users take most: Record, speak, stop, a note; and what happens to
+#include "HeldLibrary.h"
 // the audio when no speech model is there yet.
 #include "RecordingTestSupport.h"
 
@@ -8,12 +9,12 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTimer>
-#include <sqlite3.h>
 
 namespace vellora {
 namespace {
 
 using Phase = VoiceCaptureModel::Phase;
+using test::HeldLibrary;
 using test::runTask;
 using test::waitUntil;
 
@@ -164,48 +165,10 @@ TEST_F(RecordingRoad, aStoredTranscriptWithoutItsNoteResumesAtSavingTheNote) {
     EXPECT_EQ(voice().pendingTranscriptions(), 0);
 }
 
-// Another program holding the library's write lock until the window's loop
-// has turned forty times: far within the library's busy time-out of 1.5 s,
-// which a main thread waiting on the lock would spend unturned. `atRelease`
-// sees what the window showed while the library was held.
-class HeldLibrary {
-public:
-    static constexpr int kTurns = 40;
-
-    HeldLibrary(const QString& folder, std::function<void()> atRelease) : m_atRelease(std::move(atRelease)) {
-        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/notes.sqlite3"));
-        m_held = sqlite3_open_v2(path.constData(), &m_other, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-                 && sqlite3_exec(m_other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            if (++m_turns != kTurns) return;
-            m_atRelease();
-            release();
-        });
-        m_tick.start(5);
-    }
-    ~HeldLibrary() {
-        release();
-        sqlite3_close_v2(m_other);
-    }
-    HeldLibrary(const HeldLibrary&) = delete;
-    HeldLibrary& operator=(const HeldLibrary&) = delete;
-
-    bool held() const { return m_held; }
-    int turns() const { return m_turns; }
-
-private:
-    void release() {
-        m_tick.stop();
-        if (m_held) sqlite3_exec(m_other, "COMMIT", nullptr, nullptr, nullptr);
-        m_held = false;
-    }
-
-    std::function<void()> m_atRelease;
-    sqlite3* m_other = nullptr;
-    bool m_held = false;
-    int m_turns = 0;
-    QTimer m_tick;
-};
+// Another program holds the library until the window's loop has turned
+// forty times; what runs at the release sees what the window showed while
+// the library was held.
+constexpr int heldTurns = 40;
 
 // Creating the session waits for a library another program holds on the
 // store's side, not on the main thread: the window keeps turning (and here
@@ -214,11 +177,11 @@ TEST_F(RecordingRoad, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileTheRe
     runTask(voice().checkModel());
     store().list();
     bool createdWhileHeld = true;
-    HeldLibrary other(libraryFolder(), [&] { createdWhileHeld = voice().selected().has_value(); });
-    ASSERT_TRUE(other.held());
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold(heldTurns, [&] { createdWhileHeld = voice().selected().has_value(); }));
 
     startRecording();
-    EXPECT_GE(other.turns(), HeldLibrary::kTurns);
+    EXPECT_GE(other.turns(), heldTurns);
     EXPECT_FALSE(createdWhileHeld) << "the session cannot be made while another program holds the library";
     ASSERT_TRUE(voice().selected());
     EXPECT_EQ(store().voiceSession(voice().selected()->id).capture, VoiceCaptureState::preparing);
@@ -243,11 +206,11 @@ TEST_F(RecordingRoad, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileTheNo
                                                                 VoiceTranscriptSpeaker::user, QStringLiteral("Kept words")}));
     session = store().voiceSession(session.id);
     bool savedWhileHeld = true;
-    HeldLibrary other(libraryFolder(), [&] { savedWhileHeld = voice().phase() == Phase::saved; });
-    ASSERT_TRUE(other.held());
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold(heldTurns, [&] { savedWhileHeld = voice().phase() == Phase::saved; }));
 
     runTask(voice().recover(session));
-    EXPECT_GE(other.turns(), HeldLibrary::kTurns);
+    EXPECT_GE(other.turns(), heldTurns);
     EXPECT_FALSE(savedWhileHeld) << "the note cannot be saved while another program holds the library";
     EXPECT_EQ(voice().phase(), Phase::saved) << voice().status().toStdString();
     EXPECT_EQ(voice().status(), QStringLiteral("Note saved"));
