@@ -18,7 +18,24 @@ using test::HeldLibrary;
 using test::runTask;
 using test::waitUntil;
 
-class RecordingRoad : public test::RecordingFixture {};
+class RecordingRoad : public test::RecordingFixture {
+protected:
+    // A recording stopped while the speech model was missing, whose
+    // transcript an earlier run stored before it stopped short of the note.
+    void transcriptStoredWithoutItsNote(const QString& words, VoiceSession& session) {
+        runTask(voice().checkModel());
+        startRecording();
+        feed(1.0);
+        runTask(voice().stop(), std::chrono::seconds(30));
+        ASSERT_TRUE(voice().awaitingSpeechModel());
+        session = store().voiceSession(voice().selected()->id);
+        ASSERT_EQ(session.capture, VoiceCaptureState::inputClosed);
+        store().applyVoiceEvent(session.id, QStringLiteral("record-final-v1"), session.revision,
+                                VoiceSessionChange::finalTranscript(VoiceTranscriptItem{QStringLiteral("record-final-v1"), 0,
+                                                                                        VoiceTranscriptSpeaker::user, words}));
+        session = store().voiceSession(session.id);
+    }
+};
 
 // The stand-in's transcript: "Heard <s> seconds in <language>" and "peak <n>".
 double heardSeconds(const QString& transcript) {
@@ -137,19 +154,8 @@ TEST_F(RecordingRoad, aWaitingRecordingHeldByAnotherWindowStaysListed) {
 }
 
 TEST_F(RecordingRoad, aStoredTranscriptWithoutItsNoteResumesAtSavingTheNote) {
-    runTask(voice().checkModel());
-    startRecording();
-    feed(1.0);
-    runTask(voice().stop(), std::chrono::seconds(30));
-    ASSERT_TRUE(voice().awaitingSpeechModel());
-    VoiceSession session = store().voiceSession(voice().selected()->id);
-    ASSERT_EQ(session.capture, VoiceCaptureState::inputClosed);
-    // An earlier run stored the transcript and stopped before the note.
-    store().applyVoiceEvent(session.id, QStringLiteral("record-final-v1"), session.revision,
-                            VoiceSessionChange::finalTranscript(VoiceTranscriptItem{QStringLiteral("record-final-v1"), 0,
-                                                                                    VoiceTranscriptSpeaker::user,
-                                                                                    QStringLiteral("Kept words\nsecond line")}));
-    session = store().voiceSession(session.id);
+    VoiceSession session;
+    ASSERT_NO_FATAL_FAILURE(transcriptStoredWithoutItsNote(QStringLiteral("Kept words\nsecond line"), session));
 
     QStringList statuses;
     QObject::connect(&voice(), &VoiceCaptureModel::changed, [&] {
@@ -194,17 +200,8 @@ TEST_F(RecordingRoad, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileTheRe
 // Saving the note waits for a library another program holds on the store's
 // side, not on the main thread, and the note is then saved.
 TEST_F(RecordingRoad, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileTheNoteIsSaved) {
-    runTask(voice().checkModel());
-    startRecording();
-    feed(1.0);
-    runTask(voice().stop(), std::chrono::seconds(30));
-    ASSERT_TRUE(voice().awaitingSpeechModel());
-    VoiceSession session = store().voiceSession(voice().selected()->id);
-    store().applyVoiceEvent(
-        session.id, QStringLiteral("record-final-v1"), session.revision,
-        VoiceSessionChange::finalTranscript(VoiceTranscriptItem{QStringLiteral("record-final-v1"), 0,
-                                                                VoiceTranscriptSpeaker::user, QStringLiteral("Kept words")}));
-    session = store().voiceSession(session.id);
+    VoiceSession session;
+    ASSERT_NO_FATAL_FAILURE(transcriptStoredWithoutItsNote(QStringLiteral("Kept words"), session));
     bool savedWhileHeld = true;
     HeldLibrary other(libraryFolder());
     ASSERT_TRUE(other.hold(heldTurns, [&] { savedWhileHeld = voice().phase() == Phase::saved; }));
