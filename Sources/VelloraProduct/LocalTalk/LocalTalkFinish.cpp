@@ -10,6 +10,7 @@
 #include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraSupport/DetachedWork.h"
+#include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraProduct/Recording/ProductAuthored.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
@@ -126,15 +127,12 @@ QCoro::Task<std::optional<QString>> LocalTalkCoordinator::closeEpoch(bool interr
         const VoiceTalkEpochChange change = clean ? VoiceTalkEpochChange::end(committed, QStringLiteral("stopped"), false)
                                                   : VoiceTalkEpochChange::checkpoint(committed);
         const QString eventID = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        // So does the epoch's transaction: its commit waits for the disk, and
-        // for any other program holding the library. It runs on a connection
-        // of its own, made, used and closed on the worker.
-        auto closing = [directory = store().directory(), sessionID, epoch, eventID, change] {
-            LocalNotesStore library(directory);
+        // So does the epoch's transaction, on a connection of its own.
+        auto closing = [sessionID, epoch, eventID, change](LocalNotesStore& library) {
             const VoiceTalkEpoch stored = library.talkEpoch(sessionID, epoch.id);
             library.applyTalkEpochEvent(sessionID, epoch.id, epoch.ownerToken, eventID, stored.revision, change);
         };
-        QCoro::Task<> applying = detachedWork(userInitiated, std::move(closing));
+        QCoro::Task<> applying = onOwnConnection(store().directory(), std::move(closing));
         co_await std::move(applying);
     } catch (const std::exception& error) {
         m_log.error("Talk epoch could not be closed: ", ErrorValue(error, isProductAuthored(error)));

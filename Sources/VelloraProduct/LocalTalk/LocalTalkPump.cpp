@@ -8,6 +8,7 @@
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraSupport/DetachedWork.h"
+#include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraSupport/Settle.h"
 #include "VelloraProduct/Recording/ProductAuthored.h"
 #include "VelloraProduct/Recording/TranscriptCounts.h"
@@ -175,18 +176,14 @@ QCoro::Task<> LocalTalkCoordinator::transcribe(QString turnID) {
         const QString text = co_await std::move(heard);
         if (!self) throw CancelledError();
         if (!m_session) throw VoiceTalkError::missing();
-        // The transcript's commit waits for the disk, and for any other
-        // program holding the library: it runs on a connection of its own,
-        // made, used and closed on the worker. A fresh event, as every change
-        // of a turn takes.
-        auto saving = [directory = store().directory(), sessionID = m_session->id, turnID,
-                       eventID = QUuid::createUuid().toString(QUuid::WithoutBraces),
-                       change = VoiceTalkTurnChange::userTranscript(text)] {
-            LocalNotesStore library(directory);
+        // The transcript is saved on a connection of its own. A fresh event,
+        // as every change of a turn takes.
+        auto saving = [sessionID = m_session->id, turnID, eventID = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                       change = VoiceTalkTurnChange::userTranscript(text)](LocalNotesStore& library) {
             const VoiceTalkTurn stored = library.talkTurn(sessionID, turnID);
             library.applyTalkTurnEvent(sessionID, turnID, eventID, stored.revision, change);
         };
-        QCoro::Task<> saved = detachedWork(userInitiated, std::move(saving));
+        QCoro::Task<> saved = onOwnConnection(store().directory(), std::move(saving));
         co_await std::move(saved);
     } catch (...) {
         failure = std::current_exception();

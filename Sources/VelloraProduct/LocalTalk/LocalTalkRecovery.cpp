@@ -4,6 +4,7 @@
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
 #include "VelloraCaptureIntegration/PrivateVoiceFiles.h"
 #include "VelloraSupport/DetachedWork.h"
+#include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSessionCore/VoiceTalkError.h"
 
@@ -159,18 +160,16 @@ QCoro::Task<LocalTalkRecovery::Lease> LocalTalkRecovery::prepare(LocalNotesStore
             if (!checks[index].open) continue;
             endings.push_back(Ending{*checked[index], VoiceTalkEpochChange::end(verified[index], endReason, true), newEventID()});
         }
-        // The ends' commits wait for the disk, and for any other program
-        // holding the library: they, and the turns read after them, run on a
-        // connection of their own, made, used and closed on the worker.
-        auto ending = [directory = store.directory(), sessionID, endings = std::move(endings)] {
-            LocalNotesStore library(directory);
+        // The ends, and the turns read after them, run on a connection of
+        // their own.
+        auto ending = [sessionID, endings = std::move(endings)](LocalNotesStore& library) {
             for (const Ending& end : endings) {
                 library.applyTalkEpochEvent(sessionID, end.epoch.id, end.epoch.ownerToken, end.eventID, end.epoch.revision,
                                             end.change);
             }
             return untranscribedTurns(library, sessionID);
         };
-        QCoro::Task<QStringList> saving = detachedWork(userInitiated, std::move(ending));
+        QCoro::Task<QStringList> saving = onOwnConnection(store.directory(), std::move(ending));
         QStringList turnIDs = co_await std::move(saving);
         co_return std::make_shared<LocalTalkRecoveryLease>(sessionID, std::move(turnIDs), ownership);
     } catch (...) {

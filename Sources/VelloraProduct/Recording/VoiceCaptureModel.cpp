@@ -13,6 +13,7 @@
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
+#include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraProduct/Recording/IdempotencyKey.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
@@ -353,17 +354,13 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
     const QString language = LocalSpeechRuntime::normalizedLanguage(m_language);
     storeDefault(".voiceLanguage", language);
 
-    // The session's commit waits for the disk, and for any other program
-    // holding the library: it runs on a connection of its own, made, used
-    // and closed on the worker.
+    // The session is made on a connection of its own.
     const QString libraryFolder = m_notes.localStore().directory();
     const QUuid sessionID = QUuid::createUuid();
-    auto creating = [libraryFolder, sessionID] {
-        LocalNotesStore library(libraryFolder);
-        library.open();
+    auto creating = [sessionID](LocalNotesStore& library) {
         return library.createVoiceSession(sessionID, VoiceSessionMode::record, QStringLiteral("verbatim-record-v1"));
     };
-    QCoro::Task<VoiceSession> created = detachedWork(userInitiated, std::move(creating));
+    QCoro::Task<VoiceSession> created = onOwnConnection(libraryFolder, std::move(creating));
     VoiceSession session = co_await std::move(created);
     if (!*alive) co_return;
     setSelected(session);
@@ -379,15 +376,8 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
         auto finish = [journal] { journal->finish(); };
         co_await detachedWork(userInitiated, std::move(finish));
         if (!*alive) co_return;
-        auto cancelling = [libraryFolder, sessionID = session.id, revision = session.revision, key = freshKey()] {
-            LocalNotesStore library(libraryFolder);
-            library.open();
-            return library.transaction([&](LocalNotesStore::Transaction& tx) {
-                return library.applyVoiceEvent(tx, sessionID, key, revision,
-                                               VoiceSessionChange::capture(VoiceCaptureState::cancelled), std::nullopt);
-            });
-        };
-        QCoro::Task<VoiceSession> cancelled = detachedWork(userInitiated, std::move(cancelling));
+        QCoro::Task<VoiceSession> cancelled =
+            changedOnOwnConnection(libraryFolder, session, VoiceSessionChange::capture(VoiceCaptureState::cancelled), freshKey());
         VoiceSession ended = co_await std::move(cancelled);
         if (!*alive) co_return;
         setSelected(ended);

@@ -11,6 +11,7 @@
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
+#include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraProduct/Recording/IdempotencyKey.h"
 #include "VelloraProduct/Recording/RecordingTitle.h"
 #include "VelloraProduct/Recording/TranscriptCounts.h"
@@ -55,22 +56,6 @@ bool refusedForNow(const std::exception_ptr& failure) {
     } catch (...) {
         return false;
     }
-}
-
-// One change of the stored session on a connection of its own, made, used
-// and closed on a worker: the commit waits for the disk, and for any other
-// program holding the library, which the main thread must not.
-QCoro::Task<VoiceSession> changedOnWorker(const QString& directory, const VoiceSession& session, VoiceSessionChange change,
-                                          QString key) {
-    auto applying = [directory, sessionID = session.id, revision = session.revision, change = std::move(change),
-                     key = std::move(key)] {
-        LocalNotesStore library(directory);
-        library.open();
-        return library.transaction([&](LocalNotesStore::Transaction& tx) {
-            return library.applyVoiceEvent(tx, sessionID, key, revision, change, std::nullopt);
-        });
-    };
-    return detachedWork(userInitiated, std::move(applying));
 }
 
 } // namespace
@@ -122,8 +107,8 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
         co_return;
     }
     if (session.needsCaptureRecovery()) {
-        QCoro::Task<VoiceSession> marking =
-            changedOnWorker(store.directory(), session, VoiceSessionChange::capture(VoiceCaptureState::interrupted), freshKey());
+        QCoro::Task<VoiceSession> marking = changedOnOwnConnection(
+            store.directory(), session, VoiceSessionChange::capture(VoiceCaptureState::interrupted), freshKey());
         session = co_await std::move(marking);
         if (!*alive) co_return;
     }
@@ -138,8 +123,8 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
     if (checkpoint.bytes < 1)
         throw VoiceCaptureError(QStringLiteral("No audio was captured. Start a new recording when you are ready."));
     if (captured != VoiceCaptureState::inputClosed) {
-        QCoro::Task<VoiceSession> closing =
-            changedOnWorker(store.directory(), session, VoiceSessionChange::capture(VoiceCaptureState::inputClosed), freshKey());
+        QCoro::Task<VoiceSession> closing = changedOnOwnConnection(
+            store.directory(), session, VoiceSessionChange::capture(VoiceCaptureState::inputClosed), freshKey());
         session = co_await std::move(closing);
         if (!*alive) co_return;
     }
@@ -199,7 +184,7 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
                      " words=", Public(wordCount(text)));
         if (text.trimmed().isEmpty())
             throw VoiceCaptureError(QStringLiteral("No speech was detected. Your audio was kept; no empty note was created."));
-        QCoro::Task<VoiceSession> keeping = changedOnWorker(
+        QCoro::Task<VoiceSession> keeping = changedOnOwnConnection(
             store.directory(), session,
             VoiceSessionChange::finalTranscript(VoiceTranscriptItem{kFinalItemKey, 0, VoiceTranscriptSpeaker::user, text}),
             kFinalItemKey);
@@ -210,7 +195,7 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
         finalItemCount = 1;
     }
 
-    QCoro::Task<VoiceSession> saving = changedOnWorker(
+    QCoro::Task<VoiceSession> saving = changedOnOwnConnection(
         store.directory(), session, VoiceSessionChange::saveRecording(recordingTitle(m_transcript), finalItemCount), kSaveKey);
     session = co_await std::move(saving);
     if (!*alive) co_return;
