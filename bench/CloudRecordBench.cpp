@@ -9,6 +9,7 @@
 // - wave of a full part: the checkpoint, the WAV (checkpoint and range) and
 //   the manifest's check (the WAV), 144,000,000 bytes in all: 3 passes.
 
+#include "SameRun.h"
 #include "VelloraCloudRecordIntegration/CloudRecordJournal.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraSupport/Sha256.h"
@@ -66,13 +67,6 @@ T await(QCoro::Task<T>&& task) {
     if constexpr (!std::is_void_v<T>) return std::move(*outcome.value);
 }
 
-template <typename Work>
-double secondsOf(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 CloudVoiceIdentity identity() {
     return CloudVoiceIdentity(QStringLiteral("https://api.example.test/api/v1/"), ServiceConfiguration::developmentBundleID,
                               QStringLiteral("5f0c2a4e-8d1b-4c3a-9e7f-0a1b2c3d4e5f"),
@@ -107,7 +101,7 @@ std::shared_ptr<CloudRecordJournal> recorded(const QString& root, const QByteArr
 
 // One SHA-256 pass over the captured file, read as the journal reads it.
 double onePass(const QString& source) {
-    return secondsOf([&] {
+    return bench::seconds([&] {
         QFile file(source);
         file.open(QIODevice::ReadOnly);
         Sha256 hash;
@@ -126,7 +120,7 @@ void BM_SealAgainstOnePass(benchmark::State& state) {
         const auto journal = recorded(root.path(), pcm);
         hash += onePass(journal->audioDirectory() + QStringLiteral("/source.pcm"));
         state.ResumeTiming();
-        seal += secondsOf([&] { benchmark::DoNotOptimize(await(journal->seal())); });
+        seal += bench::seconds([&] { benchmark::DoNotOptimize(await(journal->seal())); });
     }
     state.counters["one_pass_ms"] = benchmark::Counter(hash * 1000, benchmark::Counter::kAvgIterations);
     state.counters["prescribed_passes"] = sealPasses;
@@ -145,7 +139,7 @@ void BM_WaveOfAFullPartAgainstOnePass(benchmark::State& state) {
         state.PauseTiming();
         hash += onePass(journal->audioDirectory() + QStringLiteral("/source.pcm"));
         state.ResumeTiming();
-        wave += secondsOf([&] { benchmark::DoNotOptimize(await(journal->wave(0))); });
+        wave += bench::seconds([&] { benchmark::DoNotOptimize(await(journal->wave(0))); });
     }
     state.counters["one_pass_ms"] = benchmark::Counter(hash * 1000, benchmark::Counter::kAvgIterations);
     state.counters["prescribed_passes"] = wavePasses;

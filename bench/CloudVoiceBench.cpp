@@ -2,6 +2,7 @@
 // SHA-256 pass each: both are measured against one SHA-256 of the same
 // bytes in the same run (goal: each within 1.1 times the hash alone).
 
+#include "SameRun.h"
 #include "VelloraRecordVoiceIntegration/CloudVoiceSourceManifest.h"
 
 #include "CloudVoiceClientTests/CloudVoiceTestSupport.h"
@@ -16,22 +17,15 @@ namespace {
 
 constexpr qint64 partBytes = 25'000'000;
 
-template <typename Work>
-double secondsOf(Work&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_ManifestOfLargestPartAgainstOneHash(benchmark::State& state) {
     const QByteArray wave = vellora::test::voice::makeWave(partBytes - 44);
     const QString& sourceID = vellora::test::voice::sourceID;
     const vellora::CloudVoiceSourceManifest manifest(sourceID, 0, wave);
     double hash = 0, make = 0, validate = 0;
     for (auto _ : state) {
-        hash += secondsOf([&] { benchmark::DoNotOptimize(QCryptographicHash::hash(wave, QCryptographicHash::Sha256)); });
-        make += secondsOf([&] { benchmark::DoNotOptimize(vellora::CloudVoiceSourceManifest(sourceID, 0, wave)); });
-        validate += secondsOf([&] { manifest.validate(wave); });
+        hash += bench::seconds([&] { benchmark::DoNotOptimize(QCryptographicHash::hash(wave, QCryptographicHash::Sha256)); });
+        make += bench::seconds([&] { benchmark::DoNotOptimize(vellora::CloudVoiceSourceManifest(sourceID, 0, wave)); });
+        validate += bench::seconds([&] { manifest.validate(wave); });
     }
     state.counters["sha256_ms"] = benchmark::Counter(hash * 1000, benchmark::Counter::kAvgIterations);
     state.counters["make_per_hash"] = make / hash;

@@ -7,6 +7,7 @@
 //   paste memory: 10 MB pasted into an open note of the editor page over a
 //   local library, against the same note opened from the library, each in a
 //   fresh process (aim: the paste's process within 512 MB of RSS).
+#include "SameRun.h"
 #include "EditorViews.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
@@ -92,11 +93,7 @@ struct Editor {
     }
 };
 
-double seconds(const std::function<void()>& action) {
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::seconds;
 
 void BM_OpenLongNote(benchmark::State& state) {
     const QString text = markdown(longNote);

@@ -5,6 +5,7 @@
 //   search key, title key, list open, section switch: aim within 2×.
 // Each benchmark times the large library; its counters give the small
 // library's time, the ratio and the goal.
+#include "SameRun.h"
 #include "SampleLibrary.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
@@ -100,11 +101,7 @@ Library& library(int count) {
     return *kept;
 }
 
-double seconds(const std::function<void()>& action) {
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::seconds;
 
 // Times `action(library, i)` on the large library as the benchmark, and the
 // same on the small one beside it.

@@ -4,6 +4,7 @@
 // local edit (transaction, fresh draft, list entry, label list), from the
 // edit until its draft shows it saved, against one store update (goal:
 // within 1.5×).
+#include "SameRun.h"
 #include "SavedEdit.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
@@ -86,17 +87,12 @@ void BM_ModelLoad(benchmark::State& state) {
     const QString folder = library(int(state.range(0)));
     auto model = localModel(folder);
     LocalNotesStore store(folder);
-    const auto seconds = [](const auto& action) {
-        const auto start = std::chrono::steady_clock::now();
-        action();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     double load = std::numeric_limits<double>::infinity();
     double listing = std::numeric_limits<double>::infinity();
     for (auto _ : state) {
-        load = std::min(load, seconds([&] { ::load(*model); }));
+        load = std::min(load, bench::seconds([&] { ::load(*model); }));
         state.PauseTiming();
-        listing = std::min(listing, seconds([&] { benchmark::DoNotOptimize(store.list()); }));
+        listing = std::min(listing, bench::seconds([&] { benchmark::DoNotOptimize(store.list()); }));
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -139,11 +135,6 @@ void BM_ModelLocalEdit(benchmark::State& state) {
     load(*model);
     model->select(model->notes().front());
     StoreUpdate update(folder);
-    const auto seconds = [](auto&& action) {
-        const auto start = std::chrono::steady_clock::now();
-        action();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     std::vector<double> edits, updates;
     // The library outlives a run: each run's titles are its own, so that no
     // edit repeats the title a former run left (an edit of no change saves
@@ -154,14 +145,14 @@ void BM_ModelLocalEdit(benchmark::State& state) {
     for (auto _ : state) {
         bool saved = false;
         const double edit =
-            seconds([&] { saved = editTitleUntilSaved(*model, QStringLiteral("Edited %1.%2").arg(run).arg(++i)); });
+            bench::seconds([&] { saved = editTitleUntilSaved(*model, QStringLiteral("Edited %1.%2").arg(run).arg(++i)); });
         if (!saved) {
             state.SkipWithError("the edit was not saved");
             return;
         }
         state.PauseTiming();
         edits.push_back(edit);
-        updates.push_back(seconds(update));
+        updates.push_back(bench::seconds(update));
         state.ResumeTiming();
     }
     const auto median = [](std::vector<double> values) {
