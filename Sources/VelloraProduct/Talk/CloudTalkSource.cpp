@@ -10,10 +10,18 @@ namespace {
 QCoro::Task<> nothing() { co_return; }
 } // namespace
 
-ModelCloudTalkSource::ModelCloudTalkSource(NotesModel& notes, QObject* parent) : CloudTalkSource(parent), m_notes(&notes) {
+ModelCloudTalkSource::ModelCloudTalkSource(NotesModel& notes, QObject* parent)
+    : CloudTalkSource(parent), m_notes(&notes), m_recordingBusy(notes.voice().isRecordingBusy()) {
     const auto relay = [this] { Q_EMIT changed(); };
     connect(&notes.cloudTalk(), &CloudTalkModel::changed, this, relay);
-    connect(&notes.voice(), &VoiceCaptureModel::changed, this, relay);
+    // Of the recording, the readings take only whether it is busy (it blocks
+    // the start): not each of its levels.
+    connect(&notes.voice(), &VoiceCaptureModel::changed, this, [this] {
+        const bool busy = m_notes && m_notes->voice().isRecordingBusy();
+        if (busy == m_recordingBusy) return;
+        m_recordingBusy = busy;
+        Q_EMIT changed();
+    });
     connect(&notes, &NotesModel::accountStateChanged, this, relay);
     connect(&notes, &NotesModel::billingChanged, this, relay);
 }

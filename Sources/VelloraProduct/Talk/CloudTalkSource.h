@@ -52,8 +52,8 @@ Q_SIGNALS:
 };
 
 // The source over the notes model's engine: its readings, announced on
-// every change of the engine, the recording (the gate reads it), the
-// account and its billing. The operations are the engine's own tasks,
+// every change of the engine, the account and its billing, and when the
+// recording turns busy or idle (the gate reads it). The operations are the engine's own tasks,
 // returned as they are.
 class ModelCloudTalkSource final : public CloudTalkSource {
     Q_OBJECT
@@ -72,6 +72,7 @@ private:
     CloudTalkModel* engine() const;
 
     QPointer<NotesModel> m_notes;
+    bool m_recordingBusy = false;
 };
 
 // A presenter's hold on its source: the running models' unless one was
