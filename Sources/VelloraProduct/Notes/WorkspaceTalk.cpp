@@ -4,7 +4,7 @@
 
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Notes/WindowCommandNames.h"
 
 #include <QPointer>
 
@@ -28,17 +28,17 @@ void NotesModel::startTalkInWorkspace() {
     if (m_switchingWorkspace || m_deletionInFlight) return;
     NotificationCenter& center = NotificationCenter::defaultCenter();
     if (isLocal()) {
-        center.post(NotesWindowCommand::showPlans);
+        center.post(WindowCommandNames::showPlans);
         return;
     }
     const QString plan = billing() ? billing()->plan : session() ? session()->tenant.plan : QStringLiteral("free");
     if (plan == QLatin1String("free")) {
-        center.post(NotesWindowCommand::showPlans);
+        center.post(WindowCommandNames::showPlans);
         return;
     }
     setTalkUsesWorkspace(true);
     setTalkWorkspaceVisible(true);
-    center.post(NotesWindowCommand::showMainWindow);
+    center.post(WindowCommandNames::showMainWindow);
     if (cloudTalk().isBusy()) return;
     startTalkAfterSaving(tenantOf(session()), userOf(session()));
 }
