@@ -1,4 +1,4 @@
-#include "AccountMenuMonitor.h"
+#include "VelloraProduct/Account/AccountMenuMonitor.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "AccountPresentation.h"
+#include "VelloraProduct/Account/AccountPresentation.h"
 
 #include "VelloraProduct/qml/Design/VLPrice.h"
 

@@ -1,4 +1,4 @@
-#include "CreditTopUpModel.h"
+#include "VelloraProduct/Account/CreditTopUpModel.h"
 
 #include "VelloraCloudIntegration/BillingPriceDisplay.h"
 #include "VelloraCloudIntegration/ProductService.h"

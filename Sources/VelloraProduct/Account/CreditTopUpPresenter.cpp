@@ -1,7 +1,7 @@
-#include "CreditTopUpPresenter.h"
+#include "VelloraProduct/Account/CreditTopUpPresenter.h"
 
-#include "CreditTopUpModel.h"
-#include "FreshnessTriggers.h"
+#include "VelloraProduct/Account/CreditTopUpModel.h"
+#include "VelloraProduct/Account/FreshnessTriggers.h"
 
 #include "VelloraCloudIntegration/BillingPriceDisplay.h"
 #include "VelloraProduct/Notes/NotesModel.h"

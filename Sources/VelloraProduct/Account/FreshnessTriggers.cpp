@@ -1,4 +1,4 @@
-#include "FreshnessTriggers.h"
+#include "VelloraProduct/Account/FreshnessTriggers.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "PlanSheetPresenter.h"
+#include "VelloraProduct/Account/PlanSheetPresenter.h"
 
-#include "FreshnessTriggers.h"
+#include "VelloraProduct/Account/FreshnessTriggers.h"
 
 #include "VelloraCloudIntegration/BillingPriceDisplay.h"
 #include "VelloraPlatform/NotificationCenter.h"

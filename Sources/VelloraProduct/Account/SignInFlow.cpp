@@ -1,4 +1,4 @@
-#include "SignInFlow.h"
+#include "VelloraProduct/Account/SignInFlow.h"
 
 #include "VelloraCloudIntegration/EmailCodeError.h"
 #include "VelloraPlatform/BuildInfo.h"

@@ -3,8 +3,8 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 
 #include "VelloraPlatform/NotificationCenter.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Notes/WindowCommandNames.h"
+#include "VelloraProduct/Talk/CloudTalkModel.h"
 
 #include <QPointer>
 

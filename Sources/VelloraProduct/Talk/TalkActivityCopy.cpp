@@ -1,4 +1,4 @@
-#include "TalkActivityCopy.h"
+#include "VelloraProduct/Talk/TalkActivityCopy.h"
 
 #include <unicode/ustring.h>
 

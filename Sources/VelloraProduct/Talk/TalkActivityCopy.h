@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TalkToolSubject.h"
+#include "VelloraProduct/Talk/TalkToolSubject.h"
 
 #include "VelloraRealtimeVoiceIntegration/VoiceCloudTool.h"
 

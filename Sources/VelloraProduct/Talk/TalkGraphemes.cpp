@@ -1,4 +1,4 @@
-#include "TalkGraphemes.h"
+#include "VelloraProduct/Talk/TalkGraphemes.h"
 
 #include <unicode/ubrk.h>
 

@@ -1,7 +1,7 @@
-#include "TalkToolSubject.h"
+#include "VelloraProduct/Talk/TalkToolSubject.h"
 
-#include "TalkGraphemes.h"
-#include "TalkTranscriptText.h"
+#include "VelloraProduct/Talk/TalkGraphemes.h"
+#include "VelloraProduct/Talk/TalkTranscriptText.h"
 
 #include "VelloraSupport/DecodingError.h"
 #include "VelloraSupport/RecordJson.h"

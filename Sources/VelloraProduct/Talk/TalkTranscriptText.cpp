@@ -1,6 +1,6 @@
-#include "TalkTranscriptText.h"
+#include "VelloraProduct/Talk/TalkTranscriptText.h"
 
-#include "TalkGraphemes.h"
+#include "VelloraProduct/Talk/TalkGraphemes.h"
 
 #include "VelloraSupport/Utf8.h"
 

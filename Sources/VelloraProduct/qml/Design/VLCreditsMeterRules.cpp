@@ -1,6 +1,6 @@
-#include "VLCreditsMeterRules.h"
+#include "VelloraProduct/qml/Design/VLCreditsMeterRules.h"
 
-#include "VLPrice.h"
+#include "VelloraProduct/qml/Design/VLPrice.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "VLPrice.h"
+#include "VelloraProduct/qml/Design/VLPrice.h"
 
 #include <QHash>
 #include <QSet>

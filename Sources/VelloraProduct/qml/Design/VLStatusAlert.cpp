@@ -1,4 +1,4 @@
-#include "VLStatusAlert.h"
+#include "VelloraProduct/qml/Design/VLStatusAlert.h"
 
 #include <QAccessible>
 #include <QMetaObject>

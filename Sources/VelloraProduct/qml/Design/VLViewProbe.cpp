@@ -1,4 +1,4 @@
-#include "VLViewProbe.h"
+#include "VelloraProduct/qml/Design/VLViewProbe.h"
 
 namespace vellora {
 
