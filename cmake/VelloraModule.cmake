@@ -77,3 +77,107 @@ function(vellora_add_test name)
         NO_PRETTY_VALUES
         PROPERTIES TIMEOUT ${timeout})
 endfunction()
+
+# Module selection (VELLORA_ONLY) over the root's VELLORA_MODULES,
+# VELLORA_MODULE_DEPENDENCIES ("<module>:<module>,?<module>…") and
+# VELLORA_TEST_FOLDERS ("<folder>:<module>[:<module>,?<module>…]"), where
+# "?" marks a module used only where it is built anyway.
+
+# The given modules and every module they stand on; with `optional` true,
+# also those they use only where these are built (written "?<module>").
+function(vellora_with_dependencies modules optional result)
+    set(found "")
+    set(pending ${modules})
+    while(pending)
+        list(POP_FRONT pending module)
+        if(module MATCHES "^[?](.*)$")
+            if(NOT optional)
+                continue()
+            endif()
+            set(module "${CMAKE_MATCH_1}")
+        endif()
+        if(module IN_LIST found)
+            continue()
+        endif()
+        list(APPEND found ${module})
+        foreach(entry IN LISTS VELLORA_MODULE_DEPENDENCIES)
+            if(entry MATCHES "^${module}:(.*)$")
+                string(REPLACE "," ";" dependencies "${CMAKE_MATCH_1}")
+                list(APPEND pending ${dependencies})
+            endif()
+        endforeach()
+    endwhile()
+    set(${result} "${found}" PARENT_SCOPE)
+endfunction()
+
+# The modules a test folder's programs link: its own and those after the
+# second colon of its entry.
+function(vellora_test_folder_modules entry result)
+    string(REPLACE ":" ";" fields "${entry}")
+    list(GET fields 1 modules)
+    list(LENGTH fields count)
+    if(count GREATER 2)
+        list(GET fields 2 others)
+        string(REPLACE "," ";" others "${others}")
+        list(APPEND modules ${others})
+    endif()
+    set(${result} "${modules}" PARENT_SCOPE)
+endfunction()
+
+# The targets made in `dir` and the folders below it.
+function(vellora_folder_targets dir result)
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(folders DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    foreach(folder IN LISTS folders)
+        vellora_folder_targets("${folder}" more)
+        list(APPEND targets ${more})
+    endforeach()
+    set(${result} "${targets}" PARENT_SCOPE)
+endfunction()
+
+# The module (folder name) that makes `target`; empty for one made outside
+# the modules.
+function(vellora_module_of target result)
+    set(module "")
+    get_target_property(aliased ${target} ALIASED_TARGET)
+    if(aliased)
+        set(target ${aliased})
+    endif()
+    get_target_property(imported ${target} IMPORTED)
+    if(NOT imported)
+        get_target_property(dir ${target} SOURCE_DIR)
+        foreach(folder IN LISTS VELLORA_MODULES)
+            cmake_path(ABSOLUTE_PATH folder NORMALIZE)
+            cmake_path(IS_PREFIX folder "${dir}" NORMALIZE inside)
+            if(inside)
+                cmake_path(GET folder FILENAME module)
+            endif()
+        endforeach()
+    endif()
+    set(${result} "${module}" PARENT_SCOPE)
+endfunction()
+
+# Stops the configuration where a target made in `folder` links or waits for
+# a target of a module that is not in `allowed`.
+function(vellora_check_links folder allowed)
+    vellora_folder_targets("${CMAKE_CURRENT_SOURCE_DIR}/${folder}" targets)
+    foreach(target IN LISTS targets)
+        # Qt's aggregates (all_qmltyperegistrations, all_qmllint…) gather
+        # every module's.
+        if(target MATCHES "^all_")
+            continue()
+        endif()
+        get_target_property(links ${target} LINK_LIBRARIES)
+        get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+        get_target_property(waits ${target} MANUALLY_ADDED_DEPENDENCIES)
+        foreach(item IN LISTS links interface waits)
+            if(TARGET "${item}")
+                vellora_module_of("${item}" module)
+                if(module AND NOT module IN_LIST allowed)
+                    message(FATAL_ERROR "${target} in ${folder} needs ${item} of ${module}: "
+                        "add ${module} to its entry in VELLORA_MODULE_DEPENDENCIES or VELLORA_TEST_FOLDERS")
+                endif()
+            endif()
+        endforeach()
+    endforeach()
+endfunction()

@@ -3,6 +3,4 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Vellora_ProductPlugin)
-#ifdef VELLORA_HAS_DESIGN_MODULE
 Q_IMPORT_QML_PLUGIN(Vellora_DesignPlugin)
-#endif
