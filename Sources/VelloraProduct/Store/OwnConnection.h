@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSupport/DetachedWork.h"
+#include "VelloraSupport/SerialQueue.h"
 
 #include <QString>
 #include <utility>
@@ -16,6 +17,16 @@ namespace vellora {
 template <typename Work>
 auto onOwnConnection(QString directory, Work work) {
     return detachedWork(userInitiated, [directory = std::move(directory), work = std::move(work)] {
+        LocalNotesStore library(directory);
+        return work(library);
+    });
+}
+
+// The same on `queue`: the writes of one object, run there one at a time,
+// land in the order they were asked for, whichever waits on the library.
+template <typename Work>
+auto onOwnConnection(SerialQueue& queue, QString directory, Work work) {
+    return queue.run([directory = std::move(directory), work = std::move(work)] {
         LocalNotesStore library(directory);
         return work(library);
     });
