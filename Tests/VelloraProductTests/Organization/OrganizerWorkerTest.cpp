@@ -291,7 +291,7 @@ TEST_F(OrganizerWorkerTest, ReviewKeepsTheProposalUntilApproved) {
     VoiceOrganizationModel& org = organization();
     org.loadInstructions();
     org.setAutomation(VoiceAutomationPolicy::review);
-    org.saveInstructions();
+    runTask(org.saveInstructions());
     session = conversation();
     enqueue();
     LocalOrganizationWorker worker(library(), answering(appendReply()), recordingGuard());
