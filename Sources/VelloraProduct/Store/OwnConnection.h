@@ -34,15 +34,24 @@ auto onOwnConnection(SerialQueue& queue, QString directory, Work work) {
 
 // One change of a stored voice session, in a transaction on a connection of
 // its own.
-inline QCoro::Task<VoiceSession> changedOnOwnConnection(QString directory, const VoiceSession& session, VoiceSessionChange change,
-                                                        QString key) {
-    auto applying = [sessionID = session.id, revision = session.revision, change = std::move(change),
-                     key = std::move(key)](LocalNotesStore& library) {
+inline auto voiceSessionChanging(const VoiceSession& session, VoiceSessionChange change, QString key) {
+    return [sessionID = session.id, revision = session.revision, change = std::move(change),
+            key = std::move(key)](LocalNotesStore& library) {
         return library.transaction([&](LocalNotesStore::Transaction& tx) {
             return library.applyVoiceEvent(tx, sessionID, key, revision, change, std::nullopt);
         });
     };
-    return onOwnConnection(std::move(directory), std::move(applying));
+}
+
+inline QCoro::Task<VoiceSession> changedOnOwnConnection(QString directory, const VoiceSession& session, VoiceSessionChange change,
+                                                        QString key) {
+    return onOwnConnection(std::move(directory), voiceSessionChanging(session, std::move(change), std::move(key)));
+}
+
+// The same on `queue`, after the writes asked for there before it.
+inline QCoro::Task<VoiceSession> changedOnOwnConnection(SerialQueue& queue, QString directory, const VoiceSession& session,
+                                                        VoiceSessionChange change, QString key) {
+    return onOwnConnection(queue, std::move(directory), voiceSessionChanging(session, std::move(change), std::move(key)));
 }
 
 } // namespace vellora
