@@ -10,12 +10,14 @@
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 #include "VelloraSessionCore/VoiceOrganizationJob.h"
 #include "VelloraSessionCore/VoiceTalkError.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/Utf8.h"
 
+#include <QPointer>
 #include <limits>
 
 namespace vellora {
@@ -242,47 +244,70 @@ QString LocalTalkCoordinator::sourceDirectory(const QString& sessionID, const st
     return LocalTalkRecovery::sourceDirectory(m_notes.localStore().directory(), sessionID, epochID);
 }
 
-VoiceTalkTurn LocalTalkCoordinator::changeTurn(const QString& turnID, const VoiceTalkTurnChange& change) {
+QCoro::Task<VoiceTalkTurn> LocalTalkCoordinator::changeTurn(QString turnID, VoiceTalkTurnChange change) {
     if (!m_session) throw VoiceTalkError::missing();
-    LocalNotesStore& library = store();
-    library.open();
-    const VoiceTalkTurn turn = library.talkTurn(m_session->id, turnID);
     // A fresh event on every call: a local transaction either committed or
     // rolled back, and the revision check refuses a repeated change.
-    const QString eventID = newIdentifier();
-    return library.applyTalkTurnEvent(m_session->id, turnID, eventID, turn.revision, change);
+    auto changing = [sessionID = m_session->id, turnID = std::move(turnID), eventID = newIdentifier(),
+                     change = std::move(change)](LocalNotesStore& library) {
+        const VoiceTalkTurn turn = library.talkTurn(sessionID, turnID);
+        return library.applyTalkTurnEvent(sessionID, turnID, eventID, turn.revision, change);
+    };
+    return onOwnConnection(m_writes, store().directory(), std::move(changing));
 }
 
-void LocalTalkCoordinator::sendText() {
-    if (!canSendText() || !m_session) return;
+QCoro::Task<> LocalTalkCoordinator::sendText() {
+    if (!canSendText() || !m_session) co_return;
+    const QPointer<LocalTalkCoordinator> self(this);
     if (m_background) m_background->cancel();
-    const QString turnID = newIdentifier();
-    const QString eventID = newIdentifier();
-    try {
-        store().addTalkTextTurn(m_session->id, turnID, m_typedInput, eventID);
-    } catch (const std::exception& error) {
-        setStatus(sentenceOf(error));
-        return;
-    }
+    // Taken at once, so that a second Send while the turn waits for the
+    // library cannot store the same text twice.
+    const QString text = m_typedInput;
     m_typedInput.clear();
+    announce();
+    auto adding = [sessionID = m_session->id, turnID = newIdentifier(), text, eventID = newIdentifier()](
+                      LocalNotesStore& library) { library.addTalkTextTurn(sessionID, turnID, text, eventID); };
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<> added = onOwnConnection(m_writes, store().directory(), std::move(adding));
+        co_await std::move(added);
+    } catch (const std::exception& error) {
+        failure = sentenceOf(error);
+    }
+    if (!self) co_return;
+    if (failure) {
+        // The refused text comes back unless something new was typed meanwhile.
+        if (m_typedInput.isEmpty()) m_typedInput = text;
+        m_status = *failure;
+        announce();
+        co_return;
+    }
     m_needsOrganization = true;
     announce();
     try {
         refresh();
     } catch (const std::exception& error) {
         setStatus(sentenceOf(error));
-        return;
+        co_return;
     }
     kickPump();
 }
 
-void LocalTalkCoordinator::cancel(const VoiceOrganizationJob& job) {
-    if (!m_notes.isLocal()) return;
+QCoro::Task<> LocalTalkCoordinator::cancel(VoiceOrganizationJob job) {
+    if (!m_notes.isLocal()) co_return;
+    const QPointer<LocalTalkCoordinator> self(this);
+    std::optional<QString> failure;
     try {
-        store().cancelOrganizationJob(job.request.jobID);
+        auto cancelling = [jobID = job.request.jobID](LocalNotesStore& library) { library.cancelOrganizationJob(jobID); };
+        QCoro::Task<> cancelled = onOwnConnection(m_writes, store().directory(), std::move(cancelling));
+        co_await std::move(cancelled);
     } catch (const std::exception& error) {
-        setStatus(sentenceOf(error));
-        return;
+        failure = sentenceOf(error);
+    }
+    if (!self) co_return;
+    if (failure) {
+        setStatus(*failure);
+        co_return;
     }
     if (m_worker && m_worker->activeJobID() == job.request.jobID && m_background) m_background->cancel();
     try {

@@ -11,6 +11,7 @@
 #include "VelloraSessionCore/VoiceTalkEpoch.h"
 #include "VelloraSessionCore/VoiceTalkTurn.h"
 #include "VelloraSessionCore/VoiceTalkTurnChange.h"
+#include "VelloraSupport/SerialQueue.h"
 #include "VelloraSupport/TaskHandle.h"
 
 #include <QObject>
@@ -46,7 +47,8 @@ class VoiceWork;
 //
 // Main thread only; holds the notes model without owning it. No operation
 // throws: failures end as `status`. Its tasks hold it weakly and end quietly
-// once it is gone.
+// once it is gone. Its writes to the library run one at a time, in the order
+// asked for, on a worker with connections of their own.
 class LocalTalkCoordinator : public QObject {
     Q_OBJECT
     Q_PROPERTY(Phase phase READ phase NOTIFY changed)
@@ -126,10 +128,11 @@ public:
     // during a finish joins it.
     QCoro::Task<> stop(bool interrupted);
     QCoro::Task<> setMuted(bool muted);
-    // Stores `typedInput` as a typed turn, as typed.
-    void sendText();
+    // Stores `typedInput` as a typed turn, as typed. The input is taken at
+    // once and given back if the turn is refused.
+    QCoro::Task<> sendText();
     // Cancels one organization job of the shown conversation.
-    void cancel(const VoiceOrganizationJob& job);
+    QCoro::Task<> cancel(VoiceOrganizationJob job);
     // The voice recording model's speech-model check.
     QCoro::Task<> checkSetup();
     // Without active work: makes audio sources with `factory` and needs no
@@ -140,7 +143,7 @@ public:
     // remains and ends `paused` or `failed`.
     QCoro::Task<> recoverSavedSource();
     // Gives up the transcript of one user-audio turn; its audio stays.
-    void skipTranscript(const VoiceTalkTurn& turn);
+    QCoro::Task<> skipTranscript(VoiceTalkTurn turn);
     // Approves a job waiting for review and reloads what it changed.
     QCoro::Task<> approve(VoiceOrganizationJob job);
 
@@ -164,14 +167,15 @@ private:
 
     // Turns and folders
     QString sourceDirectory(const QString& sessionID, const std::optional<QString>& epochID) const;
-    VoiceTalkTurn changeTurn(const QString& turnID, const VoiceTalkTurnChange& change);
+    // Throws VoiceTalkError::missing at once without a shown conversation.
+    QCoro::Task<VoiceTalkTurn> changeTurn(QString turnID, VoiceTalkTurnChange change);
 
     // The transcription pump
     QCoro::Task<> pump();
     QCoro::Task<> warmUp();
     QCoro::Task<> transcribe(QString turnID);
     void transcribed(const QString& turnID, std::uint64_t milliseconds);
-    void transcriptionFailed(const QString& turnID, std::uint64_t milliseconds, const std::exception& error);
+    QCoro::Task<> transcriptionFailed(QString turnID, std::uint64_t milliseconds, std::exception_ptr failure);
     QCoro::Task<> organize(VoiceOrganizationJob job, std::shared_ptr<LocalOrganizationWorker> worker,
                            std::chrono::steady_clock::time_point queued, std::stop_token stop);
 
@@ -230,6 +234,7 @@ private:
     std::shared_ptr<LocalTalkDeliveryLatch> m_deliveryLatch = std::make_shared<LocalTalkDeliveryLatch>();
     bool m_stopWasInterrupted = false;
     QUuid m_runID = QUuid::createUuid();
+    SerialQueue m_writes{QStringLiteral("Talk library writes")};
 };
 
 // The folder of the retired conversation model; in this form there is none

@@ -132,7 +132,7 @@ QCoro::Task<std::optional<QString>> LocalTalkCoordinator::closeEpoch(bool interr
             const VoiceTalkEpoch stored = library.talkEpoch(sessionID, epoch.id);
             library.applyTalkEpochEvent(sessionID, epoch.id, epoch.ownerToken, eventID, stored.revision, change);
         };
-        QCoro::Task<> applying = onOwnConnection(store().directory(), std::move(closing));
+        QCoro::Task<> applying = onOwnConnection(m_writes, store().directory(), std::move(closing));
         co_await std::move(applying);
     } catch (const std::exception& error) {
         m_log.error("Talk epoch could not be closed: ", ErrorValue(error, isProductAuthored(error)));

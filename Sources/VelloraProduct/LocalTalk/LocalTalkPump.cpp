@@ -89,11 +89,8 @@ QCoro::Task<> LocalTalkCoordinator::pump() {
             if (!failure) {
                 transcribed(turnID, elapsed);
             } else {
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const std::exception& error) {
-                    transcriptionFailed(turnID, elapsed, error);
-                }
+                QCoro::Task<> marking = transcriptionFailed(turnID, elapsed, failure);
+                co_await std::move(marking);
             }
             continue;
         }
@@ -183,7 +180,7 @@ QCoro::Task<> LocalTalkCoordinator::transcribe(QString turnID) {
             const VoiceTalkTurn stored = library.talkTurn(sessionID, turnID);
             library.applyTalkTurnEvent(sessionID, turnID, eventID, stored.revision, change);
         };
-        QCoro::Task<> saved = onOwnConnection(store().directory(), std::move(saving));
+        QCoro::Task<> saved = onOwnConnection(m_writes, store().directory(), std::move(saving));
         co_await std::move(saved);
     } catch (...) {
         failure = std::current_exception();
@@ -210,15 +207,23 @@ void LocalTalkCoordinator::transcribed(const QString& turnID, std::uint64_t mill
     } catch (const std::exception&) {}
 }
 
-void LocalTalkCoordinator::transcriptionFailed(const QString& turnID, std::uint64_t milliseconds, const std::exception& error) {
-    m_log.error("Talk transcription failed: turn=", Hashed(turnID), " ms=", Public(milliseconds), " ",
-                ErrorValue(error, isProductAuthored(error)));
-    const QString sentence = sentenceOf(error);
+QCoro::Task<> LocalTalkCoordinator::transcriptionFailed(QString turnID, std::uint64_t milliseconds, std::exception_ptr failure) {
+    const QPointer<LocalTalkCoordinator> self(this);
+    QString sentence;
     try {
-        changeTurn(turnID, VoiceTalkTurnChange::fail(failureReason(sentence)));
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        m_log.error("Talk transcription failed: turn=", Hashed(turnID), " ms=", Public(milliseconds), " ",
+                    ErrorValue(error, isProductAuthored(error)));
+        sentence = sentenceOf(error);
+    }
+    try {
+        QCoro::Task<VoiceTalkTurn> failing = changeTurn(turnID, VoiceTalkTurnChange::fail(failureReason(sentence)));
+        co_await std::move(failing);
     } catch (const std::exception&) {
         // The turn stays as stored; recovery takes it up again.
     }
+    if (!self) co_return;
     setStatus(sentence);
     try {
         refresh();

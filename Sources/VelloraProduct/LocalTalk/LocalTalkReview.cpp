@@ -80,21 +80,28 @@ QCoro::Task<> LocalTalkCoordinator::recoverShownSource() {
     lease->release();
 }
 
-void LocalTalkCoordinator::skipTranscript(const VoiceTalkTurn& turn) {
+QCoro::Task<> LocalTalkCoordinator::skipTranscript(VoiceTalkTurn turn) {
     if (hasActiveWork() || !m_notes.isLocal() || turn.kind != VoiceTalkTurnKind::userAudio
         || turn.state == VoiceTalkTurnState::finalized)
-        return;
+        co_return;
+    const QPointer<LocalTalkCoordinator> self(this);
     std::shared_ptr<CaptureRecoveryLease> ownership;
+    std::optional<QString> failure;
     try {
         if (!m_session || turn.sessionID != m_session->id) throw VoiceTalkError::missing();
         const QString folder = sourceDirectory(m_session->id, std::nullopt);
         ownership = CaptureAudioJournal::acquireSessionOwnership(folder);
-        changeTurn(turn.id, VoiceTalkTurnChange::cancel(QStringLiteral("Transcript skipped by user; raw audio kept")));
-        refresh();
+        QCoro::Task<VoiceTalkTurn> skipping =
+            changeTurn(turn.id, VoiceTalkTurnChange::cancel(QStringLiteral("Transcript skipped by user; raw audio kept")));
+        co_await std::move(skipping);
+        if (self) refresh();
     } catch (const std::exception& error) {
+        failure = sentenceOf(error);
+    }
+    if (!self || failure) {
         if (ownership) ownership->release();
-        setStatus(sentenceOf(error));
-        return;
+        if (self) setStatus(*failure);
+        co_return;
     }
     setStatus(QStringLiteral("Audio kept without a transcript. Recover saved source before resuming."));
     ownership->release();

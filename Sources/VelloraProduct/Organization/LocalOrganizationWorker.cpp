@@ -5,6 +5,7 @@
 #include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Organization/LocalOrganizationWorkerError.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraSessionCore/VoiceOrganizationContext.h"
 #include "VelloraSessionCore/VoiceOrganizationDecision.h"
 #include "VelloraSessionCore/VoiceOrganizationJobError.h"
@@ -119,8 +120,12 @@ VoiceOrganizationJob LocalOrganizationWorker::approve(const QString& id) {
 QCoro::Task<std::optional<VoiceOrganizationJob>> LocalOrganizationWorker::procedure(Job job) {
     const DiagnosticLog& log = organizerLog();
     if (job.stop.stop_requested()) throw CancelledError();
-    LocalNotesStore* store = &storeOf(job.store);
-    const auto lease = store->claimOrganizationJob(job.id, leaseSeconds);
+    // The job's writes wait for the library on connections of their own, one
+    // after the other, never on the main thread.
+    const QString directory = storeOf(job.store).directory();
+    auto claiming = [id = job.id](LocalNotesStore& library) { return library.claimOrganizationJob(id, leaseSeconds); };
+    QCoro::Task<std::optional<VoiceOrganizationJobLease>> claimed = onOwnConnection(directory, std::move(claiming));
+    const std::optional<VoiceOrganizationJobLease> lease = co_await std::move(claimed);
     if (!lease) {
         log.info("Organizer job not claimed (owned elsewhere or no longer queued): job=", Hashed(job.id));
         co_return std::nullopt;
@@ -132,52 +137,90 @@ QCoro::Task<std::optional<VoiceOrganizationJob>> LocalOrganizationWorker::proced
     log.info("Organizer job claimed: job=", Hashed(job.id), " sources=", Public(request.sourceItemIDs.size()),
              " candidateNotes=", Public(qint64(request.notes.size())),
              " automation=", Public(review ? QStringLiteral("review") : QStringLiteral("automatic")));
-    const QString& token = lease->attemptToken;
+    const QString token = lease->attemptToken;
+    std::exception_ptr failure;
     try {
         QStringList noteIDs;
         for (const VoiceOrganizationReadNote& note : request.notes) noteIDs.append(note.noteID);
-        const VoiceOrganizationContext context =
-            store->organizationContext(request.sessionID, request.throughSequence, request.sourceItemIDs, noteIDs);
+        // Read in a transaction that takes the library's write lock, so it
+        // waits off the main thread as well.
+        auto reading = [request, noteIDs](LocalNotesStore& library) {
+            return library.organizationContext(request.sessionID, request.throughSequence, request.sourceItemIDs, noteIDs);
+        };
+        QCoro::Task<VoiceOrganizationContext> read = onOwnConnection(directory, std::move(reading));
+        const VoiceOrganizationContext context = co_await std::move(read);
         if (canonicalRequest(context.jobRequest(job.id)) != canonicalRequest(request))
             throw LocalOrganizationWorkerError::contextChanged();
         const QString input = context.modelInput();
         const QString reply = co_await job.generate(VoiceOrganizationPrompt::system(), input, job.stop);
         if (job.stop.stop_requested()) throw CancelledError();
         // The store may have gone with its notes model while the generator worked.
-        store = &storeOf(job.store);
+        (void)storeOf(job.store);
         const VoiceOrganizationDecision decision = VoiceOrganizationDecision::decode(reply.toUtf8());
         if (const auto* proposal = std::get_if<VoiceOrganizationProposal>(&decision.value)) {
             log.notice("Organizer proposed ", Public(qint64(proposal->operations.size())), " operation(s) after ",
                        Public(qint64(elapsed.elapsed())), " ms: job=", Hashed(job.id));
             job.guardCommit(review ? QSet<QString>() : changedNotesOf(*proposal));
-            co_return store->completeOrganizationJob(job.id, token, *proposal);
+            auto completing = [id = job.id, token, proposal = *proposal](LocalNotesStore& library) {
+                return library.completeOrganizationJob(id, token, proposal);
+            };
+            QCoro::Task<VoiceOrganizationJob> completed = onOwnConnection(directory, std::move(completing));
+            const VoiceOrganizationJob done = co_await std::move(completed);
+            co_return done;
         }
         const auto& noChange = std::get<VoiceOrganizationDecision::NoChange>(decision.value);
         log.notice("Organizer decided no note change after ", Public(qint64(elapsed.elapsed())), " ms: job=", Hashed(job.id));
         job.guardCommit({});
-        co_return store->completeOrganizationJobNoChange(job.id, token, noChange.reason);
+        auto closing = [id = job.id, token, reason = noChange.reason](LocalNotesStore& library) {
+            return library.completeOrganizationJobNoChange(id, token, reason);
+        };
+        QCoro::Task<VoiceOrganizationJob> closed = onOwnConnection(directory, std::move(closing));
+        const VoiceOrganizationJob done = co_await std::move(closed);
+        co_return done;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // The failure is recorded outside the handler, which cannot await.
+    bool cancelled = job.stop.stop_requested();
+    QString reason;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancelledError&) {
+        cancelled = true;
     } catch (const std::exception& error) {
-        const bool cancelled = job.stop.stop_requested() || dynamic_cast<const CancelledError*>(&error);
-        LocalNotesStore* current = job.store();
-        if (cancelled) {
+        if (!cancelled) {
+            log.error("Organizer job failed after ", Public(qint64(elapsed.elapsed())), " ms: job=", Hashed(job.id), " ",
+                      ErrorValue(error, dynamic_cast<const LocalOrganizationWorkerError*>(&error) != nullptr));
+            reason = failureReason(error);
+        }
+    }
+    const bool storeAlive = job.store() != nullptr;
+    if (cancelled) {
+        if (storeAlive) {
             try {
-                if (current) current->releaseOrganizationJob(job.id, token);
+                auto releasing = [id = job.id, token](LocalNotesStore& library) { library.releaseOrganizationJob(id, token); };
+                QCoro::Task<> released = onOwnConnection(directory, std::move(releasing));
+                co_await std::move(released);
             } catch (const std::exception&) {
                 // The lease ends by itself; the job becomes claimable then.
             }
-            log.info("Organizer job released after cancellation: job=", Hashed(job.id),
-                     " ms=", Public(qint64(elapsed.elapsed())));
-            throw CancelledError();
         }
-        log.error("Organizer job failed after ", Public(qint64(elapsed.elapsed())), " ms: job=", Hashed(job.id), " ",
-                  ErrorValue(error, dynamic_cast<const LocalOrganizationWorkerError*>(&error) != nullptr));
+        log.info("Organizer job released after cancellation: job=", Hashed(job.id), " ms=", Public(qint64(elapsed.elapsed())));
+        throw CancelledError();
+    }
+    if (storeAlive) {
         try {
-            if (current) current->failOrganizationJob(job.id, token, failureReason(error));
+            auto failing = [id = job.id, token, reason](LocalNotesStore& library) {
+                library.failOrganizationJob(id, token, reason);
+            };
+            QCoro::Task<> recorded = onOwnConnection(directory, std::move(failing));
+            co_await std::move(recorded);
         } catch (const std::exception&) {
             // A refused failure record leaves the job to its lease.
         }
-        throw;
     }
+    std::rethrow_exception(failure);
 }
 
 } // namespace vellora

@@ -3,6 +3,7 @@
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraSessionCore/VoiceOrganizationProposal.h"
 #include "VelloraSessionCore/VoiceText.h"
 #include "VelloraSupport/Error.h"
@@ -117,27 +118,53 @@ void VoiceOrganizationModel::loadInstructions() {
     setSettingsStatus(QStringLiteral("Instructions changed in another window. Your draft is kept."));
 }
 
-void VoiceOrganizationModel::saveInstructions() {
-    if (!canSaveInstructions() || !m_instructions) return;
+QCoro::Task<> VoiceOrganizationModel::saveInstructions() {
+    if (!canSaveInstructions() || !m_instructions) co_return;
+    const QPointer<VoiceOrganizationModel> self(this);
+    const QString directory = m_notes.localStore().directory();
     const QString baseID = m_instructions->id;
+    const QString body = m_body;
+    const VoiceAutomationPolicy automation = m_automation;
+    auto saving = [baseID, eventID = m_saveEventID, body, automation](LocalNotesStore& library) {
+        return library.saveVoiceInstructions(baseID, eventID, body, automation);
+    };
+    std::optional<VoiceInstructionRevision> saved;
     try {
-        present(m_notes.localStore().saveVoiceInstructions(baseID, m_saveEventID, m_body, m_automation));
-        return;
+        QCoro::Task<VoiceInstructionRevision> storing = onOwnConnection(m_writes, directory, std::move(saving));
+        saved = co_await std::move(storing);
     } catch (const std::exception& error) {
-        setSettingsStatus(sentenceOf(error));
+        if (self) setSettingsStatus(sentenceOf(error));
+    }
+    if (!self || !isLocal()) co_return;
+    if (saved) {
+        if (m_body == body && m_automation == automation) {
+            present(*saved);
+            co_return;
+        }
+        // Edited while it was stored: the edit (with its own event id) stays
+        // the draft over the saved revision.
+        m_instructions = *saved;
+        m_conflicting.reset();
+        setSettingsStatus(QStringLiteral("Saved \u00B7 Revision ") + QString::number(saved->revision));
+        co_return;
     }
     // A revision saved meanwhile becomes the conflict; the save's sentence stays.
     std::optional<VoiceInstructionRevision> current;
     try {
-        current = m_notes.localStore().currentVoiceInstructions();
+        auto reading = [](LocalNotesStore& library) { return library.currentVoiceInstructions(); };
+        QCoro::Task<VoiceInstructionRevision> read = onOwnConnection(m_writes, directory, std::move(reading));
+        current = co_await std::move(read);
     } catch (const std::exception&) {
-        return;
+        co_return;
     }
+    if (!self) co_return;
     if (current->id != baseID) {
         m_conflicting = *current;
         Q_EMIT settingsChanged();
     }
 }
+
+void VoiceOrganizationModel::startSavingInstructions() { (void)saveInstructions(); }
 
 void VoiceOrganizationModel::useDefaults() {
     if (!isLocal() || !m_instructions) return;
@@ -276,15 +303,24 @@ QCoro::Task<> VoiceOrganizationModel::undo(VoiceOrganizationHistoryEntry entry) 
     auto kept = m_undoEvents.find(entry.sequence);
     if (kept == m_undoEvents.end()) kept = m_undoEvents.emplace(entry.sequence, newEventID()).first;
     const QString eventID = kept->second;
-    try {
-        VoiceOrganizationProposal::identifier(eventID);
-        m_notes.localStore().undoOrganizationBatch(entry.receipt.sessionID, entry.receipt.batchID, eventID);
-    } catch (const std::exception& error) {
-        setHistoryStatus(sentenceOf(error));
-        co_return;
-    }
     QPointer<QObject> notes(m_notes.object());
     QPointer<VoiceOrganizationModel> self(this);
+    std::optional<QString> failure;
+    try {
+        VoiceOrganizationProposal::identifier(eventID);
+        auto undoing = [sessionID = entry.receipt.sessionID, batchID = entry.receipt.batchID, eventID](LocalNotesStore& library) {
+            library.undoOrganizationBatch(sessionID, batchID, eventID);
+        };
+        QCoro::Task<> undone = onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(undoing));
+        co_await std::move(undone);
+    } catch (const std::exception& error) {
+        failure = sentenceOf(error);
+    }
+    if (!notes || !self) co_return;
+    if (failure) {
+        setHistoryStatus(*failure);
+        co_return;
+    }
     co_await m_notes.refresh();
     if (!notes || !self) co_return;
     refreshHistory(false);

@@ -2,6 +2,7 @@
 
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
 #include "VelloraSessionCore/VoiceOrganizationReceipt.h"
+#include "VelloraSupport/SerialQueue.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -23,7 +24,9 @@ class VoiceWork;
 // conversation, and the undo of one batch. Acts only in the library on this
 // computer: elsewhere reads are empty and actions do nothing. Failures
 // become `settingsStatus` or `historyStatus`; nothing raises an alert.
-// Main thread only; holds the notes model without owning it.
+// Main thread only; holds the notes model without owning it. Its writes to
+// the library run one at a time, in the order asked for, on a worker with
+// connections of their own.
 class VoiceOrganizationModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -83,7 +86,10 @@ public:
 
     // ---- Instructions ---------------------------------------------------------
     Q_INVOKABLE void loadInstructions();
-    Q_INVOKABLE void saveInstructions();
+    // Saves the draft; an edit made while it is stored stays the draft.
+    QCoro::Task<> saveInstructions();
+    // The same, for the view's Save.
+    Q_INVOKABLE void startSavingInstructions();
     Q_INVOKABLE void useDefaults();
     Q_INVOKABLE void discardInstructionDraft();
     Q_INVOKABLE void keepInstructionDraft();
@@ -139,6 +145,7 @@ private:
     QMap<QString, qint64> m_changedNotes;
     QString m_saveEventID = newEventID();
     std::map<qint64, QString> m_undoEvents;
+    SerialQueue m_writes{QStringLiteral("Organization library writes")};
 };
 
 } // namespace vellora

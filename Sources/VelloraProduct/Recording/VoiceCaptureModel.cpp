@@ -423,16 +423,10 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
 void VoiceCaptureModel::receive(NativeVoiceCapture::Meter meter, QUuid generation) {
     if (generation != m_operation) return;
     if (m_phase != Phase::preparing && m_phase != Phase::capturing) return;
-    if (m_selected && m_selected->capture == VoiceCaptureState::preparing) {
-        try {
-            VoiceSession updated = change(*m_selected, VoiceSessionChange::capture(VoiceCaptureState::capturing), freshKey());
-            m_selected = std::move(updated);
-            m_phase = Phase::capturing;
-            m_status = QStringLiteral("Recording");
-        } catch (const std::exception& error) {
-            stopAfterFailure(sentenceOf(error), generation);
-            return;
-        }
+    // The first report stores the session as capturing, once.
+    if (m_selected && m_selected->capture == VoiceCaptureState::preparing && m_markingCapture != generation) {
+        m_markingCapture = generation;
+        (void)markCapturing(*m_selected, generation);
     }
     m_seconds = meter.seconds;
     m_levels.push(meter.level);
@@ -446,6 +440,32 @@ void VoiceCaptureModel::receive(NativeVoiceCapture::Meter meter, QUuid generatio
         m_previewBoundary = m_seconds;
         startPreview(generation);
     }
+}
+
+QCoro::Task<> VoiceCaptureModel::markCapturing(VoiceSession session, QUuid generation) {
+    const auto alive = m_alive;
+    std::optional<VoiceSession> updated;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<VoiceSession> marking =
+            changedOnOwnConnection(m_writes, m_notes.localStore().directory(), session,
+                                   VoiceSessionChange::capture(VoiceCaptureState::capturing), freshKey());
+        updated = co_await std::move(marking);
+    } catch (const std::exception& error) {
+        failure = sentenceOf(error);
+    }
+    if (!*alive) co_return;
+    if (m_markingCapture == generation) m_markingCapture.reset();
+    // A stop or failure meanwhile has taken the recording over.
+    if (generation != m_operation || (m_phase != Phase::preparing && m_phase != Phase::capturing)) co_return;
+    if (failure) {
+        stopAfterFailure(*failure, generation);
+        co_return;
+    }
+    m_selected = std::move(updated);
+    m_phase = Phase::capturing;
+    m_status = QStringLiteral("Recording");
+    announce();
 }
 
 void VoiceCaptureModel::startPreview(QUuid generation) {
@@ -554,7 +574,7 @@ QCoro::Task<> VoiceCaptureModel::stop() {
     if (!*alive) co_return;
     m_previewTask.reset();
     m_capture.reset();
-    interrupted(*failure, true);
+    co_await interrupted(*failure, true);
 }
 
 void VoiceCaptureModel::stopAfterFailure(const QString& message, QUuid generation) {
@@ -586,25 +606,45 @@ QCoro::Task<> VoiceCaptureModel::preserveAfterFailure(std::shared_ptr<NativeVoic
     if (preview) co_await preview->finished();
     if (!*alive || m_operation != generation) co_return;
     m_previewTask.reset();
-    interrupted(message, true);
+    co_await interrupted(message, true);
 }
 
-void VoiceCaptureModel::interrupted(const QString& message, bool markCapture) {
+QCoro::Task<> VoiceCaptureModel::interrupted(QString message, bool markCapture) {
+    const auto alive = m_alive;
     m_log.error("Record session interrupted; source kept for recovery");
     setPhase(Phase::failed);
     setStatus(message);
     cancelPreview();
     if (markCapture && m_selected) {
-        std::optional<VoiceSession> stored;
-        try {
-            stored = m_notes.localStore().voiceSession(m_selected->id);
-        } catch (const std::exception&) {}
-        if (stored && stored->needsCaptureRecovery()) {
+        // Read and marked on the worker, after the writes asked for before.
+        struct Mark {
+            std::optional<VoiceSession> marked;
+            bool refused = false;
+        };
+        auto marking = [id = m_selected->id, key = freshKey()](LocalNotesStore& library) {
+            Mark mark;
+            std::optional<VoiceSession> stored;
             try {
-                setSelected(change(*stored, VoiceSessionChange::capture(VoiceCaptureState::interrupted), freshKey()));
+                stored = library.voiceSession(id);
             } catch (const std::exception&) {
-                setSelected(std::nullopt);
+                return mark;
             }
+            if (!stored->needsCaptureRecovery()) return mark;
+            try {
+                mark.marked =
+                    voiceSessionChanging(*stored, VoiceSessionChange::capture(VoiceCaptureState::interrupted), key)(library);
+            } catch (const std::exception&) {
+                mark.refused = true;
+            }
+            return mark;
+        };
+        const QString id = m_selected->id;
+        QCoro::Task<Mark> marked = onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(marking));
+        const Mark mark = co_await std::move(marked);
+        if (!*alive) co_return;
+        if (m_selected && m_selected->id == id) {
+            if (mark.marked) setSelected(mark.marked);
+            if (mark.refused) setSelected(std::nullopt);
         }
     }
     mainThreadPoster()([](VoiceCaptureModel& self) { (void)self.refreshHistory(); });

@@ -11,6 +11,7 @@
 #include "VelloraSessionCore/VoiceSession.h"
 #include "VelloraSessionCore/VoiceSessionChange.h"
 #include "VelloraSpeechIntegration/LocalSpeechModel.h"
+#include "VelloraSupport/SerialQueue.h"
 #include "VelloraSupport/TaskHandle.h"
 
 #include <QCoro/QCoroTask>
@@ -235,13 +236,14 @@ private:
     // Recording (start, level reports, preview, stop and failures)
     QCoro::Task<> runStart(QUuid generation, std::chrono::steady_clock::time_point began);
     void receive(NativeVoiceCapture::Meter meter, QUuid generation);
+    QCoro::Task<> markCapturing(VoiceSession session, QUuid generation);
     void startPreview(QUuid generation);
     QCoro::Task<> runPreview(QString folder, QUuid session, std::shared_ptr<LocalSpeechRuntime> runtime, QString language,
                              QUuid generation, std::stop_token stop);
     void stopAfterFailure(const QString& message, QUuid generation);
     QCoro::Task<> preserveAfterFailure(std::shared_ptr<NativeVoiceCapture> capture, std::optional<TaskHandle> preview,
                                        QString message, QUuid generation);
-    void interrupted(const QString& message, bool markCapture);
+    QCoro::Task<> interrupted(QString message, bool markCapture);
     void cancelPreview();
 
     // Finalising and waiting recordings
@@ -251,7 +253,6 @@ private:
         std::exception_ptr failure;
     };
     QCoro::Task<RecoveryOutcome> recoverReporting(VoiceSession session);
-    VoiceSession change(const VoiceSession& session, const VoiceSessionChange& change, const QString& key);
     void showSaved(const VoiceSession& session);
     QString storedTranscript(const QString& sessionID);
     QCoro::Task<> awaitModel(VoiceSession session);
@@ -327,6 +328,12 @@ private:
     QUuid m_operation = QUuid::createUuid();
     QUuid m_historyGeneration = QUuid::createUuid();
     int m_pendingRevision = 0;
+    // The recording whose first level report is being stored as capturing.
+    std::optional<QUuid> m_markingCapture;
+    // The stored session's changes that are not awaited where they are
+    // asked for (the capture's start, a failure's mark) run here in order;
+    // a finish waits for them before it reads the session.
+    SerialQueue m_writes{QStringLiteral("Record library writes")};
     // Cleared by the destructor, so that tasks still running end quietly.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

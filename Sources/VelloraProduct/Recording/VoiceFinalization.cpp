@@ -60,16 +60,6 @@ bool refusedForNow(const std::exception_ptr& failure) {
 
 } // namespace
 
-// ---- One change of the stored session ------------------------------------------------
-
-VoiceSession VoiceCaptureModel::change(const VoiceSession& session, const VoiceSessionChange& change, const QString& key) {
-    LocalNotesStore& store = m_notes.localStore();
-    store.open();
-    return store.transaction([&](LocalNotesStore::Transaction& tx) {
-        return store.applyVoiceEvent(tx, session.id, key, session.revision, change, std::nullopt);
-    });
-}
-
 QString VoiceCaptureModel::storedTranscript(const QString& sessionID) {
     return joinedTexts(m_notes.localStore().voiceItems(sessionID, -1, 100));
 }
@@ -86,6 +76,11 @@ void VoiceCaptureModel::showSaved(const VoiceSession& session) {
 
 QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
     const auto alive = m_alive;
+    // The session's changes asked for before (a capture's start) land first,
+    // so that the revision read below is theirs.
+    QCoro::Task<> landed = m_writes.run([] {});
+    co_await std::move(landed);
+    if (!*alive) co_return;
     LocalNotesStore& store = m_notes.localStore();
     store.open();
     VoiceSession session = store.voiceSession(given.id);
@@ -345,7 +340,7 @@ QCoro::Task<VoiceCaptureModel::RecoveryOutcome> VoiceCaptureModel::recoverReport
         failure = std::current_exception();
         sentence = sentenceOf(error);
     }
-    if (sentence && *alive) interrupted(*sentence, false);
+    if (sentence && *alive) co_await interrupted(*sentence, false);
     co_return RecoveryOutcome{failure};
 }
 

@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSupport/DetachedWork.h"
+#include "VelloraSupport/SerialQueue.h"
 
 #include <QString>
 #include <utility>
@@ -21,17 +22,36 @@ auto onOwnConnection(QString directory, Work work) {
     });
 }
 
+// The same on `queue`: the writes of one object, run there one at a time,
+// land in the order they were asked for, whichever waits on the library.
+template <typename Work>
+auto onOwnConnection(SerialQueue& queue, QString directory, Work work) {
+    return queue.run([directory = std::move(directory), work = std::move(work)] {
+        LocalNotesStore library(directory);
+        return work(library);
+    });
+}
+
 // One change of a stored voice session, in a transaction on a connection of
 // its own.
-inline QCoro::Task<VoiceSession> changedOnOwnConnection(QString directory, const VoiceSession& session, VoiceSessionChange change,
-                                                        QString key) {
-    auto applying = [sessionID = session.id, revision = session.revision, change = std::move(change),
-                     key = std::move(key)](LocalNotesStore& library) {
+inline auto voiceSessionChanging(const VoiceSession& session, VoiceSessionChange change, QString key) {
+    return [sessionID = session.id, revision = session.revision, change = std::move(change),
+            key = std::move(key)](LocalNotesStore& library) {
         return library.transaction([&](LocalNotesStore::Transaction& tx) {
             return library.applyVoiceEvent(tx, sessionID, key, revision, change, std::nullopt);
         });
     };
-    return onOwnConnection(std::move(directory), std::move(applying));
+}
+
+inline QCoro::Task<VoiceSession> changedOnOwnConnection(QString directory, const VoiceSession& session, VoiceSessionChange change,
+                                                        QString key) {
+    return onOwnConnection(std::move(directory), voiceSessionChanging(session, std::move(change), std::move(key)));
+}
+
+// The same on `queue`, after the writes asked for there before it.
+inline QCoro::Task<VoiceSession> changedOnOwnConnection(SerialQueue& queue, QString directory, const VoiceSession& session,
+                                                        VoiceSessionChange change, QString key) {
+    return onOwnConnection(queue, std::move(directory), voiceSessionChanging(session, std::move(change), std::move(key)));
 }
 
 } // namespace vellora

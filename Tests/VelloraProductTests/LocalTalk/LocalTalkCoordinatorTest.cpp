@@ -197,7 +197,7 @@ TEST_F(CloudLibraryTest, selectCancelAndRecoveryDoNothingOutsideTheLocalLibrary)
 
     VoiceOrganizationJob job;
     job.request.jobID = QStringLiteral("missing-job");
-    talk().cancel(job);
+    runTask(talk().cancel(job));
     EXPECT_EQ(talk().status(), QStringLiteral("Ready to talk")) << "the store is not asked about the job";
 
     // Nor is a saved source recovered there, even with a conversation shown.
@@ -325,7 +325,7 @@ TEST_F(LocalTalkCoordinatorTest, sourceDirectoryTakesOnlyLowerCaseCanonicalIdent
 TEST_F(LocalTalkCoordinatorTest, changeTurnWithoutAShownSessionThrowsBeforeTheStore) {
     StatementCounter reads(store(), "SELECT");
     EXPECT_EQ(errorOf<VoiceTalkError>(
-                  [&] { access().changeTurn(QStringLiteral("turn"), VoiceTalkTurnChange::cancel(QStringLiteral("x"))); }),
+                  [&] { (void)access().changeTurn(QStringLiteral("turn"), VoiceTalkTurnChange::cancel(QStringLiteral("x"))); }),
               QStringLiteral("This Talk source could not be found."));
     EXPECT_EQ(reads.count, 0);
 }
@@ -362,7 +362,7 @@ TEST_F(LocalTalkCoordinatorTest, sendTextStoresTheTextAsTypedAndKicksThePump) {
     access().setPhase(Phase::listening);
     const QString typed = QStringLiteral("  Buy milk \n");
     talk().setTypedInput(typed);
-    talk().sendText();
+    runTask(talk().sendText());
     EXPECT_TRUE(talk().typedInput().isEmpty());
     ASSERT_EQ(talk().turns().size(), 1u);
     EXPECT_EQ(talk().turns()[0].kind, VoiceTalkTurnKind::userText);
@@ -377,7 +377,7 @@ TEST_F(LocalTalkCoordinatorTest, aRefusedTypedTurnKeepsTheInput) {
     access().setPhase(Phase::listening);
     store().deleteVoiceSession(talk().session()->id);
     talk().setTypedInput(QStringLiteral("kept"));
-    talk().sendText();
+    runTask(talk().sendText());
     EXPECT_EQ(talk().typedInput(), QStringLiteral("kept"));
     EXPECT_FALSE(access().needsOrganization());
     EXPECT_EQ(talk().status(), QStringLiteral("This Talk source could not be found."));
@@ -388,14 +388,14 @@ TEST_F(LocalTalkCoordinatorTest, cancelWithoutAWorkerCancelsTheJobInTheStoreAndR
     const VoiceOrganizationJob job = pendingJob();
     access().refresh();
     ASSERT_EQ(talk().jobs().size(), 1u);
-    talk().cancel(job);
+    runTask(talk().cancel(job));
     EXPECT_EQ(store().organizationJob(job.request.jobID).status, VoiceOrganizationJobStatus::cancelled);
     EXPECT_EQ(talk().jobs()[0].status, VoiceOrganizationJobStatus::cancelled);
     EXPECT_EQ(talk().status(), QStringLiteral("Ready to talk"));
 
     VoiceOrganizationJob missing = job;
     missing.request.jobID = QStringLiteral("no-such-job");
-    talk().cancel(missing);
+    runTask(talk().cancel(missing));
     EXPECT_EQ(talk().status(), QStringLiteral("This organization job could not be found."));
 }
 

@@ -247,7 +247,7 @@ protected:
     // Typed input, sent as the user would.
     void say(const QString& text) {
         talk().setTypedInput(text);
-        talk().sendText();
+        runTask(talk().sendText());
     }
 
     notes::Note note;
@@ -331,7 +331,7 @@ TEST_F(OrganizerTest, cancellingTheRunningJobCancelsItsTaskAndNewInputDoesToo) {
     ASSERT_TRUE(waitUntil([&] { return generated == 1; }, std::chrono::seconds(30)));
     ASSERT_TRUE(access().hasBackground());
     const VoiceOrganizationJob job = store().organizationJobs(talk().session()->id, std::nullopt, 1'000'000, 10)[0];
-    talk().cancel(job);
+    runTask(talk().cancel(job));
     runTask(access().pumpEnded(), std::chrono::seconds(60));
     EXPECT_EQ(store().organizationJob(job.request.jobID).status, VoiceOrganizationJobStatus::cancelled);
     EXPECT_EQ(

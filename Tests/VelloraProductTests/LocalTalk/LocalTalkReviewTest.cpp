@@ -1,4 +1,5 @@
 #include "LocalTalkTestSupport.h"
+#include "HeldLibrary.h"
 
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraSessionCore/VoiceOrganizationJob.h"
@@ -168,7 +169,7 @@ TEST_F(LocalTalkReviewTest, skipTranscriptCancelsAWaitingSpokenTurnAndKeepsItsAu
     interruptedConversation(1);
     const VoiceTalkTurn turn = talk().turns()[0];
     ASSERT_EQ(turn.state, VoiceTalkTurnState::transcribing);
-    talk().skipTranscript(turn);
+    runTask(talk().skipTranscript(turn));
     const VoiceTalkTurn now = talk().turns()[0];
     EXPECT_EQ(now.state, VoiceTalkTurnState::finalized);
     EXPECT_EQ(now.outcome, VoiceTalkTurnOutcome::cancelled);
@@ -186,12 +187,12 @@ TEST_F(LocalTalkReviewTest, skipTranscriptLeavesOtherTurnsAloneAndRefusesAnother
     VoiceTalkTurn finalized = talk().turns()[0];
     finalized.state = VoiceTalkTurnState::finalized;
     for (const VoiceTalkTurn& ignored : {typed, reply, finalized}) {
-        talk().skipTranscript(ignored);
+        runTask(talk().skipTranscript(ignored));
         EXPECT_EQ(talk().status(), QStringLiteral("Saved conversation \u00B7 Press Resume conversation to continue"));
     }
     VoiceTalkTurn foreign = talk().turns()[0];
     foreign.sessionID = newID();
-    talk().skipTranscript(foreign);
+    runTask(talk().skipTranscript(foreign));
     EXPECT_EQ(talk().status(), QStringLiteral("This Talk source could not be found."));
     EXPECT_EQ(store().talkTurn(talk().session()->id, foreign.id).state, VoiceTalkTurnState::transcribing);
 }
@@ -219,7 +220,7 @@ TEST_F(LocalTalkReviewTest, skipTranscriptWhileAnotherProcessOwnsTheSessionChang
     ::close(ready[0]);
     ASSERT_EQ(held, 'y');
 
-    talk().skipTranscript(turn);
+    runTask(talk().skipTranscript(turn));
     EXPECT_NE(talk().status(), skippedStatus);
     EXPECT_FALSE(talk().status().isEmpty());
     EXPECT_EQ(store().talkTurn(turn.sessionID, turn.id).state, VoiceTalkTurnState::transcribing);
@@ -227,6 +228,92 @@ TEST_F(LocalTalkReviewTest, skipTranscriptWhileAnotherProcessOwnsTheSessionChang
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
     EXPECT_TRUE(ownershipIsFree()) << "the coordinator holds nothing afterwards";
+}
+
+// ---- Writes while another program holds the library ------------------------------------
+
+enum class HeldWrite { sendText, cancel, skipTranscript, failedTranscription };
+struct HeldWriteCase : NamedCase {
+    HeldWrite write;
+};
+class WriteWhileHeld : public LocalTalkReviewTest, public ::testing::WithParamInterface<HeldWriteCase> {};
+
+// Each write waits for the library on a worker: the window keeps turning
+// until the other program lets go, and the write then lands.
+TEST_P(WriteWhileHeld, theWindowKeepsTurningAndTheWriteLandsOnceTheLibraryIsFree) {
+    // A job covers finished turns only, so its conversation has no spoken one.
+    interruptedConversation(GetParam().write == HeldWrite::cancel ? 0 : 1);
+    const VoiceTalkTurn turn = spoken.empty() ? VoiceTalkTurn{} : spoken[0];
+    HeldLibrary other(libraryFolder());
+    switch (GetParam().write) {
+    case HeldWrite::sendText: {
+        access().setPhase(Phase::listening);
+        talk().setTypedInput(QStringLiteral("Buy milk"));
+        ASSERT_TRUE(other.hold(20));
+        runTask(talk().sendText());
+        EXPECT_TRUE(talk().typedInput().isEmpty());
+        ASSERT_EQ(talk().turns().size(), 2u);
+        EXPECT_EQ(talk().turns()[1].transcript->text, QStringLiteral("Buy milk"));
+        break;
+    }
+    case HeldWrite::cancel: {
+        const VoiceOrganizationJob job = pendingJob();
+        ASSERT_TRUE(other.hold(20));
+        runTask(talk().cancel(job));
+        EXPECT_EQ(store().organizationJob(job.request.jobID).status, VoiceOrganizationJobStatus::cancelled);
+        break;
+    }
+    case HeldWrite::skipTranscript:
+        ASSERT_TRUE(other.hold(20));
+        runTask(talk().skipTranscript(turn));
+        EXPECT_EQ(talk().status(), skippedStatus);
+        EXPECT_EQ(store().talkTurn(turn.sessionID, turn.id).outcome, VoiceTalkTurnOutcome::cancelled);
+        EXPECT_TRUE(ownershipIsFree());
+        break;
+    case HeldWrite::failedTranscription: {
+        // The other program takes the library as the helper fails, just
+        // before the failure is saved.
+        bool held = false;
+        access().setTranscriber([&](QString, QString) {
+            held = other.hold(20);
+            return []() -> QCoro::Task<QString> {
+                throw Error(QStringLiteral("The speech helper stopped."));
+                co_return QString();
+            }();
+        });
+        recover();
+        EXPECT_TRUE(held);
+        const VoiceTalkTurn failed = store().talkTurn(turn.sessionID, turn.id);
+        EXPECT_EQ(failed.state, VoiceTalkTurnState::failed);
+        EXPECT_EQ(failed.reason, QStringLiteral("The speech helper stopped."));
+        break;
+    }
+    }
+    EXPECT_GE(other.turns(), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, WriteWhileHeld,
+                         ::testing::Values(HeldWriteCase{{"sendText"}, HeldWrite::sendText},
+                                           HeldWriteCase{{"cancel"}, HeldWrite::cancel},
+                                           HeldWriteCase{{"skipTranscript"}, HeldWrite::skipTranscript},
+                                           HeldWriteCase{{"failedTranscription"}, HeldWrite::failedTranscription}),
+                         caseName);
+
+// Two texts sent before the first is stored land in the order they were sent.
+TEST_F(LocalTalkReviewTest, textsSentWhileTheLibraryIsHeldAreStoredInTheOrderSent) {
+    interruptedConversation(1);
+    access().setPhase(Phase::listening);
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold(20));
+    talk().setTypedInput(QStringLiteral("first"));
+    QCoro::Task<> first = talk().sendText();
+    talk().setTypedInput(QStringLiteral("second"));
+    runTask(talk().sendText());
+    runTask(std::move(first));
+    const std::vector<VoiceTalkTurn> stored = store().talkTurns(talk().session()->id, -1, false, 10);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[1].transcript->text, QStringLiteral("first"));
+    EXPECT_EQ(stored[2].transcript->text, QStringLiteral("second"));
 }
 
 // ---- approve -------------------------------------------------------------------------------

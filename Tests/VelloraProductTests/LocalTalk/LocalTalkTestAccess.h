@@ -196,7 +196,7 @@ public:
     QString sourceDirectory(const QString& sessionID, const std::optional<QString>& epochID) const {
         return m_talk.sourceDirectory(sessionID, epochID);
     }
-    VoiceTalkTurn changeTurn(const QString& turnID, const VoiceTalkTurnChange& change) {
+    QCoro::Task<VoiceTalkTurn> changeTurn(const QString& turnID, const VoiceTalkTurnChange& change) {
         return m_talk.changeTurn(turnID, change);
     }
     // Completes when the pump task (if any) has ended.

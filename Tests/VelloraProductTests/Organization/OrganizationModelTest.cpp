@@ -1,4 +1,5 @@
 #include "OrganizationTestSupport.h"
+#include "HeldLibrary.h"
 
 #include "VelloraSessionCore/VoiceOrganizationError.h"
 #include "VelloraSupport/Utf8.h"
@@ -46,7 +47,7 @@ TEST_P(DraftRules, SaveFollowsTheSizeAndBlankRules) {
     EXPECT_TRUE(org.instructionsDirty());
     EXPECT_EQ(org.canSaveInstructions(), GetParam().canSave);
     EXPECT_EQ(org.bodyTooLong(), utf8::byteLength(GetParam().body) > 16384);
-    org.saveInstructions();
+    runTask(org.saveInstructions());
     EXPECT_EQ(org.instructions()->revision, GetParam().canSave ? 2 : 1);
 }
 
@@ -61,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Drafts, DraftRules,
 TEST_F(OrganizationModelTest, ADifferentNormalisationCountsAsAChangeAndRenewsTheEventID) {
     VoiceOrganizationModel& org = loaded();
     org.setBody(u"Caf\u00E9 notes"_s);
-    org.saveInstructions();
+    runTask(org.saveInstructions());
     ASSERT_FALSE(org.instructionsDirty());
     const QString before = org.saveEventID();
     org.setBody(u"Cafe\u0301 notes"_s);
@@ -90,7 +91,7 @@ TEST_F(OrganizationModelTest, EachBusyFlagOfTheNotesModelHoldsSave) {
         flag(true);
         EXPECT_FALSE(org.canSaveInstructions());
         EXPECT_GE(changed.count(), 1); // the pane's Save follows
-        org.saveInstructions();
+        runTask(org.saveInstructions());
         EXPECT_EQ(org.instructions()->revision, 1);
         flag(false);
     }
@@ -101,7 +102,7 @@ TEST_F(OrganizationModelTest, ARetriedSaveCarriesTheSameEventIDAndAnyEditRenewsI
     org.setBody(u"Group by project."_s);
     const QString eventID = org.saveEventID();
     execSql(u"CREATE TRIGGER refuse BEFORE INSERT ON voice_instructions BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
-    org.saveInstructions();
+    runTask(org.saveInstructions());
     EXPECT_EQ(org.settingsStatus(),
               u"Could not read or save local notes. Your existing library has been kept. Check free disk space and file "
               "permissions, then retry."_s);
@@ -110,7 +111,7 @@ TEST_F(OrganizationModelTest, ARetriedSaveCarriesTheSameEventIDAndAnyEditRenewsI
     EXPECT_TRUE(org.instructionsDirty());
     execSql(u"DROP TRIGGER refuse"_s);
 
-    org.saveInstructions();
+    runTask(org.saveInstructions());
     EXPECT_EQ(org.instructions()->revision, 2);
     EXPECT_EQ(org.settingsStatus(), u"Saved \u00B7 Revision 2"_s);
     EXPECT_EQ(countSql(u"SELECT COUNT(*) FROM voice_instruction_events WHERE id = '%1'"_s.arg(eventID)), 1);
@@ -130,11 +131,11 @@ TEST_F(OrganizationModelTest, ARevisionSavedInAnotherWindowIsAConflictToKeepOrRe
     theirs.loadInstructions();
     theirs.setBody(u"Their text"_s);
     theirs.setAutomation(VoiceAutomationPolicy::review);
-    theirs.saveInstructions();
+    runTask(theirs.saveInstructions());
     ASSERT_EQ(theirs.instructions()->revision, 2);
 
     // Saving over it fails with the store's sentence and records the conflict.
-    mine.saveInstructions();
+    runTask(mine.saveInstructions());
     EXPECT_EQ(mine.settingsStatus(), u"Agent instructions changed in another window. Reload them before saving."_s);
     ASSERT_TRUE(mine.conflictingInstructions());
     EXPECT_EQ(mine.conflictTitle(), u"Saved in another window \u00B7 Revision 2"_s);
@@ -153,14 +154,14 @@ TEST_F(OrganizationModelTest, ARevisionSavedInAnotherWindowIsAConflictToKeepOrRe
     EXPECT_EQ(mine.settingsStatus(), u"Draft kept against revision 2. Save when ready."_s);
     EXPECT_NE(mine.saveEventID(), before);
     EXPECT_TRUE(mine.instructionsDirty());
-    mine.saveInstructions();
+    runTask(mine.saveInstructions());
     EXPECT_EQ(mine.instructions()->revision, 3);
 
     // Reload drops the draft for the newer revision.
     mine.setBody(u"Another draft"_s);
     theirs.discardInstructionDraft(); // presents revision 3
     theirs.setBody(u"Their second text"_s);
-    theirs.saveInstructions();
+    runTask(theirs.saveInstructions());
     mine.loadInstructions();
     ASSERT_TRUE(mine.conflictingInstructions());
     mine.discardInstructionDraft();
@@ -233,6 +234,57 @@ TEST_F(OrganizationModelTest, UndoKeepsItsEventIDAcrossAFailedRetryAndAppliesOnc
     org.setBody(u"x"_s);
     runTask(org.undo(org.history().front()));
     EXPECT_EQ(stored(target.id).revision, changedRevision + 1);
+}
+
+// The instructions' save and a batch's undo wait for a library another
+// program holds on a worker: the window keeps turning, and the write lands
+// once the library is free.
+struct HeldWriteCase : NamedCase {
+    bool undo; // else the instructions' save
+};
+class WriteWhileHeld : public OrganizationModelTest, public ::testing::WithParamInterface<HeldWriteCase> {};
+
+TEST_P(WriteWhileHeld, keepsTheWindowTurningAndLandsOnceTheLibraryIsFree) {
+    const notes::Note target = store(u"Groceries"_s, u"eggs"_s);
+    batch(conversation(), {target});
+    reload();
+    VoiceOrganizationModel& org = loaded();
+    org.refreshHistory(false);
+    ASSERT_EQ(org.history().size(), 1u);
+    const VoiceOrganizationHistoryEntry entry = org.history().front();
+    org.setBody(u"Group by project."_s);
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold(20));
+    if (GetParam().undo) {
+        runTask(org.undo(entry));
+        EXPECT_EQ(org.historyStatus(), VoiceOrganizationModel::undoneMessage);
+        EXPECT_EQ(stored(target.id).bodyMarkdown, u"eggs"_s);
+    } else {
+        runTask(org.saveInstructions());
+        EXPECT_EQ(org.settingsStatus(), u"Saved \u00B7 Revision 2"_s);
+        EXPECT_EQ(library().currentVoiceInstructions().body, u"Group by project."_s);
+    }
+    EXPECT_GE(other.turns(), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, WriteWhileHeld,
+                         ::testing::Values(HeldWriteCase{{"saveInstructions"}, false}, HeldWriteCase{{"undo"}, true}), caseName);
+
+// What is typed while a save waits for the library is not replaced by the
+// saved text: it stays the draft, over the new revision.
+TEST_F(OrganizationModelTest, AnEditWhileTheSaveWaitsStaysTheDraft) {
+    VoiceOrganizationModel& org = loaded();
+    org.setBody(u"Group by project."_s);
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold(20));
+    QCoro::Task<> saving = org.saveInstructions();
+    org.setBody(u"Group by person."_s);
+    runTask(std::move(saving));
+    EXPECT_EQ(org.instructions()->revision, 2);
+    EXPECT_EQ(org.instructions()->body, u"Group by project."_s);
+    EXPECT_EQ(org.body(), u"Group by person."_s);
+    EXPECT_TRUE(org.instructionsDirty());
+    EXPECT_EQ(org.settingsStatus(), u"Saved \u00B7 Revision 2"_s);
 }
 
 TEST_F(OrganizationModelTest, AFullPageOfExactlyOneHundredEntriesPromisesMore) {

@@ -89,8 +89,8 @@ TEST_F(InstructionsPaneTest, EditingShowsTheBadgeAndDiscardAndSaveMakesARevision
     EXPECT_EQ(organization().automation(), VoiceAutomationPolicy::review);
     EXPECT_TRUE(shown(u"unsavedBadge"_s));
     click(u"save"_s);
+    ASSERT_TRUE(waitUntil([&] { return organization().instructions()->revision == 2; })) << "the save is stored off the window";
     settle();
-    EXPECT_EQ(organization().instructions()->revision, 2);
     EXPECT_EQ(textOf(u"settingsStatus"_s), u"Saved \u00B7 Revision 2"_s);
     EXPECT_FALSE(shown(u"unsavedBadge"_s));
 

@@ -1,4 +1,5 @@
 #include "WorkerTestSupport.h"
+#include "HeldLibrary.h"
 
 #include "VelloraProduct/Organization/LocalOrganizationWorkerError.h"
 #include "VelloraSessionCore/VoiceOrganizationJobError.h"
@@ -66,6 +67,35 @@ TEST_F(OrganizerWorkerTest, ASecondRunWhileOneRunsIsBusyAndTheFirstCompletes) {
     EXPECT_EQ(done->status, Status::committed);
     EXPECT_EQ(job(u"job-2"_s).status, Status::pending);
 }
+
+// The claim and the completion wait for a library another program holds on
+// a worker: the window keeps turning, and the job is applied once it is free.
+struct HeldStepCase : NamedCase {
+    bool atCompletion; // else from before the claim
+};
+class JobWhileHeld : public OrganizerWorkerTest, public ::testing::WithParamInterface<HeldStepCase> {};
+
+TEST_P(JobWhileHeld, keepsTheWindowTurningAndCompletesOnceTheLibraryIsFree) {
+    enqueue();
+    LocalOrganizationWorker worker(library(), blocking(appendReply()), recordingGuard());
+    HeldLibrary other(libraryFolder());
+    bool held = false;
+    if (GetParam().atCompletion) {
+        duringGeneration = [&] { held = other.hold(20); };
+    } else {
+        held = other.hold(20);
+    }
+    released = true;
+    const auto done = runJob(worker);
+    EXPECT_TRUE(held);
+    EXPECT_GE(other.turns(), 20);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->status, Status::committed);
+    EXPECT_EQ(stored(target.id).revision, target.revision + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, JobWhileHeld,
+                         ::testing::Values(HeldStepCase{{"claim"}, false}, HeldStepCase{{"completion"}, true}), caseName);
 
 TEST_F(OrganizerWorkerTest, AJobLeasedElsewhereIsNotClaimedUntilItsLeaseEnds) {
     enqueue();
@@ -261,7 +291,7 @@ TEST_F(OrganizerWorkerTest, ReviewKeepsTheProposalUntilApproved) {
     VoiceOrganizationModel& org = organization();
     org.loadInstructions();
     org.setAutomation(VoiceAutomationPolicy::review);
-    org.saveInstructions();
+    runTask(org.saveInstructions());
     session = conversation();
     enqueue();
     LocalOrganizationWorker worker(library(), answering(appendReply()), recordingGuard());

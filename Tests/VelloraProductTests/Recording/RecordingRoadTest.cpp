@@ -197,6 +197,45 @@ TEST_F(RecordingRoad, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileTheRe
     EXPECT_TRUE(voice().awaitingSpeechModel()) << voice().status().toStdString();
 }
 
+// The first level report's "capturing" and a failed capture's "interrupted"
+// wait for a library another program holds on a worker: the window keeps
+// turning, and the mark is stored once the library is free.
+struct HeldMarkCase : test::NamedCase {
+    bool failure; // else the first level report
+};
+class MarkWhileHeld : public RecordingRoad, public ::testing::WithParamInterface<HeldMarkCase> {};
+
+TEST_P(MarkWhileHeld, keepsTheWindowTurningAndStoresTheMarkOnceTheLibraryIsFree) {
+    runTask(voice().checkModel());
+    startRecording();
+    const bool failure = GetParam().failure;
+    if (failure) {
+        feed(0.5);
+        ASSERT_TRUE(waitUntil([&] { return voice().phase() == Phase::capturing; }));
+    }
+    const QString id = voice().selected()->id;
+    const VoiceCaptureState expected = failure ? VoiceCaptureState::interrupted : VoiceCaptureState::capturing;
+    bool markedWhileHeld = true;
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold(heldTurns, [&] { markedWhileHeld = voice().selected()->capture == expected; }));
+
+    if (failure) {
+        microphone.changeDevice();
+    } else {
+        feed(0.2);
+    }
+    ASSERT_TRUE(waitUntil([&] { return voice().selected() && voice().selected()->capture == expected; }));
+    EXPECT_GE(other.turns(), heldTurns);
+    EXPECT_FALSE(markedWhileHeld) << "the mark cannot be stored while another program holds the library";
+    EXPECT_EQ(store().voiceSession(id).capture, expected);
+    EXPECT_EQ(voice().phase(), failure ? Phase::failed : Phase::capturing);
+    if (!failure) runTask(voice().stop(), std::chrono::seconds(30));
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, MarkWhileHeld,
+                         ::testing::Values(HeldMarkCase{{"firstLevelReport"}, false}, HeldMarkCase{{"captureFailure"}, true}),
+                         test::caseName);
+
 // Saving the note waits for a library another program holds on the store's
 // side, not on the main thread, and the note is then saved.
 TEST_F(RecordingRoad, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileTheNoteIsSaved) {
@@ -317,7 +356,9 @@ TEST_F(RecordingRoad, aCaptureFailureKeepsTheAudioAndMarksTheSessionInterrupted)
     startRecording();
     feed(1.5);
     microphone.changeDevice();
-    ASSERT_TRUE(waitUntil([&] { return voice().phase() == Phase::failed; }));
+    // The mark is stored off the window, after the failure is shown.
+    ASSERT_TRUE(waitUntil(
+        [&] { return voice().phase() == Phase::failed && voice().selected()->capture == VoiceCaptureState::interrupted; }));
     EXPECT_EQ(voice().status(), QStringLiteral("The microphone connection changed. Your saved audio is available in Sessions."));
     const QString id = voice().selected()->id;
     EXPECT_EQ(store().voiceSession(id).capture, VoiceCaptureState::interrupted);

@@ -122,6 +122,9 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return voice().seconds() > before + 0.05 || !voice().isRecordingBusy(); }))
                 << "no level report after " << before << " s";
         }
+        // The first report's "capturing" is stored off the window; it shows
+        // once stored.
+        waitUntil([&] { return voice().phase() != VoiceCaptureModel::Phase::preparing || !voice().isRecordingBusy(); });
     }
 
     void startRecording() {

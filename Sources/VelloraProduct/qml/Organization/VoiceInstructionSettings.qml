@@ -180,7 +180,7 @@ Item {
                     kind: VLButtonKind.Primary
                     size: VLButtonSize.Small
                     enabled: pane.organization !== null && pane.organization.canSaveInstructions
-                    onClicked: pane.organization.saveInstructions()
+                    onClicked: pane.organization.startSavingInstructions()
                 }
             }
         }
