@@ -11,8 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
-#include <QVariantMap>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
@@ -39,15 +38,15 @@ class CapturePageView : public WindowView {
     Q_PROPERTY(vellora::CaptureMicrophoneFace microphone READ microphone NOTIFY changed)
     Q_PROPERTY(vellora::CaptureSpeechModelFace speechModel READ speechModel NOTIFY changed)
     Q_PROPERTY(vellora::CapturePrimaryFace primary READ primary NOTIFY changed)
-    Q_PROPERTY(QVariantMap panel READ panel NOTIFY changed)
-    Q_PROPERTY(QVariantMap compact READ compact NOTIFY changed)
+    Q_PROPERTY(vellora::CaptureRecordPanelFace panel READ panel NOTIFY changed)
+    Q_PROPERTY(vellora::CompactCaptureFace compact READ compact NOTIFY changed)
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY changed)
     Q_PROPERTY(QString hint READ hint NOTIFY changed)
     Q_PROPERTY(bool newNoteEnabled READ newNoteEnabled NOTIFY changed)
     Q_PROPERTY(bool languageShown READ languageShown NOTIFY changed)
     Q_PROPERTY(bool languageEnabled READ languageEnabled NOTIFY changed)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
-    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+    Q_PROPERTY(QList<vellora::LanguageRow> languages READ languages CONSTANT)
     Q_PROPERTY(bool runsLocal READ runsLocal NOTIFY changed)
     Q_PROPERTY(bool runsEnabled READ runsEnabled NOTIFY changed)
     Q_PROPERTY(QString optionsEntry READ optionsEntry NOTIFY changed)
@@ -77,8 +76,8 @@ public:
     CaptureMicrophoneFace microphone() const;
     CaptureSpeechModelFace speechModel() const;
     CapturePrimaryFace primary() const;
-    QVariantMap panel() const;
-    QVariantMap compact() const;
+    CaptureRecordPanelFace panel() const;
+    CompactCaptureFace compact() const;
     const QString& draft() const noexcept { return m_draft; }
     void setDraft(const QString& draft);
     QString hint() const { return CaptureRules::composerHint(m_draft); }
@@ -87,7 +86,7 @@ public:
     bool languageEnabled() const;
     QString language() const;
     void setLanguage(const QString& code);
-    QVariantList languages() const;
+    QList<LanguageRow> languages() const { return CaptureRules::spokenLanguages(); }
     bool runsLocal() const;
     bool runsEnabled() const;
     QString optionsEntry() const { return CaptureRules::optionsEntry(readings()).value_or(QString()); }

@@ -446,30 +446,23 @@ void NotesWindowView::setShowingAddCredits(bool shown) {
     Q_EMIT presentsSheetChanged();
 }
 
-QVariantMap NotesWindowView::assistantRequestMap() const {
-    if (!m_assistantRequest) return {};
-    return {{QStringLiteral("id"), m_assistantRequest->id},
-            {QStringLiteral("body"), m_assistantRequest->body},
-            {QStringLiteral("generation"), m_assistantRequest->generation}};
-}
-
 void NotesWindowView::showAssistant() {
     const auto draft = m_model.currentDraft();
     if (!m_model.isLocal() || !draft || draft->base.isDeleted()) return;
-    m_assistantRequest = AssistantRequest{draft->base.id, draft->body, draft->generation};
+    m_assistantRequest = {true, draft->base.id, draft->body, draft->generation};
     Q_EMIT assistantRequestChanged();
     Q_EMIT presentsSheetChanged();
 }
 
 void NotesWindowView::dismissAssistant() {
-    if (!m_assistantRequest) return;
-    m_assistantRequest.reset();
+    if (!m_assistantRequest.shown) return;
+    m_assistantRequest = {};
     Q_EMIT assistantRequestChanged();
     Q_EMIT presentsSheetChanged();
 }
 
 bool NotesWindowView::presentsSheet() const {
-    return m_editingLabel || m_deletingLabel || m_model.conflictID() || m_assistantRequest
+    return m_editingLabel || m_deletingLabel || m_model.conflictID() || m_assistantRequest.shown
            || ((m_showingPlans || m_showingSignIn || m_showingAddCredits) && screen() == QLatin1String("workspace"));
 }
 

@@ -15,8 +15,6 @@
 #include <QPointer>
 #include <QUrl>
 #include <QUuid>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
@@ -62,9 +60,7 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(bool showingPlans READ showingPlans WRITE setShowingPlans NOTIFY showingPlansChanged)
     Q_PROPERTY(bool showingSignIn READ showingSignIn WRITE setShowingSignIn NOTIFY showingSignInChanged)
     Q_PROPERTY(bool showingAddCredits READ showingAddCredits WRITE setShowingAddCredits NOTIFY showingAddCreditsChanged)
-    // The writing-assistant sheet's request: {id, body, generation}, empty
-    // while the sheet is not shown.
-    Q_PROPERTY(QVariantMap assistantRequest READ assistantRequestMap NOTIFY assistantRequestChanged)
+    Q_PROPERTY(vellora::AssistantRequestFace assistantRequest READ assistantRequest NOTIFY assistantRequestChanged)
     Q_PROPERTY(bool presentsSheet READ presentsSheet NOTIFY presentsSheetChanged)
     Q_PROPERTY(vellora::LandingFace landing READ landing NOTIFY landingChanged)
     Q_PROPERTY(QUrl detailPage READ detailPage NOTIFY detailPageChanged)
@@ -80,14 +76,6 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(vellora::NotesModel* notes READ notesModel CONSTANT)
 
 public:
-    // What the writing-assistant sheet is opened for: the note and its
-    // draft's body and generation when the editor asked.
-    struct AssistantRequest {
-        QString id;
-        QString body;
-        qint64 generation = 0;
-    };
-
     // Schedules `run` after `milliseconds` while `context` lives; the
     // application's runs on Qt timers, tests advance a clock by hand.
     using Scheduler = std::function<void(int milliseconds, QObject* context, std::function<void()> run)>;
@@ -128,8 +116,7 @@ public:
     void setShowingSignIn(bool shown);
     bool showingAddCredits() const noexcept { return m_showingAddCredits; }
     void setShowingAddCredits(bool shown);
-    const std::optional<AssistantRequest>& assistantRequest() const noexcept { return m_assistantRequest; }
-    QVariantMap assistantRequestMap() const;
+    const AssistantRequestFace& assistantRequest() const noexcept { return m_assistantRequest; }
     bool presentsSheet() const;
     LandingFace landing() const;
     QUrl detailPage() const;
@@ -277,7 +264,7 @@ private:
     bool m_showingPlans = false;
     bool m_showingSignIn = false;
     bool m_showingAddCredits = false;
-    std::optional<AssistantRequest> m_assistantRequest;
+    AssistantRequestFace m_assistantRequest;
     bool m_accountMenuOpen = false;
     // Why the Sign Out just chosen in the account menu did not go on; shown
     // in the menu until it closes.
