@@ -72,24 +72,16 @@ bool CapturePageView::asksTalkAvailability() const {
            && model->talkAvailability().state() == TalkAvailability::State::checking && model->sessionConfirmed();
 }
 
-void CapturePageView::setFixture(NotesWindowFixture fixture) {
-    m_fixture = std::move(fixture);
-    Q_EMIT changed();
-}
-
 void CapturePageView::setMicrophoneReader(std::function<MicrophoneAccess()> read) {
     m_readMicrophone = std::move(read);
     checkMicrophone();
 }
 
-const NotesWindowFixture& CapturePageView::fixture() const {
-    if (m_fixture) return *m_fixture;
-    return WindowView::fixture();
+ShownReadings CapturePageView::shown() const { return m_window->shown(); }
+
+MicrophoneAccess CapturePageView::microphoneAccess() const {
+    return m_window ? m_window->shown().microphone(m_microphone) : m_microphone;
 }
-
-ShownReadings CapturePageView::shown() const { return {*notes(), fixture()}; }
-
-MicrophoneAccess CapturePageView::microphoneAccess() const { return fixture().microphoneAccess().value_or(m_microphone); }
 
 CaptureReadings CapturePageView::readings() const {
     CaptureReadings r;
@@ -191,7 +183,8 @@ CaptureMicrophoneFace CapturePageView::microphone() const {
     const MicrophoneAccess access = microphoneAccess();
     const bool onPage = r.mode == VoiceSessionMode::record && !CaptureRules::stage(r);
     return {onPage && CaptureRules::microphoneBannerShown(access), CaptureRules::microphoneBannerShown(access),
-            CaptureRules::microphoneDetail(access), !r.session.has_value(), fixture().microphoneName()};
+            CaptureRules::microphoneDetail(access), !r.session.has_value(),
+            m_window ? m_window->shown().microphoneName() : QString()};
 }
 
 CaptureSpeechModelFace CapturePageView::speechModel() const {

@@ -5,7 +5,6 @@
 #include "VelloraProduct/Capture/CaptureRules.h"
 #include "VelloraProduct/Capture/CloudRecordSource.h"
 #include "VelloraProduct/Window/NotesView.h"
-#include "VelloraProduct/Window/NotesWindowFixture.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/Window/WindowFaces.h"
 
@@ -58,8 +57,6 @@ class CapturePageView : public WindowView {
 public:
     explicit CapturePageView(QObject* parent = nullptr);
 
-    // Rendering fixed screens: replaces the window's fixture.
-    void setFixture(NotesWindowFixture fixture);
     // Reads the microphone permission; the live one by default.
     void setMicrophoneReader(std::function<MicrophoneAccess()> read);
 
@@ -117,9 +114,7 @@ Q_SIGNALS:
 
 private:
     void attach() override;
-    // The fixture the view shows: its own when given one, else the window's.
-    const NotesWindowFixture& fixture() const;
-    // What the page shows, through that fixture; needs the notes model.
+    // What the page shows, through the window; needs the notes model.
     ShownReadings shown() const;
     MicrophoneAccess microphoneAccess() const;
     void post(const QString& command);
@@ -127,7 +122,6 @@ private:
     bool asksTalkAvailability() const;
     void attachTasks();
 
-    std::optional<NotesWindowFixture> m_fixture;
     // The cloud recording's operations over the window's notes model.
     std::shared_ptr<CloudRecordSource> m_cloud;
     std::function<MicrophoneAccess()> m_readMicrophone;

@@ -131,12 +131,10 @@ public:
     double detailWidthValue() const { return m_detailWidth.value_or(-1); }
     void setDetailWidth(double width);
     NotesWindowCommand* commands() { return &m_commands; }
-    // What the pages the window loads build on.
-    const NotesWindowFixture& fixture() const noexcept { return m_fixture; }
     // What the window's views show: the fixture's readings or the models'.
     ShownReadings shown() const { return {m_model, m_fixture}; }
     // The conversation the Talk views show: the fixture's or the engine's.
-    ShownTalk shownTalk() const { return {m_model.cloudTalk(), m_fixture.talk ? &*m_fixture.talk : nullptr}; }
+    ShownTalk shownTalk() const { return shown().talk(); }
     bool onboarding() const noexcept { return m_onboarding; }
     NotesModel* notesModel() const noexcept { return &m_model; }
 
