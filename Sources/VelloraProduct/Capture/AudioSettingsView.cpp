@@ -56,7 +56,7 @@ void AudioSettingsView::setLanguage(const QString& code) {
     if (m_notes && languageEnabled()) m_notes->voice().setLanguage(code);
 }
 
-QVariantList AudioSettingsView::languages() const { return CaptureRules::spokenLanguageItems(); }
+QList<LanguageRow> AudioSettingsView::languages() const { return CaptureRules::spokenLanguages(); }
 
 bool AudioSettingsView::languageEnabled() const { return m_notes && !m_notes->voice().isBusy(); }
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "VelloraProduct/Window/NotesView.h"
+#include "VelloraProduct/Window/WindowFaces.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariantList>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -26,7 +27,7 @@ class AudioSettingsView : public NotesView {
     QML_ELEMENT
 
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
-    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+    Q_PROPERTY(QList<vellora::LanguageRow> languages READ languages CONSTANT)
     Q_PROPERTY(bool languageEnabled READ languageEnabled NOTIFY changed)
     Q_PROPERTY(bool recordingBusy READ recordingBusy NOTIFY changed)
     Q_PROPERTY(bool soundSettingsShown READ soundSettingsShown NOTIFY changed)
@@ -39,7 +40,7 @@ public:
 
     QString language() const;
     void setLanguage(const QString& code);
-    QVariantList languages() const;
+    QList<LanguageRow> languages() const;
     bool languageEnabled() const;
     bool recordingBusy() const;
     bool soundSettingsShown() const noexcept { return m_soundSettingsShown; }

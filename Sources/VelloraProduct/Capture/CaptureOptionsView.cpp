@@ -2,8 +2,6 @@
 
 #include "VelloraProduct/Notes/NotesModel.h"
 
-#include <QVariantMap>
-
 namespace vellora {
 
 namespace {
@@ -27,10 +25,10 @@ QString CaptureOptionsView::title() const {
     return m_talk ? QStringLiteral("Talk options") : QStringLiteral("Recording options");
 }
 
-QVariantList CaptureOptionsView::languages() const {
-    return {QVariantMap{{QStringLiteral("code"), QStringLiteral("auto")}, {QStringLiteral("name"), QStringLiteral("Automatic")}},
-            QVariantMap{{QStringLiteral("code"), QStringLiteral("en")}, {QStringLiteral("name"), QStringLiteral("English")}},
-            QVariantMap{{QStringLiteral("code"), QStringLiteral("ro")}, {QStringLiteral("name"), QStringLiteral("Romanian")}}};
+QList<LanguageRow> CaptureOptionsView::languages() const {
+    return {{QStringLiteral("auto"), QStringLiteral("Automatic")},
+            {QStringLiteral("en"), QStringLiteral("English")},
+            {QStringLiteral("ro"), QStringLiteral("Romanian")}};
 }
 
 // Every edit goes to the model at once and is stored by its own rule, which

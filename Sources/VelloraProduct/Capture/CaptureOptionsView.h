@@ -1,8 +1,9 @@
 #pragma once
 
 #include "VelloraProduct/Capture/CloudRecordPresenter.h"
+#include "VelloraProduct/Window/WindowFaces.h"
 
-#include <QVariantList>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 
 namespace vellora {
@@ -18,7 +19,7 @@ class CaptureOptionsView : public CloudRecordPresenter {
     Q_PROPERTY(bool talk READ talk WRITE setTalk NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
-    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+    Q_PROPERTY(QList<vellora::LanguageRow> languages READ languages CONSTANT)
     Q_PROPERTY(QString instructions READ instructions WRITE setInstructions NOTIFY changed)
     Q_PROPERTY(bool editable READ editable NOTIFY changed)
     Q_PROPERTY(QString hint READ hint NOTIFY changed)
@@ -33,7 +34,7 @@ public:
     QString title() const;
     QString language() const { return readings().language; }
     void setLanguage(const QString& language);
-    QVariantList languages() const;
+    QList<LanguageRow> languages() const;
     QString instructions() const { return readings().instructions; }
     void setInstructions(const QString& instructions);
     bool editable() const { return !readings().isBusy; }

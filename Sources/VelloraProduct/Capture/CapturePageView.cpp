@@ -72,24 +72,16 @@ bool CapturePageView::asksTalkAvailability() const {
            && model->talkAvailability().state() == TalkAvailability::State::checking && model->sessionConfirmed();
 }
 
-void CapturePageView::setFixture(NotesWindowFixture fixture) {
-    m_fixture = std::move(fixture);
-    Q_EMIT changed();
-}
-
 void CapturePageView::setMicrophoneReader(std::function<MicrophoneAccess()> read) {
     m_readMicrophone = std::move(read);
     checkMicrophone();
 }
 
-const NotesWindowFixture& CapturePageView::fixture() const {
-    if (m_fixture) return *m_fixture;
-    return WindowView::fixture();
+ShownReadings CapturePageView::shown() const { return m_window->shown(); }
+
+MicrophoneAccess CapturePageView::microphoneAccess() const {
+    return m_window ? m_window->shown().microphone(m_microphone) : m_microphone;
 }
-
-ShownReadings CapturePageView::shown() const { return {*notes(), fixture()}; }
-
-MicrophoneAccess CapturePageView::microphoneAccess() const { return fixture().microphoneAccess().value_or(m_microphone); }
 
 CaptureReadings CapturePageView::readings() const {
     CaptureReadings r;
@@ -191,7 +183,8 @@ CaptureMicrophoneFace CapturePageView::microphone() const {
     const MicrophoneAccess access = microphoneAccess();
     const bool onPage = r.mode == VoiceSessionMode::record && !CaptureRules::stage(r);
     return {onPage && CaptureRules::microphoneBannerShown(access), CaptureRules::microphoneBannerShown(access),
-            CaptureRules::microphoneDetail(access), !r.session.has_value(), fixture().microphoneName()};
+            CaptureRules::microphoneDetail(access), !r.session.has_value(),
+            m_window ? m_window->shown().microphoneName() : QString()};
 }
 
 CaptureSpeechModelFace CapturePageView::speechModel() const {
@@ -209,32 +202,30 @@ CapturePrimaryFace CapturePageView::primary() const {
     return {p.label, p.symbol, p.kind, p.enabled, p.help};
 }
 
-QVariantMap CapturePageView::panel() const {
+CaptureRecordPanelFace CapturePageView::panel() const {
     NotesModel* model = notes();
     if (!model) return {};
     const ShownReadings shown = this->shown();
     const ShownRecording record = shown.recording();
     const auto r = readings();
-    const QString timer = record.timer();
     const auto panel = CaptureRules::recordPanel(r.phase, record.status(), record.transcript(), record.preview(), r.modelReady,
                                                  r.awaitingSpeechModel, r.hasRetryableSession);
-    QStringList buttons;
-    for (const auto& button : panel.buttons) buttons.append(button);
-    return {{QStringLiteral("timer"), timer},
-            {QStringLiteral("status"), panel.status},
-            {QStringLiteral("tone"), panel.tone},
-            {QStringLiteral("busy"), panel.busy},
-            {QStringLiteral("live"), panel.live},
-            {QStringLiteral("levels"), record.levels().toVariantList()},
-            {QStringLiteral("showsWords"), panel.showsWords},
-            {QStringLiteral("finalWords"), panel.finalWords},
-            {QStringLiteral("partialWords"), panel.partialWords},
-            {QStringLiteral("listening"), panel.listening},
-            {QStringLiteral("buttons"), buttons},
-            {QStringLiteral("retryEnabled"), panel.retryEnabled}};
+    const LevelHistory& levels = record.levels();
+    return {record.timer(),
+            panel.status,
+            panel.tone,
+            panel.busy,
+            panel.live,
+            {levels.begin(), levels.end()},
+            panel.showsWords,
+            panel.finalWords,
+            panel.partialWords,
+            panel.listening,
+            {panel.buttons.begin(), panel.buttons.end()},
+            panel.retryEnabled};
 }
 
-QVariantMap CapturePageView::compact() const {
+CompactCaptureFace CapturePageView::compact() const {
     NotesModel* model = notes();
     if (!model) return {};
     const ShownReadings shown = this->shown();
@@ -245,21 +236,20 @@ QVariantMap CapturePageView::compact() const {
     const bool live = session && session->live;
     const bool listening = live && finalWords.isEmpty() && partialWords.isEmpty();
     if (listening) partialWords = QStringLiteral("Listening…");
-    return {{QStringLiteral("exists"), session.has_value()},
-            {QStringLiteral("title"), CaptureRules::compactTitle(session, talkView)},
-            {QStringLiteral("timer"), session ? session->timer : QStringLiteral("00:00")},
-            {QStringLiteral("live"), live},
-            {QStringLiteral("muted"), session && session->muted},
-            {QStringLiteral("canStop"), session && session->canStop},
-            {QStringLiteral("talk"), talkView},
-            {QStringLiteral("status"), CaptureRules::compactStatus(session, modelReady, model->voice().isDownloading())},
-            {QStringLiteral("levels"), levels.toVariantList()},
-            {QStringLiteral("finalWords"), finalWords},
-            {QStringLiteral("partialWords"), partialWords},
-            {QStringLiteral("listening"), listening},
-            {QStringLiteral("stopLabel"), talkView ? QStringLiteral("End") : QStringLiteral("Stop and Save")},
-            {QStringLiteral("stopHelp"),
-             talkView ? QStringLiteral("End the conversation") : QStringLiteral("Stop recording and save the note")}};
+    return {session.has_value(),
+            CaptureRules::compactTitle(session, talkView),
+            session ? session->timer : QStringLiteral("00:00"),
+            live,
+            session && session->muted,
+            session && session->canStop,
+            talkView,
+            CaptureRules::compactStatus(session, modelReady, model->voice().isDownloading()),
+            {levels.begin(), levels.end()},
+            finalWords,
+            partialWords,
+            listening,
+            talkView ? QStringLiteral("End") : QStringLiteral("Stop and Save"),
+            talkView ? QStringLiteral("End the conversation") : QStringLiteral("Stop recording and save the note")};
 }
 
 void CapturePageView::setDraft(const QString& draft) {
@@ -288,8 +278,6 @@ QString CapturePageView::language() const {
 void CapturePageView::setLanguage(const QString& code) {
     if (NotesModel* model = notes()) model->voice().setLanguage(code);
 }
-
-QVariantList CapturePageView::languages() const { return CaptureRules::spokenLanguageItems(); }
 
 void CapturePageView::setOptionsShown(bool shown) {
     if (m_optionsShown == shown) return;

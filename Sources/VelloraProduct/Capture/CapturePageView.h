@@ -5,14 +5,12 @@
 #include "VelloraProduct/Capture/CaptureRules.h"
 #include "VelloraProduct/Capture/CloudRecordSource.h"
 #include "VelloraProduct/Window/NotesView.h"
-#include "VelloraProduct/Window/NotesWindowFixture.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/Window/WindowFaces.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
-#include <QVariantMap>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
@@ -39,15 +37,15 @@ class CapturePageView : public WindowView {
     Q_PROPERTY(vellora::CaptureMicrophoneFace microphone READ microphone NOTIFY changed)
     Q_PROPERTY(vellora::CaptureSpeechModelFace speechModel READ speechModel NOTIFY changed)
     Q_PROPERTY(vellora::CapturePrimaryFace primary READ primary NOTIFY changed)
-    Q_PROPERTY(QVariantMap panel READ panel NOTIFY changed)
-    Q_PROPERTY(QVariantMap compact READ compact NOTIFY changed)
+    Q_PROPERTY(vellora::CaptureRecordPanelFace panel READ panel NOTIFY changed)
+    Q_PROPERTY(vellora::CompactCaptureFace compact READ compact NOTIFY changed)
     Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY changed)
     Q_PROPERTY(QString hint READ hint NOTIFY changed)
     Q_PROPERTY(bool newNoteEnabled READ newNoteEnabled NOTIFY changed)
     Q_PROPERTY(bool languageShown READ languageShown NOTIFY changed)
     Q_PROPERTY(bool languageEnabled READ languageEnabled NOTIFY changed)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
-    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+    Q_PROPERTY(QList<vellora::LanguageRow> languages READ languages CONSTANT)
     Q_PROPERTY(bool runsLocal READ runsLocal NOTIFY changed)
     Q_PROPERTY(bool runsEnabled READ runsEnabled NOTIFY changed)
     Q_PROPERTY(QString optionsEntry READ optionsEntry NOTIFY changed)
@@ -59,8 +57,6 @@ class CapturePageView : public WindowView {
 public:
     explicit CapturePageView(QObject* parent = nullptr);
 
-    // Rendering fixed screens: replaces the window's fixture.
-    void setFixture(NotesWindowFixture fixture);
     // Reads the microphone permission; the live one by default.
     void setMicrophoneReader(std::function<MicrophoneAccess()> read);
 
@@ -77,8 +73,8 @@ public:
     CaptureMicrophoneFace microphone() const;
     CaptureSpeechModelFace speechModel() const;
     CapturePrimaryFace primary() const;
-    QVariantMap panel() const;
-    QVariantMap compact() const;
+    CaptureRecordPanelFace panel() const;
+    CompactCaptureFace compact() const;
     const QString& draft() const noexcept { return m_draft; }
     void setDraft(const QString& draft);
     QString hint() const { return CaptureRules::composerHint(m_draft); }
@@ -87,7 +83,7 @@ public:
     bool languageEnabled() const;
     QString language() const;
     void setLanguage(const QString& code);
-    QVariantList languages() const;
+    QList<LanguageRow> languages() const { return CaptureRules::spokenLanguages(); }
     bool runsLocal() const;
     bool runsEnabled() const;
     QString optionsEntry() const { return CaptureRules::optionsEntry(readings()).value_or(QString()); }
@@ -118,9 +114,7 @@ Q_SIGNALS:
 
 private:
     void attach() override;
-    // The fixture the view shows: its own when given one, else the window's.
-    const NotesWindowFixture& fixture() const;
-    // What the page shows, through that fixture; needs the notes model.
+    // What the page shows, through the window; needs the notes model.
     ShownReadings shown() const;
     MicrophoneAccess microphoneAccess() const;
     void post(const QString& command);
@@ -128,7 +122,6 @@ private:
     bool asksTalkAvailability() const;
     void attachTasks();
 
-    std::optional<NotesWindowFixture> m_fixture;
     // The cloud recording's operations over the window's notes model.
     std::shared_ptr<CloudRecordSource> m_cloud;
     std::function<MicrophoneAccess()> m_readMicrophone;

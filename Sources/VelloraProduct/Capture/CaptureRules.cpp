@@ -1,7 +1,5 @@
 #include "VelloraProduct/Capture/CaptureRules.h"
 
-#include <QVariantMap>
-
 namespace vellora::CaptureRules {
 
 using Phase = VoiceCaptureModel::Phase;
@@ -199,18 +197,14 @@ MicrophoneView microphoneView(MicrophoneStyle style, MicrophoneAccess access, bo
     return view;
 }
 
-const std::vector<SpokenLanguage>& spokenLanguages() {
-    static const std::vector<SpokenLanguage> list{{"en", "English"}, {"ro", "Romanian"}, {"es", "Spanish"},    {"fr", "French"},
-                                                  {"de", "German"},  {"it", "Italian"},  {"pt", "Portuguese"}, {"ar", "Arabic"},
-                                                  {"zh", "Chinese"}, {"ja", "Japanese"}, {"ko", "Korean"},     {"hi", "Hindi"}};
-    return list;
-}
-
-QVariantList spokenLanguageItems() {
-    QVariantList list;
-    for (const auto& language : spokenLanguages())
-        list.append(QVariantMap{{QStringLiteral("code"), QString::fromLatin1(language.code)},
-                                {QStringLiteral("name"), QString::fromLatin1(language.name)}});
+const QList<LanguageRow>& spokenLanguages() {
+    static const QList<LanguageRow> list{
+        {QStringLiteral("en"), QStringLiteral("English")},    {QStringLiteral("ro"), QStringLiteral("Romanian")},
+        {QStringLiteral("es"), QStringLiteral("Spanish")},    {QStringLiteral("fr"), QStringLiteral("French")},
+        {QStringLiteral("de"), QStringLiteral("German")},     {QStringLiteral("it"), QStringLiteral("Italian")},
+        {QStringLiteral("pt"), QStringLiteral("Portuguese")}, {QStringLiteral("ar"), QStringLiteral("Arabic")},
+        {QStringLiteral("zh"), QStringLiteral("Chinese")},    {QStringLiteral("ja"), QStringLiteral("Japanese")},
+        {QStringLiteral("ko"), QStringLiteral("Korean")},     {QStringLiteral("hi"), QStringLiteral("Hindi")}};
     return list;
 }
 

@@ -5,10 +5,11 @@
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 #include "VelloraProduct/Window/CompactSession.h"
+#include "VelloraProduct/Window/WindowFaces.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 #include <vector>
@@ -133,14 +134,8 @@ struct MicrophoneView {
 MicrophoneView microphoneView(MicrophoneStyle style, MicrophoneAccess access, bool isCapturing, bool requesting,
                               bool settingsAvailable, bool inputFound = true);
 
-// The spoken languages, in their fixed order: code, and the name shown.
-struct SpokenLanguage {
-    const char* code;
-    const char* name;
-};
-const std::vector<SpokenLanguage>& spokenLanguages();
-// The same as {code, name} maps, for a language picker.
-QVariantList spokenLanguageItems();
+// The spoken languages of speech on this computer, in their fixed order.
+const QList<LanguageRow>& spokenLanguages();
 
 // The composer's hint on the untrimmed draft.
 QString composerHint(const QString& draft);

@@ -61,48 +61,29 @@ CloudRecordReadings CloudRecordPanelView::shownReadings() const {
     return r;
 }
 
-QVariantMap CloudRecordPanelView::panel() const {
+CloudRecordPanelFace CloudRecordPanelView::panel() const {
     const auto r = shownReadings();
     const auto p = CloudRecordRules::panel(r, fromFixture());
-    QVariantList banners;
-    for (const auto& banner : p.banners)
-        banners.append(QVariantMap{{QStringLiteral("key"), banner.key},
-                                   {QStringLiteral("tone"), banner.tone},
-                                   {QStringLiteral("symbol"), banner.symbol},
-                                   {QStringLiteral("message"), banner.message},
-                                   {QStringLiteral("action"), banner.action}});
-    QVariantList buttons;
-    for (const auto& button : p.buttons)
-        buttons.append(QVariantMap{{QStringLiteral("key"), button.key},
-                                   {QStringLiteral("label"), button.label},
-                                   {QStringLiteral("kind"), button.kind},
-                                   {QStringLiteral("enabled"), button.enabled}});
-    QVariantList menu;
-    for (const auto& item : p.menu)
-        menu.append(QVariantMap{
-            {QStringLiteral("key"), item.key}, {QStringLiteral("label"), item.label}, {QStringLiteral("enabled"), item.enabled}});
-    QVariantList steps;
-    for (const auto& step : CloudRecordRules::steps(r.phase))
-        steps.append(QVariantMap{{QStringLiteral("title"), step.title}, {QStringLiteral("state"), step.state}});
-    return {{QStringLiteral("intro"), p.intro},
-            {QStringLiteral("timer"), r.timer},
-            {QStringLiteral("status"), p.status},
-            {QStringLiteral("tone"), p.tone},
-            {QStringLiteral("busy"), p.busy},
-            {QStringLiteral("live"), p.live},
-            {QStringLiteral("levels"), r.levels.toVariantList()},
-            {QStringLiteral("showsWords"), p.showsWords},
-            {QStringLiteral("finalWords"), p.finalWords},
-            {QStringLiteral("partialWords"), p.partialWords},
-            {QStringLiteral("listening"), p.listening},
-            {QStringLiteral("showsSteps"), p.showsSteps},
-            {QStringLiteral("steps"), steps},
-            {QStringLiteral("banners"), banners},
-            {QStringLiteral("showsChanges"), p.showsChanges},
-            {QStringLiteral("buttons"), buttons},
-            {QStringLiteral("actionRow"), p.actionRow},
-            {QStringLiteral("menuVisible"), p.menuVisible},
-            {QStringLiteral("menu"), menu}};
+    const auto steps = CloudRecordRules::steps(r.phase);
+    return {p.intro,
+            r.timer,
+            p.status,
+            p.tone,
+            p.busy,
+            p.live,
+            {r.levels.begin(), r.levels.end()},
+            p.showsWords,
+            p.finalWords,
+            p.partialWords,
+            p.listening,
+            p.showsSteps,
+            {steps.begin(), steps.end()},
+            {p.banners.begin(), p.banners.end()},
+            p.showsChanges,
+            {p.buttons.begin(), p.buttons.end()},
+            p.actionRow,
+            p.menuVisible,
+            {p.menu.begin(), p.menu.end()}};
 }
 
 QList<CloudRecordChangeRow> CloudRecordPanelView::changes() const {

@@ -3,8 +3,7 @@
 #include "VelloraProduct/Capture/CaptureFaces.h"
 #include "VelloraProduct/Capture/CloudRecordPresenter.h"
 
-#include <QVariantList>
-#include <QVariantMap>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 
 namespace vellora {
@@ -17,7 +16,7 @@ class CloudRecordPanelView : public CloudRecordPresenter {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(QVariantMap panel READ panel NOTIFY changed)
+    Q_PROPERTY(vellora::CloudRecordPanelFace panel READ panel NOTIFY changed)
     Q_PROPERTY(QList<vellora::CloudRecordChangeRow> changes READ changes NOTIFY changed)
     Q_PROPERTY(bool undoEnabled READ undoEnabled NOTIFY changed)
     Q_PROPERTY(bool hasMoreHistory READ hasMoreHistory NOTIFY changed)
@@ -33,7 +32,7 @@ public:
     // The stage the window pins, if any: the panel then starts nothing.
     const CloudRecordStage* pinnedStage() const;
     bool fromFixture() const;
-    QVariantMap panel() const;
+    CloudRecordPanelFace panel() const;
     QList<CloudRecordChangeRow> changes() const;
     bool undoEnabled() const;
     bool hasMoreHistory() const { return readings().hasMoreHistory; }

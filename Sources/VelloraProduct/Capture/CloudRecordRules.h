@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraProduct/Capture/CaptureFaces.h"
 #include "VelloraProduct/Capture/CloudRecordReadings.h"
 
 #include <QDateTime>
@@ -20,31 +21,10 @@ using Phase = CloudRecordModel::Phase;
 
 // ---- Cloud record panel -----------------------------------------------------------
 
-struct Banner {
-    QString key;  // "fallback", "expiry", "hold", "credits", "history"
-    QString tone; // "warning", "neutral"
-    QString symbol;
-    QString message;
-    QString action; // the button's label, empty for none
-};
-
-struct Button {
-    QString key; // "stop", "close", "openNote", "retrySave"
-    QString label;
-    QString kind; // "destructive", "glass", "primary"
-    bool enabled = true;
-};
-
-struct MenuItem {
-    QString key; // "recover", "refresh", "resume", "retry", "cancel"
-    QString label;
-    bool enabled = true;
-};
-
-struct Step {
-    QString title;
-    QString state; // "done", "active", "pending"
-};
+using Banner = CloudRecordBannerRow;
+using Button = CloudRecordButtonRow;
+using MenuItem = CloudRecordMenuRow;
+using Step = CloudRecordStepRow;
 
 struct Panel {
     bool intro = false;

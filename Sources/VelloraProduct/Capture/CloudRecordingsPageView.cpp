@@ -3,8 +3,6 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
-#include <QVariantMap>
-
 namespace vellora {
 
 using Operation = CloudRecordSource::Operation;
@@ -46,21 +44,16 @@ bool CloudRecordingsPageView::tryAgainEnabled() const {
     return !r.notesBusy && !r.loadingHistory;
 }
 
-QVariantList CloudRecordingsPageView::groups() const {
-    QVariantList list;
+QList<CloudRecordingDayRow> CloudRecordingsPageView::groups() const {
+    QList<CloudRecordingDayRow> list;
     const QLocale locale;
     for (const auto& group : CloudRecordRules::groups(CloudRecordRules::rows(readings()), QDateTime::currentDateTime())) {
-        QVariantList rows;
+        CloudRecordingDayRow day{group.id, group.title, {}};
         for (const auto& row : group.rows)
-            rows.append(
-                QVariantMap{{QStringLiteral("id"), row.id},
-                            {QStringLiteral("title"), row.title},
-                            {QStringLiteral("status"), row.status ? CloudRecordRules::statusText(*row.status) : QString()},
-                            {QStringLiteral("ending"), row.ending ? CloudRecordRules::endingText(*row.ending) : QString()},
-                            {QStringLiteral("time"),
-                             row.date ? locale.toString(row.date->toLocalTime().time(), QLocale::ShortFormat) : QString()}});
-        list.append(QVariantMap{
-            {QStringLiteral("id"), group.id}, {QStringLiteral("title"), group.title}, {QStringLiteral("rows"), rows}});
+            day.rows.append({row.id, row.title, row.status ? CloudRecordRules::statusText(*row.status) : QString(),
+                             row.ending ? CloudRecordRules::endingText(*row.ending) : QString(),
+                             row.date ? locale.toString(row.date->toLocalTime().time(), QLocale::ShortFormat) : QString()});
+        list.append(std::move(day));
     }
     return list;
 }

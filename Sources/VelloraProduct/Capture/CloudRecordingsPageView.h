@@ -1,8 +1,9 @@
 #pragma once
 
+#include "VelloraProduct/Capture/CaptureFaces.h"
 #include "VelloraProduct/Capture/CloudRecordPresenter.h"
 
-#include <QVariantList>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 
 namespace vellora {
@@ -20,7 +21,7 @@ class CloudRecordingsPageView : public CloudRecordPresenter {
     Q_PROPERTY(QString historyProblem READ historyProblem NOTIFY changed)
     Q_PROPERTY(bool tryAgainEnabled READ tryAgainEnabled NOTIFY changed)
     Q_PROPERTY(QStringList problems READ problems NOTIFY changed)
-    Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
+    Q_PROPERTY(QList<vellora::CloudRecordingDayRow> groups READ groups NOTIFY changed)
     Q_PROPERTY(bool listEnabled READ listEnabled NOTIFY changed)
 
 public:
@@ -30,7 +31,7 @@ public:
     QString historyProblem() const { return readings().historyProblem.value_or(QString()); }
     bool tryAgainEnabled() const;
     QStringList problems() const { return CloudRecordRules::problems(readings()); }
-    QVariantList groups() const;
+    QList<CloudRecordingDayRow> groups() const;
     bool listEnabled() const { return readings().canOpen; }
 
     // The page came on screen.

@@ -300,8 +300,8 @@ void SessionDetailState::openNote(const QString& noteID) {
     Q_EMIT changed();
 }
 
-QVariantList SessionDetailState::changeRows() const {
-    QVariantList rows;
+QList<ChangeBatchRow> SessionDetailState::changeRows() const {
+    QList<ChangeBatchRow> rows;
     // The page is the conversation's own: the rows offer no way to it.
     for (const auto& entry : m_history) rows << OrganizationChangeRow::row(entry, std::nullopt);
     return rows;

@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Library/LibraryFaces.h"
 #include "VelloraProduct/Library/SessionDetailRules.h"
+#include "VelloraProduct/Organization/OrganizationFaces.h"
 #include "VelloraProduct/Organization/VoiceOrganizationSourceModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Window/NotesView.h"
@@ -10,7 +11,7 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
@@ -44,7 +45,7 @@ class SessionDetailState : public WindowView {
     Q_PROPERTY(QList<qint64> history READ history NOTIFY changed)
     // The change rows of the history (OrganizationChangeRow::row) and the
     // source sheet of one of them while it shows.
-    Q_PROPERTY(QVariantList changeRows READ changeRows NOTIFY changed)
+    Q_PROPERTY(QList<vellora::ChangeBatchRow> changeRows READ changeRows NOTIFY changed)
     Q_PROPERTY(vellora::VoiceOrganizationSourceModel* source READ source NOTIFY sourceChanged)
     Q_PROPERTY(QString activityFooter READ activityFooter NOTIFY changed)
     Q_PROPERTY(bool moreHistory READ moreHistory NOTIFY changed)
@@ -79,7 +80,7 @@ public:
     QString producedEmpty() const;
     QList<SessionProducedRow> produced() const;
     QList<qint64> history() const;
-    QVariantList changeRows() const;
+    QList<ChangeBatchRow> changeRows() const;
     VoiceOrganizationSourceModel* source() const { return m_source.get(); }
     QString activityFooter() const;
     bool moreHistory() const noexcept { return m_moreHistory; }

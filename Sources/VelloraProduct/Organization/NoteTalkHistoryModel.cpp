@@ -85,8 +85,8 @@ void NoteTalkHistoryModel::load(bool loadMore) {
     Q_EMIT changed();
 }
 
-QVariantList NoteTalkHistoryModel::rows() const {
-    QVariantList out;
+QList<ChangeBatchRow> NoteTalkHistoryModel::rows() const {
+    QList<ChangeBatchRow> out;
     for (const VoiceOrganizationHistoryEntry& held : m_entries) {
         const auto cached = m_sessions.constFind(held.receipt.sessionID);
         out.append(

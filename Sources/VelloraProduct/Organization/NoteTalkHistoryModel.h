@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraProduct/Organization/OrganizationFaces.h"
 #include "VelloraProduct/Organization/VoiceOrganizationSourceModel.h"
 #include "VelloraProduct/Window/NotesView.h"
 #include "VelloraSessionCore/VoiceOrganizationReceipt.h"
@@ -10,7 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <optional>
@@ -28,7 +29,7 @@ class NoteTalkHistoryModel : public NotesView {
     QML_ELEMENT
     Q_PROPERTY(QString noteID READ noteID WRITE setNoteID NOTIFY changed)
     // One OrganizationChangeRow::row per entry, newest first.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QList<vellora::ChangeBatchRow> rows READ rows NOTIFY changed)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     Q_PROPERTY(bool more READ more NOTIFY changed)
     Q_PROPERTY(QString label READ label NOTIFY changed)
@@ -44,7 +45,7 @@ public:
     void setNoteID(const QString& id);
 
     const std::vector<VoiceOrganizationHistoryEntry>& entries() const noexcept { return m_entries; }
-    QVariantList rows() const;
+    QList<ChangeBatchRow> rows() const;
     bool shown() const { return !m_entries.empty(); }
     bool more() const noexcept { return m_more; }
     QString label() const;

@@ -2,7 +2,6 @@
 
 #include "VelloraSupport/InternetDateTime.h"
 
-#include <QVariantList>
 #include <memory>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
@@ -53,24 +52,21 @@ QString batchTime(const QString& createdAt, const QLocale& locale, const QTimeZo
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
-QVariantMap row(const VoiceOrganizationHistoryEntry& entry, std::optional<bool> conversationExists) {
-    QVariantList notes;
-    for (const VoiceChangedNote& change : entry.receipt.changes)
-        notes.append(QVariantMap{{QStringLiteral("noteID"), change.noteID}, {QStringLiteral("label"), noteLabel(change)}});
+ChangeBatchRow row(const VoiceOrganizationHistoryEntry& entry, std::optional<bool> conversationExists) {
+    QList<ChangedNoteRow> notes;
+    for (const VoiceChangedNote& change : entry.receipt.changes) notes.append({change.noteID, noteLabel(change)});
     const bool changed = !entry.receipt.changes.empty();
-    return {
-        {QStringLiteral("sequence"), entry.sequence},
-        {QStringLiteral("sessionID"), entry.receipt.sessionID},
-        {QStringLiteral("empty"), changed ? QString() : QStringLiteral("No note changes needed")},
-        {QStringLiteral("notes"), notes},
-        {QStringLiteral("time"), batchTime(entry.receipt.createdAt)},
-        {QStringLiteral("undone"), entry.undo.has_value()},
-        {QStringLiteral("showsUndo"), !entry.undo && changed},
-        {QStringLiteral("undoHelp"), undoHelp(qsizetype(entry.receipt.changes.size()))},
-        {QStringLiteral("conversation"), !conversationExists   ? QStringLiteral("unknown")
-                                         : *conversationExists ? QStringLiteral("exists")
-                                                               : QStringLiteral("deleted")},
-    };
+    return {entry.sequence,
+            entry.receipt.sessionID,
+            changed ? QString() : QStringLiteral("No note changes needed"),
+            notes,
+            batchTime(entry.receipt.createdAt),
+            entry.undo.has_value(),
+            !entry.undo && changed,
+            undoHelp(qsizetype(entry.receipt.changes.size())),
+            !conversationExists   ? QStringLiteral("unknown")
+            : *conversationExists ? QStringLiteral("exists")
+                                  : QStringLiteral("deleted")};
 }
 
 } // namespace vellora::OrganizationChangeRow

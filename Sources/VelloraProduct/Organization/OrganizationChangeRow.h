@@ -1,11 +1,11 @@
 #pragma once
 
+#include "VelloraProduct/Organization/OrganizationFaces.h"
 #include "VelloraSessionCore/VoiceOrganizationReceipt.h"
 
 #include <QLocale>
 #include <QString>
 #include <QTimeZone>
-#include <QVariantMap>
 #include <optional>
 
 namespace vellora {
@@ -24,11 +24,9 @@ QString undoHelp(qsizetype changes);
 QString batchTime(const QString& createdAt, const QLocale& locale = QLocale(),
                   const QTimeZone& zone = QTimeZone::systemTimeZone());
 
-// The row as its view reads it: sequence, sessionID, empty ("No note changes
-// needed" or empty), notes [{noteID, label}], time, undone, showsUndo,
-// undoHelp, and conversation: "unknown" (the host does not say), "exists"
-// or "deleted".
-QVariantMap row(const VoiceOrganizationHistoryEntry& entry, std::optional<bool> conversationExists);
+// The row as its view reads it; without `conversationExists` its
+// conversation is "unknown".
+ChangeBatchRow row(const VoiceOrganizationHistoryEntry& entry, std::optional<bool> conversationExists);
 
 } // namespace OrganizationChangeRow
 } // namespace vellora

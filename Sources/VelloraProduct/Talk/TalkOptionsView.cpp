@@ -3,8 +3,6 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Talk/CloudTalkRules.h"
 
-#include <QVariantMap>
-
 namespace vellora {
 
 namespace TalkOptionsRules {
@@ -38,12 +36,10 @@ QString TalkOptionsView::instructions() const { return m_source.readings().instr
 
 bool TalkOptionsView::editable() const { return m_source.get() && !CloudTalkRules::isBusy(m_source.readings().phase); }
 
-QVariantList TalkOptionsView::languages() {
-    const auto row = [](const char* code, const char* name) {
-        return QVariantMap{{QStringLiteral("code"), QString::fromLatin1(code)},
-                           {QStringLiteral("name"), QString::fromLatin1(name)}};
-    };
-    return {row("auto", "Automatic"), row("en", "English"), row("ro", "Romanian")};
+QList<LanguageRow> TalkOptionsView::languages() {
+    return {{QStringLiteral("auto"), QStringLiteral("Automatic")},
+            {QStringLiteral("en"), QStringLiteral("English")},
+            {QStringLiteral("ro"), QStringLiteral("Romanian")}};
 }
 
 // Each change goes to the engine and is stored at once; the engine stores

@@ -2,11 +2,12 @@
 
 #include "VelloraProduct/Talk/CloudTalkSource.h"
 #include "VelloraProduct/Window/NotesView.h"
+#include "VelloraProduct/Window/WindowFaces.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
+#include <QList>
 #include <QtQml/qqmlregistration.h>
 
 namespace vellora {
@@ -34,7 +35,7 @@ class TalkOptionsView : public NotesView {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
-    Q_PROPERTY(QVariantList languages READ languages CONSTANT)
+    Q_PROPERTY(QList<vellora::LanguageRow> languages READ languages CONSTANT)
     Q_PROPERTY(QString instructions READ instructions WRITE setInstructions NOTIFY changed)
     Q_PROPERTY(bool editable READ editable NOTIFY changed)
     Q_PROPERTY(QString hint READ hint NOTIFY changed)
@@ -49,7 +50,7 @@ public:
 
     QString language() const;
     void setLanguage(const QString& language);
-    static QVariantList languages();
+    static QList<LanguageRow> languages();
     QString instructions() const;
     void setInstructions(const QString& instructions);
     bool editable() const;

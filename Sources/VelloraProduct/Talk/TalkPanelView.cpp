@@ -141,7 +141,7 @@ void TalkPanelView::refresh() {
     Q_EMIT changed();
 }
 
-QString TalkPanelView::microphoneFixture() const { return fixture().microphoneName(); }
+QString TalkPanelView::microphoneFixture() const { return m_window ? m_window->shown().microphoneName() : QString(); }
 
 bool TalkPanelView::microphoneCapturing() const {
     NotesModel* model = notes();

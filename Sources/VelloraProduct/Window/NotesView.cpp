@@ -27,9 +27,4 @@ void WindowView::setWindow(NotesWindowView* window) {
 
 NotesModel* WindowView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
 
-const NotesWindowFixture& WindowView::fixture() const {
-    static const NotesWindowFixture none;
-    return m_window ? m_window->fixture() : none;
-}
-
 } // namespace vellora

@@ -15,7 +15,6 @@ namespace vellora {
 
 class NotesModel;
 class NotesWindowView;
-struct NotesWindowFixture;
 
 // The connections a view keeps to the model it was handed; dropped together
 // when another model (or none) replaces it.
@@ -97,8 +96,8 @@ private:
 };
 
 // The base of a view object that reads the window view QML hands it as
-// `window`, and through it the window's notes model and fixture; the same
-// contract as NotesView.
+// `window`, and through it the window's notes model and what it shows; the
+// same contract as NotesView.
 class WindowView : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
@@ -111,8 +110,6 @@ public:
     void setWindow(NotesWindowView* window);
     // The window's notes model; none without a window.
     NotesModel* notes() const;
-    // The window's fixture; the empty one without a window.
-    const NotesWindowFixture& fixture() const;
 
 Q_SIGNALS:
     void windowChanged();

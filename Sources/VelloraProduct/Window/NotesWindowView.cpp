@@ -30,18 +30,12 @@ NotesWindowView::NotesWindowView(NotesModel& model, NotesWindowFixture fixture, 
         QTimer::singleShot(milliseconds, context, std::move(run));
     };
     m_announce = [](QAccessibleEvent& event) { QAccessible::updateAccessibility(&event); };
-    m_accountMenuOpen = m_fixture.accountMenuOpen;
-    m_talkWidth = m_fixture.talkPanelWidth
-                      ? *m_fixture.talkPanelWidth
-                      : TalkPanelWidth::stored(m_model.service().configuration().bundleID(), m_model.preferences().get());
+    const ShownReadings first = shown();
+    m_accountMenuOpen = first.accountMenuOpen();
+    m_talkWidth = first.talkPanelWidth();
     // The first-run guide shows while its version is unfinished, once its
     // page is part of the application.
-    if (!WorkspaceComponents::url(QStringLiteral("screen.onboarding")).isEmpty()) {
-        if (m_fixture.onboarding)
-            m_onboarding = true;
-        else if (m_model.preferences())
-            m_onboarding = !OnboardingStore(m_model.service().configuration().bundleID(), *m_model.preferences()).isComplete();
-    }
+    m_onboarding = !WorkspaceComponents::url(QStringLiteral("screen.onboarding")).isEmpty() && first.onboardingUnfinished();
 
     // First, so that the recent notes follow a new list before any view reads them.
     observeSidebar();
@@ -49,9 +43,7 @@ NotesWindowView::NotesWindowView(NotesModel& model, NotesWindowFixture fixture, 
     connect(&model, &NotesModel::sectionChanged, this, &NotesWindowView::sectionMoved);
     connect(&model.recordingSaved(), &SavedRecordingEvents::saved, this, &NotesWindowView::recordingSaved);
     observeCommands();
-    if (m_fixture.toast) {
-        m_toast = Toast{QUuid::createUuid(), *m_fixture.toast, {}, [] {}};
-    }
+    if (const auto& toast = first.pinnedToast()) m_toast = Toast{QUuid::createUuid(), *toast, {}, [] {}};
 }
 
 NotesWindowView::~NotesWindowView() = default;
@@ -446,30 +438,23 @@ void NotesWindowView::setShowingAddCredits(bool shown) {
     Q_EMIT presentsSheetChanged();
 }
 
-QVariantMap NotesWindowView::assistantRequestMap() const {
-    if (!m_assistantRequest) return {};
-    return {{QStringLiteral("id"), m_assistantRequest->id},
-            {QStringLiteral("body"), m_assistantRequest->body},
-            {QStringLiteral("generation"), m_assistantRequest->generation}};
-}
-
 void NotesWindowView::showAssistant() {
     const auto draft = m_model.currentDraft();
     if (!m_model.isLocal() || !draft || draft->base.isDeleted()) return;
-    m_assistantRequest = AssistantRequest{draft->base.id, draft->body, draft->generation};
+    m_assistantRequest = {true, draft->base.id, draft->body, draft->generation};
     Q_EMIT assistantRequestChanged();
     Q_EMIT presentsSheetChanged();
 }
 
 void NotesWindowView::dismissAssistant() {
-    if (!m_assistantRequest) return;
-    m_assistantRequest.reset();
+    if (!m_assistantRequest.shown) return;
+    m_assistantRequest = {};
     Q_EMIT assistantRequestChanged();
     Q_EMIT presentsSheetChanged();
 }
 
 bool NotesWindowView::presentsSheet() const {
-    return m_editingLabel || m_deletingLabel || m_model.conflictID() || m_assistantRequest
+    return m_editingLabel || m_deletingLabel || m_model.conflictID() || m_assistantRequest.shown
            || ((m_showingPlans || m_showingSignIn || m_showingAddCredits) && screen() == QLatin1String("workspace"));
 }
 
@@ -628,7 +613,7 @@ void NotesWindowView::showToast(Toast toast) {
     const QUuid id = toast.id;
     m_toast = std::move(toast);
     Q_EMIT toastChanged();
-    if (!m_fixture.toast) toastTimer(id, toastMilliseconds);
+    if (!shown().pinnedToast()) toastTimer(id, toastMilliseconds);
 }
 
 void NotesWindowView::toastTimer(QUuid id, int milliseconds) {

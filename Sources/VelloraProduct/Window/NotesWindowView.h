@@ -15,8 +15,6 @@
 #include <QPointer>
 #include <QUrl>
 #include <QUuid>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
@@ -62,9 +60,7 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(bool showingPlans READ showingPlans WRITE setShowingPlans NOTIFY showingPlansChanged)
     Q_PROPERTY(bool showingSignIn READ showingSignIn WRITE setShowingSignIn NOTIFY showingSignInChanged)
     Q_PROPERTY(bool showingAddCredits READ showingAddCredits WRITE setShowingAddCredits NOTIFY showingAddCreditsChanged)
-    // The writing-assistant sheet's request: {id, body, generation}, empty
-    // while the sheet is not shown.
-    Q_PROPERTY(QVariantMap assistantRequest READ assistantRequestMap NOTIFY assistantRequestChanged)
+    Q_PROPERTY(vellora::AssistantRequestFace assistantRequest READ assistantRequest NOTIFY assistantRequestChanged)
     Q_PROPERTY(bool presentsSheet READ presentsSheet NOTIFY presentsSheetChanged)
     Q_PROPERTY(vellora::LandingFace landing READ landing NOTIFY landingChanged)
     Q_PROPERTY(QUrl detailPage READ detailPage NOTIFY detailPageChanged)
@@ -80,14 +76,6 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(vellora::NotesModel* notes READ notesModel CONSTANT)
 
 public:
-    // What the writing-assistant sheet is opened for: the note and its
-    // draft's body and generation when the editor asked.
-    struct AssistantRequest {
-        QString id;
-        QString body;
-        qint64 generation = 0;
-    };
-
     // Schedules `run` after `milliseconds` while `context` lives; the
     // application's runs on Qt timers, tests advance a clock by hand.
     using Scheduler = std::function<void(int milliseconds, QObject* context, std::function<void()> run)>;
@@ -128,8 +116,7 @@ public:
     void setShowingSignIn(bool shown);
     bool showingAddCredits() const noexcept { return m_showingAddCredits; }
     void setShowingAddCredits(bool shown);
-    const std::optional<AssistantRequest>& assistantRequest() const noexcept { return m_assistantRequest; }
-    QVariantMap assistantRequestMap() const;
+    const AssistantRequestFace& assistantRequest() const noexcept { return m_assistantRequest; }
     bool presentsSheet() const;
     LandingFace landing() const;
     QUrl detailPage() const;
@@ -144,12 +131,10 @@ public:
     double detailWidthValue() const { return m_detailWidth.value_or(-1); }
     void setDetailWidth(double width);
     NotesWindowCommand* commands() { return &m_commands; }
-    // What the pages the window loads build on.
-    const NotesWindowFixture& fixture() const noexcept { return m_fixture; }
     // What the window's views show: the fixture's readings or the models'.
     ShownReadings shown() const { return {m_model, m_fixture}; }
     // The conversation the Talk views show: the fixture's or the engine's.
-    ShownTalk shownTalk() const { return {m_model.cloudTalk(), m_fixture.talk ? &*m_fixture.talk : nullptr}; }
+    ShownTalk shownTalk() const { return shown().talk(); }
     bool onboarding() const noexcept { return m_onboarding; }
     NotesModel* notesModel() const noexcept { return &m_model; }
 
@@ -277,7 +262,7 @@ private:
     bool m_showingPlans = false;
     bool m_showingSignIn = false;
     bool m_showingAddCredits = false;
-    std::optional<AssistantRequest> m_assistantRequest;
+    AssistantRequestFace m_assistantRequest;
     bool m_accountMenuOpen = false;
     // Why the Sign Out just chosen in the account menu did not go on; shown
     // in the menu until it closes.

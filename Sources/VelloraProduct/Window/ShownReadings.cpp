@@ -3,7 +3,9 @@
 #include "VelloraProduct/Library/SessionAudio.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Talk/TalkPanelWidth.h"
 
 namespace vellora {
 
@@ -61,6 +63,17 @@ AccountPresentation ShownReadings::account() const {
 }
 
 bool ShownReadings::isLocal() const { return m_model.isLocal() && !m_fixture.cloudLibrary; }
+
+double ShownReadings::talkPanelWidth() const {
+    if (m_fixture.talkPanelWidth) return *m_fixture.talkPanelWidth;
+    return TalkPanelWidth::stored(m_model.service().configuration().bundleID(), m_model.preferences().get());
+}
+
+bool ShownReadings::onboardingUnfinished() const {
+    if (m_fixture.onboarding) return true;
+    if (!m_model.preferences()) return false;
+    return !OnboardingStore(m_model.service().configuration().bundleID(), *m_model.preferences()).isComplete();
+}
 
 std::optional<SessionAudioDisplay> ShownReadings::sessionAudio(const VoiceSession& session) const {
     return m_fixture.sessionAudio ? m_fixture.sessionAudio : SessionAudio::read(session, m_model);

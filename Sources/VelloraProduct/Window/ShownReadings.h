@@ -73,6 +73,16 @@ public:
         return m_fixture.onboarding ? &*m_fixture.onboarding : nullptr;
     }
 
+    // The window's first values: the account menu pinned open, the Talk
+    // side panel's width (the pinned one, else the stored one) and whether
+    // the first-run guide shows (pinned, else while the stored guide is
+    // unfinished).
+    bool accountMenuOpen() const noexcept { return m_fixture.accountMenuOpen; }
+    double talkPanelWidth() const;
+    bool onboardingUnfinished() const;
+    // A pinned toast shows from the start and never times out.
+    const std::optional<QString>& pinnedToast() const noexcept { return m_fixture.toast; }
+
     // What is known of a kept session's audio, read from the store unless pinned.
     std::optional<SessionAudioDisplay> sessionAudio(const VoiceSession& session) const;
     // The sessions page's creation dates by session identifier, when pinned.

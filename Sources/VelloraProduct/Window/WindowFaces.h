@@ -227,4 +227,38 @@ public:
     bool operator==(const AccountFace&) const = default;
 };
 
+// What the writing-assistant sheet is opened for: the note, and its
+// draft's body and generation when the editor asked; not `shown` while the
+// sheet is not.
+struct AssistantRequestFace {
+    Q_GADGET
+    QML_VALUE_TYPE(assistantRequestFace)
+    Q_PROPERTY(bool shown MEMBER shown)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString body MEMBER body)
+    Q_PROPERTY(qint64 generation MEMBER generation)
+
+public:
+    bool shown = false;
+    QString id{};
+    QString body{};
+    qint64 generation = 0;
+
+    bool operator==(const AssistantRequestFace&) const = default;
+};
+
+// A spoken language of a picker: its code, and the name shown.
+struct LanguageRow {
+    Q_GADGET
+    QML_VALUE_TYPE(languageRow)
+    Q_PROPERTY(QString code MEMBER code)
+    Q_PROPERTY(QString name MEMBER name)
+
+public:
+    QString code{};
+    QString name{};
+
+    bool operator==(const LanguageRow&) const = default;
+};
+
 } // namespace vellora

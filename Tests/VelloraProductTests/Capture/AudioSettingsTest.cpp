@@ -144,6 +144,23 @@ TEST_F(AudioPane, ChosenLanguageIsTheVoiceModelsAtOnce) {
         << "a code not in the list shows the code";
 }
 
+TEST_F(AudioPane, PickerListNamesEachLanguage) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(audioSettingsUrl, {{u"notes"_s, QVariant::fromValue(&notes)}}), nullptr);
+    QObject* popup = item(u"audioLanguagePicker"_s)->property("popup").value<QObject*>();
+    ASSERT_NE(popup, nullptr);
+    QMetaObject::invokeMethod(popup, "open");
+    settle();
+    auto* list = popup->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(list, nullptr);
+    for (const auto& [index, name] : {std::pair{0, u"English"_s}, {1, u"Romanian"_s}, {2, u"Spanish"_s}}) {
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+        ASSERT_NE(row, nullptr) << index;
+        EXPECT_EQ(row->property("text").toString(), name);
+    }
+}
+
 TEST_F(AudioPane, DeniedBannerOpensSettingsAndFollowsTheReturnToTheApplication) {
     NotesModel& notes = localModel();
     SettingsPrograms programs;

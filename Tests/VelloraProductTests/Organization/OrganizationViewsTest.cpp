@@ -268,8 +268,8 @@ TEST_F(NoteHistoryTest, TheSessionPageShowsItsBatchesWithSourceAndUndo) {
 
     state->undoChange(sequence);
     ASSERT_TRUE(waitUntil([&] {
-        const QVariantList rows = state->changeRows();
-        return !rows.isEmpty() && rows.front().toMap().value(u"undone"_s).toBool();
+        const QList<ChangeBatchRow> rows = state->changeRows();
+        return !rows.isEmpty() && rows.front().undone;
     }));
     EXPECT_TRUE(stored(created.changes.front().noteID).deletedAt.has_value()) << "the created note went to Trash";
 }
@@ -522,7 +522,7 @@ TEST_F(AssistantSheetTest, TheMainWindowPresentsTheSheetForTheOpenNoteAndEscapeC
     ASSERT_NE(generate, nullptr);
     EXPECT_FALSE(generate->isEnabled()); // this system has no on-device model
     QTest::keyClick(mainWindow, Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return windowView.assistantRequestMap().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !windowView.assistantRequest().shown; }));
     ASSERT_TRUE(waitUntil([&] { return findByName(mainWindow, u"assistantSheet"_s) == nullptr; }));
     closePage(); // before the window view on the stack goes
 }
@@ -534,13 +534,13 @@ TEST_F(AssistantSheetTest, TheWindowOffersTheSheetOnlyForALocalNoteOutsideTheTra
     NotesWindowView windowView(*model);
     model->select(note);
     windowView.showAssistant();
-    EXPECT_EQ(windowView.assistantRequestMap()[u"id"_s].toString(), note.id);
-    EXPECT_EQ(windowView.assistantRequestMap()[u"body"_s].toString(), u"text"_s);
+    EXPECT_EQ(windowView.assistantRequest().id, note.id);
+    EXPECT_EQ(windowView.assistantRequest().body, u"text"_s);
     EXPECT_TRUE(windowView.presentsSheet());
     windowView.dismissAssistant();
     model->select(trashed);
     windowView.showAssistant();
-    EXPECT_TRUE(windowView.assistantRequestMap().isEmpty());
+    EXPECT_FALSE(windowView.assistantRequest().shown);
     EXPECT_EQ(windowView.componentUrl(u"sheet.assistant"_s).fileName(), u"LocalAssistantView.qml"_s);
     EXPECT_EQ(windowView.componentUrl(u"pane.instructions"_s).fileName(), u"VoiceInstructionSettings.qml"_s);
 }
@@ -565,19 +565,20 @@ TEST(OrganizationChangeRowText, LabelsAndHelpFollowTheReceipt) {
     VoiceOrganizationHistoryEntry entry;
     entry.sequence = 7;
     entry.receipt.sessionID = u"s"_s;
-    QVariantMap row = OrganizationChangeRow::row(entry, std::nullopt);
-    EXPECT_EQ(row[u"empty"_s].toString(), u"No note changes needed"_s);
-    EXPECT_FALSE(row[u"showsUndo"_s].toBool());
-    EXPECT_EQ(row[u"conversation"_s].toString(), u"unknown"_s);
+    ChangeBatchRow row = OrganizationChangeRow::row(entry, std::nullopt);
+    EXPECT_EQ(row.empty, u"No note changes needed"_s);
+    EXPECT_FALSE(row.showsUndo);
+    EXPECT_EQ(row.conversation, u"unknown"_s);
     entry.receipt.changes.push_back(VoiceChangedNote{u"n1"_s, u"Trip"_s, std::nullopt, 1, {}});
     row = OrganizationChangeRow::row(entry, false);
-    EXPECT_EQ(row[u"notes"_s].toList()[0].toMap()[u"label"_s].toString(), u"Created Trip"_s);
-    EXPECT_TRUE(row[u"showsUndo"_s].toBool());
-    EXPECT_EQ(row[u"conversation"_s].toString(), u"deleted"_s);
+    ASSERT_EQ(row.notes.size(), 1);
+    EXPECT_EQ(row.notes[0].label, u"Created Trip"_s);
+    EXPECT_TRUE(row.showsUndo);
+    EXPECT_EQ(row.conversation, u"deleted"_s);
     entry.undo = VoiceOrganizationUndoReceipt{};
     row = OrganizationChangeRow::row(entry, true);
-    EXPECT_TRUE(row[u"undone"_s].toBool());
-    EXPECT_FALSE(row[u"showsUndo"_s].toBool());
+    EXPECT_TRUE(row.undone);
+    EXPECT_FALSE(row.showsUndo);
 }
 
 } // namespace

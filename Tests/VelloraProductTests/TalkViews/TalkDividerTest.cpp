@@ -270,6 +270,9 @@ TEST_F(TalkViewHost, TheWindowHostsTheDividerBesideTheSidePanel) {
     // A new window starts from the stored width.
     NotesWindowView again(notes);
     EXPECT_EQ(again.talkPanelWidth(), 304);
+    NotesWindowFixture pinned;
+    pinned.talkPanelWidth = 280;
+    EXPECT_EQ(NotesWindowView(notes, pinned).talkPanelWidth(), 280) << "a pinned width over the stored one";
     unload();
 }
 

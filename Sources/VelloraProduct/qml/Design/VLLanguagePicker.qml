@@ -19,7 +19,9 @@ ComboBox {
         return -1
     }
 
-    model: languages
+    // As an array: the style's rows read the name only from an array's
+    // elements, not from a list of typed rows.
+    model: Array.from(languages)
     textRole: "name"
     valueRole: "code"
     currentIndex: chosenIndex

@@ -6,10 +6,10 @@ import Vellora.Product
 
 // One batch of note changes: a link per changed note, the batch's time and
 // its conversation, its Source and its Undo (or the Undone badge). The row
-// map is OrganizationChangeRow::row's; the host performs the actions.
+// is a changeBatchRow; the host performs the actions.
 RowLayout {
     id: row
-    objectName: "changeRow:" + (modelData.sequence !== undefined ? modelData.sequence : "")
+    objectName: "changeRow:" + modelData.sequence
 
     required property var modelData
     signal openNote(string noteID)
@@ -27,13 +27,13 @@ RowLayout {
         spacing: 2
         Text {
             textFormat: Text.PlainText
-            visible: (row.modelData.empty || "") !== ""
-            text: row.modelData.empty || ""
+            visible: row.modelData.empty !== ""
+            text: row.modelData.empty
             font: VLFont.body
             color: VLColor.text
         }
         Repeater {
-            model: row.modelData.notes || []
+            model: row.modelData.notes
             delegate: VLLinkButton {
                 id: link
                 required property var modelData
@@ -55,13 +55,13 @@ RowLayout {
             Text {
                 objectName: "batchTime"
                 textFormat: Text.PlainText
-                text: row.modelData.time || ""
+                text: row.modelData.time
                 font: VLFont.callout
                 color: VLColor.textSecondary
             }
             Text {
                 textFormat: Text.PlainText
-                visible: row.modelData.conversation !== undefined && row.modelData.conversation !== "unknown"
+                visible: row.modelData.conversation !== "unknown"
                 text: "\u00B7"
                 font: VLFont.callout
                 color: VLColor.textTertiary
@@ -118,7 +118,7 @@ RowLayout {
             VLToolTip {
                 objectName: "undoHelp"
                 visible: undoButton.hovered
-                text: row.modelData.undoHelp || ""
+                text: row.modelData.undoHelp
             }
         }
     }

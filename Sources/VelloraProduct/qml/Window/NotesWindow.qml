@@ -107,13 +107,13 @@ Item {
         }
     }
     Loader {
-        active: root.view !== null && root.view.assistantRequest.id !== undefined
+        active: root.view !== null && root.view.assistantRequest.shown
         sourceComponent: Component {
             ComponentSheet {
                 objectName: "assistantSheetHost"
                 readonly property var request: root.view !== null ? root.view.assistantRequest : ({})
                 source: root.view !== null ? root.view.componentUrl("sheet.assistant") : ""
-                shown: request.id !== undefined
+                shown: request.shown === true
                 properties: ({notes: root.view !== null ? root.view.notes : null, noteID: request.id || "",
                               sourceBody: request.body || "", sourceGeneration: request.generation || 0})
                 onDismissed: root.view.dismissAssistant()
