@@ -241,6 +241,12 @@ QList<SettingsRow> NotesWindowView::settingsRows() const {
 
 bool NotesWindowView::labelBusy() const { return m_model.labelBusy(); }
 
+ShownReadings NotesWindowView::shown() const { return {m_model, m_fixture}; }
+
+ShownTalk NotesWindowView::shownTalk() const { return {m_model.cloudTalk(), m_fixture.talk ? &*m_fixture.talk : nullptr}; }
+
+bool NotesWindowView::signInGoogleHint() const { return m_model.signInGoogleHint(); }
+
 AccountPresentation NotesWindowView::accountPresentation() const { return shown().account(); }
 
 AccountFace NotesWindowView::account() const {

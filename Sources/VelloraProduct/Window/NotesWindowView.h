@@ -1,6 +1,5 @@
 #pragma once
 
-#include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Recording/SavedRecording.h"
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
@@ -20,6 +19,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
+
+Q_MOC_INCLUDE("VelloraProduct/Notes/NotesModel.h")
 
 namespace vellora {
 
@@ -147,9 +148,9 @@ public:
     // What the pages the window loads build on.
     const NotesWindowFixture& fixture() const noexcept { return m_fixture; }
     // What the window's views show: the fixture's readings or the models'.
-    ShownReadings shown() const { return {m_model, m_fixture}; }
+    ShownReadings shown() const;
     // The conversation the Talk views show: the fixture's or the engine's.
-    ShownTalk shownTalk() const { return {m_model.cloudTalk(), m_fixture.talk ? &*m_fixture.talk : nullptr}; }
+    ShownTalk shownTalk() const;
     bool onboarding() const noexcept { return m_onboarding; }
     NotesModel* notesModel() const noexcept { return &m_model; }
 
@@ -198,7 +199,7 @@ public:
     Q_INVOKABLE QString accountMove(const QString& highlighted, int offset) const;
     Q_INVOKABLE void closeAccountMenu();
     // Whether the service offered Google when its methods were last read.
-    Q_INVOKABLE bool signInGoogleHint() const { return m_model.signInGoogleHint(); }
+    Q_INVOKABLE bool signInGoogleHint() const;
     AccountPresentation accountPresentation() const;
     // The account menu's entries: "usage", "settings", "upgrade",
     // "managePlan", "signOut".
