@@ -155,6 +155,8 @@ public:
     virtual void guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const = 0;
     virtual void guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const = 0;
 
+    // The model's changes, which its properties notify with; a presenter
+    // connects here.
 Q_SIGNALS:
     void sessionChanged();
     void sessionConfirmedChanged();
