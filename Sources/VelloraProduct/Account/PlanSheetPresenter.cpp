@@ -4,7 +4,7 @@
 
 #include "VelloraCloudIntegration/BillingPriceDisplay.h"
 #include "VelloraPlatform/NotificationCenter.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/qml/Design/VLPrice.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
@@ -97,8 +97,8 @@ PlanSheetState::PlanSheetState(QObject* parent) : NotesView(parent) {
 
 void PlanSheetState::attach() {
     if (m_notes) {
-        for (auto signal : {&NotesModel::billingChanged, &NotesModel::sessionChanged, &NotesModel::isLocalChanged,
-                            &NotesModel::accountBusyChanged, &NotesModel::busyChanged, &NotesModel::messageChanged})
+        for (auto signal : {&NotesHost::billingChanged, &NotesHost::sessionChanged, &NotesHost::isLocalChanged,
+                            &NotesHost::accountBusyChanged, &NotesHost::busyChanged, &NotesHost::messageChanged})
             follow(m_notes.data(), signal, &PlanSheetState::rebuild);
         follow(&m_notes->cloudTalk(), &CloudTalkModel::changed, &PlanSheetState::rebuild);
     }
@@ -158,7 +158,7 @@ void PlanSheetState::manage() {
 
 void PlanSheetState::refresh() {
     if (!m_notes) return;
-    [](QPointer<NotesModel> notes) -> QCoro::Task<> {
+    [](QPointer<NotesHost> notes) -> QCoro::Task<> {
         if (notes->accountUnconfirmed()) co_await notes->restoreSession();
         if (notes) co_await notes->refreshBilling();
     }(m_notes);

@@ -4,7 +4,7 @@
 #include "VelloraProduct/Capture/CaptureRules.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
 #include <QAudioDevice>

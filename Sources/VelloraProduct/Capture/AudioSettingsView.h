@@ -15,7 +15,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 class SoundSettings;
 
 // The Audio pane of the settings: the spoken language of new local

@@ -1,12 +1,12 @@
 #include "VelloraProduct/Capture/CaptureOptionsView.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 
 namespace vellora {
 
 namespace {
 
-CloudRecordRules::AccountIdentity identityOf(const NotesModel& notes) {
+CloudRecordRules::AccountIdentity identityOf(const NotesHost& notes) {
     if (!notes.session()) return {};
     return {notes.session()->user.id, notes.session()->tenant.id};
 }
@@ -51,16 +51,16 @@ bool CaptureOptionsView::manageEnabled() const {
 }
 
 void CaptureOptionsView::manage() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model || !manageEnabled()) return;
-    [](QPointer<NotesModel> notes) -> QCoro::Task<> {
+    [](QPointer<NotesHost> notes) -> QCoro::Task<> {
         const auto noted = identityOf(*notes);
         co_await notes->refreshBilling();
         if (!notes) co_return;
         if (!CloudRecordRules::manageGoesOn(noted, identityOf(*notes), notes->message(), notes->billing().has_value())) co_return;
         // Without a subscription the upgrade checkout, with one the billing page.
         co_await notes->openBilling(!notes->billing()->subscription.has_value());
-    }(QPointer<NotesModel>(model));
+    }(QPointer<NotesHost>(model));
 }
 
 } // namespace vellora

@@ -1,6 +1,6 @@
 #include "VelloraProduct/Capture/CapturePageTasks.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
@@ -15,13 +15,13 @@ namespace {
 
 using Generation = std::shared_ptr<quint64>;
 
-bool current(const QPointer<NotesModel>& notes, const Generation& generation, quint64 mine) {
+bool current(const QPointer<NotesHost>& notes, const Generation& generation, quint64 mine) {
     return notes && *generation == mine;
 }
 
 // Neither task is kept or awaited by the page; each checks, after every
 // wait, that the page still wants it.
-QCoro::Task<> checkModelThenHistory(QPointer<NotesModel> notes, Generation generation, quint64 mine) {
+QCoro::Task<> checkModelThenHistory(QPointer<NotesHost> notes, Generation generation, quint64 mine) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!current(notes, generation, mine)) co_return;
     co_await notes->voice().checkModel();
@@ -29,7 +29,7 @@ QCoro::Task<> checkModelThenHistory(QPointer<NotesModel> notes, Generation gener
     co_await notes->voice().refreshHistory();
 }
 
-QCoro::Task<> refreshAvailability(QPointer<NotesModel> notes, Generation generation, quint64 mine) {
+QCoro::Task<> refreshAvailability(QPointer<NotesHost> notes, Generation generation, quint64 mine) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!current(notes, generation, mine)) co_return;
     co_await notes->cloudTalk().refreshAvailability(false);
@@ -42,7 +42,7 @@ CapturePageTasks::~CapturePageTasks() {
     ++*m_availability.generation;
 }
 
-void CapturePageTasks::attach(NotesModel* notes, std::function<bool()> asksTalkAvailability) {
+void CapturePageTasks::attach(NotesHost* notes, std::function<bool()> asksTalkAvailability) {
     m_notes = notes;
     m_asksTalkAvailability = std::move(asksTalkAvailability);
     for (Task* task : {&m_model, &m_availability}) {

@@ -8,7 +8,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 
 // The capture page's two background tasks, each keyed by one reading: while
 // the library is on this computer, the speech-model check and then the
@@ -25,7 +25,7 @@ public:
     CapturePageTasks& operator=(const CapturePageTasks&) = delete;
 
     // The models the tasks run on; null stops them. Both keys are read anew.
-    void attach(NotesModel* notes, std::function<bool()> asksTalkAvailability);
+    void attach(NotesHost* notes, std::function<bool()> asksTalkAvailability);
     // Reads both keys again and starts the task of a key that turned true.
     void update();
 
@@ -40,7 +40,7 @@ private:
     void modelKeyChanged(bool isLocal);
     void availabilityKeyChanged(bool asks);
 
-    QPointer<NotesModel> m_notes;
+    QPointer<NotesHost> m_notes;
     std::function<bool()> m_asksTalkAvailability;
     Task m_model;
     Task m_availability;

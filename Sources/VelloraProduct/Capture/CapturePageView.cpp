@@ -3,7 +3,7 @@
 #include "VelloraCaptureIntegration/NativeVoiceCapture.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 
@@ -15,7 +15,7 @@ using Phase = VoiceCaptureModel::Phase;
 
 CapturePageView::CapturePageView(QObject* parent)
     : WindowView(parent), m_readMicrophone([this] {
-          NotesModel* model = notes();
+          NotesHost* model = notes();
           return model ? model->voice().microphoneAccess() : NativeVoiceCapture::microphoneAccess();
       }) {
     m_microphone = m_readMicrophone();
@@ -28,23 +28,23 @@ CapturePageView::CapturePageView(QObject* parent)
 
 void CapturePageView::attach() {
     m_cloud.reset();
-    if (NotesModel* model = notes()) {
+    if (NotesHost* model = notes()) {
         m_cloud = std::make_shared<ModelCloudRecordSource>(*model);
         const auto relay = [this] { Q_EMIT changed(); };
-        for (auto signal : {&NotesModel::messageChanged, &NotesModel::busyChanged, &NotesModel::isLocalChanged,
-                            &NotesModel::captureSurfaceChanged, &NotesModel::sessionChanged, &NotesModel::accountStateChanged,
-                            &NotesModel::billingChanged, &NotesModel::windowLayoutChanged})
+        for (auto signal : {&NotesHost::messageChanged, &NotesHost::busyChanged, &NotesHost::isLocalChanged,
+                            &NotesHost::captureSurfaceChanged, &NotesHost::sessionChanged, &NotesHost::accountStateChanged,
+                            &NotesHost::billingChanged, &NotesHost::windowLayoutChanged})
             follow(model, signal, relay);
         follow(&model->voice(), &VoiceCaptureModel::changed, relay);
         follow(&model->cloudRecord(), &CloudRecordModel::changed, relay);
         follow(&model->cloudTalk(), &CloudTalkModel::changed, relay);
         follow(&model->talk(), &LocalTalkCoordinator::changed, relay);
-        for (auto signal : {&NotesModel::isLocalChanged, &NotesModel::sessionConfirmedChanged})
+        for (auto signal : {&NotesHost::isLocalChanged, &NotesHost::sessionConfirmedChanged})
             follow(model, signal, [this] { m_tasks.update(); });
         follow(&model->voice(), &VoiceCaptureModel::changed, [this] {
             m_tasks.update();
             // A Record that could not open the microphone, or opened it again.
-            if (NotesModel* current = notes(); current && current->voice().microphoneRefused() != m_microphoneRefused)
+            if (NotesHost* current = notes(); current && current->voice().microphoneRefused() != m_microphoneRefused)
                 checkMicrophone();
         });
         follow(&model->cloudTalk(), &CloudTalkModel::changed, [this] { m_tasks.update(); });
@@ -61,12 +61,12 @@ void CapturePageView::setBackgroundTasks(bool run) {
 }
 
 void CapturePageView::attachTasks() {
-    NotesModel* model = m_backgroundTasks ? notes() : nullptr;
+    NotesHost* model = m_backgroundTasks ? notes() : nullptr;
     m_tasks.attach(model, [this] { return asksTalkAvailability(); });
 }
 
 bool CapturePageView::asksTalkAvailability() const {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model || shown().talk().pinned()) return false;
     return model->voice().mode() == VoiceSessionMode::talk
            && model->talkAvailability().state() == TalkAvailability::State::checking && model->sessionConfirmed();
@@ -85,7 +85,7 @@ MicrophoneAccess CapturePageView::microphoneAccess() const {
 
 CaptureReadings CapturePageView::readings() const {
     CaptureReadings r;
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return r;
     const ShownReadings shown = this->shown();
     const ShownRecording recording = shown.recording();
@@ -131,12 +131,12 @@ QString CapturePageView::stage() const {
 }
 
 QString CapturePageView::mode() const {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     return model && model->voice().mode() == VoiceSessionMode::talk ? QStringLiteral("talk") : QStringLiteral("record");
 }
 
 void CapturePageView::setMode(const QString& mode) {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return;
     const bool talk = mode == QLatin1String("talk");
     model->voice().setMode(talk ? VoiceSessionMode::talk : VoiceSessionMode::record);
@@ -166,7 +166,7 @@ bool CapturePageView::cloudSignedOut() const {
 }
 
 QList<CaptureNoticeRow> CapturePageView::notices() const {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return {};
     const auto r = readings();
     QList<CaptureNoticeRow> list;
@@ -188,7 +188,7 @@ CaptureMicrophoneFace CapturePageView::microphone() const {
 }
 
 CaptureSpeechModelFace CapturePageView::speechModel() const {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return {};
     const auto r = readings();
     const auto shown = CaptureRules::notices(r, {}, CaptureRules::stage(r).has_value());
@@ -203,7 +203,7 @@ CapturePrimaryFace CapturePageView::primary() const {
 }
 
 CaptureRecordPanelFace CapturePageView::panel() const {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return {};
     const ShownReadings shown = this->shown();
     const ShownRecording record = shown.recording();
@@ -226,7 +226,7 @@ CaptureRecordPanelFace CapturePageView::panel() const {
 }
 
 CompactCaptureFace CapturePageView::compact() const {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return {};
     const ShownReadings shown = this->shown();
     const auto session = shown.session();
@@ -259,7 +259,7 @@ void CapturePageView::setDraft(const QString& draft) {
 }
 
 bool CapturePageView::newNoteEnabled() const {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     return model && !model->busy() && !cloudSignedOut();
 }
 
@@ -271,12 +271,12 @@ bool CapturePageView::languageShown() const {
 bool CapturePageView::languageEnabled() const { return !readings().voiceBusy; }
 
 QString CapturePageView::language() const {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     return model ? model->voice().language() : QString();
 }
 
 void CapturePageView::setLanguage(const QString& code) {
-    if (NotesModel* model = notes()) model->voice().setLanguage(code);
+    if (NotesHost* model = notes()) model->voice().setLanguage(code);
 }
 
 void CapturePageView::setOptionsShown(bool shown) {
@@ -299,7 +299,7 @@ void CapturePageView::post(const QString& command) {
 }
 
 void CapturePageView::pressPrimary() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return;
     const auto p = CaptureRules::primary(readings());
     if (!p.enabled) return;
@@ -326,7 +326,7 @@ void CapturePageView::pressPrimary() {
 
 // The conversation runs on this page: the engine applies its own gates and
 // publishes why it did not start, which the page's Talk stage shows.
-void CapturePageView::startTalking(NotesModel& model) {
+void CapturePageView::startTalking(NotesHost& model) {
     if (shown().talk().pinned()) return;
     model.setCaptureSurface(CaptureSurface::talk);
     CloudTalkModel& talk = model.cloudTalk();
@@ -341,15 +341,15 @@ void CapturePageView::startTalking(NotesModel& model) {
 }
 
 void CapturePageView::stopAndSave() {
-    if (NotesModel* model = notes()) model->voice().stopRecording();
+    if (NotesHost* model = notes()) model->voice().stopRecording();
 }
 
 void CapturePageView::closePanel() {
-    if (NotesModel* model = notes()) model->setCaptureSurface(CaptureSurface::hidden);
+    if (NotesHost* model = notes()) model->setCaptureSurface(CaptureSurface::hidden);
 }
 
 void CapturePageView::openNote() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return;
     QPointer<CapturePageView> self(this);
     [](QPointer<CapturePageView> page, VoiceCaptureModel* voice) -> QCoro::Task<> {
@@ -359,33 +359,33 @@ void CapturePageView::openNote() {
 }
 
 void CapturePageView::retry() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model || !model->voice().selected()) return;
     (void)model->voice().recover(*model->voice().selected());
 }
 
 void CapturePageView::saveDraft() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return;
     const QString submitted = m_draft;
     const auto text = CaptureRules::draftToSave(submitted, cloudSignedOut(), model->busy());
     if (!text) return;
     // The save outlives the page; the draft is cleared only while it still
     // holds what was submitted, so words typed meanwhile stay.
-    [](QPointer<CapturePageView> page, NotesModel* notes, QString text, QString submitted) -> QCoro::Task<> {
+    [](QPointer<CapturePageView> page, NotesHost* notes, QString text, QString submitted) -> QCoro::Task<> {
         const bool saved = co_await notes->createNote(text);
         if (saved && page && page->m_draft == submitted) page->setDraft(QString());
     }(QPointer<CapturePageView>(this), model, *text, submitted);
 }
 
 void CapturePageView::newNote() {
-    if (NotesModel* model = notes(); model && newNoteEnabled()) (void)model->createNote(QString());
+    if (NotesHost* model = notes(); model && newNoteEnabled()) (void)model->createNote(QString());
 }
 
 void CapturePageView::signIn() { post(NotesWindowCommand::showSignIn); }
 
 void CapturePageView::recordOnThisComputer() {
-    if (NotesModel* model = notes()) (void)model->useLocalLibrary();
+    if (NotesHost* model = notes()) (void)model->useLocalLibrary();
 }
 
 void CapturePageView::recordLocallyInstead() {
@@ -393,7 +393,7 @@ void CapturePageView::recordLocallyInstead() {
 }
 
 void CapturePageView::chooseRuns(bool local) {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model || local == model->isLocal()) return;
     if (local)
         (void)model->useLocalLibrary();
@@ -403,13 +403,13 @@ void CapturePageView::chooseRuns(bool local) {
 
 void CapturePageView::checkMicrophone() {
     m_microphone = m_readMicrophone();
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     m_microphoneRefused = model && model->voice().microphoneRefused();
     Q_EMIT changed();
 }
 
 void CapturePageView::stopCompact() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return;
     const auto session = shown().session();
     if (!session || !session->canStop) return;

@@ -16,7 +16,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 
 // The capture home page's readings and actions for its QML: stage, notices,
 // primary action, record panel, composer and the compact capture window's
@@ -118,7 +118,7 @@ private:
     ShownReadings shown() const;
     MicrophoneAccess microphoneAccess() const;
     void post(const QString& command);
-    void startTalking(NotesModel& model);
+    void startTalking(NotesHost& model);
     bool asksTalkAvailability() const;
     void attachTasks();
 

@@ -1,6 +1,6 @@
 #include "VelloraProduct/Capture/CloudRecordPanelView.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
@@ -122,7 +122,7 @@ void CloudRecordPanelView::press(const QString& key) {
     const auto found = std::find_if(p.buttons.begin(), p.buttons.end(), [&](const auto& b) { return b.key == key; });
     if (found == p.buttons.end() || !found->enabled) return;
     if (key == QLatin1String("close")) {
-        if (NotesModel* model = notes()) model->setCaptureSurface(CaptureSurface::hidden);
+        if (NotesHost* model = notes()) model->setCaptureSurface(CaptureSurface::hidden);
         return;
     }
     // A fixed screen's Stop and Open Note start nothing.
@@ -171,7 +171,7 @@ void CloudRecordPanelView::undo(const QString& batchID) {
 void CloudRecordPanelView::loadEarlierChanges() { start(Operation::loadEarlierChanges); }
 
 void CloudRecordPanelView::recordOnThisComputer() {
-    if (NotesModel* model = notes()) (void)model->useLocalLibrary();
+    if (NotesHost* model = notes()) (void)model->useLocalLibrary();
 }
 
 void CloudRecordPanelView::signIn() {

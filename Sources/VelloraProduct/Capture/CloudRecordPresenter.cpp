@@ -1,6 +1,6 @@
 #include "VelloraProduct/Capture/CloudRecordPresenter.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 
 namespace vellora {

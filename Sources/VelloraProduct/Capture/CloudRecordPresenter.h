@@ -12,7 +12,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 
 // The common part of the cloud recording views' presenters: the notes
 // model they are given and the source of readings over it (the running

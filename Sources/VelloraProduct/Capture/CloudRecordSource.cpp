@@ -1,7 +1,7 @@
 #include "VelloraProduct/Capture/CloudRecordSource.h"
 
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 
 #include <algorithm>
 
@@ -63,16 +63,16 @@ auto mapped(const std::vector<From>& list, Map map) {
 
 } // namespace
 
-ModelCloudRecordSource::ModelCloudRecordSource(NotesModel& notes, QObject* parent)
+ModelCloudRecordSource::ModelCloudRecordSource(NotesHost& notes, QObject* parent)
     : ModelCloudRecordSource(notes, notes.cloudRecord(), parent) {}
 
-ModelCloudRecordSource::ModelCloudRecordSource(NotesModel& notes, CloudRecordModel& cloud, QObject* parent)
+ModelCloudRecordSource::ModelCloudRecordSource(NotesHost& notes, CloudRecordModel& cloud, QObject* parent)
     : CloudRecordSource(parent), m_notes(&notes), m_cloud(&cloud) {
     const auto relay = [this] { Q_EMIT changed(); };
     for (auto signal :
-         {&NotesModel::sessionChanged, &NotesModel::sessionConfirmedChanged, &NotesModel::busyChanged,
-          &NotesModel::accountBusyChanged, &NotesModel::isLocalChanged, &NotesModel::switchingWorkspaceChanged,
-          &NotesModel::deletionInFlightChanged, &NotesModel::accountStateChanged, &NotesModel::accountCheckFailedChanged})
+         {&NotesHost::sessionChanged, &NotesHost::sessionConfirmedChanged, &NotesHost::busyChanged,
+          &NotesHost::accountBusyChanged, &NotesHost::isLocalChanged, &NotesHost::switchingWorkspaceChanged,
+          &NotesHost::deletionInFlightChanged, &NotesHost::accountStateChanged, &NotesHost::accountCheckFailedChanged})
         connect(&notes, signal, this, relay);
     connect(&cloud, &CloudRecordModel::changed, this, relay);
 }
@@ -80,7 +80,7 @@ ModelCloudRecordSource::ModelCloudRecordSource(NotesModel& notes, CloudRecordMod
 CloudRecordReadings ModelCloudRecordSource::readings() const {
     Readings r;
     if (!m_notes || !m_cloud) return r;
-    const NotesModel& notes = *m_notes;
+    const NotesHost& notes = *m_notes;
     const CloudRecordModel& cloud = *m_cloud;
     r.signedIn = notes.hasSession();
     r.sessionConfirmed = notes.sessionConfirmed();
@@ -131,7 +131,7 @@ CloudRecordReadings ModelCloudRecordSource::readings() const {
 
 QCoro::Task<> ModelCloudRecordSource::run(Operation operation) {
     if (!m_notes || !m_cloud) return nothing();
-    NotesModel& notes = *m_notes;
+    NotesHost& notes = *m_notes;
     CloudRecordModel& cloud = *m_cloud;
     switch (operation) {
     case Operation::start:

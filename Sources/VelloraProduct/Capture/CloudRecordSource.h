@@ -11,7 +11,7 @@
 namespace vellora {
 
 class CloudRecordModel;
-class NotesModel;
+class NotesHost;
 
 // What the cloud recording views read of the cloud recording model and the
 // notes model, and the operations they start. The views hold one and never
@@ -57,10 +57,10 @@ class ModelCloudRecordSource final : public CloudRecordSource {
     Q_OBJECT
 public:
     // Over the notes model's own cloud recording model.
-    explicit ModelCloudRecordSource(NotesModel& notes, QObject* parent = nullptr);
+    explicit ModelCloudRecordSource(NotesHost& notes, QObject* parent = nullptr);
     // Over a cloud recording model of that notes model built apart (tests
     // build one with their own clocks and peer).
-    ModelCloudRecordSource(NotesModel& notes, CloudRecordModel& cloud, QObject* parent = nullptr);
+    ModelCloudRecordSource(NotesHost& notes, CloudRecordModel& cloud, QObject* parent = nullptr);
 
     CloudRecordReadings readings() const override;
     QCoro::Task<> run(Operation operation) override;
@@ -70,7 +70,7 @@ public:
     void setInstructions(const QString& instructions) override;
 
 private:
-    QPointer<NotesModel> m_notes;
+    QPointer<NotesHost> m_notes;
     QPointer<CloudRecordModel> m_cloud;
 };
 

@@ -1,6 +1,6 @@
 #include "VelloraProduct/Capture/CloudRecordingsPageView.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
 namespace vellora {
@@ -71,7 +71,7 @@ void CloudRecordingsPageView::refresh() {
 void CloudRecordingsPageView::signIn() { post(NotesWindowCommand::showSignIn); }
 
 void CloudRecordingsPageView::newSession() {
-    if (NotesModel* model = notes()) model->setSection(QStringLiteral("capture"));
+    if (NotesHost* model = notes()) model->setSection(QStringLiteral("capture"));
 }
 
 void CloudRecordingsPageView::tryAgain() {
@@ -88,10 +88,10 @@ void CloudRecordingsPageView::open(const QString& rowID) {
     const auto found = std::find_if(rows.begin(), rows.end(), [&](const SessionRow& row) { return row.id == rowID; });
     if (found == rows.end() || !CloudRecordRules::mayOpen(found->source, r.canOpen, r.sessionConfirmed)) return;
     // The surface is set once the selection returned, whatever it did.
-    [](std::shared_ptr<CloudRecordSource> source, QPointer<NotesModel> notes, SessionRow row) -> QCoro::Task<> {
+    [](std::shared_ptr<CloudRecordSource> source, QPointer<NotesHost> notes, SessionRow row) -> QCoro::Task<> {
         co_await source->select(row.source, row.index);
         if (notes) notes->setCaptureSurface(CaptureSurface::record);
-    }(sourceHandle(), QPointer<NotesModel>(notes()), *found);
+    }(sourceHandle(), QPointer<NotesHost>(notes()), *found);
 }
 
 } // namespace vellora

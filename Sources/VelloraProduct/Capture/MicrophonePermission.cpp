@@ -2,7 +2,7 @@
 
 #include "VelloraCaptureIntegration/NativeVoiceCapture.h"
 #include "VelloraPlatform/SoundSettings.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 
 #include <QGuiApplication>
 #include <QVariantMap>

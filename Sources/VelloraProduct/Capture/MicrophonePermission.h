@@ -15,7 +15,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 class SoundSettings;
 
 // The microphone permission view's state and actions: the live permission

@@ -5,7 +5,7 @@
 #include "VelloraProduct/Library/EditorSaveState.h"
 #include "VelloraProduct/Library/EditorTextSize.h"
 #include "VelloraProduct/Library/TitleLine.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
 namespace vellora {
@@ -14,17 +14,17 @@ EditorPageState::EditorPageState(QObject* parent) : NotesView(parent) {}
 
 void EditorPageState::attach() {
     if (m_notes)
-        for (auto signal : {&NotesModel::draftsChanged, &NotesModel::selectionChanged, &NotesModel::sectionChanged,
-                            &NotesModel::noteActionsChanged, &NotesModel::labelBusyChanged, &NotesModel::isLocalChanged,
-                            &NotesModel::needsSignInChanged})
+        for (auto signal :
+             {&NotesHost::draftsChanged, &NotesHost::selectionChanged, &NotesHost::sectionChanged, &NotesHost::noteActionsChanged,
+              &NotesHost::labelBusyChanged, &NotesHost::isLocalChanged, &NotesHost::needsSignInChanged})
             follow(m_notes.data(), signal, &EditorPageState::changed);
     Q_EMIT changed();
 }
 
 namespace {
-std::optional<NoteDraft> draftOf(const NotesModel* notes) { return notes ? notes->currentDraft() : std::nullopt; }
+std::optional<NoteDraft> draftOf(const NotesHost* notes) { return notes ? notes->currentDraft() : std::nullopt; }
 // The model refuses every cloud save until the account signs in again.
-bool signInNeeded(const NotesModel* notes) { return notes && !notes->isLocal() && notes->needsSignIn(); }
+bool signInNeeded(const NotesHost* notes) { return notes && !notes->isLocal() && notes->needsSignIn(); }
 } // namespace
 
 bool EditorPageState::hasDraft() const { return draftOf(m_notes).has_value(); }
@@ -109,7 +109,7 @@ void EditorPageState::back() {
 }
 
 void EditorPageState::saveNow() {
-    [](QPointer<NotesModel> model, QString id) -> QCoro::Task<> {
+    [](QPointer<NotesHost> model, QString id) -> QCoro::Task<> {
         if (model) co_await model->save(id);
     }(m_notes, noteID());
 }
@@ -127,13 +127,13 @@ void EditorPageState::bannerAction(const QString& action) {
 }
 
 void EditorPageState::togglePin() {
-    [](QPointer<NotesModel> model) -> QCoro::Task<> {
+    [](QPointer<NotesHost> model) -> QCoro::Task<> {
         if (model) co_await model->togglePin();
     }(m_notes);
 }
 
 void EditorPageState::trashOrRestore() {
-    [](QPointer<NotesModel> model) -> QCoro::Task<> {
+    [](QPointer<NotesHost> model) -> QCoro::Task<> {
         if (model) co_await model->trashOrRestore();
     }(m_notes);
 }

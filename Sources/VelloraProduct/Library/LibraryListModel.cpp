@@ -1,21 +1,21 @@
 #include "VelloraProduct/Library/LibraryListModel.h"
 
 #include "VelloraProduct/Library/NotePreview.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Window/ShortDate.h"
 
 #include <algorithm>
 
 namespace vellora {
 
-LibraryListModel::LibraryListModel(NotesModel& notes, QObject* parent) : QAbstractListModel(parent), m_notes(notes) {
-    connect(&notes, &NotesModel::notesChanged, this, &LibraryListModel::reload);
-    connect(&notes, &NotesModel::sectionChanged, this, &LibraryListModel::reload);
-    connect(&notes, &NotesModel::searchChanged, this, &LibraryListModel::reload);
-    connect(&notes, &NotesModel::noteChanged, this, &LibraryListModel::noteChanged);
-    connect(&notes, &NotesModel::draftChanged, this, &LibraryListModel::draftChanged);
+LibraryListModel::LibraryListModel(NotesHost& notes, QObject* parent) : QAbstractListModel(parent), m_notes(notes) {
+    connect(&notes, &NotesHost::notesChanged, this, &LibraryListModel::reload);
+    connect(&notes, &NotesHost::sectionChanged, this, &LibraryListModel::reload);
+    connect(&notes, &NotesHost::searchChanged, this, &LibraryListModel::reload);
+    connect(&notes, &NotesHost::noteChanged, this, &LibraryListModel::noteChanged);
+    connect(&notes, &NotesHost::draftChanged, this, &LibraryListModel::draftChanged);
     // Drafts replaced as a whole: only the rows' texts can have changed.
-    connect(&notes, &NotesModel::draftsReplaced, this, [this] {
+    connect(&notes, &NotesHost::draftsReplaced, this, [this] {
         m_announced.clear();
         if (rows().empty()) return;
         Q_EMIT dataChanged(index(0), index(int(rows().size()) - 1), {TitleRole, PreviewRole, UnsavedRole});

@@ -14,7 +14,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 
 // The rows of the library list: exactly the notes model's visible notes, in
 // its order, held as positions in its list. Previews and dates are computed
@@ -38,7 +38,7 @@ public:
         LastInGroupRole, // no separator under the row
     };
 
-    explicit LibraryListModel(NotesModel& notes, QObject* parent = nullptr);
+    explicit LibraryListModel(NotesHost& notes, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     // While searching, the matches come a page at a time as the view
@@ -67,7 +67,7 @@ private:
     };
     Shown shown(const notes::Note& note) const;
 
-    NotesModel& m_notes;
+    NotesHost& m_notes;
     // The rows shown, as positions in the model's notes: the section's own
     // rows (shared with the index, never copied), or the matches found so far.
     const NoteIndex::Rows& rows() const { return m_searching ? m_found : *m_source; }

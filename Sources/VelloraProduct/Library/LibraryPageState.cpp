@@ -1,7 +1,7 @@
 #include "VelloraProduct/Library/LibraryPageState.h"
 
 #include "VelloraPlatform/NotificationCenter.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
 namespace vellora {
@@ -24,9 +24,9 @@ void LibraryPageState::attach() {
     if (m_notes) {
         m_list = std::make_unique<LibraryListModel>(*m_notes);
         connect(m_list.get(), &QAbstractItemModel::modelReset, this, &LibraryPageState::changed);
-        for (auto signal : {&NotesModel::sectionChanged, &NotesModel::searchChanged, &NotesModel::notesChanged,
-                            &NotesModel::messageChanged, &NotesModel::needsSignInChanged, &NotesModel::busyChanged,
-                            &NotesModel::loadingChanged, &NotesModel::accountStateChanged})
+        for (auto signal : {&NotesHost::sectionChanged, &NotesHost::searchChanged, &NotesHost::notesChanged,
+                            &NotesHost::messageChanged, &NotesHost::needsSignInChanged, &NotesHost::busyChanged,
+                            &NotesHost::loadingChanged, &NotesHost::accountStateChanged})
             follow(m_notes.data(), signal, &LibraryPageState::changed);
     }
     Q_EMIT changed();
@@ -100,13 +100,13 @@ void LibraryPageState::select(int row) {
 void LibraryPageState::newNote() {
     if (!m_notes || m_notes->busy()) return;
     // The outcome shows in the model; the task runs on by itself.
-    [](QPointer<NotesModel> model) -> QCoro::Task<> {
+    [](QPointer<NotesHost> model) -> QCoro::Task<> {
         if (model) co_await model->createNote(QString());
     }(m_notes);
 }
 
 void LibraryPageState::refresh() {
-    [](QPointer<NotesModel> model) -> QCoro::Task<> {
+    [](QPointer<NotesHost> model) -> QCoro::Task<> {
         if (model) co_await model->refresh();
     }(m_notes);
 }

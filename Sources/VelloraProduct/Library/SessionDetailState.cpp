@@ -2,7 +2,7 @@
 
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Library/SessionAudio.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Organization/OrganizationChangeRow.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
@@ -25,16 +25,16 @@ SessionDetailState::SessionDetailState(QObject* parent) : WindowView(parent) {}
 QString SessionDetailState::sessionID() const { return notes() ? notes()->sessionDetailIDText() : QString(); }
 
 void SessionDetailState::attach() {
-    if (NotesModel* model = notes()) {
+    if (NotesHost* model = notes()) {
         m_phase = model->voice().phase();
-        follow(model, &NotesModel::sessionDetailIDChanged, [this] {
+        follow(model, &NotesHost::sessionDetailIDChanged, [this] {
             if (sessionID() != m_shownID && !sessionID().isEmpty()) {
                 restart();
                 reload();
             }
         });
-        follow(model, &NotesModel::notesChanged, &SessionDetailState::changed);
-        follow(model, &NotesModel::noteChanged, &SessionDetailState::changed);
+        follow(model, &NotesHost::notesChanged, &SessionDetailState::changed);
+        follow(model, &NotesHost::noteChanged, &SessionDetailState::changed);
         follow(&model->voice(), &VoiceCaptureModel::changed, &SessionDetailState::phaseMayHaveChanged);
     }
     restart();
@@ -60,7 +60,7 @@ void SessionDetailState::restart() {
 // Every change of the recording model's phase reloads the page; other
 // changes of the model only draw it again.
 void SessionDetailState::phaseMayHaveChanged() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return;
     const auto phase = model->voice().phase();
     if (phase != m_phase) {
@@ -77,7 +77,7 @@ void SessionDetailState::fail(const std::exception& error) {
 }
 
 void SessionDetailState::reload() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return;
     if (!model->isLocal()) {
         m_session.reset();
@@ -103,7 +103,7 @@ void SessionDetailState::reload() {
 }
 
 void SessionDetailState::loadItems() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return;
     const qint64 after = m_items.empty() ? -1 : m_items.back().sequence;
     try {
@@ -117,7 +117,7 @@ void SessionDetailState::loadItems() {
 }
 
 void SessionDetailState::loadEarlierHistory() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return;
     if (!model->isLocal()) return; // the cloud library keeps no change history here
     const qint64 before = m_history.empty() ? std::numeric_limits<qint64>::max() : m_history.back().sequence;
@@ -132,14 +132,14 @@ void SessionDetailState::loadEarlierHistory() {
 }
 
 bool SessionDetailState::retrying() const {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return false;
     const VoiceCaptureModel& voice = model->voice();
     return voice.selected() && voice.selected()->id == m_shownID && voice.phase() == VoiceCaptureModel::Phase::transcribing;
 }
 
 bool SessionDetailState::live() const {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     return model && m_session && SessionRemoval::isLive(*m_session, *model);
 }
 
@@ -244,7 +244,7 @@ void SessionDetailState::setConfirmingDelete(bool shown) {
 }
 
 void SessionDetailState::back() {
-    if (NotesModel* model = notes()) model->setSessionDetailID(std::nullopt);
+    if (NotesHost* model = notes()) model->setSessionDetailID(std::nullopt);
 }
 
 void SessionDetailState::bannerAction() {
@@ -258,16 +258,16 @@ void SessionDetailState::bannerAction() {
 }
 
 void SessionDetailState::retry() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model || !m_session || !retryEnabled()) return;
-    [](QPointer<SessionDetailState> self, QPointer<NotesModel> notes, VoiceSession session) -> QCoro::Task<> {
+    [](QPointer<SessionDetailState> self, QPointer<NotesHost> notes, VoiceSession session) -> QCoro::Task<> {
         co_await notes->voice().recover(std::move(session));
         if (self) self->reload();
     }(this, model, *m_session);
 }
 
 void SessionDetailState::deleteSession() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     m_confirmingDelete = false;
     if (!model || !m_session) {
         Q_EMIT changed();
@@ -281,14 +281,14 @@ void SessionDetailState::deleteSession() {
         return;
     }
     model->setSessionDetailID(std::nullopt);
-    [](QPointer<NotesModel> notes) -> QCoro::Task<> {
+    [](QPointer<NotesHost> notes) -> QCoro::Task<> {
         if (notes) co_await notes->voice().refreshHistory();
     }(model);
     Q_EMIT changed();
 }
 
 void SessionDetailState::openNote(const QString& noteID) {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return;
     for (const auto& note : model->notes()) {
         if (note.id != noteID) continue;
@@ -308,11 +308,11 @@ QList<ChangeBatchRow> SessionDetailState::changeRows() const {
 }
 
 void SessionDetailState::undoChange(qint64 sequence) {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     const auto found = std::find_if(m_history.begin(), m_history.end(),
                                     [&](const VoiceOrganizationHistoryEntry& entry) { return entry.sequence == sequence; });
     if (!model || found == m_history.end()) return;
-    [](QPointer<SessionDetailState> self, QPointer<NotesModel> notes, VoiceOrganizationHistoryEntry held) -> QCoro::Task<> {
+    [](QPointer<SessionDetailState> self, QPointer<NotesHost> notes, VoiceOrganizationHistoryEntry held) -> QCoro::Task<> {
         QCoro::Task<> undoing = notes->organization().undo(std::move(held));
         co_await std::move(undoing);
         // Whatever the outcome, the rows show the batches as they are now.
@@ -321,7 +321,7 @@ void SessionDetailState::undoChange(qint64 sequence) {
 }
 
 void SessionDetailState::showSource(qint64 sequence) {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     const auto found = std::find_if(m_history.begin(), m_history.end(),
                                     [&](const VoiceOrganizationHistoryEntry& entry) { return entry.sequence == sequence; });
     if (!model || found == m_history.end()) return;

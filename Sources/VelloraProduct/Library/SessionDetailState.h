@@ -17,7 +17,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 class NotesWindowView;
 
 // The session detail page of the session the notes model names in

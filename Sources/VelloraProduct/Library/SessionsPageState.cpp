@@ -1,7 +1,7 @@
 #include "VelloraProduct/Library/SessionsPageState.h"
 
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
@@ -28,10 +28,10 @@ SessionsPageState::~SessionsPageState() {
 }
 
 void SessionsPageState::attach() {
-    if (NotesModel* model = notes()) {
-        for (auto signal : {&NotesModel::notesChanged, &NotesModel::isLocalChanged})
+    if (NotesHost* model = notes()) {
+        for (auto signal : {&NotesHost::notesChanged, &NotesHost::isLocalChanged})
             follow(model, signal, &SessionsPageState::update);
-        follow(model, &NotesModel::noteChanged, &SessionsPageState::update);
+        follow(model, &NotesHost::noteChanged, &SessionsPageState::update);
         follow(&model->voice(), &VoiceCaptureModel::changed, &SessionsPageState::update);
         follow(&model->talk(), &LocalTalkCoordinator::changed, &SessionsPageState::update);
     }
@@ -52,10 +52,10 @@ void SessionsPageState::setZoneReader(ZoneReader reader) {
 }
 
 QString SessionsPageState::shows() const {
-    const NotesModel* model = notes();
+    const NotesHost* model = notes();
     if (!model) return QStringLiteral("empty");
     if (!model->isLocal()) return QStringLiteral("cloud");
-    return const_cast<NotesModel*>(model)->voice().sessions().empty() ? QStringLiteral("empty") : QStringLiteral("list");
+    return const_cast<NotesHost*>(model)->voice().sessions().empty() ? QStringLiteral("empty") : QStringLiteral("list");
 }
 
 SessionCalendar SessionsPageState::calendar() const {
@@ -65,7 +65,7 @@ SessionCalendar SessionsPageState::calendar() const {
 
 QSet<QString> SessionsPageState::running() const {
     QSet<QString> ids;
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return ids;
     VoiceCaptureModel& voice = model->voice();
     if (voice.isRecordingBusy() && voice.selected()) ids.insert(voice.selected()->id);
@@ -75,7 +75,7 @@ QSet<QString> SessionsPageState::running() const {
 }
 
 void SessionsPageState::update() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (model && shows() == QLatin1String("list")) {
         VoiceCaptureModel& voice = model->voice();
         const ShownReadings shown = window()->shown();
@@ -118,14 +118,14 @@ bool SessionsPageState::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SessionsPageState::appeared() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (model && model->isLocal()) refresh();
 }
 
 void SessionsPageState::refresh() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model || !model->isLocal()) return;
-    [](QPointer<SessionsPageState> self, QPointer<NotesModel> notes) -> QCoro::Task<> {
+    [](QPointer<SessionsPageState> self, QPointer<NotesHost> notes) -> QCoro::Task<> {
         co_await notes->voice().refreshHistory();
         if (!self || !notes || !notes->isLocal()) co_return;
         // The per-session counts of notes changed from conversations.
@@ -140,14 +140,14 @@ void SessionsPageState::refresh() {
 }
 
 void SessionsPageState::open(const QString& sessionID) {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return;
     model->setSessionDetailID(sessionID);
     model->setSection(QStringLiteral("sessions"));
 }
 
 void SessionsPageState::newSession() {
-    if (NotesModel* model = notes()) model->setSection(QStringLiteral("capture"));
+    if (NotesHost* model = notes()) model->setSection(QStringLiteral("capture"));
 }
 
 } // namespace vellora

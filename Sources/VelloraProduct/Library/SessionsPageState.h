@@ -13,7 +13,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 class NotesWindowView;
 
 // The sessions page: the day groups of the sessions of this computer

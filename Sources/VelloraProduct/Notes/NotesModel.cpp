@@ -69,7 +69,7 @@ NotesModel::NotesModel(ProductService service, std::optional<QString> localDirec
 NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<LocalNotesStore> localStore, bool isLocal,
                        std::shared_ptr<UserDefaults> preferences, BillingFollowUp billingFollowUp, AccountCheckRetry accountRetry,
                        NotesPlatform platform, SpeechSetup speech, QObject* parent)
-    : QObject(parent), currentRegion(localeRegion), m_service(std::move(service)), m_localStore(std::move(localStore)),
+    : NotesHost(parent), currentRegion(localeRegion), m_service(std::move(service)), m_localStore(std::move(localStore)),
       m_modeDefaults(std::move(preferences)), m_billingFollowUp(std::move(billingFollowUp)), m_platform(std::move(platform)),
       m_speechSetup(std::move(speech)), m_account(m_service, std::move(accountRetry), isLocal),
       m_voiceWork(*this, QDir(QFileInfo(m_localStore->directory()).dir().path()).filePath(QStringLiteral("CloudVoice"))) {

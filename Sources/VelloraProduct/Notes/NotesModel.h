@@ -87,9 +87,10 @@ struct NotesPlatform {
 // The state lives in three parts it owns and whose signals it re-emits:
 // WorkspaceNavigation (the window's place), AccountState (the account) and
 // LibraryDrafts (the list and the drafts); this class runs the operations
-// that cross them. A fourth, VoiceWork, owns the voice sub-models, which see
-// this model through the narrower NotesHost.
-class NotesModel final : public QObject, public NotesHost {
+// that cross them. A fourth, VoiceWork, owns the voice sub-models. They and
+// the page presenters see this model through NotesHost, which declares its
+// signals.
+class NotesModel final : public NotesHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the application")
@@ -149,7 +150,7 @@ public:
     bool cloudReady() const noexcept override { return m_account.cloudReady(); }
     const std::vector<notes::Note>& notes() const noexcept override { return m_library.notes(); }
     // The list's parsed instants, identifiers and section orders.
-    const NoteIndex& noteIndex() const noexcept { return m_library.noteIndex(); }
+    const NoteIndex& noteIndex() const noexcept override { return m_library.noteIndex(); }
     void setNotes(std::vector<notes::Note> value) { m_library.setNotes(std::move(value)); }
     const std::vector<notes::NoteLabel>& labels() const noexcept override { return m_library.labels(); }
     void setLabels(std::vector<notes::NoteLabel> value) { m_library.setLabels(std::move(value)); }
@@ -160,13 +161,13 @@ public:
     LibraryDrafts& library() noexcept { return m_library; }
     const LibraryDrafts& library() const noexcept { return m_library; }
     const std::optional<QString>& selection() const noexcept override { return m_navigation.selection(); }
-    QString selectionText() const { return selection().value_or(QString()); }
+    QString selectionText() const override { return selection().value_or(QString()); }
     void setSelection(std::optional<QString> value) override { m_navigation.setSelection(std::move(value)); }
     const QString& section() const noexcept override { return m_navigation.section(); }
     void setSection(const QString& value) override { m_navigation.setSection(value); }
-    const QString& search() const noexcept { return m_search; }
+    const QString& search() const noexcept override { return m_search; }
     void setSearch(const QString& value) override;
-    const QString& message() const noexcept { return m_message; }
+    const QString& message() const noexcept override { return m_message; }
     void setMessage(const QString& value);
     bool busy() const noexcept override { return m_busy; }
     void setBusy(bool value);
@@ -174,19 +175,19 @@ public:
     void setLoading(bool value);
     QCoro::Task<> loadingChange() override;
     const std::optional<QString>& conflictID() const noexcept { return m_library.conflictID(); }
-    void setConflictID(std::optional<QString> value) { m_library.setConflictID(std::move(value)); }
-    const QSet<QString>& noteActions() const noexcept { return m_library.noteActions(); }
+    void setConflictID(std::optional<QString> value) override { m_library.setConflictID(std::move(value)); }
+    const QSet<QString>& noteActions() const noexcept override { return m_library.noteActions(); }
     bool needsSignIn() const noexcept override { return m_account.needsSignIn(); }
     void setNeedsSignIn(bool value) { m_account.setNeedsSignIn(value); }
     const std::optional<BillingStatus>& billing() const noexcept override { return m_account.billing(); }
     const NotesPlatform& platform() const noexcept { return m_platform; }
     // The account row's and menu's value: the session's user, the plan and
     // credits of the loaded billing status (else the tenant's plan).
-    AccountPresentation accountPresentation() const;
+    AccountPresentation accountPresentation() const override;
     void setBilling(std::optional<BillingStatus> value) { m_account.setBilling(std::move(value)); }
     bool accountBusy() const noexcept override { return m_accountBusy; }
     void setAccountBusy(bool value);
-    bool labelBusy() const noexcept { return m_labelBusy; }
+    bool labelBusy() const noexcept override { return m_labelBusy; }
     void setLabelBusy(bool value);
     bool deletionInFlight() const noexcept override { return m_deletionInFlight; }
     void setDeletionInFlight(bool value);
@@ -194,19 +195,19 @@ public:
     void setIsLocal(bool value) { m_account.setIsLocal(value); }
     bool switchingWorkspace() const noexcept override { return m_switchingWorkspace; }
     void setSwitchingWorkspace(bool value);
-    const std::optional<QString>& sessionDetailID() const noexcept { return m_navigation.sessionDetailID(); }
-    QString sessionDetailIDText() const { return sessionDetailID().value_or(QString()); }
+    const std::optional<QString>& sessionDetailID() const noexcept override { return m_navigation.sessionDetailID(); }
+    QString sessionDetailIDText() const override { return sessionDetailID().value_or(QString()); }
     void setSessionDetailID(std::optional<QString> value) override { m_navigation.setSessionDetailID(std::move(value)); }
-    const std::optional<SettingsPane>& settingsPane() const noexcept { return m_navigation.settingsPane(); }
-    void setSettingsPane(std::optional<SettingsPane> value) { m_navigation.setSettingsPane(value); }
-    CaptureSurface captureSurface() const noexcept { return m_navigation.captureSurface(); }
-    void setCaptureSurface(CaptureSurface value) { m_navigation.setCaptureSurface(value); }
-    WindowLayout windowLayout() const noexcept { return m_navigation.windowLayout(); }
+    const std::optional<SettingsPane>& settingsPane() const noexcept override { return m_navigation.settingsPane(); }
+    void setSettingsPane(std::optional<SettingsPane> value) override { m_navigation.setSettingsPane(value); }
+    CaptureSurface captureSurface() const noexcept override { return m_navigation.captureSurface(); }
+    void setCaptureSurface(CaptureSurface value) override { m_navigation.setCaptureSurface(value); }
+    WindowLayout windowLayout() const noexcept override { return m_navigation.windowLayout(); }
     void setWindowLayout(WindowLayout value) { m_navigation.setWindowLayout(value); }
-    bool talkUsesWorkspace() const noexcept { return m_navigation.talkUsesWorkspace(); }
-    void setTalkUsesWorkspace(bool value) { m_navigation.setTalkUsesWorkspace(value); }
-    bool talkWorkspaceVisible() const noexcept { return m_navigation.talkWorkspaceVisible(); }
-    void setTalkWorkspaceVisible(bool value) { m_navigation.setTalkWorkspaceVisible(value); }
+    bool talkUsesWorkspace() const noexcept override { return m_navigation.talkUsesWorkspace(); }
+    void setTalkUsesWorkspace(bool value) override { m_navigation.setTalkUsesWorkspace(value); }
+    bool talkWorkspaceVisible() const noexcept override { return m_navigation.talkWorkspaceVisible(); }
+    void setTalkWorkspaceVisible(bool value) override { m_navigation.setTalkWorkspaceVisible(value); }
     // The window's place and panels, whose changes this model re-emits.
     WorkspaceNavigation& navigation() noexcept { return m_navigation; }
     const WorkspaceNavigation& navigation() const noexcept { return m_navigation; }
@@ -237,11 +238,11 @@ public:
 
     // ---- Sub-models, each built on first reading and kept -------------------
     VoiceWork& voiceWork() noexcept override { return m_voiceWork; }
-    VoiceCaptureModel& voice() { return m_voiceWork.voice(); }
-    LocalTalkCoordinator& talk() { return m_voiceWork.talk(); }
-    CloudTalkModel& cloudTalk() { return m_voiceWork.cloudTalk(); }
-    CloudRecordModel& cloudRecord() { return m_voiceWork.cloudRecord(); }
-    VoiceOrganizationModel& organization() { return m_voiceWork.organization(); }
+    VoiceCaptureModel& voice() override { return m_voiceWork.voice(); }
+    LocalTalkCoordinator& talk() override { return m_voiceWork.talk(); }
+    CloudTalkModel& cloudTalk() override { return m_voiceWork.cloudTalk(); }
+    CloudRecordModel& cloudRecord() override { return m_voiceWork.cloudRecord(); }
+    VoiceOrganizationModel& organization() override { return m_voiceWork.organization(); }
     CloudVoiceOpenSessions& openCloudVoice() { return m_voiceWork.openCloudVoice(); }
     SavedRecordingEvents& recordingSaved() { return m_voiceWork.recordingSaved(); }
     QObject* object() noexcept override { return this; }
@@ -253,7 +254,7 @@ public:
     std::vector<notes::Note> visibleNotes() const;
     // The same notes as positions in notes().
     NoteIndex::Rows visibleRows() const;
-    LibraryEmptyState libraryEmptyState() const;
+    LibraryEmptyState libraryEmptyState() const override;
     void select(const notes::Note& note) override;
     // The user sentence of a library or account failure; logs one line and
     // may set needsSignIn or start a billing reload.
@@ -266,7 +267,7 @@ public:
     // edit was refused (no selected draft, a note in Trash, a note action, a
     // label change or an account deletion running).
     bool edit(NoteField field, const QString& value) override;
-    QCoro::Task<> save(QString id);
+    QCoro::Task<> save(QString id) override;
     void resolveConflict(const QString& id, bool keepDraft);
     bool hasUnsavedDrafts();
     std::optional<NoteDraft> currentDraft() const override;
@@ -280,7 +281,7 @@ public:
     bool confirmDiscard(const QString& action);
 
     // ---- Account ------------------------------------------------------------
-    QCoro::Task<> signOut();
+    QCoro::Task<> signOut() override;
     // The sentence with which signOut() would refuse now (voice work, or a
     // note or account request in flight), so the control the user chose can
     // show it; none when it would go on, defer or stop silently.
@@ -310,12 +311,12 @@ public:
 
     // ---- Library mode -------------------------------------------------------
     QCoro::Task<> useLocalLibrary() override;
-    QCoro::Task<> restoreCloudSession();
+    QCoro::Task<> restoreCloudSession() override;
 
     // ---- Note actions and labels --------------------------------------------
-    QCoro::Task<> togglePin();
-    QCoro::Task<> trashOrRestore();
-    QCoro::Task<bool> createNote(QString text);
+    QCoro::Task<> togglePin() override;
+    QCoro::Task<> trashOrRestore() override;
+    QCoro::Task<bool> createNote(QString text) override;
     // Throw CloudVoiceError / VoiceOrganizationError (conflict) with the
     // guard's sentence; change nothing.
     void guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const override;
@@ -326,9 +327,9 @@ public:
     QCoro::Task<std::optional<BillingStatus>> reloadBilling() override;
     QCoro::Task<std::optional<BillingStatus>> reloadBilling(AccountSession account) override;
     QCoro::Task<> refreshBilling() override;
-    QCoro::Task<> openBilling(bool upgrade);
+    QCoro::Task<> openBilling(bool upgrade) override;
     QCoro::Task<> returnedFromBilling();
-    bool billingPriceRegionMatches() const;
+    bool billingPriceRegionMatches() const override;
     // The region the prices are asked for: the current locale's territory,
     // none when it has none. Replaceable so that a region change can be shown.
     std::function<std::optional<QString>()> currentRegion;
@@ -341,56 +342,13 @@ public:
     // Opens the Talk side panel and starts (or resumes) a conversation
     // after saving the open note; refusals go to `message` or the plans
     // sheet. Returns at once; the save and the start run in a task.
-    void startTalkInWorkspace();
+    void startTalkInWorkspace() override;
 
     // ---- Export and account deletion ----------------------------------------
-    QCoro::Task<> exportNotes();
-    QCoro::Task<> requestDeletion(QString confirmation);
+    QCoro::Task<> exportNotes() override;
+    QCoro::Task<> requestDeletion(QString confirmation) override;
     // Where an export goes; none cancels. Defaults to the save panel.
     std::function<std::optional<QString>()> exportDestination;
-
-Q_SIGNALS:
-    void sessionChanged();
-    void sessionConfirmedChanged();
-    // The list was replaced whole; noteChanged: one listed note was
-    // replaced in place, at the same position.
-    void notesChanged();
-    void noteChanged(const QString& id);
-    void labelsChanged();
-    // Any change of the drafts. Before it, draftChanged when the one draft
-    // of `id` was stored or removed, draftsReplaced when many may have. A
-    // local edit held for its save tells draftsChanged alone; the save's
-    // outcome then tells draftChanged.
-    void draftsChanged();
-    void draftChanged(const QString& id);
-    void draftsReplaced();
-    void selectionChanged();
-    void sectionChanged();
-    void searchChanged();
-    void messageChanged();
-    void busyChanged();
-    void loadingChanged();
-    void conflictIDChanged();
-    void noteActionsChanged();
-    void needsSignInChanged();
-    void billingChanged();
-    void accountBusyChanged();
-    void labelBusyChanged();
-    void deletionInFlightChanged();
-    void isLocalChanged();
-    void switchingWorkspaceChanged();
-    void sessionDetailIDChanged();
-    void settingsPaneChanged();
-    void captureSurfaceChanged();
-    void windowLayoutChanged();
-    void talkUsesWorkspaceChanged();
-    void talkWorkspaceVisibleChanged();
-    void signOutNoticeChanged();
-    void accountCheckFailedChanged();
-    // Any of isLocal, session, sessionConfirmed changed.
-    void accountStateChanged();
-    // The window controller shows the full main window.
-    void showMainWindowRequested();
 
 private:
     struct AccountCheckOutcome {

@@ -1,7 +1,7 @@
 #include "VelloraProduct/Onboarding/OnboardingView.h"
 
 #include "VelloraCaptureIntegration/NativeVoiceCapture.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraPlatform/SoundSettings.h"
 #include "VelloraProduct/Recording/VLBytes.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
@@ -39,7 +39,7 @@ OnboardingView::~OnboardingView() = default;
 
 void OnboardingView::attach() {
     if (m_window) {
-        follow(notes(), &NotesModel::isLocalChanged, &OnboardingView::changed);
+        follow(notes(), &NotesHost::isLocalChanged, &OnboardingView::changed);
         follow(&notes()->voice(), &VoiceCaptureModel::changed, &OnboardingView::changed);
         if (const auto* forcedState = m_window->shown().pinnedOnboarding()) {
             m_step = forcedState->step;
@@ -163,7 +163,7 @@ void OnboardingView::press(const QString& key) {
     if (key == QLatin1String("skipSetup")) return finish(false);
     if (key == QLatin1String("startSession")) return finish(true);
     if (key == QLatin1String("writeNote")) {
-        NotesModel* model = notes();
+        NotesHost* model = notes();
         if (!model || m_finished) return;
         finish(false);
         // The guide is gone by now; the note is the model's own work.

@@ -14,7 +14,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 class NotesWindowView;
 
 // The first-run guide's state and rules, for its QML: the step, the

@@ -1,6 +1,6 @@
 #include "VelloraProduct/Organization/LocalAssistantSheet.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 
 namespace vellora {
@@ -11,7 +11,7 @@ void LocalAssistantSheet::refuse(const QString& sentence) {
 }
 
 bool LocalAssistantSheet::apply(bool replace, const QString& result) {
-    NotesModel* notes = m_notes;
+    NotesHost* notes = m_notes;
     const auto unchanged = [&] {
         if (!notes || !notes->isLocal() || notes->selection() != m_noteID) return false;
         const auto found = notes->drafts().find(m_noteID);

@@ -1,6 +1,6 @@
 #include "VelloraProduct/Organization/NoteTalkHistoryModel.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Organization/OrganizationChangeRow.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraSupport/Error.h"

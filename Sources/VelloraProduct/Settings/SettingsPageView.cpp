@@ -2,7 +2,7 @@
 
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Library/EditorTextSize.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Settings/SettingsRules.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
@@ -66,10 +66,10 @@ SettingsPageView::~SettingsPageView() = default;
 
 void SettingsPageView::attach() {
     if (m_window) {
-        NotesModel* model = notes();
-        for (auto change : {&NotesModel::accountStateChanged, &NotesModel::sessionChanged, &NotesModel::billingChanged,
-                            &NotesModel::accountBusyChanged, &NotesModel::busyChanged, &NotesModel::messageChanged,
-                            &NotesModel::settingsPaneChanged})
+        NotesHost* model = notes();
+        for (auto change : {&NotesHost::accountStateChanged, &NotesHost::sessionChanged, &NotesHost::billingChanged,
+                            &NotesHost::accountBusyChanged, &NotesHost::busyChanged, &NotesHost::messageChanged,
+                            &NotesHost::settingsPaneChanged})
             follow(model, change, &SettingsPageView::changed);
         follow(&model->cloudTalk(), &CloudTalkModel::changed, &SettingsPageView::changed);
         load();
@@ -79,7 +79,7 @@ void SettingsPageView::attach() {
 
 // Once per page: the stored settings, then the billing status.
 void SettingsPageView::load() {
-    NotesModel& model = *notes();
+    NotesHost& model = *notes();
     if (const auto& defaults = model.preferences()) {
         m_appearance = static_cast<int>(AppAppearance::stored(bundleID(), *defaults).choice());
         m_menuBarItem = MenuBarItemPreference::isEnabled(bundleID(), *defaults);

@@ -14,7 +14,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 class NotesWindowView;
 
 // The settings page's state and rules, for its QML: the pane shown, the

@@ -1,6 +1,6 @@
 #include "VelloraProduct/Settings/SpeechModelBannerView.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Settings/SettingsRules.h"
 

@@ -9,7 +9,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 class VoiceCaptureModel;
 
 // The speech-model setup banner over the recording model: hidden, the

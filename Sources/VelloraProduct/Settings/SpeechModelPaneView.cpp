@@ -1,7 +1,7 @@
 #include "VelloraProduct/Settings/SpeechModelPaneView.h"
 
 #include "VelloraPlatform/UrlOpener.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Settings/SettingsRules.h"
 #include "VelloraSpeechIntegration/LocalSpeechModelCatalog.h"

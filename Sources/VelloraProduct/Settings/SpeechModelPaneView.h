@@ -66,7 +66,7 @@ public:
     bool operator==(const SpeechModelProgressFace&) const = default;
 };
 
-class NotesModel;
+class NotesHost;
 class VoiceCaptureModel;
 
 // The speech-model pane over the recording model: one row per catalog

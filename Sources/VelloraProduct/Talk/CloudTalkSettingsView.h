@@ -13,7 +13,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 
 // The Talk pane of the cloud library's settings, for its QML: the face of
 // TalkSettingsPresentation over the readings of the notes model's engine

@@ -1,6 +1,6 @@
 #include "VelloraProduct/Talk/CloudTalkSource.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
 namespace vellora {
@@ -10,7 +10,7 @@ namespace {
 QCoro::Task<> nothing() { co_return; }
 } // namespace
 
-ModelCloudTalkSource::ModelCloudTalkSource(NotesModel& notes, QObject* parent)
+ModelCloudTalkSource::ModelCloudTalkSource(NotesHost& notes, QObject* parent)
     : CloudTalkSource(parent), m_notes(&notes), m_recordingBusy(notes.voice().isRecordingBusy()) {
     const auto relay = [this] { Q_EMIT changed(); };
     connect(&notes.cloudTalk(), &CloudTalkModel::changed, this, relay);
@@ -22,8 +22,8 @@ ModelCloudTalkSource::ModelCloudTalkSource(NotesModel& notes, QObject* parent)
         m_recordingBusy = busy;
         Q_EMIT changed();
     });
-    connect(&notes, &NotesModel::accountStateChanged, this, relay);
-    connect(&notes, &NotesModel::billingChanged, this, relay);
+    connect(&notes, &NotesHost::accountStateChanged, this, relay);
+    connect(&notes, &NotesHost::billingChanged, this, relay);
 }
 
 CloudTalkModel* ModelCloudTalkSource::engine() const { return m_notes ? &m_notes->cloudTalk() : nullptr; }
@@ -90,7 +90,7 @@ CloudTalkSourceSlot::CloudTalkSourceSlot(QObject* owner, std::function<void()> c
 
 CloudTalkSourceSlot::~CloudTalkSourceSlot() { QObject::disconnect(m_relay); }
 
-void CloudTalkSourceSlot::follow(NotesModel* notes) {
+void CloudTalkSourceSlot::follow(NotesHost* notes) {
     if (m_given) return;
     replace(notes ? std::make_shared<ModelCloudTalkSource>(*notes) : nullptr);
 }

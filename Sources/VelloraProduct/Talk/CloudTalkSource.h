@@ -13,7 +13,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 
 // What the Talk panel, options and settings presenters read of the cloud
 // conversation engine, and the operations they start on it. The presenters
@@ -58,7 +58,7 @@ Q_SIGNALS:
 class ModelCloudTalkSource final : public CloudTalkSource {
     Q_OBJECT
 public:
-    explicit ModelCloudTalkSource(NotesModel& notes, QObject* parent = nullptr);
+    explicit ModelCloudTalkSource(NotesHost& notes, QObject* parent = nullptr);
 
     CloudTalkReadings readings() const override;
     QCoro::Task<> run(Operation operation) override;
@@ -71,7 +71,7 @@ public:
 private:
     CloudTalkModel* engine() const;
 
-    QPointer<NotesModel> m_notes;
+    QPointer<NotesHost> m_notes;
     bool m_recordingBusy = false;
 };
 
@@ -85,7 +85,7 @@ public:
     CloudTalkSourceSlot(const CloudTalkSourceSlot&) = delete;
     CloudTalkSourceSlot& operator=(const CloudTalkSourceSlot&) = delete;
 
-    void follow(NotesModel* notes);
+    void follow(NotesHost* notes);
     void give(std::shared_ptr<CloudTalkSource> source);
 
     CloudTalkSource* get() const noexcept { return m_source.get(); }

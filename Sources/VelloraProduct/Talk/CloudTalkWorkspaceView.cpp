@@ -1,7 +1,7 @@
 #include "VelloraProduct/Talk/CloudTalkWorkspaceView.h"
 
 #include "VelloraPlatform/NotificationCenter.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
@@ -13,12 +13,12 @@ CloudTalkWorkspaceView::CloudTalkWorkspaceView(QObject* parent) : WindowView(par
 CloudTalkWorkspaceView::~CloudTalkWorkspaceView() = default;
 
 void CloudTalkWorkspaceView::attach() {
-    if (NotesModel* model = notes()) {
+    if (NotesHost* model = notes()) {
         // The engine's state, the note and section the context names and the
         // account the Talk availability follows.
         follow(&model->cloudTalk(), &CloudTalkModel::changed, &CloudTalkWorkspaceView::refresh);
-        for (auto change : {&NotesModel::draftsChanged, &NotesModel::selectionChanged, &NotesModel::sectionChanged,
-                            &NotesModel::accountStateChanged, &NotesModel::billingChanged})
+        for (auto change : {&NotesHost::draftsChanged, &NotesHost::selectionChanged, &NotesHost::sectionChanged,
+                            &NotesHost::accountStateChanged, &NotesHost::billingChanged})
             follow(model, change, &CloudTalkWorkspaceView::refresh);
     }
     refresh();
@@ -39,7 +39,7 @@ const NotesWindowFixture::Talk* CloudTalkWorkspaceView::forced() const {
 
 WorkspaceTalkSnapshot CloudTalkWorkspaceView::snapshot() const {
     WorkspaceTalkSnapshot s;
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return s;
     const CloudTalkModel& talk = model->cloudTalk();
     const ShownTalk shown = m_window->shownTalk();
@@ -69,14 +69,14 @@ QVariantMap CloudTalkWorkspaceView::button() const { return WorkspaceTalkPresent
 QVariantMap CloudTalkWorkspaceView::panel() const { return WorkspaceTalkPresentation::panel(snapshot()).toMap(); }
 
 QString CloudTalkWorkspaceView::context() const {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return {};
     const std::optional<NoteDraft> draft = model->currentDraft();
     return WorkspaceTalkPresentation::context(draft ? std::optional<QString>(draft->title) : std::nullopt, model->section());
 }
 
 void CloudTalkWorkspaceView::pressButton() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return;
     if (!snapshot().busy()) {
         model->startTalkInWorkspace();
@@ -87,28 +87,28 @@ void CloudTalkWorkspaceView::pressButton() {
 }
 
 void CloudTalkWorkspaceView::start() {
-    if (NotesModel* model = notes()) model->startTalkInWorkspace();
+    if (NotesHost* model = notes()) model->startTalkInWorkspace();
 }
 
 void CloudTalkWorkspaceView::stop() {
-    if (NotesModel* model = notes()) model->cloudTalk().stop();
+    if (NotesHost* model = notes()) model->cloudTalk().stop();
 }
 
 void CloudTalkWorkspaceView::toggleMute() {
-    if (NotesModel* model = notes()) {
+    if (NotesHost* model = notes()) {
         CloudTalkModel& talk = model->cloudTalk();
         talk.setMuted(!talk.muted());
     }
 }
 
 void CloudTalkWorkspaceView::hide() {
-    if (NotesModel* model = notes()) model->setTalkWorkspaceVisible(false);
+    if (NotesHost* model = notes()) model->setTalkWorkspaceVisible(false);
 }
 
 void CloudTalkWorkspaceView::addCredits() { NotificationCenter::defaultCenter().post(NotesWindowCommand::showAddCredits); }
 
 void CloudTalkWorkspaceView::openNote(const QString& id) {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return;
     for (const notes::Note& listed : model->notes()) {
         if (listed.id != id) continue;
@@ -122,7 +122,7 @@ void CloudTalkWorkspaceView::openNote(const QString& id) {
 }
 
 void CloudTalkWorkspaceView::undo(const QString& changeID) {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model || forced()) return;
     CloudTalkModel& engine = model->cloudTalk();
     for (const TalkChange& change : engine.changes())

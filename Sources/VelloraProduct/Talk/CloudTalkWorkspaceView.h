@@ -15,7 +15,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 class NotesWindowView;
 
 // The state and actions of the workspace Talk button and the Talk side

@@ -1,7 +1,7 @@
 #include "VelloraProduct/Talk/CloudUsageListModel.h"
 
 #include "VelloraPlatform/NotificationCenter.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 #include "VelloraSupport/CloudError.h"
 
@@ -14,9 +14,9 @@ CloudUsageListModel::~CloudUsageListModel() = default;
 
 void CloudUsageListModel::attach() {
     if (m_notes) {
-        follow(m_notes.data(), &NotesModel::billingChanged, &CloudUsageListModel::changed);
-        follow(m_notes.data(), &NotesModel::sessionChanged, &CloudUsageListModel::accountMayHaveChanged);
-        follow(m_notes.data(), &NotesModel::sessionConfirmedChanged, &CloudUsageListModel::accountMayHaveChanged);
+        follow(m_notes.data(), &NotesHost::billingChanged, &CloudUsageListModel::changed);
+        follow(m_notes.data(), &NotesHost::sessionChanged, &CloudUsageListModel::accountMayHaveChanged);
+        follow(m_notes.data(), &NotesHost::sessionConfirmedChanged, &CloudUsageListModel::accountMayHaveChanged);
     }
     m_listingKey.reset();
     accountMayHaveChanged();

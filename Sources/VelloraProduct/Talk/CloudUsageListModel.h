@@ -16,7 +16,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 
 // The Usage pane's listing of billed sessions, loaded from the service a
 // page at a time. A listing starts when the pane appears and again whenever

@@ -1,6 +1,6 @@
 #include "VelloraProduct/Talk/TalkOptionsView.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Talk/CloudTalkRules.h"
 
 namespace vellora {

@@ -12,7 +12,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 
 // The limit of the agent preferences: 4,000 bytes of UTF-8, which the
 // texts call 4,000 characters. Pure.

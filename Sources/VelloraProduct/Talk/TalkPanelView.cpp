@@ -1,6 +1,6 @@
 #include "VelloraProduct/Talk/TalkPanelView.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
@@ -144,7 +144,7 @@ void TalkPanelView::refresh() {
 QString TalkPanelView::microphoneFixture() const { return m_window ? m_window->shown().microphoneName() : QString(); }
 
 bool TalkPanelView::microphoneCapturing() const {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     return model && (model->cloudTalk().isBusy() || model->voice().isRecordingBusy());
 }
 
@@ -163,7 +163,7 @@ void TalkPanelView::setOnScreen(bool onScreen) {
 }
 
 void TalkPanelView::press(const QString& key) {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     CloudTalkSource* source = m_source.get();
     if (!model || !source) return;
     using Operation = CloudTalkSource::Operation;
@@ -195,7 +195,7 @@ void TalkPanelView::undo(const QString& changeID) {
 }
 
 void TalkPanelView::open(const QString& noteID) {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model || forced()) return;
     for (const auto& note : model->notes()) {
         if (note.id != noteID) continue;

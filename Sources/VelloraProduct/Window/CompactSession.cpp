@@ -1,7 +1,7 @@
 #include "VelloraProduct/Window/CompactSession.h"
 
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 
 #include <cmath>
 
@@ -111,7 +111,7 @@ CloudRecordStage CompactSession::stageOf(const CloudRecordModel& model) {
     return stage;
 }
 
-VoiceReadings VoiceReadings::of(NotesModel& model) {
+VoiceReadings VoiceReadings::of(NotesHost& model) {
     VoiceReadings readings;
     VoiceCaptureModel& voice = model.voice();
     readings.recording = {voice.phase(), voice.timerText(), voice.status(), voice.levels()};
@@ -139,7 +139,7 @@ std::optional<CompactSessionState> summary(const VoiceReadings& readings, const 
     return cloudRecording(readings.cloudRecord);
 }
 
-std::optional<CompactSessionState> summary(NotesModel& model, const NotesWindowFixture& fixture) {
+std::optional<CompactSessionState> summary(NotesHost& model, const NotesWindowFixture& fixture) {
     if (fixture.record || fixture.talk || fixture.cloudRecord) return fromFixture(fixture);
     return summary(VoiceReadings::of(model), fixture);
 }
@@ -149,11 +149,11 @@ std::optional<RunningSession> running(const std::optional<CompactSessionState>& 
     return RunningSession{state->kind == Kind::talk ? CaptureKind::talk : CaptureKind::record, state->canStop};
 }
 
-std::optional<RunningSession> running(NotesModel& model, const NotesWindowFixture& fixture) {
+std::optional<RunningSession> running(NotesHost& model, const NotesWindowFixture& fixture) {
     return running(summary(model, fixture));
 }
 
-bool offersControls(NotesModel& model, const NotesWindowFixture& fixture) {
+bool offersControls(NotesHost& model, const NotesWindowFixture& fixture) {
     const auto state = summary(model, fixture);
     return state && state->canStop;
 }
@@ -163,7 +163,7 @@ QString clock(double seconds) {
     return elapsedTimerText(whole);
 }
 
-QCoro::Task<> stop(NotesModel& model, CompactSessionState::Kind kind) {
+QCoro::Task<> stop(NotesHost& model, CompactSessionState::Kind kind) {
     switch (kind) {
     case Kind::record:
         co_await model.voice().stop();

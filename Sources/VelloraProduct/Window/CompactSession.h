@@ -12,7 +12,7 @@
 namespace vellora {
 
 class CloudRecordModel;
-class NotesModel;
+class NotesHost;
 
 // The one summary of the running recording or conversation that the chip,
 // the compact window and the window controller draw from.
@@ -58,7 +58,7 @@ struct VoiceReadings {
     CloudRecordStage cloudRecord;
 
     // What the notes model's sub-models publish now.
-    static VoiceReadings of(NotesModel& model);
+    static VoiceReadings of(NotesHost& model);
 };
 
 namespace CompactSession {
@@ -67,11 +67,11 @@ namespace CompactSession {
 // the first running model of recording, cloud talk, local talk, cloud
 // recording.
 std::optional<CompactSessionState> summary(const VoiceReadings& readings, const NotesWindowFixture& fixture);
-std::optional<CompactSessionState> summary(NotesModel& model, const NotesWindowFixture& fixture);
+std::optional<CompactSessionState> summary(NotesHost& model, const NotesWindowFixture& fixture);
 // The session the window mode follows: capturing exactly while stoppable.
 std::optional<RunningSession> running(const std::optional<CompactSessionState>& state);
-std::optional<RunningSession> running(NotesModel& model, const NotesWindowFixture& fixture = {});
-bool offersControls(NotesModel& model, const NotesWindowFixture& fixture);
+std::optional<RunningSession> running(NotesHost& model, const NotesWindowFixture& fixture = {});
+bool offersControls(NotesHost& model, const NotesWindowFixture& fixture);
 // "%02d:%02d" of whole minutes (not wrapped) and seconds; 3725 s is 62:05.
 QString clock(double seconds);
 // What the cloud recording model publishes now, as the stage the window reads.
@@ -79,7 +79,7 @@ CloudRecordStage stageOf(const CloudRecordModel& model);
 // Stops the running session of that kind through its own model: the
 // recording's stop, the running cloud conversation's (else the local one's),
 // the cloud recording's own stop by the user.
-QCoro::Task<> stop(NotesModel& model, CompactSessionState::Kind kind);
+QCoro::Task<> stop(NotesHost& model, CompactSessionState::Kind kind);
 
 } // namespace CompactSession
 } // namespace vellora

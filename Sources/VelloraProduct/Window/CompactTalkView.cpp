@@ -2,7 +2,7 @@
 
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Window/CompactSession.h"
@@ -15,13 +15,13 @@ CompactTalkView::CompactTalkView(QObject* parent) : WindowView(parent) {}
 CompactTalkView::~CompactTalkView() = default;
 
 void CompactTalkView::attach() {
-    if (NotesModel* model = notes()) {
+    if (NotesHost* model = notes()) {
         // The running session of any of the voice models, and the window's layout.
         follow(&model->voice(), &VoiceCaptureModel::changed, &CompactTalkView::refresh);
         follow(&model->talk(), &LocalTalkCoordinator::changed, &CompactTalkView::refresh);
         follow(&model->cloudTalk(), &CloudTalkModel::changed, &CompactTalkView::refresh);
         follow(&model->cloudRecord(), &CloudRecordModel::changed, &CompactTalkView::refresh);
-        follow(model, &NotesModel::windowLayoutChanged, &CompactTalkView::refresh);
+        follow(model, &NotesHost::windowLayoutChanged, &CompactTalkView::refresh);
     }
     refresh();
 }
@@ -59,7 +59,7 @@ QString CompactTalkView::scrollKey() const {
 }
 
 MuteFace CompactTalkView::mute() const {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model) return {};
     const auto session = m_window->shown().session();
     const WindowLayout& layout = model->windowLayout();
@@ -75,7 +75,7 @@ MuteFace CompactTalkView::mute() const {
 }
 
 void CompactTalkView::toggleMute() {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model || forced()) return;
     CloudTalkModel& cloud = model->cloudTalk();
     if (cloud.isRunning()) {
@@ -87,7 +87,7 @@ void CompactTalkView::toggleMute() {
 }
 
 void CompactTalkView::undo(const QString& changeID) {
-    NotesModel* model = notes();
+    NotesHost* model = notes();
     if (!model || forced()) return;
     CloudTalkModel& engine = model->cloudTalk();
     for (const TalkChange& change : engine.changes())

@@ -15,7 +15,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 
 // The conversation of the compact capture window, for its QML: the newest
 // timeline entries of the cloud conversation, the key that brings new

@@ -5,7 +5,10 @@
 
 namespace vellora {
 
-NotesModel* NotesView::notes() const { return m_notes; }
+NotesHost* NotesView::notes() const { return m_notes; }
+
+// Only setNotes stores, so the host is always a notes model.
+NotesModel* NotesView::notesModel() const { return static_cast<NotesModel*>(m_notes.data()); }
 
 void NotesView::setNotes(NotesModel* notes) {
     if (m_notes == notes) return;
@@ -25,6 +28,6 @@ void WindowView::setWindow(NotesWindowView* window) {
     Q_EMIT windowChanged();
 }
 
-NotesModel* WindowView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
+NotesHost* WindowView::notes() const { return m_window ? m_window->notesModel() : nullptr; }
 
 } // namespace vellora

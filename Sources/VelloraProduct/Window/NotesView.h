@@ -13,6 +13,7 @@ Q_MOC_INCLUDE("VelloraProduct/Window/NotesWindowView.h")
 
 namespace vellora {
 
+class NotesHost;
 class NotesModel;
 class NotesWindowView;
 
@@ -63,17 +64,18 @@ QMetaObject::Connection connectTo(Self* self, const Sender* sender, Signal signa
 } // namespace detail
 
 // The base of a view object that reads the notes model QML hands it as
-// `notes`. A subclass connects in `attach`, through `follow`, and those
-// connections end when the model is replaced. Main thread only.
+// `notes`. A subclass sees the model through its NotesHost face, connects in
+// `attach`, through `follow`, and those connections end when the model is
+// replaced. Main thread only.
 class NotesView : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(vellora::NotesModel* notes READ notes WRITE setNotes NOTIFY notesChanged)
+    Q_PROPERTY(vellora::NotesModel* notes READ notesModel WRITE setNotes NOTIFY notesChanged)
 
 public:
     using QObject::QObject;
 
-    NotesModel* notes() const;
+    NotesHost* notes() const;
     void setNotes(NotesModel* notes);
 
 Q_SIGNALS:
@@ -89,9 +91,12 @@ protected:
     }
 
     // Read only: set through setNotes.
-    QPointer<NotesModel> m_notes;
+    QPointer<NotesHost> m_notes;
 
 private:
+    // QML's reading of `notes`: the model it was handed.
+    NotesModel* notesModel() const;
+
     ModelFollows m_follows;
 };
 
@@ -109,7 +114,7 @@ public:
     NotesWindowView* window() const;
     void setWindow(NotesWindowView* window);
     // The window's notes model; none without a window.
-    NotesModel* notes() const;
+    NotesHost* notes() const;
 
 Q_SIGNALS:
     void windowChanged();

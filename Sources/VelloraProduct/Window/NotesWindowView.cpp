@@ -233,6 +233,12 @@ QList<SettingsRow> NotesWindowView::settingsRows() const {
 
 bool NotesWindowView::labelBusy() const { return m_model.labelBusy(); }
 
+ShownReadings NotesWindowView::shown() const { return {m_model, m_fixture}; }
+
+ShownTalk NotesWindowView::shownTalk() const { return shown().talk(); }
+
+bool NotesWindowView::signInGoogleHint() const { return m_model.signInGoogleHint(); }
+
 AccountPresentation NotesWindowView::accountPresentation() const { return shown().account(); }
 
 AccountFace NotesWindowView::account() const {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Recording/SavedRecording.h"
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
@@ -18,6 +17,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
+
+Q_MOC_INCLUDE("VelloraProduct/Notes/NotesModel.h")
 
 namespace vellora {
 
@@ -132,9 +133,9 @@ public:
     void setDetailWidth(double width);
     NotesWindowCommand* commands() { return &m_commands; }
     // What the window's views show: the fixture's readings or the models'.
-    ShownReadings shown() const { return {m_model, m_fixture}; }
+    ShownReadings shown() const;
     // The conversation the Talk views show: the fixture's or the engine's.
-    ShownTalk shownTalk() const { return shown().talk(); }
+    ShownTalk shownTalk() const;
     bool onboarding() const noexcept { return m_onboarding; }
     NotesModel* notesModel() const noexcept { return &m_model; }
 
@@ -183,7 +184,7 @@ public:
     Q_INVOKABLE QString accountMove(const QString& highlighted, int offset) const;
     Q_INVOKABLE void closeAccountMenu();
     // Whether the service offered Google when its methods were last read.
-    Q_INVOKABLE bool signInGoogleHint() const { return m_model.signInGoogleHint(); }
+    Q_INVOKABLE bool signInGoogleHint() const;
     AccountPresentation accountPresentation() const;
     // The account menu's entries: "usage", "settings", "upgrade",
     // "managePlan", "signOut".

@@ -2,7 +2,7 @@
 
 #include "VelloraProduct/Library/SessionAudio.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Talk/TalkPanelWidth.h"

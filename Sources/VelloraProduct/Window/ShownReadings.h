@@ -18,7 +18,7 @@
 
 namespace vellora {
 
-class NotesModel;
+class NotesHost;
 
 // What the window's views show where a fixture may pin it: each reading is
 // the fixture's when it holds one, else the live models'. The one place
@@ -27,7 +27,7 @@ class NotesModel;
 // statement or function that asked for it.
 class ShownReadings {
 public:
-    ShownReadings(NotesModel& model, const NotesWindowFixture& fixture) : m_model(model), m_fixture(fixture) {}
+    ShownReadings(NotesHost& model, const NotesWindowFixture& fixture) : m_model(model), m_fixture(fixture) {}
 
     ShownRecording recording() const;
     ShownTalk talk() const;
@@ -89,7 +89,7 @@ public:
     const std::optional<QHash<QString, QDateTime>>& sessionDates() const noexcept { return m_fixture.sessionDates; }
 
 private:
-    NotesModel& m_model;
+    NotesHost& m_model;
     const NotesWindowFixture& m_fixture;
 };
 

@@ -6,6 +6,7 @@
 #include "VelloraCloudRecordIntegration/CloudLiveRecord.h"
 #include "VelloraProduct/Capture/CloudRecordPanelView.h"
 #include "VelloraProduct/Capture/CloudRecordingsPageView.h"
+#include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"

@@ -4,6 +4,7 @@
 
 #include "VelloraProduct/Library/LibraryListModel.h"
 #include "VelloraProduct/Library/LibraryPageState.h"
+#include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -252,6 +253,19 @@ TEST_F(Navigation, EveryPageChangeIsTheModelsOwnSignalOnlyOnChange) {
     EXPECT_EQ(notes.windowLayout(), WindowLayout::compactFor(CaptureKind::talk));
     EXPECT_TRUE(notes.talkUsesWorkspace());
     EXPECT_TRUE(notes.talkWorkspaceVisible());
+}
+
+// The signals are declared by the host face the presenters connect to, the
+// properties by the model: every property QML binds must still find its
+// change signal there, or its bindings would never update.
+TEST(NotesModelProperties, EveryPropertyNotifiesThroughTheHostsSignals) {
+    const QMetaObject& model = NotesModel::staticMetaObject;
+    ASSERT_GT(model.propertyCount(), model.propertyOffset());
+    for (int index = model.propertyOffset(); index < model.propertyCount(); ++index) {
+        const QMetaProperty property = model.property(index);
+        ASSERT_TRUE(property.hasNotifySignal()) << property.name();
+        EXPECT_EQ(property.notifySignal().enclosingMetaObject(), &NotesHost::staticMetaObject) << property.name();
+    }
 }
 
 TEST_F(Navigation, TheLocalLibraryRefusesEveryRequest) {

@@ -7,6 +7,7 @@
 #include "QmlTestSupport.h"
 
 #include "VelloraPlatform/NotificationCenter.h"
+#include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 
 #include <QQuickWindow>

@@ -7,6 +7,7 @@
 #include "Artefacts.h"
 #include "TestCases.h"
 
+#include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Talk/TalkPanelView.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 

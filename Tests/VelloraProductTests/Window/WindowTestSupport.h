@@ -5,6 +5,7 @@
 #include "QmlTestSupport.h"
 #include "QmlWindowHarness.h"
 
+#include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Window/MainWindowSurface.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/Window/NotesWindowController.h"
