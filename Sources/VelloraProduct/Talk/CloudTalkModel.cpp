@@ -4,7 +4,7 @@
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 #include "VelloraProduct/Talk/CloudTalkRelay.h"
@@ -32,12 +32,12 @@ namespace {
 QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC); }
 } // namespace
 
-CloudTalkModel::CloudTalkModel(NotesModel& notes, VoiceWork& siblings) : m_model(notes), m_notes(notes), m_work(siblings) {
+CloudTalkModel::CloudTalkModel(NotesHost& notes, VoiceWork& siblings) : m_notes(notes), m_work(siblings) {
     configure(Options());
     m_nextRenewalAttempt = distantPast();
 }
 
-CloudTalkModel::CloudTalkModel(NotesModel& notes, Options options) : m_model(notes), m_notes(notes), m_work(notes.voiceWork()) {
+CloudTalkModel::CloudTalkModel(NotesHost& notes, Options options) : m_notes(notes), m_work(notes.voiceWork()) {
     configure(std::move(options));
     m_nextRenewalAttempt = distantPast();
 }
@@ -69,7 +69,7 @@ void CloudTalkModel::configure(Options options) {
     retries.sleep = options.sleep;
     if (!options.relay) options.relay = std::make_shared<CloudTalkToolRelay>(retries);
     if (!options.sweep)
-        options.sweep = [engine = QPointer(this)](NotesModel& notes, QString tenantID, QString userID) {
+        options.sweep = [engine = QPointer(this)](NotesHost& notes, QString tenantID, QString userID) {
             return recoverySweep(engine, notes, std::move(tenantID), std::move(userID));
         };
     m_undo = TalkUndo(std::move(retries));
@@ -492,7 +492,7 @@ QCoro::Task<> CloudTalkModel::finishOpenSessions() {
         co_return;
     const SharedTask<bool> sweep =
         SharedTask<bool>::start([self = QPointer(this), account, run = m_options.sweep]() -> QCoro::Task<bool> {
-            if (self) co_await run(self->m_model, account.tenant.id, account.user.id);
+            if (self) co_await run(self->m_notes, account.tenant.id, account.user.id);
             co_return true;
         });
     m_finishingOpenSessions = sweep;

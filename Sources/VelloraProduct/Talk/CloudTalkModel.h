@@ -36,7 +36,6 @@
 namespace vellora {
 
 class NotesHost;
-class NotesModel;
 class VoiceWork;
 class UserDefaults;
 struct CloudTalkReadings;
@@ -158,9 +157,9 @@ public:
         int pendingOutputs = 0;
     };
 
-    CloudTalkModel(NotesModel& notes, VoiceWork& siblings);
+    CloudTalkModel(NotesHost& notes, VoiceWork& siblings);
     // Siblings from the notes model's own voice work.
-    CloudTalkModel(NotesModel& notes, Options options);
+    CloudTalkModel(NotesHost& notes, Options options);
     ~CloudTalkModel() override;
 
     // Replaces the options; only while nothing is busy (tests, the launch).
@@ -397,7 +396,6 @@ private:
     qint64 secondsUntilEnd() const override;
     CloudVoiceOpenSessions* ledger() const override;
 
-    NotesModel& m_model; // handed to the open-session sweep
     NotesHost& m_notes;
     VoiceWork& m_work;
     Options m_options;

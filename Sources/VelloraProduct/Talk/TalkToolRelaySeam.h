@@ -20,7 +20,6 @@
 namespace vellora {
 
 class NotesHost;
-class NotesModel;
 
 // One tool call as the conversation took it in: everything is captured at
 // intake and never read again from the conversation.
@@ -103,6 +102,6 @@ public:
 
 // The recovery sweep of one account's open cloud voice sessions and
 // openings; never throws, returns when done.
-using TalkOpenSessionSweep = std::function<QCoro::Task<>(NotesModel& notes, QString tenantID, QString userID)>;
+using TalkOpenSessionSweep = std::function<QCoro::Task<>(NotesHost& notes, QString tenantID, QString userID)>;
 
 } // namespace vellora
