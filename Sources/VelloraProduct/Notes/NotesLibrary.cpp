@@ -47,7 +47,10 @@ QCoro::Task<> NotesModel::refresh() {
     if (m_localLoad == load) setLoading(false);
     if (!listing || m_account.generation() != account || !isLocal()) co_return;
     setLabels(std::move(listing->labels));
-    setNotes(std::move(listing->notes));
+    std::vector<notes::Note> listed;
+    listed.reserve(listing->notes.size());
+    for (const LibraryNote& note : listing->notes) listed.push_back(note.toNote());
+    setNotes(std::move(listed));
     mergeDrafts(notes(), false);
     setMessage(QString());
 }

@@ -179,7 +179,7 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     EXPECT_EQ(window.recentRows().value(0).id, id);
 
     QStringList written;
-    for (const notes::Note& note : LocalNotesStore(libraryFolder()).list())
+    for (const LibraryNote& note : LocalNotesStore(libraryFolder()).list())
         if (note.revision != 1) written << note.id;
     EXPECT_EQ(written, QStringList{id});
 }

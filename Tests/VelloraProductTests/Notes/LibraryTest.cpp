@@ -116,7 +116,7 @@ TEST_F(LocalLibrary, AnEditOfAChangedNoteKeepsTheDraftAsAConflictUntilResolved) 
     ASSERT_TRUE(waitUntil([&] { return !notes.currentDraft()->dirty(); }));
     EXPECT_FALSE(notes.conflictID());
     EXPECT_EQ(notes.currentDraft()->status, QStringLiteral("Saved"));
-    const notes::Note stored = LocalNotesStore(libraryFolder()).list().front();
+    const notes::Note stored = LocalNotesStore(libraryFolder()).list().front().toNote();
     EXPECT_EQ(stored.bodyMarkdown, QStringLiteral("my words"));
     EXPECT_EQ(stored.revision, note.revision + 2);
 }
