@@ -5,6 +5,7 @@
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraProduct/Notes/NoteDraft.h"
 #include "VelloraProduct/Notes/NoteField.h"
+#include "VelloraProduct/Store/LibraryNote.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 #include "VelloraRealtimeVoiceIntegration/VoiceCloudNavigation.h"
 
@@ -74,7 +75,7 @@ public:
     virtual QCoro::Task<> loadingChange() = 0;
 
     // ---- Library and page -----------------------------------------------------
-    virtual const std::vector<notes::Note>& notes() const noexcept = 0;
+    virtual const std::vector<LibraryNote>& notes() const noexcept = 0;
     virtual const std::vector<notes::NoteLabel>& labels() const noexcept = 0;
     virtual const Drafts& drafts() const noexcept = 0;
     virtual std::optional<NoteDraft> currentDraft() const = 0;
@@ -84,7 +85,7 @@ public:
     virtual void setSearch(const QString& value) = 0;
     virtual void setSelection(std::optional<QString> value) = 0;
     virtual void setSessionDetailID(std::optional<QString> value) = 0;
-    virtual void select(const notes::Note& note) = 0;
+    virtual void select(const LibraryNote& note) = 0;
     virtual bool edit(NoteField field, const QString& value) = 0;
 
     // ---- Operations -------------------------------------------------------------

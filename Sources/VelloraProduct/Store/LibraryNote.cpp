@@ -119,6 +119,24 @@ notes::Note LibraryNote::toNote() const {
     return note;
 }
 
+bool operator==(const LibraryNote& a, const LibraryNote& b) {
+    // What the full notes compare exactly: unequal here, unequal there.
+    if (a.revision != b.revision || a.pinned != b.pinned || a.archived != b.archived
+        || (a.m_flags & ~LibraryNote::asciiFlag) != (b.m_flags & ~LibraryNote::asciiFlag) || a.labels.size() != b.labels.size()
+        || a.folder.has_value() != b.folder.has_value())
+        return false;
+    // Texts compare by canonical equivalence there: equal units are equal,
+    // anything else is left to the full comparison.
+    const bool same = a.id == b.id && a.title == b.title && a.folder == b.folder && a.labels == b.labels
+                      && a.createdAt == b.createdAt && a.updatedAt == b.updatedAt && a.m_bodySize == b.m_bodySize
+                      && a.m_bytes == b.m_bytes
+                      && (a.m_shared == b.m_shared
+                          || (a.m_shared && b.m_shared && a.tenantId() == b.tenantId() && a.source() == b.source()
+                              && a.frontmatterJson().empty() && b.frontmatterJson().empty() && a.agentProvenanceJson().empty()
+                              && b.agentProvenanceJson().empty()));
+    return same || a.toNote() == b.toNote();
+}
+
 std::shared_ptr<const LibraryNote::Shared> LibraryNote::Reader::share(const QString& tenantId, const QString& source) {
     if (tenantId.isEmpty() && source.isEmpty()) return nullptr;
     if (!m_last || m_last->tenantId != tenantId || m_last->source != source)

@@ -33,7 +33,9 @@ public:
     bool archived = false;
 
     LibraryNote() = default;
-    explicit LibraryNote(const notes::Note& note);
+    // Implicit: a note arriving whole (a save's result, a cloud page) takes
+    // its listed form wherever a listed note is wanted.
+    LibraryNote(const notes::Note& note); // NOLINT(google-explicit-constructor)
 
     // The full note, every field equal to the one this was made from.
     notes::Note toNote() const;
@@ -46,6 +48,9 @@ public:
     QUtf8StringView bodyUtf8() const noexcept { return QUtf8StringView(m_bytes.constData(), qsizetype(m_bodySize)); }
     // True when the body is plain ASCII: its bytes are then its characters.
     bool bodyIsAscii() const noexcept { return m_flags & asciiFlag; }
+    // The allocation that bodyUtf8() points into, shared: it keeps the
+    // body's bytes for a reader on another thread or after this note goes.
+    QByteArray bodyStorage() const noexcept { return m_bytes; }
 
     QString contentHash() const;
     std::optional<QString> clientId() const;
@@ -55,8 +60,9 @@ public:
     const notes::JSONValue::Object& frontmatterJson() const noexcept;
     const notes::JSONValue::Object& agentProvenanceJson() const noexcept;
 
-    // Equal as their full notes are.
-    friend bool operator==(const LibraryNote& a, const LibraryNote& b) { return a.toNote() == b.toNote(); }
+    // Equal as their full notes are; notes held alike compare without
+    // decoding.
+    friend bool operator==(const LibraryNote& a, const LibraryNote& b);
 
 private:
     // What most notes of a library share.
