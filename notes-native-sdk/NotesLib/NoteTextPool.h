@@ -13,7 +13,8 @@ namespace notes {
 
 // A note as a listing keeps it: `note` holds every member but the body and
 // the texts a list seldom reads, which are kept as their UTF-8 bytes here
-// (left empty and absent in `note`).
+// (left empty and absent in `note`). A text read without escapes shares the
+// bytes of the payload it was read from: copy it before that goes.
 struct NoteBytes {
     Note note{};
     QByteArray body{};
@@ -21,6 +22,8 @@ struct NoteBytes {
     std::optional<QByteArray> clientId{};
     std::optional<QByteArray> slug{};
     std::optional<QByteArray> deletedAt{};
+    QByteArray createdAt{};
+    QByteArray updatedAt{};
 };
 
 // Reads many notes one after another, each text that they repeat (tenant,

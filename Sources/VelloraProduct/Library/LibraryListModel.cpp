@@ -154,7 +154,7 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
     case LabelsRole:
         return QStringList(note->labels.mid(0, 2)).join(QStringLiteral(", "));
     case DateRole:
-        return VLDate::shortDate(note->updatedAt, now());
+        return VLDate::shortDate(note->updatedAt(), now());
     case UnsavedRole:
         return shown(*note).unsaved;
     case GroupRole:

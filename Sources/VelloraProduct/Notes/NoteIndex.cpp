@@ -3,6 +3,7 @@
 #include "VelloraSupport/InternetDateTime.h"
 
 #include <QThreadPool>
+#include <QVarLengthArray>
 #include <algorithm>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -68,6 +69,18 @@ std::optional<qint64> instant(const QString& text) {
     return parsed ? std::optional(parsed->toMSecsSinceEpoch()) : std::nullopt;
 }
 
+// A stamp kept as UTF-8: the usual ASCII one is read through a small buffer
+// of its characters, without a QString.
+std::optional<qint64> instant(QUtf8StringView text) {
+    QVarLengthArray<char16_t, 40> units;
+    for (const char c : QByteArrayView(text.data(), text.size())) {
+        if (static_cast<unsigned char>(c) >= 0x80) return instant(text.toString());
+        units.append(char16_t(static_cast<unsigned char>(c)));
+    }
+    if (const auto fast = utcInstant(QStringView(units.data(), units.size()))) return fast;
+    return instant(text.toString());
+}
+
 // Text order of the list: code-point order of the canonically composed text.
 int compareText(const QString& a, const QString& b) {
     if (a.isSimpleText() && b.isSimpleText()) return QString::compare(a, b, Qt::CaseSensitive);
@@ -97,7 +110,7 @@ bool inSection(const LibraryNote& note, const QString& section) {
 
 } // namespace
 
-NoteInstants NoteInstants::of(const LibraryNote& note) { return {instant(note.createdAt), instant(note.updatedAt)}; }
+NoteInstants NoteInstants::of(const LibraryNote& note) { return {instant(note.createdAtUtf8()), instant(note.updatedAtUtf8())}; }
 
 NoteIndex::~NoteIndex() { stopSearchBuild(); }
 
@@ -195,7 +208,8 @@ void NoteIndex::unplace(const QString& id, std::uint32_t at) {
 
 void NoteIndex::replace(std::size_t at, const LibraryNote& before, const LibraryNote& after) {
     if (at >= m_instants.size()) return;
-    if (before.createdAt != after.createdAt || before.updatedAt != after.updatedAt) m_instants[at] = NoteInstants::of(after);
+    if (before.createdAtUtf8() != after.createdAtUtf8() || before.updatedAtUtf8() != after.updatedAtUtf8())
+        m_instants[at] = NoteInstants::of(after);
     if (before.id != after.id) {
         unplace(before.id, std::uint32_t(at));
         place(after.id, std::uint32_t(at));
@@ -223,7 +237,7 @@ std::optional<std::size_t> NoteIndex::find(const QString& id) const {
 }
 
 bool NoteIndex::movesInList(const LibraryNote& before, const LibraryNote& after) {
-    return before.id != after.id || before.pinned != after.pinned || before.createdAt != after.createdAt
+    return before.id != after.id || before.pinned != after.pinned || before.createdAtUtf8() != after.createdAtUtf8()
            || before.isDeleted() != after.isDeleted() || before.labels != after.labels;
 }
 
@@ -234,7 +248,7 @@ bool NoteIndex::listsBefore(const LibraryNote& a, std::size_t ia, const LibraryN
     if (ca.has_value() != cb.has_value()) return ca.has_value();
     if (ca && *ca != *cb) return *ca > *cb;
     if (!ca) {
-        const int created = compareText(a.createdAt, b.createdAt);
+        const int created = compareText(a.createdAt(), b.createdAt());
         if (created != 0) return created > 0;
     }
     return compareText(a.id, b.id) > 0;

@@ -16,8 +16,9 @@ namespace vellora {
 // A note as the library lists it: every field of a notes::Note, lossless,
 // in less memory. The fields a list reads often are members under the
 // note's own names; the body is kept as UTF-8 and decoded when asked; the
-// texts a list seldom reads (content hash, client identifier, slug,
-// deletion time) are packed behind the body, and the tenant, source and
+// time stamps and the texts a list seldom reads (content hash, client
+// identifier, slug, deletion time) are packed behind the body, and the
+// tenant, source and
 // the two objects, which most notes of a library share, are one value held
 // by all of them. A plain value, cheap to copy (the texts are shared).
 class LibraryNote {
@@ -27,8 +28,6 @@ public:
     std::optional<QString> folder;
     QStringList labels;
     qint64 revision = 0;
-    QString createdAt;
-    QString updatedAt;
     bool pinned = false;
     bool archived = false;
 
@@ -51,6 +50,12 @@ public:
     // The allocation that bodyUtf8() points into, shared: it keeps the
     // body's bytes for a reader on another thread or after this note goes.
     QByteArray bodyStorage() const noexcept { return m_bytes; }
+
+    QString createdAt() const { return packed(createdText).toString(); }
+    QString updatedAt() const { return packed(updatedText).toString(); }
+    // The stamps without decoding them.
+    QUtf8StringView createdAtUtf8() const noexcept { return packed(createdText); }
+    QUtf8StringView updatedAtUtf8() const noexcept { return packed(updatedText); }
 
     QString contentHash() const;
     std::optional<QString> clientId() const;
@@ -91,15 +96,26 @@ public:
     };
 
 private:
-    enum Flag : quint8 { clientIdFlag = 1, slugFlag = 2, deletedFlag = 4, asciiFlag = 8 };
+    enum Flag : quint8 {
+        clientIdFlag = 1,
+        slugFlag = 2,
+        deletedFlag = 4,
+        asciiFlag = 8,
+        hexHashFlag = 16,   // the content hash is lower-case hexadecimal, packed as its bytes
+        sameStampsFlag = 32 // the update time is the creation time, packed once
+    };
+    // The packed texts, in order.
+    enum Packed { hashText, clientIdText, slugText, deletedText, createdText, updatedText, packedTexts };
 
-    // `body` followed by each packed text.
-    void pack(QByteArray body, const QByteArray& contentHash, const std::optional<QByteArray>& clientId,
-              const std::optional<QByteArray>& slug, const std::optional<QByteArray>& deletedAt);
-    // The packed text at `index` (0: content hash, 1: client identifier,
-    // 2: slug, 3: deletion time), whether present or not.
-    QUtf8StringView packed(int index) const noexcept;
-    std::optional<QString> packedOptional(int index, Flag flag) const;
+    struct Texts {
+        QByteArrayView contentHash, clientId, slug, deletedAt, createdAt, updatedAt;
+    };
+    // `body` followed by each packed text after its length. `present` holds
+    // the flags of the optional texts.
+    void pack(QByteArray body, const Texts& texts, quint8 present);
+    // The packed text; empty when absent. The content hash reads as stored.
+    QUtf8StringView packed(Packed which) const noexcept;
+    std::optional<QString> packedOptional(Packed which, Flag flag) const;
     static std::shared_ptr<const Shared> shared(const notes::Note& note);
 
     QByteArray m_bytes;                     // the body's UTF-8, then each packed text after its length

@@ -47,7 +47,7 @@ std::vector<LibraryNote> recent(const std::vector<LibraryNote>& notes) {
 }
 
 RecentNotes::Entry RecentNotes::entry(std::size_t at, const LibraryNote& note, const NoteInstants& instants) {
-    return {at, instants.updated, note.updatedAt, note.id};
+    return {at, instants.updated, note.updatedAt(), note.id};
 }
 
 // By the parsed update instant, ties by id descending; stamps that do not

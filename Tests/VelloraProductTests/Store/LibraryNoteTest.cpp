@@ -107,6 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
                               n.agentProvenanceJson = {{QStringLiteral("sessionId"), notes::JSONValue(QStringLiteral("s"))},
                                                        {QStringLiteral("none"), notes::JSONValue(nullptr)}};
                           }},
+                      RoundTripCase{{"upperCaseHashAndOneStamp"},
+                                    [](notes::Note& n) {
+                                        n.contentHash = QStringLiteral("ABCDEF0123");
+                                        n.updatedAt = n.createdAt;
+                                    }},
+                      RoundTripCase{{"oddHexHashAndStampsOutsideAscii"},
+                                    [](notes::Note& n) {
+                                        n.contentHash = QStringLiteral("abc");
+                                        n.createdAt = QString::fromUtf8("mardi \xC3\xA0 midi");
+                                    }},
                       RoundTripCase{{"cloudNote"},
                                     [](notes::Note& n) {
                                         n.id = QStringLiteral("note_01");

@@ -463,7 +463,7 @@ QString RecordReader::parseEscapedString(const char* start) {
 // The bytes of a string from its opening quote, its escapes resolved to
 // UTF-8. Checked exactly as parseEscapedString checks a string; a string
 // without escapes is copied as it stands.
-QByteArray RecordReader::parseUtf8String() {
+QByteArray RecordReader::parseUtf8String(qsizetype spare) {
     ++m_at; // the opening quote
     const char* const start = m_at;
     const char* close = skipPlain(start, m_end);
@@ -472,7 +472,7 @@ QByteArray RecordReader::parseUtf8String() {
         close = skipPlain(close + 1, m_end);
     }
     QByteArray out;
-    out.reserve(close - start);
+    out.reserve(close - start + spare);
     for (;;) {
         const char* const from = m_at;
         m_at = skipPlain(from, m_end);
@@ -481,7 +481,7 @@ QByteArray RecordReader::parseUtf8String() {
         const auto c = static_cast<unsigned char>(*m_at);
         if (c == '"') {
             ++m_at;
-            if (out.capacity() - out.size() > out.size() / 4 + 8) out.squeeze();
+            if (out.capacity() - out.size() - spare > out.size() / 4 + 8) out.squeeze();
             return out;
         }
         if (c < 0x20) fail("control character in string");
@@ -680,9 +680,17 @@ void RecordReader::read(Member<QString>& member, int depth, TextSource source) {
     member.state = null ? Member<QString>::State::null : Member<QString>::State::otherKind;
 }
 
-void RecordReader::read(Member<QByteArray>& member, int depth) {
+void RecordReader::read(Member<QByteArray>& member, int depth, qsizetype spare) {
     if (m_at != m_end && *m_at == '"') {
-        member.value = parseUtf8String();
+        const char* start = m_at + 1;
+        const char* p = skipPlain(start, m_end);
+        if (p != m_end && *p == '"') {
+            m_at = p + 1;
+            member.value = QByteArray::fromRawData(start, p - start);
+            member.state = Member<QByteArray>::State::present;
+            return;
+        }
+        member.value = parseUtf8String(spare);
         member.state = Member<QByteArray>::State::present;
         return;
     }

@@ -37,7 +37,7 @@ struct NoteMembers {
     Member<QString> deletedAt, createdAt, updatedAt;
     // The texts a listing keeps as UTF-8 (see NoteBytes), read in place of
     // their QString members when read() is asked for bytes.
-    Member<QByteArray> bodyBytes, clientIdBytes, slugBytes, contentHashBytes, deletedAtBytes;
+    Member<QByteArray> bodyBytes, clientIdBytes, slugBytes, contentHashBytes, deletedAtBytes, createdAtBytes, updatedAtBytes;
 
     // Calls `take` with the member named `key`; false when no member has
     // that name. Written notes list their members in this order.
@@ -108,8 +108,8 @@ struct NoteMembers {
         out.note.source = takeText(source, QLatin1String("source"));
         out.note.agentProvenanceJson = takeObject(agentProvenanceJson, QLatin1String("agentProvenanceJson"));
         out.deletedAt = takeOptionalText(deletedAtBytes, QLatin1String("deletedAt"));
-        out.note.createdAt = takeText(createdAt, QLatin1String("createdAt"));
-        out.note.updatedAt = takeText(updatedAt, QLatin1String("updatedAt"));
+        out.createdAt = takeText(createdAtBytes, QLatin1String("createdAt"));
+        out.updatedAt = takeText(updatedAtBytes, QLatin1String("updatedAt"));
         return out;
     }
 
@@ -128,9 +128,14 @@ struct NoteMembers {
                                                  : named(key, "slug")        ? &slugBytes
                                                  : named(key, "contentHash") ? &contentHashBytes
                                                  : named(key, "deletedAt")   ? &deletedAtBytes
+                                                 : named(key, "createdAt")   ? &createdAtBytes
+                                                 : named(key, "updatedAt")   ? &updatedAtBytes
                                                                              : nullptr;
                 if (kept) {
-                    in.read(*kept, object.depth);
+                    // A decoded body keeps room for the texts packed after it
+                    // (see NoteBytes): a content hash, the identifiers read.
+                    const qsizetype spare = kept == &bodyBytes ? 72 + clientIdBytes.value.size() + slugBytes.value.size() : 0;
+                    in.read(*kept, object.depth, spare);
                     continue;
                 }
             }
