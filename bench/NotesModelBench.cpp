@@ -104,7 +104,7 @@ BENCHMARK(BM_ModelLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
 // One update of a note's title in the store, as the model's save makes it.
 class StoreUpdate {
 public:
-    explicit StoreUpdate(const QString& folder) : m_store(folder), m_note(m_store.list().back()) {}
+    explicit StoreUpdate(const QString& folder) : m_store(folder), m_note(m_store.list().back().toNote()) {}
     void operator()() {
         notes::NoteInput input;
         input.title = QStringLiteral("Title %1").arg(++m_count);

@@ -19,6 +19,17 @@ Note NoteTextPool::note(const QByteArray& json) {
     return out;
 }
 
+NoteBytes NoteTextPool::noteBytes(const QByteArray& json) {
+    detail::RecordReader in(json);
+    if (!in.startsWithObject()) return {Note::fromJson(json)}; // throws the reader's error
+    detail::NoteMembers members;
+    members.read(in, in.topLevel(), this, true);
+    in.finish();
+    NoteBytes out = members.noteBytes();
+    out.note.labels = texts(std::move(out.note.labels));
+    return out;
+}
+
 QString NoteTextPool::plain(QByteArrayView latin1) {
     for (const Recent& recent : m_recent)
         if (!recent.value.isNull() && QByteArrayView(recent.key) == latin1) return recent.value;

@@ -11,6 +11,21 @@
 
 namespace notes {
 
+// A note as a listing keeps it: `note` holds every member but the body and
+// the texts a list seldom reads, which are kept as their UTF-8 bytes here
+// (left empty and absent in `note`). A text read without escapes shares the
+// bytes of the payload it was read from: copy it before that goes.
+struct NoteBytes {
+    Note note{};
+    QByteArray body{};
+    QByteArray contentHash{};
+    std::optional<QByteArray> clientId{};
+    std::optional<QByteArray> slug{};
+    std::optional<QByteArray> deletedAt{};
+    QByteArray createdAt{};
+    QByteArray updatedAt{};
+};
+
 // Reads many notes one after another, each text that they repeat (tenant,
 // source, labels and whole label lists) kept once and shared by Qt's
 // implicit sharing instead of each note holding its own copy. Plain ASCII
@@ -20,6 +35,9 @@ class NoteTextPool {
 public:
     // Throws JSONError as Note::fromJson does.
     Note note(const QByteArray& json);
+    // As note(), without converting the texts of NoteBytes to UTF-16; the
+    // same checks and errors.
+    NoteBytes noteBytes(const QByteArray& json);
 
     QString plain(QByteArrayView latin1);
     QString text(QString value);

@@ -233,7 +233,7 @@ QCoro::Task<> CloudRecordModel::openSavedNote() {
     // is read once the library has finished loading.
     while (self && current(operation) && m_notes.loading()) co_await m_notes.loadingChange();
     if (!self || !current(operation)) co_return;
-    for (const notes::Note& note : m_notes.notes()) {
+    for (const LibraryNote& note : m_notes.notes()) {
         if (note.id != *noteID) continue;
         m_notes.setSection(note.isDeleted() ? u"trash"_s : u"notes"_s);
         m_notes.select(note);

@@ -23,11 +23,11 @@ LibraryListModel::LibraryListModel(NotesHost& notes, QObject* parent) : QAbstrac
     reload();
 }
 
-LibraryListModel::Shown LibraryListModel::shown(const notes::Note& note) const {
+LibraryListModel::Shown LibraryListModel::shown(const LibraryNote& note) const {
     const auto& drafts = m_notes.drafts();
     if (const auto found = drafts.find(note.id); found != drafts.end())
         return {found->second.title, found->second.body, found->second.dirty()};
-    return {note.title, note.bodyMarkdown, false};
+    return {note.title, note.body(), false};
 }
 
 void LibraryListModel::reload() {
@@ -103,7 +103,7 @@ void LibraryListModel::draftChanged(const QString& id) {
 }
 
 void LibraryListModel::announce(const QString& id, int row) {
-    const notes::Note& note = *noteAt(row);
+    const LibraryNote& note = *noteAt(row);
     m_announced.insert(id, shown(note));
     const QModelIndex at = index(row);
     Q_EMIT dataChanged(at, at);
@@ -127,7 +127,7 @@ void LibraryListModel::fetchMore(const QModelIndex& parent) {
     if (first > 0) Q_EMIT dataChanged(index(first - 1), index(first - 1), {LastInGroupRole});
 }
 
-const notes::Note* LibraryListModel::noteAt(int row) const {
+const LibraryNote* LibraryListModel::noteAt(int row) const {
     const auto& shown = rows();
     if (row < 0 || row >= int(shown.size())) return nullptr;
     const auto& notes = m_notes.notes();
@@ -136,7 +136,7 @@ const notes::Note* LibraryListModel::noteAt(int row) const {
 }
 
 QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
-    const notes::Note* note = index.parent().isValid() ? nullptr : noteAt(index.row());
+    const LibraryNote* note = index.parent().isValid() ? nullptr : noteAt(index.row());
     if (!note) return {};
     const bool pinnedGroup = note->pinned;
     switch (role) {
@@ -146,13 +146,15 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
     case TitleRole:
         return shown(*note).title;
     case PreviewRole:
-        return notePreview(shown(*note).body);
+        if (const auto draft = m_notes.drafts().find(note->id); draft != m_notes.drafts().end())
+            return notePreview(draft->second.body);
+        return notePreview(note->bodyUtf8());
     case PinnedRole:
         return note->pinned;
     case LabelsRole:
         return QStringList(note->labels.mid(0, 2)).join(QStringLiteral(", "));
     case DateRole:
-        return VLDate::shortDate(note->updatedAt, now());
+        return VLDate::shortDate(note->updatedAt(), now());
     case UnsavedRole:
         return shown(*note).unsaved;
     case GroupRole:
@@ -161,7 +163,7 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
         return m_notes.section() == QLatin1String("trash") ? QStringLiteral("Deleted") : QStringLiteral("Notes");
     case LastInGroupRole: {
         const int row = index.row();
-        const notes::Note* next = noteAt(row + 1);
+        const LibraryNote* next = noteAt(row + 1);
         return !next || next->pinned != pinnedGroup;
     }
     default:

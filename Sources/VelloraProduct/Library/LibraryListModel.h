@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NotesLib/Note.h"
+#include "VelloraProduct/Store/LibraryNote.h"
 #include "VelloraProduct/Notes/NoteIndex.h"
 #include "VelloraProduct/Notes/NoteSearch.h"
 
@@ -49,7 +49,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const notes::Note* noteAt(int row) const;
+    const LibraryNote* noteAt(int row) const;
     // The time the dates are shown against; the current time by default.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
@@ -65,7 +65,7 @@ private:
         bool unsaved = false;
         friend bool operator==(const Shown&, const Shown&) = default;
     };
-    Shown shown(const notes::Note& note) const;
+    Shown shown(const LibraryNote& note) const;
 
     NotesHost& m_notes;
     // The rows shown, as positions in the model's notes: the section's own

@@ -94,7 +94,7 @@ LibraryEmptyFace LibraryPageState::empty() const {
 
 void LibraryPageState::select(int row) {
     if (!m_notes || !m_list) return;
-    if (const notes::Note* note = m_list->noteAt(row)) m_notes->select(*note);
+    if (const LibraryNote* note = m_list->noteAt(row)) m_notes->select(*note);
 }
 
 void LibraryPageState::newNote() {

@@ -55,4 +55,17 @@ QString notePreview(const QString& body) {
     return text.isEmpty() ? QStringLiteral("No additional text") : text;
 }
 
+QString notePreview(QUtf8StringView body) {
+    // Only the first line with content shows: a prefix that holds that
+    // line and the end of it previews as the whole body does.
+    for (qsizetype bytes = 512;; bytes *= 4) {
+        if (bytes >= body.size()) return notePreview(body.toString());
+        qsizetype cut = bytes;
+        while (cut > 0 && (static_cast<unsigned char>(body.data()[cut]) & 0xC0) == 0x80) --cut;
+        const QString prefix = QString::fromUtf8(body.data(), cut);
+        const QStringView line = firstContentLine(prefix);
+        if (!line.isEmpty() && line.end() < prefix.constEnd()) return notePreview(prefix);
+    }
+}
+
 } // namespace vellora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUtf8StringView>
 
 namespace vellora {
 
@@ -9,5 +10,7 @@ namespace vellora {
 // without emphasis and code markers; "No additional text" when nothing is
 // left. Never empty.
 QString notePreview(const QString& body);
+// The same for a body kept as UTF-8, decoding only the part it shows.
+QString notePreview(QUtf8StringView body);
 
 } // namespace vellora

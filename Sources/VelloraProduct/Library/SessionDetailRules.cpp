@@ -12,7 +12,7 @@ namespace {
 bool isTalk(const VoiceSession& session) { return session.mode == VoiceSessionMode::talk; }
 bool isCancelled(const VoiceSession& session) { return session.capture == VoiceCaptureState::cancelled; }
 
-const notes::Note* findNote(const std::vector<notes::Note>& notes, const QString& id) {
+const LibraryNote* findNote(const std::vector<LibraryNote>& notes, const QString& id) {
     for (const auto& note : notes)
         if (note.id == id) return &note;
     return nullptr;
@@ -115,12 +115,12 @@ std::optional<Banner> sessionBanner(const VoiceSession& session, const BannerInp
 }
 
 std::vector<Produced> producedNotes(const VoiceSession& session, const std::vector<VoiceOrganizationHistoryEntry>& history,
-                                    const std::vector<notes::Note>& notes) {
+                                    const std::vector<LibraryNote>& notes) {
     std::vector<Produced> rows;
     QSet<QString> listed;
     if (session.noteReceipt) {
         const QString& id = session.noteReceipt->noteID;
-        const notes::Note* note = findNote(notes, id);
+        const LibraryNote* note = findNote(notes, id);
         rows.push_back({id, note ? note->title : QStringLiteral("Note no longer in this library"),
                         QStringLiteral("Saved from this recording")});
         listed.insert(id);
@@ -131,7 +131,7 @@ std::vector<Produced> producedNotes(const VoiceSession& session, const std::vect
         for (const auto& change : entry->receipt.changes) {
             if (listed.contains(change.noteID)) continue;
             listed.insert(change.noteID);
-            const notes::Note* note = findNote(notes, change.noteID);
+            const LibraryNote* note = findNote(notes, change.noteID);
             rows.push_back({change.noteID, note ? note->title : change.title,
                             change.previousRevision ? QStringLiteral("Updated by this conversation")
                                                     : QStringLiteral("Created by this conversation")});

@@ -3,7 +3,7 @@
 #include "VelloraProduct/Library/SessionRowPresentation.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
 
-#include "NotesLib/Note.h"
+#include "VelloraProduct/Store/LibraryNote.h"
 #include "VelloraSessionCore/VoiceOrganizationReceipt.h"
 #include "VelloraSessionCore/VoiceSession.h"
 
@@ -70,7 +70,7 @@ struct Produced {
     friend bool operator==(const Produced&, const Produced&) = default;
 };
 std::vector<Produced> producedNotes(const VoiceSession& session, const std::vector<VoiceOrganizationHistoryEntry>& history,
-                                    const std::vector<notes::Note>& notes);
+                                    const std::vector<LibraryNote>& notes);
 QString producedEmptyText(const VoiceSession& session);
 QString transcriptEmptyText(const VoiceSession& session, bool hasAudio);
 

@@ -292,7 +292,7 @@ void SessionDetailState::openNote(const QString& noteID) {
     if (!model) return;
     for (const auto& note : model->notes()) {
         if (note.id != noteID) continue;
-        model->setSection(note.deletedAt ? QStringLiteral("trash") : QStringLiteral("notes"));
+        model->setSection(note.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
         model->select(note);
         return;
     }

@@ -2,7 +2,7 @@
 
 namespace vellora {
 
-SessionRowsCache::Key::Key(std::vector<VoiceSession> sessions, std::vector<notes::Note> notes, QMap<QString, qint64> changed,
+SessionRowsCache::Key::Key(std::vector<VoiceSession> sessions, std::vector<LibraryNote> notes, QMap<QString, qint64> changed,
                            QSet<QString> running, std::optional<int> waitingList, std::optional<QHash<QString, QDateTime>> dates,
                            const QDateTime& now, const SessionCalendar& calendar)
     : sessions(std::move(sessions)), notes(std::move(notes)), changed(std::move(changed)), running(std::move(running)),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VelloraProduct/Store/LibraryNote.h"
+
 #include "VelloraProduct/Library/SessionsList.h"
 
 #include <QDate>
@@ -15,7 +17,7 @@ class SessionRowsCache {
 public:
     struct Key {
         std::vector<VoiceSession> sessions;
-        std::vector<notes::Note> notes;
+        std::vector<LibraryNote> notes;
         QMap<QString, qint64> changed;
         QSet<QString> running;
         std::optional<int> waitingList; // absent while a speech model is ready
@@ -24,7 +26,7 @@ public:
         QString timeZone;
         QString locale;
 
-        Key(std::vector<VoiceSession> sessions, std::vector<notes::Note> notes, QMap<QString, qint64> changed,
+        Key(std::vector<VoiceSession> sessions, std::vector<LibraryNote> notes, QMap<QString, qint64> changed,
             QSet<QString> running, std::optional<int> waitingList, std::optional<QHash<QString, QDateTime>> dates,
             const QDateTime& now, const SessionCalendar& calendar);
         friend bool operator==(const Key&, const Key&) = default;

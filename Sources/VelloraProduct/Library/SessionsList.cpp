@@ -87,7 +87,7 @@ std::vector<SessionDayGroup> groups(const std::vector<Row>& rows, const QDateTim
     return result;
 }
 
-std::vector<SessionDayGroup> localGroups(const std::vector<VoiceSession>& sessions, const std::vector<notes::Note>& notes,
+std::vector<SessionDayGroup> localGroups(const std::vector<VoiceSession>& sessions, const std::vector<LibraryNote>& notes,
                                          const QMap<QString, qint64>& changed, const QSet<QString>& running,
                                          const QSet<QString>& awaitingModel,
                                          const std::optional<QHash<QString, QDateTime>>& dates, const QDateTime& now,

@@ -2,7 +2,7 @@
 
 #include "VelloraProduct/Library/SessionRowPresentation.h"
 
-#include "NotesLib/Note.h"
+#include "VelloraProduct/Store/LibraryNote.h"
 #include "VelloraSessionCore/VoiceSession.h"
 
 #include <QHash>
@@ -49,7 +49,7 @@ std::vector<SessionDayGroup> groups(const std::vector<SessionRowPresentation>& r
 
 // The day groups of the sessions of this computer. `dates` (a fixture's)
 // replaces the dates of the sessions it names.
-std::vector<SessionDayGroup> localGroups(const std::vector<VoiceSession>& sessions, const std::vector<notes::Note>& notes,
+std::vector<SessionDayGroup> localGroups(const std::vector<VoiceSession>& sessions, const std::vector<LibraryNote>& notes,
                                          const QMap<QString, qint64>& changed, const QSet<QString>& running,
                                          const QSet<QString>& awaitingModel,
                                          const std::optional<QHash<QString, QDateTime>>& dates, const QDateTime& now,

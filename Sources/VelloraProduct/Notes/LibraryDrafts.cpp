@@ -4,18 +4,23 @@
 
 namespace vellora {
 
-void LibraryDrafts::setNotes(std::vector<notes::Note> value) {
+void LibraryDrafts::setNotes(std::vector<LibraryNote> value) {
     m_notes = std::move(value);
     m_index.reset(m_notes);
     Q_EMIT notesChanged();
 }
 
 void LibraryDrafts::replaceListed(const notes::Note& note) {
+    if (m_index.find(note.id)) replaceListed(LibraryNote(note));
+}
+
+void LibraryDrafts::replaceListed(LibraryNote note) {
     const auto at = m_index.find(note.id);
     if (!at) return;
-    notes::Note before = std::exchange(m_notes[*at], note);
-    m_index.replace(*at, before, note);
-    Q_EMIT noteChanged(note.id);
+    const QString id = note.id;
+    LibraryNote before = std::exchange(m_notes[*at], std::move(note));
+    m_index.replace(*at, before, m_notes[*at]);
+    Q_EMIT noteChanged(id);
 }
 
 void LibraryDrafts::setLabels(std::vector<notes::NoteLabel> value) {
@@ -54,18 +59,18 @@ void LibraryDrafts::setDraftStatus(const QString& id, const QString& status) {
     Q_EMIT draftsChanged();
 }
 
-void LibraryDrafts::mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNoteActions,
+void LibraryDrafts::mergeDrafts(const std::vector<LibraryNote>& fresh, bool keepNoteActions,
                                 const std::optional<QString>& selection) {
     // Drafts are the editing state of the notes opened in this window and
     // of notes with unsaved or conflicting edits; the list reads the notes
     // themselves. A fresh list renews the open note's clean draft and lets
     // the other clean drafts go.
-    const auto listed = [&](const QString& id) -> const notes::Note* {
+    const auto listed = [&](const QString& id) -> const LibraryNote* {
         if (&fresh == &m_notes) {
             const auto at = m_index.find(id);
             return at ? &m_notes[*at] : nullptr;
         }
-        const auto found = std::find_if(fresh.begin(), fresh.end(), [&](const notes::Note& n) { return n.id == id; });
+        const auto found = std::find_if(fresh.begin(), fresh.end(), [&](const LibraryNote& n) { return n.id == id; });
         return found == fresh.end() ? nullptr : &*found;
     };
     bool changed = false;
@@ -76,10 +81,10 @@ void LibraryDrafts::mergeDrafts(const std::vector<notes::Note>& fresh, bool keep
             ++it;
             continue;
         }
-        const notes::Note* note = listed(id);
+        const LibraryNote* note = listed(id);
         if (selection == id) {
             if (note) {
-                it->second = NoteDraft(*note);
+                it->second = NoteDraft(note->toNote());
                 changed = true;
             }
             ++it;
@@ -90,8 +95,8 @@ void LibraryDrafts::mergeDrafts(const std::vector<notes::Note>& fresh, bool keep
     }
     if (selection && !m_drafts.count(*selection) && !m_saving.contains(*selection)
         && !(keepNoteActions && m_noteActions.contains(*selection))) {
-        if (const notes::Note* note = listed(*selection)) {
-            m_drafts.emplace(*selection, NoteDraft(*note));
+        if (const LibraryNote* note = listed(*selection)) {
+            m_drafts.emplace(*selection, NoteDraft(note->toNote()));
             changed = true;
         }
     }

@@ -3,6 +3,7 @@
 #include "VelloraProduct/Notes/NoteDraft.h"
 #include "VelloraProduct/Notes/NoteField.h"
 #include "VelloraProduct/Notes/NoteIndex.h"
+#include "VelloraProduct/Store/LibraryNote.h"
 
 #include "NotesLib/Note.h"
 #include "NotesLib/NoteLabel.h"
@@ -29,15 +30,16 @@ public:
 
     using QObject::QObject;
 
-    const std::vector<notes::Note>& notes() const noexcept { return m_notes; }
+    const std::vector<LibraryNote>& notes() const noexcept { return m_notes; }
     // The list's parsed instants, identifiers and section orders.
     const NoteIndex& noteIndex() const noexcept { return m_index; }
     // Lists are replaced whole by every load; comparing 100,000 notes would
     // cost more than telling the views, so these always notify.
-    void setNotes(std::vector<notes::Note> value);
+    void setNotes(std::vector<LibraryNote> value);
     // Replaces the listed note of the same identifier in place; nothing when
     // it is not listed.
     void replaceListed(const notes::Note& note);
+    void replaceListed(LibraryNote note);
     const std::vector<notes::NoteLabel>& labels() const noexcept { return m_labels; }
     void setLabels(std::vector<notes::NoteLabel> value);
 
@@ -56,7 +58,7 @@ public:
     // After a fresh list: keeps every draft that is dirty, saving or (with
     // `keepNoteActions`) in a note action, renews the selected note's clean
     // draft (or makes one) and lets the other clean drafts go.
-    void mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNoteActions, const std::optional<QString>& selection);
+    void mergeDrafts(const std::vector<LibraryNote>& fresh, bool keepNoteActions, const std::optional<QString>& selection);
     bool hasDirtyDrafts() const;
 
     const std::optional<QString>& conflictID() const noexcept { return m_conflictID; }
@@ -78,7 +80,7 @@ Q_SIGNALS:
     void noteActionsChanged();
 
 private:
-    std::vector<notes::Note> m_notes;
+    std::vector<LibraryNote> m_notes;
     NoteIndex m_index;
     std::vector<notes::NoteLabel> m_labels;
     Drafts m_drafts;

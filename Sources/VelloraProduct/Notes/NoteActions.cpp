@@ -134,11 +134,11 @@ QCoro::Task<bool> NotesModel::createNote(QString text) {
         m_createKeyBody.reset();
         cutOffLoads();
         // A note already listed (a replayed creation) is replaced, never listed twice.
-        std::vector<notes::Note> listed;
+        std::vector<LibraryNote> listed;
         listed.reserve(notes().size() + 1);
-        listed.push_back(created);
+        listed.emplace_back(created);
         std::copy_if(notes().begin(), notes().end(), std::back_inserter(listed),
-                     [&](const notes::Note& note) { return note.id != created.id; });
+                     [&](const LibraryNote& note) { return note.id != created.id; });
         setNotes(std::move(listed));
         setSection(QStringLiteral("notes"));
         setSearch(QString());

@@ -3,6 +3,7 @@
 #include "VelloraSupport/InternetDateTime.h"
 
 #include <QThreadPool>
+#include <QVarLengthArray>
 #include <algorithm>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -68,6 +69,18 @@ std::optional<qint64> instant(const QString& text) {
     return parsed ? std::optional(parsed->toMSecsSinceEpoch()) : std::nullopt;
 }
 
+// A stamp kept as UTF-8: the usual ASCII one is read through a small buffer
+// of its characters, without a QString.
+std::optional<qint64> instant(QUtf8StringView text) {
+    QVarLengthArray<char16_t, 40> units;
+    for (const char c : QByteArrayView(text.data(), text.size())) {
+        if (static_cast<unsigned char>(c) >= 0x80) return instant(text.toString());
+        units.append(char16_t(static_cast<unsigned char>(c)));
+    }
+    if (const auto fast = utcInstant(QStringView(units.data(), units.size()))) return fast;
+    return instant(text.toString());
+}
+
 // Text order of the list: code-point order of the canonically composed text.
 int compareText(const QString& a, const QString& b) {
     if (a.isSimpleText() && b.isSimpleText()) return QString::compare(a, b, Qt::CaseSensitive);
@@ -89,15 +102,15 @@ void releaseFreedMemory() {
 #endif
 }
 
-bool inSection(const notes::Note& note, const QString& section) {
-    if (section == trashSection) return note.deletedAt.has_value();
-    if (note.deletedAt) return false;
+bool inSection(const LibraryNote& note, const QString& section) {
+    if (section == trashSection) return note.isDeleted();
+    if (note.isDeleted()) return false;
     return section == allSection || note.labels.contains(QStringView(section).mid(labelPrefix.size()));
 }
 
 } // namespace
 
-NoteInstants NoteInstants::of(const notes::Note& note) { return {instant(note.createdAt), instant(note.updatedAt)}; }
+NoteInstants NoteInstants::of(const LibraryNote& note) { return {instant(note.createdAtUtf8()), instant(note.updatedAtUtf8())}; }
 
 NoteIndex::~NoteIndex() { stopSearchBuild(); }
 
@@ -108,7 +121,7 @@ void NoteIndex::stopSearchBuild() {
     m_unindexed.clear();
 }
 
-void NoteIndex::startSearchBuild(const std::vector<notes::Note>& notes) {
+void NoteIndex::startSearchBuild(const std::vector<LibraryNote>& notes) {
     stopSearchBuild();
     if (notes.empty()) {
         m_search.emplace();
@@ -117,7 +130,7 @@ void NoteIndex::startSearchBuild(const std::vector<notes::Note>& notes) {
     // The texts are shared, not copied: the worker reads its own handles.
     std::vector<NoteSearchText> texts;
     texts.reserve(notes.size());
-    for (const notes::Note& note : notes) texts.push_back({note.title, note.bodyMarkdown});
+    for (const LibraryNote& note : notes) texts.push_back(NoteSearchText::of(note));
     auto build = std::make_shared<SearchBuild>();
     m_searchBuild = build;
     QThreadPool::globalInstance()->start([build, texts = std::move(texts)] {
@@ -141,13 +154,13 @@ const NoteSearchIndex* NoteIndex::searchIndex() const {
     }
     for (const auto& [at, text] : m_unindexed) {
         m_search->add(at, text.title);
-        m_search->add(at, text.body);
+        m_search->add(at, text.body.toString());
     }
     m_unindexed.clear();
     return &*m_search;
 }
 
-void NoteIndex::reset(const std::vector<notes::Note>& notes) {
+void NoteIndex::reset(const std::vector<LibraryNote>& notes) {
     m_sections.clear();
     m_ranks.clear();
     m_instants.clear();
@@ -193,9 +206,10 @@ void NoteIndex::unplace(const QString& id, std::uint32_t at) {
     m_positions[gap] = 0;
 }
 
-void NoteIndex::replace(std::size_t at, const notes::Note& before, const notes::Note& after) {
+void NoteIndex::replace(std::size_t at, const LibraryNote& before, const LibraryNote& after) {
     if (at >= m_instants.size()) return;
-    if (before.createdAt != after.createdAt || before.updatedAt != after.updatedAt) m_instants[at] = NoteInstants::of(after);
+    if (before.createdAtUtf8() != after.createdAtUtf8() || before.updatedAtUtf8() != after.updatedAtUtf8())
+        m_instants[at] = NoteInstants::of(after);
     if (before.id != after.id) {
         unplace(before.id, std::uint32_t(at));
         place(after.id, std::uint32_t(at));
@@ -206,9 +220,9 @@ void NoteIndex::replace(std::size_t at, const notes::Note& before, const notes::
     }
     if (m_search) {
         m_search->update(std::uint32_t(at), before.title, after.title);
-        m_search->update(std::uint32_t(at), before.bodyMarkdown, after.bodyMarkdown);
+        if (before.bodyUtf8() != after.bodyUtf8()) m_search->update(std::uint32_t(at), before.body(), after.body());
     } else if (m_searchBuild) {
-        m_unindexed.push_back({std::uint32_t(at), {after.title, after.bodyMarkdown}});
+        m_unindexed.push_back({std::uint32_t(at), NoteSearchText::of(after)});
     }
 }
 
@@ -222,25 +236,25 @@ std::optional<std::size_t> NoteIndex::find(const QString& id) const {
     return std::nullopt;
 }
 
-bool NoteIndex::movesInList(const notes::Note& before, const notes::Note& after) {
-    return before.id != after.id || before.pinned != after.pinned || before.createdAt != after.createdAt
-           || before.deletedAt.has_value() != after.deletedAt.has_value() || before.labels != after.labels;
+bool NoteIndex::movesInList(const LibraryNote& before, const LibraryNote& after) {
+    return before.id != after.id || before.pinned != after.pinned || before.createdAtUtf8() != after.createdAtUtf8()
+           || before.isDeleted() != after.isDeleted() || before.labels != after.labels;
 }
 
-bool NoteIndex::listsBefore(const notes::Note& a, std::size_t ia, const notes::Note& b, std::size_t ib) const {
+bool NoteIndex::listsBefore(const LibraryNote& a, std::size_t ia, const LibraryNote& b, std::size_t ib) const {
     if (a.pinned != b.pinned) return a.pinned;
     const auto& ca = m_instants[ia].created;
     const auto& cb = m_instants[ib].created;
     if (ca.has_value() != cb.has_value()) return ca.has_value();
     if (ca && *ca != *cb) return *ca > *cb;
     if (!ca) {
-        const int created = compareText(a.createdAt, b.createdAt);
+        const int created = compareText(a.createdAt(), b.createdAt());
         if (created != 0) return created > 0;
     }
     return compareText(a.id, b.id) > 0;
 }
 
-std::shared_ptr<const NoteIndex::Rows> NoteIndex::section(const std::vector<notes::Note>& notes, const QString& section) const {
+std::shared_ptr<const NoteIndex::Rows> NoteIndex::section(const std::vector<LibraryNote>& notes, const QString& section) const {
     if (const auto kept = m_sections.find(section); kept != m_sections.end()) return kept->second;
     auto order = m_sections.find(orderKey);
     if (order == m_sections.end()) {
@@ -256,7 +270,7 @@ std::shared_ptr<const NoteIndex::Rows> NoteIndex::section(const std::vector<note
     return m_sections.emplace(section, std::move(rows)).first->second;
 }
 
-std::shared_ptr<const NoteIndex::Rows> NoteIndex::ranks(const std::vector<notes::Note>& notes, const QString& section) const {
+std::shared_ptr<const NoteIndex::Rows> NoteIndex::ranks(const std::vector<LibraryNote>& notes, const QString& section) const {
     if (const auto kept = m_ranks.find(section); kept != m_ranks.end()) return kept->second;
     const auto rows = this->section(notes, section);
     auto ranks = std::make_shared<Rows>(notes.size(), noRank);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NotesLib/Note.h"
+#include "VelloraProduct/Store/LibraryNote.h"
 #include "VelloraProduct/Notes/NoteSearchIndex.h"
 
 #include <QHash>
@@ -19,7 +19,7 @@ struct NoteInstants {
     std::optional<qint64> created; // milliseconds since the epoch; none when the text does not parse
     std::optional<qint64> updated;
 
-    static NoteInstants of(const notes::Note& note);
+    static NoteInstants of(const LibraryNote& note);
 };
 
 // What the notes model knows about its list beyond the notes themselves:
@@ -41,10 +41,10 @@ public:
     NoteIndex(const NoteIndex&) = delete;
     NoteIndex& operator=(const NoteIndex&) = delete;
 
-    void reset(const std::vector<notes::Note>& notes);
+    void reset(const std::vector<LibraryNote>& notes);
     // `after` replaced the note at `at` (whose former value is `before`) in
     // the list of the last reset.
-    void replace(std::size_t at, const notes::Note& before, const notes::Note& after);
+    void replace(std::size_t at, const LibraryNote& before, const LibraryNote& after);
 
     std::optional<std::size_t> find(const QString& id) const;
     const NoteInstants& instants(std::size_t at) const { return m_instants[at]; }
@@ -54,19 +54,19 @@ public:
     // order: pinned first, then newest first (a time stamp that does not
     // parse after those that do, in text order), ties by identifier
     // descending. Kept until the list or a note's place in it changes.
-    std::shared_ptr<const Rows> section(const std::vector<notes::Note>& notes, const QString& section) const;
+    std::shared_ptr<const Rows> section(const std::vector<LibraryNote>& notes, const QString& section) const;
     // The place of each note in that order, by position; noRank for notes
     // outside the section.
-    std::shared_ptr<const Rows> ranks(const std::vector<notes::Note>& notes, const QString& section) const;
+    std::shared_ptr<const Rows> ranks(const std::vector<LibraryNote>& notes, const QString& section) const;
 
     // The trigrams of the notes once their build finished; none before.
     const NoteSearchIndex* searchIndex() const;
 
     // True when `a` comes before `b` in the list.
-    bool listsBefore(const notes::Note& a, std::size_t ia, const notes::Note& b, std::size_t ib) const;
+    bool listsBefore(const LibraryNote& a, std::size_t ia, const LibraryNote& b, std::size_t ib) const;
     // Whether a change from `before` to `after` can move the note between
     // sections or within the list order.
-    static bool movesInList(const notes::Note& before, const notes::Note& after);
+    static bool movesInList(const LibraryNote& before, const LibraryNote& after);
 
 private:
     // Shared with the worker that builds the trigrams of one list.
@@ -75,7 +75,7 @@ private:
         std::mutex mutex;
         std::optional<NoteSearchIndex> built;
     };
-    void startSearchBuild(const std::vector<notes::Note>& notes);
+    void startSearchBuild(const std::vector<LibraryNote>& notes);
     void stopSearchBuild();
     std::size_t home(const QString& id) const;
     void place(const QString& id, std::uint32_t at);
@@ -85,7 +85,7 @@ private:
     // Each note's place by its identifier, kept small for large lists: an
     // open-addressing table of positions plus one (zero: free), probed
     // linearly from the identifier's hash, at most half full.
-    const std::vector<notes::Note>* m_notes = nullptr;
+    const std::vector<LibraryNote>* m_notes = nullptr;
     std::vector<std::uint32_t> m_positions;
     mutable std::map<QString, std::shared_ptr<const Rows>> m_sections;
     mutable std::map<QString, std::shared_ptr<const Rows>> m_ranks;

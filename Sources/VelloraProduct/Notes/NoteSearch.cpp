@@ -1,12 +1,14 @@
 #include "VelloraProduct/Notes/NoteSearch.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace vellora {
 
-NoteSearch::NoteSearch(const NoteIndex& index, const std::vector<notes::Note>& notes, const QString& section,
+NoteSearch::NoteSearch(const NoteIndex& index, const std::vector<LibraryNote>& notes, const QString& section,
                        const QString& query)
     : m_rows(index.section(notes, section)), m_ranks(index.ranks(notes, section)), m_matcher(query, Qt::CaseInsensitive) {
+    if (std::all_of(query.begin(), query.end(), [](QChar c) { return c.unicode() < 0x80; })) m_asciiQuery = query.toLatin1();
     const NoteSearchIndex* trigrams = index.searchIndex();
     const NoteSearchIndex::Candidates candidates = trigrams ? trigrams->candidates(query) : NoteSearchIndex::Candidates{};
     m_narrowed = candidates.narrowed;
@@ -26,8 +28,15 @@ std::uint32_t NoteSearch::rank(std::uint32_t at) const {
     return m_ranks && at < m_ranks->size() ? (*m_ranks)[at] : NoteIndex::noRank;
 }
 
-bool NoteSearch::matches(const notes::Note& note) const {
-    return m_matcher.indexIn(note.title) >= 0 || m_matcher.indexIn(note.bodyMarkdown) >= 0;
+bool NoteSearch::matches(const LibraryNote& note) const {
+    if (m_matcher.indexIn(note.title) >= 0) return true;
+    // Case folding maps a few letters outside ASCII onto ASCII ones (the
+    // Kelvin sign onto "k"): only both sides in ASCII compare as bytes.
+    if (m_asciiQuery && note.bodyIsAscii()) {
+        const QUtf8StringView body = note.bodyUtf8();
+        return QLatin1StringView(body.data(), body.size()).indexOf(QLatin1StringView(*m_asciiQuery), 0, Qt::CaseInsensitive) >= 0;
+    }
+    return m_matcher.indexIn(note.body()) >= 0;
 }
 
 bool NoteSearch::reached(std::uint32_t at) const {
@@ -40,7 +49,7 @@ void NoteSearch::recheck(std::uint32_t at) {
     if (m_narrowed && place != NoteIndex::noRank && place >= m_next) m_candidates[place / 64] |= std::uint64_t(1) << (place % 64);
 }
 
-NoteIndex::Rows NoteSearch::next(const std::vector<notes::Note>& notes, std::size_t wanted) {
+NoteIndex::Rows NoteSearch::next(const std::vector<LibraryNote>& notes, std::size_t wanted) {
     NoteIndex::Rows found;
     if (!m_rows) return found;
     const NoteIndex::Rows& rows = *m_rows;

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "NotesLib/Note.h"
+#include "VelloraProduct/Store/LibraryNote.h"
 #include "VelloraProduct/Notes/NoteIndex.h"
 
 #include <QString>
 #include <QStringMatcher>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vellora {
@@ -21,13 +22,13 @@ namespace vellora {
 class NoteSearch {
 public:
     NoteSearch() = default;
-    NoteSearch(const NoteIndex& index, const std::vector<notes::Note>& notes, const QString& section, const QString& query);
+    NoteSearch(const NoteIndex& index, const std::vector<LibraryNote>& notes, const QString& section, const QString& query);
 
     // The next matches after those found so far, at most `wanted`.
-    NoteIndex::Rows next(const std::vector<notes::Note>& notes, std::size_t wanted);
+    NoteIndex::Rows next(const std::vector<LibraryNote>& notes, std::size_t wanted);
     bool atEnd() const noexcept { return !m_rows || m_next >= m_rows->size(); }
 
-    bool matches(const notes::Note& note) const;
+    bool matches(const LibraryNote& note) const;
     // Whether the note at `at` was looked at already.
     bool reached(std::uint32_t at) const;
     // The note at `at` changed after the search began: when not reached
@@ -45,6 +46,8 @@ private:
     std::vector<std::uint64_t> m_candidates; // one bit per place, when narrowed
     std::size_t m_next = 0;                  // the first place not looked at
     QStringMatcher m_matcher;
+    // An ASCII query matches an ASCII body as it matches its bytes.
+    std::optional<QByteArray> m_asciiQuery;
     std::size_t m_compared = 0;
 };
 

@@ -41,6 +41,28 @@ void NoteSearchIndex::fold(QStringView text, std::u16string& out) {
     }
 }
 
+void NoteSearchIndex::fold(QUtf8StringView text, std::u16string& out) {
+    out.clear();
+    out.reserve(std::size_t(text.size()));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            out.push_back(lead >= 'A' && lead <= 'Z' ? char16_t(lead + 32) : char16_t(lead));
+            ++i;
+            continue;
+        }
+        // Valid UTF-8 (as the store and the conversion write it): the lead
+        // byte gives the length.
+        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        char32_t point = lead & (0x7F >> length);
+        for (int k = 1; k < length && i + k < size; ++k) point = (point << 6) | (bytes[i + k] & 0x3F);
+        i += length;
+        append(QChar::toCaseFolded(point), out);
+    }
+}
+
 NoteSearchIndex::Slots* NoteSearchIndex::list(std::uint64_t key) {
     const auto found = m_lookup.constFind(key);
     if (found != m_lookup.cend()) return *found == everyNote ? nullptr : &m_lists[*found];
@@ -60,8 +82,11 @@ NoteSearchIndex NoteSearchIndex::build(const std::vector<NoteSearchText>& texts,
     std::array<Recent, 1024> recent{};
     for (std::uint32_t slot = 0; slot < texts.size(); ++slot) {
         if (slot % 1024 == 0 && stop.load(std::memory_order_relaxed)) break;
-        for (const QString* text : {&texts[slot].title, &texts[slot].body}) {
-            fold(*text, folded);
+        for (int part = 0; part < 2; ++part) {
+            if (part == 0)
+                fold(QStringView(texts[slot].title), folded);
+            else
+                fold(texts[slot].body, folded);
             for (std::size_t i = 0; i + 2 < folded.size(); ++i) {
                 const std::uint64_t key = trigram(folded.data() + i);
                 Recent& cached = recent[(key ^ key >> 17 ^ key >> 33) % recent.size()];

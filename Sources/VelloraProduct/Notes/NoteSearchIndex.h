@@ -1,6 +1,10 @@
 #pragma once
 
+#include "VelloraProduct/Store/LibraryNote.h"
+
+#include <QByteArray>
 #include <QHash>
+#include <QUtf8StringView>
 #include <QString>
 #include <QStringView>
 #include <atomic>
@@ -13,7 +17,10 @@ namespace vellora {
 // The texts of one note that the search compares.
 struct NoteSearchText {
     QString title;
-    QString body;
+    QByteArray storage;   // holds the body's bytes
+    QUtf8StringView body; // inside `storage`
+
+    static NoteSearchText of(const LibraryNote& note) { return {note.title, note.bodyStorage(), note.bodyUtf8()}; }
 };
 
 // Which notes may contain a text: the case-folded trigrams of every note's
@@ -49,6 +56,8 @@ public:
 
     // Simple case folding of `text`, code point by code point.
     static void fold(QStringView text, std::u16string& out);
+    // The same folding of a text given as valid UTF-8.
+    static void fold(QUtf8StringView text, std::u16string& out);
 
 private:
     // None for a trigram kept as held by every note.

@@ -9,6 +9,7 @@
 #include "VelloraProduct/Notes/NoteField.h"
 #include "VelloraProduct/Notes/SettingsPane.h"
 #include "VelloraProduct/Notes/WindowLayout.h"
+#include "VelloraProduct/Store/LibraryNote.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 #include "VelloraRealtimeVoiceIntegration/VoiceCloudNavigation.h"
 
@@ -92,7 +93,7 @@ public:
     virtual bool labelBusy() const noexcept = 0;
 
     // ---- Library and page -----------------------------------------------------
-    virtual const std::vector<notes::Note>& notes() const noexcept = 0;
+    virtual const std::vector<LibraryNote>& notes() const noexcept = 0;
     virtual const NoteIndex& noteIndex() const noexcept = 0;
     virtual const std::vector<notes::NoteLabel>& labels() const noexcept = 0;
     virtual const Drafts& drafts() const noexcept = 0;
@@ -119,7 +120,7 @@ public:
     virtual void setTalkUsesWorkspace(bool value) = 0;
     virtual bool talkWorkspaceVisible() const noexcept = 0;
     virtual void setTalkWorkspaceVisible(bool value) = 0;
-    virtual void select(const notes::Note& note) = 0;
+    virtual void select(const LibraryNote& note) = 0;
     virtual bool edit(NoteField field, const QString& value) = 0;
     virtual AccountPresentation accountPresentation() const = 0;
     virtual bool billingPriceRegionMatches() const = 0;

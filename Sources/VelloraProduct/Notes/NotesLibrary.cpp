@@ -80,12 +80,18 @@ QCoro::Task<> NotesModel::refreshCloud() {
         }
         labels = co_await client.labels();
         if (!self || m_refreshGeneration != generation) co_return;
-        setNotes(std::move(accumulated));
+        // Converted once, on arrival: the list keeps listed notes only.
+        std::vector<LibraryNote> listed;
+        listed.reserve(accumulated.size());
+        LibraryNote::Reader reader;
+        for (const notes::Note& note : accumulated) listed.push_back(reader.adopt(note));
+        accumulated = {};
+        setNotes(std::move(listed));
         setLabels(std::move(labels->data));
         mergeDrafts(notes(), true);
         if (selection()) {
             const QString id = *selection();
-            const bool listed = std::any_of(notes().begin(), notes().end(), [&](const notes::Note& n) { return n.id == id; });
+            const bool listed = std::any_of(notes().begin(), notes().end(), [&](const LibraryNote& n) { return n.id == id; });
             const auto draft = drafts().find(id);
             const bool dirtyDraft = draft != drafts().end() && draft->second.dirty();
             if (!listed && !dirtyDraft) setSelection(std::nullopt);
@@ -98,9 +104,9 @@ QCoro::Task<> NotesModel::refreshCloud() {
     if (self && m_refreshGeneration == generation) setLoading(false);
 }
 
-std::vector<notes::Note> NotesModel::visibleNotes() const {
+std::vector<LibraryNote> NotesModel::visibleNotes() const {
     const NoteIndex::Rows rows = visibleRows();
-    std::vector<notes::Note> shown;
+    std::vector<LibraryNote> shown;
     shown.reserve(rows.size());
     for (const std::uint32_t at : rows) shown.push_back(notes()[at]);
     return shown;
@@ -123,6 +129,11 @@ LibraryEmptyState NotesModel::libraryEmptyState() const {
     if (section() == QLatin1String("trash")) return {Kind::emptyTrash, {}};
     if (section().startsWith(QLatin1String("label:"))) return {Kind::emptyLabel, section().mid(6)};
     return {Kind::noNotes, {}};
+}
+
+void NotesModel::select(const LibraryNote& note) {
+    if (!drafts().count(note.id)) storeDraft(note.id, NoteDraft(note.toNote()));
+    setSelection(note.id);
 }
 
 void NotesModel::select(const notes::Note& note) {

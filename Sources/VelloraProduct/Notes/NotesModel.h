@@ -148,10 +148,10 @@ public:
     void setSessionConfirmed(bool value) { m_account.setSessionConfirmed(value); }
     // Not local, with a session the service has confirmed.
     bool cloudReady() const noexcept override { return m_account.cloudReady(); }
-    const std::vector<notes::Note>& notes() const noexcept override { return m_library.notes(); }
+    const std::vector<LibraryNote>& notes() const noexcept override { return m_library.notes(); }
     // The list's parsed instants, identifiers and section orders.
     const NoteIndex& noteIndex() const noexcept override { return m_library.noteIndex(); }
-    void setNotes(std::vector<notes::Note> value) { m_library.setNotes(std::move(value)); }
+    void setNotes(std::vector<LibraryNote> value) { m_library.setNotes(std::move(value)); }
     const std::vector<notes::NoteLabel>& labels() const noexcept override { return m_library.labels(); }
     void setLabels(std::vector<notes::NoteLabel> value) { m_library.setLabels(std::move(value)); }
     const Drafts& drafts() const noexcept override { return m_library.drafts(); }
@@ -251,11 +251,12 @@ public:
     // Loads the current library: the local store at once, the cloud in pages
     // of 100 (or, while the account is unconfirmed, its confirmation).
     QCoro::Task<> refresh() override;
-    std::vector<notes::Note> visibleNotes() const;
+    std::vector<LibraryNote> visibleNotes() const;
     // The same notes as positions in notes().
     NoteIndex::Rows visibleRows() const;
     LibraryEmptyState libraryEmptyState() const override;
-    void select(const notes::Note& note) override;
+    void select(const LibraryNote& note) override;
+    void select(const notes::Note& note);
     // The user sentence of a library or account failure; logs one line and
     // may set needsSignIn or start a billing reload.
     QString safeMessage(const std::exception& error);
@@ -385,7 +386,7 @@ private:
 
     // Library
     QCoro::Task<> refreshCloud();
-    void mergeDrafts(const std::vector<notes::Note>& fresh, bool keepNoteActions) {
+    void mergeDrafts(const std::vector<LibraryNote>& fresh, bool keepNoteActions) {
         m_library.mergeDrafts(fresh, keepNoteActions, selection());
     }
     void replaceListed(const notes::Note& note) { m_library.replaceListed(note); }

@@ -77,11 +77,11 @@ QCoro::Task<std::optional<QString>> NotesModel::navigateForTalk(VoiceCloudNaviga
         setSelection(std::nullopt);
         break;
     case Destination::note: {
-        const auto note = std::find_if(notes().begin(), notes().end(), [&](const notes::Note& n) {
-            return navigation.noteId && n.id == *navigation.noteId && !n.deletedAt;
+        const auto note = std::find_if(notes().begin(), notes().end(), [&](const LibraryNote& n) {
+            return navigation.noteId && n.id == *navigation.noteId && !n.isDeleted();
         });
         if (note == notes().end()) co_return QStringLiteral("That note is no longer available in this cloud library.");
-        const notes::Note target = *note;
+        const LibraryNote target = *note;
         setSection(QStringLiteral("notes"));
         select(target);
         break;

@@ -258,12 +258,12 @@ QCoro::Task<> VoiceOrganizationModel::openNote(QString noteID) {
     co_await m_notes.refresh();
     if (!notes || !self) co_return;
     const auto& listed = m_notes.notes();
-    const auto found = std::find_if(listed.begin(), listed.end(), [&](const notes::Note& n) { return n.id == noteID; });
+    const auto found = std::find_if(listed.begin(), listed.end(), [&](const LibraryNote& n) { return n.id == noteID; });
     if (found == listed.end()) {
         setHistoryStatus(noteGoneMessage);
         co_return;
     }
-    const notes::Note note = *found;
+    const LibraryNote note = *found;
     m_notes.setSection(note.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
     m_notes.setSearch(QString());
     m_notes.select(note);

@@ -204,7 +204,7 @@ QCoro::Task<QJsonObject> VoiceAcceptanceRun::record(NotesModel& model, Options o
 
     LocalNotesStore& store = model.localStore();
     store.open();
-    const std::vector<notes::Note> notes = store.list();
+    const std::vector<LibraryNote> notes = store.list();
     QJsonObject journal;
     const std::optional<VoiceSession>& session = voice.selected();
     if (session && !QUuid::fromString(session->id).isNull())
@@ -221,8 +221,7 @@ QCoro::Task<QJsonObject> VoiceAcceptanceRun::record(NotesModel& model, Options o
     report.insert(QStringLiteral("status"), voice.status());
     report.insert(QStringLiteral("savedNotes"), static_cast<qint64>(notes.size()));
     report.insert(QStringLiteral("receiptMatchesNote"), receiptMatches);
-    report.insert(QStringLiteral("transcript"),
-                  transcriptReport(notes.empty() ? QString() : notes.front().bodyMarkdown, options));
+    report.insert(QStringLiteral("transcript"), transcriptReport(notes.empty() ? QString() : notes.front().body(), options));
     report.insert(QStringLiteral("journal"), journal);
     report.insert(QStringLiteral("timings"), timings);
     report.insert(QStringLiteral("speakerFed"), options.say.has_value());

@@ -104,9 +104,9 @@ QCoro::Task<> VoiceCaptureModel::openSavedNote() {
     const auto alive = m_alive;
     co_await m_notes.refresh();
     if (!*alive) co_return;
-    for (const notes::Note& note : m_notes.notes()) {
+    for (const LibraryNote& note : m_notes.notes()) {
         if (note.id != noteID) continue;
-        m_notes.setSection(note.deletedAt ? QStringLiteral("trash") : QStringLiteral("notes"));
+        m_notes.setSection(note.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
         m_notes.select(note);
         co_return;
     }

@@ -38,6 +38,38 @@ qint64 nextRevision(qint64 revision) {
     return revision + 1;
 }
 
+template <typename Note>
+std::vector<notes::NoteLabel> labelList(const std::vector<Note>& notes) {
+    // A library has few labels over many notes: each spelling is put in
+    // canonical form once, and a note's own few labels are told apart by a
+    // look along them rather than a set per note.
+    struct Count {
+        QString name; // the first spelling met
+        qint64 notes = 0;
+    };
+    QHash<QString, QString> keys; // spelling → canonical form
+    QHash<QString, Count> counts; // by canonical form
+    QVarLengthArray<QString, 8> seen;
+    for (const Note& note : notes) {
+        if (note.isDeleted()) continue;
+        seen.clear();
+        for (const QString& label : note.labels) {
+            auto key = keys.constFind(label);
+            if (key == keys.cend()) key = keys.insert(label, labelKey(label));
+            if (std::find(seen.begin(), seen.end(), *key) != seen.end()) continue;
+            seen.push_back(*key);
+            Count& count = counts[*key];
+            if (count.notes++ == 0) count.name = label;
+        }
+    }
+    std::vector<notes::NoteLabel> out;
+    out.reserve(std::size_t(counts.size()));
+    for (const Count& count : std::as_const(counts)) out.push_back(store::noteLabel(count.name, count.notes));
+    std::sort(out.begin(), out.end(),
+              [](const notes::NoteLabel& a, const notes::NoteLabel& b) { return scalarLess(a.name, b.name); });
+    return out;
+}
+
 } // namespace
 
 std::vector<notes::Note> LocalNotesStore::all(Db db) {
@@ -59,9 +91,24 @@ std::vector<notes::Note> LocalNotesStore::all(Db db) {
     return out;
 }
 
-std::vector<notes::Note> LocalNotesStore::list() {
+std::vector<LibraryNote> LocalNotesStore::list() {
+    // As all(), each row read straight into its listed form: the memory of a
+    // listing is mostly its notes, and the bodies stay UTF-8.
     Db db = connection();
-    std::vector<notes::Note> out = all(db);
+    std::vector<LibraryNote> out;
+    {
+        auto count = statement(db, "SELECT COUNT(*) FROM notes");
+        if (count.step()) out.reserve(std::size_t(std::max<qint64>(count.integer(0), 0)));
+    }
+    {
+        LibraryNote::Reader reader;
+        auto rows = statement(db, "SELECT payload FROM notes ORDER BY id");
+        while (rows.step()) {
+            LibraryNote note = reader.read(rows.requireBytes(0));
+            if (note.tenantId() != kLocal) store::cloudFailure(QStringLiteral("This file is not a local notes library."));
+            out.push_back(std::move(note));
+        }
+    }
     // A listing reads every page of the library: the connection's cache
     // would keep the last few megabytes of them for no later read.
     sqlite3_db_release_memory(db);
@@ -143,38 +190,11 @@ notes::Note LocalNotesStore::update(Transaction& tx, const QString& id, const no
     return note;
 }
 
-std::vector<notes::NoteLabel> LocalNotesStore::labels() { return labels(all(connection())); }
+std::vector<notes::NoteLabel> LocalNotesStore::labels() { return labels(list()); }
 
-std::vector<notes::NoteLabel> LocalNotesStore::labels(const std::vector<notes::Note>& notes) {
-    // A library has few labels over many notes: each spelling is put in
-    // canonical form once, and a note's own few labels are told apart by a
-    // look along them rather than a set per note.
-    struct Count {
-        QString name; // the first spelling met
-        qint64 notes = 0;
-    };
-    QHash<QString, QString> keys; // spelling → canonical form
-    QHash<QString, Count> counts; // by canonical form
-    QVarLengthArray<QString, 8> seen;
-    for (const notes::Note& note : notes) {
-        if (note.deletedAt) continue;
-        seen.clear();
-        for (const QString& label : note.labels) {
-            auto key = keys.constFind(label);
-            if (key == keys.cend()) key = keys.insert(label, labelKey(label));
-            if (std::find(seen.begin(), seen.end(), *key) != seen.end()) continue;
-            seen.push_back(*key);
-            Count& count = counts[*key];
-            if (count.notes++ == 0) count.name = label;
-        }
-    }
-    std::vector<notes::NoteLabel> out;
-    out.reserve(std::size_t(counts.size()));
-    for (const Count& count : std::as_const(counts)) out.push_back(store::noteLabel(count.name, count.notes));
-    std::sort(out.begin(), out.end(),
-              [](const notes::NoteLabel& a, const notes::NoteLabel& b) { return scalarLess(a.name, b.name); });
-    return out;
-}
+std::vector<notes::NoteLabel> LocalNotesStore::labels(const std::vector<notes::Note>& notes) { return labelList(notes); }
+
+std::vector<notes::NoteLabel> LocalNotesStore::labels(const std::vector<LibraryNote>& notes) { return labelList(notes); }
 
 void LocalNotesStore::renameLabel(const QString& name, const std::optional<QString>& to) {
     transaction([&](Transaction& tx) { renameLabel(tx, name, to); });

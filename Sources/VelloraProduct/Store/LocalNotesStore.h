@@ -3,6 +3,7 @@
 #include "NotesLib/Note.h"
 #include "NotesLib/NoteInput.h"
 #include "NotesLib/NoteLabel.h"
+#include "VelloraProduct/Store/LibraryNote.h"
 #include "VelloraSessionCore/VoiceSession.h"
 #include "VelloraSessionCore/VoiceSessionChange.h"
 #include "VelloraSessionCore/VoiceTalkEpoch.h"
@@ -117,7 +118,8 @@ public:
 
     // ---- Local notes --------------------------------------------------------
     std::vector<notes::Note> all(Transaction& tx) { return all(Db(tx)); }
-    std::vector<notes::Note> list();
+    // Every note of the library in its listed form, ordered by identifier.
+    std::vector<LibraryNote> list();
     std::optional<notes::Note> get(Transaction& tx, const QString& id) { return get(Db(tx), id); }
     notes::Note create(const notes::NoteInput& input, const QString& key);
     notes::Note create(Transaction& tx, const notes::NoteInput& input, const QString& key);
@@ -127,6 +129,7 @@ public:
     // The label list of these notes: the labels of the notes outside the Trash
     // with their counts, one entry per canonical name, sorted.
     static std::vector<notes::NoteLabel> labels(const std::vector<notes::Note>& notes);
+    static std::vector<notes::NoteLabel> labels(const std::vector<LibraryNote>& notes);
     void renameLabel(const QString& name, const std::optional<QString>& to);
     void renameLabel(Transaction& tx, const QString& name, const std::optional<QString>& to);
     [[noreturn]] static void conflict(const notes::Note& current);

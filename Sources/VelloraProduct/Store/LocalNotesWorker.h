@@ -3,6 +3,7 @@
 #include "NotesLib/Note.h"
 #include "NotesLib/NoteInput.h"
 #include "NotesLib/NoteLabel.h"
+#include "VelloraProduct/Store/LibraryNote.h"
 #include "VelloraSupport/SerialQueue.h"
 
 #include <QCoro/QCoroTask>
@@ -31,7 +32,7 @@ class LocalNotesStore;
 class LocalNotesWorker {
 public:
     struct Listing {
-        std::vector<notes::Note> notes;
+        std::vector<LibraryNote> notes;
         std::vector<notes::NoteLabel> labels; // the label list of `notes`
     };
 

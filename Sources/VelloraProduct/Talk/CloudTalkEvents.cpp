@@ -299,10 +299,10 @@ void CloudTalkModel::relay(const QString& callID, const QString& name, const QSt
     const bool wellFormed = namePattern().match(name).hasMatch();
     m_log.notice("Cloud Talk function call: tool=", Public(wellFormed ? name.left(32) : u"malformed"_s), " call=", Hashed(callID),
                  " known=", Public(tool.has_value()));
-    const std::vector<notes::Note>& library = m_notes.notes();
+    const std::vector<LibraryNote>& library = m_notes.notes();
     const TalkToolSubject subject =
         TalkToolSubject::read(tool, arguments.toUtf8(), [&library](const QString& noteID) -> std::optional<QString> {
-            for (const notes::Note& note : library)
+            for (const LibraryNote& note : library)
                 if (note.id == noteID) return note.title;
             return std::nullopt;
         });

@@ -110,10 +110,10 @@ void CloudTalkWorkspaceView::addCredits() { NotificationCenter::defaultCenter().
 void CloudTalkWorkspaceView::openNote(const QString& id) {
     NotesHost* model = notes();
     if (!model) return;
-    for (const notes::Note& listed : model->notes()) {
+    for (const LibraryNote& listed : model->notes()) {
         if (listed.id != id) continue;
         // A copy: the page changes below may replace the list.
-        const notes::Note note = listed;
+        const LibraryNote note = listed;
         model->setSection(note.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
         model->setSearch(QString());
         model->select(note);

@@ -199,7 +199,7 @@ void TalkPanelView::open(const QString& noteID) {
     if (!model || forced()) return;
     for (const auto& note : model->notes()) {
         if (note.id != noteID) continue;
-        const notes::Note found = note;
+        const LibraryNote found = note;
         model->setSection(found.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
         model->setSearch(QString());
         model->select(found);

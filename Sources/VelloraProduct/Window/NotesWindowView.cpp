@@ -182,8 +182,8 @@ bool NotesWindowView::settingsShown() const { return m_model.section() == QLatin
 
 // ---- Sidebar ------------------------------------------------------------
 
-std::vector<notes::Note> NotesWindowView::recentNotes() const {
-    std::vector<notes::Note> recent;
+std::vector<LibraryNote> NotesWindowView::recentNotes() const {
+    std::vector<LibraryNote> recent;
     for (const std::size_t at : m_recent.positions())
         if (at < m_model.notes().size()) recent.push_back(m_model.notes()[at]);
     return recent;
@@ -279,7 +279,7 @@ void NotesWindowView::open(const QString& section) {
 void NotesWindowView::openRecent(const QString& id) {
     const auto at = m_model.noteIndex().find(id);
     if (!at) return;
-    const notes::Note note = m_model.notes()[*at];
+    const LibraryNote note = m_model.notes()[*at];
     m_model.setSearch(QString());
     m_model.setSessionDetailID(std::nullopt);
     m_model.setSection(QStringLiteral("notes"));

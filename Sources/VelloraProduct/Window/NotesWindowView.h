@@ -248,7 +248,7 @@ private:
     void observeModel();
     void observeCommands();
     void observeSidebar();
-    std::vector<notes::Note> recentNotes() const;
+    std::vector<LibraryNote> recentNotes() const;
 
     NotesModel& m_model;
     NotesWindowFixture m_fixture;

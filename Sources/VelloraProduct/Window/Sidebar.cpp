@@ -35,19 +35,19 @@ namespace {
 constexpr std::size_t recentCount = 5;
 } // namespace
 
-std::vector<notes::Note> recent(const std::vector<notes::Note>& notes) {
+std::vector<LibraryNote> recent(const std::vector<LibraryNote>& notes) {
     std::vector<NoteInstants> instants;
     instants.reserve(notes.size());
     for (const auto& note : notes) instants.push_back(NoteInstants::of(note));
     RecentNotes kept;
     kept.reset(notes, instants);
-    std::vector<notes::Note> result;
+    std::vector<LibraryNote> result;
     for (const std::size_t at : kept.positions()) result.push_back(notes[at]);
     return result;
 }
 
-RecentNotes::Entry RecentNotes::entry(std::size_t at, const notes::Note& note, const NoteInstants& instants) {
-    return {at, instants.updated, note.updatedAt, note.id};
+RecentNotes::Entry RecentNotes::entry(std::size_t at, const LibraryNote& note, const NoteInstants& instants) {
+    return {at, instants.updated, note.updatedAt(), note.id};
 }
 
 // By the parsed update instant, ties by id descending; stamps that do not
@@ -67,10 +67,10 @@ void RecentNotes::insert(Entry entry) {
     if (m_top.size() > recentCount) m_top.pop_back();
 }
 
-void RecentNotes::reset(const std::vector<notes::Note>& notes, const std::vector<NoteInstants>& instants) {
+void RecentNotes::reset(const std::vector<LibraryNote>& notes, const std::vector<NoteInstants>& instants) {
     m_top.clear();
     for (std::size_t i = 0; i < notes.size() && i < instants.size(); ++i) {
-        if (notes[i].deletedAt) continue;
+        if (notes[i].isDeleted()) continue;
         if (m_top.size() == recentCount) {
             // Most notes are behind the fifth: compare before building an entry.
             const Entry& last = m_top.back();
@@ -81,13 +81,13 @@ void RecentNotes::reset(const std::vector<notes::Note>& notes, const std::vector
     }
 }
 
-bool RecentNotes::changed(std::size_t at, const std::vector<notes::Note>& notes, const std::vector<NoteInstants>& instants) {
+bool RecentNotes::changed(std::size_t at, const std::vector<LibraryNote>& notes, const std::vector<NoteInstants>& instants) {
     if (at >= notes.size() || at >= instants.size()) return false;
-    const notes::Note& note = notes[at];
+    const LibraryNote& note = notes[at];
     Entry now = entry(at, note, instants[at]);
     const auto kept = std::find_if(m_top.begin(), m_top.end(), [&](const Entry& e) { return e.at == at; });
     if (kept == m_top.end()) {
-        if (note.deletedAt) return false;
+        if (note.isDeleted()) return false;
         if (m_top.size() == recentCount && !ahead(now, m_top.back())) return false;
         insert(std::move(now));
         return true;
@@ -96,7 +96,7 @@ bool RecentNotes::changed(std::size_t at, const std::vector<notes::Note>& notes,
     m_top.erase(kept);
     // Still ahead of every note outside the five unless it fell back: then
     // the sixth is unknown and the list is read again.
-    if (!note.deletedAt && !ahead(before, now))
+    if (!note.isDeleted() && !ahead(before, now))
         insert(std::move(now));
     else
         reset(notes, instants);
@@ -110,7 +110,7 @@ std::vector<std::size_t> RecentNotes::positions() const {
 }
 
 std::optional<QString> recentSelection(const QString& section, const std::optional<QString>& selection,
-                                       const std::vector<notes::Note>& recent) {
+                                       const std::vector<LibraryNote>& recent) {
     if (section != QLatin1String("notes") || !selection) return std::nullopt;
     for (const auto& note : recent)
         if (note.id == *selection) return selection;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NotesLib/Note.h"
+#include "VelloraProduct/Store/LibraryNote.h"
 #include "NotesLib/NoteLabel.h"
 #include "VelloraProduct/Notes/NoteIndex.h"
 #include "VelloraProduct/Notes/SettingsPane.h"
@@ -35,16 +35,16 @@ std::optional<SidebarDestination> owning(const QString& section);
 // The five most recently updated notes not in the Trash: by the parsed
 // update instant, ties by id descending; stamps that do not parse last, in
 // descending text order.
-std::vector<notes::Note> recent(const std::vector<notes::Note>& notes);
+std::vector<LibraryNote> recent(const std::vector<LibraryNote>& notes);
 
 // The same five kept as the list changes, from the instants parsed when it
 // was read: a change of one note costs that note, and a scan of the
 // instants only when one of the five falls back or goes to the Trash.
 class RecentNotes {
 public:
-    void reset(const std::vector<notes::Note>& notes, const std::vector<NoteInstants>& instants);
+    void reset(const std::vector<LibraryNote>& notes, const std::vector<NoteInstants>& instants);
     // The note at `at` was replaced; true when the five or their texts changed.
-    bool changed(std::size_t at, const std::vector<notes::Note>& notes, const std::vector<NoteInstants>& instants);
+    bool changed(std::size_t at, const std::vector<LibraryNote>& notes, const std::vector<NoteInstants>& instants);
     // Positions in the list, most recent first.
     std::vector<std::size_t> positions() const;
 
@@ -55,7 +55,7 @@ private:
         QString updatedAt;
         QString id;
     };
-    static Entry entry(std::size_t at, const notes::Note& note, const NoteInstants& instants);
+    static Entry entry(std::size_t at, const LibraryNote& note, const NoteInstants& instants);
     static bool ahead(const Entry& a, const Entry& b);
     void insert(Entry entry);
 
@@ -63,7 +63,7 @@ private:
 };
 // The open note when it is one of `recent` on the notes page.
 std::optional<QString> recentSelection(const QString& section, const std::optional<QString>& selection,
-                                       const std::vector<notes::Note>& recent);
+                                       const std::vector<LibraryNote>& recent);
 // All labels when expanded, otherwise the first five.
 std::vector<notes::NoteLabel> shownLabels(const std::vector<notes::NoteLabel>& labels, bool expanded);
 bool offersShowAll(const std::vector<notes::NoteLabel>& labels);

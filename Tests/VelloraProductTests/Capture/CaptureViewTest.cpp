@@ -193,7 +193,7 @@ TEST_F(CaptureWindow, ComposerReturnSavesTheTrimmedTextAndBlankDoesNothing) {
     type(u"Call Ana about the trip  "_s);
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return notes.notes().size() == before + 1; }));
-    EXPECT_EQ(notes.notes().front().bodyMarkdown.trimmed(), u"Call Ana about the trip"_s);
+    EXPECT_EQ(notes.notes().front().body().trimmed(), u"Call Ana about the trip"_s);
     // The new note is selected: the window shows it in place of the page.
     EXPECT_EQ(notes.selection(), std::optional(notes.notes().front().id));
 }
@@ -204,7 +204,7 @@ TEST_F(CaptureWindow, NewNoteCreatesAnEmptyNote) {
     const auto before = notes.notes().size();
     click(u"newNote"_s);
     ASSERT_TRUE(waitUntil([&] { return notes.notes().size() == before + 1; }));
-    EXPECT_TRUE(notes.notes().front().bodyMarkdown.trimmed().isEmpty());
+    EXPECT_TRUE(notes.notes().front().body().trimmed().isEmpty());
 }
 
 // The page's own object, without its view: the save's continuation clears

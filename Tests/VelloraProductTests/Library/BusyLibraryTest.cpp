@@ -27,7 +27,7 @@ protected:
     bool saveFailed() const {
         return model->currentDraft() && model->currentDraft()->status.startsWith(draft_status::notSavedPrefix);
     }
-    notes::Note stored() const { return LocalNotesStore(libraryFolder()).list().front(); }
+    notes::Note stored() const { return LocalNotesStore(libraryFolder()).list().front().toNote(); }
 };
 
 TEST_F(BusyLibraryTest, TypingIntoALockedLibraryKeepsTheWindowTurningAndTheDraftUntilRetrySave) {

@@ -176,7 +176,7 @@ TEST_F(EditorPageTest, ATrashedNoteIsReadOnlyWithItsBannerAndTwoToolbarItems) {
     click(u"editorBannerButton:restore"_s);
     const auto restored = [&] {
         for (const auto& note : model->notes())
-            if (note.id == first.id) return !note.deletedAt.has_value();
+            if (note.id == first.id) return !note.isDeleted();
         return false;
     };
     ASSERT_TRUE(waitUntil(restored)) << model->message().toStdString();

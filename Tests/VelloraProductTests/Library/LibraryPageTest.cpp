@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList ids(const std::vector<notes::Note>& notes) {
+QStringList ids(const std::vector<LibraryNote>& notes) {
     QStringList result;
     for (const auto& note : notes) result << note.id;
     return result;
@@ -80,7 +80,7 @@ TEST_F(LibraryPageTest, RowsKeepTheOrderOfCreationInstants) {
         made.title = made.id;
         made.createdAt = made.updatedAt = QString::fromLatin1(created);
         made.pinned = pinned;
-        return made;
+        return LibraryNote(made);
     };
     // As text "…:30Z" sorts after "…:30.250Z"; as instants it is older.
     model->setNotes({note("whole", "2026-03-05T09:15:30Z"), note("fraction", "2026-03-05T09:15:30.250Z"),
@@ -118,7 +118,7 @@ TEST_F(LibraryPageTest, RowsShowDraftsPreviewsLabelsAndGroups) {
     for (int r = 0; r < list.rowCount(); ++r)
         if (list.noteAt(r)->title == u"Groceries"_s) groceriesRow = r;
     ASSERT_GE(groceriesRow, 2);
-    const notes::Note* groceries = list.noteAt(groceriesRow);
+    const LibraryNote* groceries = list.noteAt(groceriesRow);
     model->select(*groceries);
     model->edit(NoteField::body, u"# Eggs\nand milk"_s);
     ASSERT_TRUE(waitUntil([&] { return model->currentDraft() && !model->currentDraft()->dirty(); }));
@@ -153,7 +153,7 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     ASSERT_EQ(list.rowCount(), count);
     // Every note was written once when it was made.
     ASSERT_TRUE(
-        std::all_of(model->notes().begin(), model->notes().end(), [](const notes::Note& note) { return note.revision == 1; }));
+        std::all_of(model->notes().begin(), model->notes().end(), [](const LibraryNote& note) { return note.revision == 1; }));
     const int row = 500;
     const QString id = list.noteAt(row)->id;
     model->select(*list.noteAt(row));
@@ -180,7 +180,7 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     EXPECT_EQ(window.recentRows().value(0).id, id);
 
     QStringList written;
-    for (const notes::Note& note : LocalNotesStore(libraryFolder()).list())
+    for (const LibraryNote& note : LocalNotesStore(libraryFolder()).list())
         if (note.revision != 1) written << note.id;
     EXPECT_EQ(written, QStringList{id});
 }
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(States, LibraryEmptyTest,
 
 TEST_F(LibraryPageTest, OnlyRowsNearTheViewportExistInALargeLibrary) {
     localModel();
-    std::vector<notes::Note> many;
+    std::vector<LibraryNote> many;
     many.reserve(100'000);
     for (int i = 0; i < 100'000; ++i) {
         notes::Note note;
@@ -309,7 +309,7 @@ TEST_F(LibraryPageTest, OnlyRowsNearTheViewportExistInALargeLibrary) {
         note.title = QStringLiteral("Note %1").arg(i);
         note.bodyMarkdown = QStringLiteral("Body %1").arg(i);
         note.createdAt = note.updatedAt = u"2026-03-05T09:15:30Z"_s;
-        many.push_back(std::move(note));
+        many.emplace_back(note);
     }
     model->setNotes(std::move(many));
     ASSERT_NE(load(u"LibraryPage"_s), nullptr);
@@ -339,7 +339,7 @@ TEST_P(LibraryArtefacts, RenderForAPerson) {
     GetParam().apply();
     fillStore();
     model->setMessage(u"The library could not be reached. Check your connection."_s);
-    const notes::Note* trip = nullptr;
+    const LibraryNote* trip = nullptr;
     for (const auto& note : model->notes())
         if (note.title == u"Trip to Lisbon"_s) trip = &note;
     ASSERT_NE(trip, nullptr);

@@ -324,7 +324,7 @@ TEST(SessionLocalGroups, TitlesCountsAndFixtureDates) {
 // ---- The memo -------------------------------------------------------------------
 
 struct KeyCase : NamedCase {
-    std::function<void(std::vector<VoiceSession>&, std::vector<notes::Note>&, QMap<QString, qint64>&, QSet<QString>&,
+    std::function<void(std::vector<VoiceSession>&, std::vector<LibraryNote>&, QMap<QString, qint64>&, QSet<QString>&,
                        std::optional<int>&, std::optional<QHash<QString, QDateTime>>&, QDateTime&, SessionCalendar&)>
         change;
     bool rebuilds;
@@ -337,7 +337,7 @@ TEST_P(RowsCacheTest, RebuildsExactlyWhenAFieldChanges) {
     notes::Note note;
     note.id = u"n1"_s;
     note.title = u"Plan"_s;
-    std::vector<notes::Note> notes{note};
+    std::vector<LibraryNote> notes{note};
     QMap<QString, qint64> changed{{u"s1"_s, 1}};
     QSet<QString> running;
     std::optional<int> waiting = 3;
@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
                        true},
                KeyCase{
                    {"noteTitle"},
-                   [](auto&, std::vector<notes::Note>& n, auto&, auto&, auto&, auto&, auto&, auto&) { n[0].title = u"Plan B"_s; },
+                   [](auto&, std::vector<LibraryNote>& n, auto&, auto&, auto&, auto&, auto&, auto&) { n[0].title = u"Plan B"_s; },
                    true},
                KeyCase{{"changeCount"},
                        [](auto&, auto&, QMap<QString, qint64>& c, auto&, auto&, auto&, auto&, auto&) { c[u"s1"_s] = 2; },

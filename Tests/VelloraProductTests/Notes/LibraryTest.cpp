@@ -23,7 +23,7 @@ QJsonObject bodyOf(const test::FakeService::Request& request) {
 
 notes::Note noteNamed(const NotesModel& model, const QString& title) {
     for (const auto& note : model.notes())
-        if (note.title == title) return note;
+        if (note.title == title) return note.toNote();
     ADD_FAILURE() << "no note " << title.toStdString();
     return {};
 }
@@ -116,7 +116,7 @@ TEST_F(LocalLibrary, AnEditOfAChangedNoteKeepsTheDraftAsAConflictUntilResolved) 
     ASSERT_TRUE(waitUntil([&] { return !notes.currentDraft()->dirty(); }));
     EXPECT_FALSE(notes.conflictID());
     EXPECT_EQ(notes.currentDraft()->status, QStringLiteral("Saved"));
-    const notes::Note stored = LocalNotesStore(libraryFolder()).list().front();
+    const notes::Note stored = LocalNotesStore(libraryFolder()).list().front().toNote();
     EXPECT_EQ(stored.bodyMarkdown, QStringLiteral("my words"));
     EXPECT_EQ(stored.revision, note.revision + 2);
 }
@@ -132,18 +132,18 @@ TEST_F(LocalLibrary, PinTrashRestoreAndCreateChangeTheStore) {
 
     runTask(notes.trashOrRestore());
     EXPECT_FALSE(notes.selection());
-    ASSERT_TRUE(notes.notes().front().deletedAt);
+    ASSERT_TRUE(notes.notes().front().isDeleted());
     notes.setSection(QStringLiteral("trash"));
     ASSERT_EQ(notes.visibleNotes().size(), 1u);
     notes.select(notes.notes().front());
     notes.edit(NoteField::title, QStringLiteral("refused in the Trash"));
     EXPECT_EQ(notes.currentDraft()->title, QStringLiteral("Plan"));
     runTask(notes.trashOrRestore());
-    EXPECT_FALSE(notes.notes().front().deletedAt);
+    EXPECT_FALSE(notes.notes().front().isDeleted());
 
     EXPECT_TRUE(runTask(notes.createNote(QStringLiteral("  \n "))));
     EXPECT_EQ(notes.notes().front().title, QStringLiteral("Untitled"));
-    EXPECT_EQ(notes.notes().front().bodyMarkdown, QString());
+    EXPECT_EQ(notes.notes().front().body(), QString());
     EXPECT_EQ(notes.selection(), notes.notes().front().id);
     EXPECT_EQ(notes.section(), QStringLiteral("notes"));
 }
@@ -240,7 +240,7 @@ TEST_F(LocalLibrary, ExportCountsEveryNoteInThePlural) {
 
 // ---- The visible list and the empty states -------------------------------------
 
-notes::Note listed(QString id, QString title, QString body, QStringList labels, QString created, bool pinned = false,
+LibraryNote listed(QString id, QString title, QString body, QStringList labels, QString created, bool pinned = false,
                    bool deleted = false) {
     notes::Note note;
     note.id = std::move(id);
@@ -250,7 +250,7 @@ notes::Note listed(QString id, QString title, QString body, QStringList labels, 
     note.createdAt = std::move(created);
     note.pinned = pinned;
     if (deleted) note.deletedAt = QStringLiteral("2026-05-01T00:00:00Z");
-    return note;
+    return LibraryNote(note);
 }
 
 struct VisibleCase : test::NamedCase {
@@ -385,7 +385,7 @@ TEST_F(CloudLibrary, OnlyTheNewestOfTwoLoadsPublishesAndEndsLoading) {
 TEST_F(CloudLibrary, ASaveDuringALoadKeepsTheLoadFromPublishingTheOlderNote) {
     cloudNotes.addNote(QStringLiteral("Plan"));
     NotesModel& notes = confirmedModel();
-    const notes::Note before = notes.notes().front();
+    const notes::Note before = notes.notes().front().toNote();
     test::FakeService::Response stale = test::FakeService::Response::json(
         200, QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonArray{QJsonDocument::fromJson(before.toJson()).object()}},
                                        {QStringLiteral("hasMore"), false}})
@@ -464,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CloudLibrary, AConflictKeepsTheDraftAndIsResolvedEitherWay) {
     cloudNotes.addNote(QStringLiteral("Plan"));
     NotesModel& notes = confirmedModel();
-    const notes::Note original = notes.notes().front();
+    const notes::Note original = notes.notes().front().toNote();
     notes::Note current = original;
     current.title = QStringLiteral("Theirs");
     current.revision = 5;

@@ -15,7 +15,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-notes::Note note(QString id, QString title, QString body, QString created, QStringList labels = {}, bool deleted = false) {
+LibraryNote note(QString id, QString title, QString body, QString created, QStringList labels = {}, bool deleted = false) {
     notes::Note n;
     n.id = std::move(id);
     n.title = std::move(title);
@@ -23,7 +23,7 @@ notes::Note note(QString id, QString title, QString body, QString created, QStri
     n.createdAt = n.updatedAt = std::move(created);
     n.labels = std::move(labels);
     if (deleted) n.deletedAt = u"2026-05-01T00:00:00Z"_s;
-    return n;
+    return LibraryNote(n);
 }
 
 // Waits for the worker that builds the trigrams.
@@ -31,13 +31,13 @@ void indexed(const NoteIndex& index) {
     ASSERT_TRUE(test::waitUntil([&] { return index.searchIndex() != nullptr; }));
 }
 
-QStringList ids(const std::vector<notes::Note>& notes, const NoteIndex::Rows& rows) {
+QStringList ids(const std::vector<LibraryNote>& notes, const NoteIndex::Rows& rows) {
     QStringList out;
     for (const std::uint32_t at : rows) out << notes[at].id;
     return out;
 }
 
-QStringList search(const NoteIndex& index, const std::vector<notes::Note>& notes, const QString& section, const QString& query) {
+QStringList search(const NoteIndex& index, const std::vector<LibraryNote>& notes, const QString& section, const QString& query) {
     NoteSearch found(index, notes, section, query);
     return ids(notes, found.next(notes, notes.size()));
 }
@@ -54,7 +54,7 @@ TEST_P(Instants, ReadAsTheServiceTimestampParserReadsThem) {
     notes::Note n;
     n.createdAt = QString::fromUtf16(GetParam().text);
     const auto parsed = InternetDateTime::parseServiceTimestamp(n.createdAt);
-    EXPECT_EQ(NoteInstants::of(n).created, parsed ? std::optional(parsed->toMSecsSinceEpoch()) : std::nullopt);
+    EXPECT_EQ(NoteInstants::of(LibraryNote(n)).created, parsed ? std::optional(parsed->toMSecsSinceEpoch()) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::caseName);
 
 // Newest first: a, b, c, d, e, f, g.
-std::vector<notes::Note> library() {
+std::vector<LibraryNote> library() {
     return {note(u"g"_s, u"Planning"_s, QString(), u"2026-01-01T00:00:00Z"_s, {u"plan"_s}),
             note(u"f"_s, u"Groceries"_s, u"a PLAN for food"_s, u"2026-01-02T00:00:00Z"_s),
             note(u"e"_s, u"Caf\u00e9 list"_s, u"cr\u00e8me br\u00fbl\u00e9e"_s, u"2026-01-03T00:00:00Z"_s),
@@ -92,13 +92,13 @@ std::vector<notes::Note> library() {
 // out of the probe runs they shared with it; a repeated identifier names
 // its last note.
 TEST(NoteIndex, FindsEachNoteByItsIdentifierAcrossRenames) {
-    std::vector<notes::Note> notes;
+    std::vector<LibraryNote> notes;
     for (int i = 0; i < 3000; ++i) notes.push_back(note(u"n%1"_s.arg(i), {}, {}, u"2026-05-01T00:00:00Z"_s));
     notes.push_back(note(u"n7"_s, {}, {}, u"2026-05-01T00:00:00Z"_s));
     NoteIndex index;
     index.reset(notes);
     for (std::size_t i = 0; i < 3000; i += 3) {
-        const notes::Note before = notes[i];
+        const LibraryNote before = notes[i];
         notes[i].id = u"r%1"_s.arg(i);
         index.replace(i, before, notes[i]);
     }
@@ -122,7 +122,7 @@ struct MatchCase : test::NamedCase {
 class SearchRules : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(SearchRules, TitleOrBodyContainsTheQueryIgnoringCaseNotDiacritics) {
-    const std::vector<notes::Note> notes = library();
+    const std::vector<LibraryNote> notes = library();
     NoteIndex index;
     index.reset(notes);
     indexed(index);
@@ -146,17 +146,35 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{{"labelSection"}, u"label:plan", u"plan", {u"g"_s}}, MatchCase{{"nothingHoldsIt"}, u"notes", u"zebra", {}}),
     test::caseName);
 
+// Bodies are kept as UTF-8 and an ASCII query compares an ASCII body by its
+// bytes: a body outside ASCII still folds as the matcher folds it (the
+// Kelvin sign is a "k"), before and after the trigrams are built.
+TEST(NoteSearch, AsciiQueriesFoldBodiesOutsideAscii) {
+    const std::vector<LibraryNote> notes = {note(u"k"_s, u"Units"_s, u"20 \u212Aelvin"_s, u"2026-01-01T00:00:00Z"_s),
+                                            note(u"a"_s, u"Plain"_s, u"20 KELVIN"_s, u"2026-01-02T00:00:00Z"_s),
+                                            note(u"n"_s, u"Other"_s, u"20 degrees"_s, u"2026-01-03T00:00:00Z"_s)};
+    NoteIndex index;
+    index.reset(notes);
+    for (const QString& query : {u"kelvin"_s, u"0 k"_s, u"K"_s})
+        EXPECT_EQ(search(index, notes, u"notes"_s, query), (QStringList{u"a"_s, u"k"_s})) << query.toStdString();
+    indexed(index);
+    for (const QString& query : {u"kelvin"_s, u"0 k"_s, u"K"_s})
+        EXPECT_EQ(search(index, notes, u"notes"_s, query), (QStringList{u"a"_s, u"k"_s})) << query.toStdString();
+}
+
 // A note edited after the trigrams were built: it is found when it starts
 // to match, dropped when it stops, and follows its section into Trash. A
 // search begun before the edit still finds it when its turn comes.
 TEST(NoteSearch, EditedNotesStartAndStopMatching) {
-    std::vector<notes::Note> notes = library();
+    std::vector<LibraryNote> notes = library();
     NoteIndex index;
     index.reset(notes);
     indexed(index);
     const auto replace = [&](std::size_t at, const std::function<void(notes::Note&)>& change) {
-        notes::Note before = notes[at];
-        change(notes[at]);
+        const LibraryNote before = notes[at];
+        notes::Note changed = before.toNote();
+        change(changed);
+        notes[at] = LibraryNote(changed);
         index.replace(at, before, notes[at]);
     };
 
@@ -186,7 +204,7 @@ TEST(NoteSearch, EditedNotesStartAndStopMatching) {
 // A library spread over many pages: each query, narrower or wider than the
 // one before, pages through exactly the section's matches in list order.
 TEST(NoteSearch, PagesHoldEveryMatchInListOrder) {
-    std::vector<notes::Note> notes;
+    std::vector<LibraryNote> notes;
     for (int i = 0; i < 3'000; ++i)
         notes.push_back(note(u"n%1"_s.arg(i, 5, 10, QChar(u'0')), u"Note %1"_s.arg(i), u"Body %1 of the library"_s.arg(i * 7),
                              u"2026-01-01T00:00:%1Z"_s.arg(i % 60, 2, 10, QChar(u'0')), {i % 3 ? u"work"_s : u"home"_s},
@@ -199,8 +217,7 @@ TEST(NoteSearch, PagesHoldEveryMatchInListOrder) {
         for (const QString& query : {u"note 1"_s, u"note 12"_s, u"note 1"_s, u"OTE"_s, u"y 7"_s, u"library"_s, u"7"_s}) {
             QStringList expected;
             for (const std::uint32_t at : *rows)
-                if (notes[at].title.contains(query, Qt::CaseInsensitive)
-                    || notes[at].bodyMarkdown.contains(query, Qt::CaseInsensitive))
+                if (notes[at].title.contains(query, Qt::CaseInsensitive) || notes[at].body().contains(query, Qt::CaseInsensitive))
                     expected << notes[at].id;
             NoteSearch found(index, notes, section, query);
             QStringList paged;
@@ -214,7 +231,7 @@ TEST(NoteSearch, PagesHoldEveryMatchInListOrder) {
 // them compare every note, one trigram that no note holds still finds
 // none, and an edit of such a trigram into a note is found.
 TEST(NoteSearch, CommonTrigramsStillFindEveryMatch) {
-    std::vector<notes::Note> notes;
+    std::vector<LibraryNote> notes;
     for (int i = 0; i < 300; ++i)
         notes.push_back(note(u"n%1"_s.arg(i, 3, 10, QChar(u'0')), u"Note %1"_s.arg(i),
                              i % 3 ? u"A paragraph of a typical body"_s : u"Short"_s, u"2026-01-01T00:00:00Z"_s));
@@ -225,8 +242,10 @@ TEST(NoteSearch, CommonTrigramsStillFindEveryMatch) {
     EXPECT_EQ(search(index, notes, u"notes"_s, u"paragraph zebra"_s), QStringList());
     EXPECT_EQ(search(index, notes, u"notes"_s, u"note 12"_s).size(), 11);
 
-    notes::Note before = notes[0];
-    notes[0].bodyMarkdown = u"Short, then a typical zebra"_s;
+    const LibraryNote before = notes[0];
+    notes::Note changed = before.toNote();
+    changed.bodyMarkdown = u"Short, then a typical zebra"_s;
+    notes[0] = LibraryNote(changed);
     index.replace(0, before, notes[0]);
     EXPECT_EQ(search(index, notes, u"notes"_s, u"typical zebra"_s), QStringList{u"n000"_s});
     EXPECT_EQ(search(index, notes, u"notes"_s, u"a typical"_s).size(), 201);
@@ -235,7 +254,7 @@ TEST(NoteSearch, CommonTrigramsStillFindEveryMatch) {
 // A key at 100,000 notes compares the notes of the first page, not the
 // library: every note holding the query's rarest trigram here matches.
 TEST(NoteSearch, AKeyAt100000NotesComparesOnlyTheFirstPage) {
-    std::vector<notes::Note> notes;
+    std::vector<LibraryNote> notes;
     notes.reserve(100'000);
     for (int i = 0; i < 100'000; ++i)
         notes.push_back(note(u"n%1"_s.arg(i), u"Note %1"_s.arg(i), u"Body %1"_s.arg(i), u"2026-01-01T00:00:00Z"_s));

@@ -276,7 +276,7 @@ TEST_F(Navigation, TheLocalLibraryRefusesEveryRequest) {
 TEST_F(Navigation, ADraftThatMeetsAConflictStopsTheNavigation) {
     cloudNotes.addNote(QStringLiteral("Plan"));
     NotesModel& notes = confirmedModel();
-    const notes::Note note = notes.notes().front();
+    const notes::Note note = notes.notes().front().toNote();
     notes.select(note);
     notes.edit(NoteField::title, QStringLiteral("mine"));
     notes::Note theirs = note;

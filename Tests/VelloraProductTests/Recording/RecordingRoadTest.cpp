@@ -73,7 +73,7 @@ TEST_F(RecordingRoad, aRecordingBecomesANoteWithItsReceiptAndKeepsItsJournal) {
     const auto stored = store().list();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].id, session.noteReceipt->noteID);
-    EXPECT_TRUE(stored[0].bodyMarkdown.contains(QStringLiteral("Heard 2.0 seconds")));
+    EXPECT_TRUE(stored[0].body().contains(QStringLiteral("Heard 2.0 seconds")));
     // The note's title is the transcript's first line, as the stand-in wrote it.
     EXPECT_EQ(stored[0].title, voice().transcript().split(QLatin1Char('\n')).first());
     EXPECT_TRUE(QFile::exists(sessionFolder(session.id) + QStringLiteral("/source.pcm")));

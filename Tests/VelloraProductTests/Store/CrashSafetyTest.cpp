@@ -30,7 +30,7 @@ TEST_F(CrashSafetyTest, aKilledWriterLeavesASoundLibraryWithEveryAcknowledgedNot
 
     EXPECT_EQ(scalar("PRAGMA integrity_check"), QStringLiteral("ok"));
     QSet<QString> saved;
-    for (const notes::Note& note : store->list()) saved.insert(note.id);
+    for (const LibraryNote& note : store->list()) saved.insert(note.id);
     for (const QByteArray& key : lines) {
         EXPECT_TRUE(saved.contains(QStringLiteral("local-") + QString::fromUtf8(key))) << key.toStdString();
     }

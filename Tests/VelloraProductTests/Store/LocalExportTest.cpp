@@ -49,7 +49,7 @@ TEST_F(LocalExportTest, replacesTheDestinationWithEveryNoteTrashIncluded) {
     EXPECT_EQ(store->exportTo(destination), 2);
     const QJsonArray notes = readExport(destination).value(QStringLiteral("notes")).toArray();
     ASSERT_EQ(notes.size(), 2);
-    EXPECT_EQ(notes::Note::fromJson(notes[0].toObject()), store->list()[0]);
+    EXPECT_EQ(notes::Note::fromJson(notes[0].toObject()), store->list()[0].toNote());
     EXPECT_TRUE(notes::Note::fromJson(notes[0].toObject()).deletedAt);
     EXPECT_TRUE(leftovers(folder.path()).isEmpty());
 }

@@ -70,7 +70,7 @@ TEST_F(LocalNotesTest, staleOrMissingBaseRevisionIsAConflictCarryingTheStoredNot
         ASSERT_TRUE(error.currentNote());
         EXPECT_EQ(*error.currentNote(), note);
     }
-    EXPECT_EQ(store->list().front(), note);
+    EXPECT_EQ(store->list().front().toNote(), note);
 }
 
 TEST_F(LocalNotesTest, trashAndRestore) {
@@ -146,7 +146,7 @@ TEST_F(LocalNotesTest, canonicallyEquivalentLabelsAreOneLabel) {
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels[0].count, 2);
     store->renameLabel(decomposed, QStringLiteral("coffee"));
-    for (const notes::Note& note : store->list()) EXPECT_EQ(note.labels, QStringList{QStringLiteral("coffee")});
+    for (const LibraryNote& note : store->list()) EXPECT_EQ(note.labels, QStringList{QStringLiteral("coffee")});
 }
 
 TEST_F(LocalNotesTest, labelsSortByTheScalarsOfTheirCanonicalForm) {
@@ -193,7 +193,7 @@ TEST_F(LocalNotesTest, aFailingStatementInsideTheTransactionLeavesNoRow) {
     // The second note's write fails half way through the rename.
     exec("CREATE TRIGGER refuse BEFORE UPDATE ON notes WHEN NEW.id = 'local-b' BEGIN SELECT RAISE(ABORT, 'no'); END");
     EXPECT_THROW(store->renameLabel(QStringLiteral("old"), QStringLiteral("new")), CloudError);
-    EXPECT_EQ(store->list().front(), a);
+    EXPECT_EQ(store->list().front().toNote(), a);
 }
 
 } // namespace

@@ -52,9 +52,9 @@ TEST_F(VoiceJournalTest, theRecordingRoadCreatesOneNoteWithItsReceipt) {
     const auto notes = store->list();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].title, QStringLiteral("Voice note"));
-    EXPECT_EQ(notes[0].bodyMarkdown, QStringLiteral("Hello there"));
+    EXPECT_EQ(notes[0].body(), QStringLiteral("Hello there"));
     EXPECT_TRUE(notes[0].labels.isEmpty());
-    EXPECT_EQ(notes::JSONValue(notes[0].agentProvenanceJson).toJson(),
+    EXPECT_EQ(notes::JSONValue(notes[0].agentProvenanceJson()).toJson(),
               QByteArray("{\"instructionRevision\":\"verbatim-record-v1\",\"mode\":\"record\",\"sessionId\":\"")
                   + session.id.toUtf8() + "\"}");
 
@@ -165,7 +165,7 @@ TEST_P(SaveRecordingTest, savesOrRefusesTheTranscript) {
     if (!row.sentence) {
         const VoiceSession saved = apply(session, save);
         ASSERT_TRUE(saved.noteReceipt);
-        EXPECT_EQ(store->list().front().bodyMarkdown, row.texts.join(QStringLiteral("\n\n")));
+        EXPECT_EQ(store->list().front().body(), row.texts.join(QStringLiteral("\n\n")));
         EXPECT_EQ(store->list().front().title, QStringLiteral("Title"));
     } else {
         EXPECT_EQ(journalError([&] { apply(session, save); }), QString::fromUtf8(row.sentence));

@@ -56,7 +56,7 @@ protected:
     // (no delayed save pending: the draft is set as it stands).
     void openWithUnsavedEdits(NotesModel& notes, const QString& body) {
         ASSERT_FALSE(notes.notes().empty());
-        const notes::Note note = notes.notes().front();
+        const notes::Note note = notes.notes().front().toNote();
         notes.setSection(QStringLiteral("notes"));
         notes.select(note);
         NotesModel::Drafts drafts = notes.drafts();

@@ -193,7 +193,7 @@ TEST_F(WorkspaceTalkView, AConversationWhoseNextConnectionFailedIsResumedNotRest
 
 TEST_F(WorkspaceTalkView, TheTimelineOpensANoteInItsSection) {
     loadWithNote();
-    notes::Note listed = model->notes().front();
+    notes::Note listed = model->notes().front().toNote();
     notes::Note trashed = listed;
     trashed.id = QStringLiteral("trashed-note");
     trashed.deletedAt = QStringLiteral("2026-01-01T00:00:00.000Z");

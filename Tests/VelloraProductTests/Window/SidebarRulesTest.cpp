@@ -21,16 +21,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-notes::Note note(const QString& id, const QString& updatedAt, bool trashed = false) {
+LibraryNote note(const QString& id, const QString& updatedAt, bool trashed = false) {
     notes::Note n;
     n.id = id;
     n.title = id;
     n.updatedAt = updatedAt;
     if (trashed) n.deletedAt = u"2026-01-01T00:00:00Z"_s;
-    return n;
+    return LibraryNote(n);
 }
 
-QStringList ids(const std::vector<notes::Note>& notes) {
+QStringList ids(const std::vector<LibraryNote>& notes) {
     QStringList result;
     for (const auto& n : notes) result << n.id;
     return result;
@@ -43,7 +43,7 @@ std::vector<notes::NoteLabel> labels(int count) {
 }
 
 TEST(SidebarRecent, OrdersByInstantThenIdAndDropsTrash) {
-    const std::vector<notes::Note> all{
+    const std::vector<LibraryNote> all{
         note(u"a"_s, u"2026-03-04T09:15:30Z"_s),
         // Later by instant although it sorts earlier as text.
         note(u"b"_s, u"2026-03-04T09:15:30.250Z"_s),
@@ -54,7 +54,7 @@ TEST(SidebarRecent, OrdersByInstantThenIdAndDropsTrash) {
         note(u"g"_s, u"2026-02-01T00:00:00Z"_s),
     };
     EXPECT_EQ(ids(Sidebar::recent(all)), QStringList({u"b"_s, u"c"_s, u"a"_s, u"f"_s, u"g"_s}));
-    const std::vector<notes::Note> few{note(u"x"_s, u"garbage"_s), note(u"y"_s, u"2020-01-01T00:00:00Z"_s),
+    const std::vector<LibraryNote> few{note(u"x"_s, u"garbage"_s), note(u"y"_s, u"2020-01-01T00:00:00Z"_s),
                                        note(u"z"_s, u"zzz"_s)};
     EXPECT_EQ(ids(Sidebar::recent(few)), QStringList({u"y"_s, u"z"_s, u"x"_s}));
 }
@@ -70,7 +70,7 @@ TEST(SidebarRecent, KeptFiveFollowEveryChangeAsAFullReading) {
         return u"2026-03-%1T09:15:%2Z"_s.arg(1 + random.bounded(3), 2, 10, QLatin1Char('0'))
             .arg(random.bounded(4), 2, 10, QLatin1Char('0'));
     };
-    std::vector<notes::Note> all;
+    std::vector<LibraryNote> all;
     for (int i = 0; i < 12; ++i) all.push_back(note(u"n%1"_s.arg(i), stamp(), i % 5 == 0));
     const auto instants = [&] {
         std::vector<NoteInstants> result;
@@ -82,15 +82,17 @@ TEST(SidebarRecent, KeptFiveFollowEveryChangeAsAFullReading) {
     QStringList previous = ids(Sidebar::recent(all));
     for (int step = 0; step < 400; ++step) {
         const std::size_t at = random.bounded(quint32(all.size()));
+        notes::Note edited = all[at].toNote();
         if (random.bounded(4) == 0) {
-            if (all[at].deletedAt)
-                all[at].deletedAt.reset();
+            if (edited.deletedAt)
+                edited.deletedAt.reset();
             else
-                all[at].deletedAt = u"2026-01-01T00:00:00Z"_s;
+                edited.deletedAt = u"2026-01-01T00:00:00Z"_s;
         } else {
-            all[at].updatedAt = stamp();
+            edited.updatedAt = stamp();
         }
-        all[at].title = u"edit %1"_s.arg(step);
+        edited.title = u"edit %1"_s.arg(step);
+        all[at] = LibraryNote(edited);
         const bool changed = kept.changed(at, all, instants());
         QStringList keptIDs;
         for (const std::size_t p : kept.positions()) keptIDs << all[p].id;
@@ -105,7 +107,7 @@ TEST(SidebarRecent, KeptFiveFollowEveryChangeAsAFullReading) {
 }
 
 TEST(SidebarRecent, SelectionOnlyOnNotesPageAndAmongRecent) {
-    const std::vector<notes::Note> recent{note(u"a"_s, u"2026-03-04T09:15:30Z"_s)};
+    const std::vector<LibraryNote> recent{note(u"a"_s, u"2026-03-04T09:15:30Z"_s)};
     EXPECT_EQ(Sidebar::recentSelection(u"notes"_s, u"a"_s, recent), std::optional(u"a"_s));
     EXPECT_EQ(Sidebar::recentSelection(u"notes"_s, u"other"_s, recent), std::nullopt);
     EXPECT_EQ(Sidebar::recentSelection(u"trash"_s, u"a"_s, recent), std::nullopt);

@@ -276,6 +276,17 @@ std::optional<QString> takeOptionalText(Member<QString>& member, QLatin1String k
     return std::move(member.value);
 }
 
+QByteArray takeText(Member<QByteArray>& member, QLatin1String key) {
+    requirePresent(member, key, "a string");
+    return std::move(member.value);
+}
+
+std::optional<QByteArray> takeOptionalText(Member<QByteArray>& member, QLatin1String key) {
+    if (member.state == Member<QByteArray>::State::otherKind) failMember(key, "a string or null");
+    if (member.state != Member<QByteArray>::State::present) return std::nullopt;
+    return std::move(member.value);
+}
+
 bool takeBoolean(const Member<bool>& member, QLatin1String key) {
     requirePresent(member, key, "a boolean");
     return member.value;

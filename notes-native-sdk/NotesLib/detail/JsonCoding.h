@@ -121,6 +121,8 @@ void requirePresent(const Member<T>& member, QLatin1String key, const char* expe
 }
 QString takeText(Member<QString>& member, QLatin1String key);
 std::optional<QString> takeOptionalText(Member<QString>& member, QLatin1String key);
+QByteArray takeText(Member<QByteArray>& member, QLatin1String key);
+std::optional<QByteArray> takeOptionalText(Member<QByteArray>& member, QLatin1String key);
 bool takeBoolean(const Member<bool>& member, QLatin1String key);
 qint64 takeInteger(const Member<qint64>& member, QLatin1String key);
 QStringList takeTexts(Member<QStringList>& member, QLatin1String key);

@@ -460,6 +460,116 @@ QString RecordReader::parseEscapedString(const char* start) {
     }
 }
 
+// The bytes of a string from its opening quote, its escapes resolved to
+// UTF-8. Checked exactly as parseEscapedString checks a string; a string
+// without escapes is copied as it stands.
+QByteArray RecordReader::parseUtf8String(qsizetype spare) {
+    ++m_at; // the opening quote
+    const char* const start = m_at;
+    const char* close = skipPlain(start, m_end);
+    while (close != m_end && *close != '"') {
+        if (*close == '\\' && ++close == m_end) break;
+        close = skipPlain(close + 1, m_end);
+    }
+    QByteArray out;
+    out.reserve(close - start + spare);
+    for (;;) {
+        const char* const from = m_at;
+        m_at = skipPlain(from, m_end);
+        out.append(from, m_at - from);
+        if (m_at == m_end) fail("unterminated string");
+        const auto c = static_cast<unsigned char>(*m_at);
+        if (c == '"') {
+            ++m_at;
+            if (out.capacity() - out.size() - spare > out.size() / 4 + 8) out.squeeze();
+            return out;
+        }
+        if (c < 0x20) fail("control character in string");
+        if (c >= 0x80) {
+            // One UTF-8 sequence, validated as parseEscapedString does, then
+            // kept as it is.
+            const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(m_at[i]); };
+            int length = 0;
+            char32_t scalar = 0;
+            char32_t minimum = 0;
+            if (c >= 0xC2 && c <= 0xDF) {
+                length = 2, scalar = c & 0x1F, minimum = 0x80;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                length = 3, scalar = c & 0x0F, minimum = 0x800;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                length = 4, scalar = c & 0x07, minimum = 0x10000;
+            } else {
+                fail("invalid UTF-8");
+            }
+            if (m_end - m_at < length) fail("invalid UTF-8");
+            for (int i = 1; i < length; ++i) {
+                if ((byte(i) & 0xC0) != 0x80) fail("invalid UTF-8");
+                scalar = (scalar << 6) | (byte(i) & 0x3F);
+            }
+            if (scalar < minimum || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) fail("invalid UTF-8");
+            out.append(m_at, length);
+            m_at += length;
+            continue;
+        }
+        ++m_at; // the backslash
+        if (m_at == m_end) fail("incomplete escape");
+        const char escape = *m_at++;
+        switch (escape) {
+        case '"':
+        case '\\':
+        case '/':
+            out.append(escape);
+            break;
+        case 'b':
+            out.append('\b');
+            break;
+        case 'f':
+            out.append('\f');
+            break;
+        case 'n':
+            out.append('\n');
+            break;
+        case 'r':
+            out.append('\r');
+            break;
+        case 't':
+            out.append('\t');
+            break;
+        case 'u': {
+            const char16_t unit = parseHex4();
+            char32_t scalar = unit;
+            if (QChar::isHighSurrogate(unit)) {
+                if (m_end - m_at < 6 || m_at[0] != '\\' || m_at[1] != 'u') fail("unpaired surrogate");
+                m_at += 2;
+                const char16_t low = parseHex4();
+                if (!QChar::isLowSurrogate(low)) fail("unpaired surrogate");
+                scalar = QChar::surrogateToUcs4(unit, low);
+            } else if (QChar::isLowSurrogate(unit)) {
+                fail("unpaired surrogate");
+            }
+            if (scalar < 0x80) {
+                out.append(char(scalar));
+            } else if (scalar < 0x800) {
+                out.append(char(0xC0 | (scalar >> 6)));
+                out.append(char(0x80 | (scalar & 0x3F)));
+            } else if (scalar < 0x10000) {
+                out.append(char(0xE0 | (scalar >> 12)));
+                out.append(char(0x80 | ((scalar >> 6) & 0x3F)));
+                out.append(char(0x80 | (scalar & 0x3F)));
+            } else {
+                out.append(char(0xF0 | (scalar >> 18)));
+                out.append(char(0x80 | ((scalar >> 12) & 0x3F)));
+                out.append(char(0x80 | ((scalar >> 6) & 0x3F)));
+                out.append(char(0x80 | (scalar & 0x3F)));
+            }
+            break;
+        }
+        default:
+            fail("invalid escape");
+        }
+    }
+}
+
 bool RecordReader::startsWithObject() {
     skipSpace();
     return m_at != m_end && *m_at == '{';
@@ -568,6 +678,25 @@ void RecordReader::read(Member<QString>& member, int depth, TextSource source) {
     const bool null = parseValue(depth).isNull();
     member.value = QString();
     member.state = null ? Member<QString>::State::null : Member<QString>::State::otherKind;
+}
+
+void RecordReader::read(Member<QByteArray>& member, int depth, qsizetype spare) {
+    if (m_at != m_end && *m_at == '"') {
+        const char* start = m_at + 1;
+        const char* p = skipPlain(start, m_end);
+        if (p != m_end && *p == '"') {
+            m_at = p + 1;
+            member.value = QByteArray::fromRawData(start, p - start);
+            member.state = Member<QByteArray>::State::present;
+            return;
+        }
+        member.value = parseUtf8String(spare);
+        member.state = Member<QByteArray>::State::present;
+        return;
+    }
+    const bool null = parseValue(depth).isNull();
+    member.value = QByteArray();
+    member.state = null ? Member<QByteArray>::State::null : Member<QByteArray>::State::otherKind;
 }
 
 void RecordReader::read(Member<QStringList>& member, int depth, NoteTextPool* pool) {

@@ -113,6 +113,11 @@ public:
 
     // Each reads the value at hand as a member of a level of `depth`.
     void read(Member<QString>& member, int depth, TextSource source = {});
+    // As a text, kept as its UTF-8 bytes (escapes resolved) without a
+    // conversion to UTF-16. A string without escapes shares the bytes of the
+    // text read (QByteArray::fromRawData): valid while that text is. One
+    // decoded has room for `spare` more bytes.
+    void read(Member<QByteArray>& member, int depth, qsizetype spare = 0);
     void read(Member<QStringList>& member, int depth, NoteTextPool* pool = nullptr);
     void read(Member<bool>& member, int depth);
     void read(Member<qint64>& member, int depth);
@@ -138,6 +143,7 @@ private:
     char16_t parseHex4();
     QString parseString(TextSource source = {});
     QString parseEscapedString(const char* start);
+    QByteArray parseUtf8String(qsizetype spare);
     void readKey();
 
     const char* m_at;

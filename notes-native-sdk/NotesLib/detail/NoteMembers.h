@@ -35,6 +35,9 @@ struct NoteMembers {
     Member<QString> contentHash, source;
     Member<JSONValue::Object> agentProvenanceJson;
     Member<QString> deletedAt, createdAt, updatedAt;
+    // The texts a listing keeps as UTF-8 (see NoteBytes), read in place of
+    // their QString members when read() is asked for bytes.
+    Member<QByteArray> bodyBytes, clientIdBytes, slugBytes, contentHashBytes, deletedAtBytes, createdAtBytes, updatedAtBytes;
 
     // Calls `take` with the member named `key`; false when no member has
     // that name. Written notes list their members in this order.
@@ -86,15 +89,56 @@ struct NoteMembers {
         return out;
     }
 
+    // As note(), with the texts of NoteBytes as their bytes.
+    NoteBytes noteBytes() {
+        NoteBytes out;
+        out.note.id = takeText(id, QLatin1String("id"));
+        out.note.tenantId = takeText(tenantId, QLatin1String("tenantId"));
+        out.clientId = takeOptionalText(clientIdBytes, QLatin1String("clientId"));
+        out.slug = takeOptionalText(slugBytes, QLatin1String("slug"));
+        out.note.title = takeText(title, QLatin1String("title"));
+        out.body = takeText(bodyBytes, QLatin1String("bodyMarkdown"));
+        out.note.frontmatterJson = takeObject(frontmatterJson, QLatin1String("frontmatterJson"));
+        out.note.folder = takeOptionalText(folder, QLatin1String("folder"));
+        out.note.labels = takeTexts(labels, QLatin1String("labels"));
+        out.note.pinned = takeBoolean(pinned, QLatin1String("pinned"));
+        out.note.archived = takeBoolean(archived, QLatin1String("archived"));
+        out.note.revision = takeInteger(revision, QLatin1String("revision"));
+        out.contentHash = takeText(contentHashBytes, QLatin1String("contentHash"));
+        out.note.source = takeText(source, QLatin1String("source"));
+        out.note.agentProvenanceJson = takeObject(agentProvenanceJson, QLatin1String("agentProvenanceJson"));
+        out.deletedAt = takeOptionalText(deletedAtBytes, QLatin1String("deletedAt"));
+        out.createdAt = takeText(createdAtBytes, QLatin1String("createdAt"));
+        out.updatedAt = takeText(updatedAtBytes, QLatin1String("updatedAt"));
+        return out;
+    }
+
     // Reads the members of the object at hand, inside a level of `depth`;
     // a member that no field has is checked and dropped. With a pool, the
     // texts that repeat from note to note come from it and the note's own
     // texts, its body included, share one allocation; without, an update
     // time equal to the creation time shares its text.
-    void read(RecordReader& in, RecordReader::Level object, NoteTextPool* pool = nullptr) {
+    void read(RecordReader& in, RecordReader::Level object, NoteTextPool* pool = nullptr, bool bytes = false) {
         TextBlock block;
         while (in.nextMember(object)) {
             const QByteArrayView key = in.key();
+            if (bytes) {
+                Member<QByteArray>* const kept = named(key, "bodyMarkdown")  ? &bodyBytes
+                                                 : named(key, "clientId")    ? &clientIdBytes
+                                                 : named(key, "slug")        ? &slugBytes
+                                                 : named(key, "contentHash") ? &contentHashBytes
+                                                 : named(key, "deletedAt")   ? &deletedAtBytes
+                                                 : named(key, "createdAt")   ? &createdAtBytes
+                                                 : named(key, "updatedAt")   ? &updatedAtBytes
+                                                                             : nullptr;
+                if (kept) {
+                    // A decoded body keeps room for the texts packed after it
+                    // (see NoteBytes): a content hash, the identifiers read.
+                    const qsizetype spare = kept == &bodyBytes ? 72 + clientIdBytes.value.size() + slugBytes.value.size() : 0;
+                    in.read(*kept, object.depth, spare);
+                    continue;
+                }
+            }
             if (pool) {
                 if (readPooled(in, key, object.depth, *pool, block)) continue;
             } else if (named(key, "updatedAt") && createdAt.state == Member<QString>::State::present) {

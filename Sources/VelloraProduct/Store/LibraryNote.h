@@ -1,0 +1,127 @@
+#pragma once
+
+#include "NotesLib/JSONValue.h"
+#include "NotesLib/Note.h"
+#include "NotesLib/NoteTextPool.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUtf8StringView>
+#include <memory>
+#include <optional>
+
+namespace vellora {
+
+// A note as the library lists it: every field of a notes::Note, lossless,
+// in less memory. The fields a list reads often are members under the
+// note's own names; the body is kept as UTF-8 and decoded when asked; the
+// time stamps and the texts a list seldom reads (content hash, client
+// identifier, slug, deletion time) are packed behind the body, and the
+// tenant, source and
+// the two objects, which most notes of a library share, are one value held
+// by all of them. A plain value, cheap to copy (the texts are shared).
+class LibraryNote {
+public:
+    QString id;
+    QString title;
+    std::optional<QString> folder;
+    QStringList labels;
+    qint64 revision = 0;
+    bool pinned = false;
+    bool archived = false;
+
+    LibraryNote() = default;
+    // Implicit: a note arriving whole (a save's result, a cloud page) takes
+    // its listed form wherever a listed note is wanted.
+    LibraryNote(const notes::Note& note); // NOLINT(google-explicit-constructor)
+
+    // The full note, every field equal to the one this was made from.
+    notes::Note toNote() const;
+
+    bool isDeleted() const noexcept { return m_flags & deletedFlag; }
+    std::optional<QString> deletedAt() const;
+
+    QString body() const { return bodyUtf8().toString(); }
+    // The body without decoding it.
+    QUtf8StringView bodyUtf8() const noexcept { return QUtf8StringView(m_bytes.constData(), qsizetype(m_bodySize)); }
+    // True when the body is plain ASCII: its bytes are then its characters.
+    bool bodyIsAscii() const noexcept { return m_flags & asciiFlag; }
+    // The allocation that bodyUtf8() points into, shared: it keeps the
+    // body's bytes for a reader on another thread or after this note goes.
+    QByteArray bodyStorage() const noexcept { return m_bytes; }
+
+    QString createdAt() const { return packed(createdText).toString(); }
+    QString updatedAt() const { return packed(updatedText).toString(); }
+    // The stamps without decoding them.
+    QUtf8StringView createdAtUtf8() const noexcept { return packed(createdText); }
+    QUtf8StringView updatedAtUtf8() const noexcept { return packed(updatedText); }
+
+    QString contentHash() const;
+    std::optional<QString> clientId() const;
+    std::optional<QString> slug() const;
+    const QString& tenantId() const noexcept;
+    const QString& source() const noexcept;
+    const notes::JSONValue::Object& frontmatterJson() const noexcept;
+    const notes::JSONValue::Object& agentProvenanceJson() const noexcept;
+
+    // Equal as their full notes are; notes held alike compare without
+    // decoding.
+    friend bool operator==(const LibraryNote& a, const LibraryNote& b);
+
+private:
+    // What most notes of a library share.
+    struct Shared {
+        QString tenantId;
+        QString source;
+        notes::JSONValue::Object frontmatterJson;
+        notes::JSONValue::Object agentProvenanceJson;
+    };
+
+public:
+    // Makes the listed notes of one listing, reading each row's payload
+    // straight into a LibraryNote (no notes::Note, no UTF-16 body) and
+    // sharing what the notes repeat. Used on one thread.
+    class Reader {
+    public:
+        // Throws JSONError as notes::Note::fromJson does.
+        LibraryNote read(const QByteArray& json);
+        // The same note, sharing what it repeats with the others read here.
+        LibraryNote adopt(const notes::Note& note);
+
+    private:
+        std::shared_ptr<const Shared> share(const QString& tenantId, const QString& source);
+        notes::NoteTextPool m_texts;
+        std::shared_ptr<const Shared> m_last;
+    };
+
+private:
+    enum Flag : quint8 {
+        clientIdFlag = 1,
+        slugFlag = 2,
+        deletedFlag = 4,
+        asciiFlag = 8,
+        hexHashFlag = 16,   // the content hash is lower-case hexadecimal, packed as its bytes
+        sameStampsFlag = 32 // the update time is the creation time, packed once
+    };
+    // The packed texts, in order.
+    enum Packed { hashText, clientIdText, slugText, deletedText, createdText, updatedText, packedTexts };
+
+    struct Texts {
+        QByteArrayView contentHash, clientId, slug, deletedAt, createdAt, updatedAt;
+    };
+    // `body` followed by each packed text after its length. `present` holds
+    // the flags of the optional texts.
+    void pack(QByteArray body, const Texts& texts, quint8 present);
+    // The packed text; empty when absent. The content hash reads as stored.
+    QUtf8StringView packed(Packed which) const noexcept;
+    std::optional<QString> packedOptional(Packed which, Flag flag) const;
+    static std::shared_ptr<const Shared> shared(const notes::Note& note);
+
+    QByteArray m_bytes;                     // the body's UTF-8, then each packed text after its length
+    std::shared_ptr<const Shared> m_shared; // none: empty texts and objects
+    quint32 m_bodySize = 0;
+    quint8 m_flags = 0;
+};
+
+} // namespace vellora
