@@ -5,6 +5,7 @@
 
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 #include "VelloraProduct/Talk/CloudTalkRelay.h"
