@@ -95,11 +95,9 @@ std::vector<LibraryNote> LocalNotesStore::list() {
     // As all(), each row read straight into its listed form: the memory of a
     // listing is mostly its notes, and the bodies stay UTF-8.
     Db db = connection();
+    // No COUNT(*) first to size the list: it would read every page once
+    // more, and a listed note moves cheaply as the list grows.
     std::vector<LibraryNote> out;
-    {
-        auto count = statement(db, "SELECT COUNT(*) FROM notes");
-        if (count.step()) out.reserve(std::size_t(std::max<qint64>(count.integer(0), 0)));
-    }
     {
         LibraryNote::Reader reader;
         auto rows = statement(db, "SELECT payload FROM notes ORDER BY id");
