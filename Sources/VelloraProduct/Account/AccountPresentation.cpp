@@ -1,6 +1,6 @@
 #include "VelloraProduct/Account/AccountPresentation.h"
 
-#include "VelloraProduct/qml/Design/VLPrice.h"
+#include "VelloraSupport/MoneyText.h"
 
 #include <algorithm>
 
@@ -27,7 +27,7 @@ AccountPresentation AccountPresentation::current(bool isLocal, const std::option
     else if (!credits)
         p.usage = QStringLiteral("Pro");
     else
-        p.usage = VLPrice::count(std::max<qint64>(*credits, 0)) + QStringLiteral(" available");
+        p.usage = money::count(std::max<qint64>(*credits, 0)) + QStringLiteral(" available");
     return p;
 }
 
