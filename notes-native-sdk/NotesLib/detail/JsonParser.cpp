@@ -349,6 +349,29 @@ QString RecordReader::parseString(TextSource source) {
 // A string with escapes, non-ASCII text or an error in it, from just after
 // its opening quote. Decodes straight into a buffer as long as the string's
 // bytes: no character takes more UTF-16 units than it takes bytes.
+char32_t RecordReader::readUtf8Sequence(unsigned char lead, int& length) const {
+    // No overlong forms, no surrogates, nothing above U+10FFFF.
+    const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(m_at[i]); };
+    char32_t scalar = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, scalar = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, scalar = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, scalar = lead & 0x07, minimum = 0x10000;
+    } else {
+        fail("invalid UTF-8");
+    }
+    if (m_end - m_at < length) fail("invalid UTF-8");
+    for (int i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) fail("invalid UTF-8");
+        scalar = (scalar << 6) | (byte(i) & 0x3F);
+    }
+    if (scalar < minimum || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) fail("invalid UTF-8");
+    return scalar;
+}
+
 QString RecordReader::parseEscapedString(const char* start) {
     const char* close = skipPlain(start, m_end);
     while (close != m_end && *close != '"') {
@@ -380,27 +403,8 @@ QString RecordReader::parseEscapedString(const char* start) {
         }
         if (c < 0x20) fail("control character in string");
         if (c >= 0x80) {
-            // One UTF-8 sequence, validated: no overlong forms, no
-            // surrogates, nothing above U+10FFFF.
-            const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(m_at[i]); };
             int length = 0;
-            char32_t scalar = 0;
-            char32_t minimum = 0;
-            if (c >= 0xC2 && c <= 0xDF) {
-                length = 2, scalar = c & 0x1F, minimum = 0x80;
-            } else if (c >= 0xE0 && c <= 0xEF) {
-                length = 3, scalar = c & 0x0F, minimum = 0x800;
-            } else if (c >= 0xF0 && c <= 0xF4) {
-                length = 4, scalar = c & 0x07, minimum = 0x10000;
-            } else {
-                fail("invalid UTF-8");
-            }
-            if (m_end - m_at < length) fail("invalid UTF-8");
-            for (int i = 1; i < length; ++i) {
-                if ((byte(i) & 0xC0) != 0x80) fail("invalid UTF-8");
-                scalar = (scalar << 6) | (byte(i) & 0x3F);
-            }
-            if (scalar < minimum || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) fail("invalid UTF-8");
+            const char32_t scalar = readUtf8Sequence(c, length);
             m_at += length;
             if (scalar >= 0x10000) {
                 *d++ = char16_t(0xD800 + ((scalar - 0x10000) >> 10));
@@ -486,27 +490,9 @@ QByteArray RecordReader::parseUtf8String(qsizetype spare) {
         }
         if (c < 0x20) fail("control character in string");
         if (c >= 0x80) {
-            // One UTF-8 sequence, validated as parseEscapedString does, then
-            // kept as it is.
-            const auto byte = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(m_at[i]); };
+            // Validated as parseEscapedString validates it, then kept as it is.
             int length = 0;
-            char32_t scalar = 0;
-            char32_t minimum = 0;
-            if (c >= 0xC2 && c <= 0xDF) {
-                length = 2, scalar = c & 0x1F, minimum = 0x80;
-            } else if (c >= 0xE0 && c <= 0xEF) {
-                length = 3, scalar = c & 0x0F, minimum = 0x800;
-            } else if (c >= 0xF0 && c <= 0xF4) {
-                length = 4, scalar = c & 0x07, minimum = 0x10000;
-            } else {
-                fail("invalid UTF-8");
-            }
-            if (m_end - m_at < length) fail("invalid UTF-8");
-            for (int i = 1; i < length; ++i) {
-                if ((byte(i) & 0xC0) != 0x80) fail("invalid UTF-8");
-                scalar = (scalar << 6) | (byte(i) & 0x3F);
-            }
-            if (scalar < minimum || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) fail("invalid UTF-8");
+            (void)readUtf8Sequence(c, length);
             out.append(m_at, length);
             m_at += length;
             continue;

@@ -142,6 +142,9 @@ private:
     static long long decimalMagnitude(const char* begin, const char* end);
     char16_t parseHex4();
     QString parseString(TextSource source = {});
+    // The scalar of the UTF-8 sequence at m_at that `lead` begins, and its
+    // length in bytes; fails on an invalid sequence.
+    char32_t readUtf8Sequence(unsigned char lead, int& length) const;
     QString parseEscapedString(const char* start);
     QByteArray parseUtf8String(qsizetype spare);
     void readKey();
