@@ -372,6 +372,40 @@ char32_t RecordReader::readUtf8Sequence(unsigned char lead, int& length) const {
     return scalar;
 }
 
+char32_t RecordReader::readEscape() {
+    const char escape = *m_at++;
+    switch (escape) {
+    case '"':
+    case '\\':
+    case '/':
+        return char32_t(escape);
+    case 'b':
+        return U'\b';
+    case 'f':
+        return U'\f';
+    case 'n':
+        return U'\n';
+    case 'r':
+        return U'\r';
+    case 't':
+        return U'\t';
+    case 'u': {
+        const char16_t unit = parseHex4();
+        if (QChar::isHighSurrogate(unit)) {
+            if (m_end - m_at < 6 || m_at[0] != '\\' || m_at[1] != 'u') fail("unpaired surrogate");
+            m_at += 2;
+            const char16_t low = parseHex4();
+            if (!QChar::isLowSurrogate(low)) fail("unpaired surrogate");
+            return QChar::surrogateToUcs4(unit, low);
+        }
+        if (QChar::isLowSurrogate(unit)) fail("unpaired surrogate");
+        return unit;
+    }
+    default:
+        fail("invalid escape");
+    }
+}
+
 QString RecordReader::parseEscapedString(const char* start) {
     const char* close = skipPlain(start, m_end);
     while (close != m_end && *close != '"') {
@@ -383,6 +417,15 @@ QString RecordReader::parseEscapedString(const char* start) {
     QString out(bound, Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
     char16_t* d = begin;
+    // One scalar as UTF-16, a surrogate pair above the first plane.
+    const auto put = [&d](char32_t scalar) {
+        if (scalar >= 0x10000) {
+            *d++ = QChar::highSurrogate(scalar);
+            *d++ = QChar::lowSurrogate(scalar);
+        } else {
+            *d++ = char16_t(scalar);
+        }
+    };
     m_at = start;
     for (;;) {
         // Copy the run of plain ASCII at once.
@@ -406,61 +449,12 @@ QString RecordReader::parseEscapedString(const char* start) {
             int length = 0;
             const char32_t scalar = readUtf8Sequence(c, length);
             m_at += length;
-            if (scalar >= 0x10000) {
-                *d++ = char16_t(0xD800 + ((scalar - 0x10000) >> 10));
-                *d++ = char16_t(0xDC00 + ((scalar - 0x10000) & 0x3FF));
-            } else {
-                *d++ = char16_t(scalar);
-            }
+            put(scalar);
             continue;
         }
         ++m_at; // the backslash
         if (m_at == m_end) fail("incomplete escape");
-        const char escape = *m_at++;
-        switch (escape) {
-        case '"':
-            *d++ = u'"';
-            break;
-        case '\\':
-            *d++ = u'\\';
-            break;
-        case '/':
-            *d++ = u'/';
-            break;
-        case 'b':
-            *d++ = u'\b';
-            break;
-        case 'f':
-            *d++ = u'\f';
-            break;
-        case 'n':
-            *d++ = u'\n';
-            break;
-        case 'r':
-            *d++ = u'\r';
-            break;
-        case 't':
-            *d++ = u'\t';
-            break;
-        case 'u': {
-            const char16_t unit = parseHex4();
-            if (QChar::isHighSurrogate(unit)) {
-                if (m_end - m_at < 6 || m_at[0] != '\\' || m_at[1] != 'u') fail("unpaired surrogate");
-                m_at += 2;
-                const char16_t low = parseHex4();
-                if (!QChar::isLowSurrogate(low)) fail("unpaired surrogate");
-                *d++ = unit;
-                *d++ = low;
-            } else if (QChar::isLowSurrogate(unit)) {
-                fail("unpaired surrogate");
-            } else {
-                *d++ = unit;
-            }
-            break;
-        }
-        default:
-            fail("invalid escape");
-        }
+        put(readEscape());
     }
 }
 
@@ -499,59 +493,21 @@ QByteArray RecordReader::parseUtf8String(qsizetype spare) {
         }
         ++m_at; // the backslash
         if (m_at == m_end) fail("incomplete escape");
-        const char escape = *m_at++;
-        switch (escape) {
-        case '"':
-        case '\\':
-        case '/':
-            out.append(escape);
-            break;
-        case 'b':
-            out.append('\b');
-            break;
-        case 'f':
-            out.append('\f');
-            break;
-        case 'n':
-            out.append('\n');
-            break;
-        case 'r':
-            out.append('\r');
-            break;
-        case 't':
-            out.append('\t');
-            break;
-        case 'u': {
-            const char16_t unit = parseHex4();
-            char32_t scalar = unit;
-            if (QChar::isHighSurrogate(unit)) {
-                if (m_end - m_at < 6 || m_at[0] != '\\' || m_at[1] != 'u') fail("unpaired surrogate");
-                m_at += 2;
-                const char16_t low = parseHex4();
-                if (!QChar::isLowSurrogate(low)) fail("unpaired surrogate");
-                scalar = QChar::surrogateToUcs4(unit, low);
-            } else if (QChar::isLowSurrogate(unit)) {
-                fail("unpaired surrogate");
-            }
-            if (scalar < 0x80) {
-                out.append(char(scalar));
-            } else if (scalar < 0x800) {
-                out.append(char(0xC0 | (scalar >> 6)));
-                out.append(char(0x80 | (scalar & 0x3F)));
-            } else if (scalar < 0x10000) {
-                out.append(char(0xE0 | (scalar >> 12)));
-                out.append(char(0x80 | ((scalar >> 6) & 0x3F)));
-                out.append(char(0x80 | (scalar & 0x3F)));
-            } else {
-                out.append(char(0xF0 | (scalar >> 18)));
-                out.append(char(0x80 | ((scalar >> 12) & 0x3F)));
-                out.append(char(0x80 | ((scalar >> 6) & 0x3F)));
-                out.append(char(0x80 | (scalar & 0x3F)));
-            }
-            break;
-        }
-        default:
-            fail("invalid escape");
+        const char32_t scalar = readEscape();
+        if (scalar < 0x80) {
+            out.append(char(scalar));
+        } else if (scalar < 0x800) {
+            out.append(char(0xC0 | (scalar >> 6)));
+            out.append(char(0x80 | (scalar & 0x3F)));
+        } else if (scalar < 0x10000) {
+            out.append(char(0xE0 | (scalar >> 12)));
+            out.append(char(0x80 | ((scalar >> 6) & 0x3F)));
+            out.append(char(0x80 | (scalar & 0x3F)));
+        } else {
+            out.append(char(0xF0 | (scalar >> 18)));
+            out.append(char(0x80 | ((scalar >> 12) & 0x3F)));
+            out.append(char(0x80 | ((scalar >> 6) & 0x3F)));
+            out.append(char(0x80 | (scalar & 0x3F)));
         }
     }
 }

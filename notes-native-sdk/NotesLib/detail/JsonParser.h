@@ -145,6 +145,9 @@ private:
     // The scalar of the UTF-8 sequence at m_at that `lead` begins, and its
     // length in bytes; fails on an invalid sequence.
     char32_t readUtf8Sequence(unsigned char lead, int& length) const;
+    // The scalar of the escape after a backslash at m_at, a surrogate pair
+    // joined; fails on an invalid or unpaired one.
+    char32_t readEscape();
     QString parseEscapedString(const char* start);
     QByteArray parseUtf8String(qsizetype spare);
     void readKey();
