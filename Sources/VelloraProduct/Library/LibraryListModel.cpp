@@ -23,10 +23,14 @@ LibraryListModel::LibraryListModel(NotesHost& notes, QObject* parent) : QAbstrac
     reload();
 }
 
-LibraryListModel::Shown LibraryListModel::shown(const LibraryNote& note) const {
+const NoteDraft* LibraryListModel::draftOf(const LibraryNote& note) const {
     const auto& drafts = m_notes.drafts();
-    if (const auto found = drafts.find(note.id); found != drafts.end())
-        return {found->second.title, found->second.body, found->second.dirty()};
+    const auto found = drafts.find(note.id);
+    return found != drafts.end() ? &found->second : nullptr;
+}
+
+LibraryListModel::Shown LibraryListModel::shown(const LibraryNote& note) const {
+    if (const NoteDraft* draft = draftOf(note)) return {draft->title, draft->body, draft->dirty()};
     return {note.title, note.body(), false};
 }
 
@@ -143,20 +147,25 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
     case IdRole:
         return note->id;
     case Qt::DisplayRole:
-    case TitleRole:
-        return shown(*note).title;
-    case PreviewRole:
-        if (const auto draft = m_notes.drafts().find(note->id); draft != m_notes.drafts().end())
-            return notePreview(draft->second.body);
-        return notePreview(note->bodyUtf8());
+    case TitleRole: {
+        const NoteDraft* draft = draftOf(*note);
+        return draft ? draft->title : note->title;
+    }
+    case PreviewRole: {
+        // A listed body is previewed from its UTF-8, without decoding it whole.
+        const NoteDraft* draft = draftOf(*note);
+        return draft ? notePreview(draft->body) : notePreview(note->bodyUtf8());
+    }
     case PinnedRole:
         return note->pinned;
     case LabelsRole:
         return QStringList(note->labels.mid(0, 2)).join(QStringLiteral(", "));
     case DateRole:
         return VLDate::shortDate(note->updatedAt(), now());
-    case UnsavedRole:
-        return shown(*note).unsaved;
+    case UnsavedRole: {
+        const NoteDraft* draft = draftOf(*note);
+        return draft && draft->dirty();
+    }
     case GroupRole:
         if (m_pinnedCount == 0) return QString();
         if (pinnedGroup) return QStringLiteral("Pinned");

@@ -15,6 +15,7 @@
 namespace vellora {
 
 class NotesHost;
+struct NoteDraft;
 
 // The rows of the library list: exactly the notes model's visible notes, in
 // its order, held as positions in its list. Previews and dates are computed
@@ -66,6 +67,8 @@ private:
         friend bool operator==(const Shown&, const Shown&) = default;
     };
     Shown shown(const LibraryNote& note) const;
+    // The note's draft, when it has one: the row shows it in place of the note.
+    const NoteDraft* draftOf(const LibraryNote& note) const;
 
     NotesHost& m_notes;
     // The rows shown, as positions in the model's notes: the section's own
