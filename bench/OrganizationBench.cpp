@@ -7,7 +7,7 @@
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraCloudIntegration/SessionStorage.h"
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Organization/NoteTalkHistoryModel.h"
+#include "VelloraProduct/OrganizationViews/NoteTalkHistoryModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSessionCore/VoiceNoteOperation.h"
 #include "VelloraSessionCore/VoiceOrganizationProposal.h"

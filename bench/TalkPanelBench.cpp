@@ -4,8 +4,8 @@
 // should cost at most three times the engine's timeline call alone, timed
 // in the same run ("ratio").
 #include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Talk/TalkPanelPresentation.h"
-#include "VelloraProduct/Talk/TalkTimelineModel.h"
+#include "VelloraProduct/TalkViews/TalkPanelPresentation.h"
+#include "VelloraProduct/TalkViews/TalkTimelineModel.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>

@@ -26,36 +26,13 @@ FOLDERS = {
     'qml/Design': 'design',
     'Window': 'presenter', 'Library': 'presenter', 'Capture': 'presenter', 'Account': 'presenter',
     'Settings': 'presenter', 'Onboarding': 'presenter', 'About': 'presenter',
-    'qml/Onboarding': 'presenter',
+    'TalkViews': 'presenter', 'OrganizationViews': 'presenter',
     '.': 'driver',
 }
 
 # Files on another floor than their folder's.
 FILES = {
-    # Talk/: the presenters over the engine.
-    'Talk/CloudTalkSettingsView.*': 'presenter',
-    'Talk/CloudTalkSource.*': 'presenter',
-    'Talk/CloudTalkWorkspaceView.*': 'presenter',
-    'Talk/CloudUsageListModel.*': 'presenter',
-    'Talk/CloudUsagePresentation.*': 'presenter',
-    'Talk/TalkOptionsView.*': 'presenter',
-    'Talk/TalkPanel*': 'presenter',
-    'Talk/TalkSettingsPresentation.*': 'presenter',
-    'Talk/TalkTimelineModel.*': 'presenter',
-    'Talk/WorkspaceTalkPresentation.*': 'presenter',
-    # Organization/: the sheets and rows over the organization model.
-    'Organization/LocalAssistantSheet.*': 'presenter',
-    'Organization/NoteTalkHistoryModel.*': 'presenter',
-    'Organization/OrganizationChangeRow.*': 'presenter',
-    'Organization/VoiceOrganizationSourceModel.*': 'presenter',
-    # The notes model's account presentation, a session's deletion and the
-    # stored tray setting: model code in presenter folders.
-    'Account/AccountPresentation.*': 'model',
-    'Account/NotesAccountPresentation.cpp': 'model',
-    'Library/SessionRemoval.*': 'model',
-    'qml/Onboarding/MenuBarItemPreference.h': 'model',
-    # The acceptance run drives the whole notes model for its tool.
-    'Recording/VoiceAcceptanceRun.*': 'driver',
+    # (none: every file sits in its floor's folder)
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -26,7 +26,7 @@
 #include "VelloraProduct/Diagnostics/AppDiagnostics.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Updates/ProductUpdaterCoordinator.h"
-#include "VelloraProduct/qml/Onboarding/AppAppearance.h"
+#include "VelloraProduct/Settings/AppAppearance.h"
 #include "VelloraProduct/Window/NotesWindowChrome.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 #include "VelloraProduct/Window/NotesWindowController.h"

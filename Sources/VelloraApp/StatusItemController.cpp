@@ -9,7 +9,7 @@
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/qml/Design/DesignPalette.h"
 #include "VelloraProduct/qml/Design/VLAppearance.h"
-#include "VelloraProduct/qml/Onboarding/MenuBarItemPreference.h"
+#include "VelloraProduct/Notes/MenuBarItemPreference.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <QGuiApplication>

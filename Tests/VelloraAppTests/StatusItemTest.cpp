@@ -8,7 +8,7 @@
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/qml/Onboarding/MenuBarItemPreference.h"
+#include "VelloraProduct/Notes/MenuBarItemPreference.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <QCryptographicHash>

@@ -7,7 +7,7 @@
 //
 // Exit status: 0 for "ok", 1 for "failed", 2 when the run itself failed.
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Recording/VoiceAcceptanceRun.h"
+#include "VoiceAcceptanceRun.h"
 #include "VelloraSupport/CanonicalJson.h"
 
 #include <QCommandLineParser>

@@ -4,7 +4,7 @@
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Library/SessionRemoval.h"
+#include "VelloraProduct/Notes/SessionRemoval.h"
 
 #include <QDir>
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "VelloraProduct/Library/LibraryFaces.h"
 #include "VelloraProduct/Library/SessionDetailRules.h"
 #include "VelloraProduct/Organization/OrganizationFaces.h"
-#include "VelloraProduct/Organization/VoiceOrganizationSourceModel.h"
+#include "VelloraProduct/OrganizationViews/VoiceOrganizationSourceModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Window/NotesView.h"
 

@@ -6,7 +6,7 @@
 #include "VelloraCloudIntegration/EmailCodeSignIn.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/SignInCapabilities.h"
-#include "VelloraProduct/Account/AccountPresentation.h"
+#include "VelloraProduct/Notes/AccountPresentation.h"
 #include "VelloraProduct/Notes/AccountCheckRetry.h"
 #include "VelloraProduct/Notes/AccountState.h"
 #include "VelloraProduct/Notes/BillingFollowUp.h"

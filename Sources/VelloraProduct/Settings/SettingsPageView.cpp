@@ -9,8 +9,8 @@
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/Window/Sidebar.h"
-#include "VelloraProduct/qml/Onboarding/AppAppearance.h"
-#include "VelloraProduct/qml/Onboarding/MenuBarItemPreference.h"
+#include "VelloraProduct/Settings/AppAppearance.h"
+#include "VelloraProduct/Notes/MenuBarItemPreference.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <QDBusConnection>

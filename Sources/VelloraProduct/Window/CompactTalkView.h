@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraProduct/Talk/TalkTimelineModel.h"
+#include "VelloraProduct/TalkViews/TalkTimelineModel.h"
 #include "VelloraProduct/Window/NotesView.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
 #include "VelloraProduct/Window/NotesWindowView.h"

@@ -7,7 +7,7 @@
 #include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Talk/TalkPanelWidth.h"
+#include "VelloraProduct/TalkViews/TalkPanelWidth.h"
 #include "VelloraProduct/Window/WorkspaceRouting.h"
 
 #include <QAccessible>

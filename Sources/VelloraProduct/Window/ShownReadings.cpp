@@ -5,7 +5,7 @@
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Talk/TalkPanelWidth.h"
+#include "VelloraProduct/TalkViews/TalkPanelWidth.h"
 
 namespace vellora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraProduct/Account/AccountPresentation.h"
+#include "VelloraProduct/Notes/AccountPresentation.h"
 #include "VelloraProduct/Notes/CaptureSurface.h"
 #include "VelloraProduct/Recording/LevelHistory.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"

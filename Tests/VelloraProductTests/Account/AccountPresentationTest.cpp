@@ -1,6 +1,6 @@
 #include "TestCases.h"
 
-#include "VelloraProduct/Account/AccountPresentation.h"
+#include "VelloraProduct/Notes/AccountPresentation.h"
 
 #include <gtest/gtest.h>
 

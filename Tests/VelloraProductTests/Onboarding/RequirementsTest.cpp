@@ -5,7 +5,7 @@
 #include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Recording/VLBytes.h"
 #include "VelloraProduct/Window/Sidebar.h"
-#include "VelloraProduct/qml/Onboarding/AppAppearance.h"
+#include "VelloraProduct/Settings/AppAppearance.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "VelloraProduct/Settings/SettingsPageView.h"
 #include "VelloraProduct/qml/Design/VLAppearance.h"
-#include "VelloraProduct/qml/Onboarding/MenuBarItemPreference.h"
+#include "VelloraProduct/Notes/MenuBarItemPreference.h"
 
 #include <QAccessible>
 #include <QSignalSpy>

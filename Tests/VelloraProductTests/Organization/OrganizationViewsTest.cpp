@@ -2,11 +2,11 @@
 #include "ScriptedLanguageModel.h"
 #include "../Window/WindowTestSupport.h"
 
-#include "VelloraProduct/Organization/LocalAssistantSheet.h"
+#include "VelloraProduct/OrganizationViews/LocalAssistantSheet.h"
 #include "VelloraProduct/Organization/LocalWritingAssistant.h"
-#include "VelloraProduct/Organization/NoteTalkHistoryModel.h"
-#include "VelloraProduct/Organization/OrganizationChangeRow.h"
-#include "VelloraProduct/Organization/VoiceOrganizationSourceModel.h"
+#include "VelloraProduct/OrganizationViews/NoteTalkHistoryModel.h"
+#include "VelloraProduct/OrganizationViews/OrganizationChangeRow.h"
+#include "VelloraProduct/OrganizationViews/VoiceOrganizationSourceModel.h"
 #include "VelloraProduct/Library/SessionDetailState.h"
 
 #include <QQmlComponent>

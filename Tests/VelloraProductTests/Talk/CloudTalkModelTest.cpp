@@ -3,8 +3,8 @@
 #include "CloudTalkTestSupport.h"
 
 #include "VelloraProduct/Talk/CloudTalkRules.h"
-#include "VelloraProduct/Talk/TalkPanelPresentation.h"
-#include "VelloraProduct/Talk/TalkSettingsPresentation.h"
+#include "VelloraProduct/TalkViews/TalkPanelPresentation.h"
+#include "VelloraProduct/TalkViews/TalkSettingsPresentation.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/CloudUsagePresentation.h"
+#include "VelloraProduct/TalkViews/CloudUsagePresentation.h"
 
 #include "TestCases.h"
 

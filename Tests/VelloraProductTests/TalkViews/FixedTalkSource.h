@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraProduct/Talk/CloudTalkSource.h"
+#include "VelloraProduct/TalkViews/CloudTalkSource.h"
 
 #include <functional>
 #include <vector>

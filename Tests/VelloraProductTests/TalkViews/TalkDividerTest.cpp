@@ -3,8 +3,8 @@
 #include "TalkViewsTestSupport.h"
 
 #include "VelloraProduct/Onboarding/SystemRequirements.h"
-#include "VelloraProduct/Talk/TalkPanelDivider.h"
-#include "VelloraProduct/Talk/TalkPanelWidth.h"
+#include "VelloraProduct/TalkViews/TalkPanelDivider.h"
+#include "VelloraProduct/TalkViews/TalkPanelWidth.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -1,6 +1,6 @@
 #include "TestCases.h"
 
-#include "VelloraProduct/Talk/TalkPanelPresentation.h"
+#include "VelloraProduct/TalkViews/TalkPanelPresentation.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "FixedTalkSource.h"
 #include "TalkViewTestSupport.h"
 
-#include "VelloraProduct/Talk/CloudTalkSettingsView.h"
+#include "VelloraProduct/TalkViews/CloudTalkSettingsView.h"
 
 namespace vellora::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/TalkSettingsPresentation.h"
+#include "VelloraProduct/TalkViews/TalkSettingsPresentation.h"
 
 #include "TestCases.h"
 

@@ -8,7 +8,7 @@
 #include "TestCases.h"
 
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Talk/TalkPanelView.h"
+#include "VelloraProduct/TalkViews/TalkPanelView.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 
 #include <QQuickItem>

@@ -2,7 +2,7 @@
 // scripted peer against the fake service.
 #include "TalkViewTestSupport.h"
 
-#include "VelloraProduct/Talk/CloudTalkWorkspaceView.h"
+#include "VelloraProduct/TalkViews/CloudTalkWorkspaceView.h"
 
 #include <QJsonDocument>
 

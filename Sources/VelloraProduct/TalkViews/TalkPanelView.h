@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VelloraProduct/Talk/CloudTalkSource.h"
-#include "VelloraProduct/Talk/TalkPanelPresentation.h"
-#include "VelloraProduct/Talk/TalkTimelineModel.h"
+#include "VelloraProduct/TalkViews/CloudTalkSource.h"
+#include "VelloraProduct/TalkViews/TalkPanelPresentation.h"
+#include "VelloraProduct/TalkViews/TalkTimelineModel.h"
 #include "VelloraProduct/Window/NotesView.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraSupport/TaskHandle.h"

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/CloudUsageListModel.h"
+#include "VelloraProduct/TalkViews/CloudUsageListModel.h"
 
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Notes/NotesHost.h"

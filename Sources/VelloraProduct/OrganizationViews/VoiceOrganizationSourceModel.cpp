@@ -1,4 +1,4 @@
-#include "VelloraProduct/Organization/VoiceOrganizationSourceModel.h"
+#include "VelloraProduct/OrganizationViews/VoiceOrganizationSourceModel.h"
 
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Notes/VoiceWork.h"

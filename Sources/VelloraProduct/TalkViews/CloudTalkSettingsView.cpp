@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/CloudTalkSettingsView.h"
+#include "VelloraProduct/TalkViews/CloudTalkSettingsView.h"
 
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Talk/CloudTalkRules.h"

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/TalkPanelDivider.h"
+#include "VelloraProduct/TalkViews/TalkPanelDivider.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Library/SessionRemoval.h"
+#include "VelloraProduct/Notes/SessionRemoval.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Organization/LocalAssistantSheet.h"
+#include "VelloraProduct/OrganizationViews/LocalAssistantSheet.h"
 
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"

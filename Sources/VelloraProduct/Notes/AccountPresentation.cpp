@@ -1,4 +1,4 @@
-#include "VelloraProduct/Account/AccountPresentation.h"
+#include "VelloraProduct/Notes/AccountPresentation.h"
 
 #include "VelloraSupport/MoneyText.h"
 

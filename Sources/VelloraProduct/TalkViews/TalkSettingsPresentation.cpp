@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/TalkSettingsPresentation.h"
+#include "VelloraProduct/TalkViews/TalkSettingsPresentation.h"
 
 #include "VelloraProduct/Talk/CloudTalkReadings.h"
 #include "VelloraProduct/Talk/CloudTalkRules.h"

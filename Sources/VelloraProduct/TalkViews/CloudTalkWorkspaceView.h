@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VelloraProduct/Talk/TalkTimelineModel.h"
-#include "VelloraProduct/Talk/WorkspaceTalkPresentation.h"
+#include "VelloraProduct/TalkViews/TalkTimelineModel.h"
+#include "VelloraProduct/TalkViews/WorkspaceTalkPresentation.h"
 #include "VelloraProduct/Window/NotesView.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VelloraProduct/Talk/CloudTalkSource.h"
-#include "VelloraProduct/Talk/TalkSettingsPresentation.h"
+#include "VelloraProduct/TalkViews/CloudTalkSource.h"
+#include "VelloraProduct/TalkViews/TalkSettingsPresentation.h"
 #include "VelloraProduct/Window/NotesView.h"
 #include "VelloraSupport/TaskHandle.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Organization/OrganizationFaces.h"
-#include "VelloraProduct/Organization/VoiceOrganizationSourceModel.h"
+#include "VelloraProduct/OrganizationViews/VoiceOrganizationSourceModel.h"
 #include "VelloraProduct/Window/NotesView.h"
 #include "VelloraSessionCore/VoiceOrganizationReceipt.h"
 

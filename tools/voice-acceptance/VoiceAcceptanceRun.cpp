@@ -1,4 +1,4 @@
-#include "VelloraProduct/Recording/VoiceAcceptanceRun.h"
+#include "VoiceAcceptanceRun.h"
 
 #include "VelloraCaptureIntegration/AudioRouteSnapshot.h"
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/CloudTalkSource.h"
+#include "VelloraProduct/TalkViews/CloudTalkSource.h"
 
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"

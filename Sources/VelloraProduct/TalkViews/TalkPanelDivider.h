@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraProduct/Talk/TalkPanelWidth.h"
+#include "VelloraProduct/TalkViews/TalkPanelWidth.h"
 
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>

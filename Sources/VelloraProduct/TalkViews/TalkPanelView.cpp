@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/TalkPanelView.h"
+#include "VelloraProduct/TalkViews/TalkPanelView.h"
 
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"

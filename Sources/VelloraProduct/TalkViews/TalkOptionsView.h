@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraProduct/Talk/CloudTalkSource.h"
+#include "VelloraProduct/TalkViews/CloudTalkSource.h"
 #include "VelloraProduct/Window/NotesView.h"
 #include "VelloraProduct/Window/WindowFaces.h"
 

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/TalkPanelPresentation.h"
+#include "VelloraProduct/TalkViews/TalkPanelPresentation.h"
 
 #include "VelloraProduct/Talk/CloudTalkRules.h"
 

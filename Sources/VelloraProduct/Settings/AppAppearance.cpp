@@ -1,4 +1,4 @@
-#include "VelloraProduct/qml/Onboarding/AppAppearance.h"
+#include "VelloraProduct/Settings/AppAppearance.h"
 
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/qml/Design/VLAppearance.h"

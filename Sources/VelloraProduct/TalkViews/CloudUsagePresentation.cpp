@@ -1,7 +1,7 @@
-#include "VelloraProduct/Talk/CloudUsagePresentation.h"
+#include "VelloraProduct/TalkViews/CloudUsagePresentation.h"
 
 #include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Talk/TalkSettingsPresentation.h"
+#include "VelloraProduct/TalkViews/TalkSettingsPresentation.h"
 #include "VelloraProduct/Window/ShortDate.h"
 
 namespace vellora {

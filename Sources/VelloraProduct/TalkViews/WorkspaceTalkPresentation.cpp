@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/WorkspaceTalkPresentation.h"
+#include "VelloraProduct/TalkViews/WorkspaceTalkPresentation.h"
 
 #include <QMetaEnum>
 

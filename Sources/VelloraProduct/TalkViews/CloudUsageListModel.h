@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraProduct/Talk/CloudUsagePresentation.h"
+#include "VelloraProduct/TalkViews/CloudUsagePresentation.h"
 #include "VelloraProduct/Window/NotesView.h"
 #include "VelloraSupport/TaskHandle.h"
 

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/CloudTalkWorkspaceView.h"
+#include "VelloraProduct/TalkViews/CloudTalkWorkspaceView.h"
 
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Notes/NotesHost.h"

@@ -1,7 +1,7 @@
-#include "VelloraProduct/Organization/NoteTalkHistoryModel.h"
+#include "VelloraProduct/OrganizationViews/NoteTalkHistoryModel.h"
 
 #include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Organization/OrganizationChangeRow.h"
+#include "VelloraProduct/OrganizationViews/OrganizationChangeRow.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraSupport/Error.h"
 

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/TalkPanelWidth.h"
+#include "VelloraProduct/TalkViews/TalkPanelWidth.h"
 
 #include "VelloraPlatform/UserDefaults.h"
 

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Organization/OrganizationChangeRow.h"
+#include "VelloraProduct/OrganizationViews/OrganizationChangeRow.h"
 
 #include "VelloraSupport/InternetDateTime.h"
 

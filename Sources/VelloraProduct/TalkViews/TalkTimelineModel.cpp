@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/TalkTimelineModel.h"
+#include "VelloraProduct/TalkViews/TalkTimelineModel.h"
 
 #include <QSet>
 #include <QVariantList>

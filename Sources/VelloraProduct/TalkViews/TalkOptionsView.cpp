@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/TalkOptionsView.h"
+#include "VelloraProduct/TalkViews/TalkOptionsView.h"
 
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Talk/CloudTalkRules.h"
