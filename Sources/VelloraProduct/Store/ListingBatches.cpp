@@ -11,14 +11,14 @@ namespace {
 
 // Large enough that handing a batch over costs nothing beside its decoding,
 // small enough that the workers start early and the last batch is short.
-constexpr std::size_t rowsPerBatch = 1024;
+constexpr std::size_t rowsPerBatch = 256;
 // A library of long notes hands its batches over sooner.
 constexpr qsizetype bytesPerBatch = qsizetype(1) << 20;
 // Batches handed over and not yet taken, per worker, before the caller
 // decodes one itself: the copies waiting for a worker stay few.
 constexpr std::size_t backlogPerWorker = 2;
-// With the caller stepping through the rows, a listing runs on at most four
-// threads: more would mostly contend for the allocator.
+// With the caller stepping through the rows, a listing takes at most four
+// threads of a machine that the application shares with others.
 constexpr int mostWorkers = 3;
 
 } // namespace
