@@ -123,12 +123,9 @@ void ListingBatches::work() {
 }
 
 std::vector<LibraryNote> ListingBatches::finish() {
-    if (m_filling) {
-        const std::lock_guard lock(m_mutex);
-        m_pending.push_back(std::exchange(m_filling, nullptr));
-    }
     {
         const std::lock_guard lock(m_mutex);
+        if (m_filling) m_pending.push_back(std::exchange(m_filling, nullptr));
         m_closed = true;
     }
     m_ready.notify_all();
