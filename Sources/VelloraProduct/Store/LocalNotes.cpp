@@ -2,6 +2,7 @@
 // update with a revision check, labels and their renaming.
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
+#include "VelloraProduct/Store/ListingBatches.h"
 #include "VelloraProduct/Store/NoteEncoding.h"
 #include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraProduct/Store/StoreErrors.h"
@@ -95,18 +96,22 @@ std::vector<LibraryNote> LocalNotesStore::list() {
     // As all(), each row read straight into its listed form: the memory of a
     // listing is mostly its notes, and the bodies stay UTF-8.
     Db db = connection();
-    // No COUNT(*) first to size the list: it would read every page once
-    // more, and a listed note moves cheaply as the list grows.
-    std::vector<LibraryNote> out;
+    // The rows are decoded on a few threads while this one steps on; the
+    // error of a row that fails is the one a row-by-row reading would give.
+    store::ListingBatches batches([](LibraryNote::Reader& reader, const QByteArray& payload) {
+        LibraryNote note = reader.read(payload);
+        if (note.tenantId() != kLocal) store::cloudFailure(QStringLiteral("This file is not a local notes library."));
+        return note;
+    });
     {
-        LibraryNote::Reader reader;
         auto rows = statement(db, "SELECT payload FROM notes ORDER BY id");
-        while (rows.step()) {
-            LibraryNote note = reader.read(rows.requireBytes(0));
-            if (note.tenantId() != kLocal) store::cloudFailure(QStringLiteral("This file is not a local notes library."));
-            out.push_back(std::move(note));
+        try {
+            while (rows.step() && batches.add(rows.requireBytes(0))) {}
+        } catch (...) {
+            batches.endWith(std::current_exception());
         }
     }
+    std::vector<LibraryNote> out = batches.finish();
     // A listing reads every page of the library: the connection's cache
     // would keep the last few megabytes of them for no later read.
     sqlite3_db_release_memory(db);
