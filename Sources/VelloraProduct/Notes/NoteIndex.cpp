@@ -1,7 +1,5 @@
 #include "VelloraProduct/Notes/NoteIndex.h"
 
-#include "VelloraSupport/InternetDateTime.h"
-
 #include <QThreadPool>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -18,68 +16,6 @@ const QString allSection = QStringLiteral("notes");
 const QString trashSection = QStringLiteral("trash");
 // The key of the whole list in the order, before any section filter.
 const QString orderKey = QStringLiteral("\u0001order");
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-qint64 daysFromEpoch(int year, int month, int day) {
-    year -= month <= 2;
-    const int era = year / 400;
-    const int yearOfEra = year - era * 400;
-    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return qint64(era) * 146097 + dayOfEra - 719468;
-}
-
-// The stamps the store and the service write ("2026-03-05T09:15:30.123Z"),
-// read without the general parser; anything else is left to it.
-std::optional<qint64> utcInstant(QStringView text) {
-    if (text.size() < 20 || text.back() != u'Z') return std::nullopt;
-    const auto digits = [&](qsizetype from, qsizetype count) -> int {
-        int value = 0;
-        for (qsizetype i = from; i < from + count; ++i) {
-            const char16_t unit = text[i].unicode();
-            if (unit < u'0' || unit > u'9') return -1;
-            value = value * 10 + (unit - u'0');
-        }
-        return value;
-    };
-    if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' || text[16] != u':') return std::nullopt;
-    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
-    const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
-    if (year < 1 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0
-        || second > 59)
-        return std::nullopt;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (day > monthDays[month - 1] + (month == 2 && leap)) return std::nullopt;
-    int milliseconds = 0;
-    if (text.size() > 20) {
-        // A fraction of at least one digit; its first three are the milliseconds.
-        if (text[19] != u'.' || text.size() < 22) return std::nullopt;
-        for (qsizetype i = 20; i < text.size() - 1; ++i)
-            if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
-        for (qsizetype i = 20; i < 23; ++i)
-            milliseconds = milliseconds * 10 + (i < text.size() - 1 ? text[i].unicode() - u'0' : 0);
-    }
-    return (daysFromEpoch(year, month, day) * 86400 + hour * 3600 + minute * 60 + second) * 1000 + milliseconds;
-}
-
-std::optional<qint64> instant(const QString& text) {
-    if (const auto fast = utcInstant(text)) return fast;
-    const auto parsed = InternetDateTime::parseServiceTimestamp(text);
-    return parsed ? std::optional(parsed->toMSecsSinceEpoch()) : std::nullopt;
-}
-
-// A stamp kept as UTF-8: the usual ASCII one is read through a small buffer
-// of its characters, without a QString.
-std::optional<qint64> instant(QUtf8StringView text) {
-    QVarLengthArray<char16_t, 40> units;
-    for (const char c : QByteArrayView(text.data(), text.size())) {
-        if (static_cast<unsigned char>(c) >= 0x80) return instant(text.toString());
-        units.append(char16_t(static_cast<unsigned char>(c)));
-    }
-    if (const auto fast = utcInstant(QStringView(units.data(), units.size()))) return fast;
-    return instant(text.toString());
-}
 
 // Text order of the list: code-point order of the canonically composed text.
 int compareText(const QString& a, const QString& b) {
@@ -110,7 +46,7 @@ bool inSection(const LibraryNote& note, const QString& section) {
 
 } // namespace
 
-NoteInstants NoteInstants::of(const LibraryNote& note) { return {instant(note.createdAtUtf8()), instant(note.updatedAtUtf8())}; }
+NoteInstants NoteInstants::of(const LibraryNote& note) { return {note.createdInstant(), note.updatedInstant()}; }
 
 NoteIndex::~NoteIndex() { stopSearchBuild(); }
 

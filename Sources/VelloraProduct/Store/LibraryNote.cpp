@@ -1,5 +1,7 @@
 #include "VelloraProduct/Store/LibraryNote.h"
 
+#include "VelloraProduct/Store/NoteInstant.h"
+
 #include <cstring>
 #include <utility>
 
@@ -79,6 +81,11 @@ void LibraryNote::pack(QByteArray body, const Texts& texts, quint8 present) {
         size += lengthBytes(length) + length;
     }
     m_flags = quint8(present | (isAscii(body) ? asciiFlag : 0) | (hexHash ? hexHashFlag : 0) | (sameStamps ? sameStampsFlag : 0));
+    const auto kept = [](QByteArrayView stamp) {
+        return noteInstant(QUtf8StringView(stamp.data(), stamp.size())).value_or(noInstant);
+    };
+    m_created = kept(texts.createdAt);
+    m_updated = sameStamps ? m_created : kept(texts.updatedAt);
     m_bodySize = quint32(body.size());
     m_bytes = std::move(body);
     // One allocation of the exact size: a decoded body keeps room for the

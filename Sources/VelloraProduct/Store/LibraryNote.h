@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUtf8StringView>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,10 @@ public:
     // The stamps without decoding them.
     QUtf8StringView createdAtUtf8() const noexcept { return packed(createdText); }
     QUtf8StringView updatedAtUtf8() const noexcept { return packed(updatedText); }
+    // The stamps as milliseconds since the epoch, read once when the note
+    // was made; none when a stamp does not parse.
+    std::optional<qint64> createdInstant() const noexcept { return instant(m_created); }
+    std::optional<qint64> updatedInstant() const noexcept { return instant(m_updated); }
 
     QString contentHash() const;
     std::optional<QString> clientId() const;
@@ -117,11 +122,15 @@ private:
     QUtf8StringView packed(Packed which) const noexcept;
     std::optional<QString> packedOptional(Packed which, Flag flag) const;
     static std::shared_ptr<const Shared> shared(const notes::Note& note);
+    static constexpr qint64 noInstant = std::numeric_limits<qint64>::min();
+    static std::optional<qint64> instant(qint64 kept) noexcept { return kept == noInstant ? std::nullopt : std::optional(kept); }
 
     QByteArray m_bytes;                     // the body's UTF-8, then each packed text after its length
     std::shared_ptr<const Shared> m_shared; // none: empty texts and objects
     quint32 m_bodySize = 0;
     quint8 m_flags = 0;
+    qint64 m_created = noInstant;
+    qint64 m_updated = noInstant;
 };
 
 } // namespace vellora

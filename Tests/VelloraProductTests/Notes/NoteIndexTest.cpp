@@ -54,7 +54,10 @@ TEST_P(Instants, ReadAsTheServiceTimestampParserReadsThem) {
     notes::Note n;
     n.createdAt = QString::fromUtf16(GetParam().text);
     const auto parsed = InternetDateTime::parseServiceTimestamp(n.createdAt);
-    EXPECT_EQ(NoteInstants::of(LibraryNote(n)).created, parsed ? std::optional(parsed->toMSecsSinceEpoch()) : std::nullopt);
+    const std::optional<qint64> expected = parsed ? std::optional(parsed->toMSecsSinceEpoch()) : std::nullopt;
+    EXPECT_EQ(NoteInstants::of(LibraryNote(n)).created, expected);
+    n.updatedAt = n.createdAt;
+    EXPECT_EQ(NoteInstants::of(LibraryNote(n)).updated, expected) << "the update time kept as the creation time";
 }
 
 INSTANTIATE_TEST_SUITE_P(
