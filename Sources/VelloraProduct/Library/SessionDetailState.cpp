@@ -132,7 +132,8 @@ void SessionDetailState::reload() {
             if (page->itemsFailure) self->m_message = *page->itemsFailure;
             self->m_moreHistory = static_cast<qint64>(page->history.size()) == pageSize;
             self->m_history = std::move(page->history);
-            self->m_audio = self->window()->shown().sessionAudio(*self->m_session);
+            NotesWindowView* shownIn = self->window();
+            self->m_audio = shownIn ? shownIn->shown().sessionAudio(*self->m_session) : std::nullopt;
         } else {
             self->m_session.reset();
             self->m_message = failure;
