@@ -7,6 +7,7 @@
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Notes/SessionRemoval.h"
+#include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 #include "VelloraSupport/Error.h"
@@ -17,6 +18,33 @@
 #include <limits>
 
 namespace vellora {
+
+namespace {
+
+// The session with the first pages of its transcript and change history; a
+// transcript that cannot be read keeps the rest of the page.
+struct SessionPage {
+    VoiceSession session;
+    std::vector<VoiceTranscriptItem> items;
+    std::optional<QString> itemsFailure;
+    std::vector<VoiceOrganizationHistoryEntry> history;
+};
+
+auto readingPage(QString sessionID) {
+    return [sessionID = std::move(sessionID)](LocalNotesStore& library) {
+        SessionPage page{library.voiceSession(sessionID), {}, {}, {}};
+        try {
+            page.items = library.voiceItems(sessionID, -1, SessionDetailState::pageSize);
+        } catch (const std::exception& error) {
+            page.itemsFailure = sentenceOf(error);
+        }
+        page.history = library.organizationHistory(sessionID, std::nullopt, std::numeric_limits<qint64>::max(),
+                                                   SessionDetailState::pageSize);
+        return page;
+    };
+}
+
+} // namespace
 
 SessionDetailState::~SessionDetailState() = default;
 
@@ -44,6 +72,9 @@ void SessionDetailState::attach() {
 
 // Another session is another page: its state starts again.
 void SessionDetailState::restart() {
+    ++m_reading;
+    m_loadingItems = false;
+    m_loadingHistory = false;
     m_shownID = sessionID();
     m_session.reset();
     m_items.clear();
@@ -71,64 +102,107 @@ void SessionDetailState::phaseMayHaveChanged() {
     Q_EMIT changed();
 }
 
-void SessionDetailState::fail(const std::exception& error) {
-    m_session.reset();
-    m_message = sentenceOf(error);
-}
-
 void SessionDetailState::reload() {
     NotesHost* model = notes();
     if (!model) return;
+    // A newer reading (or another session) makes the pending ones moot.
+    const quint64 reading = ++m_reading;
+    m_loadingItems = false;
+    m_loadingHistory = false;
     if (!model->isLocal()) {
         m_session.reset();
         m_loaded = true;
         Q_EMIT changed();
         return;
     }
-    try {
-        LocalNotesStore& store = model->localStore();
-        store.open();
-        m_session = store.voiceSession(m_shownID);
-        m_items.clear();
-        loadItems();
-        auto history = store.organizationHistory(m_shownID, std::nullopt, std::numeric_limits<qint64>::max(), pageSize);
-        m_moreHistory = static_cast<qint64>(history.size()) == pageSize;
-        m_history = std::move(history);
-        m_audio = window()->shown().sessionAudio(*m_session);
-    } catch (const std::exception& error) {
-        fail(error);
-    }
-    m_loaded = true;
-    Q_EMIT changed();
+    QCoro::Task<SessionPage> read = onOwnConnection(model->localStore().directory(), readingPage(m_shownID));
+    [](QPointer<SessionDetailState> self, QCoro::Task<SessionPage> read, quint64 reading) -> QCoro::Task<> {
+        std::optional<SessionPage> page;
+        QString failure;
+        try {
+            page = co_await std::move(read);
+        } catch (const std::exception& error) {
+            failure = sentenceOf(error);
+        }
+        if (!self || self->m_reading != reading) co_return;
+        if (page) {
+            self->m_session = std::move(page->session);
+            self->m_items = std::move(page->items);
+            self->m_moreItems = static_cast<qint64>(self->m_items.size()) == pageSize;
+            if (page->itemsFailure) self->m_message = *page->itemsFailure;
+            self->m_moreHistory = static_cast<qint64>(page->history.size()) == pageSize;
+            self->m_history = std::move(page->history);
+            NotesWindowView* shownIn = self->window();
+            self->m_audio = shownIn ? shownIn->shown().sessionAudio(*self->m_session) : std::nullopt;
+        } else {
+            self->m_session.reset();
+            self->m_message = failure;
+        }
+        self->m_loaded = true;
+        Q_EMIT self->changed();
+    }(this, std::move(read), reading);
 }
 
 void SessionDetailState::loadItems() {
     NotesHost* model = notes();
-    if (!model) return;
+    if (!model || m_loadingItems) return;
+    m_loadingItems = true;
     const qint64 after = m_items.empty() ? -1 : m_items.back().sequence;
-    try {
-        auto page = model->localStore().voiceItems(m_shownID, after, pageSize);
-        m_moreItems = static_cast<qint64>(page.size()) == pageSize;
-        std::move(page.begin(), page.end(), std::back_inserter(m_items));
-    } catch (const std::exception& error) {
-        m_message = sentenceOf(error);
-    }
-    Q_EMIT changed();
+    auto reading = [sessionID = m_shownID, after](LocalNotesStore& library) {
+        return library.voiceItems(sessionID, after, pageSize);
+    };
+    QCoro::Task<std::vector<VoiceTranscriptItem>> read = onOwnConnection(model->localStore().directory(), std::move(reading));
+    [](QPointer<SessionDetailState> self, QCoro::Task<std::vector<VoiceTranscriptItem>> read,
+       quint64 generation) -> QCoro::Task<> {
+        std::vector<VoiceTranscriptItem> page;
+        std::optional<QString> failure;
+        try {
+            page = co_await std::move(read);
+        } catch (const std::exception& error) {
+            failure = sentenceOf(error);
+        }
+        if (!self || self->m_reading != generation) co_return;
+        self->m_loadingItems = false;
+        if (failure) {
+            self->m_message = *failure;
+        } else {
+            self->m_moreItems = static_cast<qint64>(page.size()) == pageSize;
+            std::move(page.begin(), page.end(), std::back_inserter(self->m_items));
+        }
+        Q_EMIT self->changed();
+    }(this, std::move(read), m_reading);
 }
 
 void SessionDetailState::loadEarlierHistory() {
     NotesHost* model = notes();
-    if (!model) return;
+    if (!model || m_loadingHistory) return;
     if (!model->isLocal()) return; // the cloud library keeps no change history here
+    m_loadingHistory = true;
     const qint64 before = m_history.empty() ? std::numeric_limits<qint64>::max() : m_history.back().sequence;
-    try {
-        auto page = model->localStore().organizationHistory(m_shownID, std::nullopt, before, pageSize);
-        m_moreHistory = static_cast<qint64>(page.size()) == pageSize;
-        std::move(page.begin(), page.end(), std::back_inserter(m_history));
-    } catch (const std::exception& error) {
-        m_message = sentenceOf(error);
-    }
-    Q_EMIT changed();
+    auto reading = [sessionID = m_shownID, before](LocalNotesStore& library) {
+        return library.organizationHistory(sessionID, std::nullopt, before, pageSize);
+    };
+    QCoro::Task<std::vector<VoiceOrganizationHistoryEntry>> read =
+        onOwnConnection(model->localStore().directory(), std::move(reading));
+    [](QPointer<SessionDetailState> self, QCoro::Task<std::vector<VoiceOrganizationHistoryEntry>> read,
+       quint64 generation) -> QCoro::Task<> {
+        std::vector<VoiceOrganizationHistoryEntry> page;
+        std::optional<QString> failure;
+        try {
+            page = co_await std::move(read);
+        } catch (const std::exception& error) {
+            failure = sentenceOf(error);
+        }
+        if (!self || self->m_reading != generation) co_return;
+        self->m_loadingHistory = false;
+        if (failure) {
+            self->m_message = *failure;
+        } else {
+            self->m_moreHistory = static_cast<qint64>(page.size()) == pageSize;
+            std::move(page.begin(), page.end(), std::back_inserter(self->m_history));
+        }
+        Q_EMIT self->changed();
+    }(this, std::move(read), m_reading);
 }
 
 bool SessionDetailState::retrying() const {
@@ -231,7 +305,7 @@ QList<TranscriptBlockRow> SessionDetailState::blocks() const {
     return rows;
 }
 
-bool SessionDetailState::deleteEnabled() const { return m_session && !retrying() && !live(); }
+bool SessionDetailState::deleteEnabled() const { return m_session && !retrying() && !live() && !m_deleting; }
 
 QString SessionDetailState::emptyMessage() const {
     return m_message.isEmpty() ? QStringLiteral("This session is no longer in the library on this computer.") : m_message;
@@ -269,22 +343,33 @@ void SessionDetailState::retry() {
 void SessionDetailState::deleteSession() {
     NotesHost* model = notes();
     m_confirmingDelete = false;
-    if (!model || !m_session) {
+    if (!model || !m_session || m_deleting) {
         Q_EMIT changed();
         return;
     }
-    try {
-        SessionRemoval::remove(*m_session, *model);
-    } catch (const std::exception& error) {
-        m_message = sentenceOf(error);
-        Q_EMIT changed();
-        return;
-    }
-    model->setSessionDetailID(std::nullopt);
-    [](QPointer<NotesHost> notes) -> QCoro::Task<> {
-        if (notes) co_await notes->voice().refreshHistory();
-    }(model);
+    m_deleting = true;
     Q_EMIT changed();
+    [](QPointer<SessionDetailState> self, QPointer<NotesHost> notes, VoiceSession session) -> QCoro::Task<> {
+        std::optional<QString> failure;
+        try {
+            QCoro::Task<> removing = SessionRemoval::remove(std::move(session), *notes);
+            co_await std::move(removing);
+        } catch (const std::exception& error) {
+            failure = sentenceOf(error);
+        }
+        if (self) self->m_deleting = false;
+        if (!notes) co_return;
+        if (failure) {
+            if (self) {
+                self->m_message = *failure;
+                Q_EMIT self->changed();
+            }
+            co_return;
+        }
+        notes->setSessionDetailID(std::nullopt);
+        if (self) Q_EMIT self->changed();
+        co_await notes->voice().refreshHistory();
+    }(this, model, *m_session);
 }
 
 void SessionDetailState::openNote(const QString& noteID) {

@@ -22,7 +22,7 @@ class NotesWindowView;
 
 // The session detail page of the session the notes model names in
 // `sessionDetailID`: the record, its kept audio, transcript and change
-// history read from the local store on the main thread, and the page's
+// history read from the local store beside the window, and the page's
 // actions (back, retry, delete). A new identifier starts the page's state
 // again; the page loads when it is given its window. Failures of the page
 // go to `message`, which only a later failure replaces.
@@ -93,7 +93,8 @@ public:
     bool confirmingDelete() const noexcept { return m_confirmingDelete; }
     void setConfirmingDelete(bool shown);
 
-    // Reads the session, the first pages and the audio again.
+    // Reads the session, the first pages and the audio again; the page
+    // changes when they arrive. A page already asked for is not asked again.
     Q_INVOKABLE void reload();
     Q_INVOKABLE void loadItems();
     Q_INVOKABLE void loadEarlierHistory();
@@ -119,7 +120,6 @@ private:
     bool live() const;
     bool modelReady() const;
     void phaseMayHaveChanged();
-    void fail(const std::exception& error);
 
     QString m_shownID;
     std::optional<VoiceCaptureModel::Phase> m_phase;
@@ -134,6 +134,12 @@ private:
     QString m_message;
     bool m_confirmingDelete = false;
     bool m_loaded = false;
+    // Counts the readings of the page; an answer to an older one is dropped.
+    quint64 m_reading = 0;
+    bool m_loadingItems = false;
+    bool m_loadingHistory = false;
+    // A deletion runs; the page offers no second one meanwhile.
+    bool m_deleting = false;
 };
 
 } // namespace vellora

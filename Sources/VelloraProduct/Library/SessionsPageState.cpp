@@ -4,6 +4,7 @@
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 
 #include <QCoreApplication>
@@ -129,12 +130,16 @@ void SessionsPageState::refresh() {
         co_await notes->voice().refreshHistory();
         if (!self || !notes || !notes->isLocal()) co_return;
         // The per-session counts of notes changed from conversations.
+        std::optional<QMap<QString, qint64>> counts;
         try {
-            notes->localStore().open();
-            self->m_changed = notes->localStore().organizationChangedNoteCounts();
+            auto counting = [](LocalNotesStore& library) { return library.organizationChangedNoteCounts(); };
+            QCoro::Task<QMap<QString, qint64>> read = onOwnConnection(notes->localStore().directory(), std::move(counting));
+            counts = co_await std::move(read);
         } catch (const std::exception&) {
             // The rows then show no counts; the history itself was read.
         }
+        if (!self || !notes || !notes->isLocal()) co_return;
+        if (counts) self->m_changed = std::move(*counts);
         self->update();
     }(this, model);
 }

@@ -111,10 +111,14 @@ QCoro::Task<> LocalTalkCoordinator::approve(VoiceOrganizationJob job) {
     if (!m_notes.isLocal() || hasActiveWork()) co_return;
     const QPointer<LocalTalkCoordinator> self(this);
     try {
-        if (m_worker) m_worker->approve(job.request.jobID);
+        if (m_worker) {
+            QCoro::Task<VoiceOrganizationJob> approving = m_worker->approve(job.request.jobID);
+            co_await std::move(approving);
+            if (!self) co_return;
+        }
         refresh();
     } catch (const std::exception& error) {
-        setStatus(sentenceOf(error));
+        if (self) setStatus(sentenceOf(error));
         co_return;
     }
     co_await m_notes.refresh();

@@ -8,10 +8,12 @@
 #include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QUuid>
 #include <cerrno>
 #include <ftw.h>
@@ -59,7 +61,7 @@ bool SessionRemoval::isLive(const VoiceSession& session, NotesHost& notes) {
     return false;
 }
 
-void SessionRemoval::remove(const VoiceSession& session, NotesHost& notes) {
+QCoro::Task<> SessionRemoval::remove(VoiceSession session, NotesHost& notes) {
     if (!notes.isLocal() || session.execution == VoiceExecution::cloud)
         throw VoiceJournalError::invalid(QStringLiteral("Only sessions on this computer can be deleted here."));
     if (isLive(session, notes)) throw VoiceJournalError::invalid(QStringLiteral("Stop this session before deleting it."));
@@ -80,8 +82,12 @@ void SessionRemoval::remove(const VoiceSession& session, NotesHost& notes) {
             leases.push_back(CaptureAudioJournal::acquireRecovery(*folder));
         if (session.mode == VoiceSessionMode::talk) leases.push_back(CaptureAudioJournal::acquireSessionOwnership(*folder));
     }
-    notes.localStore().deleteVoiceSession(session.id);
+    const QPointer<QObject> alive(notes.object());
+    auto deleting = [id = session.id](LocalNotesStore& library) { library.deleteVoiceSession(id); };
+    QCoro::Task<> deleted = onOwnConnection(notes.localStore().directory(), std::move(deleting));
+    co_await std::move(deleted);
     if (hasFolder && exists(*folder)) removeTree(*folder);
+    if (!alive) co_return;
     VoiceCaptureModel& voice = notes.voiceWork().voice();
     voice.forgetSession(session.id);
     if (voice.selected() && voice.selected()->id == session.id) voice.clearWorkspacePresentation();

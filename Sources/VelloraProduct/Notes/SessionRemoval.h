@@ -3,14 +3,16 @@
 #include "VelloraSessionCore/VoiceSession.h"
 
 #include <QString>
+#include <QCoro/QCoroTask>
 #include <optional>
 
 namespace vellora {
 
 class NotesHost;
 
-// Deletion of a voice session kept on this computer: its rows, then its audio
-// folder, then the record and talk pages forget it. Main thread only.
+// Deletion of a voice session kept on this computer: its rows (on a
+// connection of their own), then its audio folder, then the record and talk
+// pages forget it. Main thread only.
 namespace SessionRemoval {
 
 // "<library folder>/VoiceSessions/<id>" for an identifier that is the
@@ -24,7 +26,8 @@ bool isLive(const VoiceSession& session, NotesHost& notes);
 // organized), the audio leases' VoiceCaptureError (held elsewhere, or a
 // redirected folder), the store's CloudError, or FileError when the folder
 // could not be removed (the rows are gone by then).
-void remove(const VoiceSession& session, NotesHost& notes);
+// The audio leases are held until the task ends.
+QCoro::Task<> remove(VoiceSession session, NotesHost& notes);
 
 } // namespace SessionRemoval
 } // namespace vellora

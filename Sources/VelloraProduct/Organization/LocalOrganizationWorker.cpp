@@ -109,12 +109,20 @@ QCoro::Task<> LocalOrganizationWorker::interrupt() {
     state->clearRun(identity);
 }
 
-VoiceOrganizationJob LocalOrganizationWorker::approve(const QString& id) {
-    LocalNotesStore& store = storeOf(m_store);
-    const VoiceOrganizationJob job = store.organizationJob(id);
-    if (job.receipt) return job;
-    m_guardCommit(changedNotesOf(job.proposal));
-    return store.approveOrganizationJob(id);
+QCoro::Task<VoiceOrganizationJob> LocalOrganizationWorker::approve(QString id) {
+    // Copies: the worker may go while the library is read.
+    const StoreAccess store = m_store;
+    const CommitGuard guardCommit = m_guardCommit;
+    const QString directory = storeOf(store).directory();
+    auto reading = [id](LocalNotesStore& library) { return library.organizationJob(id); };
+    QCoro::Task<VoiceOrganizationJob> read = onOwnConnection(directory, std::move(reading));
+    const VoiceOrganizationJob job = co_await std::move(read);
+    if (job.receipt) co_return job;
+    guardCommit(changedNotesOf(job.proposal));
+    auto approving = [id](LocalNotesStore& library) { return library.approveOrganizationJob(id); };
+    QCoro::Task<VoiceOrganizationJob> approved = onOwnConnection(directory, std::move(approving));
+    const VoiceOrganizationJob done = co_await std::move(approved);
+    co_return done;
 }
 
 QCoro::Task<std::optional<VoiceOrganizationJob>> LocalOrganizationWorker::procedure(Job job) {

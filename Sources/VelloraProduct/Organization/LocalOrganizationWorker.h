@@ -51,9 +51,10 @@ public:
     QCoro::Task<std::optional<VoiceOrganizationJob>> run(QString id, std::stop_token caller = {});
     // Cancels the running job and completes once it has ended.
     QCoro::Task<> interrupt();
-    // Applies a job waiting for review; throws the store's or the guard's
-    // error with nothing stored.
-    VoiceOrganizationJob approve(const QString& id);
+    // Applies a job waiting for review, reading and writing it on
+    // connections of their own; throws the store's or the guard's error
+    // with nothing stored.
+    QCoro::Task<VoiceOrganizationJob> approve(QString id);
 
 private:
     using StoreAccess = std::function<LocalNotesStore*()>;

@@ -94,26 +94,39 @@ void VoiceOrganizationModel::present(const VoiceInstructionRevision& revision) {
     setSettingsStatus(QStringLiteral("Saved \u00B7 Revision ") + QString::number(revision.revision));
 }
 
-std::optional<VoiceInstructionRevision> VoiceOrganizationModel::readCurrent() {
+// After the saves asked for before it; none when the read failed (its
+// sentence shown) or the model, or what it presents, is gone by then.
+QCoro::Task<std::optional<VoiceInstructionRevision>> VoiceOrganizationModel::readCurrent() {
+    const QPointer<VoiceOrganizationModel> self(this);
+    const quint64 presentation = m_presentation;
+    std::optional<VoiceInstructionRevision> current;
+    std::optional<QString> failure;
     try {
-        return m_notes.localStore().currentVoiceInstructions();
+        auto reading = [](LocalNotesStore& library) { return library.currentVoiceInstructions(); };
+        QCoro::Task<VoiceInstructionRevision> read =
+            onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(reading));
+        current = co_await std::move(read);
     } catch (const std::exception& error) {
-        setSettingsStatus(sentenceOf(error));
-        return std::nullopt;
+        failure = sentenceOf(error);
     }
+    if (!self || m_presentation != presentation || !isLocal()) co_return std::nullopt;
+    if (failure) setSettingsStatus(*failure);
+    co_return current;
 }
 
 // ---- Instruction operations --------------------------------------------------
 
-void VoiceOrganizationModel::loadInstructions() {
-    if (!isLocal()) return;
-    const auto current = readCurrent();
-    if (!current) return;
+QCoro::Task<> VoiceOrganizationModel::readInstructions() {
+    if (!isLocal()) co_return;
+    const QPointer<VoiceOrganizationModel> self(this);
+    QCoro::Task<std::optional<VoiceInstructionRevision>> reading = readCurrent();
+    const std::optional<VoiceInstructionRevision> current = co_await std::move(reading);
+    if (!self || !current) co_return;
     if (!instructionsDirty()) {
         present(*current);
-        return;
+        co_return;
     }
-    if (m_instructions && m_instructions->id == current->id) return;
+    if (m_instructions && m_instructions->id == current->id) co_return;
     m_conflicting = *current;
     setSettingsStatus(QStringLiteral("Instructions changed in another window. Your draft is kept."));
 }
@@ -172,9 +185,12 @@ void VoiceOrganizationModel::useDefaults() {
     setAutomation(VoiceAutomationPolicy::automatic);
 }
 
-void VoiceOrganizationModel::discardInstructionDraft() {
-    if (!isLocal()) return;
-    if (const auto current = readCurrent()) present(*current);
+QCoro::Task<> VoiceOrganizationModel::dropInstructionDraft() {
+    if (!isLocal()) co_return;
+    const QPointer<VoiceOrganizationModel> self(this);
+    QCoro::Task<std::optional<VoiceInstructionRevision>> reading = readCurrent();
+    const std::optional<VoiceInstructionRevision> current = co_await std::move(reading);
+    if (self && current) present(*current);
 }
 
 void VoiceOrganizationModel::keepInstructionDraft() {
@@ -193,17 +209,39 @@ void VoiceOrganizationModel::setHistoryStatus(const QString& value) {
     Q_EMIT historyChanged();
 }
 
-void VoiceOrganizationModel::refreshHistory(bool loadMore) {
+QCoro::Task<> VoiceOrganizationModel::readHistory(bool loadMore) {
     if (!isLocal()) {
         m_history.clear();
         m_hasMoreHistory = false;
         if (!m_changedNotes.isEmpty()) m_changedNotes.clear();
         Q_EMIT historyChanged();
-        return;
+        co_return;
     }
+    // A newest page makes the pages asked for before it moot; an older page
+    // already asked for is not asked again.
+    if (loadMore && m_loadingMoreHistory) co_return;
+    if (!loadMore) ++m_historyReading;
+    m_loadingMoreHistory = loadMore;
+    const quint64 generation = m_historyReading;
+    const quint64 presentation = m_presentation;
+    const QPointer<VoiceOrganizationModel> self(this);
     const qint64 bound = loadMore && !m_history.empty() ? m_history.back().sequence : newest;
+    History page;
+    std::optional<QString> failure;
     try {
-        History page = m_notes.localStore().organizationHistory(std::nullopt, std::nullopt, bound, historyPage);
+        auto reading = [bound](LocalNotesStore& library) {
+            return library.organizationHistory(std::nullopt, std::nullopt, bound, historyPage);
+        };
+        QCoro::Task<History> read = onOwnConnection(m_notes.localStore().directory(), std::move(reading));
+        page = co_await std::move(read);
+    } catch (const std::exception& error) {
+        failure = sentenceOf(error);
+    }
+    if (!self || m_historyReading != generation || m_presentation != presentation || !isLocal()) co_return;
+    m_loadingMoreHistory = false;
+    if (failure) {
+        setHistoryStatus(*failure);
+    } else {
         m_hasMoreHistory = qint64(page.size()) == historyPage;
         if (loadMore)
             m_history.insert(m_history.end(), page.begin(), page.end());
@@ -211,28 +249,38 @@ void VoiceOrganizationModel::refreshHistory(bool loadMore) {
             m_history = std::move(page);
         m_historyStatus.clear();
         Q_EMIT historyChanged();
-    } catch (const std::exception& error) {
-        setHistoryStatus(sentenceOf(error));
     }
-    if (!loadMore) refreshChangedNotes();
+    // The counts follow on their own; the page is shown already.
+    if (!loadMore) (void)refreshChangedNotes();
 }
 
-void VoiceOrganizationModel::refreshChangedNotes() {
+QCoro::Task<> VoiceOrganizationModel::refreshChangedNotes() {
     if (!isLocal()) {
         if (!m_changedNotes.isEmpty()) {
             m_changedNotes.clear();
             Q_EMIT historyChanged();
         }
-        return;
+        co_return;
     }
+    const quint64 presentation = m_presentation;
+    const QPointer<VoiceOrganizationModel> self(this);
+    std::optional<QMap<QString, qint64>> counts;
+    std::optional<QString> failure;
     try {
-        QMap<QString, qint64> counts = m_notes.localStore().organizationChangedNoteCounts();
-        if (counts == m_changedNotes) return;
-        m_changedNotes = std::move(counts);
-        Q_EMIT historyChanged();
+        auto counting = [](LocalNotesStore& library) { return library.organizationChangedNoteCounts(); };
+        QCoro::Task<QMap<QString, qint64>> read = onOwnConnection(m_notes.localStore().directory(), std::move(counting));
+        counts = co_await std::move(read);
     } catch (const std::exception& error) {
-        setHistoryStatus(sentenceOf(error));
+        failure = sentenceOf(error);
     }
+    if (!self || m_presentation != presentation || !isLocal()) co_return;
+    if (failure) {
+        setHistoryStatus(*failure);
+        co_return;
+    }
+    if (*counts == m_changedNotes) co_return;
+    m_changedNotes = std::move(*counts);
+    Q_EMIT historyChanged();
 }
 
 VoiceOrganizationModel::History VoiceOrganizationModel::historyPageOf(const std::optional<QString>& sessionID,
@@ -280,12 +328,26 @@ bool VoiceOrganizationModel::sessionExists(const QString& sessionID) const {
     }
 }
 
-void VoiceOrganizationModel::openSession(const QString& sessionID) {
-    if (isLocal() && sessionExists(sessionID)) {
+void VoiceOrganizationModel::openSession(const QString& sessionID) { (void)showSession(sessionID); }
+
+QCoro::Task<> VoiceOrganizationModel::showSession(QString sessionID) {
+    bool exists = false;
+    if (isLocal()) {
+        const QPointer<VoiceOrganizationModel> self(this);
+        try {
+            // A session that is not stored throws VoiceJournalError.missing.
+            auto reading = [sessionID](LocalNotesStore& library) { library.voiceSession(sessionID); };
+            QCoro::Task<> read = onOwnConnection(m_notes.localStore().directory(), std::move(reading));
+            co_await std::move(read);
+            exists = true;
+        } catch (const std::exception&) {}
+        if (!self) co_return;
+    }
+    if (exists && isLocal()) {
         m_notes.setSelection(std::nullopt);
         m_notes.setSection(QStringLiteral("sessions"));
         m_notes.setSessionDetailID(sessionID);
-        return;
+        co_return;
     }
     setHistoryStatus(conversationGoneMessage);
 }
@@ -323,11 +385,15 @@ QCoro::Task<> VoiceOrganizationModel::undo(VoiceOrganizationHistoryEntry entry) 
     }
     co_await m_notes.refresh();
     if (!notes || !self) co_return;
-    refreshHistory(false);
+    QCoro::Task<> reading = readHistory(false);
+    co_await std::move(reading);
+    if (!notes || !self) co_return;
     setHistoryStatus(undoneMessage);
 }
 
 void VoiceOrganizationModel::clearWorkspacePresentation() {
+    ++m_presentation;
+    m_loadingMoreHistory = false;
     m_instructions.reset();
     setBody(QString());
     setAutomation(VoiceAutomationPolicy::automatic);

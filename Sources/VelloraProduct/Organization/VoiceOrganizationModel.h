@@ -85,18 +85,28 @@ public:
     bool bodyTooLong() const;
 
     // ---- Instructions ---------------------------------------------------------
-    Q_INVOKABLE void loadInstructions();
+    // Reads the newest revision beside the window, after the saves asked
+    // for before: a clean draft shows it, an unsaved one keeps it as the
+    // conflict.
+    Q_INVOKABLE void loadInstructions() { (void)readInstructions(); }
+    QCoro::Task<> readInstructions();
     // Saves the draft; an edit made while it is stored stays the draft.
     QCoro::Task<> saveInstructions();
     // The same, for the view's Save.
     Q_INVOKABLE void startSavingInstructions();
     Q_INVOKABLE void useDefaults();
-    Q_INVOKABLE void discardInstructionDraft();
+    // Shows the newest revision over the draft, once read.
+    Q_INVOKABLE void discardInstructionDraft() { (void)dropInstructionDraft(); }
+    QCoro::Task<> dropInstructionDraft();
     Q_INVOKABLE void keepInstructionDraft();
 
     // ---- History ------------------------------------------------------------
-    void refreshHistory(bool loadMore);
-    void refreshChangedNotes();
+    // The newest page of the history (or the next older one, once) and,
+    // with the newest, the changed-note counts, read beside the window; the
+    // answer to a reading made moot by a newer one is dropped.
+    void refreshHistory(bool loadMore) { (void)readHistory(loadMore); }
+    QCoro::Task<> readHistory(bool loadMore);
+    QCoro::Task<> refreshChangedNotes();
     // One page of one session's or one note's history before `before` (the
     // newest page without it); throw the store's error.
     History sessionHistory(const QString& sessionID, std::optional<qint64> before) const;
@@ -125,7 +135,8 @@ Q_SIGNALS:
 private:
     bool isLocal() const;
     void present(const VoiceInstructionRevision& revision);
-    std::optional<VoiceInstructionRevision> readCurrent();
+    QCoro::Task<std::optional<VoiceInstructionRevision>> readCurrent();
+    QCoro::Task<> showSession(QString sessionID);
     void setSettingsStatus(const QString& value);
     void setHistoryStatus(const QString& value);
     History historyPageOf(const std::optional<QString>& sessionID, const std::optional<QString>& noteID,
@@ -145,6 +156,12 @@ private:
     QMap<QString, qint64> m_changedNotes;
     QString m_saveEventID = newEventID();
     std::map<qint64, QString> m_undoEvents;
+    // Counts the presentations (a library switch starts a new one) and the
+    // newest-page readings of the history: an answer to an older one is
+    // dropped.
+    quint64 m_presentation = 0;
+    quint64 m_historyReading = 0;
+    bool m_loadingMoreHistory = false;
     SerialQueue m_writes{QStringLiteral("Organization library writes")};
 };
 

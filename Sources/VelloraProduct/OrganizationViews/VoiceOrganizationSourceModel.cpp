@@ -3,9 +3,11 @@
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraSupport/Error.h"
 
+#include <QPointer>
 #include <QSet>
 
 namespace vellora {
@@ -35,33 +37,56 @@ QString VoiceOrganizationSourceModel::instructionsTitle() const {
     return QStringLiteral("Instructions \u00B7 Revision ") + QString::number(m_instructions->revision);
 }
 
+// The revision and the transcript pages are read beside the window, one
+// after the other.
 void VoiceOrganizationSourceModel::load() {
     if (!isLocal()) return;
-    try {
-        LocalNotesStore& store = m_notes->localStore();
-        store.open();
-        m_instructions = store.voiceInstructions(m_receipt.instructionRevision);
-        Q_EMIT changed();
-    } catch (const std::exception& error) {
-        m_status = sentenceOf(error);
-        Q_EMIT changed();
-    }
-    loadMore();
+    auto reading = [id = m_receipt.instructionRevision](LocalNotesStore& library) { return library.voiceInstructions(id); };
+    QCoro::Task<VoiceInstructionRevision> read = onOwnConnection(m_notes->localStore().directory(), std::move(reading));
+    [](QPointer<VoiceOrganizationSourceModel> self, QCoro::Task<VoiceInstructionRevision> read) -> QCoro::Task<> {
+        std::optional<VoiceInstructionRevision> revision;
+        QString failure;
+        try {
+            revision = co_await std::move(read);
+        } catch (const std::exception& error) {
+            failure = sentenceOf(error);
+        }
+        if (!self) co_return;
+        if (revision)
+            self->m_instructions = std::move(revision);
+        else
+            self->m_status = failure;
+        Q_EMIT self->changed();
+        self->loadMore();
+    }(this, std::move(read));
 }
 
 void VoiceOrganizationSourceModel::loadMore() {
-    if (!isLocal()) return;
+    if (!isLocal() || m_loadingMore) return;
+    m_loadingMore = true;
     const qint64 bound = m_items.empty() ? -1 : m_items.back().sequence;
-    try {
-        const auto pageItems = m_notes->localStore().voiceItems(m_receipt.sessionID, bound, page);
-        m_items.insert(m_items.end(), pageItems.begin(), pageItems.end());
-        m_more = qint64(pageItems.size()) == page;
-    } catch (const VoiceJournalError& error) {
-        m_status = error.kind() == VoiceJournalError::Kind::missing ? sessionDeletedMessage : error.description();
-    } catch (const std::exception& error) {
-        m_status = sentenceOf(error);
-    }
-    Q_EMIT changed();
+    auto reading = [id = m_receipt.sessionID, bound](LocalNotesStore& library) { return library.voiceItems(id, bound, page); };
+    QCoro::Task<std::vector<VoiceTranscriptItem>> read = onOwnConnection(m_notes->localStore().directory(), std::move(reading));
+    [](QPointer<VoiceOrganizationSourceModel> self, QCoro::Task<std::vector<VoiceTranscriptItem>> read) -> QCoro::Task<> {
+        std::vector<VoiceTranscriptItem> pageItems;
+        std::optional<QString> failure;
+        try {
+            pageItems = co_await std::move(read);
+        } catch (const VoiceJournalError& error) {
+            failure = error.kind() == VoiceJournalError::Kind::missing ? sessionDeletedMessage : error.description();
+        } catch (const std::exception& error) {
+            failure = sentenceOf(error);
+        }
+        if (!self) co_return;
+        self->m_loadingMore = false;
+        if (failure) {
+            self->m_status = *failure;
+        } else {
+            self->m_items.insert(self->m_items.end(), pageItems.begin(), pageItems.end());
+            self->m_more = qint64(pageItems.size()) == page;
+        }
+        Q_EMIT self->changed();
+    }(this, std::move(read));
 }
 
 } // namespace vellora

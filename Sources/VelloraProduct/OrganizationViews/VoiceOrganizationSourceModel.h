@@ -66,6 +66,8 @@ private:
     std::optional<VoiceInstructionRevision> m_instructions;
     bool m_more = false;
     QString m_status;
+    // A transcript page is being read; it is not asked for twice.
+    bool m_loadingMore = false;
 };
 
 } // namespace vellora

@@ -185,7 +185,8 @@ public:
 
     // ---- History ----------------------------------------------------------------
     QCoro::Task<> refreshHistory();
-    void selectSession(const VoiceSession& session);
+    // Shows a stored recording; its transcript is read beside the window.
+    QCoro::Task<> selectSession(VoiceSession session);
     QCoro::Task<> openSavedNote();
 
     // Forgets what the recording pages show for the previous account or
@@ -253,8 +254,9 @@ private:
         std::exception_ptr failure;
     };
     QCoro::Task<RecoveryOutcome> recoverReporting(VoiceSession session);
-    void showSaved(const VoiceSession& session);
-    QString storedTranscript(const QString& sessionID);
+    void showSaved(const VoiceSession& session, const QString& transcript);
+    // Read on the library writes' queue, after the changes asked for there.
+    QCoro::Task<QString> storedTranscript(QString sessionID);
     QCoro::Task<> awaitModel(VoiceSession session);
     QStringList pendingSessionIDs() const;
     void writePendingSessionIDs(const QStringList& ids);

@@ -58,15 +58,33 @@ bool refusedForNow(const std::exception_ptr& failure) {
     }
 }
 
-} // namespace
+// A stored session as the finish reads it: with its transcript once it has
+// its note, which the finish then only shows.
+struct StoredRecording {
+    VoiceSession session;
+    QString transcript;
+};
 
-QString VoiceCaptureModel::storedTranscript(const QString& sessionID) {
-    return joinedTexts(m_notes.localStore().voiceItems(sessionID, -1, 100));
+auto readingRecording(QString sessionID) {
+    return [sessionID = std::move(sessionID)](LocalNotesStore& library) {
+        StoredRecording stored{library.voiceSession(sessionID), {}};
+        if (stored.session.noteReceipt) stored.transcript = joinedTexts(library.voiceItems(sessionID, -1, 100));
+        return stored;
+    };
 }
 
-void VoiceCaptureModel::showSaved(const VoiceSession& session) {
+} // namespace
+
+QCoro::Task<QString> VoiceCaptureModel::storedTranscript(QString sessionID) {
+    auto reading = [sessionID = std::move(sessionID)](LocalNotesStore& library) {
+        return joinedTexts(library.voiceItems(sessionID, -1, 100));
+    };
+    return onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(reading));
+}
+
+void VoiceCaptureModel::showSaved(const VoiceSession& session, const QString& transcript) {
     m_selected = session;
-    m_transcript = storedTranscript(session.id);
+    m_transcript = transcript;
     announce();
     setPhase(Phase::saved);
     setStatus(QStringLiteral("Note saved"));
@@ -76,18 +94,17 @@ void VoiceCaptureModel::showSaved(const VoiceSession& session) {
 
 QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
     const auto alive = m_alive;
-    // The session's changes asked for before (a capture's start) land first,
-    // so that the revision read below is theirs.
-    QCoro::Task<> landed = m_writes.run([] {});
-    co_await std::move(landed);
+    const QString library = m_notes.localStore().directory();
+    // Read after the session's changes asked for before (a capture's start)
+    // landed, so that the revision read is theirs.
+    QCoro::Task<StoredRecording> read = onOwnConnection(m_writes, library, readingRecording(given.id));
+    StoredRecording stored = co_await std::move(read);
     if (!*alive) co_return;
-    LocalNotesStore& store = m_notes.localStore();
-    store.open();
-    VoiceSession session = store.voiceSession(given.id);
+    VoiceSession session = std::move(stored.session);
     if (session.mode != VoiceSessionMode::record)
         throw VoiceJournalError::invalid(QStringLiteral("Choose a Record session to recover its transcription."));
     if (session.noteReceipt) {
-        showSaved(session);
+        showSaved(session, stored.transcript);
         co_return;
     }
     const QString folder = directory(session);
@@ -95,15 +112,18 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
     // Held to the end of the run, released on every way out with the frame.
     const std::shared_ptr<CaptureRecoveryLease> lease = CaptureAudioJournal::acquireRecovery(folder);
 
-    session = store.voiceSession(session.id);
+    QCoro::Task<StoredRecording> reread = onOwnConnection(m_writes, library, readingRecording(session.id));
+    stored = co_await std::move(reread);
+    if (!*alive) co_return;
+    session = std::move(stored.session);
     if (session.noteReceipt) {
-        showSaved(session);
+        showSaved(session, stored.transcript);
         lease->release();
         co_return;
     }
     if (session.needsCaptureRecovery()) {
-        QCoro::Task<VoiceSession> marking = changedOnOwnConnection(
-            store.directory(), session, VoiceSessionChange::capture(VoiceCaptureState::interrupted), freshKey());
+        QCoro::Task<VoiceSession> marking =
+            changedOnOwnConnection(library, session, VoiceSessionChange::capture(VoiceCaptureState::interrupted), freshKey());
         session = co_await std::move(marking);
         if (!*alive) co_return;
     }
@@ -118,14 +138,17 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
     if (checkpoint.bytes < 1)
         throw VoiceCaptureError(QStringLiteral("No audio was captured. Start a new recording when you are ready."));
     if (captured != VoiceCaptureState::inputClosed) {
-        QCoro::Task<VoiceSession> closing = changedOnOwnConnection(
-            store.directory(), session, VoiceSessionChange::capture(VoiceCaptureState::inputClosed), freshKey());
+        QCoro::Task<VoiceSession> closing =
+            changedOnOwnConnection(library, session, VoiceSessionChange::capture(VoiceCaptureState::inputClosed), freshKey());
         session = co_await std::move(closing);
         if (!*alive) co_return;
     }
 
     setSelected(session);
-    const std::vector<VoiceTranscriptItem> items = store.voiceItems(session.id, -1, 100);
+    auto readingItems = [id = session.id](LocalNotesStore& library) { return library.voiceItems(id, -1, 100); };
+    QCoro::Task<std::vector<VoiceTranscriptItem>> itemsRead = onOwnConnection(m_writes, library, std::move(readingItems));
+    const std::vector<VoiceTranscriptItem> items = co_await std::move(itemsRead);
+    if (!*alive) co_return;
     qint64 finalItemCount = static_cast<qint64>(items.size());
     if (!items.empty()) {
         setTranscript(joinedTexts(items));
@@ -180,7 +203,7 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
         if (text.trimmed().isEmpty())
             throw VoiceCaptureError(QStringLiteral("No speech was detected. Your audio was kept; no empty note was created."));
         QCoro::Task<VoiceSession> keeping = changedOnOwnConnection(
-            store.directory(), session,
+            library, session,
             VoiceSessionChange::finalTranscript(VoiceTranscriptItem{kFinalItemKey, 0, VoiceTranscriptSpeaker::user, text}),
             kFinalItemKey);
         session = co_await std::move(keeping);
@@ -191,7 +214,7 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
     }
 
     QCoro::Task<VoiceSession> saving = changedOnOwnConnection(
-        store.directory(), session, VoiceSessionChange::saveRecording(recordingTitle(m_transcript), finalItemCount), kSaveKey);
+        library, session, VoiceSessionChange::saveRecording(recordingTitle(m_transcript), finalItemCount), kSaveKey);
     session = co_await std::move(saving);
     if (!*alive) co_return;
     setSelected(session);
@@ -292,8 +315,12 @@ QCoro::Task<> VoiceCaptureModel::runPendingPass() {
         if (!passMayContinue()) break;
         std::optional<VoiceSession> session;
         try {
-            session = m_notes.localStore().voiceSession(id);
+            auto reading = [id](LocalNotesStore& library) { return library.voiceSession(id); };
+            QCoro::Task<VoiceSession> read = onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(reading));
+            session = co_await std::move(read);
         } catch (const std::exception&) {}
+        if (!*alive) co_return;
+        if (!passMayContinue()) break;
         removePendingSession(id);
         if (!session) continue;
         if (session->mode != VoiceSessionMode::record || session->execution != VoiceExecution::local || session->noteReceipt

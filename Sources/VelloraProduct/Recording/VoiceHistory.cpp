@@ -7,8 +7,8 @@
 #include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/OwnConnection.h"
 
-#include <QCoro/QCoroTimer>
 #include <algorithm>
 
 namespace vellora {
@@ -16,6 +16,21 @@ namespace vellora {
 namespace {
 
 constexpr qint64 historyPage = 100;
+
+// Every stored session, read a page at a time on one connection.
+std::vector<VoiceSession> storedSessions(LocalNotesStore& library) {
+    std::vector<VoiceSession> result;
+    QString cursor;
+    for (;;) {
+        std::vector<VoiceSession> page = library.voiceSessions(cursor, historyPage);
+        if (page.empty()) break;
+        cursor = page.back().id;
+        const bool full = static_cast<qint64>(page.size()) >= historyPage;
+        std::move(page.begin(), page.end(), std::back_inserter(result));
+        if (!full) break;
+    }
+    return result;
+}
 
 } // namespace
 
@@ -29,28 +44,16 @@ QCoro::Task<> VoiceCaptureModel::refreshHistory() {
     m_historyGeneration = QUuid::createUuid();
     const QUuid generation = m_historyGeneration;
     std::vector<VoiceSession> result;
-    QString cursor;
     std::optional<QString> failure;
-    for (;;) {
-        std::vector<VoiceSession> page;
-        try {
-            LocalNotesStore& store = m_notes.localStore();
-            store.open();
-            page = store.voiceSessions(cursor, historyPage);
-        } catch (const std::exception& error) {
-            failure = sentenceOf(error);
-            break;
-        }
-        if (page.empty()) break;
-        cursor = page.back().id;
-        const bool full = static_cast<qint64>(page.size()) >= historyPage;
-        std::move(page.begin(), page.end(), std::back_inserter(result));
-        if (!full) break;
-        // A long history gives the interface room between pages; a newer
-        // reload or a change of library ends this one without publishing.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        if (!*alive || m_historyGeneration != generation || !m_notes.isLocal()) co_return;
+    try {
+        // After the session changes asked for before; a newer reload or a
+        // change of library ends this one without publishing.
+        QCoro::Task<std::vector<VoiceSession>> read = onOwnConnection(m_writes, m_notes.localStore().directory(), storedSessions);
+        result = co_await std::move(read);
+    } catch (const std::exception& error) {
+        failure = sentenceOf(error);
     }
+    if (!*alive || m_historyGeneration != generation || !m_notes.isLocal()) co_return;
     if (failure) {
         if (!isBusy()) setStatus(*failure);
         co_return;
@@ -63,27 +66,35 @@ QCoro::Task<> VoiceCaptureModel::refreshHistory() {
     announce();
 }
 
-void VoiceCaptureModel::selectSession(const VoiceSession& session) {
+QCoro::Task<> VoiceCaptureModel::selectSession(VoiceSession session) {
     if (session.mode == VoiceSessionMode::talk) {
         m_work.talk().select(session);
-        return;
+        co_return;
     }
-    if (!m_notes.isLocal() || session.execution != VoiceExecution::local) return;
+    if (!m_notes.isLocal() || session.execution != VoiceExecution::local) co_return;
     if (isBusy()) {
         m_notes.setSection(QStringLiteral("capture"));
-        return;
+        co_return;
     }
+    const auto alive = m_alive;
     m_mode = VoiceSessionMode::record;
     m_selected = session;
     m_preview.clear();
     m_seconds = 0;
     announce();
     QString transcript;
+    std::optional<QString> failure;
     try {
-        transcript = storedTranscript(session.id);
+        QCoro::Task<QString> read = storedTranscript(session.id);
+        transcript = co_await std::move(read);
     } catch (const std::exception& error) {
-        setStatus(sentenceOf(error));
-        return;
+        failure = sentenceOf(error);
+    }
+    // A recording started or another session chosen meanwhile keeps the page.
+    if (!*alive || isBusy() || !m_selected || m_selected->id != session.id) co_return;
+    if (failure) {
+        setStatus(*failure);
+        co_return;
     }
     setTranscript(transcript);
     setPhase(session.noteReceipt ? Phase::saved : Phase::failed);

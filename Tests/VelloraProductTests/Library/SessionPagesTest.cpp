@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 
+#include "HeldLibrary.h"
 #include "TestCases.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
@@ -455,6 +456,42 @@ TEST_F(SessionPagesTest, RefusedDeletesLeaveThePageWithTheirSentence) {
     EXPECT_EQ(detail()->message(), u"Only sessions on this computer can be deleted here."_s);
     EXPECT_TRUE(detail()->hasSession());
 }
+
+// The session pages read the library beside the window: while another
+// program holds a library the window has not opened yet, the window keeps
+// turning, and the page shows the session once the other program lets go.
+struct HeldPageCase : NamedCase {
+    bool detailPage; // else the sessions page
+};
+class PageWhileHeld : public SessionPagesTest, public ::testing::WithParamInterface<HeldPageCase> {};
+
+TEST_P(PageWhileHeld, KeepsTheWindowTurningAndShowsTheSessionOnceTheLibraryIsFree) {
+    localModel();
+    const VoiceSession saved = makeSession(VoiceSessionMode::record, 1, VoiceCaptureState::inputClosed, true);
+    reload();
+    store().closeLibrary();
+    constexpr int heldTurns = 40;
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold(heldTurns));
+
+    model->setSection(u"sessions"_s);
+    if (GetParam().detailPage) {
+        model->setSessionDetailID(saved.id);
+        ASSERT_NE(load(u"SessionDetailPage"_s, {760, 900}), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return detail()->loaded(); }, std::chrono::seconds(5)));
+        EXPECT_GE(other.turns(), heldTurns) << "the window kept turning while the library was held";
+        EXPECT_TRUE(detail()->hasSession()) << detail()->message().toStdString();
+        EXPECT_EQ(detail()->recordingText(), u"Line 0 of what was said."_s);
+        EXPECT_FALSE(detail()->moreItems());
+    } else {
+        ASSERT_NE(load(u"SessionsPage"_s), nullptr);
+        ASSERT_TRUE(waitUntil([&] { return shown(u"sessionRow:"_s + saved.id); }, std::chrono::seconds(5)));
+        EXPECT_GE(other.turns(), heldTurns) << "the window kept turning while the library was held";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageWhileHeld,
+                         ::testing::Values(HeldPageCase{{"sessionDetail"}, true}, HeldPageCase{{"sessions"}, false}), caseName);
 
 TEST_F(SessionPagesTest, TheCloudLibraryReadsNothing) {
     localModel();

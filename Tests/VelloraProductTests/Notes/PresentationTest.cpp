@@ -417,7 +417,7 @@ protected:
     }
     template <typename Error>
     static QString refusal(NotesModel& notes, const VoiceSession& session) {
-        return test::errorOf<Error>([&] { SessionRemoval::remove(session, notes); });
+        return test::errorOf<Error>([&] { test::runTask(SessionRemoval::remove(session, notes)); });
     }
 };
 
@@ -431,7 +431,7 @@ TEST_F(SessionDeletion, RowsAndFolderGoAndALinkInsideIsRemovedNotFollowed) {
     write(outside, "keep me");
     ASSERT_TRUE(QFile::link(outside, QDir(folder).filePath(QStringLiteral("talk/link"))));
 
-    SessionRemoval::remove(session, notes);
+    test::runTask(SessionRemoval::remove(session, notes));
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_TRUE(QFile::exists(outside));
     EXPECT_TRUE(notes.localStore().voiceSessions(QString(), 10).empty());

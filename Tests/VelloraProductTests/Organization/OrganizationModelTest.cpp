@@ -17,7 +17,7 @@ protected:
     // The organization model with the saved revision presented.
     VoiceOrganizationModel& loaded() {
         VoiceOrganizationModel& org = organization();
-        org.loadInstructions();
+        runTask(org.readInstructions());
         EXPECT_TRUE(org.instructions());
         return org;
     }
@@ -73,7 +73,7 @@ TEST_F(OrganizationModelTest, ADifferentNormalisationCountsAsAChangeAndRenewsThe
     org.setBody(u"Cafe\u0301 notes"_s);
     EXPECT_EQ(org.saveEventID(), same);
     // Only the policy changed: dirty as well.
-    org.discardInstructionDraft();
+    runTask(org.dropInstructionDraft());
     org.setAutomation(VoiceAutomationPolicy::review);
     EXPECT_TRUE(org.instructionsDirty());
     EXPECT_TRUE(org.canSaveInstructions());
@@ -128,7 +128,7 @@ TEST_F(OrganizationModelTest, ARevisionSavedInAnotherWindowIsAConflictToKeepOrRe
     VoiceOrganizationModel& mine = loaded();
     mine.setBody(u"My draft"_s);
     VoiceOrganizationModel& theirs = secondWindow().organization();
-    theirs.loadInstructions();
+    runTask(theirs.readInstructions());
     theirs.setBody(u"Their text"_s);
     theirs.setAutomation(VoiceAutomationPolicy::review);
     runTask(theirs.saveInstructions());
@@ -143,7 +143,7 @@ TEST_F(OrganizationModelTest, ARevisionSavedInAnotherWindowIsAConflictToKeepOrRe
     EXPECT_FALSE(mine.canSaveInstructions());
 
     // Loading again keeps the draft and says so.
-    mine.loadInstructions();
+    runTask(mine.readInstructions());
     EXPECT_EQ(mine.settingsStatus(), u"Instructions changed in another window. Your draft is kept."_s);
     EXPECT_EQ(mine.body(), u"My draft"_s);
 
@@ -159,12 +159,12 @@ TEST_F(OrganizationModelTest, ARevisionSavedInAnotherWindowIsAConflictToKeepOrRe
 
     // Reload drops the draft for the newer revision.
     mine.setBody(u"Another draft"_s);
-    theirs.discardInstructionDraft(); // presents revision 3
+    runTask(theirs.dropInstructionDraft()); // presents revision 3
     theirs.setBody(u"Their second text"_s);
     runTask(theirs.saveInstructions());
-    mine.loadInstructions();
+    runTask(mine.readInstructions());
     ASSERT_TRUE(mine.conflictingInstructions());
-    mine.discardInstructionDraft();
+    runTask(mine.dropInstructionDraft());
     EXPECT_FALSE(mine.conflictingInstructions());
     EXPECT_EQ(mine.body(), u"Their second text"_s);
     EXPECT_EQ(mine.settingsStatus(), u"Saved \u00B7 Revision 4"_s);
@@ -177,11 +177,11 @@ TEST_F(OrganizationModelTest, LoadingPresentsACleanDraftAndLeavesAnUnsavedOneOnT
     org.keepInstructionDraft();
     EXPECT_FALSE(org.instructions());
     EXPECT_TRUE(org.body().isEmpty());
-    org.loadInstructions();
+    runTask(org.readInstructions());
     EXPECT_EQ(org.settingsStatus(), u"Saved \u00B7 Revision 1"_s);
     EXPECT_EQ(org.body(), VoiceInstructionRevision::defaultBody());
     org.setBody(u"Edited"_s);
-    org.loadInstructions();
+    runTask(org.readInstructions());
     EXPECT_EQ(org.body(), u"Edited"_s);
     EXPECT_FALSE(org.conflictingInstructions());
     org.useDefaults();
@@ -197,7 +197,7 @@ TEST_F(OrganizationModelTest, UndoKeepsItsEventIDAcrossAFailedRetryAndAppliesOnc
     batch(session, {target});
     reload();
     VoiceOrganizationModel& org = organization();
-    org.refreshHistory(false);
+    runTask(org.readHistory(false));
     ASSERT_EQ(org.history().size(), 1u);
     const VoiceOrganizationHistoryEntry entry = org.history().front();
 
@@ -249,7 +249,7 @@ TEST_P(WriteWhileHeld, keepsTheWindowTurningAndLandsOnceTheLibraryIsFree) {
     batch(conversation(), {target});
     reload();
     VoiceOrganizationModel& org = loaded();
-    org.refreshHistory(false);
+    runTask(org.readHistory(false));
     ASSERT_EQ(org.history().size(), 1u);
     const VoiceOrganizationHistoryEntry entry = org.history().front();
     org.setBody(u"Group by project."_s);
@@ -269,6 +269,38 @@ TEST_P(WriteWhileHeld, keepsTheWindowTurningAndLandsOnceTheLibraryIsFree) {
 
 INSTANTIATE_TEST_SUITE_P(Writes, WriteWhileHeld,
                          ::testing::Values(HeldWriteCase{{"saveInstructions"}, false}, HeldWriteCase{{"undo"}, true}), caseName);
+
+// Reading the instructions (a transaction, which takes the write lock) and
+// the change history wait for a library another program holds beside the
+// window: the window keeps turning, and what is stored shows once the
+// library is free.
+struct HeldReadCase : NamedCase {
+    bool history; // else the instructions
+};
+class ReadWhileHeld : public OrganizationModelTest, public ::testing::WithParamInterface<HeldReadCase> {};
+
+TEST_P(ReadWhileHeld, keepsTheWindowTurningAndShowsWhatIsStored) {
+    const notes::Note target = store(u"Groceries"_s, u"eggs"_s);
+    const VoiceSession session = conversation();
+    batch(session, {target});
+    reload();
+    VoiceOrganizationModel& org = organization();
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold(20));
+    if (GetParam().history) {
+        runTask(org.readHistory(false));
+        ASSERT_EQ(org.history().size(), 1u) << org.historyStatus().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return org.changedNotes().value(session.id) == 1; }));
+    } else {
+        runTask(org.readInstructions());
+        EXPECT_EQ(org.settingsStatus(), u"Saved \u00B7 Revision 1"_s);
+        EXPECT_EQ(org.body(), VoiceInstructionRevision::defaultBody());
+    }
+    EXPECT_GE(other.turns(), 20) << "the window kept turning while the library was held";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, ReadWhileHeld,
+                         ::testing::Values(HeldReadCase{{"instructions"}, false}, HeldReadCase{{"history"}, true}), caseName);
 
 // What is typed while a save waits for the library is not replaced by the
 // saved text: it stays the draft, over the new revision.
@@ -291,11 +323,12 @@ TEST_F(OrganizationModelTest, AFullPageOfExactlyOneHundredEntriesPromisesMore) {
     const VoiceSession session = conversation();
     for (int i = 0; i < 100; ++i) batch(session, {}, u"Note %1"_s.arg(i));
     VoiceOrganizationModel& org = organization();
-    org.refreshHistory(false);
+    runTask(org.readHistory(false));
     EXPECT_EQ(org.history().size(), 100u);
     EXPECT_TRUE(org.hasMoreHistory());
-    EXPECT_EQ(org.changedNotes().value(session.id), 100);
-    org.refreshHistory(true);
+    // The counts are read after the page.
+    EXPECT_TRUE(waitUntil([&] { return org.changedNotes().value(session.id) == 100; }));
+    runTask(org.readHistory(true));
     EXPECT_EQ(org.history().size(), 100u);
     EXPECT_FALSE(org.hasMoreHistory());
     EXPECT_EQ(org.noteHistory(org.history().front().receipt.changes.front().noteID, std::nullopt).size(), 1u);
@@ -316,11 +349,11 @@ TEST_F(OrganizationModelTest, OpeningANoteInTrashShowsTheTrashAndAGoneNoteSaysSo
 
     const VoiceSession session = conversation();
     org.openSession(session.id);
-    EXPECT_EQ(model->section(), u"sessions"_s);
+    ASSERT_TRUE(waitUntil([&] { return model->section() == u"sessions"_s; }));
     EXPECT_EQ(model->sessionDetailIDText(), session.id);
     EXPECT_FALSE(model->selection());
     org.openSession(u"gone"_s);
-    EXPECT_EQ(org.historyStatus(), VoiceOrganizationModel::conversationGoneMessage);
+    EXPECT_TRUE(waitUntil([&] { return org.historyStatus() == VoiceOrganizationModel::conversationGoneMessage; }));
 }
 
 TEST_F(OrganizationModelTest, AWorkspaceChangeForgetsEverythingShown) {
@@ -329,7 +362,7 @@ TEST_F(OrganizationModelTest, AWorkspaceChangeForgetsEverythingShown) {
     batch(session, {target});
     VoiceOrganizationModel& org = loaded();
     org.setBody(u"draft"_s);
-    org.refreshHistory(false);
+    runTask(org.readHistory(false));
     execSql(u"CREATE TRIGGER refuse BEFORE INSERT ON voice_organization_undo BEGIN SELECT RAISE(ABORT, 'no'); END"_s);
     const VoiceOrganizationHistoryEntry entry = org.history().front();
     runTask(org.undo(entry));
@@ -357,9 +390,9 @@ TEST_F(OrganizationModelTest, TheCloudLibraryReadsNothingAndOpensNoConversation)
     EXPECT_FALSE(org.sessionExists(u"s"_s));
     org.openSession(u"s"_s);
     EXPECT_EQ(org.historyStatus(), VoiceOrganizationModel::conversationGoneMessage);
-    org.loadInstructions();
+    runTask(org.readInstructions());
     EXPECT_FALSE(org.instructions());
-    org.refreshHistory(false);
+    runTask(org.readHistory(false));
     EXPECT_TRUE(org.history().empty());
 }
 

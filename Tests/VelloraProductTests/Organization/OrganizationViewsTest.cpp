@@ -61,6 +61,9 @@ class InstructionsPaneTest : public OrganizationViewsTest {
 protected:
     void open() {
         ASSERT_NE(show(u"VoiceInstructionSettings"_s, {{u"notes"_s, QVariant::fromValue(model.get())}}, {620, 460}), nullptr);
+        // The saved revision is read beside the window; its status shows once read.
+        ASSERT_TRUE(waitUntil([&] { return !organization().settingsStatus().isEmpty(); }));
+        settle();
     }
 };
 
@@ -79,8 +82,8 @@ TEST_F(InstructionsPaneTest, EditingShowsTheBadgeAndDiscardAndSaveMakesARevision
     EXPECT_TRUE(shown(u"discard"_s));
     EXPECT_TRUE(enabled(u"save"_s));
     click(u"discard"_s);
+    ASSERT_TRUE(waitUntil([&] { return organization().body() == VoiceInstructionRevision::defaultBody(); }));
     settle();
-    EXPECT_EQ(organization().body(), VoiceInstructionRevision::defaultBody());
     EXPECT_FALSE(shown(u"unsavedBadge"_s));
 
     // The policy alone makes the draft dirty.
@@ -124,8 +127,8 @@ TEST_F(InstructionsPaneTest, ARevisionFromAnotherWindowRaisesTheBannerWhenThePan
     root->setVisible(false);
     settle();
     root->setVisible(true);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"conflictBanner"_s); }));
     settle();
-    ASSERT_TRUE(shown(u"conflictBanner"_s));
     EXPECT_EQ(item(u"conflictBanner"_s)->property("title").toString(), u"Saved in another window \u00B7 Revision 2"_s);
     EXPECT_EQ(item(u"conflictBanner"_s)->property("message").toString(), u"Theirs\nRequires review before changes."_s);
     EXPECT_FALSE(shown(u"discard"_s));
@@ -142,12 +145,12 @@ TEST_F(InstructionsPaneTest, ARevisionFromAnotherWindowRaisesTheBannerWhenThePan
     other.saveVoiceInstructions(other.currentVoiceInstructions().id, u"e-2"_s, u"Third"_s, VoiceAutomationPolicy::automatic);
     root->setVisible(false);
     root->setVisible(true);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"conflictBanner"_s); }));
     settle();
-    ASSERT_TRUE(shown(u"conflictBanner"_s));
     click(u"reload"_s);
+    ASSERT_TRUE(waitUntil([&] { return organization().body() == u"Third"_s; }));
     settle();
     EXPECT_FALSE(shown(u"conflictBanner"_s));
-    EXPECT_EQ(organization().body(), u"Third"_s);
     EXPECT_FALSE(shown(u"unsavedBadge"_s));
 }
 
@@ -162,8 +165,8 @@ TEST_F(InstructionsPaneTest, AFailedFirstLoadLeavesRetry) {
     artefacts(u"instructions-pane-failed"_s);
     execSql(u"DROP TRIGGER refuse"_s);
     click(u"retry"_s);
+    ASSERT_TRUE(waitUntil([&] { return !shown(u"retry"_s); }));
     settle();
-    EXPECT_FALSE(shown(u"retry"_s));
     EXPECT_EQ(textOf(u"settingsStatus"_s), u"Saved \u00B7 Revision 1"_s);
 }
 
@@ -297,7 +300,7 @@ TEST_F(NoteHistoryTest, ANewNewestBatchReloadsTheSection) {
     EXPECT_EQ(textOf(u"historyLabel"_s), u"Changed by Talk \u00B7 1"_s);
     EXPECT_EQ(history()->accessibleLabel(), u"Changed by Talk, 1 change"_s);
     batch(session, {target});
-    organization().refreshHistory(false); // the organization model finds a newer batch
+    runTask(organization().readHistory(false)); // the organization model finds a newer batch
     settle();
     EXPECT_EQ(textOf(u"historyLabel"_s), u"Changed by Talk \u00B7 2"_s);
 }
@@ -334,7 +337,7 @@ protected:
 TEST_F(SourceSheetTest, HighlightsTheSourceTurnsFromSequenceZero) {
     const VoiceSession session = conversation({u"Plan the trip"_s, u"Noted."_s, u"Add a packing list"_s, u"Done."_s});
     open(batch(session, {}, u"Trip"_s, {itemID(0), itemID(2)}));
-    ASSERT_EQ(source->transcript().size(), 4u);
+    ASSERT_TRUE(waitUntil([&] { return source->transcript().size() == 4u; }));
     EXPECT_EQ(source->transcript().front().sequence, 0);
     const QVariantList items = source->items();
     EXPECT_TRUE(items[0].toMap()[u"emphasized"_s].toBool());
@@ -357,16 +360,16 @@ TEST_F(SourceSheetTest, LoadMoreAtExactlyOneHundredReadsAnEmptyPage) {
     for (int i = 0; i < 100; ++i) turns << u"turn %1"_s.arg(i);
     const VoiceSession session = conversation(turns);
     open(batch(session, {}, u"Long"_s));
+    ASSERT_TRUE(waitUntil([&] { return source->more(); }));
     EXPECT_EQ(source->transcript().size(), 100u);
-    ASSERT_TRUE(source->more());
     QQuickItem* list = item(u"transcript"_s);
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
     settle();
     ASSERT_TRUE(waitUntil([&] { return shown(u"loadMore"_s); }));
     click(u"loadMore"_s);
+    ASSERT_TRUE(waitUntil([&] { return !source->more(); }));
     settle();
     EXPECT_EQ(source->transcript().size(), 100u);
-    EXPECT_FALSE(source->more());
     EXPECT_FALSE(shown(u"loadMore"_s));
 }
 
@@ -376,6 +379,9 @@ TEST_F(SourceSheetTest, ADeletedConversationAndAMissingRevisionLeaveTheSessionSe
     receipt.instructionRevision = u"no-such-revision"_s;
     library().deleteVoiceSession(session.id);
     open(receipt);
+    // The revision's failure shows first, the transcript's replaces it.
+    ASSERT_TRUE(waitUntil([&] { return source->status() == VoiceOrganizationSourceModel::sessionDeletedMessage; }));
+    settle();
     ASSERT_TRUE(shown(u"sourceStatus"_s));
     EXPECT_EQ(item(u"sourceStatus"_s)->property("message").toString(),
               u"The source conversation was deleted. These note changes and their Undo are kept."_s);

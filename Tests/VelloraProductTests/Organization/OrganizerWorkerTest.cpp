@@ -289,7 +289,7 @@ TEST_F(OrganizerWorkerTest, AGenerationThatOutlastsTheLeaseIsStale) {
 
 TEST_F(OrganizerWorkerTest, ReviewKeepsTheProposalUntilApproved) {
     VoiceOrganizationModel& org = organization();
-    org.loadInstructions();
+    runTask(org.readInstructions());
     org.setAutomation(VoiceAutomationPolicy::review);
     runTask(org.saveInstructions());
     session = conversation();
@@ -303,16 +303,16 @@ TEST_F(OrganizerWorkerTest, ReviewKeepsTheProposalUntilApproved) {
     EXPECT_EQ(stored(target.id).revision, target.revision);
 
     guardRefusal = u"Wait for the current library request to finish, then retry."_s;
-    EXPECT_THROW(worker.approve(u"job-1"_s), VoiceOrganizationError);
+    EXPECT_THROW(runTask(worker.approve(u"job-1"_s)), VoiceOrganizationError);
     EXPECT_EQ(job().status, Status::review);
     guardRefusal.reset();
-    const VoiceOrganizationJob approved = worker.approve(u"job-1"_s);
+    const VoiceOrganizationJob approved = runTask(worker.approve(u"job-1"_s));
     EXPECT_EQ(approved.status, Status::committed);
     EXPECT_EQ(guarded.back(), QSet<QString>{target.id});
     EXPECT_EQ(stored(target.id).revision, target.revision + 1);
     // Once it has a receipt the guard is not asked again.
     const size_t asked = guarded.size();
-    EXPECT_EQ(worker.approve(u"job-1"_s).status, Status::committed);
+    EXPECT_EQ(runTask(worker.approve(u"job-1"_s)).status, Status::committed);
     EXPECT_EQ(guarded.size(), asked);
 }
 

@@ -257,6 +257,66 @@ TEST_F(RecordingRoad, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileTheNo
     EXPECT_EQ(voice().selected()->noteReceipt->noteID, stored[0].id);
 }
 
+// The reads of a stored recording (the history, the finish's session read,
+// the transcript of a session chosen from the history) run beside the
+// window: while another program holds a library the window has not opened
+// yet, the window keeps turning, and what it reads arrives once the other
+// program lets go.
+struct HeldReadCase : test::NamedCase {
+    std::function<QCoro::Task<>(VoiceCaptureModel&, const VoiceSession&)> read;
+    bool showsTheRecording; // else the history lists it
+};
+class ReadWhileHeld : public RecordingRoad, public ::testing::WithParamInterface<HeldReadCase> {};
+
+TEST_P(ReadWhileHeld, keepsTheWindowTurningAndShowsWhatWasStored) {
+    VoiceSession saved;
+    {
+        // Stored by an earlier run, on a connection of its own.
+        LocalNotesStore earlier(libraryFolder());
+        saved = earlier.createVoiceSession(QUuid::createUuid(), VoiceSessionMode::record, QStringLiteral("verbatim-record-v1"));
+        const auto change = [&](const VoiceSessionChange& made, const QString& key) {
+            saved = earlier.applyVoiceEvent(saved.id, key, saved.revision, made);
+        };
+        const auto key = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+        change(VoiceSessionChange::capture(VoiceCaptureState::capturing), key());
+        change(VoiceSessionChange::capture(VoiceCaptureState::inputClosed), key());
+        change(VoiceSessionChange::finalTranscript(VoiceTranscriptItem{
+                   QStringLiteral("record-final-v1"), 0, VoiceTranscriptSpeaker::user, QStringLiteral("Kept words")}),
+               QStringLiteral("record-final-v1"));
+        change(VoiceSessionChange::saveRecording(QStringLiteral("Kept words"), 1), QStringLiteral("record-save-v1"));
+    }
+    ASSERT_TRUE(saved.noteReceipt);
+    ASSERT_TRUE(waitUntil([&] { return !notes().busy(); }));
+    store().closeLibrary();
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold(heldTurns));
+
+    runTask(GetParam().read(voice(), saved));
+    EXPECT_GE(other.turns(), heldTurns) << "the window kept turning while the library was held";
+    if (GetParam().showsTheRecording) {
+        EXPECT_EQ(voice().phase(), Phase::saved) << voice().status().toStdString();
+        EXPECT_EQ(voice().status(), QStringLiteral("Note saved"));
+        EXPECT_EQ(voice().transcript(), QStringLiteral("Kept words"));
+        ASSERT_TRUE(voice().selected());
+        EXPECT_EQ(voice().selected()->id, saved.id);
+    } else {
+        ASSERT_EQ(voice().sessions().size(), 1u) << voice().status().toStdString();
+        EXPECT_EQ(voice().sessions()[0].id, saved.id);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ReadWhileHeld,
+    ::testing::Values(
+        HeldReadCase{{"history"}, [](VoiceCaptureModel& voice, const VoiceSession&) { return voice.refreshHistory(); }, false},
+        HeldReadCase{{"finishOfASavedRecording"},
+                     [](VoiceCaptureModel& voice, const VoiceSession& session) { return voice.recover(session); },
+                     true},
+        HeldReadCase{{"sessionChosenFromTheHistory"},
+                     [](VoiceCaptureModel& voice, const VoiceSession& session) { return voice.selectSession(session); },
+                     true}),
+    test::caseName);
+
 TEST_F(RecordingRoad, silenceIsKeptButMakesNoNote) {
     installModel();
     runTask(voice().checkModel());

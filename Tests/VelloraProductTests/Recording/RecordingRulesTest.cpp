@@ -297,7 +297,7 @@ TEST_F(RecordingRules, aWaitingRecordingShownFromTheHistorySaysSo) {
     voice().clearWorkspacePresentation();
     EXPECT_FALSE(voice().selected());
     EXPECT_EQ(voice().status(), QStringLiteral("Ready to record"));
-    voice().selectSession(session);
+    runTask(voice().selectSession(session));
     EXPECT_EQ(voice().phase(), Phase::failed);
     EXPECT_TRUE(voice().awaitingSpeechModel());
     EXPECT_EQ(voice().status(), QStringLiteral("Recording saved · It becomes a note once the speech model is downloaded"));
