@@ -53,7 +53,7 @@ class CloudRecordModel : public QObject {
     Q_PROPERTY(Phase phase READ phase NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(double seconds READ seconds NOTIFY changed)
-    Q_PROPERTY(QVariantList levels READ levelList NOTIFY changed)
+    Q_PROPERTY(QList<double> levels READ levelList NOTIFY changed)
     Q_PROPERTY(QString historyMessage READ historyMessage NOTIFY changed)
     Q_PROPERTY(bool hasMoreHistory READ hasMoreHistory NOTIFY changed)
     Q_PROPERTY(bool loadingHistory READ loadingHistory NOTIFY changed)
@@ -192,7 +192,7 @@ public:
     const QString& status() const noexcept { return m_state.status; }
     double seconds() const noexcept { return m_state.seconds; }
     const LevelHistory& levels() const noexcept { return m_state.levels; }
-    QVariantList levelList() const { return m_state.levels.toVariantList(); }
+    QList<double> levelList() const { return m_state.levels.toList(); }
     const std::optional<CloudVoiceSnapshot>& snapshot() const noexcept { return m_state.snapshot; }
     const std::vector<CloudRecordListing>& localSessions() const noexcept { return m_state.localSessions; }
     const std::vector<CloudVoiceSession>& remoteSessions() const noexcept { return m_state.remoteSessions; }

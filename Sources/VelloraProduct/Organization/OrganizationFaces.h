@@ -53,4 +53,23 @@ public:
     bool operator==(const ChangeBatchRow&) const = default;
 };
 
+// A turn of the source sheet's transcript: "You" or "Vellora", its text,
+// and whether the batch was made from it.
+struct SourceTurnRow {
+    Q_GADGET
+    QML_VALUE_TYPE(sourceTurnRow)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString speaker MEMBER speaker)
+    Q_PROPERTY(QString text MEMBER text)
+    Q_PROPERTY(bool emphasized MEMBER emphasized)
+
+public:
+    QString id{};
+    QString speaker{};
+    QString text{};
+    bool emphasized = false;
+
+    bool operator==(const SourceTurnRow&) const = default;
+};
+
 } // namespace vellora

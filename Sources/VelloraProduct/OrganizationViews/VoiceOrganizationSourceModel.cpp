@@ -17,18 +17,13 @@ VoiceOrganizationSourceModel::VoiceOrganizationSourceModel(NotesHost& notes, Voi
 
 bool VoiceOrganizationSourceModel::isLocal() const { return m_alive && m_notes->isLocal(); }
 
-QVariantList VoiceOrganizationSourceModel::items() const {
+QList<SourceTurnRow> VoiceOrganizationSourceModel::items() const {
     const QSet<QString> sources(m_receipt.sourceItemIDs.begin(), m_receipt.sourceItemIDs.end());
-    QVariantList out;
+    QList<SourceTurnRow> out;
     out.reserve(qsizetype(m_items.size()));
     for (const VoiceTranscriptItem& item : m_items)
-        out.append(QVariantMap{
-            {QStringLiteral("id"), item.id},
-            {QStringLiteral("speaker"),
-             item.speaker == VoiceTranscriptSpeaker::user ? QStringLiteral("You") : QStringLiteral("Vellora")},
-            {QStringLiteral("text"), item.text},
-            {QStringLiteral("emphasized"), sources.contains(item.id)},
-        });
+        out.append({item.id, item.speaker == VoiceTranscriptSpeaker::user ? QStringLiteral("You") : QStringLiteral("Vellora"),
+                    item.text, sources.contains(item.id)});
     return out;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "VelloraProduct/Organization/OrganizationFaces.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
 #include "VelloraSessionCore/VoiceOrganizationReceipt.h"
 #include "VelloraSessionCore/VoiceTranscriptItem.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 #include <vector>
@@ -25,7 +26,7 @@ class VoiceOrganizationSourceModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the view that shows a batch's source")
     // [{id, speaker ("You" or "Vellora"), text, emphasized}], in sequence order.
-    Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+    Q_PROPERTY(QList<vellora::SourceTurnRow> items READ items NOTIFY changed)
     Q_PROPERTY(bool hasInstructions READ hasInstructions NOTIFY changed)
     Q_PROPERTY(QString instructionsTitle READ instructionsTitle NOTIFY changed)
     Q_PROPERTY(QString instructionsBody READ instructionsBody NOTIFY changed)
@@ -39,7 +40,7 @@ public:
 
     const VoiceOrganizationReceipt& receipt() const noexcept { return m_receipt; }
     const std::vector<VoiceTranscriptItem>& transcript() const noexcept { return m_items; }
-    QVariantList items() const;
+    QList<SourceTurnRow> items() const;
     bool hasInstructions() const noexcept { return m_instructions.has_value(); }
     QString instructionsTitle() const;
     QString instructionsBody() const { return m_instructions ? m_instructions->body : QString(); }

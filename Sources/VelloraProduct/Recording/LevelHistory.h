@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QVariantList>
+#include <QList>
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -43,12 +43,7 @@ public:
     double newest() const noexcept { return m_size ? m_levels[m_size - 1] : 0.0; }
 
     // The levels as QML reads them, oldest first.
-    QVariantList toVariantList() const {
-        QVariantList list;
-        list.reserve(qsizetype(m_size));
-        for (double level : values()) list.append(level);
-        return list;
-    }
+    QList<double> toList() const { return {begin(), end()}; }
 
     friend bool operator==(const LevelHistory& a, const LevelHistory& b) noexcept {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());

@@ -22,7 +22,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
 #include <exception>
@@ -59,7 +58,7 @@ class VoiceCaptureModel : public QObject {
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
     Q_PROPERTY(double seconds READ seconds NOTIFY changed)
-    Q_PROPERTY(QVariantList levels READ levelList NOTIFY changed)
+    Q_PROPERTY(QList<double> levels READ levelList NOTIFY changed)
     Q_PROPERTY(QString transcript READ transcript NOTIFY changed)
     Q_PROPERTY(QString preview READ preview NOTIFY changed)
     Q_PROPERTY(bool modelReady READ modelReady NOTIFY changed)
@@ -224,7 +223,7 @@ private:
     void setModelStatus(const QString& status);
     void announce() { Q_EMIT changed(); }
 
-    QVariantList levelList() const { return m_levels.toVariantList(); }
+    QList<double> levelList() const { return m_levels.toList(); }
     double modelProgressValue() const noexcept { return m_modelProgress.value_or(0.0); }
     QString legacyModelRemovalText() const { return m_legacyModelRemoval.value_or(QString()); }
     QString bundleKey(const char* suffix) const;

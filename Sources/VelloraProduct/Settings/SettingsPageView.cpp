@@ -165,23 +165,27 @@ QString SettingsPageView::plan() const {
 
 bool SettingsPageView::upgradeOffered() const { return notes() && SettingsRules::upgradeOffered(notes()->billing(), plan()); }
 
-QVariantMap SettingsPageView::account() const {
-    QVariantMap map;
-    if (!notes()) return map;
+SettingsAccountFace SettingsPageView::account() const {
+    SettingsAccountFace face;
+    if (!notes()) return face;
     const auto& session = notes()->session();
     const auto& billing = notes()->billing();
-    if (session) map.insert(QStringLiteral("email"), session->user.email);
-    map.insert(QStringLiteral("planPro"), SettingsRules::isPro(plan()));
-    map.insert(QStringLiteral("billingKnown"), billing.has_value());
-    if (billing) {
-        map.insert(QStringLiteral("balance"), billing->credits.balance);
-        map.insert(QStringLiteral("monthlyGrant"), billing->credits.monthlyGrant);
-        if (billing->subscription)
-            map.insert(QStringLiteral("subscription"), SettingsRules::subscriptionText(billing->subscription->status));
+    if (session) {
+        face.hasEmail = true;
+        face.email = session->user.email;
     }
-    map.insert(QStringLiteral("billingButton"),
-               upgradeOffered() ? QStringLiteral("Upgrade…") : QStringLiteral("Manage Billing…"));
-    return map;
+    face.planPro = SettingsRules::isPro(plan());
+    face.billingKnown = billing.has_value();
+    if (billing) {
+        face.balance = billing->credits.balance;
+        face.monthlyGrant = billing->credits.monthlyGrant;
+        if (billing->subscription) {
+            face.hasSubscription = true;
+            face.subscription = SettingsRules::subscriptionText(billing->subscription->status);
+        }
+    }
+    face.billingButton = upgradeOffered() ? QStringLiteral("Upgrade…") : QStringLiteral("Manage Billing…");
+    return face;
 }
 
 void SettingsPageView::setDeletionConfirmation(const QString& text) {

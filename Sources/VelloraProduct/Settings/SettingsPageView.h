@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Organization/LocalWritingAssistant.h"
+#include "VelloraProduct/Settings/SettingsFaces.h"
 #include "VelloraProduct/Window/NotesView.h"
 
 #include <QObject>
@@ -8,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
@@ -49,7 +49,7 @@ class SettingsPageView : public WindowView {
     Q_PROPERTY(QString assistantStatus READ assistantStatus NOTIFY changed)
     Q_PROPERTY(QString cloudAccountFooter READ cloudAccountFooter NOTIFY changed)
     // Account of the cloud library
-    Q_PROPERTY(QVariantMap account READ account NOTIFY changed)
+    Q_PROPERTY(vellora::SettingsAccountFace account READ account NOTIFY changed)
     Q_PROPERTY(bool showAccountDeletion READ showAccountDeletion NOTIFY changed)
     Q_PROPERTY(QString deletionConfirmation READ deletionConfirmation WRITE setDeletionConfirmation NOTIFY changed)
     Q_PROPERTY(bool deletionAllowed READ deletionAllowed NOTIFY changed)
@@ -86,7 +86,7 @@ public:
     // email (absent without a session), planPro, billingKnown, balance,
     // monthlyGrant, subscription ("" when none), billingButton ("Upgrade…"
     // or "Manage Billing…").
-    QVariantMap account() const;
+    SettingsAccountFace account() const;
     QString plan() const;
     bool upgradeOffered() const;
     bool showAccountDeletion() const noexcept { return m_showAccountDeletion; }

@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace vellora {
@@ -25,7 +24,7 @@ class NotesHost;
 class CloudTalkSettingsView : public NotesView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantMap face READ face NOTIFY changed)
+    Q_PROPERTY(vellora::TalkSettingsFace face READ face NOTIFY changed)
     Q_PROPERTY(QStringList autoStopLabels READ autoStopLabels CONSTANT)
 
 public:
@@ -37,7 +36,7 @@ public:
     void setSource(std::shared_ptr<CloudTalkSource> source);
 
     TalkSettingsSnapshot snapshot() const { return TalkSettingsSnapshot::of(m_source.readings()); }
-    QVariantMap face() const { return TalkSettingsPresentation::face(snapshot()).toMap(); }
+    TalkSettingsFace face() const { return TalkSettingsPresentation::face(snapshot()); }
     QStringList autoStopLabels() const { return TalkSettingsPresentation::autoStopLabels(); }
 
     Q_INVOKABLE void chooseAutoStop(int index);

@@ -64,9 +64,9 @@ WorkspaceTalkSnapshot CloudTalkWorkspaceView::snapshot() const {
     return s;
 }
 
-QVariantMap CloudTalkWorkspaceView::button() const { return WorkspaceTalkPresentation::button(snapshot()).toMap(); }
+WorkspaceTalkButtonFace CloudTalkWorkspaceView::button() const { return WorkspaceTalkPresentation::button(snapshot()); }
 
-QVariantMap CloudTalkWorkspaceView::panel() const { return WorkspaceTalkPresentation::panel(snapshot()).toMap(); }
+WorkspaceTalkPanelFace CloudTalkWorkspaceView::panel() const { return WorkspaceTalkPresentation::panel(snapshot()); }
 
 QString CloudTalkWorkspaceView::context() const {
     NotesHost* model = notes();

@@ -8,8 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <vector>
 
@@ -26,8 +24,8 @@ class NotesWindowView;
 class CloudTalkWorkspaceView : public WindowView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantMap button READ button NOTIFY changed)
-    Q_PROPERTY(QVariantMap panel READ panel NOTIFY changed)
+    Q_PROPERTY(vellora::WorkspaceTalkButtonFace button READ button NOTIFY changed)
+    Q_PROPERTY(vellora::WorkspaceTalkPanelFace panel READ panel NOTIFY changed)
     Q_PROPERTY(QString context READ context NOTIFY changed)
     // A fixed Talk state of the window's rendering fixture is shown.
     Q_PROPERTY(bool fixed READ fixed NOTIFY windowChanged)
@@ -39,8 +37,8 @@ public:
     ~CloudTalkWorkspaceView() override;
 
     WorkspaceTalkSnapshot snapshot() const;
-    QVariantMap button() const;
-    QVariantMap panel() const;
+    WorkspaceTalkButtonFace button() const;
+    WorkspaceTalkPanelFace panel() const;
     QString context() const;
     TalkTimelineModel* timeline() { return &m_timeline; }
     bool fixed() const { return forced() != nullptr; }

@@ -134,14 +134,14 @@ QString CloudUsageListModel::monthPlaceholder() const {
     return m_loading ? QStringLiteral("Loading usage\u2026") : QStringLiteral("Monthly spending is not available.");
 }
 
-QVariantList CloudUsageListModel::monthRows() const {
-    return m_usage ? CloudUsagePresentation::monthRows(m_usage->month) : QVariantList();
+QList<CloudUsageMonthRow> CloudUsageListModel::monthRows() const {
+    return m_usage ? CloudUsagePresentation::monthRows(m_usage->month) : QList<CloudUsageMonthRow>();
 }
 
-QVariantList CloudUsageListModel::rows() const {
-    QVariantList list;
+QList<CloudUsageRow> CloudUsageListModel::rows() const {
+    QList<CloudUsageRow> list;
     const QDateTime now = m_now();
-    for (const BillingUsage::Item& item : m_items) list.append(CloudUsagePresentation::row(item, now).toMap());
+    for (const BillingUsage::Item& item : m_items) list.append(CloudUsagePresentation::row(item, now));
     return list;
 }
 

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
@@ -33,8 +32,8 @@ class CloudUsageListModel : public NotesView {
     Q_PROPERTY(bool hasUsage READ hasUsage NOTIFY changed)
     // Without a listed page: "Loading usage…" or "Monthly spending is not available.".
     Q_PROPERTY(QString monthPlaceholder READ monthPlaceholder NOTIFY changed)
-    Q_PROPERTY(QVariantList monthRows READ monthRows NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QList<vellora::CloudUsageMonthRow> monthRows READ monthRows NOTIFY changed)
+    Q_PROPERTY(QList<vellora::CloudUsageRow> rows READ rows NOTIFY changed)
     Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY changed)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
@@ -51,8 +50,8 @@ public:
     QString inUse() const;
     bool hasUsage() const { return m_usage.has_value(); }
     QString monthPlaceholder() const;
-    QVariantList monthRows() const;
-    QVariantList rows() const;
+    QList<CloudUsageMonthRow> monthRows() const;
+    QList<CloudUsageRow> rows() const;
     bool showsEmpty() const { return m_usage && m_items.empty(); }
     bool hasMore() const { return m_nextCursor.has_value(); }
     bool loading() const { return m_loading; }

@@ -6,13 +6,6 @@
 
 namespace vellora {
 
-QVariantMap CloudUsageRow::toMap() const {
-    return {{QStringLiteral("id"), id},
-            {QStringLiteral("title"), title},
-            {QStringLiteral("detail"), detail},
-            {QStringLiteral("value"), value}};
-}
-
 namespace CloudUsagePresentation {
 
 namespace {
@@ -30,9 +23,7 @@ QString valueOf(const BillingUsage::Item& item) {
     return TalkSettingsPresentation::credits(item.credits);
 }
 
-QVariantMap monthRow(const QString& title, qint64 credits) {
-    return {{QStringLiteral("title"), title}, {QStringLiteral("value"), TalkSettingsPresentation::credits(credits)}};
-}
+CloudUsageMonthRow monthRow(const QString& title, qint64 credits) { return {title, TalkSettingsPresentation::credits(credits)}; }
 
 } // namespace
 
@@ -53,9 +44,10 @@ QString inUse(const std::optional<BillingUsage>& usage, const std::optional<Bill
     return TalkSettingsPresentation::credits(billing ? billing->credits.reserved : std::nullopt);
 }
 
-QVariantList monthRows(const BillingUsage::Month& month) {
-    QVariantList rows{monthRow(QStringLiteral("Total"), month.spentCredits), monthRow(QStringLiteral("Talk"), month.talkCredits),
-                      monthRow(QStringLiteral("Record"), month.recordCredits)};
+QList<CloudUsageMonthRow> monthRows(const BillingUsage::Month& month) {
+    QList<CloudUsageMonthRow> rows{monthRow(QStringLiteral("Total"), month.spentCredits),
+                                   monthRow(QStringLiteral("Talk"), month.talkCredits),
+                                   monthRow(QStringLiteral("Record"), month.recordCredits)};
     if (month.otherCredits >= 1) rows.append(monthRow(QStringLiteral("Other"), month.otherCredits));
     return rows;
 }

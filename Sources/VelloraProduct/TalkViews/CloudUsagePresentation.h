@@ -4,10 +4,11 @@
 #include "VelloraCloudIntegration/BillingUsage.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 #include <vector>
 
@@ -16,12 +17,33 @@ namespace vellora {
 // One billed session of the usage list: title, date and duration, and what
 // it cost.
 struct CloudUsageRow {
-    QString id;
-    QString title;
-    QString detail;
-    QString value;
-    QVariantMap toMap() const;
+    Q_GADGET
+    QML_VALUE_TYPE(cloudUsageRow)
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString detail MEMBER detail)
+    Q_PROPERTY(QString value MEMBER value)
+
+public:
+    QString id{};
+    QString title{};
+    QString detail{};
+    QString value{};
     friend bool operator==(const CloudUsageRow&, const CloudUsageRow&) = default;
+};
+
+// A line of the month's spending: "Total", "Talk", "Record" or "Other" and
+// its credits.
+struct CloudUsageMonthRow {
+    Q_GADGET
+    QML_VALUE_TYPE(cloudUsageMonthRow)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString value MEMBER value)
+
+public:
+    QString title{};
+    QString value{};
+    friend bool operator==(const CloudUsageMonthRow&, const CloudUsageMonthRow&) = default;
 };
 
 namespace CloudUsagePresentation {
@@ -35,8 +57,8 @@ CloudUsageRow row(const BillingUsage::Item& item, const QDateTime& now);
 // page, else (while nothing is listed) the billing status.
 QString available(const std::optional<BillingUsage>& usage, const std::optional<BillingStatus>& billing);
 QString inUse(const std::optional<BillingUsage>& usage, const std::optional<BillingStatus>& billing);
-// The month's rows {title, value}; "Other" only when something else was spent.
-QVariantList monthRows(const BillingUsage::Month& month);
+// The month's rows; "Other" only when something else was spent.
+QList<CloudUsageMonthRow> monthRows(const BillingUsage::Month& month);
 // The sentence of a failed page request.
 QString problem(qint64 status);
 // Whether a next page belongs to the listing: it was asked for with a

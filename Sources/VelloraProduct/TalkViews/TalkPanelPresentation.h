@@ -3,6 +3,7 @@
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Talk/CloudTalkReadings.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
+#include "VelloraProduct/TalkViews/TalkFaces.h"
 
 #include <QString>
 #include <optional>
@@ -75,13 +76,7 @@ struct Gate {
 };
 Gate gate(const TalkPanelSnapshot& s);
 
-struct Notice {
-    QString key; // failure, blocker, expiry, reconnecting, hold, credits
-    bool warning = false;
-    QString symbol;
-    QString message;
-    friend bool operator==(const Notice&, const Notice&) = default;
-};
+using Notice = TalkNoticeRow;
 // The banners in their order; none for a forced state.
 std::vector<Notice> notices(const TalkPanelSnapshot& s);
 

@@ -4,8 +4,6 @@
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
-#include <QVariantList>
-
 namespace vellora {
 
 namespace P = TalkPanelPresentation;
@@ -56,42 +54,33 @@ QString footerName(P::Footer::Kind kind) {
     return {};
 }
 
-QVariantMap receiptMap(const std::optional<P::Receipt>& receipt) {
-    if (!receipt) return {{QStringLiteral("shown"), false}};
-    return {{QStringLiteral("shown"), true},
-            {QStringLiteral("text"), receipt->text},
-            {QStringLiteral("pending"), receipt->pending},
-            {QStringLiteral("settling"), receipt->settling},
-            {QStringLiteral("checkAgain"), receipt->checkAgain}};
+TalkReceiptFace receiptFace(const std::optional<P::Receipt>& receipt) {
+    if (!receipt) return {};
+    return {true, receipt->text, receipt->pending, receipt->settling, receipt->checkAgain};
 }
 
-QVariantMap panelMap(const TalkPanelSnapshot& s) {
+TalkPanelFace panelFace(const TalkPanelSnapshot& s) {
     const P::Body body = P::body(s);
     const P::Gate gate = P::gate(s);
     const P::Footer footer = P::footer(s);
-    QVariantList notices;
-    for (const auto& notice : P::notices(s))
-        notices.append(QVariantMap{{QStringLiteral("key"), notice.key},
-                                   {QStringLiteral("warning"), notice.warning},
-                                   {QStringLiteral("symbol"), notice.symbol},
-                                   {QStringLiteral("message"), notice.message}});
-    return {{QStringLiteral("body"), bodyName(body)},
-            {QStringLiteral("gateTitle"), gate.title},
-            {QStringLiteral("gateText"), gate.text},
-            {QStringLiteral("gateProgress"), body == P::Body::gate && gate.progress},
-            {QStringLiteral("gateCheckAgain"), body == P::Body::gate && gate.checkAgain},
-            {QStringLiteral("notices"), notices},
-            {QStringLiteral("introReceipt"), receiptMap(P::introductionReceipt(s))},
-            {QStringLiteral("receipt"), receiptMap(P::conversationReceipt(s))},
-            {QStringLiteral("undoNote"), P::showsUndoNote(s)},
-            {QStringLiteral("indicator"), indicatorName(P::indicator(s))},
-            {QStringLiteral("status"), s.status},
-            {QStringLiteral("clock"), P::clock(s)},
-            {QStringLiteral("footer"), footerName(footer.kind)},
-            {QStringLiteral("footerEnabled"), footer.enabled},
-            {QStringLiteral("muteLabel"), footer.muteLabel},
-            {QStringLiteral("muteSymbol"), footer.muteSymbol},
-            {QStringLiteral("forced"), s.forced}};
+    const std::vector<P::Notice> notices = P::notices(s);
+    return {bodyName(body),
+            gate.title,
+            gate.text,
+            body == P::Body::gate && gate.progress,
+            body == P::Body::gate && gate.checkAgain,
+            {notices.begin(), notices.end()},
+            receiptFace(P::introductionReceipt(s)),
+            receiptFace(P::conversationReceipt(s)),
+            P::showsUndoNote(s),
+            indicatorName(P::indicator(s)),
+            s.status,
+            P::clock(s),
+            footerName(footer.kind),
+            footer.enabled,
+            footer.muteLabel,
+            footer.muteSymbol,
+            s.forced};
 }
 
 } // namespace
@@ -133,7 +122,7 @@ void TalkPanelView::refresh() {
         entries = CloudTalkModel::timeline(r.lines, r.changes);
     }
     m_timeline.setEntries(entries, {live, !pinned, true});
-    QVariantMap panel = panelMap(s);
+    TalkPanelFace panel = panelFace(s);
     QString key = P::scrollKey(s);
     if (panel == m_panel && key == m_scrollKey) return;
     m_panel = std::move(panel);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/TalkViews/CloudTalkSource.h"
+#include "VelloraProduct/TalkViews/TalkFaces.h"
 #include "VelloraProduct/TalkViews/TalkPanelPresentation.h"
 #include "VelloraProduct/TalkViews/TalkTimelineModel.h"
 #include "VelloraProduct/Window/NotesView.h"
@@ -9,7 +10,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace vellora {
@@ -23,7 +23,7 @@ class TalkPanelView : public WindowView {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(QVariantMap panel READ panel NOTIFY changed)
+    Q_PROPERTY(vellora::TalkPanelFace panel READ panel NOTIFY changed)
     Q_PROPERTY(QString scrollKey READ scrollKey NOTIFY changed)
     Q_PROPERTY(vellora::TalkTimelineModel* timeline READ timeline CONSTANT)
     Q_PROPERTY(QString microphoneFixture READ microphoneFixture NOTIFY changed)
@@ -33,7 +33,7 @@ public:
     explicit TalkPanelView(QObject* parent = nullptr);
     ~TalkPanelView() override;
 
-    const QVariantMap& panel() const noexcept { return m_panel; }
+    const TalkPanelFace& panel() const noexcept { return m_panel; }
     const QString& scrollKey() const noexcept { return m_scrollKey; }
     TalkTimelineModel* timeline() { return &m_timeline; }
     QString microphoneFixture() const;
@@ -65,7 +65,7 @@ private:
     const NotesWindowFixture::Talk* forced() const;
 
     TalkTimelineModel m_timeline;
-    QVariantMap m_panel;
+    TalkPanelFace m_panel;
     QString m_scrollKey;
     TaskHandle m_appearance;
     // Last, so that it lets go of its source before the rest goes.

@@ -32,13 +32,6 @@ constexpr std::array<Choice, 4> choices{{{u"30 min", 1800}, {u"60 min", 3600}, {
 
 } // namespace
 
-QVariantMap TalkSettingsFace::toMap() const {
-    return {
-        {QStringLiteral("offersAutoStop"), offersAutoStop},       {QStringLiteral("autoStopIndex"), autoStopIndex},
-        {QStringLiteral("pickerEnabled"), pickerEnabled},         {QStringLiteral("showsNoAutoStopNote"), showsNoAutoStopNote},
-        {QStringLiteral("checkAgainEnabled"), checkAgainEnabled}, {QStringLiteral("availableNow"), availableNow}};
-}
-
 namespace TalkSettingsPresentation {
 
 QStringList autoStopLabels() {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 #include <QtGlobal>
 #include <optional>
 
@@ -26,14 +27,23 @@ struct TalkSettingsSnapshot {
 // The pane's two faces: the auto-stop picker, or "Longer conversations"
 // with its check; and the credits row.
 struct TalkSettingsFace {
+    Q_GADGET
+    QML_VALUE_TYPE(talkSettingsFace)
+    Q_PROPERTY(bool offersAutoStop MEMBER offersAutoStop)
+    Q_PROPERTY(int autoStopIndex MEMBER autoStopIndex)
+    Q_PROPERTY(bool pickerEnabled MEMBER pickerEnabled)
+    Q_PROPERTY(bool showsNoAutoStopNote MEMBER showsNoAutoStopNote)
+    Q_PROPERTY(bool checkAgainEnabled MEMBER checkAgainEnabled)
+    Q_PROPERTY(QString availableNow MEMBER availableNow)
+
+public:
     bool offersAutoStop = false;
     int autoStopIndex = -1; // the picker's choice; -1 for a value that is none of them
     bool pickerEnabled = false;
     bool showsNoAutoStopNote = false;
     bool checkAgainEnabled = false;
-    QString availableNow;
+    QString availableNow{};
 
-    QVariantMap toMap() const;
     friend bool operator==(const TalkSettingsFace&, const TalkSettingsFace&) = default;
 };
 

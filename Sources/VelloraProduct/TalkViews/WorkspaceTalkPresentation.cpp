@@ -6,8 +6,6 @@ namespace vellora {
 
 namespace {
 
-QVariant optionalText(const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(QString()); }
-
 QString phaseName(CloudTalkModel::Phase phase) {
     return QString::fromLatin1(QMetaEnum::fromType<CloudTalkModel::Phase>().valueToKey(int(phase)));
 }
@@ -23,37 +21,9 @@ bool WorkspaceTalkSnapshot::running() const {
     return phase == CloudTalkModel::Phase::connecting || phase == CloudTalkModel::Phase::live;
 }
 
-QVariantMap WorkspaceTalkButtonFace::toMap() const {
-    return {{QStringLiteral("label"), label},
-            {QStringLiteral("help"), help},
-            {QStringLiteral("shortcut"), shortcut},
-            {QStringLiteral("busy"), busy}};
-}
+QString WorkspaceTalkPanelFace::hideHelp() { return WorkspaceTalkPresentation::hideHelp; }
 
-QVariantMap WorkspaceTalkPanelFace::toMap() const {
-    return {{QStringLiteral("continuationNotice"), optionalText(continuationNotice)},
-            {QStringLiteral("warning"), optionalText(warning)},
-            {QStringLiteral("reconnecting"), reconnecting},
-            {QStringLiteral("status"), optionalText(status)},
-            {QStringLiteral("settlementSummary"), optionalText(settlementSummary)},
-            {QStringLiteral("pendingReceipt"), optionalText(pendingReceipt)},
-            {QStringLiteral("dotAccent"), dotAccent},
-            {QStringLiteral("statusLine"), statusLine},
-            {QStringLiteral("meterLevel"), meterLevel},
-            {QStringLiteral("showsMute"), showsMute},
-            {QStringLiteral("muted"), muted},
-            {QStringLiteral("muteEnabled"), muteEnabled},
-            {QStringLiteral("showsStart"), showsStart},
-            {QStringLiteral("startTitle"), startTitle},
-            {QStringLiteral("startEnabled"), startEnabled},
-            {QStringLiteral("showsStop"), showsStop},
-            {QStringLiteral("stopTitle"), stopTitle},
-            {QStringLiteral("showsAddCredits"), showsAddCredits},
-            {QStringLiteral("showsKeptNote"), showsKeptNote},
-            {QStringLiteral("scrollKey"), scrollKey},
-            {QStringLiteral("hideHelp"), WorkspaceTalkPresentation::hideHelp},
-            {QStringLiteral("keptNote"), WorkspaceTalkPresentation::keptNote}};
-}
+QString WorkspaceTalkPanelFace::keptNote() { return WorkspaceTalkPresentation::keptNote; }
 
 namespace WorkspaceTalkPresentation {
 

@@ -2,8 +2,9 @@
 
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
+#include <QObject>
 #include <QString>
-#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 #include <optional>
 
 namespace vellora {
@@ -35,39 +36,79 @@ struct WorkspaceTalkSnapshot {
 
 // The button in the note editor's toolbar.
 struct WorkspaceTalkButtonFace {
-    QString label;
-    QString help;
-    QString shortcut; // empty while busy
+    Q_GADGET
+    QML_VALUE_TYPE(workspaceTalkButtonFace)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString help MEMBER help)
+    Q_PROPERTY(QString shortcut MEMBER shortcut)
+    Q_PROPERTY(bool busy MEMBER busy)
+
+public:
+    QString label{};
+    QString help{};
+    QString shortcut{}; // empty while busy
     bool busy = false;
-    QVariantMap toMap() const;
     friend bool operator==(const WorkspaceTalkButtonFace&, const WorkspaceTalkButtonFace&) = default;
 };
 
-// The side panel's transcript extras and controls.
+// The side panel's transcript extras and controls; QML reads a missing text
+// as "".
 struct WorkspaceTalkPanelFace {
-    std::optional<QString> continuationNotice;
-    std::optional<QString> warning; // the renewal problem, else the time-limit warning
+    Q_GADGET
+    QML_VALUE_TYPE(workspaceTalkPanelFace)
+    Q_PROPERTY(QString continuationNotice READ continuationNoticeText)
+    Q_PROPERTY(QString warning READ warningText)
+    Q_PROPERTY(bool reconnecting MEMBER reconnecting)
+    Q_PROPERTY(QString status READ statusText)
+    Q_PROPERTY(QString settlementSummary READ settlementSummaryText)
+    Q_PROPERTY(QString pendingReceipt READ pendingReceiptText)
+    Q_PROPERTY(bool dotAccent MEMBER dotAccent)
+    Q_PROPERTY(QString statusLine MEMBER statusLine)
+    Q_PROPERTY(double meterLevel MEMBER meterLevel)
+    Q_PROPERTY(bool showsMute MEMBER showsMute)
+    Q_PROPERTY(bool muted MEMBER muted)
+    Q_PROPERTY(bool muteEnabled MEMBER muteEnabled)
+    Q_PROPERTY(bool showsStart MEMBER showsStart)
+    Q_PROPERTY(QString startTitle MEMBER startTitle)
+    Q_PROPERTY(bool startEnabled MEMBER startEnabled)
+    Q_PROPERTY(bool showsStop MEMBER showsStop)
+    Q_PROPERTY(QString stopTitle MEMBER stopTitle)
+    Q_PROPERTY(bool showsAddCredits MEMBER showsAddCredits)
+    Q_PROPERTY(bool showsKeptNote MEMBER showsKeptNote)
+    Q_PROPERTY(QString scrollKey MEMBER scrollKey)
+    Q_PROPERTY(QString hideHelp READ hideHelp CONSTANT)
+    Q_PROPERTY(QString keptNote READ keptNote CONSTANT)
+
+public:
+    std::optional<QString> continuationNotice{};
+    std::optional<QString> warning{}; // the renewal problem, else the time-limit warning
     bool reconnecting = false;
-    std::optional<QString> status; // under the timeline: no lines yet, or failed
-    std::optional<QString> settlementSummary;
-    std::optional<QString> pendingReceipt;
+    std::optional<QString> status{}; // under the timeline: no lines yet, or failed
+    std::optional<QString> settlementSummary{};
+    std::optional<QString> pendingReceipt{};
 
     bool dotAccent = false;
-    QString statusLine;
+    QString statusLine{};
     double meterLevel = 0;
     bool showsMute = false;
     bool muted = false;
     bool muteEnabled = false;
     bool showsStart = false;
-    QString startTitle;
+    QString startTitle{};
     bool startEnabled = false;
     bool showsStop = false;
-    QString stopTitle;
+    QString stopTitle{};
     bool showsAddCredits = false;
     bool showsKeptNote = false;
-    QString scrollKey;
+    QString scrollKey{};
 
-    QVariantMap toMap() const;
+    QString continuationNoticeText() const { return continuationNotice.value_or(QString()); }
+    QString warningText() const { return warning.value_or(QString()); }
+    QString statusText() const { return status.value_or(QString()); }
+    QString settlementSummaryText() const { return settlementSummary.value_or(QString()); }
+    QString pendingReceiptText() const { return pendingReceipt.value_or(QString()); }
+    static QString hideHelp();
+    static QString keptNote();
     friend bool operator==(const WorkspaceTalkPanelFace&, const WorkspaceTalkPanelFace&) = default;
 };
 

@@ -339,13 +339,19 @@ TEST_F(SourceSheetTest, HighlightsTheSourceTurnsFromSequenceZero) {
     open(batch(session, {}, u"Trip"_s, {itemID(0), itemID(2)}));
     ASSERT_TRUE(waitUntil([&] { return source->transcript().size() == 4u; }));
     EXPECT_EQ(source->transcript().front().sequence, 0);
-    const QVariantList items = source->items();
-    EXPECT_TRUE(items[0].toMap()[u"emphasized"_s].toBool());
-    EXPECT_FALSE(items[1].toMap()[u"emphasized"_s].toBool());
-    EXPECT_TRUE(items[2].toMap()[u"emphasized"_s].toBool());
-    EXPECT_FALSE(items[3].toMap()[u"emphasized"_s].toBool());
-    EXPECT_EQ(items[0].toMap()[u"speaker"_s].toString(), u"You"_s);
-    EXPECT_EQ(items[1].toMap()[u"speaker"_s].toString(), u"Vellora"_s);
+    const QList<SourceTurnRow> items = source->items();
+    EXPECT_TRUE(items[0].emphasized);
+    EXPECT_FALSE(items[1].emphasized);
+    EXPECT_TRUE(items[2].emphasized);
+    EXPECT_FALSE(items[3].emphasized);
+    EXPECT_EQ(items[0].speaker, u"You"_s);
+    EXPECT_EQ(items[1].speaker, u"Vellora"_s);
+    // The typed turns as the sheet draws them.
+    ASSERT_NE(item(u"turn:"_s + itemID(1)), nullptr);
+    EXPECT_EQ(item(u"turn:"_s + itemID(1))->property("speaker").toString(), u"Vellora"_s);
+    EXPECT_EQ(item(u"turn:"_s + itemID(1))->property("text").toString(), u"Noted."_s);
+    EXPECT_TRUE(item(u"turn:"_s + itemID(2))->property("emphasized").toBool());
+    EXPECT_FALSE(item(u"turn:"_s + itemID(3))->property("emphasized").toBool());
     EXPECT_EQ(textOf(u"instructionsTitle"_s), u"Instructions \u00B7 Revision 1"_s);
     EXPECT_FALSE(shown(u"loadMore"_s));
     EXPECT_FALSE(shown(u"sourceStatus"_s));

@@ -97,15 +97,15 @@ TEST(LevelHistoryRule, keepsTheNewestLevelsOldestFirst) {
     ASSERT_EQ(history.size(), LevelHistory::capacity);
     EXPECT_TRUE(std::equal(history.begin(), history.end(), pushed.end() - LevelHistory::capacity, pushed.end()));
     EXPECT_EQ(history.newest(), pushed.back());
-    const QVariantList list = history.toVariantList();
+    const QList<double> list = history.toList();
     ASSERT_EQ(list.size(), qsizetype(LevelHistory::capacity));
-    EXPECT_EQ(list.front().toDouble(), pushed[5]);
-    EXPECT_EQ(list.back().toDouble(), pushed.back());
+    EXPECT_EQ(list.front(), pushed[5]);
+    EXPECT_EQ(list.back(), pushed.back());
 
     EXPECT_EQ((LevelHistory{0.1, 0.2}), (LevelHistory{0.1, 0.2}));
     EXPECT_NE((LevelHistory{0.1, 0.2}), (LevelHistory{0.2, 0.1}));
     history.clear();
-    EXPECT_TRUE(history.toVariantList().isEmpty());
+    EXPECT_TRUE(history.toList().isEmpty());
     EXPECT_EQ(history.newest(), 0.0);
 }
 

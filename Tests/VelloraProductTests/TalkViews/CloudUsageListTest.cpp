@@ -114,10 +114,16 @@ TEST_F(CloudUsageList, PagesLoadOneAfterAnotherUntilTheLast) {
     EXPECT_FALSE(listing->hasMore());
     ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("usageLoadMore")); })) << "the last page has no cursor";
     EXPECT_TRUE(listing->problem().isEmpty());
-    const QVariantList rows = listing->rows();
-    EXPECT_EQ(rows.at(1).toMap().value(QStringLiteral("value")).toString(), QStringLiteral("Settling"));
-    EXPECT_EQ(rows.at(2).toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Other"));
-    EXPECT_EQ(rows.at(2).toMap().value(QStringLiteral("value")).toString(), QStringLiteral("Returned"));
+    const QList<CloudUsageRow> rows = listing->rows();
+    EXPECT_EQ(rows.at(1).value, QStringLiteral("Settling"));
+    EXPECT_EQ(rows.at(2).title, QStringLiteral("Other"));
+    EXPECT_EQ(rows.at(2).value, QStringLiteral("Returned"));
+    // The typed rows as the pane draws them.
+    EXPECT_EQ(
+        findByName(findByName(window, QStringLiteral("usageRow:b")), QStringLiteral("usageValue"))->property("text").toString(),
+        QStringLiteral("Settling"));
+    EXPECT_EQ(findByName(window, QStringLiteral("usageRow:b"))->property("title").toString(), QStringLiteral("Record"));
+    EXPECT_EQ(findByName(window, QStringLiteral("month:Talk"))->property("value").toString(), QStringLiteral("400 credits"));
     EXPECT_EQ(usage.asked(), (std::vector<std::string>{"", "c2"}));
     saveAppearances(QStringLiteral("usage-list"));
 }

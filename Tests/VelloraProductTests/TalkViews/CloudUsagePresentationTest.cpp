@@ -56,14 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CloudUsageMonth, OtherShowsFromOneCredit) {
     BillingUsage::Month month{120, 100, 20, 0, 3};
-    QVariantList rows = CloudUsagePresentation::monthRows(month);
+    QList<CloudUsageMonthRow> rows = CloudUsagePresentation::monthRows(month);
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows.at(0).toMap().value(QStringLiteral("value")).toString(), QStringLiteral("120 credits"));
+    EXPECT_EQ(rows.at(0).value, QStringLiteral("120 credits"));
     month.otherCredits = 1;
     rows = CloudUsagePresentation::monthRows(month);
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows.at(3).toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Other"));
-    EXPECT_EQ(rows.at(3).toMap().value(QStringLiteral("value")).toString(), QStringLiteral("1 credits"));
+    EXPECT_EQ(rows.at(3).title, QStringLiteral("Other"));
+    EXPECT_EQ(rows.at(3).value, QStringLiteral("1 credits"));
 }
 
 TEST(CloudUsageCredits, TheListingWinsAndBillingFillsIn) {

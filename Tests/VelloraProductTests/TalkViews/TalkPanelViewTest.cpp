@@ -36,7 +36,7 @@ protected:
                + " originY=" + std::to_string(list->property("originY").toDouble()) + " contentHeight="
                + std::to_string(list->property("contentHeight").toDouble()) + " height=" + std::to_string(list->height());
     }
-    QVariantMap panel(TalkPanelView* view) const { return view->panel(); }
+    TalkPanelFace panel(TalkPanelView* view) const { return view->panel(); }
 };
 
 TEST_F(TalkPanelTest, AConversationByClicksAndKeys) {
@@ -79,7 +79,7 @@ TEST_F(TalkPanelTest, AConversationByClicksAndKeys) {
     ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(u"session.input_audio.mute"_s); }));
     deliver(R"({"type":"session.input_audio.muted"})");
     ASSERT_TRUE(waitUntil([&] { return item(u"talkMute"_s)->property("text").toString() == u"Unmute"_s; }));
-    EXPECT_EQ(panel(view).value(u"indicator"_s).toString(), u"mutedDot"_s);
+    EXPECT_EQ(panel(view).indicator, u"mutedDot"_s);
     press(u"talkMute"_s);
     ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(u"session.input_audio.unmute"_s); }));
     deliver(R"({"type":"session.input_audio.unmuted"})");

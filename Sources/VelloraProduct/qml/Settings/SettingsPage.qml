@@ -383,9 +383,9 @@ Rectangle {
                 title: "Account"
                 VLFormRow {
                     objectName: "accountEmail"
-                    visible: account.email !== undefined
+                    visible: account.hasEmail
                     title: "Email"
-                    value: account.email !== undefined ? account.email : ""
+                    value: account.email
                 }
                 VLFormRow {
                     title: "Plan"
@@ -404,9 +404,9 @@ Rectangle {
                 }
                 VLFormRow {
                     objectName: "accountSubscription"
-                    visible: account.subscription !== undefined
+                    visible: account.hasSubscription
                     title: "Subscription"
-                    value: account.subscription !== undefined ? account.subscription : ""
+                    value: account.subscription
                 }
                 VLFormRow {
                     title: "Plans"
