@@ -28,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -191,7 +192,12 @@ public:
         m_document.setUndoRedoEnabled(false);
         m_document.setPlainText(markdown(units));
         if (styled) m_styler = std::make_unique<vellora::MarkdownStyler>(&m_document, 15);
-        m_middle = m_document.characterCount() / 2;
+        // The same keystroke at every size: in the middle of the plain line
+        // of the paragraph nearest the middle of the text, whatever the
+        // truncation left there.
+        QTextBlock block = m_document.findBlock(m_document.characterCount() / 2);
+        while (block.isValid() && !block.text().startsWith(QStringLiteral("Plain"))) block = block.next();
+        m_middle = block.position() + block.length() / 2;
     }
     void type() {
         m_cursor.setPosition(m_middle);
