@@ -3,9 +3,11 @@
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/OrganizationViews/OrganizationChangeRow.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
+#include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraSupport/Error.h"
 
 #include <QSet>
+#include <limits>
 
 namespace vellora {
 
@@ -48,40 +50,80 @@ void NoteTalkHistoryModel::organizationHistoryChanged() {
     Q_EMIT changed(); // the status text follows the model's
 }
 
-void NoteTalkHistoryModel::load(bool loadMore) {
+void NoteTalkHistoryModel::load(bool loadMore) { (void)read(loadMore); }
+
+namespace {
+// A page of the note's batches and whether each conversation they name,
+// not known yet, is still stored.
+struct HistoryReading {
+    std::vector<VoiceOrganizationHistoryEntry> entries;
+    QMap<QString, bool> sessions;
+};
+} // namespace
+
+QCoro::Task<> NoteTalkHistoryModel::read(bool loadMore) {
     VoiceOrganizationModel* model = organization();
-    if (!model || m_noteID.isEmpty()) return;
+    if (!model || m_noteID.isEmpty()) co_return;
     if (!m_notes->isLocal()) {
+        ++m_reading;
+        m_loading = false;
         m_entries.clear();
         Q_EMIT changed();
-        return;
+        co_return;
     }
+    // A first page makes the pages asked for before it moot; an older page
+    // already asked for is not asked again.
+    if (loadMore && m_loading) co_return;
+    if (!loadMore) ++m_reading;
+    m_loading = true;
+    const quint64 reading = m_reading;
     std::optional<qint64> bound;
     if (loadMore && !m_entries.empty()) bound = m_entries.back().sequence;
-    std::vector<VoiceOrganizationHistoryEntry> page;
-    try {
-        page = model->noteHistory(m_noteID, bound);
-    } catch (const std::exception& error) {
-        m_message = sentenceOf(error);
-        Q_EMIT changed();
-        return;
-    }
-    const bool full = qint64(page.size()) == VoiceOrganizationModel::historyPage;
+    // An older page checks only the conversations not seen before.
+    QSet<QString> known;
     if (loadMore)
-        m_entries.insert(m_entries.end(), page.begin(), page.end());
-    else
-        m_entries = std::move(page);
-    m_more = full;
-    m_message.clear();
-    QSet<QString> seen;
-    for (const VoiceOrganizationHistoryEntry& held : m_entries) {
-        const QString& session = held.receipt.sessionID;
-        if (seen.contains(session)) continue;
-        seen.insert(session);
-        // An older page checks only the sessions not seen before.
-        if (loadMore && m_sessions.contains(session)) continue;
-        m_sessions.insert(session, model->sessionExists(session));
+        for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) known.insert(it.key());
+    const QPointer<NoteTalkHistoryModel> self(this);
+    HistoryReading page;
+    std::optional<QString> failure;
+    try {
+        auto pageOf = [noteID = m_noteID, bound, known](LocalNotesStore& library) {
+            HistoryReading out;
+            out.entries = library.organizationHistory(std::nullopt, noteID, bound.value_or(std::numeric_limits<qint64>::max()),
+                                                      VoiceOrganizationModel::historyPage);
+            for (const VoiceOrganizationHistoryEntry& held : out.entries) {
+                const QString& session = held.receipt.sessionID;
+                if (known.contains(session) || out.sessions.contains(session)) continue;
+                bool stored = true;
+                try {
+                    // A session that is not stored throws.
+                    library.voiceSession(session);
+                } catch (const std::exception&) {
+                    stored = false;
+                }
+                out.sessions.insert(session, stored);
+            }
+            return out;
+        };
+        QCoro::Task<HistoryReading> pending = onOwnConnection(m_notes->localStore().directory(), std::move(pageOf));
+        page = co_await std::move(pending);
+    } catch (const std::exception& error) {
+        failure = sentenceOf(error);
     }
+    if (!self || m_reading != reading) co_return;
+    m_loading = false;
+    if (failure) {
+        m_message = *failure;
+        Q_EMIT changed();
+        co_return;
+    }
+    m_more = qint64(page.entries.size()) == VoiceOrganizationModel::historyPage;
+    if (loadMore)
+        m_entries.insert(m_entries.end(), page.entries.begin(), page.entries.end());
+    else
+        m_entries = std::move(page.entries);
+    m_message.clear();
+    for (auto it = page.sessions.cbegin(); it != page.sessions.cend(); ++it) m_sessions.insert(it.key(), it.value());
     Q_EMIT changed();
 }
 

@@ -8,6 +8,7 @@
 #include <QMap>
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -53,8 +54,11 @@ public:
     QString statusText() const;
     VoiceOrganizationSourceModel* source() const { return m_source.get(); }
 
-    // The first page (false) or the next older one (true).
+    // The first page (false) or the next older one (true), read beside the
+    // window; the newest first-page reading wins.
     Q_INVOKABLE void load(bool more);
+    // Whether a page is being read.
+    bool loading() const noexcept { return m_loading; }
     Q_INVOKABLE void openNote(const QString& noteID);
     Q_INVOKABLE void openSession(const QString& sessionID);
     // Undoes the entry `sequence`, then reloads the first page.
@@ -71,11 +75,14 @@ private:
     VoiceOrganizationModel* organization() const;
     void organizationHistoryChanged();
     const VoiceOrganizationHistoryEntry* entry(qint64 sequence) const;
+    QCoro::Task<> read(bool more);
 
     QString m_noteID;
     std::vector<VoiceOrganizationHistoryEntry> m_entries;
     bool m_more = false;
     QMap<QString, bool> m_sessions;
+    bool m_loading = false;
+    quint64 m_reading = 0; // the newest first-page reading
     QString m_message;
     std::optional<qint64> m_newest; // the organization model's newest batch, last seen
     std::unique_ptr<VoiceOrganizationSourceModel> m_source;

@@ -1,3 +1,4 @@
+#include "HeldLibrary.h"
 #include "OrganizationTestSupport.h"
 #include "ScriptedLanguageModel.h"
 #include "../Window/WindowTestSupport.h"
@@ -179,8 +180,14 @@ protected:
                        {{u"notes"_s, QVariant::fromValue(model.get())}, {u"noteID"_s, note.id}, {u"expanded"_s, expanded}},
                        {620, 300}),
                   nullptr);
+        read();
     }
     NoteTalkHistoryModel* history() const { return root->property("history").value<NoteTalkHistoryModel*>(); }
+    // The page is read beside the window: waits until it is shown.
+    void read() {
+        ASSERT_TRUE(waitUntil([&] { return history() && !history()->loading(); }));
+        settle();
+    }
     QQuickItem* inRow(qint64 sequence, const QString& name) const {
         QObject* row = findByName(root, u"changeRow:%1"_s.arg(sequence));
         return row ? qobject_cast<QQuickItem*>(findByName(row, name)) : nullptr;
@@ -241,7 +248,7 @@ TEST_F(NoteHistoryTest, RowsNameTheirChangesAndUndoShowsUndoneAtOnce) {
 
     library().deleteVoiceSession(session.id);
     history()->load(false);
-    settle();
+    read();
     EXPECT_TRUE(rowShows(pair, u"conversationDeleted"_s));
     EXPECT_FALSE(rowShows(pair, u"openConversation"_s));
     EXPECT_TRUE(rowShows(pair, u"sourceButton"_s));
@@ -286,10 +293,25 @@ TEST_F(NoteHistoryTest, AFullPageSaysOneHundredPlusUntilTheNextPageComesBackEmpt
     EXPECT_EQ(history()->accessibleLabel(), u"Changed by Talk, 100 or more changes"_s);
     ASSERT_TRUE(shown(u"loadEarlier"_s));
     history()->load(true);
-    settle();
+    read();
     EXPECT_EQ(textOf(u"historyLabel"_s), u"Changed by Talk \u00B7 100"_s);
     EXPECT_EQ(history()->accessibleLabel(), u"Changed by Talk, 100 changes"_s);
     EXPECT_FALSE(shown(u"loadEarlier"_s));
+}
+
+// The section is read beside the window: a library another program holds
+// keeps the window turning, and the batches show once it is free.
+TEST_F(NoteHistoryTest, ALibraryHeldElsewhereKeepsTheWindowTurning) {
+    const VoiceSession session = conversation();
+    const notes::Note target = store(u"Log"_s, u"start"_s);
+    batch(session, {target});
+    model->localStore().closeLibrary(); // as at start-up: the next read opens the library
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold(20));
+    open(target);
+    EXPECT_EQ(textOf(u"historyLabel"_s), u"Changed by Talk \u00B7 1"_s);
+    EXPECT_TRUE(rowShows(newestSequence(), u"openConversation"_s));
+    EXPECT_GE(other.turns(), 20) << "the window kept turning while the library was held";
 }
 
 TEST_F(NoteHistoryTest, ANewNewestBatchReloadsTheSection) {
@@ -301,7 +323,7 @@ TEST_F(NoteHistoryTest, ANewNewestBatchReloadsTheSection) {
     EXPECT_EQ(history()->accessibleLabel(), u"Changed by Talk, 1 change"_s);
     batch(session, {target});
     runTask(organization().readHistory(false)); // the organization model finds a newer batch
-    settle();
+    read();
     EXPECT_EQ(textOf(u"historyLabel"_s), u"Changed by Talk \u00B7 2"_s);
 }
 
