@@ -143,18 +143,15 @@ void SessionDetailState::reload() {
     }(this, std::move(read), reading);
 }
 
-void SessionDetailState::loadItems() {
-    NotesHost* model = notes();
-    if (!model || m_loadingItems) return;
-    m_loadingItems = true;
-    const qint64 after = m_items.empty() ? -1 : m_items.back().sequence;
-    auto reading = [sessionID = m_shownID, after](LocalNotesStore& library) {
-        return library.voiceItems(sessionID, after, pageSize);
-    };
-    QCoro::Task<std::vector<VoiceTranscriptItem>> read = onOwnConnection(model->localStore().directory(), std::move(reading));
-    [](QPointer<SessionDetailState> self, QCoro::Task<std::vector<VoiceTranscriptItem>> read,
-       quint64 generation) -> QCoro::Task<> {
-        std::vector<VoiceTranscriptItem> page;
+template <typename Row, typename Reading>
+void SessionDetailState::loadPage(std::vector<Row> SessionDetailState::*rows, bool SessionDetailState::*loading,
+                                  bool SessionDetailState::*more, Reading reading) {
+    this->*loading = true;
+    QCoro::Task<std::vector<Row>> read = onOwnConnection(notes()->localStore().directory(), std::move(reading));
+    [](QPointer<SessionDetailState> self, QCoro::Task<std::vector<Row>> read, quint64 generation,
+       std::vector<Row> SessionDetailState::*rows, bool SessionDetailState::*loading,
+       bool SessionDetailState::*more) -> QCoro::Task<> {
+        std::vector<Row> page;
         std::optional<QString> failure;
         try {
             page = co_await std::move(read);
@@ -162,47 +159,34 @@ void SessionDetailState::loadItems() {
             failure = sentenceOf(error);
         }
         if (!self || self->m_reading != generation) co_return;
-        self->m_loadingItems = false;
+        SessionDetailState& state = *self;
+        state.*loading = false;
         if (failure) {
-            self->m_message = *failure;
+            state.m_message = *failure;
         } else {
-            self->m_moreItems = static_cast<qint64>(page.size()) == pageSize;
-            std::move(page.begin(), page.end(), std::back_inserter(self->m_items));
+            state.*more = static_cast<qint64>(page.size()) == pageSize;
+            std::move(page.begin(), page.end(), std::back_inserter(state.*rows));
         }
-        Q_EMIT self->changed();
-    }(this, std::move(read), m_reading);
+        Q_EMIT state.changed();
+    }(this, std::move(read), m_reading, rows, loading, more);
+}
+
+void SessionDetailState::loadItems() {
+    if (!notes() || m_loadingItems) return;
+    const qint64 after = m_items.empty() ? -1 : m_items.back().sequence;
+    loadPage(&SessionDetailState::m_items, &SessionDetailState::m_loadingItems, &SessionDetailState::m_moreItems,
+             [sessionID = m_shownID, after](LocalNotesStore& library) { return library.voiceItems(sessionID, after, pageSize); });
 }
 
 void SessionDetailState::loadEarlierHistory() {
     NotesHost* model = notes();
     if (!model || m_loadingHistory) return;
     if (!model->isLocal()) return; // the cloud library keeps no change history here
-    m_loadingHistory = true;
     const qint64 before = m_history.empty() ? std::numeric_limits<qint64>::max() : m_history.back().sequence;
-    auto reading = [sessionID = m_shownID, before](LocalNotesStore& library) {
-        return library.organizationHistory(sessionID, std::nullopt, before, pageSize);
-    };
-    QCoro::Task<std::vector<VoiceOrganizationHistoryEntry>> read =
-        onOwnConnection(model->localStore().directory(), std::move(reading));
-    [](QPointer<SessionDetailState> self, QCoro::Task<std::vector<VoiceOrganizationHistoryEntry>> read,
-       quint64 generation) -> QCoro::Task<> {
-        std::vector<VoiceOrganizationHistoryEntry> page;
-        std::optional<QString> failure;
-        try {
-            page = co_await std::move(read);
-        } catch (const std::exception& error) {
-            failure = sentenceOf(error);
-        }
-        if (!self || self->m_reading != generation) co_return;
-        self->m_loadingHistory = false;
-        if (failure) {
-            self->m_message = *failure;
-        } else {
-            self->m_moreHistory = static_cast<qint64>(page.size()) == pageSize;
-            std::move(page.begin(), page.end(), std::back_inserter(self->m_history));
-        }
-        Q_EMIT self->changed();
-    }(this, std::move(read), m_reading);
+    loadPage(&SessionDetailState::m_history, &SessionDetailState::m_loadingHistory, &SessionDetailState::m_moreHistory,
+             [sessionID = m_shownID, before](LocalNotesStore& library) {
+                 return library.organizationHistory(sessionID, std::nullopt, before, pageSize);
+             });
 }
 
 bool SessionDetailState::retrying() const {

@@ -113,6 +113,12 @@ Q_SIGNALS:
     void sourceChanged();
 
 private:
+    // Reads the next page of `rows` beside the window: `loading` keeps a
+    // second read of the same list from starting, `more` says whether a full
+    // page came back; a newer reading of the session drops the answer.
+    template <typename Row, typename Reading>
+    void loadPage(std::vector<Row> SessionDetailState::*rows, bool SessionDetailState::*loading, bool SessionDetailState::*more,
+                  Reading reading);
     void attach() override;
     QString sessionID() const;
     void restart();
