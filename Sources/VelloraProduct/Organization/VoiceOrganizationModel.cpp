@@ -317,15 +317,18 @@ QCoro::Task<> VoiceOrganizationModel::openNote(QString noteID) {
     m_notes.select(note);
 }
 
-bool VoiceOrganizationModel::sessionExists(const QString& sessionID) const {
-    if (!isLocal()) return false;
+bool VoiceOrganizationModel::sessionStored(LocalNotesStore& library, const QString& sessionID) {
     try {
         // A session that is not stored throws VoiceJournalError.missing.
-        m_notes.localStore().voiceSession(sessionID);
+        library.voiceSession(sessionID);
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool VoiceOrganizationModel::sessionExists(const QString& sessionID) const {
+    return isLocal() && sessionStored(m_notes.localStore(), sessionID);
 }
 
 void VoiceOrganizationModel::openSession(const QString& sessionID) { (void)showSession(sessionID); }
@@ -335,11 +338,9 @@ QCoro::Task<> VoiceOrganizationModel::showSession(QString sessionID) {
     if (isLocal()) {
         const QPointer<VoiceOrganizationModel> self(this);
         try {
-            // A session that is not stored throws VoiceJournalError.missing.
-            auto reading = [sessionID](LocalNotesStore& library) { library.voiceSession(sessionID); };
-            QCoro::Task<> read = onOwnConnection(m_notes.localStore().directory(), std::move(reading));
-            co_await std::move(read);
-            exists = true;
+            auto reading = [sessionID](LocalNotesStore& library) { return sessionStored(library, sessionID); };
+            QCoro::Task<bool> read = onOwnConnection(m_notes.localStore().directory(), std::move(reading));
+            exists = co_await std::move(read);
         } catch (const std::exception&) {}
         if (!self) co_return;
     }

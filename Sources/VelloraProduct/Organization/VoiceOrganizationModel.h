@@ -15,6 +15,7 @@
 
 namespace vellora {
 
+class LocalNotesStore;
 class NotesHost;
 class VoiceWork;
 
@@ -114,6 +115,9 @@ public:
     QCoro::Task<> openNote(QString noteID);
     void openSession(const QString& sessionID);
     bool sessionExists(const QString& sessionID) const;
+    // Whether `library` still stores the session: one that is not stored,
+    // or cannot be read, counts as gone.
+    static bool sessionStored(LocalNotesStore& library, const QString& sessionID);
     QCoro::Task<> undo(VoiceOrganizationHistoryEntry entry);
 
     // Forgets the presented instructions, their draft, history and counts.

@@ -94,14 +94,7 @@ QCoro::Task<> NoteTalkHistoryModel::read(bool loadMore) {
             for (const VoiceOrganizationHistoryEntry& held : out.entries) {
                 const QString& session = held.receipt.sessionID;
                 if (known.contains(session) || out.sessions.contains(session)) continue;
-                bool stored = true;
-                try {
-                    // A session that is not stored throws.
-                    library.voiceSession(session);
-                } catch (const std::exception&) {
-                    stored = false;
-                }
-                out.sessions.insert(session, stored);
+                out.sessions.insert(session, VoiceOrganizationModel::sessionStored(library, session));
             }
             return out;
         };
