@@ -44,6 +44,11 @@ QString joinedTexts(const std::vector<VoiceTranscriptItem>& items) {
     return texts.join(QStringLiteral("\n\n"));
 }
 
+// The stored transcript items of a recording, the first hundred.
+std::vector<VoiceTranscriptItem> transcriptItems(LocalNotesStore& library, const QString& sessionID) {
+    return library.voiceItems(sessionID, -1, 100);
+}
+
 // Which failed recoveries keep their place in the waiting list: the work was
 // refused only for the moment.
 bool refusedForNow(const std::exception_ptr& failure) {
@@ -68,7 +73,7 @@ struct StoredRecording {
 auto readingRecording(QString sessionID) {
     return [sessionID = std::move(sessionID)](LocalNotesStore& library) {
         StoredRecording stored{library.voiceSession(sessionID), {}};
-        if (stored.session.noteReceipt) stored.transcript = joinedTexts(library.voiceItems(sessionID, -1, 100));
+        if (stored.session.noteReceipt) stored.transcript = joinedTexts(transcriptItems(library, sessionID));
         return stored;
     };
 }
@@ -77,7 +82,7 @@ auto readingRecording(QString sessionID) {
 
 QCoro::Task<QString> VoiceCaptureModel::storedTranscript(QString sessionID) {
     auto reading = [sessionID = std::move(sessionID)](LocalNotesStore& library) {
-        return joinedTexts(library.voiceItems(sessionID, -1, 100));
+        return joinedTexts(transcriptItems(library, sessionID));
     };
     return onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(reading));
 }
@@ -145,7 +150,7 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
     }
 
     setSelected(session);
-    auto readingItems = [id = session.id](LocalNotesStore& library) { return library.voiceItems(id, -1, 100); };
+    auto readingItems = [id = session.id](LocalNotesStore& library) { return transcriptItems(library, id); };
     QCoro::Task<std::vector<VoiceTranscriptItem>> itemsRead = onOwnConnection(m_writes, library, std::move(readingItems));
     const std::vector<VoiceTranscriptItem> items = co_await std::move(itemsRead);
     if (!*alive) co_return;
