@@ -1,8 +1,6 @@
 #include "VelloraProduct/Library/SessionAudio.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Notes/SessionRemoval.h"
 
@@ -32,12 +30,12 @@ std::optional<CaptureAudioCheckpoint> checkpoint(const QString& folder, const QU
 }
 
 // The epochs' order in the store, so that "first" means the first epoch.
-QHash<QString, qint64> epochOrder(const QString& sessionID, NotesHost& notes) {
+QHash<QString, qint64> epochOrder(const QString& sessionID, LocalNotesStore& library) {
     QHash<QString, qint64> order;
     try {
         qint64 after = -1;
         for (;;) {
-            const auto page = notes.localStore().talkEpochs(sessionID, after, 100);
+            const auto page = library.talkEpochs(sessionID, after, 100);
             for (const auto& epoch : page) order.insert(epoch.id, epoch.order);
             if (page.size() < 100) break;
             after = page.back().order;
@@ -48,13 +46,13 @@ QHash<QString, qint64> epochOrder(const QString& sessionID, NotesHost& notes) {
     return order;
 }
 
-std::optional<SessionAudioDisplay> conversation(const VoiceSession& session, const QString& folder, NotesHost& notes) {
+std::optional<SessionAudioDisplay> conversation(const VoiceSession& session, const QString& folder, LocalNotesStore& library) {
     QStringList epochs = QDir(folder + QStringLiteral("/TalkAudio"))
                              .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden, QDir::Name);
     epochs.erase(std::remove_if(epochs.begin(), epochs.end(), [](const QString& name) { return !lowerCaseUUID(name); }),
                  epochs.end());
     if (epochs.isEmpty()) return std::nullopt;
-    const QHash<QString, qint64> order = epochOrder(session.id, notes);
+    const QHash<QString, qint64> order = epochOrder(session.id, library);
     std::stable_sort(epochs.begin(), epochs.end(), [&](const QString& a, const QString& b) {
         return order.value(a, std::numeric_limits<qint64>::max()) < order.value(b, std::numeric_limits<qint64>::max());
     });
@@ -72,10 +70,10 @@ std::optional<SessionAudioDisplay> conversation(const VoiceSession& session, con
 
 } // namespace
 
-std::optional<SessionAudioDisplay> read(const VoiceSession& session, NotesHost& notes) {
-    const std::optional<QString> folder = SessionRemoval::audioDirectory(session, notes);
+std::optional<SessionAudioDisplay> read(const VoiceSession& session, LocalNotesStore& library) {
+    const std::optional<QString> folder = SessionRemoval::audioDirectory(session, library.directory());
     if (!folder) return std::nullopt;
-    if (session.mode == VoiceSessionMode::talk) return conversation(session, *folder, notes);
+    if (session.mode == VoiceSessionMode::talk) return conversation(session, *folder, library);
     const auto id = lowerCaseUUID(session.id);
     if (!id) return std::nullopt;
     const auto read = checkpoint(*folder, *id);

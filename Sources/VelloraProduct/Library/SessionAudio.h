@@ -7,7 +7,7 @@
 
 namespace vellora {
 
-class NotesHost;
+class LocalNotesStore;
 
 namespace SessionAudio {
 
@@ -16,7 +16,9 @@ namespace SessionAudio {
 // for a conversation every epoch journal in "TalkAudio/" (folders named by
 // lower-case UUIDs, links ignored), summed, with the language of the first
 // epoch. None when nothing readable holds more than 0 bytes. Never throws.
-std::optional<SessionAudioDisplay> read(const VoiceSession& session, NotesHost& notes);
+// Reads files and the library: run it beside the window, on a connection of
+// its own.
+std::optional<SessionAudioDisplay> read(const VoiceSession& session, LocalNotesStore& library);
 
 } // namespace SessionAudio
 } // namespace vellora

@@ -28,11 +28,12 @@ struct SessionPage {
     std::vector<VoiceTranscriptItem> items;
     std::optional<QString> itemsFailure;
     std::vector<VoiceOrganizationHistoryEntry> history;
+    std::optional<SessionAudioDisplay> audio;
 };
 
 auto readingPage(QString sessionID) {
     return [sessionID = std::move(sessionID)](LocalNotesStore& library) {
-        SessionPage page{library.voiceSession(sessionID), {}, {}, {}};
+        SessionPage page{library.voiceSession(sessionID), {}, {}, {}, {}};
         try {
             page.items = library.voiceItems(sessionID, -1, SessionDetailState::pageSize);
         } catch (const std::exception& error) {
@@ -40,6 +41,7 @@ auto readingPage(QString sessionID) {
         }
         page.history = library.organizationHistory(sessionID, std::nullopt, std::numeric_limits<qint64>::max(),
                                                    SessionDetailState::pageSize);
+        page.audio = SessionAudio::read(page.session, library);
         return page;
     };
 }
@@ -133,7 +135,7 @@ void SessionDetailState::reload() {
             self->m_moreHistory = static_cast<qint64>(page->history.size()) == pageSize;
             self->m_history = std::move(page->history);
             NotesWindowView* shownIn = self->window();
-            self->m_audio = shownIn ? shownIn->shown().sessionAudio(*self->m_session) : std::nullopt;
+            self->m_audio = shownIn ? shownIn->shown().sessionAudio(std::move(page->audio)) : std::nullopt;
         } else {
             self->m_session.reset();
             self->m_message = failure;

@@ -94,6 +94,7 @@ bool LocalTalkCoordinator::canSendText() const {
 void LocalTalkCoordinator::newSession() {
     if (hasActiveWork()) return;
     m_session.reset();
+    ++m_shown;
     m_turns.clear();
     m_jobs.clear();
     m_typedInput.clear();
@@ -107,55 +108,63 @@ void LocalTalkCoordinator::newSession() {
     announce();
 }
 
-void LocalTalkCoordinator::select(const VoiceSession& session) {
-    if (hasActiveWork() || !m_notes.isLocal()) return;
-    if (session.mode != VoiceSessionMode::talk || session.execution != VoiceExecution::local) return;
+QCoro::Task<> LocalTalkCoordinator::select(VoiceSession session) {
+    if (hasActiveWork() || !m_notes.isLocal()) co_return;
+    if (session.mode != VoiceSessionMode::talk || session.execution != VoiceExecution::local) co_return;
+    const QPointer<LocalTalkCoordinator> self(this);
     newSession();
-    m_session = session;
-    try {
-        refresh();
-        m_phase = Phase::paused;
-        m_status = QStringLiteral("Saved conversation \u00B7 Press Resume conversation to continue");
-    } catch (const std::exception& error) {
-        m_phase = Phase::failed;
-        m_status = sentenceOf(error);
-    }
+    m_session = std::move(session);
+    const quint64 shown = m_shown;
+    m_phase = Phase::paused;
+    m_status = QStringLiteral("Saved conversation \u00B7 Press Resume conversation to continue");
     announce();
     m_work.voice().setMode(VoiceSessionMode::talk);
     m_notes.setSection(QStringLiteral("capture"));
+    std::optional<QString> failure;
+    try {
+        co_await refresh();
+    } catch (const std::exception& error) {
+        failure = sentenceOf(error);
+    }
+    if (!self || m_shown != shown || !failure) co_return;
+    m_phase = Phase::failed;
+    m_status = *failure;
+    announce();
 }
 
-void LocalTalkCoordinator::refresh() {
-    if (!m_session) return;
-    LocalNotesStore& library = store();
-    library.open();
-    m_session = library.voiceSession(m_session->id);
-    announce();
-    const QString id = m_session->id;
-
+LocalTalkCoordinator::Reading LocalTalkCoordinator::read(LocalNotesStore& library, const QString& sessionID) {
+    Reading reading{library.voiceSession(sessionID), {}, {}};
     constexpr qint64 page = 100;
-    std::vector<VoiceTalkTurn> turns;
     qint64 after = -1;
     for (;;) {
-        std::vector<VoiceTalkTurn> next = library.talkTurns(id, after, false, page);
+        std::vector<VoiceTalkTurn> next = library.talkTurns(sessionID, after, false, page);
         const bool full = static_cast<qint64>(next.size()) == page;
         if (!next.empty()) after = next.back().sequence;
-        turns.insert(turns.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+        reading.turns.insert(reading.turns.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
         if (!full) break;
     }
-    m_turns = std::move(turns);
-    announce();
-
-    std::vector<VoiceOrganizationJob> jobs;
     qint64 before = std::numeric_limits<qint64>::max();
     for (;;) {
-        std::vector<VoiceOrganizationJob> next = library.organizationJobs(id, std::nullopt, before, page);
+        std::vector<VoiceOrganizationJob> next = library.organizationJobs(sessionID, std::nullopt, before, page);
         const bool full = static_cast<qint64>(next.size()) == page;
         if (!next.empty()) before = next.back().sequence;
-        jobs.insert(jobs.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
+        reading.jobs.insert(reading.jobs.end(), std::make_move_iterator(next.begin()), std::make_move_iterator(next.end()));
         if (!full) break;
     }
-    m_jobs = std::move(jobs);
+    return reading;
+}
+
+QCoro::Task<> LocalTalkCoordinator::refresh() {
+    if (!m_session) co_return;
+    const QPointer<LocalTalkCoordinator> self(this);
+    const quint64 shown = m_shown;
+    auto reading = [sessionID = m_session->id](LocalNotesStore& library) { return read(library, sessionID); };
+    QCoro::Task<Reading> reads = onOwnConnection(m_writes, store().directory(), std::move(reading));
+    Reading conversation = co_await std::move(reads);
+    if (!self || m_shown != shown || !m_session) co_return;
+    m_session = std::move(conversation.session);
+    m_turns = std::move(conversation.turns);
+    m_jobs = std::move(conversation.jobs);
     announce();
 }
 
@@ -285,11 +294,12 @@ QCoro::Task<> LocalTalkCoordinator::sendText() {
     m_needsOrganization = true;
     announce();
     try {
-        refresh();
+        co_await refresh();
     } catch (const std::exception& error) {
-        setStatus(sentenceOf(error));
+        if (self) setStatus(sentenceOf(error));
         co_return;
     }
+    if (!self) co_return;
     kickPump();
 }
 
@@ -311,9 +321,9 @@ QCoro::Task<> LocalTalkCoordinator::cancel(VoiceOrganizationJob job) {
     }
     if (m_worker && m_worker->activeJobID() == job.request.jobID && m_background) m_background->cancel();
     try {
-        refresh();
+        co_await refresh();
     } catch (const std::exception& error) {
-        setStatus(sentenceOf(error));
+        if (self) setStatus(sentenceOf(error));
     }
 }
 

@@ -118,8 +118,9 @@ public:
     // Without active work: drops the shown conversation ("Ready to talk").
     void newSession();
     // Shows a saved local conversation: without active work, in the local
-    // library, for a talk session held on this computer.
-    void select(const VoiceSession& session);
+    // library, for a talk session held on this computer. The page shows it
+    // at once; its turns and jobs follow once read beside the window.
+    QCoro::Task<> select(VoiceSession session);
 
     // ---- Entry points no view reaches ------------------------------------------------
     // Refuses with startBlocker; changes nothing else.
@@ -161,8 +162,17 @@ private:
     void setStatus(const QString& status);
     LocalNotesStore& store();
 
-    // Reloads session, turns and jobs; throws the store's errors.
-    void refresh();
+    // What is shown of one conversation, read together.
+    struct Reading {
+        VoiceSession session;
+        std::vector<VoiceTalkTurn> turns;
+        std::vector<VoiceOrganizationJob> jobs;
+    };
+    static Reading read(LocalNotesStore& library, const QString& sessionID);
+    // Reloads session, turns and jobs beside the window, after the writes
+    // asked for before; throws the store's errors. A reading for a
+    // conversation no longer shown is dropped.
+    QCoro::Task<> refresh();
     void kickPump();
 
     // Turns and folders
@@ -174,15 +184,15 @@ private:
     QCoro::Task<> pump();
     QCoro::Task<> warmUp();
     QCoro::Task<> transcribe(QString turnID);
-    void transcribed(const QString& turnID, std::uint64_t milliseconds);
+    QCoro::Task<> transcribed(QString turnID, std::uint64_t milliseconds);
     QCoro::Task<> transcriptionFailed(QString turnID, std::uint64_t milliseconds, std::exception_ptr failure);
     QCoro::Task<> organize(VoiceOrganizationJob job, std::shared_ptr<LocalOrganizationWorker> worker,
                            std::chrono::steady_clock::time_point queued, std::stop_token stop);
 
     // Organization context
     LocalTalkOrganizationQueue organizationQueue();
-    std::optional<VoiceOrganizationJob> queueOrganization();
-    VoiceOrganizationContext context(const QStringList& sourceIDs);
+    QCoro::Task<std::optional<VoiceOrganizationJob>> queueOrganization();
+    QCoro::Task<VoiceOrganizationContext> context(QStringList sourceIDs);
 
     // Finishing
     QCoro::Task<> finishStop();
@@ -201,6 +211,9 @@ private:
     Phase m_phase = Phase::ready;
     QString m_status = QStringLiteral("Ready to talk");
     std::optional<VoiceSession> m_session;
+    // Counts the conversations shown, so that a late reading of an earlier
+    // one is dropped.
+    quint64 m_shown = 0;
     std::vector<VoiceTalkTurn> m_turns;
     std::vector<VoiceOrganizationJob> m_jobs;
     bool m_changingMute = false;

@@ -89,7 +89,7 @@ QCoro::Task<> LocalTalkCoordinator::finishStop() {
     m_changingMute = false;
     announce();
     try {
-        refresh();
+        co_await refresh();
     } catch (const std::exception&) {
         // The conversation shown before feeds the final status.
     }

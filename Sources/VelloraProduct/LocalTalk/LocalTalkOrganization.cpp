@@ -5,18 +5,31 @@
 #include "VelloraProduct/LocalTalk/LocalTalkOrganizationQueue.h"
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraSupport/Error.h"
+
+#include <QPointer>
 
 namespace vellora {
 
 LocalTalkOrganizationQueue LocalTalkCoordinator::organizationQueue() {
-    return LocalTalkOrganizationQueue(LocalTalkOrganizationFields{m_session, m_turns, m_jobs, m_refreshFailedOrganization,
-                                                                  m_notes.localStore(), [this] { refresh(); }});
+    return LocalTalkOrganizationQueue(LocalTalkOrganizationFields{
+        m_session, m_turns, m_jobs, m_refreshFailedOrganization, this, m_notes.localStore().directory(), m_writes,
+        [self = QPointer<LocalTalkCoordinator>(this)]() -> QCoro::Task<> {
+            if (!self) throw CancelledError();
+            co_await self->refresh();
+        }});
 }
 
-std::optional<VoiceOrganizationJob> LocalTalkCoordinator::queueOrganization() { return organizationQueue().queueOrganization(); }
+// The queue lives in the frame of the task that uses it.
+QCoro::Task<std::optional<VoiceOrganizationJob>> LocalTalkCoordinator::queueOrganization() {
+    LocalTalkOrganizationQueue queue = organizationQueue();
+    co_return co_await queue.queueOrganization();
+}
 
-VoiceOrganizationContext LocalTalkCoordinator::context(const QStringList& sourceIDs) {
-    return organizationQueue().context(sourceIDs);
+QCoro::Task<VoiceOrganizationContext> LocalTalkCoordinator::context(QStringList sourceIDs) {
+    LocalTalkOrganizationQueue queue = organizationQueue();
+    co_return co_await queue.context(std::move(sourceIDs));
 }
 
 } // namespace vellora

@@ -1,7 +1,9 @@
 #include "VelloraProduct/LocalTalk/LocalTalkOrganizationQueue.h"
 
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraSessionCore/VoiceTalkError.h"
+#include "VelloraSupport/Error.h"
 
 #include <QSet>
 #include <QUuid>
@@ -82,28 +84,40 @@ LocalTalkOrganizationQueue::Plan LocalTalkOrganizationQueue::plan(const std::vec
 
 LocalTalkOrganizationQueue::LocalTalkOrganizationQueue(LocalTalkOrganizationFields fields) : m_fields(std::move(fields)) {}
 
-std::optional<VoiceOrganizationJob> LocalTalkOrganizationQueue::queueOrganization() {
-    m_fields.refresh();
+void LocalTalkOrganizationQueue::ensureOwner() const {
+    if (!m_fields.owner) throw CancelledError();
+}
+
+QCoro::Task<std::optional<VoiceOrganizationJob>> LocalTalkOrganizationQueue::queueOrganization() {
+    co_await m_fields.refresh();
+    ensureOwner();
     const Plan next = plan(m_fields.turns, m_fields.jobs, m_fields.refreshFailedOrganization);
     switch (next.action) {
     case Plan::Action::none:
-        return std::nullopt;
+        co_return std::nullopt;
     case Plan::Action::runExisting:
-        return next.existing;
+        co_return next.existing;
     case Plan::Action::enqueue:
         break;
     }
-    const VoiceOrganizationContext built = context(next.sourceIDs);
+    const VoiceOrganizationContext built = co_await context(next.sourceIDs);
+    ensureOwner();
     m_fields.refreshFailedOrganization = false;
-    const VoiceOrganizationJobRequest request = built.jobRequest(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    VoiceOrganizationJob job = m_fields.store.enqueueOrganizationJob(request, next.replacingJobIDs);
-    m_fields.refresh();
-    return job;
+    auto enqueueing = [request = built.jobRequest(QUuid::createUuid().toString(QUuid::WithoutBraces)),
+                       replacing = next.replacingJobIDs](LocalNotesStore& library) {
+        return library.enqueueOrganizationJob(request, replacing);
+    };
+    QCoro::Task<VoiceOrganizationJob> enqueued = onOwnConnection(m_fields.writes, m_fields.libraryDirectory, std::move(enqueueing));
+    VoiceOrganizationJob job = co_await std::move(enqueued);
+    ensureOwner();
+    co_await m_fields.refresh();
+    co_return job;
 }
 
-VoiceOrganizationContext LocalTalkOrganizationQueue::context(const QStringList& sourceIDs) {
+QCoro::Task<VoiceOrganizationContext> LocalTalkOrganizationQueue::context(QStringList sourceIDs) {
     if (!m_fields.session) throw VoiceTalkError::missing();
-    m_fields.refresh();
+    co_await m_fields.refresh();
+    ensureOwner();
     // The reload may have cleared the conversation.
     if (!m_fields.session) throw VoiceTalkError::missing();
     const bool settled = std::all_of(m_fields.turns.begin(), m_fields.turns.end(),
@@ -115,9 +129,13 @@ VoiceOrganizationContext LocalTalkOrganizationQueue::context(const QStringList& 
     QStringList texts;
     for (const VoiceTalkTurn& turn : m_fields.turns)
         if (turn.transcript && wanted.contains(turn.id)) texts.append(turn.transcript->text);
-    const QString sessionID = m_fields.session->id;
-    const QStringList candidates = m_fields.store.talkNoteCandidates(sessionID, texts.join(QLatin1Char('\n')), m_fields.jobs);
-    return m_fields.store.organizationContext(sessionID, m_fields.turns.back().sequence, sourceIDs, candidates);
+    auto building = [sessionID = m_fields.session->id, through = m_fields.turns.back().sequence, sourceIDs,
+                     text = texts.join(QLatin1Char('\n')), jobs = m_fields.jobs](LocalNotesStore& library) {
+        const QStringList candidates = library.talkNoteCandidates(sessionID, text, jobs);
+        return library.organizationContext(sessionID, through, sourceIDs, candidates);
+    };
+    QCoro::Task<VoiceOrganizationContext> built = onOwnConnection(m_fields.writes, m_fields.libraryDirectory, std::move(building));
+    co_return co_await std::move(built);
 }
 
 } // namespace vellora

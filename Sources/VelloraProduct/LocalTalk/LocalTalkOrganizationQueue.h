@@ -5,30 +5,36 @@
 #include "VelloraSessionCore/VoiceSession.h"
 #include "VelloraSessionCore/VoiceTalkTurn.h"
 
+#include <QPointer>
 #include <QStringList>
+#include <QCoro/QCoroTask>
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace vellora {
 
-class LocalNotesStore;
+class SerialQueue;
 
 // The coordinator's fields that organizing a conversation reads and writes,
-// held by reference: `refresh` reloads the first three from the store, and
-// the queue reads them again afterwards.
+// held by reference while `owner` lives: `refresh` reloads the first three
+// from the store, and the queue reads them again afterwards.
 struct LocalTalkOrganizationFields {
     const std::optional<VoiceSession>& session;
     const std::vector<VoiceTalkTurn>& turns; // ascending sequence
     const std::vector<VoiceOrganizationJob>& jobs;
     bool& refreshFailedOrganization;
-    LocalNotesStore& store;
-    std::function<void()> refresh; // throws what the reload throws
+    QPointer<const QObject> owner;
+    // The library's folder, and the queue its work runs on, in order, each
+    // job on a connection of its own.
+    QString libraryDirectory;
+    SerialQueue& writes;
+    std::function<QCoro::Task<>()> refresh; // throws what the reload throws
 };
 
 // Decides what the next organization job of a local conversation covers,
-// gathers its context and enqueues it. Main thread; the store calls are
-// synchronous.
+// gathers its context and enqueues it. Main thread; the store's work runs
+// beside it. Once the owner is gone a step throws CancelledError.
 class LocalTalkOrganizationQueue {
 public:
     // What queueing would do with these turns and jobs.
@@ -52,13 +58,16 @@ public:
     // blocking jobs) and refreshes again. Throws the refresh's, the
     // context's and the store's errors; nothing is enqueued before the
     // context is built.
-    std::optional<VoiceOrganizationJob> queueOrganization();
+    QCoro::Task<std::optional<VoiceOrganizationJob>> queueOrganization();
 
     // The organization context of these source turns. Throws VoiceTalkError
     // (no session; a turn not finalized) and the store's errors.
-    VoiceOrganizationContext context(const QStringList& sourceIDs);
+    QCoro::Task<VoiceOrganizationContext> context(QStringList sourceIDs);
 
 private:
+    // Throws CancelledError once the fields' owner is gone.
+    void ensureOwner() const;
+
     LocalTalkOrganizationFields m_fields;
 };
 

@@ -87,7 +87,9 @@ QCoro::Task<> LocalTalkCoordinator::pump() {
             if (!self) co_return;
             const std::uint64_t elapsed = DiagnosticLog::milliseconds(began);
             if (!failure) {
-                transcribed(turnID, elapsed);
+                QCoro::Task<> noting = transcribed(turnID, elapsed);
+                co_await std::move(noting);
+                if (!self) co_return;
             } else {
                 QCoro::Task<> marking = transcriptionFailed(turnID, elapsed, failure);
                 co_await std::move(marking);
@@ -103,8 +105,9 @@ QCoro::Task<> LocalTalkCoordinator::pump() {
 
         m_needsOrganization = false;
         try {
-            const std::optional<VoiceOrganizationJob> job = queueOrganization();
-            if (!job) co_return;
+            QCoro::Task<std::optional<VoiceOrganizationJob>> queueing = queueOrganization();
+            const std::optional<VoiceOrganizationJob> job = co_await std::move(queueing);
+            if (!self || !job) co_return;
             const auto queued = steady_clock::now();
             m_log.info("Talk organizer job queued: job=", Hashed(job->request.jobID),
                        " sources=", Public(static_cast<qint64>(job->request.sourceItemIDs.size())));
@@ -120,8 +123,9 @@ QCoro::Task<> LocalTalkCoordinator::pump() {
             co_await std::move(ended);
             if (!self) co_return;
             m_background.reset();
-            refresh();
+            co_await refresh();
         } catch (const std::exception& error) {
+            if (!self) co_return;
             m_log.error("Talk organizer could not be queued: ", ErrorValue(error, isProductAuthored(error)));
             setStatus(sentenceOf(error));
         }
@@ -147,10 +151,15 @@ QCoro::Task<> LocalTalkCoordinator::transcribe(QString turnID) {
     const QPointer<LocalTalkCoordinator> self(this);
     if (!m_session) throw VoiceTalkError::missing();
     const QString sessionID = m_session->id;
-    LocalNotesStore& library = store();
-    const VoiceTalkTurn turn = library.talkTurn(sessionID, turnID);
-    if (!turn.epochID || !turn.audioRange) throw VoiceTalkError::missing();
-    const VoiceTalkEpoch epoch = library.talkEpoch(sessionID, *turn.epochID);
+    auto reading = [sessionID, turnID](LocalNotesStore& library) {
+        VoiceTalkTurn turn = library.talkTurn(sessionID, turnID);
+        if (!turn.epochID || !turn.audioRange) throw VoiceTalkError::missing();
+        VoiceTalkEpoch epoch = library.talkEpoch(sessionID, *turn.epochID);
+        return std::pair{std::move(turn), std::move(epoch)};
+    };
+    QCoro::Task<std::pair<VoiceTalkTurn, VoiceTalkEpoch>> reads = onOwnConnection(m_writes, store().directory(), std::move(reading));
+    const auto [turn, epoch] = co_await std::move(reads);
+    if (!self) throw CancelledError();
     const QString folder = sourceDirectory(sessionID, *turn.epochID);
     const QUuid journalID = QUuid::fromString(*turn.epochID);
     setStatus(QStringLiteral("Transcribing on this computer\u2026"));
@@ -190,21 +199,21 @@ QCoro::Task<> LocalTalkCoordinator::transcribe(QString turnID) {
     if (failure) std::rethrow_exception(failure);
 }
 
-void LocalTalkCoordinator::transcribed(const QString& turnID, std::uint64_t milliseconds) {
+QCoro::Task<> LocalTalkCoordinator::transcribed(QString turnID, std::uint64_t milliseconds) {
+    const QPointer<LocalTalkCoordinator> self(this);
     m_needsOrganization = true;
-    QString text;
     try {
-        const VoiceTalkTurn turn = store().talkTurn(m_session ? m_session->id : QString(), turnID);
-        if (turn.transcript) text = turn.transcript->text;
+        co_await refresh();
     } catch (const std::exception&) {
-        // The log line then counts nothing.
+        // The log line then counts what was shown before.
     }
+    if (!self) co_return;
+    QString text;
+    const auto turn = std::find_if(m_turns.begin(), m_turns.end(), [&](const VoiceTalkTurn& shown) { return shown.id == turnID; });
+    if (turn != m_turns.end() && turn->transcript) text = turn->transcript->text;
     m_log.notice("Talk turn transcribed: turn=", Hashed(turnID), " ms=", Public(milliseconds),
                  " characters=", Public(static_cast<qint64>(recording::characterCount(text))),
                  " words=", Public(static_cast<qint64>(recording::wordCount(text))));
-    try {
-        refresh();
-    } catch (const std::exception&) {}
 }
 
 QCoro::Task<> LocalTalkCoordinator::transcriptionFailed(QString turnID, std::uint64_t milliseconds, std::exception_ptr failure) {
@@ -226,7 +235,7 @@ QCoro::Task<> LocalTalkCoordinator::transcriptionFailed(QString turnID, std::uin
     if (!self) co_return;
     setStatus(sentence);
     try {
-        refresh();
+        co_await refresh();
     } catch (const std::exception&) {}
 }
 

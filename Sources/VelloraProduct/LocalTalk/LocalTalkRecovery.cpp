@@ -125,8 +125,11 @@ QString LocalTalkRecovery::sourceDirectory(const QString& libraryFolder, const Q
 }
 
 QCoro::Task<LocalTalkRecovery::Lease> LocalTalkRecovery::prepare(LocalNotesStore& store, QString sessionID) {
-    const QString folder = sourceDirectory(store.directory(), sessionID);
-    const VoiceSession session = store.voiceSession(sessionID);
+    const QString libraryFolder = store.directory();
+    const QString folder = sourceDirectory(libraryFolder, sessionID);
+    auto readingSession = [sessionID](LocalNotesStore& library) { return library.voiceSession(sessionID); };
+    QCoro::Task<VoiceSession> readSession = onOwnConnection(libraryFolder, std::move(readingSession));
+    const VoiceSession session = co_await std::move(readSession);
     if (session.mode != VoiceSessionMode::talk || session.execution != VoiceExecution::local) throw VoiceTalkError::missing();
 
     auto acquire = [folder] { return CaptureAudioJournal::acquireSessionOwnership(folder); };
@@ -134,14 +137,16 @@ QCoro::Task<LocalTalkRecovery::Lease> LocalTalkRecovery::prepare(LocalNotesStore
     // Held by this frame: any failure below unwinds it, which lets it go.
     const std::shared_ptr<CaptureRecoveryLease> ownership = co_await std::move(acquiring);
     try {
-        const std::vector<VoiceTalkEpoch> epochs = allEpochs(store, sessionID);
+        auto readingEpochs = [sessionID](LocalNotesStore& library) { return allEpochs(library, sessionID); };
+        QCoro::Task<std::vector<VoiceTalkEpoch>> readEpochs = onOwnConnection(libraryFolder, std::move(readingEpochs));
+        const std::vector<VoiceTalkEpoch> epochs = co_await std::move(readEpochs);
         std::vector<EpochCheck> checks;
         std::vector<const VoiceTalkEpoch*> checked;
         for (const VoiceTalkEpoch& epoch : epochs) {
             const bool open = epoch.state == VoiceTalkEpochState::preparing || epoch.state == VoiceTalkEpochState::active;
             if (!open && !epoch.checkpoint) continue;
             checks.push_back(
-                EpochCheck{epoch.id, sourceDirectory(store.directory(), sessionID, epoch.id), epoch.checkpoint, open});
+                EpochCheck{epoch.id, sourceDirectory(libraryFolder, sessionID, epoch.id), epoch.checkpoint, open});
             checked.push_back(&epoch);
         }
 
@@ -169,7 +174,7 @@ QCoro::Task<LocalTalkRecovery::Lease> LocalTalkRecovery::prepare(LocalNotesStore
             }
             return untranscribedTurns(library, sessionID);
         };
-        QCoro::Task<QStringList> saving = onOwnConnection(store.directory(), std::move(ending));
+        QCoro::Task<QStringList> saving = onOwnConnection(libraryFolder, std::move(ending));
         QStringList turnIDs = co_await std::move(saving);
         co_return std::make_shared<LocalTalkRecoveryLease>(sessionID, std::move(turnIDs), ownership);
     } catch (...) {

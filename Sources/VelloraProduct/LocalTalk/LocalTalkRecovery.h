@@ -45,7 +45,8 @@ struct LocalTalkRecovery {
     static constexpr qint64 maximumEpochs = 10'000;
     static constexpr qint64 maximumTurns = 10'000;
 
-    // Main thread; the journals are read and hashed on a pool thread. Throws
+    // Main thread; the journals are read and hashed on a pool thread, the
+    // library read and written on connections of their own. Throws
     // the user's sentence: VoiceTalkError (the session or a journal missing,
     // changed audio, too many epochs or turns), VoiceCaptureError or
     // FileError (a journal that cannot be inspected, the ownership held

@@ -51,7 +51,8 @@ QCoro::Task<> LocalTalkCoordinator::recoverShownSource() {
     }
     if (!self) co_return;
     try {
-        refresh();
+        co_await refresh();
+        if (!self) co_return;
         m_pendingASR = lease->turnIDs();
         m_speechActive = false;
         m_needsOrganization = m_worker != nullptr;
@@ -63,9 +64,10 @@ QCoro::Task<> LocalTalkCoordinator::recoverShownSource() {
             co_await std::move(ended);
             if (!self) co_return;
         }
-        refresh();
+        co_await refresh();
     } catch (const std::exception& error) {
         lease->release();
+        if (!self) co_return;
         m_phase = Phase::failed;
         m_status = sentenceOf(error);
         announce();
@@ -94,7 +96,7 @@ QCoro::Task<> LocalTalkCoordinator::skipTranscript(VoiceTalkTurn turn) {
         QCoro::Task<VoiceTalkTurn> skipping =
             changeTurn(turn.id, VoiceTalkTurnChange::cancel(QStringLiteral("Transcript skipped by user; raw audio kept")));
         co_await std::move(skipping);
-        if (self) refresh();
+        if (self) co_await refresh();
     } catch (const std::exception& error) {
         failure = sentenceOf(error);
     }
@@ -116,11 +118,12 @@ QCoro::Task<> LocalTalkCoordinator::approve(VoiceOrganizationJob job) {
             co_await std::move(approving);
             if (!self) co_return;
         }
-        refresh();
+        co_await refresh();
     } catch (const std::exception& error) {
         if (self) setStatus(sentenceOf(error));
         co_return;
     }
+    if (!self) co_return;
     co_await m_notes.refresh();
     if (!self) co_return;
     m_work.organization().refreshHistory(false);

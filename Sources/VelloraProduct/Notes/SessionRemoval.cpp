@@ -47,10 +47,10 @@ void removeTree(const QString& folder) {
 
 } // namespace
 
-std::optional<QString> SessionRemoval::audioDirectory(const VoiceSession& session, NotesHost& notes) {
+std::optional<QString> SessionRemoval::audioDirectory(const VoiceSession& session, const QString& libraryDirectory) {
     const QUuid parsed = QUuid::fromString(session.id);
     if (parsed.isNull() || parsed.toString(QUuid::WithoutBraces).toLower() != session.id) return std::nullopt;
-    return QDir(notes.localStore().directory()).filePath(QStringLiteral("VoiceSessions/") + session.id);
+    return QDir(libraryDirectory).filePath(QStringLiteral("VoiceSessions/") + session.id);
 }
 
 bool SessionRemoval::isLive(const VoiceSession& session, NotesHost& notes) {
@@ -65,7 +65,7 @@ QCoro::Task<> SessionRemoval::remove(VoiceSession session, NotesHost& notes) {
     if (!notes.isLocal() || session.execution == VoiceExecution::cloud)
         throw VoiceJournalError::invalid(QStringLiteral("Only sessions on this computer can be deleted here."));
     if (isLive(session, notes)) throw VoiceJournalError::invalid(QStringLiteral("Stop this session before deleting it."));
-    const std::optional<QString> folder = audioDirectory(session, notes);
+    const std::optional<QString> folder = audioDirectory(session, notes.localStore().directory());
     const bool hasFolder = folder && exists(*folder);
     std::vector<std::shared_ptr<CaptureRecoveryLease>> leases;
     // The leases are released on every way out, failures included.

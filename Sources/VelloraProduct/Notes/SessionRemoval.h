@@ -17,7 +17,7 @@ namespace SessionRemoval {
 
 // "<library folder>/VoiceSessions/<id>" for an identifier that is the
 // lower-case text of a UUID; none otherwise.
-std::optional<QString> audioDirectory(const VoiceSession& session, NotesHost& notes);
+std::optional<QString> audioDirectory(const VoiceSession& session, const QString& libraryDirectory);
 
 // The record model captures it, or the local talk coordinator works on it.
 bool isLive(const VoiceSession& session, NotesHost& notes);

@@ -68,7 +68,7 @@ QCoro::Task<> VoiceCaptureModel::refreshHistory() {
 
 QCoro::Task<> VoiceCaptureModel::selectSession(VoiceSession session) {
     if (session.mode == VoiceSessionMode::talk) {
-        m_work.talk().select(session);
+        co_await m_work.talk().select(std::move(session));
         co_return;
     }
     if (!m_notes.isLocal() || session.execution != VoiceExecution::local) co_return;

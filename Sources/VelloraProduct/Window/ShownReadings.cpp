@@ -1,6 +1,5 @@
 #include "VelloraProduct/Window/ShownReadings.h"
 
-#include "VelloraProduct/Library/SessionAudio.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Onboarding/SystemRequirements.h"
@@ -75,8 +74,8 @@ bool ShownReadings::onboardingUnfinished() const {
     return !OnboardingStore(m_model.service().configuration().bundleID(), *m_model.preferences()).isComplete();
 }
 
-std::optional<SessionAudioDisplay> ShownReadings::sessionAudio(const VoiceSession& session) const {
-    return m_fixture.sessionAudio ? m_fixture.sessionAudio : SessionAudio::read(session, m_model);
+std::optional<SessionAudioDisplay> ShownReadings::sessionAudio(std::optional<SessionAudioDisplay> read) const {
+    return m_fixture.sessionAudio ? m_fixture.sessionAudio : std::move(read);
 }
 
 } // namespace vellora

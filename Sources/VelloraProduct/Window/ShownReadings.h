@@ -83,8 +83,9 @@ public:
     // A pinned toast shows from the start and never times out.
     const std::optional<QString>& pinnedToast() const noexcept { return m_fixture.toast; }
 
-    // What is known of a kept session's audio, read from the store unless pinned.
-    std::optional<SessionAudioDisplay> sessionAudio(const VoiceSession& session) const;
+    // What is known of a kept session's audio: what was read of it beside
+    // the window, unless pinned.
+    std::optional<SessionAudioDisplay> sessionAudio(std::optional<SessionAudioDisplay> read) const;
     // The sessions page's creation dates by session identifier, when pinned.
     const std::optional<QHash<QString, QDateTime>>& sessionDates() const noexcept { return m_fixture.sessionDates; }
 

@@ -1,4 +1,5 @@
 #include "LocalTalkTestSupport.h"
+#include "HeldLibrary.h"
 
 #include "VelloraProduct/Talk/TalkAvailability.h"
 
@@ -141,7 +142,7 @@ TEST_F(LocalTalkCoordinatorTest, selectShowsASavedConversationOnTheCapturePage) 
     typedTurn(QStringLiteral("second"));
     talk().newSession();
 
-    talk().select(session);
+    runTask(talk().select(session));
     EXPECT_EQ(talk().phase(), Phase::paused);
     EXPECT_EQ(talk().status(), QStringLiteral("Saved conversation \u00B7 Press Resume conversation to continue"));
     ASSERT_EQ(talk().turns().size(), 2u);
@@ -150,12 +151,53 @@ TEST_F(LocalTalkCoordinatorTest, selectShowsASavedConversationOnTheCapturePage) 
     EXPECT_EQ(notes().section(), QStringLiteral("capture"));
 }
 
+// The page opens at once; the conversation is read beside the window, which
+// keeps turning while another program holds the library.
+TEST_F(LocalTalkCoordinatorTest, selectOpensThePageAtOnceAndShowsTheTurnsOnceTheLibraryIsFree) {
+    const VoiceSession session = access().showNewSession();
+    typedTurn(QStringLiteral("first"));
+    talk().newSession();
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold(20));
+
+    QCoro::Task<> selecting = talk().select(session);
+    EXPECT_EQ(talk().phase(), Phase::paused);
+    EXPECT_EQ(notes().section(), QStringLiteral("capture"));
+    EXPECT_TRUE(talk().turns().empty());
+    runTask(std::move(selecting));
+    ASSERT_EQ(talk().turns().size(), 1u);
+    EXPECT_EQ(talk().turns()[0].transcript->text, QStringLiteral("first"));
+    EXPECT_GE(other.turns(), 20);
+}
+
+// A reading of a conversation no longer shown is dropped.
+TEST_F(LocalTalkCoordinatorTest, aLateReadingOfAnEarlierConversationIsDropped) {
+    const VoiceSession first = access().showNewSession();
+    typedTurn(QStringLiteral("first"));
+    const VoiceSession second = access().showNewSession();
+    talk().newSession();
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold(20));
+    QCoro::Task<> selectingFirst = talk().select(first);
+    QCoro::Task<> selectingSecond = talk().select(second);
+    // The library's work runs in the order asked for: the first reading
+    // lands first.
+    runTask(std::move(selectingFirst));
+    ASSERT_TRUE(talk().session().has_value());
+    EXPECT_EQ(talk().session()->id, second.id);
+    EXPECT_TRUE(talk().turns().empty());
+    runTask(std::move(selectingSecond));
+    EXPECT_EQ(talk().session()->id, second.id);
+    EXPECT_TRUE(talk().turns().empty());
+    EXPECT_EQ(talk().phase(), Phase::paused);
+}
+
 TEST_F(LocalTalkCoordinatorTest, selectOfAGoneSessionFailsWithTheMissingSentenceAndStillShowsTheCapturePage) {
     const VoiceSession session = access().showNewSession();
     talk().newSession();
     store().deleteVoiceSession(session.id);
 
-    talk().select(session);
+    runTask(talk().select(session));
     EXPECT_EQ(talk().phase(), Phase::failed);
     EXPECT_EQ(talk().status(), VoiceJournalError::missing().description());
     ASSERT_TRUE(talk().session().has_value());
@@ -172,13 +214,13 @@ TEST_F(LocalTalkCoordinatorTest, selectIgnoresRecordingsCloudSessionsAndActiveWo
     VoiceSession cloud = talkSession;
     cloud.execution = VoiceExecution::cloud;
     for (const VoiceSession& refused : {recording, cloud}) {
-        talk().select(refused);
+        runTask(talk().select(refused));
         EXPECT_FALSE(talk().session().has_value());
         EXPECT_EQ(voice().mode(), VoiceSessionMode::record);
         EXPECT_EQ(notes().section(), QStringLiteral("notes"));
     }
     access().working() = true;
-    talk().select(talkSession);
+    runTask(talk().select(talkSession));
     EXPECT_FALSE(talk().session().has_value());
 }
 
@@ -191,7 +233,7 @@ TEST_F(CloudLibraryTest, selectCancelAndRecoveryDoNothingOutsideTheLocalLibrary)
     ASSERT_FALSE(notes().isLocal());
     const QString revision = store().currentVoiceInstructions().id;
     const VoiceSession session = store().createVoiceSession(QUuid::createUuid(), VoiceSessionMode::talk, revision);
-    talk().select(session);
+    runTask(talk().select(session));
     EXPECT_FALSE(talk().session().has_value());
     EXPECT_EQ(voice().mode(), VoiceSessionMode::record);
 
@@ -242,8 +284,9 @@ TEST_P(TurnPaging, readsPagesOfAHundredUntilAShorterPage) {
     for (int i = 0; i < GetParam().turns; ++i) typedTurn(QString::number(i));
     talk().newSession();
     StatementCounter pages(store(), "SELECT turn_id FROM voice_talk_turns");
-    talk().select(session);
+    EXPECT_EQ(access().read(store(), session.id).turns.size(), static_cast<size_t>(GetParam().turns));
     EXPECT_EQ(pages.count, GetParam().pages);
+    runTask(talk().select(session));
     ASSERT_EQ(talk().turns().size(), static_cast<size_t>(GetParam().turns));
     for (size_t i = 1; i < talk().turns().size(); ++i) EXPECT_LT(talk().turns()[i - 1].sequence, talk().turns()[i].sequence);
     if (GetParam().turns > 0) {

@@ -110,7 +110,7 @@ protected:
 
         // Recovery in this fresh process.
         access().setTranscriber([](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("recovered"); });
-        talk().select(store().voiceSession(sessionID));
+        runTask(talk().select(store().voiceSession(sessionID)));
         ASSERT_NE(talk().phase(), Phase::ready);
         runTask(talk().recoverSavedSource(), std::chrono::seconds(60));
         const bool allFinal = std::all_of(talk().turns().begin(), talk().turns().end(),

@@ -3,6 +3,7 @@
 #include "VelloraProduct/LocalTalk/LocalTalkOrganizationQueue.h"
 #include "VelloraProduct/LocalTalk/LocalTalkResponse.h"
 #include "VelloraSessionCore/VoiceTalkError.h"
+#include "VelloraSupport/SerialQueue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -261,12 +262,15 @@ public:
     OrganizationQueueTest() { shown = session; }
 
     LocalTalkOrganizationQueue queue() {
-        return LocalTalkOrganizationQueue(LocalTalkOrganizationFields{shown, turns, jobs, refreshFailed, *store, [this] {
-                                                                          if (++refreshes == failingRefresh)
-                                                                              throw VoiceTalkError::missing();
-                                                                          reload();
-                                                                      }});
+        return LocalTalkOrganizationQueue(LocalTalkOrganizationFields{
+            shown, turns, jobs, refreshFailed, &owner, store->directory(), writes, [this]() -> QCoro::Task<> {
+                if (++refreshes == failingRefresh) throw VoiceTalkError::missing();
+                reload();
+                co_return;
+            }});
     }
+    std::optional<VoiceOrganizationJob> queueNow() { return runTask(queue().queueOrganization()); }
+    VoiceOrganizationContext contextNow(const QStringList& sourceIDs) { return runTask(queue().context(sourceIDs)); }
     void reload() {
         turns = store->talkTurns(session.id, -1, false, 100);
         jobs = store->organizationJobs(session.id, std::nullopt, std::numeric_limits<qint64>::max(), 100);
@@ -283,6 +287,8 @@ public:
     bool refreshFailed = true;
     int refreshes = 0;
     int failingRefresh = 0; // the refresh that throws; 0: none
+    QObject owner;
+    SerialQueue writes{QStringLiteral("Talk library writes")};
 };
 
 TEST_F(OrganizationQueueTest, enqueuesOneJobAndThenRunsIt) {
@@ -291,7 +297,7 @@ TEST_F(OrganizationQueueTest, enqueuesOneJobAndThenRunsIt) {
     const QString garden =
         store->create(notes::NoteInput(QStringLiteral("g"), QStringLiteral("Garden"), {}, {}, false, {}), QStringLiteral("g")).id;
 
-    const std::optional<VoiceOrganizationJob> queued = queue().queueOrganization();
+    const std::optional<VoiceOrganizationJob> queued = queueNow();
     ASSERT_TRUE(queued);
     EXPECT_EQ(queued->status, VoiceOrganizationJobStatus::pending);
     EXPECT_EQ(queued->request.sourceItemIDs, sorted({first, second}));
@@ -303,12 +309,12 @@ TEST_F(OrganizationQueueTest, enqueuesOneJobAndThenRunsIt) {
     EXPECT_EQ(jobs.size(), 1u) << "the fields hold the stored job";
 
     // The pending job already covers both: it is run, not queued again.
-    EXPECT_EQ(queue().queueOrganization()->request.jobID, queued->request.jobID);
+    EXPECT_EQ(queueNow()->request.jobID, queued->request.jobID);
     reload();
     EXPECT_EQ(jobs.size(), 1u);
 
     const QString third = typed(QStringLiteral("And eggs"));
-    const std::optional<VoiceOrganizationJob> replacing = queue().queueOrganization();
+    const std::optional<VoiceOrganizationJob> replacing = queueNow();
     ASSERT_TRUE(replacing);
     EXPECT_EQ(replacing->request.sourceItemIDs, sorted({first, second, third}));
     EXPECT_EQ(store->organizationJob(queued->request.jobID).status, VoiceOrganizationJobStatus::cancelled);
@@ -317,19 +323,19 @@ TEST_F(OrganizationQueueTest, enqueuesOneJobAndThenRunsIt) {
 TEST_F(OrganizationQueueTest, enqueuesNothingWhileATurnIsUnfinished) {
     typed(QStringLiteral("Buy milk"));
     store->reserveTalkAssistantTurn(session.id, lowerUUID(), lowerUUID());
-    EXPECT_EQ(failureOf([&] { queue().queueOrganization(); }),
+    EXPECT_EQ(failureOf([&] { queueNow(); }),
               QStringLiteral("Finish or recover the pending source before organizing this conversation."));
     EXPECT_TRUE(refreshFailed) << "cleared only once the context is built";
     EXPECT_TRUE(jobs.empty());
 
     shown.reset();
-    EXPECT_EQ(failureOf([&] { queue().context({QStringLiteral("x")}); }), QStringLiteral("This Talk source could not be found."));
+    EXPECT_EQ(failureOf([&] { contextNow({QStringLiteral("x")}); }), QStringLiteral("This Talk source could not be found."));
 }
 
 TEST_F(OrganizationQueueTest, aFailedReloadAfterTheEnqueueKeepsTheJob) {
     typed(QStringLiteral("Buy milk"));
     failingRefresh = 3;
-    EXPECT_EQ(failureOf([&] { queue().queueOrganization(); }), QStringLiteral("This Talk source could not be found."));
+    EXPECT_EQ(failureOf([&] { queueNow(); }), QStringLiteral("This Talk source could not be found."));
     EXPECT_FALSE(refreshFailed);
     EXPECT_EQ(store->organizationJobs(session.id, std::nullopt, std::numeric_limits<qint64>::max(), 100).size(), 1u);
 }
@@ -340,7 +346,7 @@ TEST_F(OrganizationQueueTest, theContextJoinsTheChosenTranscripts) {
     const QString wanted =
         store->create(notes::NoteInput(QStringLiteral("w"), QStringLiteral("Bobcat"), {}, {}, false, {}), QStringLiteral("w")).id;
     store->create(notes::NoteInput(QStringLiteral("u"), QStringLiteral("Unrelated"), {}, {}, false, {}), QStringLiteral("u"));
-    const VoiceOrganizationContext context = queue().context({first});
+    const VoiceOrganizationContext context = contextNow({first});
     EXPECT_EQ(context.sourceItemIDs, QStringList{first});
     EXPECT_EQ(context.throughSequence, 1) << "the conversation up to its last turn";
     ASSERT_EQ(context.notes.size(), 1u);

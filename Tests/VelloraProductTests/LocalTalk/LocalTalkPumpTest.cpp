@@ -295,6 +295,26 @@ INSTANTIATE_TEST_SUITE_P(
                           {"failed"}, false, 2, "The on-device model is unavailable.", "Talk organizer job failed: job="}),
     caseName);
 
+// The job is queued beside the window: while another program holds the
+// library the window keeps turning, and the job lands once it is free.
+TEST_F(OrganizerTest, aJobQueuedWhileAnotherProgramHoldsTheLibraryLandsOnceItIsFree) {
+    prepare();
+    reply = noChangeReply(QStringLiteral("Nothing new to save."));
+    HeldLibrary other(libraryFolder());
+    // Taken once the typed turn is shown and the pump sets out to queue its job.
+    bool held = false;
+    QObject::connect(&talk(), &LocalTalkCoordinator::changed, &talk(), [&] {
+        if (!held && !talk().turns().empty() && talk().working()) held = other.hold(20);
+    });
+    say(QStringLiteral("Buy milk for the groceries"));
+    runTask(access().pumpEnded(), std::chrono::seconds(60));
+    EXPECT_TRUE(held);
+    EXPECT_EQ(generated, 1);
+    ASSERT_EQ(talk().jobs().size(), 1u);
+    EXPECT_EQ(talk().status(), QStringLiteral("Nothing new to save."));
+    EXPECT_GE(other.turns(), 20);
+}
+
 TEST_F(OrganizerTest, aJobTheWorkerCannotClaimLogsNoStatusAndChangesNothing) {
     prepare();
     // The one open job covers the typed turn, and another attempt holds it.

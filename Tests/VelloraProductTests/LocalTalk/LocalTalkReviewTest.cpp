@@ -38,7 +38,7 @@ protected:
         journal.reset();
         access().setPhase(Phase::failed);
         talk().newSession();
-        talk().select(session);
+        runTask(talk().select(session));
         EXPECT_EQ(talk().phase(), Phase::paused);
         return session;
     }

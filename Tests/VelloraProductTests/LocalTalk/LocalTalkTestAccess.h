@@ -73,7 +73,7 @@ public:
         const QString revision = store.currentVoiceInstructions().id;
         const VoiceSession session = store.createVoiceSession(QUuid::createUuid(), VoiceSessionMode::talk, revision);
         m_talk.m_session = session;
-        m_talk.refresh();
+        test::runTask(m_talk.refresh());
         return session;
     }
 
@@ -104,7 +104,7 @@ public:
                         QCoro::Task<std::optional<TalkAudioEvent>> next = events->next();
                         const std::optional<TalkAudioEvent> event = co_await std::move(next);
                         if (!event || !talk) co_return;
-                        LocalTalkTestAccess(*talk).receive(*event);
+                        co_await LocalTalkTestAccess(*talk).receive(*event);
                     }
                 });
             std::unique_ptr<TalkAudioSession> source = m_talk.m_audioFactory(
@@ -135,7 +135,7 @@ public:
     }
 
     // Takes one audio event as a running conversation does.
-    void receive(const TalkAudioEvent& event) {
+    QCoro::Task<> receive(TalkAudioEvent event) {
         LocalNotesStore& store = m_talk.store();
         const QString sessionID = m_talk.m_session->id;
         const VoiceTalkEpoch& epoch = *m_talk.m_epoch;
@@ -151,7 +151,7 @@ public:
                 store.applyTalkTurnEvent(sessionID, range->id, newID(), turn.revision,
                                          VoiceTalkTurnChange::audioRange(saved, epoch.ownerToken));
                 m_talk.m_pendingASR.append(range->id);
-                m_talk.refresh();
+                co_await m_talk.refresh();
                 m_talk.kickPump();
             } else if (const auto* meter = std::get_if<TalkMeter>(&event.payload)) {
                 m_talk.m_level = meter->level;
@@ -191,7 +191,10 @@ public:
     const LocalTalkCoordinator::MicrophoneAccess& microphoneAccess() const { return m_talk.m_microphoneAccess; }
 
     // ---- Private operations ------------------------------------------------------------
-    void refresh() { m_talk.refresh(); }
+    void refresh() { test::runTask(m_talk.refresh()); }
+    static LocalTalkCoordinator::Reading read(LocalNotesStore& library, const QString& sessionID) {
+        return LocalTalkCoordinator::read(library, sessionID);
+    }
     void kickPump() { m_talk.kickPump(); }
     QString sourceDirectory(const QString& sessionID, const std::optional<QString>& epochID) const {
         return m_talk.sourceDirectory(sessionID, epochID);

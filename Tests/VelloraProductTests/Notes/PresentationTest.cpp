@@ -404,7 +404,7 @@ protected:
         return store.createVoiceSession(QUuid::createUuid(), mode, QStringLiteral("verbatim-record-v1"));
     }
     QString folderOf(NotesModel& notes, const VoiceSession& session) {
-        const auto folder = SessionRemoval::audioDirectory(session, notes);
+        const auto folder = SessionRemoval::audioDirectory(session, notes.localStore().directory());
         EXPECT_TRUE(folder);
         QDir().mkpath(*folder);
         QFile::setPermissions(*folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -472,7 +472,7 @@ TEST_F(SessionDeletion, ForeignLocksARunningJobAndTheCloudRefuse) {
 TEST_F(SessionDeletion, AFolderBehindALinkIsRefusedAndAnUpperCaseIdentifierHasNoFolder) {
     const VoiceSession session = createSession(VoiceSessionMode::record);
     NotesModel& notes = localModel();
-    const auto folder = SessionRemoval::audioDirectory(session, notes);
+    const auto folder = SessionRemoval::audioDirectory(session, notes.localStore().directory());
     const QString target = this->folder.file(QStringLiteral("elsewhere"));
     QDir().mkpath(target);
     QDir().mkpath(QFileInfo(*folder).path());
@@ -482,7 +482,7 @@ TEST_F(SessionDeletion, AFolderBehindALinkIsRefusedAndAnUpperCaseIdentifierHasNo
 
     VoiceSession upper = session;
     upper.id = session.id.toUpper();
-    EXPECT_FALSE(SessionRemoval::audioDirectory(upper, notes));
+    EXPECT_FALSE(SessionRemoval::audioDirectory(upper, notes.localStore().directory()));
 }
 
 } // namespace
