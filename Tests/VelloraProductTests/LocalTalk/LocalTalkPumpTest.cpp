@@ -1,5 +1,6 @@
 #include "LocalTalkTestSupport.h"
 #include "HeldLibrary.h"
+#include "VelloraSpeechIntegration/LocalSpeechRuntime.h"
 
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
@@ -193,6 +194,12 @@ TEST_F(LocalTalkPumpTest, aTurnWithoutSavedAudioFailsAsMissingAndTheStatusSaysSo
 
 TEST_F(LocalTalkPumpTest, theWarmUpFlagIsClearedWithoutWarmingWhileStoppingAndWarmsWhileListening) {
     readySpeech();
+    // The model check warms the helper on its own: once it has, the helper
+    // is unloaded, so that only the pump could load it again.
+    const std::shared_ptr<LocalSpeechRuntime> runtime = voice().speechRuntime();
+    ASSERT_TRUE(runtime);
+    ASSERT_TRUE(waitUntil([&] { return runtime->isLoaded(); }, std::chrono::seconds(60)));
+    runTask(runtime->unload(), std::chrono::seconds(60));
     begin(Phase::stopping);
     access().needsSpeechPrewarm() = true;
     pumpToEnd();
