@@ -511,6 +511,13 @@ std::optional<CloudTalkModel::PendingContinuation> CloudTalkModel::currentPendin
 
 // --- Undo ----------------------------------------------------------------------------
 
+QCoro::Task<> CloudTalkModel::undoChange(QString changeID) {
+    const std::vector<Change>& shown = changes();
+    const auto found = std::find_if(shown.begin(), shown.end(), [&](const Change& change) { return change.id == changeID; });
+    if (found == shown.end()) co_return;
+    co_await undo(*found);
+}
+
 QCoro::Task<> CloudTalkModel::undo(Change change) {
     // A copy: a later configure must not replace the Undo under its own call.
     const TalkUndo undoer = m_undo;

@@ -252,6 +252,8 @@ public:
     // The user's Undo of a change the assistant made in this conversation;
     // never throws, the outcome is left on the stored change.
     QCoro::Task<> undo(Change change);
+    // The same for the shown change with this identifier; nothing for none.
+    QCoro::Task<> undoChange(QString changeID);
     // The one entry to the recovery sweep of open cloud voice sessions.
     QCoro::Task<> finishOpenSessions();
     std::optional<PendingContinuation> currentPendingContinuation(const QString& tenantID, const QString& userID) const;

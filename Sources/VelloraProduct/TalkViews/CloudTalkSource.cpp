@@ -67,10 +67,7 @@ QCoro::Task<> ModelCloudTalkSource::setMuted(bool muted) {
 
 QCoro::Task<> ModelCloudTalkSource::undo(QString changeID) {
     CloudTalkModel* talk = engine();
-    if (!talk) return nothing();
-    for (const TalkChange& change : talk->changes())
-        if (change.id == changeID) return talk->undo(change);
-    return nothing();
+    return talk ? talk->undoChange(std::move(changeID)) : nothing();
 }
 
 void ModelCloudTalkSource::setLanguage(const QString& language) {

@@ -124,12 +124,7 @@ void CloudTalkWorkspaceView::openNote(const QString& id) {
 void CloudTalkWorkspaceView::undo(const QString& changeID) {
     NotesHost* model = notes();
     if (!model || forced()) return;
-    CloudTalkModel& engine = model->cloudTalk();
-    for (const TalkChange& change : engine.changes())
-        if (change.id == changeID) {
-            engine.undo(change);
-            return;
-        }
+    (void)model->cloudTalk().undoChange(changeID);
 }
 
 } // namespace vellora

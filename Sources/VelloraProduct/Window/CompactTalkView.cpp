@@ -89,12 +89,7 @@ void CompactTalkView::toggleMute() {
 void CompactTalkView::undo(const QString& changeID) {
     NotesHost* model = notes();
     if (!model || forced()) return;
-    CloudTalkModel& engine = model->cloudTalk();
-    for (const TalkChange& change : engine.changes())
-        if (change.id == changeID) {
-            (void)engine.undo(change);
-            return;
-        }
+    (void)model->cloudTalk().undoChange(changeID);
 }
 
 } // namespace vellora
