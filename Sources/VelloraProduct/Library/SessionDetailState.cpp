@@ -396,15 +396,12 @@ void SessionDetailState::showSource(qint64 sequence) {
     const auto found = std::find_if(m_history.begin(), m_history.end(),
                                     [&](const VoiceOrganizationHistoryEntry& entry) { return entry.sequence == sequence; });
     if (!model || found == m_history.end()) return;
-    m_source = std::make_unique<VoiceOrganizationSourceModel>(*model, found->receipt);
+    m_source.show(*model, found->receipt);
     Q_EMIT sourceChanged();
 }
 
 void SessionDetailState::closeSource() {
-    if (!m_source) return;
-    // The sheet's items may still read it during this event.
-    m_source.release()->deleteLater();
-    Q_EMIT sourceChanged();
+    if (m_source.close()) Q_EMIT sourceChanged();
 }
 
 } // namespace vellora

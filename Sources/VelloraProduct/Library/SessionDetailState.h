@@ -81,7 +81,7 @@ public:
     QList<SessionProducedRow> produced() const;
     QList<qint64> history() const;
     QList<ChangeBatchRow> changeRows() const;
-    VoiceOrganizationSourceModel* source() const { return m_source.get(); }
+    VoiceOrganizationSourceModel* source() const { return m_source.model(); }
     QString activityFooter() const;
     bool moreHistory() const noexcept { return m_moreHistory; }
     QString transcriptEmpty() const;
@@ -134,7 +134,7 @@ private:
     std::vector<VoiceTranscriptItem> m_items;
     bool m_moreItems = false;
     std::vector<VoiceOrganizationHistoryEntry> m_history;
-    std::unique_ptr<VoiceOrganizationSourceModel> m_source;
+    OrganizationSourceSheet m_source;
     bool m_moreHistory = false;
     std::optional<SessionAudioDisplay> m_audio;
     QString m_message;

@@ -176,15 +176,12 @@ void NoteTalkHistoryModel::undo(qint64 sequence) {
 void NoteTalkHistoryModel::showSource(qint64 sequence) {
     const VoiceOrganizationHistoryEntry* found = entry(sequence);
     if (!found || !m_notes) return;
-    m_source = std::make_unique<VoiceOrganizationSourceModel>(*m_notes, found->receipt);
+    m_source.show(*m_notes, found->receipt);
     Q_EMIT sourceChanged();
 }
 
 void NoteTalkHistoryModel::closeSource() {
-    if (!m_source) return;
-    // The sheet's items may still read it during this event.
-    m_source.release()->deleteLater();
-    Q_EMIT sourceChanged();
+    if (m_source.close()) Q_EMIT sourceChanged();
 }
 
 } // namespace vellora

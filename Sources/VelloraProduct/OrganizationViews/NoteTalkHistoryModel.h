@@ -52,7 +52,7 @@ public:
     QString label() const;
     QString accessibleLabel() const;
     QString statusText() const;
-    VoiceOrganizationSourceModel* source() const { return m_source.get(); }
+    VoiceOrganizationSourceModel* source() const { return m_source.model(); }
 
     // The first page (false) or the next older one (true), read beside the
     // window; the newest first-page reading wins.
@@ -85,7 +85,7 @@ private:
     quint64 m_reading = 0; // the newest first-page reading
     QString m_message;
     std::optional<qint64> m_newest; // the organization model's newest batch, last seen
-    std::unique_ptr<VoiceOrganizationSourceModel> m_source;
+    OrganizationSourceSheet m_source;
 };
 
 } // namespace vellora

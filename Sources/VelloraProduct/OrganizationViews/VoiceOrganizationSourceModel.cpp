@@ -84,4 +84,11 @@ void VoiceOrganizationSourceModel::loadMore() {
     }(this, std::move(read));
 }
 
+bool OrganizationSourceSheet::close() {
+    if (!m_model) return false;
+    // The sheet's items may still read it during this event.
+    m_model.release()->deleteLater();
+    return true;
+}
+
 } // namespace vellora

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -69,6 +70,20 @@ private:
     QString m_status;
     // A transcript page is being read; it is not asked for twice.
     bool m_loadingMore = false;
+};
+
+// The one source sheet a page of the change history shows at a time.
+class OrganizationSourceSheet {
+public:
+    VoiceOrganizationSourceModel* model() const noexcept { return m_model.get(); }
+    void show(NotesHost& notes, const VoiceOrganizationReceipt& receipt) {
+        m_model = std::make_unique<VoiceOrganizationSourceModel>(notes, receipt);
+    }
+    // False when no sheet was shown.
+    bool close();
+
+private:
+    std::unique_ptr<VoiceOrganizationSourceModel> m_model;
 };
 
 } // namespace vellora
