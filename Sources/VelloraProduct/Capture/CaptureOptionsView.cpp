@@ -1,5 +1,6 @@
 #include "VelloraProduct/Capture/CaptureOptionsView.h"
 
+#include "VelloraProduct/Capture/CaptureRules.h"
 #include "VelloraProduct/Notes/NotesHost.h"
 
 namespace vellora {
@@ -25,11 +26,7 @@ QString CaptureOptionsView::title() const {
     return m_talk ? QStringLiteral("Talk options") : QStringLiteral("Recording options");
 }
 
-QList<LanguageRow> CaptureOptionsView::languages() const {
-    return {{QStringLiteral("auto"), QStringLiteral("Automatic")},
-            {QStringLiteral("en"), QStringLiteral("English")},
-            {QStringLiteral("ro"), QStringLiteral("Romanian")}};
-}
+QList<LanguageRow> CaptureOptionsView::languages() const { return CaptureRules::cloudLanguages(); }
 
 // Every edit goes to the model at once and is stored by its own rule, which
 // refuses while a recording is busy or the context is over the limit.

@@ -197,6 +197,13 @@ MicrophoneView microphoneView(MicrophoneStyle style, MicrophoneAccess access, bo
     return view;
 }
 
+const QList<LanguageRow>& cloudLanguages() {
+    static const QList<LanguageRow> list{{QStringLiteral("auto"), QStringLiteral("Automatic")},
+                                         {QStringLiteral("en"), QStringLiteral("English")},
+                                         {QStringLiteral("ro"), QStringLiteral("Romanian")}};
+    return list;
+}
+
 const QList<LanguageRow>& spokenLanguages() {
     static const QList<LanguageRow> list{
         {QStringLiteral("en"), QStringLiteral("English")},    {QStringLiteral("ro"), QStringLiteral("Romanian")},

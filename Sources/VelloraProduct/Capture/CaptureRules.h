@@ -136,6 +136,9 @@ MicrophoneView microphoneView(MicrophoneStyle style, MicrophoneAccess access, bo
 
 // The spoken languages of speech on this computer, in their fixed order.
 const QList<LanguageRow>& spokenLanguages();
+// The languages of speech in the cloud (Talk and cloud recordings),
+// Automatic first.
+const QList<LanguageRow>& cloudLanguages();
 
 // The composer's hint on the untrimmed draft.
 QString composerHint(const QString& draft);

@@ -1,5 +1,6 @@
 #include "VelloraProduct/TalkViews/TalkOptionsView.h"
 
+#include "VelloraProduct/Capture/CaptureRules.h"
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Talk/CloudTalkRules.h"
 
@@ -36,11 +37,7 @@ QString TalkOptionsView::instructions() const { return m_source.readings().instr
 
 bool TalkOptionsView::editable() const { return m_source.get() && !CloudTalkRules::isBusy(m_source.readings().phase); }
 
-QList<LanguageRow> TalkOptionsView::languages() {
-    return {{QStringLiteral("auto"), QStringLiteral("Automatic")},
-            {QStringLiteral("en"), QStringLiteral("English")},
-            {QStringLiteral("ro"), QStringLiteral("Romanian")}};
-}
+QList<LanguageRow> TalkOptionsView::languages() { return CaptureRules::cloudLanguages(); }
 
 // Each change goes to the engine and is stored at once; the engine stores
 // nothing while busy or while the preferences are over the limit.
