@@ -20,6 +20,9 @@ public:
     explicit HeldLibrary(const QString& libraryFolder) {
         const QByteArray path = QFile::encodeName(libraryFolder + QStringLiteral("/notes.sqlite3"));
         m_open = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        // A write of the program under test that is just committing does not
+        // make `hold` fail: it waits for it, as another program would.
+        if (m_open) sqlite3_busy_timeout(m_db, 1'500);
         QObject::connect(&m_tick, &QTimer::timeout, [this] {
             if (++m_turns != m_releaseAt) return;
             if (m_atRelease) m_atRelease();
