@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 
@@ -169,11 +170,13 @@ bool MarkdownStyler::overLimit() const { return document() && document()->charac
 void MarkdownStyler::setBodySize(double size) {
     if (size == m_size) return;
     m_size = size;
+    m_styleFormats.clear();
     restyle();
 }
 
 void MarkdownStyler::setColors(const MarkdownColors& colors) {
     m_colors = colors;
+    m_styleFormats.clear();
     restyle();
 }
 
@@ -212,19 +215,6 @@ void MarkdownStyler::createLayouts(int from, int length) {
         block.layout();
 }
 
-void MarkdownStyler::modify(qsizetype from, qsizetype to, const std::function<void(QTextCharFormat&)>& change) {
-    // By runs of one format, not character by character: each run's format
-    // is changed (and copied) once.
-    for (qsizetype i = from; i < to;) {
-        QTextCharFormat f = format(int(i));
-        qsizetype end = i + 1;
-        while (end < to && format(int(end)) == f) ++end;
-        change(f);
-        setFormat(int(i), int(end - i), f);
-        i = end;
-    }
-}
-
 void MarkdownStyler::highlightBlock(const QString& text) {
     if (text.isEmpty()) return;
     if (overLimit()) {
@@ -247,83 +237,98 @@ void MarkdownStyler::highlightBlock(const QString& text) {
     // font and colour (the same as `base`), so a plain line is laid out and
     // shaped as one run, and its layout holds no format ranges to move and
     // compare on each keystroke. Styles below add only what differs.
-
+    //
+    // Each character first collects the styles that cover it; each run of
+    // characters with the same styles then takes one format, built once per
+    // set of styles and shared by every block that uses it.
+    QVarLengthArray<Styles, 256> styles(text.size(), 0);
+    const auto mark = [&](qsizetype from, qsizetype to, Styles style) {
+        for (qsizetype i = from; i < to; ++i) styles[i] |= style;
+    };
     const Signs signs(text);
     if (signs.heading)
         for (auto it = headingPattern().globalMatch(text); it.hasNext();) {
             const auto match = it.next();
-            const int level = int(match.capturedLength(1));
-            QTextCharFormat heading;
-            heading.setFont(systemFont(headingSize(m_size, level), QFont::Bold), QTextCharFormat::FontPropertiesAll);
-            heading.setForeground(m_colors.text);
-            setFormat(int(match.capturedStart()), int(match.capturedLength()), heading);
-            QTextCharFormat marker = format(int(match.capturedStart(1)));
-            marker.setForeground(m_colors.marker);
-            setFormat(int(match.capturedStart(1)), level, marker);
+            const auto level = Styles(match.capturedLength(1));
+            mark(match.capturedStart(), match.capturedEnd(), level);
+            mark(match.capturedStart(1), match.capturedEnd(1), headingMarker);
         }
     if (signs.list)
         for (auto it = listPattern().globalMatch(text); it.hasNext();) {
             const auto match = it.next();
-            const auto colour = [&](int group) {
-                modify(match.capturedStart(group), match.capturedEnd(group),
-                       [&](QTextCharFormat& f) { f.setForeground(m_colors.secondary); });
-            };
-            colour(2);
+            mark(match.capturedStart(2), match.capturedEnd(2), secondary);
             if (match.hasCaptured(3)) {
-                colour(3);
+                mark(match.capturedStart(3), match.capturedEnd(3), secondary);
                 if (match.captured(3).toLower().contains(u'x')) {
                     // The ticked task's text, to the end of its line.
                     qsizetype end = match.capturedEnd();
                     while (end < text.size() && text[end] != QChar::LineSeparator) ++end;
-                    modify(match.capturedEnd(), end, [&](QTextCharFormat& f) {
-                        f.setForeground(m_colors.secondary);
-                        f.setFontStrikeOut(true);
-                    });
+                    mark(match.capturedEnd(), end, ticked);
                 }
             }
         }
     if (signs.quote)
         for (auto it = quotePattern().globalMatch(text); it.hasNext();) {
             const auto match = it.next();
-            modify(match.capturedStart(), match.capturedEnd(), [&](QTextCharFormat& f) { f.setForeground(m_colors.secondary); });
+            mark(match.capturedStart(), match.capturedEnd(), quoted);
         }
     if (signs.emphasis) {
-        emphasize(text, boldPattern(), true, 2);
-        emphasize(text, italicPattern(), false, 1);
+        emphasize(text, boldPattern(), 2, bold, styles);
+        emphasize(text, italicPattern(), 1, italic, styles);
     }
     if (signs.code)
         for (auto it = codePattern().globalMatch(text); it.hasNext();) {
             const auto match = it.next();
-            const QFont code = monospaceFont(m_size - 1);
-            modify(match.capturedStart(), match.capturedEnd(), [&](QTextCharFormat& f) {
-                f.setFont(code, QTextCharFormat::FontPropertiesAll);
-                f.setBackground(m_colors.codeBackground);
-            });
+            mark(match.capturedStart(), match.capturedEnd(), code);
         }
+    for (qsizetype i = 0; i < text.size();) {
+        const Styles style = styles[i];
+        qsizetype end = i + 1;
+        while (end < text.size() && styles[end] == style) ++end;
+        if (style != 0) setFormat(int(i), int(end - i), styleFormat(style));
+        i = end;
+    }
 }
 
-void MarkdownStyler::emphasize(const QString& text, const QRegularExpression& expression, bool bold, int delimiter) {
+void MarkdownStyler::emphasize(const QString& text, const QRegularExpression& expression, int delimiter, Styles trait,
+                               QVarLengthArray<Styles, 256>& styles) {
+    // The trait's marker style is the next bit up.
+    const Styles markerTrait = Styles(trait << 1);
     for (auto it = expression.globalMatch(text); it.hasNext();) {
         const auto match = it.next();
         if (match.capturedLength() <= 2 * delimiter) continue;
         const qsizetype start = match.capturedStart();
         const qsizetype end = match.capturedEnd();
-        // The font of each character stays its own (a heading's size, the
-        // other emphasis); only the trait is added.
-        const auto trait = [&](QTextCharFormat& f) {
-            if (bold)
-                f.setFontWeight(QFont::Bold);
-            else
-                f.setFontItalic(true);
-        };
-        const auto markerTrait = [&](QTextCharFormat& f) {
-            trait(f);
-            f.setForeground(m_colors.marker);
-        };
-        modify(start, start + delimiter, markerTrait);
-        modify(start + delimiter, end - delimiter, trait);
-        modify(end - delimiter, end, markerTrait);
+        for (qsizetype i = start; i < end; ++i) styles[i] |= i < start + delimiter || i >= end - delimiter ? markerTrait : trait;
     }
+}
+
+const QTextCharFormat& MarkdownStyler::styleFormat(Styles styles) {
+    if (const auto known = m_styleFormats.constFind(styles); known != m_styleFormats.cend()) return *known;
+    // The styles apply in this order, each over what the former left: the
+    // font of each character stays its own (a heading's size, the other
+    // emphasis) where only a trait is added, and code takes its own font.
+    QTextCharFormat f;
+    if (const int level = styles & headingLevel) {
+        f.setFont(systemFont(headingSize(m_size, level), QFont::Bold), QTextCharFormat::FontPropertiesAll);
+        f.setForeground(m_colors.text);
+    }
+    if (styles & headingMarker) f.setForeground(m_colors.marker);
+    if (styles & secondary) f.setForeground(m_colors.secondary);
+    if (styles & ticked) {
+        f.setForeground(m_colors.secondary);
+        f.setFontStrikeOut(true);
+    }
+    if (styles & quoted) f.setForeground(m_colors.secondary);
+    if (styles & (bold | boldMarker)) f.setFontWeight(QFont::Bold);
+    if (styles & boldMarker) f.setForeground(m_colors.marker);
+    if (styles & (italic | italicMarker)) f.setFontItalic(true);
+    if (styles & italicMarker) f.setForeground(m_colors.marker);
+    if (styles & code) {
+        f.setFont(monospaceFont(m_size - 1), QTextCharFormat::FontPropertiesAll);
+        f.setBackground(m_colors.codeBackground);
+    }
+    return *m_styleFormats.insert(styles, f);
 }
 
 void MarkdownStyler::formatBlocks(int from, int length) {
@@ -339,8 +344,9 @@ void MarkdownStyler::formatBlocks(int from, int length) {
     QTextCursor cursor(doc);
     bool editing = false;
     for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= from + length; block = block.next()) {
-        const bool objects = !objectsSeparated(block);
-        const QTextBlockFormat format = blockFormat(block);
+        const QString text = block.text();
+        const bool objects = !objectsSeparated(block, text);
+        const QTextBlockFormat format = blockFormat(text);
         const bool reformat = block.blockFormat() != format;
         if (!objects && !reformat) continue;
         if (!editing) cursor.beginEditBlock();
@@ -365,11 +371,15 @@ bool isObject(QChar c) { return c == QChar::ObjectReplacementCharacter; }
 // replacement character (pasted rich text leaves one for an image) for one
 // inline object and draws none of the run: each such character gets a
 // format of its own, the text beside it the plain one. The characters stay.
-bool MarkdownStyler::objectsSeparated(const QTextBlock& block) {
+bool MarkdownStyler::objectsSeparated(const QTextBlock& block, const QString& blockText) {
+    // Without an object character in the block, only a marked fragment
+    // needs its text read.
+    const bool anyObject = std::any_of(blockText.cbegin(), blockText.cend(), isObject);
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
-        const QString text = fragment.text();
         const bool marked = fragment.charFormat().hasProperty(objectMark);
+        if (!anyObject && !marked) continue;
+        const QString text = fragment.text();
         if (marked ? !std::all_of(text.cbegin(), text.cend(), isObject) : std::any_of(text.cbegin(), text.cend(), isObject))
             return false;
     }
@@ -412,8 +422,7 @@ MarkdownStyler::BlockFormats& MarkdownStyler::blockFormats() const {
     return *m_blockFormats;
 }
 
-QTextBlockFormat MarkdownStyler::blockFormat(const QTextBlock& block) const {
-    const QString text = block.text();
+QTextBlockFormat MarkdownStyler::blockFormat(const QString& text) const {
     BlockFormats& formats = blockFormats();
     if (const auto heading = text.startsWith(u'#') ? headingPattern().match(text) : QRegularExpressionMatch();
         heading.hasMatch() && heading.capturedStart() == 0)

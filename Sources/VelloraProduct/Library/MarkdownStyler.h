@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
-#include <functional>
+#include <QVarLengthArray>
 #include <memory>
 
 namespace vellora {
@@ -59,11 +59,26 @@ protected:
 private:
     bool overLimit() const;
     void createLayouts(int from, int length);
-    void emphasize(const QString& text, const class QRegularExpression& expression, bool bold, int delimiter);
-    QTextBlockFormat blockFormat(const class QTextBlock& block) const;
-    static bool objectsSeparated(const class QTextBlock& block);
+    // What styles a character of a block; a heading's level in the low bits.
+    using Styles = quint16;
+    enum Style : Styles {
+        headingLevel = 0x3,
+        headingMarker = 1 << 2,
+        secondary = 1 << 3, // a list item's marker and task box
+        ticked = 1 << 4,    // a ticked task's text
+        quoted = 1 << 5,
+        bold = 1 << 6,
+        boldMarker = 1 << 7,
+        italic = 1 << 8,
+        italicMarker = 1 << 9,
+        code = 1 << 10,
+    };
+    static void emphasize(const QString& text, const class QRegularExpression& expression, int delimiter, Styles trait,
+                          QVarLengthArray<Styles, 256>& styles);
+    const QTextCharFormat& styleFormat(Styles styles);
+    QTextBlockFormat blockFormat(const QString& text) const;
+    static bool objectsSeparated(const class QTextBlock& block, const QString& blockText);
     static void separateObjects(class QTextCursor& cursor, const class QTextBlock& block);
-    void modify(qsizetype from, qsizetype to, const std::function<void(QTextCharFormat&)>& change);
     struct BlockFormats {
         double size = 0;
         std::unique_ptr<QFontMetricsF> metrics;
@@ -75,6 +90,7 @@ private:
     double m_size;
     MarkdownColors m_colors;
     mutable std::unique_ptr<BlockFormats> m_blockFormats;
+    QHash<Styles, QTextCharFormat> m_styleFormats; // for the body size and colours
     bool m_formattingBlocks = false;
     bool m_settingText = false;
     int m_dirtyFrom = -1; // edited blocks awaiting their block formats
