@@ -270,11 +270,11 @@ void MarkdownStyler::highlightBlock(const QString& text) {
     if (signs.quote)
         for (auto it = quotePattern().globalMatch(text); it.hasNext();) {
             const auto match = it.next();
-            mark(match.capturedStart(), match.capturedEnd(), quoted);
+            mark(match.capturedStart(), match.capturedEnd(), secondary);
         }
     if (signs.emphasis) {
-        emphasize(text, boldPattern(), 2, bold, styles);
-        emphasize(text, italicPattern(), 1, italic, styles);
+        emphasize(text, boldPattern(), 2, bold, boldMarker, styles);
+        emphasize(text, italicPattern(), 1, italic, italicMarker, styles);
     }
     if (signs.code)
         for (auto it = codePattern().globalMatch(text); it.hasNext();) {
@@ -291,9 +291,7 @@ void MarkdownStyler::highlightBlock(const QString& text) {
 }
 
 void MarkdownStyler::emphasize(const QString& text, const QRegularExpression& expression, int delimiter, Styles trait,
-                               QVarLengthArray<Styles, 256>& styles) {
-    // The trait's marker style is the next bit up.
-    const Styles markerTrait = Styles(trait << 1);
+                               Styles markerTrait, QVarLengthArray<Styles, 256>& styles) {
     for (auto it = expression.globalMatch(text); it.hasNext();) {
         const auto match = it.next();
         if (match.capturedLength() <= 2 * delimiter) continue;
@@ -319,7 +317,6 @@ const QTextCharFormat& MarkdownStyler::styleFormat(Styles styles) {
         f.setForeground(m_colors.secondary);
         f.setFontStrikeOut(true);
     }
-    if (styles & quoted) f.setForeground(m_colors.secondary);
     if (styles & (bold | boldMarker)) f.setFontWeight(QFont::Bold);
     if (styles & boldMarker) f.setForeground(m_colors.marker);
     if (styles & (italic | italicMarker)) f.setFontItalic(true);

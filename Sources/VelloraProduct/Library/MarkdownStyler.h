@@ -64,17 +64,16 @@ private:
     enum Style : Styles {
         headingLevel = 0x3,
         headingMarker = 1 << 2,
-        secondary = 1 << 3, // a list item's marker and task box
+        secondary = 1 << 3, // a list item's marker and task box, a quote
         ticked = 1 << 4,    // a ticked task's text
-        quoted = 1 << 5,
-        bold = 1 << 6,
-        boldMarker = 1 << 7,
-        italic = 1 << 8,
-        italicMarker = 1 << 9,
-        code = 1 << 10,
+        bold = 1 << 5,
+        boldMarker = 1 << 6,
+        italic = 1 << 7,
+        italicMarker = 1 << 8,
+        code = 1 << 9,
     };
     static void emphasize(const QString& text, const class QRegularExpression& expression, int delimiter, Styles trait,
-                          QVarLengthArray<Styles, 256>& styles);
+                          Styles markerTrait, QVarLengthArray<Styles, 256>& styles);
     const QTextCharFormat& styleFormat(Styles styles);
     QTextBlockFormat blockFormat(const QString& text) const;
     static bool objectsSeparated(const class QTextBlock& block, const QString& blockText);
