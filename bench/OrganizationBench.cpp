@@ -13,6 +13,7 @@
 #include "VelloraSessionCore/VoiceOrganizationProposal.h"
 #include "VelloraSessionCore/VoiceSessionChange.h"
 
+#include "EventWait.h"
 #include "SameRun.h"
 
 #include <QCoreApplication>
@@ -94,11 +95,17 @@ struct NoteHistory {
                 vellora::NotesPlatform{}) {
         history.setNotes(&model);
         history.setNoteID(library().noteID);
+        waitForThePage();
     }
     bool fullPage() const { return history.entries().size() == 100; }
     void firstPage() {
         history.load(false);
+        waitForThePage();
         benchmark::DoNotOptimize(history.rows());
+    }
+    // The page is read beside the window.
+    void waitForThePage() {
+        bench::waitUntil(&history, &vellora::NoteTalkHistoryModel::changed, [this] { return !history.loading(); });
     }
     NotesModel model;
     vellora::NoteTalkHistoryModel history;
