@@ -1,5 +1,6 @@
 // Speed of the local library: listing large libraries, one durable note save,
 // and the two journal changes that turn a recording into a note.
+#include "SameRun.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Store/SqliteStatement.h"
 
@@ -8,7 +9,6 @@
 #include <QUuid>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <limits>
 #include <map>
 #include <memory>
@@ -63,11 +63,7 @@ public:
     // The fastest of a few scans, in seconds.
     double fastestSeconds() {
         double best = std::numeric_limits<double>::infinity();
-        for (int i = 0; i < 5; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(run());
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        }
+        for (int i = 0; i < 5; ++i) best = std::min(best, bench::seconds([&] { benchmark::DoNotOptimize(run()); }));
         return best;
     }
 
@@ -75,21 +71,18 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// A listing, the destruction of the list included. "timesScan" is the
-// fastest listing over the fastest scan of the same rows in the same run.
+// A listing, the destruction of the list included. "ratio" is the fastest
+// listing over the fastest scan of the same rows in the same run (goal:
+// within 3×).
 void BM_ListNotes(benchmark::State& state) {
     LocalNotesStore& store = library(int(state.range(0)));
     RowScan scan(store);
     if (!scan.isOpen()) return state.SkipWithError("cannot open the library");
     const double scanSeconds = scan.fastestSeconds();
     double best = std::numeric_limits<double>::infinity();
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(store.list());
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    for (auto _ : state) best = std::min(best, bench::seconds([&] { benchmark::DoNotOptimize(store.list()); }));
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["timesScan"] = best / scanSeconds;
+    bench::reportRatio(state, best / scanSeconds, 3);
 }
 BENCHMARK(BM_ListNotes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
