@@ -14,18 +14,25 @@ std::optional<QDateTime> parse(const QString& text, Fraction fraction) {
     if (fraction == Fraction::required && !hasFraction) return std::nullopt;
     if (fraction == Fraction::forbidden && hasFraction) return std::nullopt;
 
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    // Views into the text: no string is made for a field.
+    const auto number = [&match](int group) { return match.capturedView(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
     int milliseconds = 0;
-    if (hasFraction) milliseconds = match.captured(8).left(3).leftJustified(3, QLatin1Char('0')).toInt();
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(), milliseconds);
+    if (hasFraction) {
+        // The first three digits, a shorter fraction read as if zero-padded.
+        const QStringView digits = match.capturedView(8).left(3);
+        milliseconds = digits.toInt();
+        for (qsizetype i = digits.size(); i < 3; ++i) milliseconds *= 10;
+    }
+    const QTime time(number(4), number(5), number(6), milliseconds);
     if (!date.isValid() || !time.isValid()) return std::nullopt;
 
     int offsetSeconds = 0;
-    if (match.captured(9) != QStringLiteral("Z")) {
-        const int hours = match.captured(11).toInt();
-        const int minutes = match.captured(12).toInt();
+    if (match.capturedView(9) != u"Z") {
+        const int hours = number(11);
+        const int minutes = number(12);
         if (hours > 23 || minutes > 59) return std::nullopt;
-        offsetSeconds = (hours * 3600 + minutes * 60) * (match.captured(10) == QStringLiteral("-") ? -1 : 1);
+        offsetSeconds = (hours * 3600 + minutes * 60) * (match.capturedView(10) == u"-" ? -1 : 1);
     }
     const QDateTime local(date, time, Qt::OffsetFromUTC, offsetSeconds);
     if (!local.isValid()) return std::nullopt;

@@ -15,12 +15,8 @@ enum class Fraction { required, forbidden, optional };
 
 std::optional<QDateTime> parse(const QString& text, Fraction fraction);
 
-// With fractional seconds first, then without: the reading of service
-// timestamps.
-inline std::optional<QDateTime> parseServiceTimestamp(const QString& text) {
-    if (auto withFraction = parse(text, Fraction::required)) return withFraction;
-    return parse(text, Fraction::forbidden);
-}
+// With fractional seconds or without: the reading of service timestamps.
+inline std::optional<QDateTime> parseServiceTimestamp(const QString& text) { return parse(text, Fraction::optional); }
 
 // "2026-01-31T09:15:00Z": UTC with whole seconds.
 QString formatWholeSeconds(const QDateTime& time);

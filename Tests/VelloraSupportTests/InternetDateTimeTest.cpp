@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"nonAsciiDigit", "\u0662026-01-31T09:15:00Z", F::optional, nullptr}),
     vellora::test::caseName);
 
-TEST(InternetDateTime, ServiceTimestampsReadWithThenWithoutFraction) {
+TEST(InternetDateTime, ServiceTimestampsReadWithOrWithoutFraction) {
     EXPECT_EQ(idt::parseServiceTimestamp(QStringLiteral("2026-01-31T09:15:00.250Z"))->time().msec(), 250);
     EXPECT_TRUE(idt::parseServiceTimestamp(QStringLiteral("2026-01-31T09:15:00Z")).has_value());
     EXPECT_FALSE(idt::parseServiceTimestamp(QStringLiteral("2026-01-31")).has_value());
