@@ -20,7 +20,6 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlComponent>
@@ -31,7 +30,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 #include <QUrl>
 #include <benchmark/benchmark.h>
 #include <QCoro/QCoroTask>

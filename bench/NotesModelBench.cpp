@@ -13,9 +13,7 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrl>
 #include <benchmark/benchmark.h>
 #include <QCoro/QCoroTask>
