@@ -1,7 +1,6 @@
 #pragma once
 
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraSupport/DetachedWork.h"
 #include "VelloraSupport/SerialQueue.h"
 
 #include <QString>
@@ -9,27 +8,33 @@
 
 namespace vellora {
 
-// Runs `work` on a worker with a connection of its own to the library in
-// `directory`, made, used and closed there: a commit waits for the disk, and
-// for any other program holding the library, which the main thread must
-// not. The task gives what `work` returns, or its error. As with any task,
-// keep it in a named local before awaiting it.
-template <typename Work>
-auto onOwnConnection(QString directory, Work work) {
-    return detachedWork(userInitiated, [directory = std::move(directory), work = std::move(work)] {
-        LocalNotesStore library(directory);
-        return work(library);
-    });
-}
+// The library connection of the calling worker thread: opened on its first
+// use there (with the opening's checks and schema steps) and kept until the
+// thread ends, so a later read on it does not wait for another program's
+// writer, as a fresh opening would. A thread keeps one connection, to the
+// library folder it was last asked for. Never call it on the main thread.
+LocalNotesStore& workerLibrary(const QString& directory);
 
-// The same on `queue`: the writes of one object, run there one at a time,
-// land in the order they were asked for, whichever waits on the library.
+// The worker of the library reads (and the writes of objects without a queue
+// of their own): one thread with one connection, ended when the application
+// object is destroyed.
+SerialQueue& libraryReads();
+
+// Runs `work` on `queue` with the queue's connection to the library in
+// `directory`: a commit waits for the disk, and for any other program
+// holding the library, which the main thread must not. The writes of one
+// object, run there one at a time, land in the order they were asked for,
+// whichever waits on the library. The task gives what `work` returns, or its
+// error. As with any task, keep it in a named local before awaiting it.
 template <typename Work>
 auto onOwnConnection(SerialQueue& queue, QString directory, Work work) {
-    return queue.run([directory = std::move(directory), work = std::move(work)] {
-        LocalNotesStore library(directory);
-        return work(library);
-    });
+    return queue.run([directory = std::move(directory), work = std::move(work)] { return work(workerLibrary(directory)); });
+}
+
+// The same on the library reads' worker.
+template <typename Work>
+auto onOwnConnection(QString directory, Work work) {
+    return onOwnConnection(libraryReads(), std::move(directory), std::move(work));
 }
 
 // One change of a stored voice session, in a transaction on a connection of

@@ -493,6 +493,27 @@ TEST_P(PageWhileHeld, KeepsTheWindowTurningAndShowsTheSessionOnceTheLibraryIsFre
 INSTANTIATE_TEST_SUITE_P(Pages, PageWhileHeld,
                          ::testing::Values(HeldPageCase{{"sessionDetail"}, true}, HeldPageCase{{"sessions"}, false}), caseName);
 
+// The pages read on a worker that keeps its one connection: another program
+// that takes the library after the window opened it, and holds it past the
+// busy time-out, does not stop the detail from reading the session again.
+TEST_F(SessionPagesTest, TheDetailReadsAgainWhileAnotherProgramHoldsTheLibraryPastItsTimeOut) {
+    localModel();
+    const VoiceSession saved = makeSession(VoiceSessionMode::record, 1, VoiceCaptureState::inputClosed, true);
+    reload();
+    ASSERT_NE(openDetail(saved), nullptr);
+    ASSERT_TRUE(detail()->hasSession()) << detail()->message().toStdString();
+
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold());
+    QSignalSpy read(detail(), &SessionDetailState::changed);
+    detail()->reload();
+    ASSERT_TRUE(waitUntil([&] { return read.count() > 0; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(detail()->hasSession()) << detail()->message().toStdString();
+    EXPECT_EQ(detail()->message(), QString());
+    EXPECT_EQ(detail()->recordingText(), u"Line 0 of what was said."_s);
+    EXPECT_TRUE(other.held());
+}
+
 TEST_F(SessionPagesTest, TheCloudLibraryReadsNothing) {
     localModel();
     const VoiceSession saved = makeSession(VoiceSessionMode::record, 1, VoiceCaptureState::inputClosed, true);

@@ -151,14 +151,15 @@ TEST_F(LocalTalkCoordinatorTest, selectShowsASavedConversationOnTheCapturePage) 
     EXPECT_EQ(notes().section(), QStringLiteral("capture"));
 }
 
-// The page opens at once; the conversation is read beside the window, which
-// keeps turning while another program holds the library.
-TEST_F(LocalTalkCoordinatorTest, selectOpensThePageAtOnceAndShowsTheTurnsOnceTheLibraryIsFree) {
+// The page opens at once; the conversation is read beside the window, on the
+// worker's open connection, which another program holding the library does
+// not stop.
+TEST_F(LocalTalkCoordinatorTest, selectOpensThePageAtOnceAndShowsTheTurnsWhileAnotherProgramHoldsTheLibrary) {
     const VoiceSession session = access().showNewSession();
     typedTurn(QStringLiteral("first"));
     talk().newSession();
     HeldLibrary other(libraryFolder());
-    ASSERT_TRUE(other.hold(20));
+    ASSERT_TRUE(other.hold());
 
     QCoro::Task<> selecting = talk().select(session);
     EXPECT_EQ(talk().phase(), Phase::paused);
@@ -167,7 +168,7 @@ TEST_F(LocalTalkCoordinatorTest, selectOpensThePageAtOnceAndShowsTheTurnsOnceThe
     runTask(std::move(selecting));
     ASSERT_EQ(talk().turns().size(), 1u);
     EXPECT_EQ(talk().turns()[0].transcript->text, QStringLiteral("first"));
-    EXPECT_GE(other.turns(), 20);
+    EXPECT_TRUE(other.held());
 }
 
 // A reading of a conversation no longer shown is dropped.
