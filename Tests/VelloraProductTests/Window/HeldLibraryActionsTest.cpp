@@ -4,6 +4,7 @@
 // the library is free.
 #include "WindowTestSupport.h"
 
+#include "Artefacts.h"
 #include "HeldLibrary.h"
 #include "TestCases.h"
 
@@ -100,6 +101,11 @@ TEST_P(HeldLibraryActions, SayWhatDidNotHappenAndLandOnTheNextClick) {
     EXPECT_EQ(banner("message"), heldSentence);
     EXPECT_TRUE(shown(QString::fromLatin1(row.button))) << "the note stays open, as it was";
     EXPECT_EQ(notes.selectionText(), note.id);
+    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
+        appearance.apply();
+        saveArtefact(window, u"window"_s, u"held-"_s + QString::fromLatin1(row.name), appearance);
+    }
+    artefactAppearances()[0].apply();
     other.release();
     EXPECT_EQ(shows(stored(note.id), row.field), !row.landed) << "after the release the file holds the note as it was";
 
