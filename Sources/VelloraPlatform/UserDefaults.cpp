@@ -77,6 +77,11 @@ UserDefaults::UserDefaults(const QString& bundleIdentifier)
 UserDefaults::UserDefaults(const QString& path, PathTag) : m_path(path) {
     // What cannot be used is refused before anything is made or changed.
     refuseUnusable();
+    // A file that may not be read leaves its folder as it is too.
+    if (!mayRead()) {
+        refuseReading(EACCES);
+        return;
+    }
     prepareFolder();
     openFile();
     if (!m_writable) return;
@@ -145,11 +150,30 @@ void UserDefaults::prepareFolder() {
     }
 }
 
+bool UserDefaults::mayRead() const {
+    // A file its owner made unreadable is taken at its word, as a read-only
+    // folder is, even where this process could read it all the same (root).
+    const QByteArray path = files::nativePath(m_path);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
+    if ((info.st_mode & S_IRUSR) == 0) return false;
+    return ::access(path.constData(), R_OK) == 0 || (errno != EACCES && errno != EPERM);
+}
+
 void UserDefaults::openFile() {
     // readPrivateFile refuses a link or a non-file that appeared since.
     QSettings::SettingsMap values;
-    const std::optional<QByteArray> data = files::readPrivateFile(m_path, maxFileBytes);
-    if (data && !parseJson(*data, values)) {
+    std::optional<QByteArray> data;
+    bool oversized = false;
+    try {
+        data = files::readPrivateFile(m_path, maxFileBytes);
+    } catch (const FileError& error) {
+        if (error.systemError() == EACCES || error.systemError() == EPERM) return refuseReading(error.systemError());
+        // Larger than this program ever writes: no settings file of its own.
+        if (error.systemError() != EFBIG) throw;
+        oversized = true;
+    }
+    if (oversized || (data && !parseJson(*data, values))) {
         // Never written over: QSettings would keep only the keys set from
         // now on.
         m_foundUnreadable = true;
@@ -195,6 +219,12 @@ void UserDefaults::setAside() {
     }
 }
 
+void UserDefaults::refuseReading(int error) {
+    // Nothing is written: a save would replace the settings it could not read.
+    m_readRefused = true;
+    stopSaving(error);
+}
+
 void UserDefaults::stopSaving(int error) {
     m_writable = false;
     m_notSavedReason = QString::fromLocal8Bit(std::strerror(error));
@@ -209,6 +239,14 @@ UserDefaults::~UserDefaults() { sync(); }
 std::optional<ModalAlert> UserDefaults::openingNotice() const {
     const QString folder = QFileInfo(m_path).absolutePath();
     const QStringList ok{QStringLiteral("OK")};
+    if (m_readRefused)
+        return ModalAlert{QStringLiteral("Vellora could not read its settings"),
+                          QStringLiteral("It started with the default settings and will not save them, because it is not "
+                                         "allowed to read ")
+                              + m_path + QStringLiteral(" (") + m_notSavedReason
+                              + QStringLiteral("). The file was left as it is. Allow your user to read and write it, then "
+                                               "start Vellora again."),
+                          ok};
     if (m_foundUnreadable && !m_setAsidePath.isEmpty())
         return ModalAlert{QStringLiteral("Vellora could not read its settings"),
                           QStringLiteral("It started with the default settings. The file it could not read was kept as ")

@@ -16,10 +16,12 @@ namespace vellora {
 // the bundle identifier). Main thread only.
 //
 // Opening never overwrites a file it could not read. A file that holds no
-// JSON object is moved aside ("defaults.json.unreadable-<UTC time>") and the
-// store starts empty. Where the folder cannot be written (read-only, another
-// owner, a read-only file system) the store keeps what it read in memory and
-// saves nothing, leaving the file as it is. A symbolic link in place of the
+// JSON object, or is larger than any settings file (16 MB), is moved aside
+// ("defaults.json.unreadable-<UTC time>") and the store starts empty. A file
+// its owner may not read (by its mode, or refused by the system) is left as
+// it is: the store starts empty and saves nothing. Where the folder cannot be
+// written (read-only, another owner, a read-only file system) the store keeps
+// what it read in memory and saves nothing, leaving the file as it is. A symbolic link in place of the
 // file or its folder, or anything but a file or folder there, is refused
 // with a FileError whose description is the sentence to show.
 class UserDefaults {
@@ -47,8 +49,10 @@ public:
     bool saves() const noexcept { return m_settings != nullptr; }
     // Why the store does not save (a system message, no path), else empty.
     const QString& notSavedReason() const noexcept { return m_notSavedReason; }
-    // Whether the file found at opening held no JSON object.
+    // Whether the file found at opening held no JSON object (or was too large).
     bool foundUnreadable() const noexcept { return m_foundUnreadable; }
+    // Whether the file found at opening was not allowed to be read.
+    bool readRefused() const noexcept { return m_readRefused; }
     // Where that file was moved; empty when it stayed in place.
     const QString& setAsidePath() const noexcept { return m_setAsidePath; }
     // What to tell the user, once, about how the store was opened: an
@@ -62,9 +66,11 @@ private:
     struct PathTag {};
     UserDefaults(const QString& path, PathTag);
     void refuseUnusable() const;
+    bool mayRead() const;
     void prepareFolder();
     void openFile();
     void makePrivateFile();
+    void refuseReading(int error);
     void stopSaving(int error);
     void setAside();
 
@@ -74,6 +80,7 @@ private:
     bool m_writable = true;
     QString m_notSavedReason;
     bool m_foundUnreadable = false;
+    bool m_readRefused = false;
     QString m_setAsidePath;
 };
 

@@ -102,6 +102,24 @@ inline const SettingsLayout settingsLayouts[] = {
      },
      SettingsLayout::Outcome::setAside, "Vellora could not read its settings",
      "User defaults could not be read; set aside as defaults.json.unreadable-"},
+    {"validButOver16MB",
+     [](const QString& config, const QString&) {
+         QDir().mkpath(config);
+         QByteArray large = storedSettings;
+         large.insert(large.size() - 1, R"(,"com.dunmere.vellora.padding":")" + QByteArray(16 * 1024 * 1024, 'x') + '"');
+         writeBytes(config + QStringLiteral("/defaults.json"), large);
+         QFile::setPermissions(config + QStringLiteral("/defaults.json"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+     },
+     SettingsLayout::Outcome::setAside, "Vellora could not read its settings",
+     "User defaults could not be read; set aside as defaults.json.unreadable-"},
+    // By its mode: a start as root, which could read it anyway, does the same.
+    {"fileItsOwnerMayNotRead",
+     [](const QString& config, const QString&) {
+         QDir().mkpath(config);
+         writeBytes(config + QStringLiteral("/defaults.json"), storedSettings);
+         QFile::setPermissions(config + QStringLiteral("/defaults.json"), {});
+     },
+     SettingsLayout::Outcome::runsWithoutSaving, "Vellora could not read its settings", "User defaults will not be saved: "},
 };
 
 inline std::string settingsLayoutName(const ::testing::TestParamInfo<SettingsLayout>& info) { return info.param.name; }

@@ -14,9 +14,9 @@ EditorPageState::EditorPageState(QObject* parent) : NotesView(parent) {}
 
 void EditorPageState::attach() {
     if (m_notes)
-        for (auto signal :
-             {&NotesHost::draftsChanged, &NotesHost::selectionChanged, &NotesHost::sectionChanged, &NotesHost::noteActionsChanged,
-              &NotesHost::labelBusyChanged, &NotesHost::isLocalChanged, &NotesHost::needsSignInChanged})
+        for (auto signal : {&NotesHost::draftsChanged, &NotesHost::selectionChanged, &NotesHost::sectionChanged,
+                            &NotesHost::noteActionsChanged, &NotesHost::labelBusyChanged, &NotesHost::isLocalChanged,
+                            &NotesHost::needsSignInChanged, &NotesHost::messageChanged})
             follow(m_notes.data(), signal, &EditorPageState::changed);
     Q_EMIT changed();
 }
@@ -73,7 +73,11 @@ bool EditorPageState::showsSaveNow() const {
 QList<EditorSaveState::Banner> EditorPageState::banners() const {
     const auto draft = draftOf(m_notes);
     if (!draft) return {};
-    const auto banners = EditorSaveState::banners(*draft, signInNeeded(m_notes));
+    auto banners = EditorSaveState::banners(*draft, signInNeeded(m_notes));
+    // The model's sentence shows where the user is: a note action started
+    // here must never end unsaid.
+    if (auto message = EditorSaveState::messageBanner(m_notes->message(), m_notes->failedAction(), noteID(), banners))
+        banners.insert(banners.begin(), std::move(*message));
     return {banners.begin(), banners.end()};
 }
 double EditorPageState::bodySize() const {

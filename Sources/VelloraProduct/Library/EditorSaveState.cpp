@@ -48,6 +48,44 @@ std::vector<Banner> banners(const NoteDraft& draft, bool signInNeeded) {
     return result;
 }
 
+std::optional<Banner> messageBanner(const QString& message, const std::optional<NoteActionFailure>& failure,
+                                    const QString& noteID, const std::vector<Banner>& shown) {
+    if (message.isEmpty()) return std::nullopt;
+    for (const Banner& banner : shown)
+        if (banner.message == message) return std::nullopt;
+    QString title;
+    // An action on another note failed: its sentence is still news, but
+    // this note was not the one that did not move.
+    if (failure && (failure->noteID.isEmpty() || failure->noteID == noteID)) {
+        using Action = NoteActionFailure::Action;
+        switch (failure->action) {
+        case Action::pin:
+            title = QStringLiteral("Couldn\u2019t pin this note");
+            break;
+        case Action::unpin:
+            title = QStringLiteral("Couldn\u2019t unpin this note");
+            break;
+        case Action::trash:
+            title = QStringLiteral("Couldn\u2019t move this note to Trash");
+            break;
+        case Action::restore:
+            title = QStringLiteral("Couldn\u2019t restore this note");
+            break;
+        case Action::create:
+            title = QStringLiteral("Couldn\u2019t create the note");
+            break;
+        case Action::renameLabel:
+            title = QStringLiteral("Couldn\u2019t rename the label");
+            break;
+        case Action::removeLabel:
+            title = QStringLiteral("Couldn\u2019t remove the label");
+            break;
+        }
+    }
+    return Banner{QStringLiteral("warning"), QStringLiteral("exclamationmark.triangle"), title, message, {},
+                  QStringLiteral("message")};
+}
+
 QString kindName(BadgeKind kind) {
     switch (kind) {
     case BadgeKind::conflict:

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "VelloraProduct/Notes/NoteActionFailure.h"
 #include "VelloraProduct/Notes/NoteDraft.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <vector>
 
 namespace vellora {
 
@@ -50,6 +53,11 @@ public:
     friend bool operator==(const Banner&, const Banner&) = default;
 };
 std::vector<Banner> banners(const NoteDraft& draft, bool signInNeeded = false);
+// The notes model's sentence on the page of `noteID` (action "message", no
+// button), titled with what did not happen when it tells a failed note
+// action; none without a sentence or when a banner `shown` says the same.
+std::optional<Banner> messageBanner(const QString& message, const std::optional<NoteActionFailure>& failure,
+                                    const QString& noteID, const std::vector<Banner>& shown);
 
 // "conflict", "saved", "notSaved", "edited" or "status".
 QString kindName(BadgeKind kind);

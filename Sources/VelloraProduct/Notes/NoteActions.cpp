@@ -51,9 +51,10 @@ QCoro::Task<> NotesModel::togglePin() {
         cutOffLoads();
         storeDraft(id, NoteDraft(changed));
         replaceListed(changed);
+        actionSucceeded(id);
     } catch (const std::exception& error) {
         if (!self) co_return;
-        setMessage(safeMessage(error));
+        failAction(base.pinned ? NoteActionFailure::Action::unpin : NoteActionFailure::Action::pin, id, error);
     }
     setNoteAction(id, false);
 }
@@ -99,11 +100,12 @@ QCoro::Task<> NotesModel::trashOrRestore() {
         }
         setSelection(std::nullopt);
         eraseDraft(id);
+        actionSucceeded(id);
         co_await refresh();
         if (!self) co_return;
     } catch (const std::exception& error) {
         if (!self) co_return;
-        setMessage(safeMessage(error));
+        failAction(toTrash ? NoteActionFailure::Action::trash : NoteActionFailure::Action::restore, id, error);
     }
     setNoteAction(id, false);
 }
@@ -148,10 +150,34 @@ QCoro::Task<bool> NotesModel::createNote(QString text) {
         co_return true;
     } catch (const std::exception& error) {
         if (!self) co_return false;
-        setMessage(safeMessage(error));
+        failAction(NoteActionFailure::Action::create, QString(), error);
     }
     setBusy(false);
     co_return false;
+}
+
+std::optional<NoteActionFailure> NotesModel::failedAction() const {
+    // A later sentence replaces the failure's.
+    if (m_failedAction && m_failedAction->sentence == m_message) return m_failedAction;
+    return std::nullopt;
+}
+
+void NotesModel::failAction(NoteActionFailure::Action action, const QString& id, const std::exception& error) {
+    const QString sentence = safeMessage(error);
+    const bool repeated = m_message == sentence;
+    m_failedAction = NoteActionFailure{action, id, sentence};
+    setMessage(sentence);
+    // The same sentence for another failure is news all the same.
+    if (repeated) Q_EMIT messageChanged();
+}
+
+void NotesModel::actionSucceeded(const QString& id) {
+    // An action on this note failed before and has now landed: the sentence
+    // of that failure is no longer true.
+    if (!m_failedAction || m_failedAction->noteID != id) return;
+    const bool shown = failedAction().has_value();
+    m_failedAction.reset();
+    if (shown) setMessage(QString());
 }
 
 namespace {
@@ -231,7 +257,7 @@ QCoro::Task<> NotesModel::renameLabel(QString name, std::optional<QString> to) {
         if (!self) co_return;
     } catch (const std::exception& error) {
         if (!self) co_return;
-        setMessage(safeMessage(error));
+        failAction(to ? NoteActionFailure::Action::renameLabel : NoteActionFailure::Action::removeLabel, QString(), error);
     }
     setLabelBusy(false);
 }

@@ -5,6 +5,7 @@
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraProduct/Notes/CaptureSurface.h"
 #include "VelloraProduct/Notes/LibraryEmptyState.h"
+#include "VelloraProduct/Notes/NoteActionFailure.h"
 #include "VelloraProduct/Notes/NoteDraft.h"
 #include "VelloraProduct/Notes/NoteField.h"
 #include "VelloraProduct/Notes/SettingsPane.h"
@@ -90,6 +91,9 @@ public:
     virtual QCoro::Task<> loadingChange() = 0;
 
     virtual const QString& message() const noexcept = 0;
+    // The note action whose failure `message` tells, if it does (notified
+    // with messageChanged).
+    virtual std::optional<NoteActionFailure> failedAction() const = 0;
     virtual bool labelBusy() const noexcept = 0;
 
     // ---- Library and page -----------------------------------------------------

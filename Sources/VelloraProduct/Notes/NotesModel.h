@@ -169,6 +169,7 @@ public:
     void setSearch(const QString& value) override;
     const QString& message() const noexcept override { return m_message; }
     void setMessage(const QString& value);
+    std::optional<NoteActionFailure> failedAction() const override;
     bool busy() const noexcept override { return m_busy; }
     void setBusy(bool value);
     bool loading() const noexcept override { return m_loading; }
@@ -404,6 +405,12 @@ private:
     void setSaving(const QString& id, bool running) { m_library.setSaving(id, running); }
     int runAlert(const QString& message, const QString& text, const QStringList& buttons);
 
+    // Note actions: `message` = safeMessage of the error, told as the
+    // failure of `action`; and the success of an action on `id`, which takes
+    // back the sentence of its earlier failure.
+    void failAction(NoteActionFailure::Action action, const QString& id, const std::exception& error);
+    void actionSucceeded(const QString& id);
+
     // Confirmation and retries
     QCoro::Task<bool> quietAccountCheck();
     QCoro::Task<AccountCheckOutcome> checkSavedAccount();
@@ -449,6 +456,7 @@ private:
     LibraryDrafts m_library;
     QString m_search;
     QString m_message;
+    std::optional<NoteActionFailure> m_failedAction;
     bool m_busy = false;
     bool m_loading = false;
     bool m_accountBusy = false;

@@ -11,11 +11,22 @@ void throwStorageFailure() {
                                     "Check free disk space and file permissions, then retry."));
 }
 
+void throwStorageFailure(int result) {
+    // Busy or locked: another connection held the library past the busy
+    // time-out. Disk and permissions are fine, and nothing was written.
+    const int primary = result & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        throw CloudError(QStringLiteral("Another program is using the local library. Your edit is kept; try again "
+                                        "when the library is free."));
+    throwStorageFailure();
+}
+
 SqliteStatement::SqliteStatement(sqlite3* db, const char* sql, const QStringList& binds) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK || statement == nullptr) {
+    const int prepared = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (prepared != SQLITE_OK || statement == nullptr) {
         sqlite3_finalize(statement);
-        throwStorageFailure();
+        throwStorageFailure(prepared);
     }
     m_statement = statement;
     int index = 1;
@@ -42,11 +53,12 @@ bool SqliteStatement::step() {
     const int result = sqlite3_step(m_statement);
     if (result == SQLITE_ROW) return true;
     if (result == SQLITE_DONE) return false;
-    throwStorageFailure();
+    throwStorageFailure(result);
 }
 
 void SqliteStatement::run() {
-    if (sqlite3_step(m_statement) != SQLITE_DONE) throwStorageFailure();
+    const int result = sqlite3_step(m_statement);
+    if (result != SQLITE_DONE) throwStorageFailure(result);
 }
 
 bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
@@ -73,7 +85,8 @@ QByteArray SqliteStatement::requireBytes(int column) const {
 qint64 SqliteStatement::integer(int column) const { return sqlite3_column_int64(m_statement, column); }
 
 void execute(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throwStorageFailure();
+    const int result = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK) throwStorageFailure(result);
 }
 
 } // namespace vellora::store

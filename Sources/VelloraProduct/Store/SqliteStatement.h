@@ -49,5 +49,8 @@ void execute(sqlite3* db, const char* sql);
 
 // The store's one error for every unexpected SQLite result.
 [[noreturn]] void throwStorageFailure();
+// The same for the SQLite result `result`, except that a busy or locked
+// library (another program holds it) says so, and that the edit is kept.
+[[noreturn]] void throwStorageFailure(int result);
 
 } // namespace vellora::store

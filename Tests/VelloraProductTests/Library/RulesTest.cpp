@@ -211,4 +211,49 @@ INSTANTIATE_TEST_SUITE_P(
                       true}),
     caseName);
 
+// The model's sentence on the editor of note n1: titled only by a failure
+// that belongs to this note or to the whole library.
+struct MessageBannerCase : NamedCase {
+    QString message;
+    std::optional<NoteActionFailure> failure;
+    QStringList shown;            // the messages of the draft's own banners
+    std::optional<QString> title; // none: no banner
+};
+
+class EditorMessageBannerTest : public ::testing::TestWithParam<MessageBannerCase> {};
+
+TEST_P(EditorMessageBannerTest, SaysWhatDidNotHappenOnlyOfItsOwnNote) {
+    const auto& row = GetParam();
+    std::vector<EditorSaveState::Banner> shown;
+    for (const QString& message : row.shown) shown.push_back({u"danger"_s, {}, {}, message, u"Retry Save"_s, u"retry"_s});
+    const auto banner = EditorSaveState::messageBanner(row.message, row.failure, u"n1"_s, shown);
+    ASSERT_EQ(banner.has_value(), row.title.has_value());
+    if (!banner) return;
+    EXPECT_EQ(banner->title, *row.title);
+    EXPECT_EQ(banner->message, row.message);
+    EXPECT_EQ(banner->button, QString()) << "nothing is offered that the toolbar does not already hold";
+}
+
+using Action = NoteActionFailure::Action;
+const QString held = u"Another program is using the local library."_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, EditorMessageBannerTest,
+    ::testing::Values(MessageBannerCase{{"none"}, QString(), std::nullopt, {}, std::nullopt},
+                      MessageBannerCase{
+                          {"plainSentence"}, u"Notes pagination could not continue."_s, std::nullopt, {}, QString()},
+                      MessageBannerCase{{"thisNotesTrash"},
+                                        held,
+                                        NoteActionFailure{Action::trash, u"n1"_s, held},
+                                        {},
+                                        u"Couldn\u2019t move this note to Trash"_s},
+                      MessageBannerCase{{"anotherNotesPin"}, held, NoteActionFailure{Action::pin, u"n2"_s, held}, {}, QString()},
+                      MessageBannerCase{{"labelRename"},
+                                        held,
+                                        NoteActionFailure{Action::renameLabel, QString(), held},
+                                        {},
+                                        u"Couldn\u2019t rename the label"_s},
+                      MessageBannerCase{{"saidByTheSaveBanner"}, held, std::nullopt, {held}, std::nullopt}),
+    caseName);
+
 } // namespace

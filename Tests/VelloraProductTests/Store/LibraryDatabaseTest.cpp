@@ -207,7 +207,9 @@ TEST(LibraryLocation, aLinkAboveTheDataHomeIsNotRefusedButOneBelowIs) {
     qputenv("XDG_DATA_HOME", saved);
 }
 
-TEST_F(LibraryDatabaseTest, openFailsWithTheStorageFailureWhileAnotherWriterHoldsTheLock) {
+// Busy is no fault of the disk or its permissions: the sentence says who
+// holds the library, and the edit is kept.
+TEST_F(LibraryDatabaseTest, openSaysAnotherProgramUsesTheLibraryWhileItHoldsTheLock) {
     store->open();
     store->closeLibrary();
     RawDatabase other(databasePath());
@@ -215,7 +217,8 @@ TEST_F(LibraryDatabaseTest, openFailsWithTheStorageFailureWhileAnotherWriterHold
     QElapsedTimer waited;
     waited.start();
     const auto error = expectThrow<CloudError>([&] { store->open(); });
-    EXPECT_EQ(error.message(), kStorage);
+    EXPECT_EQ(error.message(), QStringLiteral("Another program is using the local library. Your edit is kept; try again "
+                                              "when the library is free."));
     // It waited through the busy timeout before giving up.
     EXPECT_GE(waited.elapsed(), 1400);
     other.exec("ROLLBACK");

@@ -106,6 +106,7 @@ Rectangle {
                         message: modelData.message
                         VLButton {
                             objectName: "editorBannerButton:" + modelData.action
+                            visible: modelData.button !== ""
                             text: modelData.button
                             size: VLButtonSize.Small
                             onClicked: pageState.bannerAction(modelData.action)

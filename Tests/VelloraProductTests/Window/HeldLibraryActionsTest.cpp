@@ -1,0 +1,153 @@
+// Note actions clicked in the real window while another program holds the
+// library's write lock: the editor says what did not happen and why, the
+// file keeps the note as the window shows it, and the same click lands once
+// the library is free.
+#include "WindowTestSupport.h"
+
+#include "Artefacts.h"
+#include "HeldLibrary.h"
+#include "TestCases.h"
+
+#include "VelloraProduct/Store/LocalNotesStore.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+#include <sqlite3.h>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString heldSentence =
+    u"Another program is using the local library. Your edit is kept; try again when the library is free."_s;
+
+struct HeldActionCase : NamedCase {
+    bool trashed;
+    const char* button;
+    const char* title;
+    // The stored note shows the action: "deletedAt" set or "pinned" true.
+    const char* field;
+    bool landed;
+};
+
+class HeldLibraryWindow : public LoadedWindowFixture {
+protected:
+    notes::Note storeNote(NotesModel& notes, QStringList labels = {}) {
+        return notes.localStore().create(notes::NoteInput(std::nullopt, u"Plan"_s, u"body"_s, labels, false, std::nullopt),
+                                         QUuid::createUuid().toString());
+    }
+    // The note's page, opened from its row in the list.
+    void open(const notes::Note& note) {
+        ASSERT_TRUE(waitUntil([&] { return shown(u"noteRow:"_s + note.id); }));
+        click(u"noteRow:"_s + note.id);
+        ASSERT_TRUE(waitUntil([&] { return shown(u"trashButton"_s); }));
+    }
+    // The note's record as another program reads it from the file.
+    QJsonObject stored(const QString& id) const {
+        sqlite3* db = nullptr;
+        QJsonObject payload;
+        const QByteArray path = QFile::encodeName(libraryFolder() + u"/notes.sqlite3"_s);
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* row = nullptr;
+            const QByteArray key = id.toUtf8();
+            if (sqlite3_prepare_v2(db, "SELECT payload FROM notes WHERE id = ?", -1, &row, nullptr) == SQLITE_OK
+                && sqlite3_bind_text(row, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT) == SQLITE_OK
+                && sqlite3_step(row) == SQLITE_ROW)
+                payload =
+                    QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)))).object();
+            sqlite3_finalize(row);
+        }
+        sqlite3_close_v2(db);
+        return payload;
+    }
+    bool shows(const QJsonObject& note, const char* field) const {
+        const QJsonValue value = note.value(QString::fromLatin1(field));
+        return value.isBool() ? value.toBool() : value.isString();
+    }
+    QString banner(const char* property) const {
+        QQuickItem* shownBanner = item(u"editorBanner:message"_s);
+        return shownBanner ? shownBanner->property(property).toString() : QString();
+    }
+};
+
+class HeldLibraryActions : public HeldLibraryWindow, public testing::WithParamInterface<HeldActionCase> {};
+
+TEST_P(HeldLibraryActions, SayWhatDidNotHappenAndLandOnTheNextClick) {
+    const HeldActionCase& row = GetParam();
+    NotesModel& notes = localModel();
+    notes::Note note = notes.localStore().create(notes::NoteInput(std::nullopt, u"Plan"_s, u"body"_s, {}, false, std::nullopt),
+                                                 QUuid::createUuid().toString());
+    if (row.trashed) {
+        note = notes.localStore().update(
+            note.id, notes::NoteInput(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, note.revision), true);
+        notes.setSection(u"trash"_s);
+    }
+    ASSERT_NE(load(notes), nullptr);
+    open(note);
+    ASSERT_EQ(shows(stored(note.id), row.field), !row.landed);
+
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold());
+    click(QString::fromLatin1(row.button));
+    // The store waits out its busy time-out beside the window, then fails.
+    ASSERT_TRUE(waitUntil([&] { return shown(u"editorBanner:message"_s); }, std::chrono::seconds(15)));
+    settleLayout(window);
+    EXPECT_EQ(banner("title"), QString::fromUtf8(row.title));
+    EXPECT_EQ(banner("message"), heldSentence);
+    EXPECT_TRUE(shown(QString::fromLatin1(row.button))) << "the note stays open, as it was";
+    EXPECT_EQ(notes.selectionText(), note.id);
+    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
+        appearance.apply();
+        saveArtefact(window, u"window"_s, u"held-"_s + QString::fromLatin1(row.name), appearance);
+    }
+    artefactAppearances()[0].apply();
+    other.release();
+    EXPECT_EQ(shows(stored(note.id), row.field), !row.landed) << "after the release the file holds the note as it was";
+
+    // Nothing was queued: the same click, once the library is free, lands.
+    click(QString::fromLatin1(row.button));
+    ASSERT_TRUE(waitUntil([&] { return shows(stored(note.id), row.field) == row.landed; }));
+    ASSERT_TRUE(waitUntil([&] { return notes.noteActions().isEmpty() && !shown(u"editorBanner:message"_s); }));
+    EXPECT_EQ(notes.message(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, HeldLibraryActions,
+    testing::Values(
+        HeldActionCase{{"moveToTrash"}, false, "trashButton", "Couldn\u2019t move this note to Trash", "deletedAt", true},
+        HeldActionCase{{"restore"}, true, "trashButton", "Couldn\u2019t restore this note", "deletedAt", false},
+        HeldActionCase{{"pin"}, false, "pinButton", "Couldn\u2019t pin this note", "pinned", true}),
+    caseName);
+
+// A label renamed from the sidebar while a note is open: its failure shows
+// on that note's page, and no note carries the new name.
+TEST_F(HeldLibraryWindow, ALabelRenameSaysItDidNotHappenOnTheOpenNote) {
+    NotesModel& notes = localModel();
+    const notes::Note note = storeNote(notes, {u"Work"_s});
+    ASSERT_NE(load(notes), nullptr);
+    open(note);
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold());
+
+    clickCentre(window, item(u"label:Work"_s), Qt::RightButton);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"renameLabel"_s); }));
+    click(u"renameLabel"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"labelNameField"_s); }));
+    item(u"labelNameField"_s)->forceActiveFocus();
+    key(Qt::Key_A, Qt::ControlModifier);
+    for (const Qt::Key letter : {Qt::Key_H, Qt::Key_O, Qt::Key_M, Qt::Key_E}) key(letter);
+    click(u"confirmRename"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"editorBanner:message"_s); }, std::chrono::seconds(15)));
+    EXPECT_EQ(banner("title"), u"Couldn\u2019t rename the label"_s);
+    EXPECT_EQ(banner("message"), heldSentence);
+    EXPECT_TRUE(shown(u"label:Work"_s));
+    other.release();
+    EXPECT_EQ(stored(note.id).value(u"labels"_s).toArray(), QJsonArray{u"Work"_s});
+}
+
+} // namespace
