@@ -2,16 +2,10 @@
 # Runs a test program with a private runtime, home and data folder, so that
 # nothing touches the user's real folders; the program dies with this script
 # and nothing it started outlives it.
-. "$(dirname "$0")/end_processes.sh"
+. "$(dirname "$0")/launcher.sh"
 T=$(mktemp -d)
+MARKER="XDG_RUNTIME_DIR=$T/run"
+launcher_start
 mkdir -p -m 700 "$T/run" "$T/home" "$T/data" "$T/config"
 export XDG_RUNTIME_DIR="$T/run" HOME="$T/home" XDG_DATA_HOME="$T/data" XDG_CONFIG_HOME="$T/config"
-finish() {
-    end_processes_with "XDG_RUNTIME_DIR=$T/run"
-    rm -rf "$T"
-}
-trap 'finish; exit 143' TERM INT HUP
-setpriv --pdeathsig KILL "$@"
-rc=$?
-finish
-exit $rc
+launcher_run "$@"

@@ -3,21 +3,13 @@
 # program: DBUS_SYSTEM_BUS_ADDRESS points at it, so the program's stand-ins
 # (logind, NetworkManager) can own their well-known names there. The bus
 # dies with this script and ends with the program.
-. "$(dirname "$0")/end_processes.sh"
+. "$(dirname "$0")/launcher.sh"
 T=$(mktemp -d)
-finish() {
-    kill $PID 2>/dev/null
-    wait
-    end_processes_with "DBUS_SYSTEM_BUS_ADDRESS=unix:path=$T/system_bus_socket"
-    rm -rf "$T"
-}
-trap 'finish; exit 143' TERM INT HUP
+MARKER="DBUS_SYSTEM_BUS_ADDRESS=unix:path=$T/system_bus_socket"
+launcher_start
 setpriv --pdeathsig KILL dbus-daemon --session --nofork --nopidfile --address="unix:path=$T/system_bus_socket" >/dev/null 2>&1 &
-PID=$!
+DAEMONS="$DAEMONS $!"
 i=0
 while [ ! -S "$T/system_bus_socket" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$T/system_bus_socket"
-setpriv --pdeathsig KILL "$@"
-rc=$?
-finish
-exit $rc
+launcher_run "$@"
