@@ -22,16 +22,14 @@ run: setup
 # Every resource a test needs must be there (VELLORA_REQUIRE_ALL=1): a missing
 # sandbox, session bus, sound server or program fails the test, where a
 # developer's own ctest run skips it. The benchmarks are built with the
-# tests, so that they keep compiling; `make bench` runs them. A test that
-# fails is run once more: libpulse can abort at process exit after every
-# assertion passed (its mainloop's teardown), which is not the test's fault;
-# a test that fails twice fails the run.
+# tests, so that they keep compiling; `make bench` runs them. Each test runs
+# once: a test that fails fails the run. The formatter's check is a test too.
 test: setup
 	cmake --preset test -DVELLORA_ONLY=
 	cmake --build build/test -j$(JOBS)
 	mkdir -p -m 700 $(RUNTIME_DIR)
 	VELLORA_REQUIRE_ALL=1 QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software XDG_RUNTIME_DIR=$(RUNTIME_DIR) \
-		ctest --test-dir build/test --output-on-failure -j$(TEST_JOBS) --repeat until-pass:2
+		ctest --test-dir build/test --output-on-failure -j$(TEST_JOBS)
 
 bench: setup
 	cmake --preset bench

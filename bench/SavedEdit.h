@@ -11,7 +11,6 @@
 // call needs a new one.
 inline bool editTitleUntilSaved(vellora::NotesModel& model, const QString& title) {
     model.edit(vellora::NoteField::title, title);
-    return bench::waitUntil(&model, &vellora::NotesModel::draftChanged, [&] {
-        return model.currentDraft() && model.currentDraft()->status == QStringLiteral("Saved");
-    });
+    return bench::waitUntil(&model, &vellora::NotesModel::draftChanged,
+                            [&] { return model.currentDraft() && model.currentDraft()->status == QStringLiteral("Saved"); });
 }

@@ -107,7 +107,8 @@ QCoro::Task<std::optional<VoiceOrganizationJob>> LocalTalkOrganizationQueue::que
                        replacing = next.replacingJobIDs](LocalNotesStore& library) {
         return library.enqueueOrganizationJob(request, replacing);
     };
-    QCoro::Task<VoiceOrganizationJob> enqueued = onOwnConnection(m_fields.writes, m_fields.libraryDirectory, std::move(enqueueing));
+    QCoro::Task<VoiceOrganizationJob> enqueued =
+        onOwnConnection(m_fields.writes, m_fields.libraryDirectory, std::move(enqueueing));
     VoiceOrganizationJob job = co_await std::move(enqueued);
     ensureOwner();
     co_await m_fields.refresh();
@@ -134,7 +135,8 @@ QCoro::Task<VoiceOrganizationContext> LocalTalkOrganizationQueue::context(QStrin
         const QStringList candidates = library.talkNoteCandidates(sessionID, text, jobs);
         return library.organizationContext(sessionID, through, sourceIDs, candidates);
     };
-    QCoro::Task<VoiceOrganizationContext> built = onOwnConnection(m_fields.writes, m_fields.libraryDirectory, std::move(building));
+    QCoro::Task<VoiceOrganizationContext> built =
+        onOwnConnection(m_fields.writes, m_fields.libraryDirectory, std::move(building));
     co_return co_await std::move(built);
 }
 

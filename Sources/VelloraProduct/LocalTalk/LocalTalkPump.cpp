@@ -157,7 +157,8 @@ QCoro::Task<> LocalTalkCoordinator::transcribe(QString turnID) {
         VoiceTalkEpoch epoch = library.talkEpoch(sessionID, *turn.epochID);
         return std::pair{std::move(turn), std::move(epoch)};
     };
-    QCoro::Task<std::pair<VoiceTalkTurn, VoiceTalkEpoch>> reads = onOwnConnection(m_writes, store().directory(), std::move(reading));
+    QCoro::Task<std::pair<VoiceTalkTurn, VoiceTalkEpoch>> reads =
+        onOwnConnection(m_writes, store().directory(), std::move(reading));
     const auto [turn, epoch] = co_await std::move(reads);
     if (!self) throw CancelledError();
     const QString folder = sourceDirectory(sessionID, *turn.epochID);
@@ -209,7 +210,8 @@ QCoro::Task<> LocalTalkCoordinator::transcribed(QString turnID, std::uint64_t mi
     }
     if (!self) co_return;
     QString text;
-    const auto turn = std::find_if(m_turns.begin(), m_turns.end(), [&](const VoiceTalkTurn& shown) { return shown.id == turnID; });
+    const auto turn =
+        std::find_if(m_turns.begin(), m_turns.end(), [&](const VoiceTalkTurn& shown) { return shown.id == turnID; });
     if (turn != m_turns.end() && turn->transcript) text = turn->transcript->text;
     m_log.notice("Talk turn transcribed: turn=", Hashed(turnID), " ms=", Public(milliseconds),
                  " characters=", Public(static_cast<qint64>(recording::characterCount(text))),

@@ -145,8 +145,7 @@ QCoro::Task<LocalTalkRecovery::Lease> LocalTalkRecovery::prepare(LocalNotesStore
         for (const VoiceTalkEpoch& epoch : epochs) {
             const bool open = epoch.state == VoiceTalkEpochState::preparing || epoch.state == VoiceTalkEpochState::active;
             if (!open && !epoch.checkpoint) continue;
-            checks.push_back(
-                EpochCheck{epoch.id, sourceDirectory(libraryFolder, sessionID, epoch.id), epoch.checkpoint, open});
+            checks.push_back(EpochCheck{epoch.id, sourceDirectory(libraryFolder, sessionID, epoch.id), epoch.checkpoint, open});
             checked.push_back(&epoch);
         }
 

@@ -262,12 +262,13 @@ public:
     OrganizationQueueTest() { shown = session; }
 
     LocalTalkOrganizationQueue queue() {
-        return LocalTalkOrganizationQueue(LocalTalkOrganizationFields{
-            shown, turns, jobs, refreshFailed, &owner, store->directory(), writes, [this]() -> QCoro::Task<> {
-                if (++refreshes == failingRefresh) throw VoiceTalkError::missing();
-                reload();
-                co_return;
-            }});
+        return LocalTalkOrganizationQueue(LocalTalkOrganizationFields{shown, turns, jobs, refreshFailed, &owner,
+                                                                      store->directory(), writes, [this]() -> QCoro::Task<> {
+                                                                          if (++refreshes == failingRefresh)
+                                                                              throw VoiceTalkError::missing();
+                                                                          reload();
+                                                                          co_return;
+                                                                      }});
     }
     std::optional<VoiceOrganizationJob> queueNow() { return runTask(queue().queueOrganization()); }
     VoiceOrganizationContext contextNow(const QStringList& sourceIDs) { return runTask(queue().context(sourceIDs)); }

@@ -163,10 +163,15 @@ TEST_F(SettingsPage, TheNoticeBannerOffersTryAgainOnlyWhileTheAccountIsUnconfirm
     account.whoami().status = 503;
     NotesModel& cloud = signedIn();
     ASSERT_NE(open(cloud, SettingsPane::account), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return cloud.accountUnconfirmed() && !cloud.busy(); }));
-    if (cloud.message().isEmpty()) cloud.setMessage(u"Vellora could not reach its service."_s);
-    ASSERT_TRUE(waitUntil([&] { return shown(u"settingsTryAgain"_s); }));
+    // The window's own check publishes its failure when it ends, which may
+    // be after the page opened: the notice is set once that check has failed.
+    ASSERT_TRUE(waitUntil([&] { return cloud.accountUnconfirmed() && cloud.accountCheckFailed() && !cloud.busy(); }));
+    const QString unreachable = u"Vellora could not reach its service."_s;
+    cloud.setMessage(unreachable);
+    const auto banner = [&] { return item(u"settingsBanner"_s)->property("message").toString(); };
+    ASSERT_TRUE(waitUntil([&] { return banner() == unreachable && shown(u"settingsTryAgain"_s); })) << banner().toStdString();
     saveAppearances(u"settings"_s, u"account-cloud-unconfirmed"_s);
+    EXPECT_EQ(banner(), unreachable) << "the picture shows another notice";
     account.whoami().status = 200;
     click(u"settingsTryAgain"_s);
     ASSERT_TRUE(waitUntil([&] { return cloud.sessionConfirmed(); }));

@@ -142,13 +142,22 @@ TEST_F(WorkspaceTalkView, TheShortcutWhileLiveShowsThePanelAndHideKeepsItRunning
     EXPECT_EQ(engine.phase(), Phase::live);
 
     // End, then the settled receipt and the start button for a new conversation.
+    // The account's balance after the bill is the one the close reported.
+    service.on("GET", "/api/v1/billing/status", [](const FakeService::Request&) {
+        return FakeService::Response::json(200, R"({"plan":"pro","credits":{"balance":38,"monthlyGrant":100}})");
+    });
     waitAndClick(QStringLiteral("sideStop"));
     ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::ended; }, std::chrono::seconds(20)));
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sideStart")) == QStringLiteral("Start a new Talk"); }));
     EXPECT_EQ(textOf(QStringLiteral("sideStatusLine")), QStringLiteral("Conversation ended"));
     EXPECT_TRUE(shown(QStringLiteral("sideKept")));
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("sideSettlement")); }));
+    // The line first says the bill is settling, then what it came to; the
+    // picture is of the final bill.
+    const QString settled = QStringLiteral("00:00 billed \u00b7 0 credits \u00b7 38 left");
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("sideSettlement")) == settled; }, std::chrono::seconds(20)))
+        << textOf(QStringLiteral("sideSettlement")).toStdString();
     saveAppearances(QStringLiteral("side-panel-ended"));
+    EXPECT_EQ(textOf(QStringLiteral("sideSettlement")), settled) << "the picture shows another bill";
 }
 
 TEST_F(WorkspaceTalkView, MuteAndUnmuteFromThePanel) {
