@@ -41,6 +41,24 @@ QString elapsedTimerText(qint64 seconds) {
 namespace {
 
 const QString kReadyToRecord = QStringLiteral("Ready to record");
+const QString kRecordInstructions = QStringLiteral("verbatim-record-v1");
+
+// False only when the journal in `folder` is known to hold no audio: no
+// folder, or a checkpoint of 0 bytes. An unreadable one is left for
+// recovery to judge. Reads files: not on the main thread.
+bool journalKeepsAudio(const QString& folder, const QUuid& sessionID) {
+    if (!QFileInfo::exists(folder)) return false;
+    try {
+        return CaptureAudioJournal::readCheckpoint(folder, sessionID, false).bytes > 0;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+bool isMissingSession(const std::exception& error) {
+    const auto* journal = dynamic_cast<const VoiceJournalError*>(&error);
+    return journal && journal->kind() == VoiceJournalError::Kind::missing;
+}
 const QString kCancelledBeforeMicrophone = QStringLiteral("Recording cancelled before the microphone started.");
 
 } // namespace
@@ -362,7 +380,7 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
     const QString libraryFolder = m_notes.localStore().directory();
     const QUuid sessionID = QUuid::createUuid();
     auto creating = [sessionID](LocalNotesStore& library) {
-        return library.createVoiceSession(sessionID, VoiceSessionMode::record, QStringLiteral("verbatim-record-v1"));
+        return library.createVoiceSession(sessionID, VoiceSessionMode::record, kRecordInstructions);
     };
     QCoro::Task<VoiceSession> created = onOwnConnection(libraryFolder, std::move(creating));
     VoiceSession session = co_await std::move(created);
@@ -647,15 +665,7 @@ QCoro::Task<bool> VoiceCaptureModel::journalHoldsAudio(VoiceSession session) {
     } catch (const std::exception&) {
         co_return true;
     }
-    // Unreadable is not empty: such a journal is left for recovery to judge.
-    auto read = [folder, id = QUuid::fromString(session.id)] {
-        if (!QFileInfo::exists(folder)) return false;
-        try {
-            return CaptureAudioJournal::readCheckpoint(folder, id, false).bytes > 0;
-        } catch (const std::exception&) {
-            return true;
-        }
-    };
+    auto read = [folder, id = QUuid::fromString(session.id)] { return journalKeepsAudio(folder, id); };
     const bool audio = co_await detachedWork(userInitiated, std::move(read));
     co_return audio;
 }
@@ -667,12 +677,16 @@ QCoro::Task<> VoiceCaptureModel::endWithoutAudio(Phase phase, QString status) {
         // Read and changed on the worker, after the writes asked for before
         // (the first level report's mark). A library another program holds
         // past its busy time-out keeps the session as it was stored.
-        auto cancelling = [id = m_selected->id, key = freshKey()](LocalNotesStore& library) -> std::optional<VoiceSession> {
+        // A session the library lost takes its empty journal with it.
+        auto cancelling = [id = m_selected->id, folder = directory(*m_selected),
+                           key = freshKey()](LocalNotesStore& library) -> std::optional<VoiceSession> {
             try {
                 const VoiceSession stored = library.voiceSession(id);
                 if (!stored.needsCaptureRecovery()) return stored;
                 return voiceSessionChanging(stored, VoiceSessionChange::capture(VoiceCaptureState::cancelled), key)(library);
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
+                if (isMissingSession(error) && !journalKeepsAudio(folder, QUuid::fromString(id)))
+                    QDir(folder).removeRecursively();
                 return std::nullopt;
             }
         };
@@ -705,13 +719,25 @@ QCoro::Task<> VoiceCaptureModel::interrupted(QString message, bool markCapture) 
             std::optional<VoiceSession> marked;
             bool refused = false;
         };
-        auto marking = [id = m_selected->id, key = freshKey()](LocalNotesStore& library) {
+        std::optional<QString> folder;
+        try {
+            folder = directory(*m_selected);
+        } catch (const std::exception&) {}
+        auto marking = [id = m_selected->id, folder, key = freshKey()](LocalNotesStore& library) {
             Mark mark;
             std::optional<VoiceSession> stored;
             try {
                 stored = library.voiceSession(id);
-            } catch (const std::exception&) {
-                return mark;
+            } catch (const std::exception& error) {
+                // The library lost the session (another program removed the
+                // log it was written to) while its journal kept audio: it is
+                // stored again, so that recovery offers the audio back.
+                if (!folder || !isMissingSession(error) || !journalKeepsAudio(*folder, QUuid::fromString(id))) return mark;
+                try {
+                    stored = library.createVoiceSession(QUuid::fromString(id), VoiceSessionMode::record, kRecordInstructions);
+                } catch (const std::exception&) {
+                    return mark;
+                }
             }
             if (!stored->needsCaptureRecovery()) return mark;
             try {

@@ -92,6 +92,35 @@ protected:
         EXPECT_EQ(checkpoint.bytes, 0);
         EXPECT_TRUE(checkpoint.inputClosed);
     }
+    // Every journal folder belongs to a stored session: one whose journal
+    // holds audio is offered back (a note, or a recording that waits for the
+    // speech model or needs attention), one without audio is cancelled.
+    void expectNoAudioLeftBehind() {
+        const QStringList folders =
+            QDir(libraryFolder() + u"/VoiceSessions"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& id : folders) {
+            std::optional<VoiceSession> session;
+            try {
+                session = store().voiceSession(id);
+            } catch (const std::exception&) {}
+            ASSERT_TRUE(session) << "the journal " << id.toStdString() << " has no session";
+            const qint64 bytes = CaptureAudioJournal::readCheckpoint(sessionFolder(id), QUuid::fromString(id), true).bytes;
+            // Sessions that are not cancelled are listed: saved, waiting or
+            // needing attention.
+            EXPECT_EQ(session->capture == VoiceCaptureState::cancelled, bytes == 0) << id.toStdString() << ": " << bytes;
+        }
+    }
+    // Records until the first level report and stops in the compact window:
+    // the recording's audio is kept for the speech model.
+    void recordAndStop() {
+        clickRecord();
+        ASSERT_TRUE(waitUntil([&] { return voice().phase() == Phase::capturing; }, std::chrono::seconds(10)))
+            << voice().status().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return shown(u"compactStop"_s); }));
+        click(u"compactStop"_s);
+        ASSERT_TRUE(waitUntil([&] { return !voice().isRecordingBusy(); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(voice().awaitingSpeechModel()) << voice().status().toStdString();
+    }
     // Once the server lets the held open return, the input is let go.
     void expectTheInputReleasedOnResume() {
         suspendInput(false);
@@ -137,5 +166,63 @@ TEST_F(RecordingSoundServer, StopAndSaveWhileTheMicrophoneStartsEndsAtOnce) {
     ASSERT_NO_FATAL_FAILURE(expectOneCancelledSessionWithoutAudio());
     expectTheInputReleasedOnResume();
 }
+
+// Another program removes the recording's session from the library while it
+// records, as a log deleted under the app once lost it: Stop and Save stores
+// the session again, and its kept audio is offered for recovery.
+TEST_F(RecordingSoundServer, ASessionTheLibraryLostWhileRecordingIsOfferedBackWithItsAudio) {
+    load();
+    clickRecord();
+    ASSERT_TRUE(waitUntil([&] { return voice().phase() == Phase::capturing; }, std::chrono::seconds(10)))
+        << voice().status().toStdString();
+    const QString id = voice().selected()->id;
+    ASSERT_TRUE(runTool(u"sqlite3"_s, {u"-cmd"_s, u".timeout 5000"_s, libraryFolder() + u"/notes.sqlite3"_s,
+                                       u"DELETE FROM voice_sessions WHERE id = '"_s + id + u"'"_s}));
+    QTest::qWait(300);
+    click(u"compactStop"_s);
+    ASSERT_TRUE(waitUntil([&] { return !voice().isRecordingBusy(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(voice().phase(), Phase::failed) << voice().status().toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectNoAudioLeftBehind());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& listed = voice().sessions();
+        return std::any_of(listed.begin(), listed.end(), [&](const VoiceSession& s) { return s.id == id; });
+    })) << "the recording is not in the history";
+    EXPECT_EQ(store().voiceSession(id).capture, VoiceCaptureState::interrupted);
+}
+
+// Another program holds the library when Record is clicked: past the busy
+// time-out the start is refused and keeps nothing; within it the start goes
+// on and records. Either way a later recording keeps its audio.
+struct HeldStartCase : NamedCase {
+    int releaseTurn; // 0: held until the start has ended
+};
+class HeldLibraryAtRecord : public RecordingSoundServer, public ::testing::WithParamInterface<HeldStartCase> {};
+
+TEST_P(HeldLibraryAtRecord, leavesNoAudioThatRecoveryWouldNotOfferBack) {
+    load();
+    store().list();
+    const int releaseTurn = GetParam().releaseTurn;
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold(releaseTurn));
+    if (releaseTurn == 0) {
+        clickRecord();
+        ASSERT_TRUE(waitUntil([&] { return !voice().isRecordingBusy(); }, std::chrono::seconds(10)))
+            << voice().status().toStdString();
+        EXPECT_EQ(voice().phase(), Phase::failed);
+        ASSERT_TRUE(waitUntil([&] { return shown(u"recordStatus"_s); }));
+        EXPECT_EQ(text(u"recordStatus"_s), voice().status());
+        other.release();
+        EXPECT_TRUE(QDir(libraryFolder() + u"/VoiceSessions"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_TRUE(store().voiceSessions(QString(), 100).empty());
+    }
+    ASSERT_NO_FATAL_FAILURE(recordAndStop());
+    EXPECT_GE(other.turns(), releaseTurn);
+    EXPECT_EQ(store().voiceSessions(QString(), 100).size(), 1u);
+    expectNoAudioLeftBehind();
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, HeldLibraryAtRecord,
+                         ::testing::Values(HeldStartCase{{"pastTheBusyTimeOut"}, 0}, HeldStartCase{{"withinTheBusyTimeOut"}, 40}),
+                         caseName);
 
 } // namespace
