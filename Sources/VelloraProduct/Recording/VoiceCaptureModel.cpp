@@ -42,6 +42,7 @@ namespace {
 
 const QString kReadyToRecord = QStringLiteral("Ready to record");
 const QString kRecordInstructions = QStringLiteral("verbatim-record-v1");
+const QString kCancelledBeforeMicrophone = QStringLiteral("Recording cancelled before the microphone started.");
 
 // False only when the journal in `folder` is known to hold no audio: no
 // folder, or a checkpoint of 0 bytes. An unreadable one is left for
@@ -59,7 +60,6 @@ bool isMissingSession(const std::exception& error) {
     const auto* journal = dynamic_cast<const VoiceJournalError*>(&error);
     return journal && journal->kind() == VoiceJournalError::Kind::missing;
 }
-const QString kCancelledBeforeMicrophone = QStringLiteral("Recording cancelled before the microphone started.");
 
 } // namespace
 
@@ -676,8 +676,8 @@ QCoro::Task<> VoiceCaptureModel::endWithoutAudio(Phase phase, QString status) {
     if (m_selected) {
         // Read and changed on the worker, after the writes asked for before
         // (the first level report's mark). A library another program holds
-        // past its busy time-out keeps the session as it was stored.
-        // A session the library lost takes its empty journal with it.
+        // past its busy time-out keeps the session as it was stored; a
+        // session the library lost takes its empty journal with it.
         auto cancelling = [id = m_selected->id, folder = directory(*m_selected),
                            key = freshKey()](LocalNotesStore& library) -> std::optional<VoiceSession> {
             try {

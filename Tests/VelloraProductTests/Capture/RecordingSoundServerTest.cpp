@@ -203,7 +203,12 @@ TEST_P(HeldLibraryAtRecord, leavesNoAudioThatRecoveryWouldNotOfferBack) {
     store().list();
     const int releaseTurn = GetParam().releaseTurn;
     HeldLibrary other(libraryFolder());
-    ASSERT_TRUE(other.hold(releaseTurn));
+    bool startingAtRelease = false;
+    bool madeWhileHeld = false;
+    ASSERT_TRUE(other.hold(releaseTurn, [&] {
+        startingAtRelease = voice().phase() == Phase::preparing;
+        madeWhileHeld = voice().selected().has_value();
+    }));
     if (releaseTurn == 0) {
         clickRecord();
         ASSERT_TRUE(waitUntil([&] { return !voice().isRecordingBusy(); }, std::chrono::seconds(10)))
@@ -216,7 +221,8 @@ TEST_P(HeldLibraryAtRecord, leavesNoAudioThatRecoveryWouldNotOfferBack) {
         EXPECT_TRUE(store().voiceSessions(QString(), 100).empty());
     }
     ASSERT_NO_FATAL_FAILURE(recordAndStop());
-    EXPECT_GE(other.turns(), releaseTurn);
+    EXPECT_EQ(startingAtRelease, releaseTurn > 0) << "the start waits for the library";
+    EXPECT_FALSE(madeWhileHeld) << "the session cannot be made while another program holds the library";
     EXPECT_EQ(store().voiceSessions(QString(), 100).size(), 1u);
     expectNoAudioLeftBehind();
 }
