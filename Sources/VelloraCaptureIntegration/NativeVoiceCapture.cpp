@@ -8,6 +8,10 @@
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
 #include "VelloraCaptureIntegration/VoicePCMConverter.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace vellora {
@@ -63,7 +67,18 @@ QCoro::Task<bool> NativeVoiceCapture::probe(MicrophoneSourceFactory source) {
 QCoro::Task<bool> NativeVoiceCapture::requestMicrophoneAccess() { co_return microphoneAccess() == MicrophoneAccess::allowed; }
 
 QCoro::Task<> NativeVoiceCapture::start() {
-    co_await m_control.run([this] { startOnControl(); });
+    // The open may outlast every owner (the sound server holds it while the
+    // device is suspended): the work keeps the capture alive, and lets it go
+    // on the application's thread, since its queues cannot end on their own.
+    auto work = [this, self = weak_from_this().lock()]() mutable {
+        auto release = qScopeGuard([&self] {
+            if (self)
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [kept = std::move(self)] {}, Qt::QueuedConnection);
+        });
+        startOnControl();
+    };
+    co_await m_control.run(std::move(work));
 }
 
 void NativeVoiceCapture::startOnControl() {
@@ -74,6 +89,11 @@ void NativeVoiceCapture::startOnControl() {
         throw refusal;
     }
     m_started = true;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_stopRequested) return;
+        m_opening = true;
+    }
     m_startClock.start();
     try {
         AudioRouteSnapshot::current().log(m_log, QStringLiteral("record start"));
@@ -87,11 +107,22 @@ void NativeVoiceCapture::startOnControl() {
         const QAudioFormat format = m_engine->format();
         const QString summary = diagnosticSummary(format);
         m_log.info("Record input format ", Public(summary), " -> 24000Hz/1ch/i16 journal=", Hashed(m_journal->sessionID()));
-        m_converter = std::make_unique<VoicePCMConverter>(format);
+        auto converter = std::make_unique<VoicePCMConverter>(format);
+        bool stopped = false;
         {
+            // A stop meanwhile has finished the journal: admission stays shut.
             std::lock_guard guard(m_lock);
-            m_admittedFormat = format;
-            m_accepting = true;
+            stopped = m_stopRequested;
+            m_opening = !stopped;
+            if (!stopped) {
+                m_converter = std::move(converter);
+                m_admittedFormat = format;
+                m_accepting = true;
+            }
+        }
+        if (stopped) {
+            m_engine.reset();
+            return;
         }
         m_tapInstalled = true;
         m_engine->start(
@@ -99,11 +130,27 @@ void NativeVoiceCapture::startOnControl() {
             [this](const char* data, qsizetype bytes, const QAudioFormat& delivered) { receive(data, bytes, delivered); },
             [this] { fail(QStringLiteral("The microphone connection changed. Your saved audio is available in Sessions.")); });
     } catch (const std::exception& error) {
+        {
+            std::lock_guard guard(m_lock);
+            m_opening = false;
+        }
         m_log.error("Record start failed: ", ErrorValue(error, isVoiceCaptureError(error)));
         stopEngine();
         throw;
     }
     const qint64 elapsed = m_startClock.elapsed();
+    bool stopped = false;
+    {
+        std::lock_guard guard(m_lock);
+        m_opening = false;
+        stopped = m_stopRequested;
+    }
+    if (stopped) {
+        // The stop did not wait for this open; the input closes now.
+        m_log.notice("Record input opened after ", Public(elapsed), " ms, after its stop; closed");
+        stopEngine();
+        return;
+    }
     m_log.notice("Record engine running after ", Public(elapsed), " ms");
 }
 
@@ -193,18 +240,33 @@ std::optional<QString> NativeVoiceCapture::recordedFailure() const {
 }
 
 QCoro::Task<> NativeVoiceCapture::stop() {
-    co_await m_control.run([this] { stopEngine(); });
-    co_await m_delivery.run([this] { stopOnDelivery(); });
+    bool opening = false;
+    {
+        std::lock_guard guard(m_lock);
+        m_accepting = false;
+        m_stopRequested = true;
+        opening = m_opening;
+    }
+    // An open the sound server still holds closes the input itself when it
+    // returns; waiting for it here would hold the stop as long as the device
+    // stays suspended.
+    if (!opening) co_await m_control.run([this] { stopEngine(); });
+    co_await m_delivery.run([this, opening] { stopOnDelivery(opening); });
 }
 
-void NativeVoiceCapture::stopOnDelivery() {
+void NativeVoiceCapture::stopOnDelivery(bool inputOpening) {
+    std::unique_ptr<VoicePCMConverter> converter;
+    {
+        std::lock_guard guard(m_lock);
+        converter = std::move(m_converter);
+    }
     try {
         // After a failure the journal is (or is about to be) finished: the
         // drained bytes have nowhere to go, and the failure's own sentence is
         // what the stop reports.
         const bool failedBefore = recordedFailure().has_value();
-        if (m_converter && !failedBefore) persist(m_converter->drain());
-        m_converter.reset();
+        if (converter && !failedBefore) persist(converter->drain());
+        converter.reset();
         if (failedBefore) {
             try {
                 m_journal->finish();
@@ -219,11 +281,11 @@ void NativeVoiceCapture::stopOnDelivery() {
         m_log.notice("Record stopped: buffers=", Public(m_deliveredBuffers), " bytes=", Public(m_totalBytes),
                      " seconds=", Public(seconds), " peakRMS=", Public(m_peakLevel), " silent=", Public(silent));
         if (m_totalBytes == 0) m_log.error("Record stopped without any microphone audio");
+        if (inputOpening) m_log.error("Record stopped while the input was still opening");
         if (const auto failure = recordedFailure()) throw VoiceCaptureError(*failure);
     } catch (const std::exception& error) {
         m_log.error("Record stop failed: ", ErrorValue(error, isVoiceCaptureError(error)));
         m_journal->abandon();
-        m_converter.reset();
         throw;
     }
 }

@@ -29,7 +29,13 @@ struct CapturedBuffer;
 // `onFailure` at most once, with the first failure sentence, after the journal
 // was finished. `start()` and `stop()` may be awaited from any thread with an
 // event loop; they throw VoiceCaptureError or the sound server's error.
-class NativeVoiceCapture {
+//
+// The sound server may hold the input's open for as long as the device stays
+// suspended. `stop()` never waits for such an open: it finishes the journal at
+// once, and the input is closed as soon as its open returns. A capture owned
+// by a shared_ptr stays alive until then and is let go on the application's
+// thread; one owned otherwise waits for the open in its destructor.
+class NativeVoiceCapture : public std::enable_shared_from_this<NativeVoiceCapture> {
 public:
     struct Meter {
         double seconds = 0;
@@ -42,7 +48,8 @@ public:
     NativeVoiceCapture(const NativeVoiceCapture&) = delete;
     NativeVoiceCapture& operator=(const NativeVoiceCapture&) = delete;
 
-    // Returns once the input runs and audio is journaled. A second call is
+    // Returns once the input runs (its audio is journaled as it arrives), or
+    // without opening it when the capture was stopped first. A second call is
     // refused and leaves the running capture alone.
     QCoro::Task<> start();
     // Stops the input, journals every admitted buffer, drains the converter
@@ -66,7 +73,7 @@ private:
     void deliver(const CapturedBuffer& buffer);
     void persist(const QByteArray& bytes);
     void fail(const QString& sentence);
-    void stopOnDelivery();
+    void stopOnDelivery(bool inputOpening);
     std::optional<QString> recordedFailure() const;
 
     SerialQueue m_control{QStringLiteral("com.dunmere.vellora.capture-control")};
@@ -85,11 +92,15 @@ private:
 
     // guarded by m_lock
     bool m_accepting = false;
+    // The input's open is under way on the control queue.
+    bool m_opening = false;
+    bool m_stopRequested = false;
     int m_pending = 0;
     std::optional<QString> m_failure;
     QAudioFormat m_admittedFormat;
 
-    // delivery queue (the converter is created on control before admission opens)
+    // delivery queue (the converter is set on control, under m_lock, before
+    // admission opens, and taken under m_lock by the stop)
     std::unique_ptr<VoicePCMConverter> m_converter;
     qint64 m_totalBytes = 0;
     qint64 m_lastMeterBytes = -4'800;

@@ -157,7 +157,8 @@ QString compactStatus(const std::optional<CompactSessionState>& session, bool mo
 
 QString compactTitle(const std::optional<CompactSessionState>& session, bool talkView) {
     if (talkView) return QStringLiteral("Talk");
-    return !session || session->live ? QStringLiteral("Recording") : QStringLiteral("Finishing");
+    // A session that can still be stopped is starting, not finishing.
+    return !session || session->live || session->canStop ? QStringLiteral("Recording") : QStringLiteral("Finishing");
 }
 
 QString microphoneDetail(MicrophoneAccess access) {

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QTimer>
 
 namespace vellora {
 
@@ -40,7 +41,25 @@ QString elapsedTimerText(qint64 seconds) {
 namespace {
 
 const QString kReadyToRecord = QStringLiteral("Ready to record");
+const QString kRecordInstructions = QStringLiteral("verbatim-record-v1");
 const QString kCancelledBeforeMicrophone = QStringLiteral("Recording cancelled before the microphone started.");
+
+// False only when the journal in `folder` is known to hold no audio: no
+// folder, or a checkpoint of 0 bytes. An unreadable one is left for
+// recovery to judge. Reads files: not on the main thread.
+bool journalKeepsAudio(const QString& folder, const QUuid& sessionID) {
+    if (!QFileInfo::exists(folder)) return false;
+    try {
+        return CaptureAudioJournal::readCheckpoint(folder, sessionID, false).bytes > 0;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+bool isMissingSession(const std::exception& error) {
+    const auto* journal = dynamic_cast<const VoiceJournalError*>(&error);
+    return journal && journal->kind() == VoiceJournalError::Kind::missing;
+}
 
 } // namespace
 
@@ -202,6 +221,9 @@ bool VoiceCaptureModel::canStart() const {
 namespace {
 
 const QString kNoMicrophone = QStringLiteral("No microphone was found. Connect one, then try again.");
+const QString kNoMicrophoneAudio = QStringLiteral(
+    "The microphone did not send any audio, so nothing was recorded. Check the input in Settings → Sound → Input, then "
+    "try again.");
 
 } // namespace
 
@@ -358,7 +380,7 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
     const QString libraryFolder = m_notes.localStore().directory();
     const QUuid sessionID = QUuid::createUuid();
     auto creating = [sessionID](LocalNotesStore& library) {
-        return library.createVoiceSession(sessionID, VoiceSessionMode::record, QStringLiteral("verbatim-record-v1"));
+        return library.createVoiceSession(sessionID, VoiceSessionMode::record, kRecordInstructions);
     };
     QCoro::Task<VoiceSession> created = onOwnConnection(libraryFolder, std::move(creating));
     VoiceSession session = co_await std::move(created);
@@ -403,19 +425,28 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
     journal.reset();
     m_capture = capture;
     setStatus(QStringLiteral("Starting microphone…"));
+    QTimer::singleShot(firstAudioBound, this, [this, generation] { noAudioWithinBound(generation); });
     try {
         co_await capture->start();
     } catch (...) {
-        if (*alive) m_microphoneRefused = true;
+        if (*alive && m_operation == generation) m_microphoneRefused = true;
         throw;
     }
-    if (!*alive) co_return;
+    // An open the sound server held past the bound returns to a start that
+    // has ended meanwhile.
+    if (!*alive || m_operation != generation) co_return;
     if (m_microphoneRefused) {
         m_microphoneRefused = false;
         announce();
     }
     m_log.notice("Record capturing: session=", Hashed(session.id), " after ", Public(DiagnosticLog::milliseconds(began)), " ms");
     warmSpeechRuntime();
+}
+
+void VoiceCaptureModel::noAudioWithinBound(QUuid generation) {
+    if (generation != m_operation || m_phase != Phase::preparing || !m_capture || !m_levels.empty()) return;
+    m_log.error("Record start got no microphone audio within ", Public(qint64(firstAudioBound.count())), " ms");
+    stopAfterFailure(kNoMicrophoneAudio, generation);
 }
 
 // ---- Level reports and preview --------------------------------------------------------
@@ -533,6 +564,8 @@ QCoro::Task<> VoiceCaptureModel::stop() {
         co_return;
     }
     if (m_phase != Phase::capturing && m_phase != Phase::preparing) co_return;
+    // Stopped before the microphone sent anything: its journal may be empty.
+    const bool heard = m_phase == Phase::capturing || !m_levels.empty();
     setPhase(Phase::transcribing);
     setStatus(QStringLiteral("Finishing audio…"));
     m_operation = QUuid::createUuid();
@@ -556,6 +589,13 @@ QCoro::Task<> VoiceCaptureModel::stop() {
         if (preview) co_await preview->finished();
         const auto finalizeStart = steady_clock::now();
         if (!m_selected) throw VoiceJournalError::missing();
+        bool audio = true;
+        if (!heard) audio = co_await journalHoldsAudio(*m_selected);
+        if (!*alive) co_return;
+        if (!audio) {
+            co_await endWithoutAudio(Phase::ready, kCancelledBeforeMicrophone);
+            co_return;
+        }
         co_await finalize(*m_selected);
         if (*alive && m_phase == Phase::saved) {
             const auto total = DiagnosticLog::milliseconds(stopTime);
@@ -606,7 +646,65 @@ QCoro::Task<> VoiceCaptureModel::preserveAfterFailure(std::shared_ptr<NativeVoic
     if (preview) co_await preview->finished();
     if (!*alive || m_operation != generation) co_return;
     m_previewTask.reset();
+    // A failure before any audio leaves nothing to recover.
+    if (m_selected) {
+        const bool audio = co_await journalHoldsAudio(*m_selected);
+        if (!*alive || m_operation != generation) co_return;
+        if (!audio) {
+            co_await endWithoutAudio(Phase::failed, message);
+            co_return;
+        }
+    }
     co_await interrupted(message, true);
+}
+
+QCoro::Task<bool> VoiceCaptureModel::journalHoldsAudio(VoiceSession session) {
+    QString folder;
+    try {
+        folder = directory(session);
+    } catch (const std::exception&) {
+        co_return true;
+    }
+    auto read = [folder, id = QUuid::fromString(session.id)] { return journalKeepsAudio(folder, id); };
+    const bool audio = co_await detachedWork(userInitiated, std::move(read));
+    co_return audio;
+}
+
+QCoro::Task<> VoiceCaptureModel::endWithoutAudio(Phase phase, QString status) {
+    const auto alive = m_alive;
+    m_log.notice("Record ended before any microphone audio; session cancelled");
+    if (m_selected) {
+        // Read and changed on the worker, after the writes asked for before
+        // (the first level report's mark). A library another program holds
+        // past its busy time-out keeps the session as it was stored; a
+        // session the library lost takes its empty journal with it.
+        auto cancelling = [id = m_selected->id, folder = directory(*m_selected),
+                           key = freshKey()](LocalNotesStore& library) -> std::optional<VoiceSession> {
+            try {
+                const VoiceSession stored = library.voiceSession(id);
+                if (!stored.needsCaptureRecovery()) return stored;
+                return voiceSessionChanging(stored, VoiceSessionChange::capture(VoiceCaptureState::cancelled), key)(library);
+            } catch (const std::exception& error) {
+                if (isMissingSession(error) && !journalKeepsAudio(folder, QUuid::fromString(id)))
+                    QDir(folder).removeRecursively();
+                return std::nullopt;
+            }
+        };
+        const QString id = m_selected->id;
+        QCoro::Task<std::optional<VoiceSession>> cancelled =
+            onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(cancelling));
+        std::optional<VoiceSession> ended;
+        try {
+            ended = co_await std::move(cancelled);
+        } catch (const std::exception&) {
+            // The library could not be opened: the session stays as stored.
+        }
+        if (!*alive) co_return;
+        if (ended && m_selected && m_selected->id == id) setSelected(ended);
+    }
+    setPhase(phase);
+    setStatus(status);
+    co_await refreshHistory();
 }
 
 QCoro::Task<> VoiceCaptureModel::interrupted(QString message, bool markCapture) {
@@ -621,13 +719,25 @@ QCoro::Task<> VoiceCaptureModel::interrupted(QString message, bool markCapture) 
             std::optional<VoiceSession> marked;
             bool refused = false;
         };
-        auto marking = [id = m_selected->id, key = freshKey()](LocalNotesStore& library) {
+        std::optional<QString> folder;
+        try {
+            folder = directory(*m_selected);
+        } catch (const std::exception&) {}
+        auto marking = [id = m_selected->id, folder, key = freshKey()](LocalNotesStore& library) {
             Mark mark;
             std::optional<VoiceSession> stored;
             try {
                 stored = library.voiceSession(id);
-            } catch (const std::exception&) {
-                return mark;
+            } catch (const std::exception& error) {
+                // The library lost the session (another program removed the
+                // log it was written to) while its journal kept audio: it is
+                // stored again, so that recovery offers the audio back.
+                if (!folder || !isMissingSession(error) || !journalKeepsAudio(*folder, QUuid::fromString(id))) return mark;
+                try {
+                    stored = library.createVoiceSession(QUuid::fromString(id), VoiceSessionMode::record, kRecordInstructions);
+                } catch (const std::exception&) {
+                    return mark;
+                }
             }
             if (!stored->needsCaptureRecovery()) return mark;
             try {

@@ -81,6 +81,11 @@ public:
     static constexpr double firstPreviewSeconds = 3.0;
     static constexpr double previewSpacingSeconds = 4.0;
     static constexpr qint64 previewWindowSeconds = 20;
+    // From "Starting microphone…" to the first level report: a microphone
+    // that sends nothing by then (a suspended or muted-at-source device, an
+    // open the sound server holds) ends the start instead of leaving the
+    // user waiting. Longer than a Bluetooth headset's switch of profile.
+    static constexpr std::chrono::milliseconds firstAudioBound{5'000};
 
     // Reads the stored language and speech-model choice; starts no work.
     VoiceCaptureModel(NotesHost& notes, VoiceWork& siblings);
@@ -244,6 +249,13 @@ private:
     QCoro::Task<> preserveAfterFailure(std::shared_ptr<NativeVoiceCapture> capture, std::optional<TaskHandle> preview,
                                        QString message, QUuid generation);
     QCoro::Task<> interrupted(QString message, bool markCapture);
+    void noAudioWithinBound(QUuid generation);
+    // False only when the recording's journal is known to hold no audio:
+    // no folder, or a checkpoint of 0 bytes.
+    QCoro::Task<bool> journalHoldsAudio(VoiceSession session);
+    // Ends a recording that caught no audio in `phase` with `status`; its
+    // session is stored as cancelled, so nothing is left to recover.
+    QCoro::Task<> endWithoutAudio(Phase phase, QString status);
     void cancelPreview();
 
     // Finalising and waiting recordings

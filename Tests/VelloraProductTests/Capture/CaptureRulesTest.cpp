@@ -383,6 +383,14 @@ TEST_P(CompactStatusRule, SentenceAndTitle) {
     EXPECT_EQ(CaptureRules::compactTitle(c.session, true), u"Talk"_s);
 }
 
+// Not live yet, and still stoppable: the microphone is starting.
+CompactSessionState starting() {
+    auto s = running(true);
+    s.live = false;
+    s.status = u"Starting microphone…"_s;
+    return s;
+}
+
 CompactSessionState live(CompactSessionState::Kind kind) {
     auto s = running(true, kind);
     s.status = u"Listening"_s;
@@ -393,6 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CompactStatusRule,
     testing::Values(CompactCase{{"NoSummary"}, std::nullopt, true, false, "Finishing…", "Recording"},
                     CompactCase{{"NotLive"}, running(false), true, false, "Transcribing the recording…", "Finishing"},
+                    CompactCase{{"StartingMicrophone"}, starting(), true, false, "Starting microphone…", "Recording"},
                     CompactCase{{"LiveRecordModelReady"},
                                 live(CompactSessionState::Kind::record),
                                 true,

@@ -442,6 +442,7 @@ TEST_P(CaptureArtefacts, RenderForAPerson) {
                              false);
          }},
         {"compact-record-live", [] { return recordIn(P::capturing, u"Recording"_s, {}, u"remember to call Ana about"_s); }, true},
+        {"compact-record-starting", [] { return recordIn(P::preparing, u"Starting microphone…"_s); }, true},
         {"compact-record-finishing", [] { return recordIn(P::transcribing, u"Transcribing the recording…"_s); }, true},
     };
     for (const auto& screen : screens) {

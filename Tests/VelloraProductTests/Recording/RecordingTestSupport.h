@@ -88,7 +88,7 @@ protected:
         });
         speech.helper =
             LocalWhisperHelper(helperPath.isEmpty() ? binaryPath(QStringLiteral("tools/fake-whisper-cli")) : helperPath);
-        speech.microphone = microphone.factory();
+        if (!soundServerInput) speech.microphone = microphone.factory();
         return speech;
     }
 
@@ -148,6 +148,8 @@ protected:
     std::unique_ptr<NotesModel> m_notes;
     // Empty: the stand-in helper of the build.
     QString helperPath;
+    // Records the sound server's default input instead of `microphone`.
+    bool soundServerInput = false;
 };
 
 } // namespace vellora::test

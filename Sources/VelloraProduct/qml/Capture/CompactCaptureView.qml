@@ -160,9 +160,8 @@ Item {
                 color: root.state.muted === true ? VLColor.textMuted : VLColor.accentFill
                 opacity: root.state.live === true ? 1 : 0.35
             }
-            Text {
+            VLStatusText {
                 objectName: "compactStatus"
-                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.state.status || ""
                 font: VLFont.callout
