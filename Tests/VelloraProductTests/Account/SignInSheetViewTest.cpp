@@ -156,8 +156,10 @@ TEST_F(SignInSheetFixture, SendANewCodeEmptiesTheBoxesAndTheNewCodeIsTypedAndChe
     for (int index = 0; index < 6; ++index) EXPECT_EQ(box(index), QString()) << "box " << index;
     EXPECT_FALSE(item(u"verify"_s)->isEnabled());
 
-    click(u"codeField"_s);
-    ASSERT_TRUE(waitUntil([&] { return item(u"codeInput"_s)->hasActiveFocus(); }));
+    // The keyboard is back in the first box: the new code is typed at once.
+    EXPECT_TRUE(item(u"codeInput"_s)->hasActiveFocus());
+    EXPECT_TRUE(item(u"codeBox0"_s)->property("active").toBool());
+    EXPECT_FALSE(item(u"sendNewCode"_s)->hasActiveFocus());
     type(u"654321"_s);
     EXPECT_EQ(flow()->code(), u"654321"_s);
     EXPECT_EQ(box(0), u"6"_s);
