@@ -112,6 +112,16 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Continue with Google, once offered. The block fades in and opens its
+    // place; it is clicked once it stands still.
+    void continueWithGoogle() {
+        ASSERT_TRUE(waitUntil([&] { return flow()->offersGoogle(); }));
+        QQuickItem* block = item(u"googleBlock"_s);
+        ASSERT_TRUE(waitUntil([&] { return block->opacity() == 1 && block->height() >= block->implicitHeight(); }));
+        settleLayout(window);
+        click(u"continueWithGoogle"_s);
+    }
+
     account::HandshakeRecord handshake;
     std::shared_ptr<WaitingBrowserSessions> browsers;
 };
@@ -148,11 +158,7 @@ TEST_F(SignInSheetFixture, ATokenTheVaultRefusesSaysTheAccountWasNotStored) {
     platform.browserSessions = std::make_shared<ApprovingBrowserSessions>(handshake);
     NotesModel& notes = localModel();
     ASSERT_NE(openSheet(notes), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return flow()->offersGoogle(); }));
-    QQuickItem* block = item(u"googleBlock"_s);
-    ASSERT_TRUE(waitUntil([&] { return block->opacity() == 1 && block->height() >= block->implicitHeight(); }));
-    settleLayout(window);
-    click(u"continueWithGoogle"_s);
+    continueWithGoogle();
     ASSERT_TRUE(waitUntil([&] { return flow()->error().has_value(); })) << "the sign-in ends";
     EXPECT_EQ(flow()->error(), std::optional(u"Vellora could not store your account in the login keyring: the service sent a "
                                              u"session token that cannot be used. Sign in again."_s));
@@ -237,12 +243,7 @@ TEST_F(SignInSheetFixture, GoogleCancelledInTheBrowserReturnsToTheStart) {
     install();
     NotesModel& notes = localModel();
     ASSERT_NE(openSheet(notes), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return flow()->offersGoogle(); }));
-    // The block fades in and opens its place; click once it stands still.
-    QQuickItem* block = item(u"googleBlock"_s);
-    ASSERT_TRUE(waitUntil([&] { return block->opacity() == 1 && block->height() >= block->implicitHeight(); }));
-    settleLayout(window);
-    click(u"continueWithGoogle"_s);
+    continueWithGoogle();
     ASSERT_TRUE(waitUntil([&] { return flow()->step() == Step::browser; }));
     settleLayout(window);
     EXPECT_TRUE(shown(u"cancelBrowser"_s));

@@ -56,6 +56,16 @@ protected:
     }
 
     QStringList waiting() const { return PendingTranscriptions(libraryFolder()).read(); }
+
+    // The window as it is now, light and dark, for a person to look at.
+    void saveLightAndDark(const QString& area, const QString& name) {
+        for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
+            appearance.apply();
+            settleLayout(window);
+            EXPECT_TRUE(saveArtefact(window, area, name, appearance));
+        }
+        artefactAppearances().front().apply();
+    }
 };
 
 TEST_F(CaptureStartUp, AnInstalledModelIsSeenAtLaunchWithoutADownloadOffer) {
@@ -114,12 +124,7 @@ TEST_F(CaptureStartUp, TheSetupBannerResumesShowsItsProgressCancelsAndFinishes) 
     EXPECT_EQ(text(u"speechModelSetupBanner"_s, "title"), u"Downloading the "_s + model.name + u" model"_s);
     EXPECT_TRUE(visibleIn(u"notices"_s, u"setupBannerCancel"_s));
     EXPECT_FALSE(visibleIn(u"notices"_s, u"setupBannerDownload"_s));
-    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
-        appearance.apply();
-        settleLayout(window);
-        EXPECT_TRUE(saveArtefact(window, u"capture"_s, u"setup-banner-downloading"_s, appearance));
-    }
-    artefactAppearances().front().apply();
+    saveLightAndDark(u"capture"_s, u"setup-banner-downloading"_s);
 
     clickIn(u"notices"_s, u"setupBannerCancel"_s);
     ASSERT_TRUE(waitUntil([&] { return !voice().isDownloading() && bannerButton() == u"Resume"_s; }));
@@ -143,12 +148,7 @@ TEST_F(CaptureStartUp, TheSetupBannerRepairsADamagedModel) {
     ASSERT_TRUE(waitUntil([&] { return shown(u"speechModelSetupBanner"_s); }));
     EXPECT_EQ(text(u"speechModelSetupBanner"_s, "title"), u"Repair the speech model"_s);
     EXPECT_EQ(within(u"notices"_s, u"setupBannerDownload"_s)->property("text").toString(), u"Repair"_s);
-    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
-        appearance.apply();
-        settleLayout(window);
-        EXPECT_TRUE(saveArtefact(window, u"capture"_s, u"setup-banner-damaged"_s, appearance));
-    }
-    artefactAppearances().front().apply();
+    saveLightAndDark(u"capture"_s, u"setup-banner-damaged"_s);
     clickIn(u"notices"_s, u"setupBannerDownload"_s);
     ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); }, std::chrono::seconds(30))) << voice().modelStatus().toStdString();
     EXPECT_TRUE(waitUntil([&] { return !shown(u"speechModelSetupBanner"_s); }));
@@ -192,12 +192,7 @@ TEST_F(CaptureStartUp, AFailedMicrophoneOpenDoesNotOutlastTheNextRecord) {
         EXPECT_FALSE(said.contains(u"Privacy"_s)) << said.toStdString();
     }
 
-    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
-        appearance.apply();
-        settleLayout(window);
-        EXPECT_TRUE(saveArtefact(window, u"capture"_s, u"record-panel-microphone-refused"_s, appearance));
-    }
-    artefactAppearances().front().apply();
+    saveLightAndDark(u"capture"_s, u"record-panel-microphone-refused"_s);
 
     // Check Again opens the device itself; it still refuses.
     clickIn(u"recordPanel"_s, u"microphone.checkAgain"_s);
@@ -270,12 +265,7 @@ TEST_F(CaptureStartUp, WithoutTheHelperTheModelPaneSaysWhereItBelongsAndTheRecor
     EXPECT_TRUE(pane->property("footer").toString().endsWith(
         u" One recording is waiting for the transcription helper and will be transcribed once it is in place."_s))
         << pane->property("footer").toString().toStdString();
-    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
-        appearance.apply();
-        settleLayout(window);
-        EXPECT_TRUE(saveArtefact(window, u"settings"_s, u"models-helper-missing"_s, appearance));
-    }
-    artefactAppearances().front().apply();
+    saveLightAndDark(u"settings"_s, u"models-helper-missing"_s);
 
     // Once the helper is there, the next launch turns it into a note.
     ASSERT_TRUE(QFile::copy(binaryPath(u"tools/fake-whisper-cli"_s), helperPath));
