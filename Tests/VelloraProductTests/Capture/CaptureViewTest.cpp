@@ -401,6 +401,16 @@ TEST_F(CaptureWindow, TheRunsMenuMarksTheLibraryWhateverIsChosen) {
     choose(u"runsCloud"_s);
     EXPECT_TRUE(notes.isLocal()) << "the library refuses to switch";
     EXPECT_EQ(marks(), std::pair(true, false)) << "the refused row is not marked";
+
+    click(u"runsMenu"_s);
+    ASSERT_TRUE(waitUntil([&] { return item(u"runsLocal"_s)->isVisible(); }));
+    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
+        appearance.apply();
+        waitForAnimations(window);
+        saveArtefact(window, u"capture"_s, u"runs-menu-after-refusal"_s, appearance);
+    }
+    artefactAppearances().front().apply();
+    QTest::keyClick(window, Qt::Key_Escape);
 }
 
 TEST_F(CaptureWindow, SessionsInTheCloudLibraryShowTheCloudRecordings) {
