@@ -18,6 +18,9 @@ public:
     virtual std::optional<QString> credential() const = 0;
     // The saved session, or none when nothing is saved.
     virtual std::optional<AccountSession> restore() = 0;
+    // Whether a session may be saved, told without reading it (no keyring
+    // call): false only when none is, for certain.
+    virtual bool mayHoldSession() const { return true; }
     // Keeps the session and makes its token the credential.
     virtual void save(const AccountSession& session) = 0;
     // Removes the saved session and forgets the credential.

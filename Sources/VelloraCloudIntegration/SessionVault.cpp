@@ -76,8 +76,10 @@ std::optional<AccountSession> SessionVault::restore() {
 }
 
 void SessionVault::save(const AccountSession& session) {
-    if (!session.isConsistent() || !isSendableBearerToken(session.token))
-        throw CloudError(QStringLiteral("The service returned an inconsistent account."));
+    if (!session.isConsistent()) throw CloudError(QStringLiteral("The service returned an inconsistent account."));
+    if (!isSendableBearerToken(session.token))
+        throw CloudError(QStringLiteral("Vellora could not store your account in the login keyring: the service sent a "
+                                        "session token that cannot be used. Sign in again."));
     const QByteArray data = QJsonDocument(session.toJson()).toJson(QJsonDocument::Compact);
 
     const auto replaced = savedAccount();

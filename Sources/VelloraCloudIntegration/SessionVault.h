@@ -28,6 +28,8 @@ public:
 
     std::optional<QString> credential() const override;
     std::optional<AccountSession> restore() override;
+    // From the account key alone.
+    bool mayHoldSession() const override { return savedAccount().has_value(); }
     // Refuses an inconsistent session or one whose token cannot be sent.
     // Saving another account removes the item of the account it replaces.
     void save(const AccountSession& session) override;

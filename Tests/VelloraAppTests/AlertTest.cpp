@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
+#include <map>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -94,6 +95,73 @@ TEST(Alert, IsModalOverTheAskingWindowAndStaysAboveIt) {
     EXPECT_EQ(alertWindow(), nullptr) << "the alert is gone";
     EXPECT_EQ(f.fallback->runs, 0);
 }
+
+// The alerts the application shows, with long texts: each alert takes the
+// height of its texts, so that the heading, every line of the informative
+// text and the buttons are on screen, one under the other.
+struct SizedAlert {
+    const char* name;
+    ModalAlert alert;
+};
+
+class AlertSizes : public ::testing::TestWithParam<SizedAlert> {};
+
+TEST_P(AlertSizes, EachAlertIsAsTallAsItsTexts) {
+    AlertFixture f;
+    const ModalAlert& shown = GetParam().alert;
+    struct Box {
+        double top = 0, bottom = 0;
+    };
+    std::map<std::string, Box> boxes;
+    QSize size, minimum, maximum;
+    int lines = 0;
+    f.runWhileShown(shown, [&](QQuickWindow* alert) {
+        settleLayout(alert);
+        for (const char* name : {"alertMessage", "alertInformativeText", "alertButtons"})
+            if (QQuickItem* item = inAlert(alert, name)) {
+                const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                boxes[name] = {box.top(), box.bottom()};
+            }
+        lines = inAlert(alert, "alertInformativeText")->property("lineCount").toInt();
+        size = alert->size();
+        minimum = alert->minimumSize();
+        maximum = alert->maximumSize();
+        for (const ArtefactAppearance& appearance : artefactAppearances()) {
+            appearance.apply();
+            runEventsFor(std::chrono::milliseconds(50));
+            saveArtefact(alert, QStringLiteral("app"), QStringLiteral("alert-") + QString::fromLatin1(GetParam().name),
+                         appearance);
+        }
+        artefactAppearances().front().apply();
+        QTest::keyClick(alert, Qt::Key_Return);
+    });
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_GE(lines, 2) << "the informative text wraps";
+    EXPECT_GE(boxes["alertMessage"].top, 0);
+    EXPECT_LE(boxes["alertMessage"].bottom, boxes["alertInformativeText"].top) << "the heading is above the text";
+    EXPECT_LE(boxes["alertInformativeText"].bottom, boxes["alertButtons"].top) << "the text is above the buttons";
+    EXPECT_LE(boxes["alertButtons"].bottom, size.height()) << "the buttons are inside the window";
+    EXPECT_GT(size.height(), 137);
+    EXPECT_EQ(minimum, size) << "the alert keeps its size";
+    EXPECT_EQ(maximum, size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Alerts, AlertSizes,
+    ::testing::Values(
+        SizedAlert{"quitWhileRecording", recordingAlert},
+        SizedAlert{"settingsNotSaved",
+                   {"Settings will not be saved",
+                    "Vellora cannot write to /home/ada/.config/com.dunmere.vellora (Permission denied). It started with the "
+                    "settings stored there; changes made now are lost when you quit.",
+                    {"OK"}}},
+        SizedAlert{"settingsUnreadable",
+                   {"Vellora could not read its settings",
+                    "It started with the default settings and will not save them, because it cannot write to "
+                    "/home/ada/.config/com.dunmere.vellora (Permission denied). The file "
+                    "/home/ada/.config/com.dunmere.vellora/defaults.json was left as it is.",
+                    {"OK"}}}),
+    [](const ::testing::TestParamInfo<SizedAlert>& info) { return std::string(info.param.name); });
 
 // Return and Escape choose the first button, as closing the alert does.
 TEST(Alert, ReturnEscapeAndClosingChooseTheFirstButton) {

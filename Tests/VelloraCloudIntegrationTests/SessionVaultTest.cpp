@@ -20,6 +20,10 @@
 namespace vellora {
 namespace {
 
+const QString unstorableToken = QStringLiteral(
+    "Vellora could not store your account in the login keyring: the service sent a session token that cannot be used. "
+    "Sign in again.");
+
 // Table rows print as their names in test output.
 AccountSession session(const char* user, const char* token = "token-1", const char* tenant = "t1") {
     return AccountSession{
@@ -180,8 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
     test::caseName);
 
 TEST_F(SessionVaultTest, UnusableSessionsAreNeverSaved) {
-    const QString refused = QStringLiteral("The service returned an inconsistent account.");
-    EXPECT_EQ(failure([&] { vault->save(session("u1", "token-1", "t2")); }).message(), refused);
+    const QString inconsistent = QStringLiteral("The service returned an inconsistent account.");
+    const QString refused = unstorableToken;
+    EXPECT_EQ(failure([&] { vault->save(session("u1", "token-1", "t2")); }).message(), inconsistent);
     EXPECT_EQ(failure([&] { vault->save(session("u1", "   ")); }).message(), refused);
     EXPECT_EQ(failure([&] {
                   vault->save(session("u1", "a\x01"
@@ -207,7 +212,7 @@ TEST_P(SessionVaultTokens, KeepsOnlyASendableToken) {
         EXPECT_EQ(later.credential(), GetParam().token);
         return;
     }
-    EXPECT_EQ(failure([&] { vault->save(account); }).message(), QStringLiteral("The service returned an inconsistent account."));
+    EXPECT_EQ(failure([&] { vault->save(account); }).message(), unstorableToken);
     EXPECT_FALSE(vault->credential());
     EXPECT_EQ(keychain->read(QStringLiteral("u1")).status, LoginKeychain::itemNotFound);
     // Nor is such a token restored from an item written by someone else.

@@ -243,7 +243,7 @@ CompactCaptureFace CapturePageView::compact() const {
             session && session->muted,
             session && session->canStop,
             talkView,
-            CaptureRules::compactStatus(session, modelReady, model->voice().isDownloading()),
+            CaptureRules::compactStatus(session, modelReady, model->voice().isDownloading(), model->voice().helperMissing()),
             {levels.begin(), levels.end()},
             finalWords,
             partialWords,

@@ -138,7 +138,7 @@ RecordPanel recordPanel(Phase phase, const QString& modelStatus, const QString& 
     return panel;
 }
 
-QString compactStatus(const std::optional<CompactSessionState>& session, bool modelReady, bool downloading) {
+QString compactStatus(const std::optional<CompactSessionState>& session, bool modelReady, bool downloading, bool helperMissing) {
     using Kind = CompactSessionState::Kind;
     if (!session) return QStringLiteral("Finishing…");
     if (!session->live) return session->status;
@@ -146,6 +146,8 @@ QString compactStatus(const std::optional<CompactSessionState>& session, bool mo
     case Kind::record:
         if (modelReady) return QStringLiteral("Becomes a note when you stop.");
         if (downloading) return QStringLiteral("The speech model is downloading; the note follows.");
+        if (helperMissing)
+            return QStringLiteral("Kept on this computer; the note follows once the transcription helper is in place.");
         return QStringLiteral("Kept on this computer; the note follows once the speech model is ready.");
     case Kind::talk:
         return session->status;
@@ -168,8 +170,7 @@ QString microphoneDetail(MicrophoneAccess access) {
     case MicrophoneAccess::notRequested:
         return QStringLiteral("Vellora asks the first time you record.");
     case MicrophoneAccess::denied:
-        return QStringLiteral("This system is blocking the microphone for Vellora. Allow it in Settings → Privacy → "
-                              "Microphone.");
+        return QStringLiteral("This system is blocking the microphone for Vellora. Allow it in Settings → Sound → Input.");
     case MicrophoneAccess::restricted:
         return QStringLiteral("Microphone access is restricted on this computer.");
     }

@@ -99,7 +99,8 @@ RecordPanel recordPanel(VoiceCaptureModel::Phase phase, const QString& modelStat
                         const QString& preview, bool modelReady, bool awaitingSpeechModel, bool hasRetryableSession);
 
 // The compact capture window's footer sentence.
-QString compactStatus(const std::optional<CompactSessionState>& session, bool modelReady, bool downloading);
+QString compactStatus(const std::optional<CompactSessionState>& session, bool modelReady, bool downloading,
+                      bool helperMissing = false);
 // Its title under the view kind.
 QString compactTitle(const std::optional<CompactSessionState>& session, bool talkView);
 

@@ -4,12 +4,28 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QQuickItem>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <algorithm>
 
 namespace vellora {
+
+namespace {
+
+// The clipboard's plain text; a copy that offers only HTML (as some browsers
+// and office programs make) gives the text of its HTML.
+QString clipboardText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data) return {};
+    if (data->hasText()) return data->text();
+    if (data->hasHtml()) return QTextDocumentFragment::fromHtml(data->html()).toPlainText();
+    return {};
+}
+
+} // namespace
 
 // ---- TextHistory -------------------------------------------------------------
 
@@ -248,7 +264,7 @@ void MarkdownTextController::replace(const QString& text) {
 int MarkdownTextController::paste(int from, int to) {
     QTextDocument* doc = textDocument();
     if (!doc) return -1;
-    QString text = QGuiApplication::clipboard()->text();
+    QString text = clipboardText();
     text.remove(QChar::ObjectReplacementCharacter);
     if (text.isEmpty()) return -1;
     from = std::clamp(from, 0, int(m_shadow.size()));

@@ -34,9 +34,12 @@ QString statusText(const VoiceSession& session, bool live, bool hasAudio) {
     return hasAudio ? QStringLiteral("Interrupted \u00B7 Audio kept") : QStringLiteral("Interrupted");
 }
 
-std::optional<Badge> badge(const VoiceSession& session) {
+std::optional<Badge> badge(const VoiceSession& session, bool awaitingModel) {
     if (session.noteReceipt) return Badge{QStringLiteral("Saved"), QStringLiteral("checkmark"), QStringLiteral("success")};
     if (isCancelled(session)) return Badge{QStringLiteral("Cancelled"), {}, QStringLiteral("neutral")};
+    if (needsAttention(session) && awaitingModel)
+        return Badge{rawValue(SessionRowPresentation::Status::waitingForModel), QStringLiteral("arrow.down.circle"),
+                     QStringLiteral("neutral")};
     if (needsAttention(session))
         return Badge{QStringLiteral("Needs attention"), QStringLiteral("exclamationmark"), QStringLiteral("warning")};
     return std::nullopt;

@@ -29,7 +29,9 @@ struct Badge {
     QString tone;   // "success", "neutral", "warning"
     friend bool operator==(const Badge&, const Badge&) = default;
 };
-std::optional<Badge> badge(const VoiceSession& session);
+// A recording waiting for the speech model says so, in the sessions list's
+// words, rather than that it needs attention.
+std::optional<Badge> badge(const VoiceSession& session, bool awaitingModel = false);
 
 // Whole seconds, halves away from zero: "1:05", "1:00:00".
 QString duration(double seconds);

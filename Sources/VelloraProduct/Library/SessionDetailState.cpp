@@ -219,7 +219,7 @@ QString SessionDetailState::headerLine() const {
 
 SessionBadgeFace SessionDetailState::badge() const {
     if (!m_session) return {};
-    const auto shown = SessionDetailRules::badge(*m_session);
+    const auto shown = SessionDetailRules::badge(*m_session, notes() && notes()->voice().isAwaitingModel(*m_session));
     if (!shown) return {};
     return {true, shown->text, shown->symbol, shown->tone};
 }

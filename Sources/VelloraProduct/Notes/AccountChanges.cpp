@@ -260,6 +260,12 @@ QCoro::Task<> NotesModel::restoreCloudSession() {
     if (!isLocal()) co_return;
     if (m_busy || m_accountBusy || m_labelBusy || hasUnsavedDrafts() || !m_library.saving().isEmpty() || !noteActions().isEmpty())
         co_return;
+    // Nothing to restore: the local library stays rather than giving way to
+    // an empty cloud library.
+    if (!m_service.vault()->mayHoldSession()) {
+        setMessage(QStringLiteral("No account is saved on this computer. Sign in to open your cloud library."));
+        co_return;
+    }
     resetWorkspace();
     setIsLocal(false);
     storeLibraryMode(QStringLiteral("cloud"));

@@ -273,7 +273,7 @@ QString VoiceCaptureModel::availabilityMessage() const {
     switch (microphoneAccess()) {
     case MicrophoneAccess::denied:
         if (!microphoneFound()) return kNoMicrophone;
-        return QStringLiteral("Microphone access is off for Vellora. Allow it in Settings › Privacy › Microphone.");
+        return QStringLiteral("Microphone access is off for Vellora. Allow it in Settings → Sound → Input.");
     case MicrophoneAccess::restricted:
         return QStringLiteral("This computer's settings do not allow microphone access for Vellora.");
     case MicrophoneAccess::notRequested:

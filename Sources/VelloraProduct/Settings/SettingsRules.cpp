@@ -104,11 +104,13 @@ QString waitingNote(int count, const QString& ending) {
 }
 } // namespace
 
-QString footer(int pendingTranscriptions) {
+QString footer(int pendingTranscriptions, bool helperMissing) {
     return QStringLiteral("Record transcribes with a model that runs on this computer. After the one-time download from "
                           "Hugging Face it works offline, and your audio never leaves this computer.")
            + waitingNote(pendingTranscriptions,
-                         QStringLiteral(" waiting for the model and will be transcribed once it is ready."));
+                         helperMissing ? QStringLiteral(" waiting for the transcription helper and will be transcribed once "
+                                                        "it is in place.")
+                                       : QStringLiteral(" waiting for the model and will be transcribed once it is ready."));
 }
 
 QString rowTitle(const LocalSpeechModel& model) { return model.name + QStringLiteral(" · ") + VLBytes::size(model.bytes); }
@@ -146,6 +148,10 @@ std::vector<Control> controls(const LocalSpeechModel& model, const RowInputs& in
     case State::ready: {
         const Control remove{QStringLiteral("remove"), QStringLiteral("Remove"), !busy,
                              QStringLiteral("Remove the ") + model.name + QStringLiteral(" model")};
+        if (in.inUse && in.helperMissing)
+            return {{QStringLiteral("helperMissing"), QStringLiteral("Helper missing"), true,
+                     QStringLiteral("Selected, but the transcription helper is missing")},
+                    remove};
         if (in.inUse) return {{QStringLiteral("selected"), QStringLiteral("Selected"), true, QString()}, remove};
         return {{QStringLiteral("use"), QStringLiteral("Use"), !busy, QString()}, remove};
     }

@@ -59,9 +59,13 @@ struct RowInputs {
     bool beingDownloaded = false;
     bool isDownloading = false; // some download runs
     bool isRecordingBusy = false;
+    // The model is in place but the transcription helper is not.
+    bool helperMissing = false;
 };
 
-QString footer(int pendingTranscriptions);
+// Recordings waiting are said to wait for what they wait for: the model, or
+// the transcription helper while only it is missing.
+QString footer(int pendingTranscriptions, bool helperMissing = false);
 QString rowTitle(const LocalSpeechModel& model);
 QString detail(const LocalSpeechModel& model, const LocalSpeechModelAvailability& availability);
 std::vector<Control> controls(const LocalSpeechModel& model, const RowInputs& inputs);

@@ -38,16 +38,23 @@ QList<SpeechModelRow> SpeechModelPaneView::rows() const {
         inputs.beingDownloaded = model.downloadingModel() == entry;
         inputs.isDownloading = model.isDownloading();
         inputs.isRecordingBusy = model.isRecordingBusy();
+        inputs.helperMissing = model.helperMissing();
         QList<SpeechModelControlRow> controls;
         for (const auto& control : SpeechModelRules::controls(entry, inputs))
             controls << SpeechModelControlRow{control.key, control.title, control.enabled, control.accessibleName};
-        rows << SpeechModelRow{entry.id, SpeechModelRules::rowTitle(entry), SpeechModelRules::detail(entry, inputs.availability),
+        // The model in use but no helper to run it: the row says what is missing, as the capture page does.
+        const bool helperShort = inputs.inUse && inputs.helperMissing;
+        rows << SpeechModelRow{entry.id, SpeechModelRules::rowTitle(entry),
+                               helperShort ? model.helperMissingSentence() : SpeechModelRules::detail(entry, inputs.availability),
                                controls};
     }
     return rows;
 }
 
-QString SpeechModelPaneView::footer() const { return SpeechModelRules::footer(voice() ? voice()->pendingTranscriptions() : 0); }
+QString SpeechModelPaneView::footer() const {
+    return voice() ? SpeechModelRules::footer(voice()->pendingTranscriptions(), voice()->helperMissing())
+                   : SpeechModelRules::footer(0);
+}
 
 SpeechModelProgressFace SpeechModelPaneView::progress() const {
     if (!voice() || !voice()->downloadingModel() || !voice()->modelProgress()) return {};

@@ -3,11 +3,13 @@
 #include "Artefacts.h"
 #include "FakeBillingRoutes.h"
 #include "QmlTestSupport.h"
+#include "TestCases.h"
 
 #include "VelloraPlatform/UrlOpener.h"
 #include "VelloraProduct/Account/CreditTopUpModel.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/qml/Design/VLPrice.h"
 
 #include <QQuickItem>
 #include <QTest>
@@ -170,6 +172,48 @@ TEST_F(BillingSheets, TheAmountFieldFiltersStepsAndRounds) {
     EXPECT_TRUE(enabled(u"checkoutButton"_s));
     EXPECT_EQ(text(u"balance_Available after purchase"_s), u"6,010"_s);
 }
+
+// The plans sheet opened from the account menu draws the credits bar to the
+// balance's share of the grant, whatever order the two arrive in, as
+// Settings › Account does.
+struct MeterCase : NamedCase {
+    int balance;
+    int grant;
+    double share;
+};
+
+class PlanSheetMeter : public BillingSheets, public testing::WithParamInterface<MeterCase> {};
+
+TEST_P(PlanSheetMeter, TheCreditsBarIsDrawnToTheBalance) {
+    const MeterCase& c = GetParam();
+    answerBilling(R"({"plan":"free","credits":{"balance":)" + std::to_string(c.balance) + R"(,"monthlyGrant":)"
+                  + std::to_string(c.grant)
+                  + R"(},"offer":{"plan":"pro","name":"Vellora Pro","amountCents":1200,"currency":"usd","interval":"month",)"
+                    R"("monthlyCredits":1000}})");
+    NotesModel& notes = confirmedModel();
+    for (const ArtefactAppearance& appearance : artefactAppearances()) {
+        appearance.apply();
+        ASSERT_NE(load(notes), nullptr);
+        click(u"accountRow"_s);
+        press(u"accountItem:upgrade"_s);
+        ASSERT_TRUE(waitUntil([&] { return shown(u"planSheetContent"_s); }));
+        ASSERT_TRUE(waitUntil([&] { return shown(u"creditsBar"_s); }));
+        ASSERT_TRUE(waitUntil([&] { return text(u"creditsAvailable"_s).startsWith(VLPrice::count(c.balance)); }));
+        settleLayout(window);
+        QQuickItem* bar = item(u"creditsBar"_s);
+        auto* fill = bar->property("contentItem").value<QQuickItem*>()->childItems().value(0);
+        ASSERT_NE(fill, nullptr);
+        EXPECT_NEAR(fill->width() / bar->width(), c.share, 0.01) << appearance.name;
+        saveArtefact(window, u"account"_s, u"plan-sheet-credits-"_s + QString::fromLatin1(c.name), appearance);
+        closeWindow();
+    }
+    artefactAppearances().front().apply();
+}
+
+INSTANTIATE_TEST_SUITE_P(Balances, PlanSheetMeter,
+                         testing::Values(MeterCase{{"part"}, 89, 100, 0.89}, MeterCase{{"full"}, 1000, 1000, 1.0},
+                                         MeterCase{{"aboveTheGrant"}, 1100, 1000, 1.0}),
+                         caseName);
 
 class BillingArtefacts : public BillingSheets, public testing::WithParamInterface<ArtefactAppearance> {
 protected:

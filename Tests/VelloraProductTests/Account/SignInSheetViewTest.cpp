@@ -10,6 +10,7 @@
 
 #include <QQuickItem>
 #include <QTest>
+#include <QTimer>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -39,6 +40,41 @@ public:
         return std::make_unique<Session>(std::move(completion));
     }
     int made = 0;
+};
+
+// A browser in which the user approves at once: it comes back with the
+// callback the service's approval names.
+class ApprovingBrowserSessions final : public BrowserAuthenticationSessionFactory {
+public:
+    explicit ApprovingBrowserSessions(account::HandshakeRecord& record) : m_record(record) {}
+
+    class Session final : public BrowserAuthenticationSession {
+    public:
+        Session(account::HandshakeRecord& record, Completion completion)
+            : m_record(record), m_completion(std::move(completion)) {}
+        bool start() override {
+            QTimer::singleShot(0, [completion = m_completion, &record = m_record] {
+                completion({QStringLiteral("com.dunmere.vellora.dev:/auth/callback?state=")
+                                + QString::fromStdString(record.currentState()) + QStringLiteral("&code=one-time-code"),
+                            false,
+                            {}});
+            });
+            return true;
+        }
+        void cancel() override {}
+
+    private:
+        account::HandshakeRecord& m_record;
+        Completion m_completion;
+    };
+
+    std::unique_ptr<BrowserAuthenticationSession> make(const QUrl&, const QString&,
+                                                       BrowserAuthenticationSession::Completion completion) override {
+        return std::make_unique<Session>(m_record, std::move(completion));
+    }
+
+private:
+    account::HandshakeRecord& m_record;
 };
 
 // The sign-in sheet of the real window, typed into with real keys.
@@ -76,6 +112,16 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Continue with Google, once offered. The block fades in and opens its
+    // place; it is clicked once it stands still.
+    void continueWithGoogle() {
+        ASSERT_TRUE(waitUntil([&] { return flow()->offersGoogle(); }));
+        QQuickItem* block = item(u"googleBlock"_s);
+        ASSERT_TRUE(waitUntil([&] { return block->opacity() == 1 && block->height() >= block->implicitHeight(); }));
+        settleLayout(window);
+        click(u"continueWithGoogle"_s);
+    }
+
     account::HandshakeRecord handshake;
     std::shared_ptr<WaitingBrowserSessions> browsers;
 };
@@ -101,6 +147,23 @@ TEST_F(SignInSheetFixture, TheEmailCodeRoadStoresASessionAndCloses) {
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !view->showingSignIn(); }));
     EXPECT_TRUE(notes.hasSession());
+}
+
+// A token the keyring vault will not keep (one with a space) ends the
+// browser sign-in with what failed: the account could not be stored.
+TEST_F(SignInSheetFixture, ATokenTheVaultRefusesSaysTheAccountWasNotStored) {
+    install();
+    service.on("POST", "/api/v1/auth/native/exchange",
+               [](const FakeService::Request&) { return FakeService::Response::json(200, account::sessionJson("tok en")); });
+    platform.browserSessions = std::make_shared<ApprovingBrowserSessions>(handshake);
+    NotesModel& notes = localModel();
+    ASSERT_NE(openSheet(notes), nullptr);
+    continueWithGoogle();
+    ASSERT_TRUE(waitUntil([&] { return flow()->error().has_value(); })) << "the sign-in ends";
+    EXPECT_EQ(flow()->error(), std::optional(u"Vellora could not store your account in the login keyring: the service sent a "
+                                             u"session token that cannot be used. Sign in again."_s));
+    EXPECT_FALSE(notes.hasSession());
+    EXPECT_TRUE(view->showingSignIn());
 }
 
 TEST_F(SignInSheetFixture, AWrongCodeStaysWithItsErrorAndCancelDuringACheckClosesQuietly) {
@@ -156,8 +219,10 @@ TEST_F(SignInSheetFixture, SendANewCodeEmptiesTheBoxesAndTheNewCodeIsTypedAndChe
     for (int index = 0; index < 6; ++index) EXPECT_EQ(box(index), QString()) << "box " << index;
     EXPECT_FALSE(item(u"verify"_s)->isEnabled());
 
-    click(u"codeField"_s);
-    ASSERT_TRUE(waitUntil([&] { return item(u"codeInput"_s)->hasActiveFocus(); }));
+    // The keyboard is back in the first box: the new code is typed at once.
+    EXPECT_TRUE(item(u"codeInput"_s)->hasActiveFocus());
+    EXPECT_TRUE(item(u"codeBox0"_s)->property("active").toBool());
+    EXPECT_FALSE(item(u"sendNewCode"_s)->hasActiveFocus());
     type(u"654321"_s);
     EXPECT_EQ(flow()->code(), u"654321"_s);
     EXPECT_EQ(box(0), u"6"_s);
@@ -178,12 +243,7 @@ TEST_F(SignInSheetFixture, GoogleCancelledInTheBrowserReturnsToTheStart) {
     install();
     NotesModel& notes = localModel();
     ASSERT_NE(openSheet(notes), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return flow()->offersGoogle(); }));
-    // The block fades in and opens its place; click once it stands still.
-    QQuickItem* block = item(u"googleBlock"_s);
-    ASSERT_TRUE(waitUntil([&] { return block->opacity() == 1 && block->height() >= block->implicitHeight(); }));
-    settleLayout(window);
-    click(u"continueWithGoogle"_s);
+    continueWithGoogle();
     ASSERT_TRUE(waitUntil([&] { return flow()->step() == Step::browser; }));
     settleLayout(window);
     EXPECT_TRUE(shown(u"cancelBrowser"_s));

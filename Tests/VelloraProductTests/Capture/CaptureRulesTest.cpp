@@ -437,7 +437,7 @@ TEST(MicrophoneView, BannerOnlyWhileAccessIsOff) {
     EXPECT_TRUE(CaptureRules::microphoneBannerShown(MicrophoneAccess::denied));
     EXPECT_TRUE(CaptureRules::microphoneBannerShown(MicrophoneAccess::restricted));
     EXPECT_EQ(CaptureRules::microphoneDetail(MicrophoneAccess::denied),
-              u"This system is blocking the microphone for Vellora. Allow it in Settings → Privacy → Microphone."_s);
+              u"This system is blocking the microphone for Vellora. Allow it in Settings → Sound → Input."_s);
     EXPECT_EQ(CaptureRules::microphoneDetail(MicrophoneAccess::allowed), u"Allowed"_s);
 }
 

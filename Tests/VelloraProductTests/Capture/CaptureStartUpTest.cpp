@@ -5,9 +5,13 @@
 
 #include "Artefacts.h"
 
+#include "VelloraProduct/Notes/SettingsPane.h"
 #include "VelloraProduct/Recording/PendingTranscriptions.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <sys/stat.h>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -52,6 +56,16 @@ protected:
     }
 
     QStringList waiting() const { return PendingTranscriptions(libraryFolder()).read(); }
+
+    // The window as it is now, light and dark, for a person to look at.
+    void saveLightAndDark(const QString& area, const QString& name) {
+        for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
+            appearance.apply();
+            settleLayout(window);
+            EXPECT_TRUE(saveArtefact(window, area, name, appearance));
+        }
+        artefactAppearances().front().apply();
+    }
 };
 
 TEST_F(CaptureStartUp, AnInstalledModelIsSeenAtLaunchWithoutADownloadOffer) {
@@ -70,6 +84,71 @@ TEST_F(CaptureStartUp, WithoutAModelTheSetupBannerOffersItsDownload) {
     ASSERT_TRUE(waitUntil([&] { return shown(u"speechModelSetupBanner"_s); }));
     EXPECT_EQ(text(u"speechModelSetupBanner"_s, "title"), u"Transcribe on this computer"_s);
     EXPECT_EQ(text(u"speechModelSetupBanner"_s, "message"), voice().downloadOffer());
+    clickIn(u"notices"_s, u"setupBannerDownload"_s);
+    ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); }, std::chrono::seconds(30))) << voice().modelStatus().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !shown(u"speechModelSetupBanner"_s); }));
+}
+
+// The setup banner of the capture page, walked by its own buttons: a
+// download cut halfway offers Resume; a resumed download shows its progress
+// and its Cancel keeps the part; Resume then finishes it and the banner goes.
+TEST_F(CaptureStartUp, TheSetupBannerResumesShowsItsProgressCancelsAndFinishes) {
+    load();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"speechModelSetupBanner"_s); }));
+    auto bannerButton = [&] { return within(u"notices"_s, u"setupBannerDownload"_s)->property("text").toString(); };
+    EXPECT_EQ(bannerButton(), u"Download"_s);
+    const std::string path = model.source().path().toStdString();
+
+    FakeService::Response dropped;
+    dropped.contentType = "application/octet-stream";
+    dropped.body = *bytes;
+    dropped.truncate = true;
+    service.respondOnce("GET", path, dropped);
+    clickIn(u"notices"_s, u"setupBannerDownload"_s);
+    ASSERT_TRUE(waitUntil([&] { return !voice().isDownloading() && bannerButton() == u"Resume"_s; }))
+        << voice().modelStatus().toStdString();
+    const QString partial = modelFolder() + u"/."_s + model.installedName() + u".partial"_s;
+    const qint64 kept = QFileInfo(partial).size();
+    ASSERT_GT(kept, 0);
+
+    FakeService::Response slow;
+    slow.status = 206;
+    slow.contentType = "application/octet-stream";
+    slow.body = bytes->substr(static_cast<std::size_t>(kept));
+    slow.delay = std::chrono::milliseconds(5000);
+    slow.headers.emplace("Content-Range", "bytes " + std::to_string(kept) + "-" + std::to_string(bytes->size() - 1) + "/"
+                                              + std::to_string(bytes->size()));
+    service.respondOnce("GET", path, slow);
+    clickIn(u"notices"_s, u"setupBannerDownload"_s);
+    ASSERT_TRUE(waitUntil([&] { return visibleIn(u"notices"_s, u"setupBannerProgress"_s); }));
+    EXPECT_EQ(text(u"speechModelSetupBanner"_s, "title"), u"Downloading the "_s + model.name + u" model"_s);
+    EXPECT_TRUE(visibleIn(u"notices"_s, u"setupBannerCancel"_s));
+    EXPECT_FALSE(visibleIn(u"notices"_s, u"setupBannerDownload"_s));
+    saveLightAndDark(u"capture"_s, u"setup-banner-downloading"_s);
+
+    clickIn(u"notices"_s, u"setupBannerCancel"_s);
+    ASSERT_TRUE(waitUntil([&] { return !voice().isDownloading() && bannerButton() == u"Resume"_s; }));
+    EXPECT_EQ(QFileInfo(partial).size(), kept) << "Cancel keeps the part";
+    EXPECT_FALSE(visibleIn(u"notices"_s, u"setupBannerProgress"_s));
+
+    clickIn(u"notices"_s, u"setupBannerDownload"_s);
+    ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); }, std::chrono::seconds(30))) << voice().modelStatus().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !shown(u"speechModelSetupBanner"_s); }));
+}
+
+// A damaged model file: the banner offers Repair, which downloads a verified
+// copy, and the banner goes.
+TEST_F(CaptureStartUp, TheSetupBannerRepairsADamagedModel) {
+    std::string damaged = *bytes;
+    damaged[100] ^= 1;
+    const QString path = modelFolder() + QLatin1Char('/') + model.installedName();
+    writeBytes(path, damaged);
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    load();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"speechModelSetupBanner"_s); }));
+    EXPECT_EQ(text(u"speechModelSetupBanner"_s, "title"), u"Repair the speech model"_s);
+    EXPECT_EQ(within(u"notices"_s, u"setupBannerDownload"_s)->property("text").toString(), u"Repair"_s);
+    saveLightAndDark(u"capture"_s, u"setup-banner-damaged"_s);
     clickIn(u"notices"_s, u"setupBannerDownload"_s);
     ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); }, std::chrono::seconds(30))) << voice().modelStatus().toStdString();
     EXPECT_TRUE(waitUntil([&] { return !shown(u"speechModelSetupBanner"_s); }));
@@ -96,13 +175,24 @@ TEST_F(CaptureStartUp, AFailedMicrophoneOpenDoesNotOutlastTheNextRecord) {
     ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; })) << voice().status().toStdString();
     ASSERT_TRUE(waitUntil([&] { return visibleIn(u"recordPanel"_s, u"microphone.checkAgain"_s); }))
         << "the panel says the microphone could not be used";
-
-    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
-        appearance.apply();
-        settleLayout(window);
-        EXPECT_TRUE(saveArtefact(window, u"capture"_s, u"record-panel-microphone-refused"_s, appearance));
+    // It points to where the input is chosen here, not to a privacy switch
+    // that does nothing for Vellora.
+    QStringList pointers;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+        for (const char* property : {"text", "message"}) {
+            const QString said = at->property(property).toString();
+            if (isShown(at) && said.contains(u"Settings"_s)) pointers << said;
+        }
+        for (QQuickItem* child : at->childItems()) walk(child);
+    };
+    walk(item(u"recordPanel"_s));
+    EXPECT_FALSE(pointers.isEmpty());
+    for (const QString& said : pointers) {
+        EXPECT_TRUE(said.contains(u"Settings → Sound → Input"_s)) << said.toStdString();
+        EXPECT_FALSE(said.contains(u"Privacy"_s)) << said.toStdString();
     }
-    artefactAppearances().front().apply();
+
+    saveLightAndDark(u"capture"_s, u"record-panel-microphone-refused"_s);
 
     // Check Again opens the device itself; it still refuses.
     clickIn(u"recordPanel"_s, u"microphone.checkAgain"_s);
@@ -150,11 +240,32 @@ TEST_F(CaptureStartUp, WithoutTheHelperTheModelPaneSaysWhereItBelongsAndTheRecor
     EXPECT_EQ(text(u"speechModelSetupBanner"_s, "message"), missing);
     EXPECT_FALSE(visibleIn(u"notices"_s, u"setupBannerDownload"_s)) << "the model is installed: nothing to download";
 
-    recordASecond();
+    startByKey();
+    feed(1.0);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"compactStop"_s); }));
+    EXPECT_EQ(text(u"compactStatus"_s), u"Kept on this computer; the note follows once the transcription helper is in place."_s)
+        << "the compact window waits for the helper, not for the model";
+    recordKey();
+    ASSERT_TRUE(waitUntil([&] { return !voice().isRecordingBusy(); }, std::chrono::seconds(60)))
+        << voice().status().toStdString();
     EXPECT_EQ(voice().phase(), VoiceCaptureModel::Phase::failed);
     EXPECT_TRUE(voice().awaitingSpeechModel());
     EXPECT_TRUE(voice().status().contains(u"libexec/vellora/whisper-cli"_s)) << voice().status().toStdString();
     EXPECT_EQ(waiting().size(), 1);
+
+    // Settings › Models says the same: the model is there, the helper is not.
+    ASSERT_TRUE(waitUntil([&] { return notes().windowLayout().isFull(); }));
+    runEventsFor(std::chrono::milliseconds(200));
+    notes().setSettingsPane(SettingsPane::models);
+    notes().setSection(u"settings"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"modelBadge:"_s + model.id); })) << notes().section().toStdString();
+    EXPECT_EQ(text(u"modelBadge:"_s + model.id), u"Helper missing"_s);
+    EXPECT_EQ(text(u"modelRow:"_s + model.id, "detail"), missing);
+    QObject* pane = findByName(window, u"speechModelSettings"_s)->property("pane").value<QObject*>();
+    EXPECT_TRUE(pane->property("footer").toString().endsWith(
+        u" One recording is waiting for the transcription helper and will be transcribed once it is in place."_s))
+        << pane->property("footer").toString().toStdString();
+    saveLightAndDark(u"settings"_s, u"models-helper-missing"_s);
 
     // Once the helper is there, the next launch turns it into a note.
     ASSERT_TRUE(QFile::copy(binaryPath(u"tools/fake-whisper-cli"_s), helperPath));

@@ -8,6 +8,7 @@
 
 #include "VelloraProduct/Capture/CapturePageView.h"
 #include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 
 #include <QAccessible>
@@ -363,6 +364,53 @@ TEST_F(CaptureWindow, SignedInCloudLibraryOpensTheRecordingOptionsFromTheRunsMen
     EXPECT_EQ(text(u"optionsTitle"_s), u"Recording options"_s);
     click(u"optionsDone"_s);
     ASSERT_TRUE(waitUntil([&] { return !pageView()->property("optionsShown").toBool(); }));
+}
+
+// The runs menu marks where sessions run and nothing else: the row already
+// chosen stays marked when it is chosen again, and a switch the library
+// refuses (a draft not yet saved) leaves the mark where it was.
+TEST_F(CaptureWindow, TheRunsMenuMarksTheLibraryWhateverIsChosen) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes), nullptr);
+    auto choose = [&](const QString& row) {
+        click(u"runsMenu"_s);
+        auto* target = item(row);
+        ASSERT_NE(target, nullptr) << row.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return target->isVisible() && target->height() > 0; }));
+        QQuickTest::qWaitForPolish(window);
+        clickCentre(window, target);
+        ASSERT_TRUE(waitUntil([&] { return !target->isVisible(); }));
+    };
+    auto marks = [&] {
+        return std::pair(item(u"runsLocal"_s)->property("checked").toBool(), item(u"runsCloud"_s)->property("checked").toBool());
+    };
+    choose(u"runsLocal"_s);
+    EXPECT_TRUE(notes.isLocal());
+    EXPECT_EQ(marks(), std::pair(true, false)) << "choosing the library shown keeps its mark";
+
+    const notes::Note note = notes.localStore().create(
+        notes::NoteInput(std::nullopt, u"Plan"_s, u"milk"_s, {}, false, std::nullopt), QUuid::createUuid().toString());
+    runTask(notes.refresh());
+    notes.select(note);
+    auto drafts = notes.drafts();
+    drafts[note.id].generation += 1;
+    notes.setDrafts(drafts);
+    notes.setSection(u"capture"_s);
+    settle();
+    ASSERT_TRUE(notes.hasUnsavedDrafts());
+    choose(u"runsCloud"_s);
+    EXPECT_TRUE(notes.isLocal()) << "the library refuses to switch";
+    EXPECT_EQ(marks(), std::pair(true, false)) << "the refused row is not marked";
+
+    click(u"runsMenu"_s);
+    ASSERT_TRUE(waitUntil([&] { return item(u"runsLocal"_s)->isVisible(); }));
+    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
+        appearance.apply();
+        waitForAnimations(window);
+        saveArtefact(window, u"capture"_s, u"runs-menu-after-refusal"_s, appearance);
+    }
+    artefactAppearances().front().apply();
+    QTest::keyClick(window, Qt::Key_Escape);
 }
 
 TEST_F(CaptureWindow, SessionsInTheCloudLibraryShowTheCloudRecordings) {

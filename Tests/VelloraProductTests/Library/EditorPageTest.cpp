@@ -239,6 +239,73 @@ TEST_F(EditorPageTest, ATitleStaysOneLineAndDrawsTheTextBesideAnImagePlaceholder
     EXPECT_GT(inked, 100);
 }
 
+// A copy from a browser or an office program may offer only HTML: its text
+// is what arrives.
+TEST_F(EditorPageTest, AClipboardOfferingOnlyHtmlPastesItsText) {
+    startEditor(u"start "_s);
+    auto* mime = new QMimeData;
+    mime->setHtml(u"<p><b>Buy</b> milk &amp; <i>bread</i></p>"_s);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(bodyText(), u"start Buy milk & bread"_s);
+    EXPECT_EQ(draftBody(), u"start Buy milk & bread"_s);
+}
+
+// The find bar over the body: Ctrl+F opens it, each letter searches, the
+// status says where the match stands or that there is none; Return, F3 and
+// Ctrl+G step on, with Shift back, wrapping round; Escape lets go of the
+// match and gives the keyboard back to the text.
+TEST_F(EditorPageTest, TheFindBarCountsStepsBothWaysAndEscapeLetsGoOfTheMatch) {
+    startEditor(u"Milk, tea, more milk and milk again"_s);
+    QQuickItem* edit = item(u"noteBody"_s);
+    auto selection = [&] { return std::pair(edit->property("selectionStart").toInt(), edit->property("selectionEnd").toInt()); };
+    auto status = [&] { return item(u"findStatus"_s)->property("text").toString(); };
+    edit->setProperty("cursorPosition", 0);
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(shown(u"findField"_s));
+    ASSERT_TRUE(item(u"findField"_s)->hasActiveFocus());
+    EXPECT_FALSE(shown(u"findStatus"_s)) << "nothing is said before a search";
+    type(u"milk"_s);
+    EXPECT_EQ(selection(), std::pair(0, 4));
+    EXPECT_EQ(status(), u"1 of 3"_s);
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int start;
+        const char* status;
+    } steps[] = {
+        {Qt::Key_Return, {}, 16, "2 of 3"},
+        {Qt::Key_F3, {}, 25, "3 of 3"},
+        {Qt::Key_Return, {}, 0, "1 of 3"},
+        {Qt::Key_Return, Qt::ShiftModifier, 25, "3 of 3"},
+        {Qt::Key_F3, Qt::ShiftModifier, 16, "2 of 3"},
+        {Qt::Key_G, Qt::ControlModifier, 25, "3 of 3"},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(window, step.key, step.modifiers);
+        EXPECT_EQ(selection(), std::pair(step.start, step.start + 4)) << step.status;
+        EXPECT_EQ(status(), QString::fromLatin1(step.status));
+    }
+
+    type(u"s"_s);
+    EXPECT_EQ(status(), u"No matches"_s);
+    EXPECT_TRUE(item(u"findField"_s)->property("invalid").toBool());
+    EXPECT_EQ(selection().first, selection().second) << "no match leaves nothing selected";
+    QTest::keyClick(window, Qt::Key_Backspace);
+    EXPECT_EQ(status(), u"3 of 3"_s);
+    EXPECT_EQ(selection(), std::pair(25, 29));
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(shown(u"findBar"_s));
+    EXPECT_TRUE(edit->hasActiveFocus());
+    EXPECT_EQ(selection(), std::pair(29, 29)) << "the caret stays at the match's end";
+    type(u"!"_s);
+    EXPECT_EQ(bodyText(), u"Milk, tea, more milk and milk! again"_s) << "typing replaces no match";
+    QTest::keyClick(window, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(selection(), std::pair(25, 29)) << "F3 in the text finds the last query again";
+}
+
 // Pasted rich text leaves U+FFFC for an image: the note keeps the text
 // around it, in the title and in the body alike.
 struct PlaceholderPaste : NamedCase {
@@ -323,6 +390,15 @@ TEST_P(EditorArtefacts, RenderForAPerson) {
     ASSERT_NE(load(u"EditorPage"_s, {820, 640}), nullptr);
     settle();
     saveArtefact(window, u"library"_s, u"editor-markdown"_s, GetParam());
+    focusBody();
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    type(u"heading"_s);
+    QTest::keyClick(window, Qt::Key_Return);
+    settle();
+    saveArtefact(window, u"library"_s, u"editor-find"_s, GetParam());
+    type(u"x"_s);
+    settle();
+    saveArtefact(window, u"library"_s, u"editor-find-no-match"_s, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, EditorArtefacts, ::testing::ValuesIn(artefactAppearances()),

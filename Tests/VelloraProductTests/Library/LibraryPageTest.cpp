@@ -185,6 +185,40 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     EXPECT_EQ(written, QStringList{id});
 }
 
+// The filter's mark follows the section alone: choosing the row already
+// chosen keeps it, and one row is marked after each choice.
+TEST_F(LibraryPageTest, TheFilterMarksTheShownSectionWhateverIsClicked) {
+    fillStore();
+    ASSERT_NE(load(u"LibraryPage"_s), nullptr);
+    settle();
+    QObject* menu = findByName(root, u"filterMenu"_s);
+    auto choose = [&](const QString& row) {
+        click(u"filterButton"_s);
+        ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+        auto* target = qobject_cast<QQuickItem*>(findByName(root, row));
+        ASSERT_NE(target, nullptr);
+        clickCentre(window, target);
+        ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+    };
+    auto marks = [&] {
+        return std::pair(findByName(root, u"filterAllNotes"_s)->property("checked").toBool(),
+                         findByName(root, u"filterTrash"_s)->property("checked").toBool());
+    };
+    const struct {
+        QString row;
+        QString section;
+    } choices[] = {{u"filterAllNotes"_s, u"notes"_s},
+                   {u"filterTrash"_s, u"trash"_s},
+                   {u"filterTrash"_s, u"trash"_s},
+                   {u"filterAllNotes"_s, u"notes"_s}};
+    for (const auto& choice : choices) {
+        choose(choice.row);
+        ASSERT_TRUE(waitUntil([&] { return model->section() == choice.section; })) << choice.row.toStdString();
+        const bool inNotes = choice.section == u"notes"_s;
+        EXPECT_EQ(marks(), std::pair(inNotes, !inNotes)) << choice.row.toStdString() << " in " << choice.section.toStdString();
+    }
+}
+
 TEST_F(LibraryPageTest, PageClicksFilterMenuAndBanner) {
     fillStore();
     ASSERT_NE(load(u"LibraryPage"_s), nullptr);

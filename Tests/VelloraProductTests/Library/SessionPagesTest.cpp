@@ -424,6 +424,29 @@ TEST_F(SessionPagesTest, DeletingAWaitingRecordingTakesItOffTheWaitingList) {
     EXPECT_EQ(model->voice().pendingTranscriptions(), 1);
 }
 
+// A recording waiting for the speech model reads the same in the list and on
+// its page: one state, one word.
+TEST_F(SessionPagesTest, AWaitingRecordingReadsTheSameInTheListAndOnItsPage) {
+    localModel();
+    const VoiceSession waiting = makeSession(VoiceSessionMode::record, 0, VoiceCaptureState::interrupted);
+    keepAudio(sessionFolder(waiting), QUuid::fromString(waiting.id), 1.0, u"en"_s);
+    PendingTranscriptions(store().directory()).write({waiting.id});
+    reload();
+    model->setSection(u"sessions"_s);
+    ASSERT_NE(load(u"SessionsPage"_s), nullptr);
+    const QString row = u"sessionRow:"_s + waiting.id;
+    ASSERT_TRUE(waitUntil([&] { return shown(row); }, std::chrono::seconds(5)));
+    settle();
+    const QString listed = item(row)->property("status").toString();
+    EXPECT_EQ(listed, u"Waiting for the speech model"_s);
+    click(row);
+    ASSERT_EQ(model->sessionDetailIDText(), waiting.id);
+
+    ASSERT_NE(openDetail(waiting), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"sessionBadge"_s); }));
+    EXPECT_EQ(item(u"sessionBadge"_s)->property("text").toString(), listed);
+}
+
 TEST_F(SessionPagesTest, RefusedDeletesLeaveThePageWithTheirSentence) {
     localModel();
     const VoiceSession unfinished = makeSession(VoiceSessionMode::record, 0, VoiceCaptureState::interrupted);

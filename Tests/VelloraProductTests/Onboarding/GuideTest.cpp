@@ -3,6 +3,8 @@
 #include "VelloraProduct/Onboarding/OnboardingView.h"
 #include "VelloraPlatform/SoundSettings.h"
 
+#include <functional>
+
 using namespace vellora;
 using namespace vellora::test;
 using namespace Qt::StringLiterals;
@@ -41,6 +43,16 @@ TEST_F(Guide, EveryStepByClicksWithTheModelDownloadedOnTheWay) {
     EXPECT_EQ(textOf(u"modelCard:download"_s), u"Download · 1 MB"_s);
     EXPECT_TRUE(shown(u"onboarding:skipForNow"_s));
     saveAppearances(u"onboarding"_s, u"models-notInstalled"_s);
+    // The page names its settings places one way: "Settings → Models".
+    QStringList places;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+        const QString text = at->property("text").toString();
+        if (isShown(at) && text.contains(u"Settings "_s)) places << text;
+        for (QQuickItem* child : at->childItems()) walk(child);
+    };
+    walk(window->contentItem());
+    EXPECT_FALSE(places.isEmpty());
+    for (const QString& place : places) EXPECT_FALSE(place.contains(u"\u203A"_s)) << place.toStdString();
 
     // The host answers after a while, so the running download is seen.
     FakeService::Response slow;

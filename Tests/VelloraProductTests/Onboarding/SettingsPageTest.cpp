@@ -198,6 +198,34 @@ TEST_F(SettingsPage, EveryPaneOfTheLocalLibrary) {
     }
 }
 
+// Without an account, the Account pane tells of Talk as a part of this app,
+// not as one still to come.
+TEST_F(SettingsPage, TheAccountPaneOffersTalkAsThere) {
+    NotesModel& notes = makeModel();
+    ASSERT_NE(open(notes, SettingsPane::general), nullptr);
+    click(u"pane:"_s + Sidebar::paneKey(SettingsPane::account));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"localAccountPane"_s); }));
+    const QString footer = page()->cloudAccountFooter();
+    EXPECT_TRUE(footer.contains(u", and Talk, a conversation with your notes that runs in the cloud. "_s))
+        << footer.toStdString();
+    EXPECT_FALSE(footer.contains(u"coming to this app soon"_s)) << footer.toStdString();
+}
+
+// Open Saved Account with no account saved keeps the library on this
+// computer and says why.
+TEST_F(SettingsPage, OpenSavedAccountWithoutOneKeepsTheLocalLibrary) {
+    NotesModel& notes = makeModel();
+    ASSERT_NE(open(notes, SettingsPane::general), nullptr);
+    click(u"pane:"_s + Sidebar::paneKey(SettingsPane::account));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"localAccountPane"_s); }));
+    click(u"openSavedAccount"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"settingsBanner"_s); }));
+    EXPECT_TRUE(notes.isLocal());
+    EXPECT_EQ(item(u"settingsBanner"_s)->property("message").toString(),
+              u"No account is saved on this computer. Sign in to open your cloud library."_s);
+    EXPECT_TRUE(shown(u"localAccountPane"_s)) << "the page stays where it was";
+}
+
 TEST_F(SettingsPage, EveryPaneOfTheCloudLibrary) {
     NotesModel& notes = signedIn();
     ASSERT_NE(open(notes, SettingsPane::general), nullptr);

@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         AvailabilityCase{"allowed", [](auto&) {}, true, "Local transcription · Free forever · No account needed"},
         AvailabilityCase{"microphoneDenied",
                          [](auto& f) { static_cast<RecordingAvailability&>(f).input().setAccess(MicrophoneAccess::denied); },
-                         true, "Microphone access is off for Vellora. Allow it in Settings › Privacy › Microphone."},
+                         true, "Microphone access is off for Vellora. Allow it in Settings → Sound → Input."},
         AvailabilityCase{"cloudLibrary", [](auto& f) { static_cast<RecordingAvailability&>(f).model().setIsLocal(false); }, false,
                          "This library records in the cloud with Vellora Pro. Choose On this computer to record "
                          "locally for free."},

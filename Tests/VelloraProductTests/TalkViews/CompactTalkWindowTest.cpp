@@ -93,7 +93,7 @@ TEST_F(CompactTalkWindow, ShowsTheLiveConversationAndEndEndsItOnce) {
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("compactTimer")) == QStringLiteral("1:20"); }))
         << textOf(QStringLiteral("compactTimer")).toStdString();
     EXPECT_FALSE(engine.status().isEmpty());
-    EXPECT_EQ(textOf(QStringLiteral("compactStatus")), engine.status());
+    EXPECT_EQ(textOf(QStringLiteral("compactTalkStatus")), engine.status());
 
     // The conversation's lines replace the placeholder.
     deliver(R"({"type":"session.input_transcript.delta","delta":"What did I buy?"})");
@@ -111,6 +111,18 @@ TEST_F(CompactTalkWindow, ShowsTheLiveConversationAndEndEndsItOnce) {
     ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(QStringLiteral("session.input_audio.mute")); }));
     deliver(R"({"type":"session.input_audio.muted"})");
     ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("compactMute")) == QStringLiteral("Unmute"); }));
+    // The muted sentence is read whole, on its own line above the controls.
+    ASSERT_TRUE(waitUntil([&] { return textOf(QStringLiteral("compactTalkStatus")).startsWith(QStringLiteral("Muted")); }));
+    settleLayout(window);
+    QQuickItem* status = item(QStringLiteral("compactTalkStatus"));
+    EXPECT_TRUE(shown(QStringLiteral("compactTalkStatus")));
+    EXPECT_EQ(textOf(QStringLiteral("compactTalkStatus")), engine.status());
+    EXPECT_FALSE(status->property("truncated").toBool());
+    EXPECT_LE(status->property("contentHeight").toReal(), status->height() + 0.5) << "no line is cut";
+    const QRectF statusBox = status->mapRectToScene(QRectF(0, 0, status->width(), status->height()));
+    QQuickItem* mute = item(QStringLiteral("compactMute"));
+    EXPECT_LE(statusBox.bottom(), mute->mapToScene(QPointF(0, 0)).y()) << "above Mute and End";
+    EXPECT_LE(statusBox.right(), window->width());
     saveCompactAppearances(QStringLiteral("compact-talk-live"));
 
     EXPECT_EQ(textOf(QStringLiteral("compactStop")), QStringLiteral("End"));

@@ -406,7 +406,11 @@ FocusScope {
                     text: "Send a new code"
                     font: VLFont.callout
                     enabled: !sheet.current.busy
-                    onClicked: sheet.current.sendNewCode(sheet.notes)
+                    // The new code is typed next: the keyboard goes back to the boxes.
+                    onClicked: {
+                        sheet.current.sendNewCode(sheet.notes)
+                        codeField.takeFocus()
+                    }
                 }
                 Text {
                     textFormat: Text.PlainText

@@ -79,16 +79,16 @@ Rectangle {
                     active: false
                     sourceComponent: Menu {
                         y: runsButton.height
-                        MenuItem {
+                        VLChoiceMenuItem {
+                            objectName: "runsLocal"
                             text: "On this computer · Free"
-                            checkable: true
-                            checked: pageView.runsLocal
+                            chosen: pageView.runsLocal
                             onTriggered: pageView.chooseRuns(true)
                         }
-                        MenuItem {
+                        VLChoiceMenuItem {
+                            objectName: "runsCloud"
                             text: "Cloud · Vellora Pro"
-                            checkable: true
-                            checked: !pageView.runsLocal
+                            chosen: !pageView.runsLocal
                             onTriggered: pageView.chooseRuns(false)
                         }
                         MenuSeparator {

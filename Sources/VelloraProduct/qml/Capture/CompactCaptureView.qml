@@ -141,8 +141,35 @@ Item {
         }
         Item { Layout.fillHeight: true; visible: root.state.talk !== true }
 
+        // A conversation's status has a line of its own above Mute and End,
+        // which would leave it a few words beside them.
         RowLayout {
-            Layout.topMargin: 12
+            objectName: "compactTalkStatusRow"
+            visible: root.state.talk === true
+            Layout.topMargin: 8
+            Layout.fillWidth: true
+            spacing: 8
+            Rectangle {
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 5
+                width: 7
+                height: 7
+                radius: 3.5
+                color: root.state.muted === true ? VLColor.textMuted : VLColor.accentFill
+                opacity: root.state.live === true ? 1 : 0.35
+            }
+            VLStatusText {
+                objectName: "compactTalkStatus"
+                Layout.fillWidth: true
+                text: root.state.status || ""
+                font: VLFont.callout
+                color: VLColor.textSecondary
+                wrapMode: Text.Wrap
+            }
+        }
+
+        RowLayout {
+            Layout.topMargin: root.state.talk === true ? 8 : 12
             Layout.fillWidth: true
             spacing: 8
             VLSpinner {
@@ -152,16 +179,10 @@ Item {
                 implicitWidth: 16
                 implicitHeight: 16
             }
-            Rectangle {
-                visible: root.state.talk === true
-                width: 7
-                height: 7
-                radius: 3.5
-                color: root.state.muted === true ? VLColor.textMuted : VLColor.accentFill
-                opacity: root.state.live === true ? 1 : 0.35
-            }
+            Item { Layout.fillWidth: true; visible: root.state.talk === true }
             VLStatusText {
                 objectName: "compactStatus"
+                visible: root.state.talk !== true
                 Layout.fillWidth: true
                 text: root.state.status || ""
                 font: VLFont.callout

@@ -32,6 +32,12 @@ Item {
             input.forceActiveFocus()
     }
     onVisibleChanged: if (visible) input.forceActiveFocus()
+
+    // Gives the typing back to the boxes, from the first empty one.
+    function takeFocus() {
+        input.forceActiveFocus()
+        input.cursorPosition = input.text.length
+    }
     onCodeChanged: if (input.text !== code) input.text = code
 
     Row {

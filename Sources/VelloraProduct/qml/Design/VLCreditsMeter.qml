@@ -48,9 +48,11 @@ ColumnLayout {
         objectName: "creditsBar"
         visible: root.meter.showsBar
         Layout.fillWidth: true
+        // A share of one: with the grant as `to`, a balance that arrives
+        // before its grant would be clamped to the old one and kept so.
         from: 0
-        to: Math.max(1, root.monthlyGrant)
-        value: root.meter.barValue
+        to: 1
+        value: root.meter.barFraction
         Accessible.name: "Credits available"
         Accessible.description: root.meter.accessibilityValue
         background: Rectangle {

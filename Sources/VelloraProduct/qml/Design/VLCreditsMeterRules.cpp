@@ -25,7 +25,7 @@ QVariantMap VLCreditsMeterRules::state(double balance, double monthlyGrant) cons
     return {{QStringLiteral("available"), s.available},
             {QStringLiteral("monthly"), s.monthly},
             {QStringLiteral("showsBar"), s.showsBar},
-            {QStringLiteral("barValue"), double(s.barValue)},
+            {QStringLiteral("barFraction"), s.showsBar ? double(s.barValue) / double(qint64(monthlyGrant)) : 0.0},
             {QStringLiteral("warning"), s.warning},
             {QStringLiteral("accessibilityValue"), s.accessibilityValue},
             {QStringLiteral("showsNoCredits"), s.showsNoCredits}};

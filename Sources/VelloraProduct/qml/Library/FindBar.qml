@@ -3,14 +3,18 @@ import QtQuick.Controls
 import Vellora.Design
 import Vellora.Product
 
-// A text view's find bar: searches as one types, Return and Ctrl+G step to
-// the next match, Shift+Ctrl+G to the previous one, Escape closes it and
-// gives the keyboard back to the text. `perform` takes the find actions of
-// the Edit menu: 1 shows the bar, 2 finds the next match, 3 the previous.
+// A text view's find bar: searches as one types and says where the match
+// stands ("2 of 5") or that there is none. Return, F3 and Ctrl+G step to the
+// next match, with Shift to the previous one; Escape closes it, lets go of
+// the match and gives the keyboard back to the text. `perform` takes the
+// find actions of the Edit menu: 1 shows the bar, 2 finds the next match, 3
+// the previous.
 Rectangle {
     id: bar
 
     required property Item target
+    // The FindStatus of the last search: {text, noMatch}.
+    property var status: ({ text: "", noMatch: false })
 
     visible: false
     width: 280
@@ -31,11 +35,17 @@ Rectangle {
     }
     function close() {
         visible = false
+        // The match was the search's selection, not the user's: the caret
+        // stays at its end.
+        target.deselect()
         target.forceActiveFocus()
     }
     function find(backwards, from) {
-        const at = textSearch.findIn(target.text, field.text, from, backwards)
+        const text = target.text
+        const at = textSearch.findIn(text, field.text, from, backwards)
         if (at >= 0) target.select(at, at + field.text.length)
+        else target.cursorPosition = target.selectionStart
+        status = textSearch.status(text, field.text, at)
     }
 
     TextSearch { id: textSearch }
@@ -45,16 +55,32 @@ Rectangle {
         objectName: "findField"
         anchors.fill: parent
         anchors.margins: 4
+        rightPadding: 12 + (count.visible ? count.implicitWidth + 8 : 0)
         placeholderText: "Find"
+        invalid: bar.status.noMatch === true
         // Each change searches again from the start of the current match.
         onTextEdited: bar.find(false, bar.target.selectionStart)
         Keys.onPressed: function(event) {
+            const previous = (event.modifiers & Qt.ShiftModifier) !== 0
             if (event.key === Qt.Key_Escape) bar.close()
-            else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.matches(StandardKey.FindNext))
-                bar.perform(2)
+            else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_F3)
+                bar.perform(previous ? 3 : 2)
+            else if (event.matches(StandardKey.FindNext)) bar.perform(2)
             else if (event.matches(StandardKey.FindPrevious)) bar.perform(3)
             else return
             event.accepted = true
+        }
+
+        VLStatusText {
+            id: count
+            objectName: "findStatus"
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            visible: text !== ""
+            text: bar.status.text
+            font: VLFont.callout
+            color: bar.status.noMatch === true ? VLColor.danger : VLColor.textSecondary
         }
     }
 }

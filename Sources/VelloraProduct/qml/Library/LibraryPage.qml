@@ -73,18 +73,16 @@ Rectangle {
                     id: filterMenu
                     objectName: "filterMenu"
                     y: filterButton.height
-                    MenuItem {
+                    VLChoiceMenuItem {
                         objectName: "filterAllNotes"
                         text: "All Notes"
-                        checkable: true
-                        checked: !pageState.inTrash
+                        chosen: !pageState.inTrash
                         onTriggered: pageState.show("notes")
                     }
-                    MenuItem {
+                    VLChoiceMenuItem {
                         objectName: "filterTrash"
                         text: "Trash"
-                        checkable: true
-                        checked: pageState.inTrash
+                        chosen: pageState.inTrash
                         onTriggered: pageState.show("trash")
                     }
                     MenuSeparator {}

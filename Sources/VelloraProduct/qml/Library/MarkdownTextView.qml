@@ -114,6 +114,9 @@ Item {
                 } else if (event.matches(StandardKey.Find)) {
                     findBar.perform(1)
                     event.accepted = true
+                } else if (event.key === Qt.Key_F3) {
+                    findBar.perform((event.modifiers & Qt.ShiftModifier) ? 3 : 2)
+                    event.accepted = true
                 } else if (event.matches(StandardKey.FindNext)) {
                     findBar.perform(2)
                     event.accepted = true

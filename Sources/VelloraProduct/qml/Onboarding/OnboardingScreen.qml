@@ -417,7 +417,7 @@ Rectangle {
                         Text {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
-                            text: "Turns your voice into text on this computer with whisper.cpp. Multilingual; Balanced is in Settings › Models."
+                            text: "Turns your voice into text on this computer with whisper.cpp. Multilingual; Balanced is in Settings → Models."
                             font: VLFont.callout
                             color: VLColor.textSecondary
                             wrapMode: Text.Wrap

@@ -40,8 +40,9 @@ ColumnLayout {
                         id: control
                         required property var modelData
                         readonly property string key: modelData.key
+                        readonly property bool badged: key === "selected" || key === "helperMissing"
                         implicitWidth: key === "indicator" ? indicator.implicitWidth
-                                     : key === "selected" ? badge.implicitWidth : button.implicitWidth
+                                     : badged ? badge.implicitWidth : button.implicitWidth
                         implicitHeight: Math.max(indicator.visible ? indicator.implicitHeight : 0,
                                                  badge.visible ? badge.implicitHeight : 0,
                                                  button.visible ? button.implicitHeight : 0)
@@ -55,15 +56,18 @@ ColumnLayout {
                         }
                         VLBadge {
                             id: badge
-                            visible: control.key === "selected"
-                            text: "Selected"
-                            symbol: "checkmark"
-                            tone: VLTone.Success
+                            objectName: "modelBadge:" + modelRow.modelData.id
+                            visible: control.badged
+                            text: control.modelData.title
+                            symbol: control.key === "selected" ? "checkmark" : "exclamationmark.triangle"
+                            tone: control.key === "selected" ? VLTone.Success : VLTone.Warning
+                            Accessible.name: control.modelData.accessibleName !== "" ? control.modelData.accessibleName
+                                                                                      : text
                         }
                         VLButton {
                             id: button
                             objectName: "model:" + modelRow.modelData.id + ":" + control.key
-                            visible: control.key !== "indicator" && control.key !== "selected"
+                            visible: control.key !== "indicator" && !control.badged
                             text: control.modelData.title
                             size: VLButtonSize.Small
                             enabled: control.modelData.enabled
