@@ -11,6 +11,14 @@
 namespace vellora {
 
 LibraryListModel::LibraryListModel(NotesHost& notes, QObject* parent) : QAbstractListModel(parent), m_notes(notes) {
+    // The rows of a list about to be replaced are found again in the new
+    // one by their identifiers, kept only until then.
+    connect(&notes, &NotesHost::notesAboutToBeReplaced, this, [this] {
+        const auto& notes = m_notes.notes();
+        m_ids.clear();
+        m_ids.reserve(rows().size());
+        for (const std::uint32_t at : rows()) m_ids.push_back(at < notes.size() ? notes[at].id : QString());
+    });
     connect(&notes, &NotesHost::notesChanged, this, [this] {
         m_listReplaced = true;
         reload();
@@ -59,9 +67,6 @@ void LibraryListModel::reload() {
     const auto& shown = rows();
     m_pinnedCount =
         int(std::partition_point(shown.begin(), shown.end(), [&](std::uint32_t at) { return notes[at].pinned; }) - shown.begin());
-    m_ids.clear();
-    m_ids.reserve(shown.size());
-    for (const std::uint32_t at : shown) m_ids.push_back(notes[at].id);
     // The rows that stayed may read differently (a list read again, another
     // group, the row that ends it).
     if (!shown.empty()) Q_EMIT dataChanged(index(0), index(int(shown.size()) - 1));
@@ -84,7 +89,7 @@ void LibraryListModel::change(const NoteIndex::Rows& next, bool listReplaced) {
     for (std::size_t row = 0; row < shown.size(); ++row) {
         std::optional<std::size_t> at;
         if (listReplaced) {
-            if (row < m_ids.size()) at = m_notes.noteIndex().find(m_ids[row]);
+            if (row < m_ids.size() && !m_ids[row].isNull()) at = m_notes.noteIndex().find(m_ids[row]);
         } else if (shown[row] < notes.size()) {
             at = shown[row];
         }
@@ -121,6 +126,7 @@ void LibraryListModel::change(const NoteIndex::Rows& next, bool listReplaced) {
     Q_ASSERT(m_passing == next);
     m_changing = false;
     m_passing = {};
+    m_ids = {};
 }
 
 int LibraryListModel::rowOf(const QString& id) const {
@@ -181,7 +187,6 @@ void LibraryListModel::fetchMore(const QModelIndex& parent) {
     const int first = int(m_found.size());
     beginInsertRows({}, first, first + int(more.size()) - 1);
     m_found.insert(m_found.end(), more.begin(), more.end());
-    for (const std::uint32_t at : more) m_ids.push_back(m_notes.notes()[at].id);
     endInsertRows();
     // The row above the new ones may no longer end its group.
     if (first > 0) Q_EMIT dataChanged(index(first - 1), index(first - 1), {LastInGroupRole});

@@ -84,7 +84,8 @@ private:
     bool m_searching = false;
     NoteSearch m_search;               // the search that found them, continued by fetchMore
     QHash<QString, Shown> m_announced; // what changed rows were last announced showing
-    // The identifiers of the rows, which find them again in a list read anew.
+    // The identifiers of the rows of a list about to be replaced, which find
+    // them again in the new one.
     std::vector<QString> m_ids;
     // The rows between the steps of a change, while it is told.
     bool m_changing = false;
