@@ -78,6 +78,14 @@ void LibraryListModel::change(const NoteIndex::Rows& next, bool listReplaced) {
     constexpr std::size_t maxSteps = 64;
     constexpr std::uint32_t none = ~std::uint32_t(0);
     const auto& notes = m_notes.notes();
+    // Rows of the same list in the same order: found by runs of the order.
+    auto ranks = m_notes.noteIndex().orderRanks(notes);
+    const bool sameOrder = rows().empty() || (!listReplaced && ranks == m_orderRanks);
+    m_orderRanks = ranks;
+    if (sameOrder) {
+        apply(orderedRowChanges(rows(), next, *ranks, maxSteps), next);
+        return;
+    }
     std::vector<std::uint32_t> placeOf(notes.size(), none);
     for (std::size_t place = 0; place < next.size(); ++place) placeOf[next[place]] = std::uint32_t(place);
     // Each shown row where it now is in the list: by its position while the
@@ -101,7 +109,17 @@ void LibraryListModel::change(const NoteIndex::Rows& next, bool listReplaced) {
     }
     m_passing = std::move(passing);
     m_changing = true;
-    for (const RowChange& step : rowChanges(target, int(next.size()), maxSteps)) {
+    m_ids = {};
+    apply(rowChanges(target, int(next.size()), maxSteps), next);
+}
+
+void LibraryListModel::apply(const std::vector<RowChange>& steps, const NoteIndex::Rows& next) {
+    // The rows as they stand, unless the caller found them again already.
+    if (!m_changing) {
+        m_passing = rows();
+        m_changing = true;
+    }
+    for (const RowChange& step : steps) {
         switch (step.kind) {
         case RowChange::Kind::remove:
             beginRemoveRows({}, step.first, step.last);
@@ -126,7 +144,6 @@ void LibraryListModel::change(const NoteIndex::Rows& next, bool listReplaced) {
     Q_ASSERT(m_passing == next);
     m_changing = false;
     m_passing = {};
-    m_ids = {};
 }
 
 int LibraryListModel::rowOf(const QString& id) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraProduct/Library/RowChanges.h"
 #include "VelloraProduct/Store/LibraryNote.h"
 #include "VelloraProduct/Notes/NoteIndex.h"
 #include "VelloraProduct/Notes/NoteSearch.h"
@@ -61,6 +62,7 @@ private:
     void reload();
     // Takes the new rows through the steps from the shown ones.
     void change(const NoteIndex::Rows& next, bool listReplaced);
+    void apply(const std::vector<RowChange>& steps, const NoteIndex::Rows& next);
     void noteChanged(const QString& id);
     void draftChanged(const QString& id);
     void announce(const QString& id, int row);
@@ -91,6 +93,8 @@ private:
     bool m_changing = false;
     NoteIndex::Rows m_passing;
     bool m_listReplaced = false;
+    // The order the rows were last taken in.
+    std::shared_ptr<const NoteIndex::Rows> m_orderRanks;
     int m_pinnedCount = 0;
 };
 

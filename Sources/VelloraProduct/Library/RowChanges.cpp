@@ -102,4 +102,51 @@ std::vector<RowChange> rowChanges(std::span<const int> target, int newCount, std
     return steps;
 }
 
+std::vector<RowChange> orderedRowChanges(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after,
+                                         std::span<const std::uint32_t> rank, std::size_t maxSteps) {
+    const std::size_t oldCount = before.size();
+    const std::size_t newCount = after.size();
+    const auto byRank = [&](std::uint32_t item, std::uint32_t place) { return rank[item] < place; };
+    std::vector<RowChange> steps;
+    std::size_t i = 0; // the next former item
+    std::size_t j = 0; // the next new item, and the row it takes
+    while (i < oldCount || j < newCount) {
+        if (i < oldCount && j < newCount && before[i] == after[j]) {
+            ++i, ++j;
+            continue;
+        }
+        if (steps.size() == maxSteps) {
+            // Past the limit: the rows between the common first and last ones go
+            // and come as two blocks.
+            std::size_t head = 0;
+            while (head < oldCount && head < newCount && before[head] == after[head]) ++head;
+            std::size_t tail = 0;
+            while (tail < oldCount - head && tail < newCount - head && before[oldCount - 1 - tail] == after[newCount - 1 - tail])
+                ++tail;
+            steps.clear();
+            if (oldCount - tail > head) steps.push_back({RowChange::Kind::remove, int(head), int(oldCount - tail - 1), 0});
+            if (newCount - tail > head) steps.push_back({RowChange::Kind::insert, int(head), int(newCount - tail - 1), 0});
+            return steps;
+        }
+        if (j == newCount || (i < oldCount && rank[before[i]] < rank[after[j]])) {
+            // The former items before the next new one go.
+            const std::size_t end =
+                j == newCount
+                    ? oldCount
+                    : std::size_t(std::lower_bound(before.begin() + i, before.end(), rank[after[j]], byRank) - before.begin());
+            steps.push_back({RowChange::Kind::remove, int(j), int(j + end - i - 1), 0});
+            i = end;
+        } else {
+            // The new items before the next former one come.
+            const std::size_t end =
+                i == oldCount
+                    ? newCount
+                    : std::size_t(std::lower_bound(after.begin() + j, after.end(), rank[before[i]], byRank) - after.begin());
+            steps.push_back({RowChange::Kind::insert, int(j), int(end - 1), 0});
+            j = end;
+        }
+    }
+    return steps;
+}
+
 } // namespace vellora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -27,5 +28,12 @@ struct RowChange {
 // the common first and last ones are removed and inserted as two blocks
 // instead, so that the view hears of two changes rather than thousands.
 std::vector<RowChange> rowChanges(std::span<const int> target, int newCount, std::size_t maxSteps);
+
+// The same for two lists of the same items in one order, `rank` giving each
+// item's place in it: no item moves, and the steps (removals and insertions
+// from the top, each at the row where the new list has it) are found by
+// runs, so that their cost follows the steps rather than the lists.
+std::vector<RowChange> orderedRowChanges(std::span<const std::uint32_t> before, std::span<const std::uint32_t> after,
+                                         std::span<const std::uint32_t> rank, std::size_t maxSteps);
 
 } // namespace vellora

@@ -139,6 +139,7 @@ void NoteIndex::reset(const std::vector<LibraryNote>& notes) {
     m_sections.clear();
     m_ranks.clear();
     m_order.reset();
+    m_orderRanks.reset();
     m_instants.clear();
     m_instants.reserve(notes.size());
     m_keys.clear();
@@ -212,6 +213,7 @@ void NoteIndex::replace(std::size_t at, const LibraryNote& before, const Library
                                                     [&](std::uint32_t other) { return listsBefore(m_keys, other, note, texts); });
             moved.insert(place, note);
             m_order = std::make_shared<const Rows>(std::move(moved));
+            m_orderRanks.reset();
         }
     }
     if (m_search) {
@@ -244,6 +246,16 @@ std::shared_ptr<const NoteIndex::Rows> NoteIndex::section(const std::vector<Libr
     for (const std::uint32_t i : *all)
         if (inSection(notes[i], section)) rows->push_back(i);
     return m_sections.emplace(section, std::move(rows)).first->second;
+}
+
+std::shared_ptr<const NoteIndex::Rows> NoteIndex::orderRanks(const std::vector<LibraryNote>& notes) const {
+    const auto all = order(notes);
+    if (!m_orderRanks) {
+        auto ranks = std::make_shared<Rows>(notes.size(), noRank);
+        for (std::size_t rank = 0; rank < all->size(); ++rank) (*ranks)[(*all)[rank]] = std::uint32_t(rank);
+        m_orderRanks = std::move(ranks);
+    }
+    return m_orderRanks;
 }
 
 std::shared_ptr<const NoteIndex::Rows> NoteIndex::ranks(const std::vector<LibraryNote>& notes, const QString& section) const {

@@ -61,6 +61,10 @@ public:
     // outside the section.
     std::shared_ptr<const Rows> ranks(const std::vector<LibraryNote>& notes, const QString& section) const;
 
+    // The place of each note in the whole list order, by position; the same
+    // object until the order changes (a new list, a note that moved).
+    std::shared_ptr<const Rows> orderRanks(const std::vector<LibraryNote>& notes) const;
+
     // The trigrams of the notes once their build finished; none before.
     const NoteSearchIndex* searchIndex() const;
 
@@ -96,6 +100,7 @@ private:
     std::vector<NoteOrderKey> m_keys;
     mutable std::shared_ptr<OrderBuild> m_orderBuild;
     mutable std::shared_ptr<const Rows> m_order;
+    mutable std::shared_ptr<const Rows> m_orderRanks;
     // Each note's place by its identifier, kept small for large lists: an
     // open-addressing table of positions plus one (zero: free), probed
     // linearly from the identifier's hash, at most half full.

@@ -28,33 +28,45 @@ struct RowChangeCase : NamedCase {
 class RowChangesTest : public ::testing::TestWithParam<RowChangeCase> {};
 
 // The steps, applied in order as a view applies them, turn the former rows
-// into the new ones, in as few steps as the case allows.
+// into the new ones, in as few steps as the case allows, whether found by
+// places or, for lists in one order, by runs.
 TEST_P(RowChangesTest, StepsTurnTheFormerRowsIntoTheNewOnes) {
     const RowChangeCase& c = GetParam();
     std::vector<int> target;
     for (QChar row : c.before) target.push_back(int(c.after.indexOf(row)));
-    QString rows = c.before;
-    const std::vector<RowChange> steps = rowChanges(target, int(c.after.size()), 3);
-    for (const RowChange& step : steps) {
-        switch (step.kind) {
-        case RowChange::Kind::remove:
-            ASSERT_LE(step.first, step.last);
-            rows.remove(step.first, step.last - step.first + 1);
-            break;
-        case RowChange::Kind::move: {
-            ASSERT_TRUE(step.to < step.first || step.to > step.first + 1) << "a move that leaves the row in place";
-            const QChar moved = rows.at(step.first);
-            rows.remove(step.first, 1);
-            rows.insert(step.to > step.first ? step.to - 1 : step.to, moved);
-            break;
-        }
-        case RowChange::Kind::insert:
-            rows.insert(step.first, c.after.mid(step.first, step.last - step.first + 1));
-            break;
-        }
+    // Lists in one order (the alphabet's) take the steps found by runs too.
+    const auto sorted = [](const QString& text) { return std::is_sorted(text.begin(), text.end()); };
+    std::vector<std::vector<RowChange>> ways{rowChanges(target, int(c.after.size()), 3)};
+    if (sorted(c.before) && sorted(c.after)) {
+        std::vector<std::uint32_t> before, after, rank(128);
+        for (QChar row : c.before) before.push_back(row.unicode());
+        for (QChar row : c.after) after.push_back(row.unicode());
+        for (std::uint32_t letter = 0; letter < rank.size(); ++letter) rank[letter] = letter;
+        ways.push_back(orderedRowChanges(before, after, rank, 3));
     }
-    EXPECT_EQ(rows, c.after);
-    EXPECT_LE(steps.size(), c.steps);
+    for (const std::vector<RowChange>& steps : ways) {
+        QString rows = c.before;
+        for (const RowChange& step : steps) {
+            switch (step.kind) {
+            case RowChange::Kind::remove:
+                ASSERT_LE(step.first, step.last);
+                rows.remove(step.first, step.last - step.first + 1);
+                break;
+            case RowChange::Kind::move: {
+                ASSERT_TRUE(step.to < step.first || step.to > step.first + 1) << "a move that leaves the row in place";
+                const QChar moved = rows.at(step.first);
+                rows.remove(step.first, 1);
+                rows.insert(step.to > step.first ? step.to - 1 : step.to, moved);
+                break;
+            }
+            case RowChange::Kind::insert:
+                rows.insert(step.first, c.after.mid(step.first, step.last - step.first + 1));
+                break;
+            }
+        }
+        EXPECT_EQ(rows, c.after);
+        EXPECT_LE(steps.size(), c.steps);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, RowChangesTest,
