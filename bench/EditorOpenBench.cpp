@@ -1,7 +1,8 @@
 // The editor on a long note, each beside a plain TextEdit in the same run:
 //   open: a 390,000-character note from before its document is built to its
 //   first rendered frame, in the editor's Markdown text view (styled)
-//   against a plain TextEdit given the same text (aim: within 2×);
+//   against a plain TextEdit given the same text (aim: within 1.5×), the
+//   editor's caret and view at the note's top;
 //   keystroke: a typed character and its deletion, each with its frame, in
 //   the same two (aim: within 1.5×);
 //   paste memory: 10 MB pasted into an open note of the editor page over a
@@ -118,15 +119,20 @@ void BM_OpenLongNote(benchmark::State& state) {
                              Editor editor(plainEditor);
                              editor.open(text);
                          }));
+        bool atTop = false;
         styled = std::min(styled, seconds([&] {
                               Editor editor(styledEditor);
                               if (!editor.edit) return state.SkipWithError("the editor did not load");
                               editor.open(text);
+                              const auto* flickable = editor.object->property("flickable").value<QObject*>();
+                              atTop = editor.edit->property("cursorPosition").toInt() == 0 && flickable
+                                      && flickable->property("contentY").toReal() == 0;
                           }));
+        if (!atTop) return state.SkipWithError("the note did not open at its top");
     }
     state.counters["styled_ms"] = styled * 1000;
     state.counters["plain_ms"] = plain * 1000;
-    bench::reportRatio(state, styled / plain, 2.0);
+    bench::reportRatio(state, styled / plain, 1.5);
 }
 BENCHMARK(BM_OpenLongNote)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -2,11 +2,15 @@
 // Quick window of the main window's size, "vellora" the application's
 // whole launch. The startup benchmark times each as a fresh process.
 // "idle" launches the application, lets it settle and prints its resident
-// and proportional memory in KiB; "seed N" fills the local library the
-// application opens with N notes.
+// and proportional memory in KiB; "seed N [onboarded]" fills the local
+// library the application opens with N notes and, with "onboarded", marks
+// the first-run guide completed, so that the launch shows the window users
+// see every day.
 #include "SampleLibrary.h"
 #include "VelloraApp/AppDelegate.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
+#include "VelloraPlatform/UserDefaults.h"
+#include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QApplication>
@@ -79,7 +83,12 @@ int seed(int argc, char** argv) {
     const vellora::ServiceConfiguration configuration = vellora::AppPlatform::desktop().configuration();
     vellora::LocalNotesStore store(vellora::LocalNotesStore::directory(configuration.bundleID()));
     store.open();
-    fillSampleLibrary(store, count);
+    if (count > 0) fillSampleLibrary(store, count);
+    if (argc >= 4 && std::strcmp(argv[3], "onboarded") == 0) {
+        vellora::UserDefaults defaults(configuration.bundleID());
+        vellora::OnboardingStore(configuration.bundleID(), defaults).markComplete();
+        defaults.sync();
+    }
     return 0;
 }
 

@@ -1,8 +1,10 @@
-// Start to first window frame: the application's launch against a bare Qt
-// Quick window, each a fresh process (FirstFrameProbe), offscreen (goal: a
-// ratio of at most 2); a library of 100,000 notes against the empty one
+// Start to first window frame, each launch a fresh process
+// (FirstFrameProbe), offscreen: the onboarded application's window over an
+// empty library, and the first-run guide of a home that never completed it,
+// each against a bare Qt Quick window (goal: a ratio of at most 2); the
+// onboarded window over a library of 100,000 notes against the empty one
 // (goal 1.2); and the settled memory with 100,000 notes against the empty
-// library (goal 2). The counters hold both figures and the ratio.
+// library (goal 1.5). The counters hold both figures and the ratio.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,18 +38,19 @@ struct Home {
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.filePath(QStringLiteral("run")));
     }
 
-    // A home whose local library holds `notes` notes, made once per run.
-    static Home& withLibrary(int notes) {
-        static std::map<int, std::unique_ptr<Home>> homes;
-        auto& home = homes[notes];
+    // A home whose local library holds `notes` notes, onboarded or still
+    // before the first-run guide, made once per run.
+    static Home& withLibrary(int notes, bool onboarded = true) {
+        static std::map<std::pair<int, bool>, std::unique_ptr<Home>> homes;
+        auto& home = homes[{notes, onboarded}];
         if (!home) {
             home = std::make_unique<Home>();
-            if (notes > 0) {
-                QProcess seeding;
-                seeding.setProcessEnvironment(home->env);
-                seeding.start(probe(), {QStringLiteral("seed"), QString::number(notes)});
-                seeding.waitForFinished(600'000);
-            }
+            QStringList arguments{QStringLiteral("seed"), QString::number(notes)};
+            if (onboarded) arguments << QStringLiteral("onboarded");
+            QProcess seeding;
+            seeding.setProcessEnvironment(home->env);
+            seeding.start(probe(), arguments);
+            seeding.waitForFinished(600'000);
         }
         return *home;
     }
@@ -81,9 +84,10 @@ std::pair<double, double> idleMemory(const Home& home, benchmark::State& state) 
     return {figures[0].toDouble(), figures[1].toDouble()};
 }
 
-// An empty library's launch against a bare Qt Quick window.
+// A launch over an empty library against a bare Qt Quick window: the
+// onboarded window (state.range(0) 1) or the first-run guide (0).
 void startToFirstFrame(benchmark::State& state) {
-    const Home& home = Home::withLibrary(0);
+    const Home& home = Home::withLibrary(0, state.range(0) != 0);
     double bare = 0, vellora = 0;
     for (auto _ : state) {
         // Baseline and application in the same iteration, so that both see
@@ -136,12 +140,18 @@ void idleMemoryLargeLibrary(benchmark::State& state) {
     state.counters["notes100000_rss_MiB"] = largeRss / n / 1024;
     state.counters["notes100000_pss_MiB"] = largePss / n / 1024;
     state.counters["ratio"] = emptyRss > 0 ? largeRss / emptyRss : 0;
-    state.counters["goal_ratio"] = 2;
+    state.counters["goal_ratio"] = 1.5;
 }
 
 } // namespace
 
-BENCHMARK(startToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(startToFirstFrame)
+    ->ArgName("onboarded")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK(startToFirstFrameLargeLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(idleMemoryLargeLibrary)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 

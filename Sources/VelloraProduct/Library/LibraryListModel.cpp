@@ -1,15 +1,28 @@
 #include "VelloraProduct/Library/LibraryListModel.h"
 
 #include "VelloraProduct/Library/NotePreview.h"
+#include "VelloraProduct/Library/RowChanges.h"
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Window/ShortDate.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vellora {
 
 LibraryListModel::LibraryListModel(NotesHost& notes, QObject* parent) : QAbstractListModel(parent), m_notes(notes) {
-    connect(&notes, &NotesHost::notesChanged, this, &LibraryListModel::reload);
+    // The rows of a list about to be replaced are found again in the new
+    // one by their identifiers, kept only until then.
+    connect(&notes, &NotesHost::notesAboutToBeReplaced, this, [this] {
+        const auto& notes = m_notes.notes();
+        m_ids.clear();
+        m_ids.reserve(rows().size());
+        for (const std::uint32_t at : rows()) m_ids.push_back(at < notes.size() ? notes[at].id : QString());
+    });
+    connect(&notes, &NotesHost::notesChanged, this, [this] {
+        m_listReplaced = true;
+        reload();
+    });
     connect(&notes, &NotesHost::sectionChanged, this, &LibraryListModel::reload);
     connect(&notes, &NotesHost::searchChanged, this, &LibraryListModel::reload);
     connect(&notes, &NotesHost::noteChanged, this, &LibraryListModel::noteChanged);
@@ -45,27 +58,92 @@ void LibraryListModel::reload() {
         search = NoteSearch(m_notes.noteIndex(), notes, m_notes.section(), m_notes.search());
         found = search.next(notes, searchPage);
     }
-    // The same positions over a list that was read again: the rows stay,
-    // their texts may not.
-    const bool same = (searching ? found : *source) == rows();
-    const auto adopt = [&] {
-        m_source = std::move(source);
-        m_found = std::move(found);
-        m_searching = searching;
-        m_search = std::move(search);
-    };
-    if (same) {
-        adopt();
-        if (!rows().empty()) Q_EMIT dataChanged(index(0), index(int(rows().size()) - 1));
-        return;
-    }
-    beginResetModel();
-    adopt();
+    change(searching ? found : *source, std::exchange(m_listReplaced, false));
+    m_source = std::move(source);
+    m_found = std::move(found);
+    m_searching = searching;
+    m_search = std::move(search);
     // Pinned notes come first in the order.
     const auto& shown = rows();
     m_pinnedCount =
         int(std::partition_point(shown.begin(), shown.end(), [&](std::uint32_t at) { return notes[at].pinned; }) - shown.begin());
-    endResetModel();
+    // The rows that stayed may read differently (a list read again, another
+    // group, the row that ends it).
+    if (!shown.empty()) Q_EMIT dataChanged(index(0), index(int(shown.size()) - 1));
+}
+
+void LibraryListModel::change(const NoteIndex::Rows& next, bool listReplaced) {
+    // Most steps a change is told in before it becomes two blocks: a view
+    // handles a few hundred changes at once faster than it rebuilds its rows.
+    constexpr std::size_t maxSteps = 64;
+    constexpr std::uint32_t none = ~std::uint32_t(0);
+    const auto& notes = m_notes.notes();
+    // Rows of the same list in the same order: found by runs of the order.
+    auto ranks = m_notes.noteIndex().orderRanks(notes);
+    const bool sameOrder = rows().empty() || (!listReplaced && ranks == m_orderRanks);
+    m_orderRanks = ranks;
+    if (sameOrder) {
+        apply(orderedRowChanges(rows(), next, *ranks, maxSteps), next);
+        return;
+    }
+    std::vector<std::uint32_t> placeOf(notes.size(), none);
+    for (std::size_t place = 0; place < next.size(); ++place) placeOf[next[place]] = std::uint32_t(place);
+    // Each shown row where it now is in the list: by its position while the
+    // list is the same one, by its identifier in a list read again. A place
+    // is taken once, so a repeated identifier keeps one row.
+    const auto& shown = rows();
+    NoteIndex::Rows passing(shown.size(), none);
+    std::vector<int> target(shown.size(), -1);
+    for (std::size_t row = 0; row < shown.size(); ++row) {
+        std::optional<std::size_t> at;
+        if (listReplaced) {
+            if (row < m_ids.size() && !m_ids[row].isNull()) at = m_notes.noteIndex().find(m_ids[row]);
+        } else if (shown[row] < notes.size()) {
+            at = shown[row];
+        }
+        if (!at) continue;
+        passing[row] = std::uint32_t(*at);
+        if (placeOf[*at] == none) continue;
+        target[row] = int(placeOf[*at]);
+        placeOf[*at] = none;
+    }
+    m_passing = std::move(passing);
+    m_changing = true;
+    m_ids = {};
+    apply(rowChanges(target, int(next.size()), maxSteps), next);
+}
+
+void LibraryListModel::apply(const std::vector<RowChange>& steps, const NoteIndex::Rows& next) {
+    // The rows as they stand, unless the caller found them again already.
+    if (!m_changing) {
+        m_passing = rows();
+        m_changing = true;
+    }
+    for (const RowChange& step : steps) {
+        switch (step.kind) {
+        case RowChange::Kind::remove:
+            beginRemoveRows({}, step.first, step.last);
+            m_passing.erase(m_passing.begin() + step.first, m_passing.begin() + step.last + 1);
+            endRemoveRows();
+            break;
+        case RowChange::Kind::move: {
+            beginMoveRows({}, step.first, step.first, {}, step.to);
+            const std::uint32_t moved = m_passing[size_t(step.first)];
+            m_passing.erase(m_passing.begin() + step.first);
+            m_passing.insert(m_passing.begin() + (step.to > step.first ? step.to - 1 : step.to), moved);
+            endMoveRows();
+            break;
+        }
+        case RowChange::Kind::insert:
+            beginInsertRows({}, step.first, step.last);
+            m_passing.insert(m_passing.begin() + step.first, next.begin() + step.first, next.begin() + step.last + 1);
+            endInsertRows();
+            break;
+        }
+    }
+    Q_ASSERT(m_passing == next);
+    m_changing = false;
+    m_passing = {};
 }
 
 int LibraryListModel::rowOf(const QString& id) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelloraProduct/Library/RowChanges.h"
 #include "VelloraProduct/Store/LibraryNote.h"
 #include "VelloraProduct/Notes/NoteIndex.h"
 #include "VelloraProduct/Notes/NoteSearch.h"
@@ -21,7 +22,10 @@ struct NoteDraft;
 // its order, held as positions in its list. Previews and dates are computed
 // in data() for the rows asked for; a change of one note or of its draft is
 // that row's dataChanged, and a draft change that leaves the row showing
-// what it last announced is none.
+// what it last announced is none. A new list (a search key, another
+// section, a list read again) is told as the rows removed, moved and
+// inserted, matched by identifier, so that a view keeps the delegates of
+// the rows that stay.
 class LibraryListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -56,6 +60,9 @@ public:
 
 private:
     void reload();
+    // Takes the new rows through the steps from the shown ones.
+    void change(const NoteIndex::Rows& next, bool listReplaced);
+    void apply(const std::vector<RowChange>& steps, const NoteIndex::Rows& next);
     void noteChanged(const QString& id);
     void draftChanged(const QString& id);
     void announce(const QString& id, int row);
@@ -73,12 +80,21 @@ private:
     NotesHost& m_notes;
     // The rows shown, as positions in the model's notes: the section's own
     // rows (shared with the index, never copied), or the matches found so far.
-    const NoteIndex::Rows& rows() const { return m_searching ? m_found : *m_source; }
+    const NoteIndex::Rows& rows() const { return m_changing ? m_passing : m_searching ? m_found : *m_source; }
     std::shared_ptr<const NoteIndex::Rows> m_source = std::make_shared<const NoteIndex::Rows>();
     NoteIndex::Rows m_found;
     bool m_searching = false;
     NoteSearch m_search;               // the search that found them, continued by fetchMore
     QHash<QString, Shown> m_announced; // what changed rows were last announced showing
+    // The identifiers of the rows of a list about to be replaced, which find
+    // them again in the new one.
+    std::vector<QString> m_ids;
+    // The rows between the steps of a change, while it is told.
+    bool m_changing = false;
+    NoteIndex::Rows m_passing;
+    bool m_listReplaced = false;
+    // The order the rows were last taken in.
+    std::shared_ptr<const NoteIndex::Rows> m_orderRanks;
     int m_pinnedCount = 0;
 };
 

@@ -189,7 +189,7 @@ void MarkdownStyler::restyle() {
     formatBlocks(0, document()->characterCount());
 }
 
-void MarkdownStyler::setText(const QString& text) {
+void MarkdownStyler::setText(const QString& text, const std::function<void()>& placeCaret) {
     QTextDocument* doc = document();
     if (!doc) return;
     // One edit: its characters are highlighted as the document announces
@@ -199,6 +199,7 @@ void MarkdownStyler::setText(const QString& text) {
     cursor.beginEditBlock();
     doc->setPlainText(text);
     formatBlocks(0, doc->characterCount());
+    if (placeCaret) placeCaret();
     cursor.endEditBlock();
     m_settingText = false;
 }

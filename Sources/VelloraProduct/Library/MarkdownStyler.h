@@ -7,6 +7,7 @@
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QVarLengthArray>
+#include <functional>
 #include <memory>
 
 namespace vellora {
@@ -51,7 +52,10 @@ public:
     void formatBlocks(int from, int length);
     // Replaces the whole text; its character and block styles are set in
     // the same edit, so that the document is laid out once, from scratch.
-    void setText(const QString& text);
+    // `placeCaret` runs inside that edit, once the text is in: the new text
+    // leaves a view's caret at its end, and a caret asked where it is before
+    // the edit ends makes the view lay out every block up to there.
+    void setText(const QString& text, const std::function<void()>& placeCaret = {});
 
 protected:
     void highlightBlock(const QString& text) override;

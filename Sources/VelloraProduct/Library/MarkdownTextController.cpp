@@ -243,21 +243,33 @@ QString MarkdownTextController::plainText() const {
     return text;
 }
 
-void MarkdownTextController::replaceAll(const QString& text) {
+void MarkdownTextController::replaceAll(const QString& text, int caret) {
     QTextDocument* doc = textDocument();
+    // The caret is put in place within the edit that brings the text, never
+    // left at its end: the view would lay out the whole text to show it
+    // there, and scroll there.
+    QObject* view = m_document ? m_document->parent() : nullptr;
+    const auto placeCaret = [&] {
+        if (view) view->setProperty("cursorPosition", std::clamp(caret, 0, int(text.size())));
+    };
     m_replacing = true;
-    if (m_styler)
-        m_styler->setText(text);
-    else
+    if (m_styler) {
+        m_styler->setText(text, placeCaret);
+    } else {
+        QTextCursor edit(doc);
+        edit.beginEditBlock();
         doc->setPlainText(text);
+        placeCaret();
+        edit.endEditBlock();
+    }
     m_replacing = false;
     setShadow(plain(doc->toRawText()));
     observeViewport();
 }
 
-void MarkdownTextController::replace(const QString& text) {
+void MarkdownTextController::replace(const QString& text, int caret) {
     if (!textDocument()) return;
-    replaceAll(text);
+    replaceAll(text, caret);
     history().clear();
 }
 
@@ -288,10 +300,10 @@ int MarkdownTextController::paste(int from, int to) {
     QString next = m_shadow;
     next.replace(from, to - from, text);
     next.squeeze();
-    replaceAll(next);
+    const int caret = from + int(text.size());
+    replaceAll(next, caret);
     next = QString();
     TextChange change{from, removed, m_shadow.mid(from, m_shadow.size() - kept)};
-    const int caret = from + int(change.added.size());
     history().record(std::move(change));
     announceEdit();
     return caret;

@@ -96,8 +96,9 @@ public:
     // the copy kept as it changes.
     Q_INVOKABLE QString plainText() const;
     // Text replaced from outside (not by the user), styled in the same
-    // edit: the note's history ends.
-    Q_INVOKABLE void replace(const QString& text);
+    // edit, with the view's caret at `caret` (clamped to the text): the
+    // note's history ends.
+    Q_INVOKABLE void replace(const QString& text, int caret);
     // Pastes the clipboard's plain text over [from, to], without the object
     // replacement characters rich text leaves for images; returns the caret
     // after it, -1 when there was nothing to paste. A long text replaces the
@@ -130,7 +131,7 @@ private:
     bool composingNow() const;
     void announceEdit();
     bool shows(const QString& text, bool mayDecompose) const;
-    void replaceAll(const QString& text);
+    void replaceAll(const QString& text, int caret);
     MarkdownColors colors() const;
     TextHistory& history() { return m_histories[m_noteID]; }
 

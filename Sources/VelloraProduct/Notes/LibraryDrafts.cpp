@@ -5,6 +5,7 @@
 namespace vellora {
 
 void LibraryDrafts::setNotes(std::vector<LibraryNote> value) {
+    Q_EMIT notesAboutToBeReplaced();
     m_notes = std::move(value);
     m_index.reset(m_notes);
     Q_EMIT notesChanged();

@@ -70,6 +70,7 @@ public:
     void setSaving(const QString& id, bool running);
 
 Q_SIGNALS:
+    void notesAboutToBeReplaced();
     void notesChanged();
     void noteChanged(const QString& id);
     void labelsChanged();

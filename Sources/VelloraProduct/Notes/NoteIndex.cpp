@@ -14,20 +14,6 @@ namespace {
 const QString labelPrefix = QStringLiteral("label:");
 const QString allSection = QStringLiteral("notes");
 const QString trashSection = QStringLiteral("trash");
-// The key of the whole list in the order, before any section filter.
-const QString orderKey = QStringLiteral("\u0001order");
-
-// Text order of the list: code-point order of the canonically composed text.
-int compareText(const QString& a, const QString& b) {
-    if (a.isSimpleText() && b.isSimpleText()) return QString::compare(a, b, Qt::CaseSensitive);
-    const QString na = a.normalized(QString::NormalizationForm_C);
-    const QString nb = b.normalized(QString::NormalizationForm_C);
-    const auto ua = na.toUcs4();
-    const auto ub = nb.toUcs4();
-    return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end())   ? -1
-           : std::lexicographical_compare(ub.begin(), ub.end(), ua.begin(), ua.end()) ? 1
-                                                                                      : 0;
-}
 
 // A list's load and the build of its trigrams free as much memory as they
 // keep (the rows' texts, the lists' growth), scattered between the notes:
@@ -48,7 +34,60 @@ bool inSection(const LibraryNote& note, const QString& section) {
 
 NoteInstants NoteInstants::of(const LibraryNote& note) { return {note.createdInstant(), note.updatedInstant()}; }
 
-NoteIndex::~NoteIndex() { stopSearchBuild(); }
+NoteIndex::~NoteIndex() {
+    stopSearchBuild();
+    stopOrderBuild();
+}
+
+void NoteIndex::stopOrderBuild() const {
+    if (m_orderBuild) m_orderBuild->stop = true;
+    m_orderBuild.reset();
+}
+
+void NoteIndex::startOrderBuild(const std::vector<LibraryNote>& notes) {
+    stopOrderBuild();
+    if (notes.size() < 2) return;
+    // The identifiers are shared, not copied; the stamps that do not parse
+    // are few.
+    std::vector<QString> ids;
+    ids.reserve(notes.size());
+    std::vector<std::pair<std::uint32_t, QString>> unparsed;
+    for (std::size_t at = 0; at < notes.size(); ++at) {
+        ids.push_back(notes[at].id);
+        if (!m_keys[at].hasInstant()) unparsed.emplace_back(std::uint32_t(at), notes[at].createdAt());
+    }
+    auto build = std::make_shared<OrderBuild>();
+    m_orderBuild = build;
+    QThreadPool::globalInstance()->start([build, keys = m_keys, ids = std::move(ids), unparsed = std::move(unparsed)] {
+        if (build->stop) return;
+        const NoteOrderTexts texts{[&](std::uint32_t at) {
+                                       const auto found = std::lower_bound(unparsed.begin(), unparsed.end(), at,
+                                                                           [](const std::pair<std::uint32_t, QString>& entry,
+                                                                              std::uint32_t a) { return entry.first < a; });
+                                       return found != unparsed.end() && found->first == at ? found->second : QString();
+                                   },
+                                   [&](std::uint32_t at) { return ids[at]; }};
+        Rows sorted = sortedOrder(keys, texts);
+        const std::lock_guard lock(build->mutex);
+        if (!build->stop) build->built.emplace(std::move(sorted));
+    });
+}
+
+NoteOrderTexts NoteIndex::texts(const std::vector<LibraryNote>& notes) const {
+    return {[&notes](std::uint32_t at) { return notes[at].createdAt(); }, [&notes](std::uint32_t at) { return notes[at].id; }};
+}
+
+std::shared_ptr<const NoteIndex::Rows> NoteIndex::order(const std::vector<LibraryNote>& notes) const {
+    if (m_order) return m_order;
+    if (m_orderBuild) {
+        const std::lock_guard lock(m_orderBuild->mutex);
+        if (m_orderBuild->built) m_order = std::make_shared<const Rows>(std::move(*m_orderBuild->built));
+    }
+    // Asked for before the worker finished: sorted here, by the same keys.
+    if (!m_order) m_order = std::make_shared<const Rows>(sortedOrder(m_keys, texts(notes)));
+    stopOrderBuild();
+    return m_order;
+}
 
 void NoteIndex::stopSearchBuild() {
     if (m_searchBuild) m_searchBuild->stop = true;
@@ -99,16 +138,22 @@ const NoteSearchIndex* NoteIndex::searchIndex() const {
 void NoteIndex::reset(const std::vector<LibraryNote>& notes) {
     m_sections.clear();
     m_ranks.clear();
+    m_order.reset();
+    m_orderRanks.reset();
     m_instants.clear();
     m_instants.reserve(notes.size());
+    m_keys.clear();
+    m_keys.reserve(notes.size());
     m_notes = &notes;
     std::size_t capacity = 16;
     while (capacity < 2 * notes.size()) capacity *= 2;
     m_positions.assign(capacity, 0);
     for (std::size_t i = 0; i < notes.size(); ++i) {
         m_instants.push_back(NoteInstants::of(notes[i]));
+        m_keys.push_back(NoteOrderKey::of(notes[i], m_instants.back().created));
         place(notes[i].id, std::uint32_t(i));
     }
+    startOrderBuild(notes);
     startSearchBuild(notes);
 }
 
@@ -151,8 +196,25 @@ void NoteIndex::replace(std::size_t at, const LibraryNote& before, const Library
         place(after.id, std::uint32_t(at));
     }
     if (movesInList(before, after)) {
+        m_keys[at] = NoteOrderKey::of(after, m_instants[at].created);
         m_sections.clear();
         m_ranks.clear();
+        // A worker's order sorted the note where it was.
+        stopOrderBuild();
+        if (m_order) {
+            // The one note leaves its place and takes its new one.
+            Rows moved;
+            moved.reserve(m_order->size());
+            const NoteOrderTexts texts = this->texts(*m_notes);
+            const std::uint32_t note = std::uint32_t(at);
+            for (const std::uint32_t other : *m_order)
+                if (other != note) moved.push_back(other);
+            const auto place = std::partition_point(moved.begin(), moved.end(),
+                                                    [&](std::uint32_t other) { return listsBefore(m_keys, other, note, texts); });
+            moved.insert(place, note);
+            m_order = std::make_shared<const Rows>(std::move(moved));
+            m_orderRanks.reset();
+        }
     }
     if (m_search) {
         m_search->update(std::uint32_t(at), before.title, after.title);
@@ -177,33 +239,23 @@ bool NoteIndex::movesInList(const LibraryNote& before, const LibraryNote& after)
            || before.isDeleted() != after.isDeleted() || before.labels != after.labels;
 }
 
-bool NoteIndex::listsBefore(const LibraryNote& a, std::size_t ia, const LibraryNote& b, std::size_t ib) const {
-    if (a.pinned != b.pinned) return a.pinned;
-    const auto& ca = m_instants[ia].created;
-    const auto& cb = m_instants[ib].created;
-    if (ca.has_value() != cb.has_value()) return ca.has_value();
-    if (ca && *ca != *cb) return *ca > *cb;
-    if (!ca) {
-        const int created = compareText(a.createdAt(), b.createdAt());
-        if (created != 0) return created > 0;
-    }
-    return compareText(a.id, b.id) > 0;
-}
-
 std::shared_ptr<const NoteIndex::Rows> NoteIndex::section(const std::vector<LibraryNote>& notes, const QString& section) const {
     if (const auto kept = m_sections.find(section); kept != m_sections.end()) return kept->second;
-    auto order = m_sections.find(orderKey);
-    if (order == m_sections.end()) {
-        auto all = std::make_shared<Rows>(notes.size());
-        for (std::size_t i = 0; i < notes.size(); ++i) (*all)[i] = std::uint32_t(i);
-        std::stable_sort(all->begin(), all->end(),
-                         [&](std::uint32_t a, std::uint32_t b) { return listsBefore(notes[a], a, notes[b], b); });
-        order = m_sections.emplace(orderKey, std::move(all)).first;
-    }
+    const auto all = order(notes);
     auto rows = std::make_shared<Rows>();
-    for (const std::uint32_t i : *order->second)
+    for (const std::uint32_t i : *all)
         if (inSection(notes[i], section)) rows->push_back(i);
     return m_sections.emplace(section, std::move(rows)).first->second;
+}
+
+std::shared_ptr<const NoteIndex::Rows> NoteIndex::orderRanks(const std::vector<LibraryNote>& notes) const {
+    const auto all = order(notes);
+    if (!m_orderRanks) {
+        auto ranks = std::make_shared<Rows>(notes.size(), noRank);
+        for (std::size_t rank = 0; rank < all->size(); ++rank) (*ranks)[(*all)[rank]] = std::uint32_t(rank);
+        m_orderRanks = std::move(ranks);
+    }
+    return m_orderRanks;
 }
 
 std::shared_ptr<const NoteIndex::Rows> NoteIndex::ranks(const std::vector<LibraryNote>& notes, const QString& section) const {

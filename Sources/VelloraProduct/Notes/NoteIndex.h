@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Store/LibraryNote.h"
+#include "VelloraProduct/Notes/NoteOrder.h"
 #include "VelloraProduct/Notes/NoteSearchIndex.h"
 
 #include <QHash>
@@ -25,9 +26,10 @@ struct NoteInstants {
 // What the notes model knows about its list beyond the notes themselves:
 // each note's parsed instants, its place by identifier, the list order, the
 // rows of each section shown so far and the search's trigrams. Built once
-// per loaded list (the trigrams on a worker thread, adopted by the first
-// search that finds them ready); a change of one note costs that note, plus
-// a re-sort only when its place in the order moved. Positions are indices
+// per loaded list (the list order and the trigrams on worker threads, each
+// adopted by the first reading that finds it ready; an order asked for
+// before is sorted then, by the same keys); a change of one note costs that
+// note, plus moving it in the order when its place there changed. Positions are indices
 // into the list it was built from, which it reads to find a note by its
 // identifier: that list must outlive the index or its next reset, and
 // change only through replace(). Used on one thread.
@@ -59,11 +61,13 @@ public:
     // outside the section.
     std::shared_ptr<const Rows> ranks(const std::vector<LibraryNote>& notes, const QString& section) const;
 
+    // The place of each note in the whole list order, by position; the same
+    // object until the order changes (a new list, a note that moved).
+    std::shared_ptr<const Rows> orderRanks(const std::vector<LibraryNote>& notes) const;
+
     // The trigrams of the notes once their build finished; none before.
     const NoteSearchIndex* searchIndex() const;
 
-    // True when `a` comes before `b` in the list.
-    bool listsBefore(const LibraryNote& a, std::size_t ia, const LibraryNote& b, std::size_t ib) const;
     // Whether a change from `before` to `after` can move the note between
     // sections or within the list order.
     static bool movesInList(const LibraryNote& before, const LibraryNote& after);
@@ -75,13 +79,28 @@ private:
         std::mutex mutex;
         std::optional<NoteSearchIndex> built;
     };
+    // Shared with the worker that sorts one list.
+    struct OrderBuild {
+        std::atomic<bool> stop = false;
+        std::mutex mutex;
+        std::optional<Rows> built;
+    };
     void startSearchBuild(const std::vector<LibraryNote>& notes);
     void stopSearchBuild();
+    void startOrderBuild(const std::vector<LibraryNote>& notes);
+    void stopOrderBuild() const;
+    // The whole list in order: the worker's, or sorted now.
+    std::shared_ptr<const Rows> order(const std::vector<LibraryNote>& notes) const;
+    NoteOrderTexts texts(const std::vector<LibraryNote>& notes) const;
     std::size_t home(const QString& id) const;
     void place(const QString& id, std::uint32_t at);
     void unplace(const QString& id, std::uint32_t at);
 
     std::vector<NoteInstants> m_instants;
+    std::vector<NoteOrderKey> m_keys;
+    mutable std::shared_ptr<OrderBuild> m_orderBuild;
+    mutable std::shared_ptr<const Rows> m_order;
+    mutable std::shared_ptr<const Rows> m_orderRanks;
     // Each note's place by its identifier, kept small for large lists: an
     // open-addressing table of positions plus one (zero: free), probed
     // linearly from the identifier's hash, at most half full.

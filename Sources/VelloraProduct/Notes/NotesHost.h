@@ -165,8 +165,10 @@ public:
 Q_SIGNALS:
     void sessionChanged();
     void sessionConfirmedChanged();
-    // The list was replaced whole; noteChanged: one listed note was
+    // The list was replaced whole (notesAboutToBeReplaced: it is about to
+    // be, the former list still readable); noteChanged: one listed note was
     // replaced in place, at the same position.
+    void notesAboutToBeReplaced();
     void notesChanged();
     void noteChanged(const QString& id);
     void labelsChanged();

@@ -84,6 +84,7 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
     connect(&m_navigation, &WorkspaceNavigation::windowLayoutChanged, this, &NotesModel::windowLayoutChanged);
     connect(&m_navigation, &WorkspaceNavigation::talkUsesWorkspaceChanged, this, &NotesModel::talkUsesWorkspaceChanged);
     connect(&m_navigation, &WorkspaceNavigation::talkWorkspaceVisibleChanged, this, &NotesModel::talkWorkspaceVisibleChanged);
+    connect(&m_library, &LibraryDrafts::notesAboutToBeReplaced, this, &NotesModel::notesAboutToBeReplaced);
     connect(&m_library, &LibraryDrafts::notesChanged, this, &NotesModel::notesChanged);
     connect(&m_library, &LibraryDrafts::noteChanged, this, &NotesModel::noteChanged);
     connect(&m_library, &LibraryDrafts::labelsChanged, this, &NotesModel::labelsChanged);

@@ -121,6 +121,21 @@ TEST_F(EditorPageTest, UndoNeverReachesAnotherNoteEvenWithEqualTexts) {
     EXPECT_EQ(model->drafts().at(first.id).body, u"same text"_s);
 }
 
+// A note opens at its top, the caret there too, wherever the caret and the
+// view were in the note before.
+TEST_F(EditorPageTest, ALongNoteOpensAtItsTop) {
+    startEditor(u"A paragraph of a long note, typed by hand.\n"_s.repeated(6000));
+    QQuickItem* edit = item(u"noteBody"_s);
+    QQuickItem* scroll = item(u"noteScroll"_s);
+    ASSERT_GT(scroll->property("contentY").toReal(), 0) << "the caret at the end shows the end";
+
+    model->select(second);
+    settle();
+    EXPECT_EQ(edit->property("cursorPosition").toInt(), 0);
+    EXPECT_EQ(scroll->property("contentY").toReal(), 0);
+    EXPECT_EQ(bodyText().size(), 6000 * 43);
+}
+
 TEST_F(EditorPageTest, ACompositionIsNeitherRestyledNorReplaced) {
     startEditor(u"hello"_s);
     QQuickItem* edit = item(u"noteBody"_s);

@@ -9,6 +9,7 @@
 #include "VelloraProduct/Window/NotesWindowView.h"
 
 #include <QAbstractItemModelTester>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -131,6 +132,104 @@ TEST_F(LibraryPageTest, RowsShowDraftsPreviewsLabelsAndGroups) {
     model->setSection(u"trash"_s);
     EXPECT_EQ(list.data(list.index(0), LibraryListModel::GroupRole).toString(), QString());
 }
+
+// What a view knows of the list: the identifiers it was told of, followed
+// by the list's signals alone.
+class ToldRows {
+public:
+    explicit ToldRows(const LibraryListModel& list) : m_list(list) {
+        rows = ids(list);
+        QObject::connect(&list, &QAbstractItemModel::rowsInserted, &m_context, [this](const QModelIndex&, int first, int last) {
+            for (int row = first; row <= last; ++row)
+                rows.insert(row, m_list.data(m_list.index(row), LibraryListModel::IdRole).toString());
+        });
+        QObject::connect(&list, &QAbstractItemModel::rowsRemoved, &m_context,
+                         [this](const QModelIndex&, int first, int last) { rows.remove(first, last - first + 1); });
+        QObject::connect(&list, &QAbstractItemModel::rowsMoved, &m_context,
+                         [this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+                             const QStringList moved = rows.mid(first, last - first + 1);
+                             rows.remove(first, moved.size());
+                             const int at = to > first ? to - int(moved.size()) : to;
+                             for (int i = 0; i < moved.size(); ++i) rows.insert(at + i, moved[i]);
+                         });
+        QObject::connect(&list, &QAbstractItemModel::modelReset, &m_context, [this] {
+            ++resets;
+            rows = ids(m_list);
+        });
+    }
+    QStringList rows;
+    int resets = 0;
+
+private:
+    const LibraryListModel& m_list;
+    QObject m_context;
+};
+
+LibraryNote listed(int i, bool pinned) {
+    notes::Note note;
+    note.id = u"n%1"_s.arg(i, 3, 10, QChar(u'0'));
+    note.title = u"Note %1"_s.arg(i);
+    note.bodyMarkdown = i % 3 ? u"milk and bread"_s : u"a walk"_s;
+    note.createdAt = note.updatedAt = u"2026-03-05T09:%1:%2Z"_s.arg(i / 60, 2, 10, QChar(u'0')).arg(i % 60, 2, 10, QChar(u'0'));
+    note.labels = {i % 2 ? u"work"_s : u"home"_s};
+    note.pinned = pinned;
+    return LibraryNote(note);
+}
+
+enum class ListChange { narrowSearch, widenSearch, switchSection, readAgain, readAgainWithSearch };
+
+struct ListChangeCase : NamedCase {
+    ListChange change;
+};
+
+class LibraryChangesTest : public LibraryPageTest, public ::testing::WithParamInterface<ListChangeCase> {};
+
+// A new list is told as its rows' removals, moves and insertions, never as
+// a reset: a view that follows the signals holds exactly the new rows.
+TEST_P(LibraryChangesTest, ANewListIsToldAsTheRowsThatChanged) {
+    localModel();
+    std::vector<LibraryNote> notes;
+    for (int i = 0; i < 150; ++i) notes.push_back(listed(i, i % 10 == 0));
+    model->setNotes(notes);
+    if (GetParam().change == ListChange::widenSearch) model->setSearch(u"milk and"_s);
+    if (GetParam().change == ListChange::readAgainWithSearch) model->setSearch(u"note 1"_s);
+    LibraryListModel list(*model);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ToldRows told(list);
+    switch (GetParam().change) {
+    case ListChange::narrowSearch:
+        model->setSearch(u"milk"_s);
+        model->setSearch(u"milk and"_s);
+        break;
+    case ListChange::widenSearch:
+        model->setSearch(u"a"_s);
+        break;
+    case ListChange::switchSection:
+        model->setSection(u"label:work"_s);
+        break;
+    case ListChange::readAgain:
+    case ListChange::readAgainWithSearch: {
+        // Read again with one note gone, one new and one pinned (it moves up).
+        notes.erase(notes.begin() + 40);
+        notes.insert(notes.begin() + 3, listed(900, false));
+        notes[120] = listed(120, true);
+        model->setNotes(notes);
+        break;
+    }
+    }
+    EXPECT_EQ(told.resets, 0);
+    EXPECT_EQ(told.rows, ids(list));
+    EXPECT_EQ(ids(list), ids(model->visibleNotes()));
+    EXPECT_FALSE(ids(list).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, LibraryChangesTest,
+                         ::testing::Values(ListChangeCase{{"narrowSearch"}, ListChange::narrowSearch},
+                                           ListChangeCase{{"widenSearch"}, ListChange::widenSearch},
+                                           ListChangeCase{{"switchSection"}, ListChange::switchSection},
+                                           ListChangeCase{{"readAgain"}, ListChange::readAgain},
+                                           ListChangeCase{{"readAgainWithSearch"}, ListChange::readAgainWithSearch}),
+                         caseName);
 
 // The work of one edit follows the edit, not the library: at 100,000 notes
 // a title key is one row re-read by the list, one change of the sidebar
@@ -258,6 +357,41 @@ TEST_F(LibraryPageTest, PageClicksFilterMenuAndBanner) {
               u"Sign in again to keep working in your cloud library."_s);
     model->setBusy(false);
     model->setNeedsSignIn(false);
+}
+
+// A search key in the page's field narrows the list the view shows without
+// rebuilding it: the rows that still match keep their delegates.
+TEST_F(LibraryPageTest, ASearchKeyKeepsTheRowsThatStillMatch) {
+    fillStore();
+    ASSERT_NE(load(u"LibraryPage"_s), nullptr);
+    settle();
+    auto* state = root->property("state").value<LibraryPageState*>();
+    ASSERT_NE(state, nullptr);
+    auto* list = qobject_cast<LibraryListModel*>(state->property("list").value<QObject*>());
+    ASSERT_NE(list, nullptr);
+    QSignalSpy resets(list, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(list, &QAbstractItemModel::rowsRemoved);
+    QStringList staying;
+    QList<QPointer<QQuickItem>> delegates;
+    for (const LibraryNote& note : model->visibleNotes()) {
+        if (!note.title.contains(u"li"_s, Qt::CaseInsensitive)) continue;
+        staying << note.id;
+        delegates << QPointer<QQuickItem>(item(u"noteRow:"_s + note.id));
+    }
+    ASSERT_EQ(staying.size(), 2); // "Trip to Lisbon", "Book list"
+
+    click(u"librarySearch"_s);
+    type(u"li"_s);
+    settle();
+    EXPECT_EQ(model->search(), u"li"_s);
+    EXPECT_EQ(ids(*list), staying);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GE(removed.count(), 1);
+    for (int i = 0; i < staying.size(); ++i) {
+        ASSERT_FALSE(delegates[i].isNull()) << staying[i].toStdString();
+        EXPECT_EQ(delegates[i]->objectName(), u"noteRow:"_s + staying[i]) << "its delegate was given to another row";
+        EXPECT_TRUE(shown(u"noteRow:"_s + staying[i]));
+    }
 }
 
 struct EmptyCase : NamedCase {

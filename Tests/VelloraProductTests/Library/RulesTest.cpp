@@ -4,16 +4,86 @@
 #include "VelloraProduct/Library/EditorSaveState.h"
 #include "VelloraProduct/Library/EditorTextSize.h"
 #include "VelloraProduct/Library/NotePreview.h"
+#include "VelloraProduct/Library/RowChanges.h"
 #include "VelloraProduct/Library/TextSearch.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 using namespace vellora;
 using namespace vellora::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// ---- Row changes -----------------------------------------------------------------
+
+struct RowChangeCase : NamedCase {
+    QString before; // one letter a row
+    QString after;
+    std::size_t steps; // at most, with room for 3
+};
+
+class RowChangesTest : public ::testing::TestWithParam<RowChangeCase> {};
+
+// The steps, applied in order as a view applies them, turn the former rows
+// into the new ones, in as few steps as the case allows, whether found by
+// places or, for lists in one order, by runs.
+TEST_P(RowChangesTest, StepsTurnTheFormerRowsIntoTheNewOnes) {
+    const RowChangeCase& c = GetParam();
+    std::vector<int> target;
+    for (QChar row : c.before) target.push_back(int(c.after.indexOf(row)));
+    // Lists in one order (the alphabet's) take the steps found by runs too.
+    const auto sorted = [](const QString& text) { return std::is_sorted(text.begin(), text.end()); };
+    std::vector<std::vector<RowChange>> ways{rowChanges(target, int(c.after.size()), 3)};
+    if (sorted(c.before) && sorted(c.after)) {
+        std::vector<std::uint32_t> before, after, rank(128);
+        for (QChar row : c.before) before.push_back(row.unicode());
+        for (QChar row : c.after) after.push_back(row.unicode());
+        for (std::uint32_t letter = 0; letter < rank.size(); ++letter) rank[letter] = letter;
+        ways.push_back(orderedRowChanges(before, after, rank, 3));
+    }
+    for (const std::vector<RowChange>& steps : ways) {
+        QString rows = c.before;
+        for (const RowChange& step : steps) {
+            switch (step.kind) {
+            case RowChange::Kind::remove:
+                ASSERT_LE(step.first, step.last);
+                rows.remove(step.first, step.last - step.first + 1);
+                break;
+            case RowChange::Kind::move: {
+                ASSERT_TRUE(step.to < step.first || step.to > step.first + 1) << "a move that leaves the row in place";
+                const QChar moved = rows.at(step.first);
+                rows.remove(step.first, 1);
+                rows.insert(step.to > step.first ? step.to - 1 : step.to, moved);
+                break;
+            }
+            case RowChange::Kind::insert:
+                rows.insert(step.first, c.after.mid(step.first, step.last - step.first + 1));
+                break;
+            }
+        }
+        EXPECT_EQ(rows, c.after);
+        EXPECT_LE(steps.size(), c.steps);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, RowChangesTest,
+                         ::testing::Values(RowChangeCase{{"same"}, u"abcd"_s, u"abcd"_s, 0},
+                                           RowChangeCase{{"fromNothing"}, u""_s, u"abc"_s, 1},
+                                           RowChangeCase{{"toNothing"}, u"abc"_s, u""_s, 1},
+                                           RowChangeCase{{"narrowed"}, u"abcdef"_s, u"bcf"_s, 2},
+                                           RowChangeCase{{"widened"}, u"bcf"_s, u"abcdef"_s, 2},
+                                           RowChangeCase{{"oneMovedUp"}, u"abcde"_s, u"daebc"_s, 2},
+                                           RowChangeCase{{"oneMovedDown"}, u"abcde"_s, u"bcdae"_s, 1},
+                                           RowChangeCase{{"movedAndNewOnTop"}, u"abcd"_s, u"xdabc"_s, 2},
+                                           // Past three steps, what lies between the rows that
+                                           // stay first and last goes as one block and comes as one.
+                                           RowChangeCase{{"everyOtherRowGoes"}, u"abcdefgh"_s, u"aceg"_s, 2},
+                                           RowChangeCase{{"reversed"}, u"abcdef"_s, u"fedcba"_s, 2},
+                                           RowChangeCase{{"replacedBetweenKeptEnds"}, u"abcdefgh"_s, u"axyzh"_s, 2}),
+                         caseName);
 
 struct FindCase : NamedCase {
     QString text;

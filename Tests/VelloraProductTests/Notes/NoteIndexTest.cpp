@@ -9,6 +9,7 @@
 #include "VelloraSupport/InternetDateTime.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace vellora {
 namespace {
@@ -114,6 +115,58 @@ TEST(NoteIndex, FindsEachNoteByItsIdentifierAcrossRenames) {
     EXPECT_EQ(index.find(u"n7"_s), std::optional<std::size_t>(3000));
     EXPECT_EQ(index.find(u"n3000"_s), std::nullopt);
     EXPECT_EQ(NoteIndex().find(u"n1"_s), std::nullopt);
+}
+
+// The list order: pinned first, newest first, unparsed stamps after the
+// others in text order, then identifiers descending by code point of their
+// composed text, including where identifiers share their first eight bytes,
+// lie outside the basic plane or differ only in composition. A note whose
+// place changes moves to where a fresh sort puts it.
+TEST(NoteIndex, OrdersTheListAsItsRulesSayAndMovesAChangedNote) {
+    const QString at = u"2026-03-05T09:15:30Z"_s;
+    std::vector<LibraryNote> notes = {
+        note(u"samecreated-a"_s, {}, {}, at),
+        note(u"samecreated-ab"_s, {}, {}, at),
+        note(u"samecreated-b"_s, {}, {}, at),
+        note(u"abcdefgh1"_s, {}, {}, at),
+        note(u"abcdefgh2"_s, {}, {}, at),
+        note(u"\U00010400"_s, {}, {}, at),
+        note(u"\uFFFD"_s, {}, {}, at),
+        note(u"f"_s, {}, {}, at),
+        note(u"e\u0301"_s, {}, {}, at),
+        note(u"before-epoch"_s, {}, {}, u"1969-12-31T23:59:59Z"_s),
+        note(u"newest"_s, {}, {}, u"2026-03-05T09:15:30.001Z"_s),
+        note(u"unparsed-y"_s, {}, {}, u"yesterday"_s),
+        note(u"unparsed-t"_s, {}, {}, u"tomorrow"_s),
+        note(u"unparsed-t2"_s, {}, {}, u"tomorrow"_s),
+        note(u"pinned-old"_s, {}, {}, u"2001-01-01T00:00:00Z"_s),
+    };
+    {
+        notes::Note pinned = notes.back().toNote();
+        pinned.pinned = true;
+        notes.back() = LibraryNote(pinned);
+    }
+    NoteIndex index;
+    index.reset(notes);
+    const QStringList expected = {u"pinned-old"_s,    u"newest"_s,         u"\U00010400"_s,    u"\uFFFD"_s,      u"e\u0301"_s,
+                                  u"samecreated-b"_s, u"samecreated-ab"_s, u"samecreated-a"_s, u"f"_s,           u"abcdefgh2"_s,
+                                  u"abcdefgh1"_s,     u"before-epoch"_s,   u"unparsed-y"_s,    u"unparsed-t2"_s, u"unparsed-t"_s};
+    EXPECT_EQ(ids(notes, *index.section(notes, u"notes"_s)), expected);
+
+    const auto change = [&](std::size_t at, const std::function<void(notes::Note&)>& edit) {
+        const LibraryNote before = notes[at];
+        notes::Note changed = before.toNote();
+        edit(changed);
+        notes[at] = LibraryNote(changed);
+        index.replace(at, before, notes[at]);
+    };
+    change(14, [](notes::Note& n) { n.pinned = false; });
+    change(12, [](notes::Note& n) { n.createdAt = u"2030-01-01T00:00:00Z"_s; });
+    change(7, [](notes::Note& n) { n.pinned = true; });
+    NoteIndex fresh;
+    fresh.reset(notes);
+    EXPECT_EQ(ids(notes, *index.section(notes, u"notes"_s)), ids(notes, *fresh.section(notes, u"notes"_s)));
+    EXPECT_EQ(ids(notes, *index.section(notes, u"notes"_s)).mid(0, 2), (QStringList{u"f"_s, u"unparsed-t"_s}));
 }
 
 struct MatchCase : test::NamedCase {

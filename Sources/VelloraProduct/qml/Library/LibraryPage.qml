@@ -125,7 +125,11 @@ Rectangle {
             Layout.fillHeight: true
             clip: true
             model: pageState.list
+            // Rows are made for what the list shows, and a row that leaves
+            // it is kept for the next one that comes (a search key, another
+            // section): no row is made ahead below the viewport.
             reuseItems: true
+            cacheBuffer: 0
             topMargin: 12
             bottomMargin: 12
             ScrollBar.vertical: ScrollBar {}

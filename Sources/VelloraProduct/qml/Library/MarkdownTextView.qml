@@ -29,14 +29,15 @@ Item {
     function sync() {
         controller.source = view.text
         if (!ready || edit.inputMethodComposing || controller.showsSource()) return
-        const caret = edit.cursorPosition
-        controller.replace(view.text)
-        edit.cursorPosition = Math.min(caret, edit.length)
+        controller.replace(view.text, edit.cursorPosition)
     }
 
     onTextChanged: sync()
+    // Another note opens at its top, its caret there too.
     onNoteIDChanged: {
         controller.noteID = noteID
+        edit.cursorPosition = 0
+        flick.contentY = 0
         sync()
     }
     Component.onCompleted: {
