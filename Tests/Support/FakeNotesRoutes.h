@@ -17,6 +17,7 @@
 #include <mutex>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The notes service on a FakeService: notes with cursor paging, deleted
@@ -85,6 +86,14 @@ public:
         });
     }
 
+    // Stores the next note creation and then drops the connection halfway
+    // through its answer: the note exists, the client hears nothing of it.
+    // A replay under the same key is answered in full.
+    void loseNextCreatedAnswer() {
+        std::lock_guard lock(m_state->mutex);
+        m_state->loseCreatedAnswer = true;
+    }
+
     // Answers each later note creation only after `delay`, the note already
     // stored: a client that dies meanwhile never hears of it.
     void holdCreatedAnswers(std::chrono::milliseconds delay) {
@@ -133,6 +142,7 @@ private:
         int nextExport = 1;
         qint64 clock = 0;
         std::chrono::milliseconds createdAnswerDelay{0};
+        bool loseCreatedAnswer = false;
 
         QString now() {
             // A clock that moves forward on every change, so updatedAt always differs.
@@ -314,6 +324,7 @@ private:
                 return json(201, s.create(*body));
             });
             answer.delay = s.createdAnswerDelay;
+            answer.truncate = std::exchange(s.loseCreatedAnswer, false);
             return answer;
         });
 

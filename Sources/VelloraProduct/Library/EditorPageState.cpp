@@ -128,6 +128,10 @@ void EditorPageState::bannerAction(const QString& action) {
         saveNow();
     else if (action == QLatin1String("signIn"))
         NotificationCenter::defaultCenter().post(NotesWindowCommand::showSignIn);
+    else if (action == QLatin1String("retryNewNote"))
+        [](QPointer<NotesHost> model) -> QCoro::Task<> {
+            if (model) co_await model->retryNewNote();
+        }(m_notes);
 }
 
 void EditorPageState::togglePin() {

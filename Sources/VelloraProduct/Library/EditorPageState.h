@@ -60,8 +60,8 @@ public:
     Q_INVOKABLE static QString oneLine(const QString& text);
     Q_INVOKABLE void back();
     Q_INVOKABLE void saveNow();
-    // A banner's action: "restore", "review", "retry" or "signIn" (opens
-    // the sign-in sheet).
+    // A banner's action: "restore", "review", "retry", "signIn" (opens
+    // the sign-in sheet) or "retryNewNote".
     Q_INVOKABLE void bannerAction(const QString& action);
     Q_INVOKABLE void togglePin();
     Q_INVOKABLE void trashOrRestore();

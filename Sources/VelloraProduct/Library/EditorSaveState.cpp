@@ -82,6 +82,14 @@ std::optional<Banner> messageBanner(const QString& message, const std::optional<
             break;
         }
     }
+    // A new note asked for from this page (Ctrl+N) is tried again from here.
+    if (failure && failure->action == NoteActionFailure::Action::create)
+        return Banner{QStringLiteral("warning"),
+                      QStringLiteral("exclamationmark.triangle"),
+                      title,
+                      message,
+                      QStringLiteral("Try Again"),
+                      QStringLiteral("retryNewNote")};
     return Banner{QStringLiteral("warning"), QStringLiteral("exclamationmark.triangle"), title, message, {},
                   QStringLiteral("message")};
 }

@@ -32,7 +32,7 @@ bool showsSaveNow(const NoteDraft& draft, bool signInNeeded = false);
 
 // One banner: the tone name ("neutral", "warning", "danger"), symbol,
 // title (empty for none), message, button title and the action's key
-// ("restore", "review", "retry", "signIn").
+// ("restore", "review", "retry", "signIn", "retryNewNote").
 struct Banner {
     Q_GADGET
     QML_VALUE_TYPE(editorBanner)
@@ -54,8 +54,9 @@ public:
 };
 std::vector<Banner> banners(const NoteDraft& draft, bool signInNeeded = false);
 // The notes model's sentence on the page of `noteID` (action "message", no
-// button), titled with what did not happen when it tells a failed note
-// action; none without a sentence or when a banner `shown` says the same.
+// button; a failed new note has "Try Again", action "retryNewNote"), titled
+// with what did not happen when it tells a failed note action; none without
+// a sentence or when a banner `shown` says the same.
 std::optional<Banner> messageBanner(const QString& message, const std::optional<NoteActionFailure>& failure,
                                     const QString& noteID, const std::vector<Banner>& shown);
 

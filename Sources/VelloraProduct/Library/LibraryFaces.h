@@ -25,7 +25,7 @@ public:
     bool operator==(const LibraryBannerFace&) const = default;
 };
 
-// Why the library page lists nothing; `kind` is loading, noResults,
+// Why the library page lists nothing; `kind` is loading, unread, noResults,
 // emptyTrash, emptyLabel or noNotes.
 struct LibraryEmptyFace {
     Q_GADGET

@@ -47,6 +47,8 @@ bool LibraryPageState::showsList() const { return m_list && m_list->rowCount() >
 
 LibraryBannerFace LibraryPageState::banner() const {
     if (!m_notes || (m_notes->message().isEmpty() && !m_notes->needsSignIn())) return {};
+    // The could-not-load state says it, with its own Refresh.
+    if (!m_notes->needsSignIn() && empty().kind == QLatin1String("unread")) return {};
     const QString message = m_notes->message().isEmpty() ? QStringLiteral("Sign in again to keep working in your cloud library.")
                                                          : m_notes->message();
     QString button;
@@ -75,6 +77,8 @@ LibraryEmptyFace LibraryPageState::empty() const {
         return make("loading", "arrow.triangle.2.circlepath", QStringLiteral("Loading notes\u2026"), {});
     case LibraryEmptyState::Kind::awaitingAccount:
         return {};
+    case LibraryEmptyState::Kind::unread:
+        return make("unread", "exclamationmark.triangle", QStringLiteral("Notes could not be loaded"), m_notes->message());
     case LibraryEmptyState::Kind::noResults:
         return make("noResults", "magnifyingglass", QStringLiteral("No results"),
                     QStringLiteral("Nothing in ") + title() + QStringLiteral(" matches \u201C") + m_notes->search()

@@ -42,8 +42,9 @@ public:
     void setSearch(const QString& text);
     // {shown, message, button ("Sign In Again", "Try Again", "Refresh"), enabled}
     LibraryBannerFace banner() const;
-    // {shown, kind, symbol, title, message}; kinds: loading, noResults,
-    // emptyTrash, noNotes, emptyLabel (awaitingAccount shows nothing).
+    // {shown, kind, symbol, title, message}; kinds: loading, unread (the
+    // failure's sentence, with Refresh), noResults, emptyTrash, noNotes,
+    // emptyLabel (awaitingAccount shows nothing).
     LibraryEmptyFace empty() const;
     bool showsList() const;
 

@@ -156,6 +156,15 @@ QCoro::Task<bool> NotesModel::createNote(QString text) {
     co_return false;
 }
 
+QCoro::Task<bool> NotesModel::retryNewNote() {
+    const std::optional<NoteActionFailure> failure = failedAction();
+    if (m_busy || !failure || failure->action != NoteActionFailure::Action::create) co_return false;
+    // The same text keeps the same idempotency key: a note the service
+    // created before its answer was lost comes back instead of a second one.
+    const bool created = co_await createNote(m_createKeyBody.value_or(QString()));
+    co_return created;
+}
+
 std::optional<NoteActionFailure> NotesModel::failedAction() const {
     // A later sentence replaces the failure's.
     if (m_failedAction && m_failedAction->sentence == m_message) return m_failedAction;

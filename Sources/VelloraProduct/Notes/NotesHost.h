@@ -143,6 +143,9 @@ public:
     virtual QCoro::Task<> restoreCloudSession() = 0;
     virtual QCoro::Task<> signOut() = 0;
     virtual QCoro::Task<bool> createNote(QString text) = 0;
+    // While failedAction() tells a failed new note: creates it again with
+    // the same text under the same key; false otherwise.
+    virtual QCoro::Task<bool> retryNewNote() = 0;
     virtual QCoro::Task<> save(QString id) = 0;
     virtual QCoro::Task<> togglePin() = 0;
     virtual QCoro::Task<> trashOrRestore() = 0;

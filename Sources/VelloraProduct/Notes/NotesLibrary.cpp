@@ -18,6 +18,8 @@ namespace vellora {
 namespace {
 
 const QString paginationMessage = QStringLiteral("Notes pagination could not continue. Refresh to try again.");
+const QString serviceFailureMessage =
+    QStringLiteral("Notes could not finish the request because of a problem on the service. Try again in a moment.");
 
 bool refusedStatus(qint64 status) { return status == 401 || status == 403; }
 
@@ -41,15 +43,26 @@ QCoro::Task<> NotesModel::refresh() {
         listing = co_await localNotes().list();
     } catch (const std::exception& error) {
         if (!self) co_return;
-        if (m_account.generation() == account) setMessage(safeMessage(error));
+        if (m_account.generation() == account) {
+            noteLoad(false);
+            setMessage(safeMessage(error));
+        }
     }
     if (!self) co_return;
     if (m_localLoad == load) setLoading(false);
     if (!listing || m_account.generation() != account || !isLocal()) co_return;
+    noteLoad(true);
     setLabels(std::move(listing->labels));
     setNotes(std::move(listing->notes));
     mergeDrafts(notes(), false);
     setMessage(QString());
+}
+
+void NotesModel::noteLoad(bool succeeded) {
+    if (succeeded)
+        m_libraryRead = LibraryRead::read;
+    else if (m_libraryRead != LibraryRead::read)
+        m_libraryRead = LibraryRead::failed;
 }
 
 QCoro::Task<> NotesModel::refreshCloud() {
@@ -86,6 +99,7 @@ QCoro::Task<> NotesModel::refreshCloud() {
         LibraryNote::Reader reader;
         for (const notes::Note& note : accumulated) listed.push_back(reader.adopt(note));
         accumulated = {};
+        noteLoad(true);
         setNotes(std::move(listed));
         setLabels(std::move(labels->data));
         mergeDrafts(notes(), true);
@@ -99,7 +113,10 @@ QCoro::Task<> NotesModel::refreshCloud() {
         setMessage(QString());
     } catch (const std::exception& error) {
         if (!self) co_return;
-        if (m_refreshGeneration == generation) setMessage(safeMessage(error));
+        if (m_refreshGeneration == generation) {
+            noteLoad(false);
+            setMessage(safeMessage(error));
+        }
     }
     if (self && m_refreshGeneration == generation) setLoading(false);
 }
@@ -125,6 +142,7 @@ LibraryEmptyState NotesModel::libraryEmptyState() const {
     using Kind = LibraryEmptyState::Kind;
     if (m_loading) return {Kind::loading, {}};
     if (accountUnconfirmed()) return {Kind::awaitingAccount, {}};
+    if (m_libraryRead == LibraryRead::failed) return {Kind::unread, {}};
     if (!m_search.isEmpty()) return {Kind::noResults, {}};
     if (section() == QLatin1String("trash")) return {Kind::emptyTrash, {}};
     if (section().startsWith(QLatin1String("label:"))) return {Kind::emptyLabel, section().mid(6)};
@@ -167,6 +185,9 @@ QString NotesModel::safeMessage(const std::exception& error) {
             setNeedsSignIn(true);
             return QStringLiteral("Sign in again to continue. Your draft is still here.");
         }
+        // The service's own words for its failure ("Internal error") tell
+        // the user nothing; what they can do does.
+        if (api->status() >= 500 && api->status() < 600) return serviceFailureMessage;
         return api->message();
     }
     return QStringLiteral("Could not complete the request. Your draft is still here; please try again.");

@@ -182,6 +182,7 @@ void NotesModel::resetWorkspace() {
     m_pendingSignOut.reset();
     setAccountCheckFailed(false);
     m_accountRetryRun.reset();
+    m_libraryRead = LibraryRead::notYet;
     setNotes({});
     setDrafts({});
     setLabels({});

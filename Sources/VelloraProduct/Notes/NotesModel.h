@@ -319,6 +319,7 @@ public:
     QCoro::Task<> togglePin() override;
     QCoro::Task<> trashOrRestore() override;
     QCoro::Task<bool> createNote(QString text) override;
+    QCoro::Task<bool> retryNewNote() override;
     // Throw CloudVoiceError / VoiceOrganizationError (conflict) with the
     // guard's sentence; change nothing.
     void guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const override;
@@ -480,6 +481,10 @@ private:
     };
     std::map<QString, std::deque<LocalEdit>> m_localEdits;
     QUuid m_localLoad; // the newest local load, the one that ends `loading`
+    // Whether this library was ever read: a failed first load leaves it unread.
+    enum class LibraryRead { notYet, failed, read };
+    LibraryRead m_libraryRead = LibraryRead::notYet;
+    void noteLoad(bool succeeded);
     std::unique_ptr<LocalNotesWorker> m_localNotes;
     QUuid m_refreshGeneration = QUuid::createUuid();
     QString m_createKey = QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -225,6 +225,13 @@ Rectangle {
                 title: page.empty.title || ""
                 message: page.empty.message || ""
                 VLButton {
+                    objectName: "emptyRefresh"
+                    visible: page.empty.kind === "unread"
+                    text: "Refresh"
+                    enabled: pageState.refreshEnabled
+                    onClicked: pageState.refresh()
+                }
+                VLButton {
                     objectName: "emptyClearSearch"
                     visible: page.empty.kind === "noResults"
                     text: "Clear Search"
