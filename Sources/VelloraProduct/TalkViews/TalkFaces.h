@@ -72,6 +72,7 @@ struct TalkPanelFace {
     Q_PROPERTY(QString muteLabel MEMBER muteLabel)
     Q_PROPERTY(QString muteSymbol MEMBER muteSymbol)
     Q_PROPERTY(bool forced MEMBER forced)
+    Q_PROPERTY(bool statusAlert MEMBER statusAlert)
 
 public:
     QString body{};
@@ -91,6 +92,9 @@ public:
     QString muteLabel{};
     QString muteSymbol{};
     bool forced = false;
+    // The status says why the conversation failed or was ended by the
+    // service: a screen reader is told at once.
+    bool statusAlert = false;
 
     bool operator==(const TalkPanelFace&) const = default;
 };

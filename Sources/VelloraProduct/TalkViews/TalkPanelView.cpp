@@ -80,7 +80,8 @@ TalkPanelFace panelFace(const TalkPanelSnapshot& s) {
             footer.enabled,
             footer.muteLabel,
             footer.muteSymbol,
-            s.forced};
+            s.forced,
+            s.phase == TalkPanelSnapshot::Phase::failed && !s.status.isEmpty()};
 }
 
 } // namespace

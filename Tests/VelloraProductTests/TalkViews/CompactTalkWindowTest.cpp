@@ -4,7 +4,12 @@
 // window controller following the running session as the application's does.
 #include "TalkViewTestSupport.h"
 
+#include "AccessibilityEvents.h"
+
 #include "VelloraProduct/Window/NotesWindowController.h"
+
+#include <QAccessible>
+#include <algorithm>
 
 namespace vellora::test {
 namespace {
@@ -95,7 +100,15 @@ TEST_F(CompactTalkWindow, ShowsTheLiveConversationAndEndEndsItOnce) {
     EXPECT_FALSE(engine.status().isEmpty());
     EXPECT_EQ(textOf(QStringLiteral("compactTalkStatus")), engine.status());
 
-    // The conversation's lines replace the placeholder.
+    // The conversation's lines replace the placeholder; a screen reader
+    // finds each line and the status, and hears a new line.
+    AccessibilityEvents events;
+    const auto element = [&](const QString& name) -> std::optional<AccessibleElement> {
+        const std::vector<AccessibleElement> tree = accessibleTree(window);
+        const auto found = std::find_if(tree.begin(), tree.end(), [&](const AccessibleElement& e) { return e.name == name; });
+        if (found == tree.end()) return std::nullopt;
+        return *found;
+    };
     deliver(R"({"type":"session.input_transcript.delta","delta":"What did I buy?"})");
     deliver(R"({"type":"session.output_transcript.delta","delta":"Milk."})");
     ASSERT_TRUE(waitUntil([&] {
@@ -103,10 +116,24 @@ TEST_F(CompactTalkWindow, ShowsTheLiveConversationAndEndEndsItOnce) {
         return timeline && timeline->property("count").toInt() == 2;
     }));
     EXPECT_FALSE(shown(QStringLiteral("compactPlaceholder")));
+    ASSERT_TRUE(waitUntil([&] { return element(QStringLiteral("Vellora: Milk.")).has_value(); }));
+    for (const QString& line : {QStringLiteral("You: What did I buy?"), QStringLiteral("Vellora: Milk.")}) {
+        const auto found = element(line);
+        ASSERT_TRUE(found) << line.toStdString();
+        EXPECT_EQ(found->role, QAccessible::StaticText);
+        const auto posted = events.of(found->object);
+        EXPECT_NE(std::find(posted.begin(), posted.end(), QAccessible::NameChanged), posted.end()) << line.toStdString();
+    }
+    const auto shownStatus = element(engine.status());
+    ASSERT_TRUE(shownStatus) << engine.status().toStdString();
+    EXPECT_EQ(shownStatus->object, item(QStringLiteral("compactTalkStatus")));
+    EXPECT_EQ(shownStatus->role, QAccessible::StaticText);
 
     // Mute on the running conversation.
     ASSERT_TRUE(shown(QStringLiteral("compactMute")));
     EXPECT_EQ(textOf(QStringLiteral("compactMute")), QStringLiteral("Mute"));
+    const QString listening = engine.status();
+    events.clear();
     waitAndClick(QStringLiteral("compactMute"));
     ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(QStringLiteral("session.input_audio.mute")); }));
     deliver(R"({"type":"session.input_audio.muted"})");
@@ -123,6 +150,10 @@ TEST_F(CompactTalkWindow, ShowsTheLiveConversationAndEndEndsItOnce) {
     QQuickItem* mute = item(QStringLiteral("compactMute"));
     EXPECT_LE(statusBox.bottom(), mute->mapToScene(QPointF(0, 0)).y()) << "above Mute and End";
     EXPECT_LE(statusBox.right(), window->width());
+    ASSERT_TRUE(waitUntil([&] { return engine.status() != listening && element(engine.status()).has_value(); }))
+        << engine.status().toStdString();
+    const auto muted = events.of(status);
+    EXPECT_NE(std::find(muted.begin(), muted.end(), QAccessible::NameChanged), muted.end()) << "the muted status is announced";
     saveCompactAppearances(QStringLiteral("compact-talk-live"));
 
     EXPECT_EQ(textOf(QStringLiteral("compactStop")), QStringLiteral("End"));

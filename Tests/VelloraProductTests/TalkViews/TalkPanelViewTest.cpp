@@ -9,10 +9,13 @@
 #include "VelloraProduct/Talk/CloudTalkRules.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
+#include "AccessibilityEvents.h"
 #include "DrawnPixels.h"
 #include "FakeTalkToolRoutes.h"
 
+#include <QAccessible>
 #include <QQuickItem>
+#include <algorithm>
 
 namespace vellora::test {
 namespace {
@@ -241,6 +244,76 @@ TEST_F(TalkPanelTest, LinesAreShownAsTyped) {
     runEventsFor(std::chrono::milliseconds(200));
     EXPECT_TRUE(requestsTo("GET", "../pixel.png").empty());
     for (const auto& request : service.requests()) EXPECT_EQ(request.path.find("pixel"), std::string::npos);
+}
+
+// The conversation as a screen reader meets it in the window's tree: each
+// line named by its speaker and words, the status, and once the service has
+// ended the conversation its sentence as an alert and the receipt. A new
+// line and a changed status are announced.
+TEST_F(TalkPanelTest, AScreenReaderFollowsTheConversation) {
+    CloudTalkModel& engine = readyEngine();
+    ASSERT_NE(loadPanel(), nullptr);
+    ASSERT_TRUE(showsSoon(u"talkStart"_s));
+    const auto element = [&](const QString& name) -> std::optional<AccessibleElement> {
+        const std::vector<AccessibleElement> tree = accessibleTree(window);
+        const auto found = std::find_if(tree.begin(), tree.end(), [&](const AccessibleElement& e) { return e.name == name; });
+        if (found == tree.end()) return std::nullopt;
+        return *found;
+    };
+    const auto count = [](const std::vector<QAccessible::Event>& events, QAccessible::Event type) {
+        return std::count(events.begin(), events.end(), type);
+    };
+    AccessibilityEvents events;
+    press(u"talkStart"_s);
+    ASSERT_TRUE(waitUntil([&] { return *peer && !(*peer)->answers().empty(); }));
+    deliver(R"({"type":"session.started","session":{"id":"provider-1"}})");
+    ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::live; }));
+
+    deliver(delta("session.input_transcript.delta", "What did I buy?"));
+    deliver(delta("session.output_transcript.delta", "Milk."));
+    ASSERT_TRUE(waitUntil([&] { return element(u"Vellora: Milk."_s).has_value(); }));
+    settle();
+    for (const QString& line : {u"You: What did I buy?"_s, u"Vellora: Milk."_s}) {
+        const auto found = element(line);
+        ASSERT_TRUE(found) << line.toStdString();
+        EXPECT_EQ(found->role, QAccessible::StaticText) << line.toStdString();
+        EXPECT_GE(count(events.of(found->object), QAccessible::NameChanged), 1) << "announced: " << line.toStdString();
+    }
+    QObject* status = item(u"talkStatus"_s);
+    const auto shownStatus = element(engine.status());
+    ASSERT_TRUE(shownStatus) << engine.status().toStdString();
+    EXPECT_EQ(shownStatus->object, status);
+    EXPECT_EQ(shownStatus->role, QAccessible::StaticText);
+
+    // Muted: the new status is announced.
+    events.clear();
+    press(u"talkMute"_s);
+    ASSERT_TRUE(waitUntil([&] { return sentTypes().contains(u"session.input_audio.mute"_s); }));
+    deliver(R"({"type":"session.input_audio.muted"})");
+    ASSERT_TRUE(waitUntil([&] { return item(u"talkMute"_s)->property("text").toString() == u"Unmute"_s; }));
+    settle();
+    EXPECT_TRUE(engine.status().startsWith(u"Muted"_s)) << engine.status().toStdString();
+    EXPECT_TRUE(element(engine.status()).has_value()) << engine.status().toStdString();
+    EXPECT_GE(count(events.of(status), QAccessible::NameChanged), 1);
+
+    // The service ends it: its sentence is an alert, then the receipt is read.
+    events.clear();
+    deliver(R"({"type":"session.closed","reason":"remote_hangup"})");
+    ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::failed; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"talkReceipt"_s) && !engine.awaitingFinalBill(); }, std::chrono::seconds(20)));
+    settle();
+    const auto ending = element(u"The voice service ended the conversation."_s);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->role, QAccessible::AlertMessage);
+    EXPECT_EQ(count(events.of(status), QAccessible::Alert), 1);
+    const auto ended = element(u"Conversation ended"_s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->role, QAccessible::StaticText);
+    const QString bill = inside(u"talkReceipt"_s, u"receiptText"_s)->property("text").toString();
+    ASSERT_FALSE(bill.isEmpty());
+    const auto receipt = element(bill);
+    ASSERT_TRUE(receipt) << bill.toStdString();
+    EXPECT_EQ(receipt->role, QAccessible::StaticText);
 }
 
 // ---- Pictures ------------------------------------------------------------------

@@ -112,9 +112,8 @@ Item {
             Layout.topMargin: 8
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Text {
+            VLStatusText {
                 objectName: "compactPlaceholder"
-                textFormat: Text.PlainText
                 visible: talkView.timeline.count === 0
                 width: parent.width
                 topPadding: 8

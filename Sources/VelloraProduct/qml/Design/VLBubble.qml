@@ -5,7 +5,8 @@ import Vellora.Design
 // A speech bubble: the user's on the trailing side in the accent tint, the
 // agent's on the leading side in the secondary fill; the speaker label above,
 // an optional note below, and the children as its footer. A placeholder text
-// is muted; `compact` tightens it for narrow panels.
+// is muted; `compact` tightens it for narrow panels. A screen reader reads
+// the line as its speaker and text, in one element.
 Item {
     id: root
 
@@ -51,10 +52,13 @@ Item {
                 y: root.padding
                 width: bubble.width - 2 * root.padding
                 spacing: 4
-                Text {
-                    textFormat: Text.PlainText
+                // Read as one line of the conversation: who said it, then
+                // what; a new line and a growing one are announced.
+                VLStatusText {
+                    objectName: "bubbleText"
                     Layout.fillWidth: true
                     text: root.text
+                    Accessible.name: root.speaker !== "" ? root.speaker + ": " + root.text : root.text
                     font: root.compact ? VLFont.callout : VLFont.body
                     color: root.placeholder ? VLColor.textMuted : VLColor.text
                     wrapMode: Text.Wrap

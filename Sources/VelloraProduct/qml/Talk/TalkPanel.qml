@@ -248,11 +248,11 @@ Item {
                         color: VLColor.textSecondary
                     }
                 }
-                Text {
+                VLStatusText {
                     objectName: "talkStatus"
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
-                    textFormat: Text.PlainText
+                    alert: root.panel.statusAlert === true
                     text: root.panel.status || ""
                     font: VLFont.callout
                     color: VLColor.textSecondary

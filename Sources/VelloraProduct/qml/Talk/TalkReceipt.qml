@@ -25,8 +25,8 @@ Rectangle {
         y: 12
         width: root.width - 24
         spacing: 4
-        Text {
-            textFormat: Text.PlainText
+        VLStatusText {
+            objectName: "receiptTitle"
             text: "Conversation ended"
             font: VLFont.headline
             color: VLColor.text
@@ -53,6 +53,11 @@ Rectangle {
                 font: VLFont.callout
                 color: VLColor.textSecondary
                 wrapMode: TextEdit.Wrap
+                // Selectable so that the bill can be copied, and read as the
+                // status it is: its changes (settled, checked again) are
+                // announced as a VLStatusText's are.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
         VLButton {
