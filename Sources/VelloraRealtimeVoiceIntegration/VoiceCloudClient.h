@@ -60,6 +60,9 @@ public:
         std::optional<QString> contextNoteID{};
     };
     QCoro::Task<VoiceCloudLiveOpening> openLive(LiveRequest request, std::stop_token stop = {}) const;
+    // The checks openLive makes before it sends anything; throws what it
+    // would throw (CloudVoiceError, VoiceCloudFailure invalidRequest).
+    static void checkLive(const LiveRequest& request);
 
     struct TranscriptionRequest {
         QString operationID;

@@ -80,7 +80,7 @@ QCoro::Task<std::optional<VoiceCloudAvailability>> VoiceCloudClient::availabilit
     }
 }
 
-QCoro::Task<VoiceCloudLiveOpening> VoiceCloudClient::openLive(LiveRequest r, std::stop_token stop) const {
+void VoiceCloudClient::checkLive(const LiveRequest& r) {
     cloudVoiceUUID(r.operationID);
     if (r.continuationOf) cloudVoiceUUID(*r.continuationOf);
     if (r.contextNoteID) cloudVoiceUUID(*r.contextNoteID);
@@ -94,7 +94,10 @@ QCoro::Task<VoiceCloudLiveOpening> VoiceCloudClient::openLive(LiveRequest r, std
     if (!isOffer(r.sdp) || (r.language != u"auto" && r.language != u"en" && r.language != u"ro")
         || !boundedText(r.instructions, maximumInstructionBytes))
         throw liveRefusal();
+}
 
+QCoro::Task<VoiceCloudLiveOpening> VoiceCloudClient::openLive(LiveRequest r, std::stop_token stop) const {
+    checkLive(r);
     json::OrderedObject o;
     o.insert(u"operationId"_s, r.operationID).insert(u"sdp"_s, r.sdp).insert(u"language"_s, r.language);
     o.insert(u"instructions"_s, r.instructions);

@@ -314,10 +314,13 @@ private:
     // Sets `unanswered` once the first request went out and got no answer:
     // from then on the service may have opened a billed session, whatever
     // the replay says.
-    QCoro::Task<VoiceCloudLiveOpening> openTwice(QString operationID, QString offer, QUuid run,
-                                                 std::optional<QString> continuationOf,
-                                                 std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>> resumeHistory,
-                                                 std::optional<VoiceCloudTalkPolicy> inheritedPolicy, bool& unanswered);
+    QCoro::Task<VoiceCloudLiveOpening> openTwice(VoiceCloudClient::LiveRequest request, QUuid run, bool& unanswered);
+    // The opening's request: the conversation's language, instructions and
+    // policy, the open note as its context where the service takes one.
+    VoiceCloudClient::LiveRequest liveRequest(const QString& operationID, const QString& offer,
+                                              const std::optional<QString>& continuationOf,
+                                              const std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>>& resumeHistory,
+                                              const std::optional<VoiceCloudTalkPolicy>& inheritedPolicy) const;
     void remember(const VoiceCloudSession& session);
     QCoro::Task<> send(LiveClientEvent event, std::shared_ptr<LiveVoicePeer> peer) override;
 

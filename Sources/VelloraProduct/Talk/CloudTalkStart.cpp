@@ -300,6 +300,11 @@ CloudTalkModel::open(QString offer, QUuid run, std::optional<QString> continuati
                      std::optional<VoiceCloudTalkPolicy> inheritedPolicy) {
     QPointer self(this);
     const QString operationID = lowerUuid();
+    const VoiceCloudClient::LiveRequest request = liveRequest(operationID, offer, continuationOf, resumeHistory, inheritedPolicy);
+    // Refused here, the opening sends nothing: it is never recorded, so no
+    // later sweep closes what was never opened.
+    (void)client();
+    VoiceCloudClient::checkLive(request);
     CloudVoiceOpenSessions* ledger = &m_work.openCloudVoice();
     if (const std::optional<AccountSession> account = m_notes.session()) {
         CloudVoiceOpenSessions::Opening opening{
@@ -309,8 +314,7 @@ CloudTalkModel::open(QString offer, QUuid run, std::optional<QString> continuati
             m_state.pendingContinuation = PendingContinuation{opening, run, *continuationOf, *inheritedPolicy};
     }
     bool unanswered = false;
-    QCoro::Task<VoiceCloudLiveOpening> opening =
-        openTwice(operationID, offer, run, continuationOf, resumeHistory, inheritedPolicy, unanswered);
+    QCoro::Task<VoiceCloudLiveOpening> opening = openTwice(request, run, unanswered);
     const WorkOutcome<VoiceCloudLiveOpening> opened = co_await settle(opening);
     const std::exception_ptr failure = opened.error;
     if (!self) {
@@ -345,11 +349,10 @@ CloudTalkModel::open(QString offer, QUuid run, std::optional<QString> continuati
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<VoiceCloudLiveOpening>
-CloudTalkModel::openTwice(QString operationID, QString offer, QUuid run, std::optional<QString> continuationOf,
-                          std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>> resumeHistory,
-                          std::optional<VoiceCloudTalkPolicy> inheritedPolicy, bool& unanswered) {
-    QPointer self(this);
+VoiceCloudClient::LiveRequest
+CloudTalkModel::liveRequest(const QString& operationID, const QString& offer, const std::optional<QString>& continuationOf,
+                            const std::optional<std::vector<VoiceCloudTalkHistory::ResumeTurn>>& resumeHistory,
+                            const std::optional<VoiceCloudTalkPolicy>& inheritedPolicy) const {
     VoiceCloudClient::LiveRequest request;
     request.operationID = operationID;
     request.sdp = offer;
@@ -368,7 +371,11 @@ CloudTalkModel::openTwice(QString operationID, QString offer, QUuid run, std::op
     else if (capability && capability->isSupported())
         request.sessionPolicy = VoiceCloudSessionPolicy(m_state.autoStopSeconds);
     request.talkHistory = request.sessionPolicy.has_value();
+    return request;
+}
 
+QCoro::Task<VoiceCloudLiveOpening> CloudTalkModel::openTwice(VoiceCloudClient::LiveRequest request, QUuid run, bool& unanswered) {
+    QPointer self(this);
     std::optional<VoiceCloudFailure> firstOffline;
     try {
         const VoiceCloudClient voice = client();

@@ -74,6 +74,25 @@ TEST_F(WorkspaceTalkView, ARevisionConflictKeepsTheDraftAndOpensNothing) {
     EXPECT_TRUE(shown(QStringLiteral("workspace-talk-panel"))) << "the panel stays open and idle";
 }
 
+// The service takes the open note as the conversation's context, but this
+// note's identifier is not one it accepts: the start is refused before
+// anything is sent, so nothing is kept for the next start or launch to close.
+TEST_F(WorkspaceTalkView, AStartRefusedBeforeAnythingWasSentLeavesNothingOpen) {
+    service.on("GET", "/api/v1/voice/availability", [](const FakeService::Request&) {
+        return FakeService::Response::json(
+            200, R"({"transcription":true,"live":true,"balance":40,"talkPolicy":{"version":1,"enabled":true,"noteContext":1,)"
+                 R"("defaultAutoStopSeconds":1800,"autoStopChoices":[0,1800,3600,7200],"renewalWindowSeconds":300,)"
+                 R"("transportSafetySeconds":600,"dailyLimitApplies":false}})");
+    });
+    CloudTalkModel& engine = loadWithNote();
+    ASSERT_FALSE(model->selectionText().isEmpty());
+    waitAndClick(QStringLiteral("workspace-start-talk"));
+    ASSERT_TRUE(waitUntil([&] { return engine.phase() == Phase::failed; }, std::chrono::seconds(10)))
+        << engine.status().toStdString();
+    EXPECT_TRUE(model->openCloudVoice().openings().empty()) << "an opening that sent nothing is not kept";
+    EXPECT_EQ(requestIndex("POST", livePath), -1) << "nothing was sent";
+}
+
 TEST_F(WorkspaceTalkView, TheFreePlanOpensThePlansSheet) {
     account.setPlan("free");
     CloudTalkModel& engine = loadWithNote();
