@@ -227,10 +227,11 @@ QCoro::Task<> CloudRecordModel::openSavedNote() {
     if (!noteID) co_return;
     Self self(this);
     const Operation operation = m_generation;
-    co_await m_notes.refresh();
-    // A refresh asked after this one (the saving's own, when the note is
-    // opened as it is saved) replaces it before it lists anything: the list
-    // is read once the library has finished loading.
+    // A load already running (the saving's own, when the note is opened as
+    // it is saved) lists the note: it is awaited, not sent again.
+    if (!m_notes.loading()) co_await m_notes.refresh();
+    // A refresh asked after this one replaces it before it lists anything:
+    // the list is read once the library has finished loading.
     while (self && current(operation) && m_notes.loading()) co_await m_notes.loadingChange();
     if (!self || !current(operation)) co_return;
     for (const LibraryNote& note : m_notes.notes()) {

@@ -237,12 +237,16 @@ QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> re
         co_return;
     }
     m_state.live = linked;
+    QPointer<QObject> notesModel(m_notes.object());
+    // The library load starts before the saved phase shows, so that opening
+    // the saved note (the compact window does at once) waits for this load
+    // instead of reading the library a second time.
+    QCoro::Task<> refreshing = m_notes.refresh();
     setPhase(Phase::saved, savedSentence(notices));
     m_log.notice("Cloud Record saved a note: note=", Hashed(note->id), " characters=", Public(qint64(utf8::graphemeCount(body))),
                  " turns=", Public(qint64(manifest->turns.size())));
     Q_EMIT recordingSaved();
-    QPointer<QObject> notesModel(m_notes.object());
-    co_await m_notes.refresh();
+    co_await std::move(refreshing);
     if (!self || !notesModel) co_return;
     if (refreshingHistory) co_await refreshHistory();
 }

@@ -213,11 +213,21 @@ QString NotesModel::googleHintKey() const {
 }
 
 QCoro::Task<SignInCapabilities> NotesModel::signInCapabilities() {
-    QPointer<NotesModel> self(this);
-    const SignInCapabilities capabilities = co_await SignInCapabilities::read(m_service);
-    if (!self) co_return capabilities;
-    m_signInGoogleHint = capabilities.offersGoogle();
-    if (m_modeDefaults) m_modeDefaults->setValue(googleHintKey(), capabilities.offersGoogle());
+    // The sign-in views made at the same moment (the landing's card as the
+    // window changes screens, the sheet) share one reading.
+    if (!m_capabilitiesReading || m_capabilitiesReading->isFinished())
+        m_capabilitiesReading = SharedTask<SignInCapabilities>::start(
+            [self = QPointer<NotesModel>(this), service = m_service]() -> QCoro::Task<SignInCapabilities> {
+                QCoro::Task<SignInCapabilities> reading = SignInCapabilities::read(service);
+                const SignInCapabilities capabilities = co_await std::move(reading);
+                if (self) {
+                    self->m_signInGoogleHint = capabilities.offersGoogle();
+                    if (self->m_modeDefaults) self->m_modeDefaults->setValue(self->googleHintKey(), capabilities.offersGoogle());
+                }
+                co_return capabilities;
+            });
+    const SharedTask<SignInCapabilities> reading = *m_capabilitiesReading;
+    const SignInCapabilities capabilities = co_await reading.result();
     co_return capabilities;
 }
 

@@ -497,6 +497,7 @@ private:
     QUuid m_billingFollowUpRun = QUuid::createUuid();
     QMetaObject::Connection m_appActivation;
     std::optional<bool> m_signInGoogleHint;
+    std::optional<SharedTask<SignInCapabilities>> m_capabilitiesReading; // the running or last reading
 };
 
 } // namespace vellora

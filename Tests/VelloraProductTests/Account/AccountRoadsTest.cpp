@@ -150,6 +150,42 @@ TEST_F(AccountRoads, SignOutDuringASlowSaveSaysWhyInTheAccountMenuAtOnce) {
     EXPECT_EQ(model->message(), QString());
 }
 
+// The sign-in card reads the sign-in methods once each time it shows: at
+// the landing of a signed-out window, never again for the sign-in itself,
+// and once more when signing out brings the landing back.
+TEST_F(AccountRoads, TheSignInMethodsAreReadOnceEachTimeTheSignInCardShows) {
+    account::HandshakeRecord handshake;
+    account::installSignInRoutes(service, handshake, R"({"methods":["email"],"native":{"codeChallengeMethods":["S256"]}})",
+                                 service.baseUrl().toString().toStdString());
+    const auto reads = [&] { return requestsTo("GET", "auth/capabilities").size(); };
+    const auto landing = [&] {
+        return waitUntil([&] { return shown(u"emailField"_s) && item(u"emailField"_s)->hasActiveFocus(); });
+    };
+    ASSERT_NE(load(cloudModel(std::nullopt)), nullptr);
+    ASSERT_TRUE(landing());
+    test::runEventsFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(reads(), 1u) << "the landing";
+
+    type(u"ada@example.com"_s);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"codeField"_s) && item(u"codeInput"_s)->hasActiveFocus(); }));
+    type(u"123456"_s);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model->sessionConfirmed() && shown(u"accountRow"_s) && !model->busy(); }));
+    test::runEventsFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(reads(), 1u) << "signing in";
+
+    settleLayout(window);
+    click(u"accountRow"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"accountItem:signOut"_s); }));
+    settleLayout(window);
+    click(u"accountItem:signOut"_s);
+    ASSERT_TRUE(waitUntil([&] { return !model->session(); }));
+    ASSERT_TRUE(landing());
+    test::runEventsFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(reads(), 2u) << "signing out";
+}
+
 TEST_F(AccountRoads, TheRowsHelpDoesNotCoverTheOpenMenu) {
     NotesModel& notes = confirmedModel();
     ASSERT_NE(load(notes), nullptr);

@@ -124,6 +124,7 @@ TEST_P(CloudRecordStarts, RecordCapturesAndStopSavesACloudNote) {
     deliver(transcriptionCompleted("item-1", "Call Ana about the trip", 2.0));
     ASSERT_TRUE(waitUntil([&] { return cloud().liveTurns().size() == 1; }));
     if (GetParam().press == Press::button) saveCompactAppearances(u"compact-cloud-record-capturing"_s);
+    fake.clearRequests();
     click(u"compactStop"_s);
     ASSERT_TRUE(until([&] { return cloud().phase() == Phase::saved && !cloud().settling(); })) << cloud().status().toStdString();
     ASSERT_EQ(cloudNotes.notes().size(), 1u) << "the fake got the note";
@@ -140,6 +141,7 @@ TEST_P(CloudRecordStarts, RecordCapturesAndStopSavesACloudNote) {
     EXPECT_EQ(notes->captureSurface(), CaptureSurface::hidden);
     EXPECT_EQ(notes->selection(), noteID);
     EXPECT_EQ(view->toastText(), u"Saved to Notes"_s);
+    EXPECT_EQ(requests("GET", "/notes").size(), 1u) << "the saved note is listed and opened by one read of the library";
     if (GetParam().press == Press::button) saveAppearances(u"capture-cloud-record-saved"_s);
 }
 
