@@ -3,6 +3,7 @@
 // answer is lost says so in the editor the user is in, and its Try Again
 // replays the creation under the same key.
 #include "AppTestSupport.h"
+#include "Artefacts.h"
 #include "QmlTestSupport.h"
 
 #include "../VelloraProductTests/Notes/NotesTestSupport.h"
@@ -79,6 +80,11 @@ TEST_F(CloudNoteFromTheMenu, ALostAnswerIsSaidInTheOpenNoteAndItsRetryKeepsTheKe
               QStringLiteral("Cannot reach Notes. Your changes have not been confirmed."));
     ASSERT_EQ(creations().size(), 1u);
     ASSERT_EQ(cloudNotes.notes().size(), 2u) << "the service made it";
+    for (const ArtefactAppearance& appearance : artefactAppearances()) {
+        appearance.apply();
+        saveArtefact(window, QStringLiteral("library"), QStringLiteral("editor-new-note-unconfirmed"), appearance);
+    }
+    artefactAppearances().front().apply();
 
     // Try Again: the same key, so the service answers with the note it made.
     settleLayout(window);
