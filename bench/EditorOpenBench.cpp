@@ -5,9 +5,12 @@
 //   editor's caret and view at the note's top;
 //   keystroke: a typed character and its deletion, each with its frame, in
 //   the same two (aim: within 1.5×);
-//   paste memory: 10 MB pasted into an open note of the editor page over a
-//   local library, against the same note opened from the library, each in a
-//   fresh process (aim: the paste's process within 512 MB of RSS).
+//   paste: 10 MB pasted with Ctrl+V into an open note of the editor page
+//   over a local library, in a window of the main window's size, against
+//   the same paste into a plain TextEdit and the same note opened from the
+//   library, each in a fresh process (aims: the paste's process within
+//   512 MB of RSS; the paste and a key afterwards, each with its frames,
+//   within 1.5× the plain TextEdit's).
 #include "SameRun.h"
 #include "EditorViews.h"
 #include "VelloraCloudIntegration/ProductService.h"
@@ -61,6 +64,21 @@ QQmlEngine& engine() {
     return *engine;
 }
 
+// A key pressed and released in `window`.
+void press(QQuickWindow& window, int code, const QString& typed, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, code, modifiers, typed);
+    QKeyEvent release(QEvent::KeyRelease, code, modifiers, typed);
+    QCoreApplication::sendEvent(&window, &press);
+    QCoreApplication::sendEvent(&window, &release);
+}
+
+// A typed key and its frame.
+void typeKey(QQuickWindow& window, int code, const QString& typed) {
+    press(window, code, typed);
+    QCoreApplication::processEvents();
+    window.grabWindow();
+}
+
 // One editor in a window of its own.
 struct Editor {
     std::unique_ptr<QObject> object;
@@ -95,14 +113,7 @@ struct Editor {
         window.grabWindow();
     }
 
-    void key(int code, const QString& typed) {
-        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
-        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, typed);
-        QCoreApplication::sendEvent(&window, &press);
-        QCoreApplication::sendEvent(&window, &release);
-        QCoreApplication::processEvents();
-        window.grabWindow();
-    }
+    void key(int code, const QString& typed) { typeKey(window, code, typed); }
 };
 
 using bench::seconds;
@@ -192,10 +203,70 @@ public:
     void clear() override {}
 };
 
+// Frames of the window until the event loop is idle (a fixed number of
+// turns, as neither editor reports when it is done).
+void settle(QQuickWindow& window) {
+    for (int turn = 0; turn < 20; ++turn) {
+        QCoreApplication::processEvents();
+        window.grabWindow();
+    }
+}
+
+// Keys typed at the caret after the paste, each with its frame: a
+// character and its deletion, five times. Milliseconds per key; `rss` is
+// the process's RSS after them.
+double keysAfter(QQuickWindow& window, double& rss) {
+    settle(window);
+    const double spent = seconds([&] {
+        for (int i = 0; i < 5; ++i) {
+            typeKey(window, Qt::Key_X, QStringLiteral("x"));
+            typeKey(window, Qt::Key_Backspace, QString());
+        }
+    });
+    rss = residentMegabytes();
+    return spent * 1000 / 10;
+}
+
+void pasteKey(QQuickWindow& window) { press(window, Qt::Key_V, QStringLiteral("v"), Qt::ControlModifier); }
+
+// The editor page's part of the main window at its first size: 1000 × 640
+// less the sidebar and its separator.
+constexpr QSize pageSize(767, 640);
+
+// "plain": the baseline of a paste, 10 MB given to a plain TextEdit whole,
+// its caret then put at the end, as the pasted text leaves it (its own
+// Ctrl+V of this size stalls for minutes in the layout's pass over one
+// change that long). Prints the RSS before and after, the length reached,
+// the paste's milliseconds and a key's after it.
+int measurePlainInChild(qsizetype size) {
+    const QString text = markdown(size);
+    Editor editor(plainEditor);
+    if (!editor.edit) return 1;
+    editor.window.resize(pageSize);
+    qobject_cast<QQuickItem*>(editor.object.get())->setSize(QSizeF(pageSize));
+    editor.open(QString());
+    editor.window.requestActivate();
+    editor.edit->forceActiveFocus();
+    const double before = residentMegabytes();
+    QElapsedTimer timer;
+    timer.start();
+    editor.edit->setProperty("text", text);
+    editor.edit->setProperty("cursorPosition", int(text.size()));
+    settle(editor.window);
+    const qint64 elapsed = timer.elapsed();
+    const double after = residentMegabytes();
+    const qsizetype length = editor.edit->property("length").toInt();
+    double keyed = 0;
+    const double key = keysAfter(editor.window, keyed);
+    std::printf("%f %f %lld %lld %f %f\n", before, after, qlonglong(length), qlonglong(elapsed), key, keyed);
+    return 0;
+}
+
 // The editor page over a local library of one note, as the window shows it:
-// "paste" pastes 10 MB into the open note with Ctrl+V; "open" opens the same
-// text stored in the library. Prints the RSS before and after.
+// "paste" pastes 10 MB into the open note with Ctrl+V, then types; "open"
+// opens the same text stored in the library. Prints as the plain case.
 int measureInChild(const QString& mode, qsizetype size) {
+    if (mode == QLatin1String("plain")) return measurePlainInChild(size);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Local"));
     const QString text = markdown(size);
@@ -223,43 +294,45 @@ int measureInChild(const QString& mode, qsizetype size) {
         return 1;
     }
     QQuickWindow window;
-    window.resize(900, 700);
+    window.resize(pageSize);
     root->setParentItem(window.contentItem());
-    root->setSize(QSizeF(900, 700));
+    root->setSize(QSizeF(pageSize));
     window.show();
     window.grabWindow();
     QCoreApplication::processEvents();
-    const double before = residentMegabytes();
+    double before = residentMegabytes();
     QElapsedTimer timer;
     timer.start();
     if (mode == QLatin1String("open")) {
         model.select(model.notes().front());
     } else {
         model.select(model.notes().front());
-        QCoreApplication::processEvents();
-        window.grabWindow();
+        settle(window);
         QGuiApplication::clipboard()->setText(text);
         QQuickItem* body = root->findChild<QQuickItem*>(QStringLiteral("noteBody"));
         if (!body) return 1;
+        window.requestActivate();
         body->forceActiveFocus();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("v"));
-        QCoreApplication::sendEvent(&window, &press);
+        before = residentMegabytes();
+        timer.start();
+        pasteKey(window);
     }
-    for (int turn = 0; turn < 20; ++turn) {
-        QCoreApplication::processEvents();
-        window.grabWindow();
-    }
+    settle(window);
     const qint64 elapsed = timer.elapsed();
+    const double after = residentMegabytes();
     const auto draft = model.currentDraft();
     const qsizetype length = draft ? draft->body.size() : 0;
-    std::printf("%f %f %lld %lld\n", before, residentMegabytes(), qlonglong(length), qlonglong(elapsed));
+    double keyed = after;
+    const double key = mode == QLatin1String("paste") ? keysAfter(window, keyed) : 0;
+    std::printf("%f %f %lld %lld %f %f\n", before, after, qlonglong(length), qlonglong(elapsed), key, keyed);
     return 0;
 }
 
-void BM_PasteMemory(benchmark::State& state) {
+void BM_Paste(benchmark::State& state) {
     struct Result {
         double before = 0, after = 0;
         qint64 length = 0, ms = 0;
+        double keyMs = 0, keyed = 0;
     };
     const auto run = [&](const char* mode) {
         QProcess child;
@@ -272,24 +345,35 @@ void BM_PasteMemory(benchmark::State& state) {
         }
         const auto fields = child.readAllStandardOutput().trimmed().split(' ');
         Result result;
-        if (fields.size() == 4)
-            result = {fields[0].toDouble(), fields[1].toDouble(), fields[2].toLongLong(), fields[3].toLongLong()};
+        if (fields.size() == 6)
+            result = {fields[0].toDouble(),   fields[1].toDouble(), fields[2].toLongLong(),
+                      fields[3].toLongLong(), fields[4].toDouble(), fields[5].toDouble()};
         return result;
     };
-    Result paste, open;
+    Result paste, plain, open;
     for (auto _ : state) {
         paste = run("paste");
+        plain = run("plain");
         open = run("open");
     }
-    if (paste.length < pasted) state.SkipWithError("the paste did not reach the note within 180 s");
+    if (paste.length < pasted || plain.length < pasted)
+        return state.SkipWithError("the paste did not reach the note within 180 s");
     state.counters["paste_rss_mb"] = paste.after;
     state.counters["paste_added_mb"] = paste.after - paste.before;
-    state.counters["paste_ms"] = double(paste.ms);
-    state.counters["open_rss_mb"] = open.after;
-    state.counters["open_added_mb"] = open.after - open.before;
+    state.counters["keyed_rss_mb"] = paste.keyed;
+    state.counters["plain_keyed_rss_mb"] = plain.keyed;
     state.counters["goal_rss_mb"] = 512;
+    state.counters["open_rss_mb"] = open.after;
+    state.counters["plain_rss_mb"] = plain.after;
+    state.counters["paste_ms"] = double(paste.ms);
+    state.counters["plain_paste_ms"] = double(plain.ms);
+    state.counters["paste_ratio"] = double(paste.ms) / double(std::max<qint64>(plain.ms, 1));
+    state.counters["key_ms"] = paste.keyMs;
+    state.counters["plain_key_ms"] = plain.keyMs;
+    state.counters["key_ratio"] = paste.keyMs / std::max(plain.keyMs, 1e-3);
+    state.counters["goal"] = 1.5;
 }
-BENCHMARK(BM_PasteMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Paste)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -299,7 +383,7 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     for (int i = 1; i < argc; ++i)
         if (const QByteArray arg(argv[i]); arg.startsWith("--measure-editor=")) {
-            // "--measure-editor=paste" or "=open", with ":<units>" for another size.
+            // "--measure-editor=paste", "=plain" or "=open", with ":<units>" for another size.
             const QList<QByteArray> parts = arg.mid(17).split(':');
             return measureInChild(QString::fromLatin1(parts[0]), parts.size() > 1 ? parts[1].toLongLong() : pasted);
         }

@@ -195,12 +195,19 @@ void MarkdownStyler::setText(const QString& text, const std::function<void()>& p
     // One edit: its characters are highlighted as the document announces
     // it, before the layout hears of it.
     m_settingText = true;
+    // A text past the limit is not styled, and a new text has no styling to
+    // keep: the highlighter's pass over its blocks (a format per character
+    // of each, compared with none) is left out.
+    const bool styled = text.size() <= limit;
+    const bool detached =
+        !styled && QObject::disconnect(doc, SIGNAL(contentsChange(int, int, int)), this, SLOT(_q_reformatBlocks(int, int, int)));
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     doc->setPlainText(text);
     formatBlocks(0, doc->characterCount());
     if (placeCaret) placeCaret();
     cursor.endEditBlock();
+    if (detached) QObject::connect(doc, SIGNAL(contentsChange(int, int, int)), this, SLOT(_q_reformatBlocks(int, int, int)));
     m_settingText = false;
 }
 

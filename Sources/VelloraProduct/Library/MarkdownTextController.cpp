@@ -263,7 +263,13 @@ void MarkdownTextController::replaceAll(const QString& text, int caret) {
         edit.endEditBlock();
     }
     m_replacing = false;
-    setShadow(plain(doc->toRawText()));
+    // The document reads back the text it was given unless it held a
+    // character it takes for a block or frame break: only then is the long
+    // text read out of it again.
+    const bool readsBack = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xfdd0) || c == QChar(0xfdd1);
+    });
+    setShadow(readsBack ? text : plain(doc->toRawText()));
     observeViewport();
 }
 

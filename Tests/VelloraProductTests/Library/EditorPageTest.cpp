@@ -382,6 +382,17 @@ TEST_F(EditorPageTest, ALongPasteLandsAtTheSelectionAndUndoesInOneStep) {
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(draftBody(), u"# Start\nthe end"_s);
     EXPECT_EQ(bodyText(), u"# Start\nthe end"_s);
+
+    // Line ends written as carriage returns become the document's line
+    // ends, in the note as in the view.
+    QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(u"\rold line"_s.repeated(MarkdownStyler::limit / 9 + 1));
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    const QString lines = u"# Start\nthe end"_s + u"\nold line"_s.repeated(MarkdownStyler::limit / 9 + 1);
+    EXPECT_EQ(bodyText(), lines);
+    EXPECT_EQ(draftBody(), lines);
+    type(u"!"_s);
+    EXPECT_EQ(draftBody(), lines + u"!"_s);
 }
 
 // ---- Artefacts ---------------------------------------------------------------
