@@ -11,11 +11,11 @@
 //   library, each in a fresh process (aims: the paste's process within
 //   512 MB of RSS; the paste and a key afterwards, each with its frames,
 //   within 1.5× the plain TextEdit's).
+#include "NoSession.h"
 #include "SameRun.h"
 #include "EditorViews.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraCloudIntegration/SessionStorage.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
@@ -195,13 +195,7 @@ double residentMegabytes() {
     return 0;
 }
 
-class NoSession final : public vellora::SessionStorage {
-public:
-    std::optional<QString> credential() const override { return std::nullopt; }
-    std::optional<vellora::AccountSession> restore() override { return std::nullopt; }
-    void save(const vellora::AccountSession&) override {}
-    void clear() override {}
-};
+using bench::NoSession;
 
 // Frames of the window until the event loop is idle (a fixed number of
 // turns, as neither editor reports when it is done).

@@ -8,13 +8,13 @@
 //   restyled) beside the same keystroke in an unstyled document; the whole
 //   keystroke in a window (key events and a rendered frame) in the editor's
 //   text view against a plain TextEdit on the same text (aim: within 1.5×).
+#include "NoSession.h"
 #include "EditorViews.h"
 #include "SameRun.h"
 #include "SampleLibrary.h"
 #include "SavedEdit.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraCloudIntegration/SessionStorage.h"
 #include "VelloraProduct/Library/LibraryListModel.h"
 #include "VelloraProduct/Library/MarkdownStyler.h"
 #include "VelloraProduct/Notes/NotesModel.h"
@@ -46,13 +46,7 @@ using vellora::NotesModel;
 
 constexpr int libraryNotes = 100'000;
 
-class NoSession final : public vellora::SessionStorage {
-public:
-    std::optional<QString> credential() const override { return std::nullopt; }
-    std::optional<vellora::AccountSession> restore() override { return std::nullopt; }
-    void save(const vellora::AccountSession&) override {}
-    void clear() override {}
-};
+using bench::NoSession;
 
 // One filled library for the whole run: every tenth note pinned, labels
 // "work" or "home".

@@ -5,11 +5,11 @@
 //   search key, title key, list open, section switch: aim within 2×.
 // Each benchmark times the large library; its counters give the small
 // library's time, the ratio and the goal.
+#include "NoSession.h"
 #include "SameRun.h"
 #include "SampleLibrary.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraCloudIntegration/SessionStorage.h"
 #include "VelloraProduct/Library/LibraryListModel.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
@@ -38,13 +38,7 @@ constexpr int largeLibrary = 100'000;
 constexpr int smallLibrary = 1'000;
 constexpr double goal = 2.0;
 
-class NoSession final : public vellora::SessionStorage {
-public:
-    std::optional<QString> credential() const override { return std::nullopt; }
-    std::optional<vellora::AccountSession> restore() override { return std::nullopt; }
-    void save(const vellora::AccountSession&) override {}
-    void clear() override {}
-};
+using bench::NoSession;
 
 // A loaded library of `count` notes (every tenth pinned, labels "work" or
 // "home"), its list and its window's view, kept for the whole run.

@@ -4,11 +4,11 @@
 // field), a section switch, and the first opening of Notes (the page made
 // over a list read a moment before, as the window shows it once the load
 // and its worker are done). Each action ends with a rendered frame.
+#include "NoSession.h"
 #include "SameRun.h"
 #include "SampleLibrary.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraCloudIntegration/SessionStorage.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
@@ -36,13 +36,7 @@ using vellora::NotesWindowView;
 constexpr int libraryNotes = 100'000;
 constexpr double goal = 2.0;
 
-class NoSession final : public vellora::SessionStorage {
-public:
-    std::optional<QString> credential() const override { return std::nullopt; }
-    std::optional<vellora::AccountSession> restore() override { return std::nullopt; }
-    void save(const vellora::AccountSession&) override {}
-    void clear() override {}
-};
+using bench::NoSession;
 
 QString library() {
     static std::unique_ptr<QTemporaryDir> folder;

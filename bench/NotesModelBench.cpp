@@ -4,11 +4,11 @@
 // local edit (transaction, fresh draft, list entry, label list), from the
 // edit until its draft shows it saved, against one store update (goal:
 // within 1.5×).
+#include "NoSession.h"
 #include "SameRun.h"
 #include "SavedEdit.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraCloudIntegration/SessionStorage.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
@@ -30,13 +30,7 @@ using vellora::LocalNotesStore;
 using vellora::NotesModel;
 
 // The model reads no account in the local library.
-class NoSession final : public vellora::SessionStorage {
-public:
-    std::optional<QString> credential() const override { return std::nullopt; }
-    std::optional<vellora::AccountSession> restore() override { return std::nullopt; }
-    void save(const vellora::AccountSession&) override {}
-    void clear() override {}
-};
+using bench::NoSession;
 
 notes::NoteInput sampleInput(int i) {
     return notes::NoteInput(std::nullopt, QStringLiteral("Note %1").arg(i),

@@ -3,9 +3,9 @@
 // conversations), read, checked for its conversations and laid out as rows,
 // against the store's organizationHistory call plus 100 voiceSession reads
 // (goal: within 1.5×).
+#include "NoSession.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraCloudIntegration/SessionStorage.h"
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/OrganizationViews/NoteTalkHistoryModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
@@ -29,13 +29,7 @@ namespace {
 using vellora::LocalNotesStore;
 using vellora::NotesModel;
 
-class NoSession final : public vellora::SessionStorage {
-public:
-    std::optional<QString> credential() const override { return std::nullopt; }
-    std::optional<vellora::AccountSession> restore() override { return std::nullopt; }
-    void save(const vellora::AccountSession&) override {}
-    void clear() override {}
-};
+using bench::NoSession;
 
 struct Library {
     QTemporaryDir folder;
