@@ -20,9 +20,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <map>
-#include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,35 +70,6 @@ void preparePrivateFolder(const QString& directory, const QString& home) {
     files::preparePrivateFolder(directory, policy);
 }
 
-// The connections this process has open on each library file. POSIX ties a
-// process's locks on a file to the file, not to a descriptor: closing any
-// descriptor of it drops every lock SQLite holds there, and another program
-// would then take itself for the last connection and delete the write-ahead
-// log under us. So a descriptor of our own is opened (to make the file
-// private) only while no connection of this process is open on it.
-struct OpenLibraries {
-    std::mutex mutex;
-    std::map<QString, int> connections;
-};
-
-OpenLibraries& openLibraries() {
-    // Never destroyed: a worker thread may close its connection after the
-    // statics of the process are gone.
-    static auto* libraries = new OpenLibraries;
-    return *libraries;
-}
-
-// Creates the library file private, or makes an existing one private.
-// O_NOFOLLOW refuses a symbolic link as the last component. Only with no
-// connection of ours open on it (see OpenLibraries).
-void protectLibraryFile(const QByteArray& nativePath) {
-    const int fd = ::open(nativePath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) refuse("Cannot open local notes. Check this computer's storage permissions.");
-    const bool protectedFile = ::fchmod(fd, 0600) == 0;
-    ::close(fd);
-    if (!protectedFile) refuse("Cannot protect the local notes file.");
-}
-
 // A present item must be a regular file; a missing or unreadable one is fine.
 void requireRegularIfPresent(const QString& path) {
     struct stat info {};
@@ -138,28 +106,26 @@ sqlite3* LocalNotesStore::connection() {
         requireRegularIfPresent(databasePath + QString::fromLatin1(suffix));
     }
 
+    // SQLite alone opens the library file: closing any descriptor of it
+    // would drop every lock the process holds there, and another program
+    // would then delete the write-ahead log under us. The file is made
+    // private by its path instead, before anything is written to it (the
+    // logs take its mode); the folder is private, so the path checked above
+    // cannot be swapped meanwhile, and NOFOLLOW refuses a link as the file.
     const QByteArray nativePath = QFile::encodeName(databasePath);
     sqlite3* db = nullptr;
-    {
-        OpenLibraries& libraries = openLibraries();
-        const std::lock_guard guard(libraries.mutex);
-        int& open = libraries.connections[databasePath];
-        if (open == 0) {
-            try {
-                protectLibraryFile(nativePath);
-            } catch (...) {
-                libraries.connections.erase(databasePath);
-                throw;
-            }
-        }
-        const int opened = sqlite3_open_v2(nativePath.constData(), &db,
-                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
-        if (opened != SQLITE_OK || db == nullptr) {
-            if (db) sqlite3_close_v2(db);
-            if (open == 0) libraries.connections.erase(databasePath);
-            refuse("Cannot open the local library. Your existing notes have been kept.");
-        }
-        ++open;
+    const int opened =
+        sqlite3_open_v2(nativePath.constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (opened != SQLITE_OK || db == nullptr) {
+        if (db) sqlite3_close_v2(db);
+        if (opened == SQLITE_CANTOPEN || opened == SQLITE_PERM || opened == SQLITE_READONLY)
+            refuse("Cannot open local notes. Check this computer's storage permissions.");
+        refuse("Cannot open the local library. Your existing notes have been kept.");
+    }
+    if (::chmod(nativePath.constData(), 0600) != 0) {
+        sqlite3_close_v2(db);
+        refuse("Cannot protect the local notes file.");
     }
     sqlite3_busy_timeout(db, 1500);
 
@@ -168,7 +134,7 @@ sqlite3* LocalNotesStore::connection() {
         execute(db, "PRAGMA synchronous=FULL");
         store::applySchemaSteps(db);
     } catch (...) {
-        closeConnection(db);
+        sqlite3_close_v2(db);
         throw;
     }
     m_database = db;
@@ -176,16 +142,7 @@ sqlite3* LocalNotesStore::connection() {
 }
 
 void LocalNotesStore::closeLibrary() {
-    if (m_database) closeConnection(std::exchange(m_database, nullptr));
-}
-
-void LocalNotesStore::closeConnection(sqlite3* db) const {
-    const QString databasePath = m_directory + QStringLiteral("/notes.sqlite3");
-    OpenLibraries& libraries = openLibraries();
-    const std::lock_guard guard(libraries.mutex);
-    sqlite3_close_v2(db);
-    const auto counted = libraries.connections.find(databasePath);
-    if (counted != libraries.connections.end() && --counted->second <= 0) libraries.connections.erase(counted);
+    if (m_database) sqlite3_close_v2(std::exchange(m_database, nullptr));
 }
 
 store::SqliteStatement LocalNotesStore::statement(Db db, const char* sql, const QStringList& binds) {

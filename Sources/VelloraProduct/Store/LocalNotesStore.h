@@ -244,8 +244,6 @@ private:
 
     // ---- Library database: the connection and its statements ---------------
     Db connection();
-    // Closes `db`, one of this store's connections, and counts it closed.
-    void closeConnection(Db db) const;
     static store::SqliteStatement statement(Db db, const char* sql, const QStringList& binds = {});
     static void execute(Db db, const char* sql);
     QDateTime now() const;

@@ -62,6 +62,9 @@ TEST_F(LibraryDatabaseTest, newLibraryHasPrivateModesTheWholeSchemaAndVersionFiv
     EXPECT_EQ(modeOf(databasePath()), 0600u);
     EXPECT_EQ(scalar("PRAGMA user_version"), QStringLiteral("5"));
     EXPECT_EQ(scalar("PRAGMA journal_mode"), QStringLiteral("wal"));
+    // The logs take the library file's mode when they are made.
+    EXPECT_EQ(modeOf(databasePath() + QStringLiteral("-wal")), 0600u);
+    EXPECT_EQ(modeOf(databasePath() + QStringLiteral("-shm")), 0600u);
     EXPECT_EQ(scalar("PRAGMA synchronous"), QStringLiteral("2")); // FULL
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"), QStringLiteral("12"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), QStringLiteral("5"));
