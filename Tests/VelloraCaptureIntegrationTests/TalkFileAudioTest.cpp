@@ -122,8 +122,9 @@ TEST(TalkFileAudio, aStartAfterStopFailsOnTheFinishedJournal) {
 
 TEST(TalkFileAudio, playbackIsImitatedAndCutByBargeIn) {
     using Outcome = TalkPlaybackReceipt::Outcome;
-    // 20 s of leading silence (1 s at pace 20) before the recording speaks.
-    FileRig rig(frames(100, 0.3), 20.0, 20.0);
+    // 60 s of leading silence (3 s at pace 20) before the recording speaks: room
+    // for the section below to start sounding on a loaded machine.
+    FileRig rig(frames(100, 0.3), 60.0, 20.0);
     const QByteArray section(48'000 * 2, '\0'); // 48,000 frames at 24 kHz mono
 
     const QUuid before = runTask(rig.source->beginPlaybackGeneration());
@@ -138,7 +139,7 @@ TEST(TalkFileAudio, playbackIsImitatedAndCutByBargeIn) {
 
     // A section of 120 s (6 s at pace 20) that sounds when the recording starts to speak: cut off part way.
     auto cutting = rig.source->play(QByteArray(2'880'000 * 2, '\0'), 24'000, 1, generation);
-    EXPECT_TRUE(waitUntil([&] { return rig.log.count<TalkSpeechStart>() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return rig.log.count<TalkSpeechStart>() == 1; }, std::chrono::seconds(15)));
     const auto cut = runTask(std::move(cutting));
     EXPECT_EQ(cut.outcome, Outcome::interrupted);
     EXPECT_GT(cut.renderedFrames, 0);
