@@ -183,11 +183,17 @@ TEST_F(Controls, LevelMeterDrawsItsBarsAtTheirHeights) {
     QQuickItem* meter = item("meter");
     ASSERT_NE(meter, nullptr);
     EXPECT_DOUBLE_EQ(meter->implicitWidth(), 4 * 3 + 3 * 3);
-    const QVariantList bars = meter->property("bars").toList();
+    // The drawn bars, left to right: two of silence, then half and full scale.
+    ASSERT_EQ(meter->childItems().size(), 1);
+    QList<QQuickItem*> bars;
+    for (QQuickItem* child : meter->childItems().front()->childItems())
+        if (child->width() > 0) bars.append(child);
     ASSERT_EQ(bars.size(), 4);
-    EXPECT_DOUBLE_EQ(bars[0].toMap().value(QStringLiteral("height")).toDouble(), 3);
-    EXPECT_DOUBLE_EQ(bars[2].toMap().value(QStringLiteral("height")).toDouble(), 10);
-    EXPECT_DOUBLE_EQ(bars[3].toMap().value(QStringLiteral("height")).toDouble(), 20);
+    EXPECT_DOUBLE_EQ(bars[0]->height(), 3);
+    EXPECT_DOUBLE_EQ(bars[0]->opacity(), 0.45);
+    EXPECT_DOUBLE_EQ(bars[2]->height(), 10);
+    EXPECT_DOUBLE_EQ(bars[3]->height(), 20);
+    EXPECT_DOUBLE_EQ(bars[3]->opacity(), 1);
 }
 
 TEST_F(Controls, GlassTakesItsOpaqueColourWithoutBlur) {

@@ -66,22 +66,25 @@ PlanBadgeText planBadge(bool pro) {
     return {QStringLiteral("FREE"), QStringLiteral("Free plan"), QStringLiteral("textSecondary")};
 }
 
-std::vector<LevelBar> levelMeterBars(const std::vector<double>& levels, int count, double height) {
+std::vector<double> levelMeterLevels(const std::vector<double>& levels, int count) {
     if (count <= 0) return {};
     const std::size_t wanted = std::size_t(count);
     std::vector<double> shown(wanted, 0.0);
     const std::size_t taken = std::min(wanted, levels.size());
     std::copy(levels.end() - std::ptrdiff_t(taken), levels.end(), shown.end() - std::ptrdiff_t(taken));
+    return shown;
+}
 
+LevelBar levelBar(double level, double height) {
+    if (std::isnan(level)) level = 0;
+    const double barHeight = std::max(std::min(level, 1.0) * height, levelBarMinimumHeight);
+    const double opacity = level < levelBarQuietBelow ? levelBarQuietOpacity : 1.0;
+    return {barHeight, opacity};
+}
+
+std::vector<LevelBar> levelMeterBars(const std::vector<double>& levels, int count, double height) {
     std::vector<LevelBar> bars;
-    bars.reserve(wanted);
-    for (double level : shown) {
-        // Not a number is silence.
-        if (std::isnan(level)) level = 0;
-        const double barHeight = std::max(std::min(level, 1.0) * height, levelBarMinimumHeight);
-        const double opacity = level < levelBarQuietBelow ? levelBarQuietOpacity : 1.0;
-        bars.push_back({barHeight, opacity});
-    }
+    for (double level : levelMeterLevels(levels, count)) bars.push_back(levelBar(level, height));
     return bars;
 }
 

@@ -45,9 +45,13 @@ constexpr double levelBarMinimumHeight = 3;
 constexpr double levelBarQuietBelow = 0.04;
 constexpr double levelBarQuietOpacity = 0.45;
 
-// The bars for the newest `count` levels (oldest first), padded with silent
-// bars on the left; a negative count draws nothing. `height` is the meter's
-// height, which a full-scale level reaches.
+// The newest `count` levels (oldest first), padded with silence on the left;
+// a negative count shows nothing.
+std::vector<double> levelMeterLevels(const std::vector<double>& levels, int count);
+// The bar of one level (not a number is silence) in a meter of `height`,
+// which a full-scale level reaches.
+LevelBar levelBar(double level, double height);
+// The bars of levelMeterLevels.
 std::vector<LevelBar> levelMeterBars(const std::vector<double>& levels, int count, double height);
 // The width of a meter of `count` bars.
 double levelMeterWidth(int count);

@@ -3,9 +3,6 @@
 #include "VelloraProduct/qml/Design/DesignRules.h"
 #include "VelloraProduct/qml/Design/SymbolCatalog.h"
 
-#include <cmath>
-#include <limits>
-
 namespace vellora {
 
 QString VLDesign::avatarInitials(const QString& nameOrEmail) const { return design::avatarInitials(nameOrEmail); }
@@ -15,19 +12,14 @@ QString VLDesign::planBadgeText(bool pro) const { return design::planBadge(pro).
 QString VLDesign::planBadgeAccessibilityLabel(bool pro) const { return design::planBadge(pro).accessibilityLabel; }
 QString VLDesign::planBadgeColorToken(bool pro) const { return design::planBadge(pro).colorToken; }
 
-QVariantList VLDesign::levelMeterBars(const QVariantList& levels, int count, double height) const {
-    std::vector<double> values;
-    values.reserve(std::size_t(levels.size()));
-    for (const QVariant& level : levels) {
-        bool ok = false;
-        const double value = level.toDouble(&ok);
-        values.push_back(ok ? value : std::numeric_limits<double>::quiet_NaN());
-    }
-    QVariantList bars;
-    for (const design::LevelBar& bar : design::levelMeterBars(values, count, height))
-        bars.append(QVariantMap{{QStringLiteral("height"), bar.height}, {QStringLiteral("opacity"), bar.opacity}});
-    return bars;
+QList<double> VLDesign::levelMeterLevels(const QList<double>& levels, int count) const {
+    const std::vector<double> shown = design::levelMeterLevels({levels.begin(), levels.end()}, count);
+    return {shown.begin(), shown.end()};
 }
+
+double VLDesign::levelBarHeight(double level, double meterHeight) const { return design::levelBar(level, meterHeight).height; }
+
+double VLDesign::levelBarOpacity(double level) const { return design::levelBar(level, 0).opacity; }
 
 double VLDesign::levelMeterWidth(int count) const { return design::levelMeterWidth(count); }
 

@@ -27,8 +27,10 @@ public:
     Q_INVOKABLE QString planBadgeText(bool pro) const;
     Q_INVOKABLE QString planBadgeAccessibilityLabel(bool pro) const;
     Q_INVOKABLE QString planBadgeColorToken(bool pro) const;
-    // [{height, opacity}, …] for VLLevelMeter.
-    Q_INVOKABLE QVariantList levelMeterBars(const QVariantList& levels, int count, double height) const;
+    // VLLevelMeter's levels, one per bar, and the height and opacity of a bar.
+    Q_INVOKABLE QList<double> levelMeterLevels(const QList<double>& levels, int count) const;
+    Q_INVOKABLE double levelBarHeight(double level, double meterHeight) const;
+    Q_INVOKABLE double levelBarOpacity(double level) const;
     Q_INVOKABLE double levelMeterWidth(int count) const;
     // Every symbol name of the table, for specimen pages.
     Q_INVOKABLE QStringList symbolNames() const;
