@@ -435,6 +435,8 @@ struct Screen {
     std::function<NotesWindowFixture()> fixture;
     bool compact = false;
     bool cloud = false;
+    // What the screen shows once its asynchronous readings have arrived.
+    const char* ready = nullptr;
 };
 
 class CaptureArtefacts : public CaptureWindow, public testing::WithParamInterface<ArtefactAppearance> {
@@ -446,6 +448,9 @@ protected:
         if (screen.compact) notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::record));
         if (screen.fixture().cloudRecord) notes.setCaptureSurface(CaptureSurface::record);
         if (!screen.cloud && std::string(screen.name) == "capture-notices") notes.setMessage(u"Could not save the note."_s);
+        if (screen.ready) {
+            ASSERT_TRUE(waitUntil([&] { return shown(QString::fromUtf8(screen.ready)); })) << screen.ready;
+        }
         saveArtefact(window, u"capture"_s, QString::fromUtf8(screen.name), GetParam());
         closeWindow();
         model.reset();
@@ -456,7 +461,7 @@ TEST_P(CaptureArtefacts, RenderForAPerson) {
     GetParam().apply();
     using P = VoiceCaptureModel::Phase;
     const Screen screens[] = {
-        {"capture-local", [] { return NotesWindowFixture{}; }},
+        {"capture-local", [] { return NotesWindowFixture{}; }, false, false, "captureSpeechModelBanner"},
         {"capture-cloud-signed-out",
          [] {
              NotesWindowFixture f;
@@ -488,7 +493,8 @@ TEST_P(CaptureArtefacts, RenderForAPerson) {
          [] {
              return recordIn(P::failed, u"Kept on this computer. It becomes a note once a speech model is ready."_s, {}, {},
                              false);
-         }},
+         },
+         false, false, "panelSpeechModelBanner"},
         {"compact-record-live", [] { return recordIn(P::capturing, u"Recording"_s, {}, u"remember to call Ana about"_s); }, true},
         {"compact-record-starting", [] { return recordIn(P::preparing, u"Starting microphone…"_s); }, true},
         {"compact-record-finishing", [] { return recordIn(P::transcribing, u"Transcribing the recording…"_s); }, true},

@@ -40,6 +40,8 @@ struct Screen {
     std::function<NotesWindowFixture()> fixture;
     std::function<void(NotesModel&)> after; // once it is shown
     QSize size{1000, 640};
+    // What the screen shows once its asynchronous readings have arrived.
+    const char* ready = nullptr;
 };
 
 class TextContrast : public LoadedWindowFixture, public testing::WithParamInterface<ArtefactAppearance> {
@@ -50,6 +52,9 @@ protected:
         if (screen.before) screen.before(notes);
         ASSERT_NE(load(notes, screen.fixture ? screen.fixture() : NotesWindowFixture{}, screen.size), nullptr);
         if (screen.after) screen.after(notes);
+        if (screen.ready) {
+            ASSERT_TRUE(waitUntil([&] { return shown(QString::fromUtf8(screen.ready)); })) << screen.ready;
+        }
         const QImage image = renderedWindow(window).convertToFormat(QImage::Format_RGB32);
         saveArtefact(image, u"contrast"_s, QString::fromLatin1(screen.name), GetParam());
 
@@ -78,7 +83,7 @@ std::function<void(NotesModel&)> settings(SettingsPane pane) {
 TEST_P(TextContrast, EveryTextMeetsTheContrastRule) {
     GetParam().apply();
     const Screen screens[] = {
-        {"capture", [](NotesModel& n) { n.setSection(u"capture"_s); }, {}, {}},
+        {"capture", [](NotesModel& n) { n.setSection(u"capture"_s); }, {}, {}, {1000, 640}, "captureSpeechModelBanner"},
         {"notes-list", [](NotesModel& n) { n.setSection(u"notes"_s); }, {}, [](NotesModel& n) { fillLibrary(n); }},
         {"note",
          [](NotesModel& n) { n.setSection(u"notes"_s); },

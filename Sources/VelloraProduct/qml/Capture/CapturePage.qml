@@ -269,6 +269,7 @@ Rectangle {
                         }
                     }
                     SpeechModelSetupBanner {
+                        objectName: "captureSpeechModelBanner"
                         Layout.fillWidth: true
                         notes: root.window !== null ? root.window.notes : null
                         visible: pageView.speechModel.visible === true && banner.state !== "hidden"
