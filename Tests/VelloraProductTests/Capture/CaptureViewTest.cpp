@@ -461,7 +461,7 @@ TEST_P(CaptureArtefacts, RenderForAPerson) {
     GetParam().apply();
     using P = VoiceCaptureModel::Phase;
     const Screen screens[] = {
-        {"capture-local", [] { return NotesWindowFixture{}; }, false, false, "captureSpeechModelBanner"},
+        {"capture-local", [] { return NotesWindowFixture{}; }, false, false, "speechModelSetupBanner"},
         {"capture-cloud-signed-out",
          [] {
              NotesWindowFixture f;

@@ -83,7 +83,7 @@ std::function<void(NotesModel&)> settings(SettingsPane pane) {
 TEST_P(TextContrast, EveryTextMeetsTheContrastRule) {
     GetParam().apply();
     const Screen screens[] = {
-        {"capture", [](NotesModel& n) { n.setSection(u"capture"_s); }, {}, {}, {1000, 640}, "captureSpeechModelBanner"},
+        {"capture", [](NotesModel& n) { n.setSection(u"capture"_s); }, {}, {}, {1000, 640}, "speechModelSetupBanner"},
         {"notes-list", [](NotesModel& n) { n.setSection(u"notes"_s); }, {}, [](NotesModel& n) { fillLibrary(n); }},
         {"note",
          [](NotesModel& n) { n.setSection(u"notes"_s); },

@@ -269,7 +269,6 @@ Rectangle {
                         }
                     }
                     SpeechModelSetupBanner {
-                        objectName: "captureSpeechModelBanner"
                         Layout.fillWidth: true
                         notes: root.window !== null ? root.window.notes : null
                         visible: pageView.speechModel.visible === true && banner.state !== "hidden"
