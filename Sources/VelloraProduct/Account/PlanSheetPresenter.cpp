@@ -121,8 +121,7 @@ PlanSheetInputs PlanSheetState::inputs() const {
     in.busy = busy();
     in.message = m_notes->message();
     in.cloudVoiceAvailable = m_notes->cloudTalk().cloudVoiceEnabled().value_or(false);
-    // No separate reading of live cloud transcription exists: it follows cloud voice.
-    in.instantTranscriptionAvailable = in.cloudVoiceAvailable;
+    in.instantTranscriptionAvailable = m_notes->cloudTalk().instantTranscriptionAvailable();
     return in;
 }
 

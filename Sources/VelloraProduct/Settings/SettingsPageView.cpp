@@ -151,12 +151,10 @@ QString SettingsPageView::assistantFooter() const { return SettingsRules::writin
 
 QString SettingsPageView::cloudAccountFooter() const {
     if (!notes()) return {};
-    // The cloud talk model does not publish live transcription's availability
-    // yet; it is offered only with cloud voice.
     // Talk is in this app: only an account whose service turned it off reads
     // that it is still to come; without an account nothing says so.
-    const bool talk = notes()->cloudTalk().cloudVoiceEnabled().value_or(true);
-    return ProFeaturesCopy::cloudAccountFooter(talk, false);
+    const CloudTalkModel& talk = notes()->cloudTalk();
+    return ProFeaturesCopy::cloudAccountFooter(talk.cloudVoiceEnabled().value_or(true), talk.instantTranscriptionAvailable());
 }
 
 // ---- Account ----------------------------------------------------------------------
