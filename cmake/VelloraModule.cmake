@@ -37,13 +37,12 @@ function(vellora_add_module name)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-# vellora_add_test(<Name> SOURCES ... [DEPS ...] [LAUNCHER keyring|pulse|keyring-pulse|system-bus|system-bus-pulse] [TIMEOUT s]
-#                  [ALONE])
+# vellora_add_test(<Name> SOURCES ... [DEPS ...] [LAUNCHER keyring|pulse|keyring-pulse|system-bus|system-bus-pulse] [TIMEOUT s])
 # A GoogleTest program with the Qt test main of Tests/Support; every test case
 # becomes a CTest test that runs offscreen with a private runtime folder, with
 # leak checks on (what the libraries below us keep is in lsan.supp).
 function(vellora_add_test name)
-    cmake_parse_arguments(ARG "ALONE" "LAUNCHER;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LAUNCHER;TIMEOUT" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE vellora_strict Vellora::TestSupport ${ARG_DEPS})
     set(timeout 60)
@@ -76,7 +75,7 @@ function(vellora_add_test name)
         DISCOVERY_MODE PRE_TEST
         TEST_PREFIX "${name}."
         NO_PRETTY_VALUES
-        PROPERTIES TIMEOUT ${timeout} RUN_SERIAL ${ARG_ALONE})
+        PROPERTIES TIMEOUT ${timeout})
 endfunction()
 
 # Module selection (VELLORA_ONLY) over the root's VELLORA_MODULES,

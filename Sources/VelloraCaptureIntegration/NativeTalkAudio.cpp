@@ -23,7 +23,7 @@ namespace vellora {
 namespace {
 
 constexpr int framesPerBuffer = 480;
-constexpr qint64 maximumFrames = 16'384;
+constexpr qint64 maximumFrames = TalkAudioEngine::maximumTapFrames;
 
 [[noreturn]] void refuse(const char* sentence) { throw VoiceCaptureError(QString::fromUtf8(sentence)); }
 

@@ -23,6 +23,10 @@ namespace {
 
 constexpr int playerRate = 24'000;
 constexpr int renderIntervalMs = 10;
+// The input is read every 100 ms, each read handed on as one buffer: the
+// eight buffers the talk engine lets wait for its delivery queue then give
+// a slow fsync of the journal 0.8 s. A speech onset takes 120 ms of audio.
+constexpr int tapBuffersPerRead = 10;
 
 class QtTalkAudioEngine final : public QObject, public TalkAudioEngine {
 public:
@@ -70,7 +74,7 @@ public:
                 this, [this] { reportChange(); }, Qt::QueuedConnection);
         });
         m_source = std::make_unique<QAudioSource>(m_inputDevice, m_input);
-        m_source->setBufferSize(m_input.bytesForFrames(m_framesPerBuffer) * 4);
+        m_source->setBufferSize(m_input.bytesForFrames(m_framesPerBuffer) * tapBuffersPerRead);
         m_sink = std::make_unique<QAudioSink>(m_outputDevice, m_output);
         m_sink->setBufferSize(m_output.bytesForDuration(60'000));
         m_sinkIO = m_sink->start();
@@ -193,8 +197,8 @@ private:
         m_canceller->setDelayMilliseconds(static_cast<int>(outputLatency() * 1000.0));
     }
 
-    // Reads the microphone, cancels the echo in 10 ms frames and hands
-    // buffers of the tap's size on.
+    // Reads the microphone, cancels the echo in 10 ms frames and hands what
+    // the read brought on in whole buffers of the tap's size, joined.
     void readInput() {
         if (!m_sourceIO) return;
         m_carry += m_sourceIO->readAll();
@@ -221,11 +225,16 @@ private:
             offset += static_cast<size_t>(frame);
         }
         m_near.erase(m_near.begin(), m_near.begin() + static_cast<std::ptrdiff_t>(offset));
-        size_t delivered = 0;
+        // Handed on one by one, the tap buffers of a read would all wait for
+        // the delivery queue at once, and a moment's delay there (later
+        // still under load) would overflow its admission.
         const auto buffer = static_cast<size_t>(m_framesPerBuffer);
+        const size_t longest = std::max<size_t>(buffer, maximumTapFrames / buffer * buffer);
+        size_t delivered = 0;
         while (m_out.size() - delivered >= buffer) {
-            m_onBuffer(reinterpret_cast<const char*>(m_out.data() + delivered), static_cast<qsizetype>(buffer * 4), m_input);
-            delivered += buffer;
+            const size_t frames = std::min(longest, (m_out.size() - delivered) / buffer * buffer);
+            m_onBuffer(reinterpret_cast<const char*>(m_out.data() + delivered), static_cast<qsizetype>(frames * 4), m_input);
+            delivered += frames;
         }
         m_out.erase(m_out.begin(), m_out.begin() + static_cast<std::ptrdiff_t>(delivered));
     }

@@ -21,6 +21,9 @@ class TalkAudioEngine {
 public:
     using BufferHandler = MicrophoneSource::BufferHandler;
 
+    // The longest buffer the tap may hand on, in frames.
+    static constexpr qint64 maximumTapFrames = 16'384;
+
     virtual ~TalkAudioEngine() = default;
 
     virtual MicrophoneAccess access() const = 0;
@@ -33,6 +36,8 @@ public:
     // Both sides use `client` from now on (mono float at the input's rate).
     virtual void useClientFormat(const QAudioFormat& client) = 0;
     virtual void setInputMuted(bool muted) = 0;
+    // The tap hands on whole multiples of `framesPerBuffer`: what one read
+    // of the input brought, in one buffer up to maximumTapFrames.
     virtual void installTap(int framesPerBuffer, BufferHandler onBuffer) = 0;
     virtual void removeTap() = 0;
     virtual void setConfigurationChangeHandler(std::function<void()> onChange) = 0;

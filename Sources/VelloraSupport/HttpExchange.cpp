@@ -140,8 +140,8 @@ QByteArray requestBytes(const Request& request, const QUrl& url, bool absoluteTa
     return bytes;
 }
 
-// What the connection may buffer ahead of our reads, and the largest piece
-// handed on at once.
+// What a direct connection may buffer ahead of our reads, and the largest
+// piece handed on at once.
 constexpr qint64 readAhead = 64 * 1024;
 
 // One connection carrying one request: plain or TLS, direct, through an HTTP
@@ -161,8 +161,17 @@ public:
         const bool viaHttpProxy = !tls && proxy.type() == QNetworkProxy::HttpProxy;
         m_requestBytes = requestBytes(request, url, viaHttpProxy);
 
-        m_socket->setReadBufferSize(readAhead);
-        m_socket->setProxy(viaHttpProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
+        const QNetworkProxy route = viaHttpProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy;
+        // Qt's proxy layer tells the socket of new bytes only when its own
+        // connection to the proxy brings some. A capped socket takes only
+        // what fits, so when the host's last bytes and its close came in
+        // one go, the rest stayed below it with no notice left to come and
+        // the exchange waited out its silence. Through a proxy the socket
+        // takes all there is each time (pieces are still handed on at most
+        // readAhead at once).
+        m_capped = route.type() == QNetworkProxy::NoProxy;
+        m_socket->setReadBufferSize(m_capped ? readAhead : 0);
+        m_socket->setProxy(route);
         QSslSocket* socket = m_socket.get();
         const auto send = [this] { m_socket->write(m_requestBytes); };
         if (tls)
@@ -226,12 +235,13 @@ private:
         return ExchangeError(ExchangeError::Kind::timedOut, QNetworkReply::TimeoutError);
     }
 
-    // While its buffer is full a socket stops reading its connection, and
-    // the TLS layer empties that buffer without starting it again; through
-    // a proxy nothing else does either, so the last records and the close
-    // behind them would stay unseen. Changing the cap restarts the reading
-    // (at once or with the next event), and the cap holds throughout.
+    // While its buffer is full a capped socket stops reading its
+    // connection, and the TLS layer empties that buffer without starting it
+    // again, so the last records and the close behind them would stay
+    // unseen. Changing the cap restarts the reading (at once or with the
+    // next event), and the cap holds throughout.
     void drain() {
+        if (!m_capped) return;
         m_socket->setReadBufferSize(readAhead + 1);
         m_socket->setReadBufferSize(readAhead);
     }
@@ -265,6 +275,7 @@ private:
     QByteArray m_requestBytes;
     std::optional<QAbstractSocket::SocketError> m_error;
     bool m_closed = false;
+    bool m_capped = true;
     std::unique_ptr<QSslSocket, DeleteLater> m_socket{new QSslSocket};
 };
 

@@ -13,6 +13,8 @@
 #include <QMediaDevices>
 
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 namespace vellora {
 namespace {
@@ -49,6 +51,29 @@ TEST(TalkPulse, speechBecomesAnUtteranceAndASectionPlaysToItsEnd) {
     EXPECT_GT(range.duration(), 0.5);
     EXPECT_EQ(CaptureAudioJournal::savedRangeSHA256(folder, epoch, range.startByte, range.endByte), range.rangeSHA256);
     EXPECT_TRUE(CaptureAudioJournal::readCheckpoint(folder, epoch, true).inputClosed);
+}
+
+// The owner of the events holds the delivery queue for a moment, as a slow
+// fsync of the journal would: the microphone's reads wait behind it and the
+// input is kept. A pause of thirty tap buffers.
+TEST(TalkPulse, aShortPauseOfTheDeliveryKeepsTheInput) {
+    if (const auto missing = test::soundServerMissing()) VELLORA_SKIP_MISSING(*missing);
+    ASSERT_FALSE(QMediaDevices::audioInputs().isEmpty());
+    test::TempFolder temp;
+    const QString folder = temp.file(QStringLiteral("epoch"));
+    const QUuid epoch = QUuid::createUuid();
+    auto journal = std::make_shared<CaptureAudioJournal>(folder, epoch, QStringLiteral("en"));
+    test::EventLog log;
+    std::once_flag pause;
+    NativeTalkAudio audio(journal, epoch, [&](const TalkAudioEvent& event) {
+        std::call_once(pause, [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+        log(event);
+    });
+    test::runTask(audio.start());
+    // The player's silence reaches the input through the sink's monitor.
+    EXPECT_TRUE(test::waitUntil([&] { return log.count<TalkMeter>() >= 5; }, std::chrono::seconds(3)));
+    test::runTask(audio.stop());
+    EXPECT_EQ(log.count<TalkFailure>(), 0u);
 }
 
 // The sink's monitor is recorded while a tone follows a section that played
