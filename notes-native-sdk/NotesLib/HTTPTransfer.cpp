@@ -94,8 +94,14 @@ QCoro::Task<HTTPTransfer::Response> HTTPTransfer::run(QNetworkRequest request, Q
     const QByteArray bytes = requestBytes(request, method, body, viaHttpProxy);
 
     m_socket = new QSslSocket(this);
-    m_socket->setReadBufferSize(readAhead);
-    m_socket->setProxy(viaHttpProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
+    const QNetworkProxy route = viaHttpProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy;
+    // Qt's proxy layer tells the socket of new bytes only when its own
+    // connection to the proxy brings some: a capped socket would leave the
+    // host's last bytes below it when they came with the close. Through a
+    // proxy the socket takes all there is each time.
+    m_capped = route.type() == QNetworkProxy::NoProxy;
+    m_socket->setReadBufferSize(m_capped ? readAhead : 0);
+    m_socket->setProxy(route);
     // Written once, when the connection (and its TLS session) stands.
     const auto send = [this, bytes] { m_socket->write(bytes); };
     if (tls)
@@ -180,16 +186,17 @@ void HTTPTransfer::onReadyRead() {
     }
 }
 
-// While its buffer is full a socket stops reading its connection, and the
-// TLS layer empties that buffer without starting it again; through a proxy
-// nothing else does either, so the host's last records and its close would
-// stay unseen until the time-out. Once the TLS layer has had its turn,
+// While its buffer is full a capped socket stops reading its connection, and
+// the TLS layer empties that buffer without starting it again, so the host's
+// last records and its close would stay unseen until the time-out. Once the TLS layer has had its turn,
 // changing the cap restarts the reading; the cap holds throughout.
 void HTTPTransfer::drain() {
     m_drainQueued = false;
     if (m_finished || !m_socket) return;
-    m_socket->setReadBufferSize(readAhead + 1);
-    m_socket->setReadBufferSize(readAhead);
+    if (m_capped) {
+        m_socket->setReadBufferSize(readAhead + 1);
+        m_socket->setReadBufferSize(readAhead);
+    }
     if (!m_finished && m_socket->bytesAvailable() > 0) onReadyRead();
 }
 

@@ -74,6 +74,8 @@ private:
     qint64 m_status = 0;
     bool m_finished = false;
     bool m_drainQueued = false;
+    // Only a direct connection caps what the socket buffers ahead of our reads.
+    bool m_capped = true;
     std::optional<Outcome> m_outcome;
     std::coroutine_handle<> m_waiter;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
