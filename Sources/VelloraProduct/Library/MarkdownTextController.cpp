@@ -254,7 +254,7 @@ void MarkdownTextController::replaceAll(const QString& text, int caret) {
     };
     m_replacing = true;
     if (m_styler) {
-        m_styler->setText(text, placeCaret);
+        m_styler->setText(text, placeCaret, caret);
     } else {
         QTextCursor edit(doc);
         edit.beginEditBlock();
