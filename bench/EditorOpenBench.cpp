@@ -228,53 +228,35 @@ void pasteKey(QQuickWindow& window) { press(window, Qt::Key_V, QStringLiteral("v
 // less the sidebar and its separator.
 constexpr QSize pageSize(767, 640);
 
-// "plain": the baseline of a paste, 10 MB given to a plain TextEdit whole,
-// its caret then put at the end, as the pasted text leaves it (its own
-// Ctrl+V of this size stalls for minutes in the layout's pass over one
-// change that long). Prints the RSS before and after, the length reached,
-// the paste's milliseconds and a key's after it.
-int measurePlainInChild(qsizetype size) {
+// A paste into one editor at the page's size, then keys typed after it.
+// "plain": the baseline, 10 MB given to a plain TextEdit whole, its caret
+// then put at the end, as the pasted text leaves it (its own Ctrl+V of this
+// size stalls for minutes in the layout's pass over one change that long).
+// "view": the editor's own share, 10 MB pasted with Ctrl+V into the
+// Markdown text view alone, with no notes model behind it. Prints the RSS
+// before and after, the length reached, the paste's milliseconds and a
+// key's after it, and the RSS after the keys.
+int measureEditorInChild(const char* source, qsizetype size) {
+    const bool plain = source == plainEditor;
     const QString text = markdown(size);
-    Editor editor(plainEditor);
+    Editor editor(source);
     if (!editor.edit) return 1;
     editor.window.resize(pageSize);
     qobject_cast<QQuickItem*>(editor.object.get())->setSize(QSizeF(pageSize));
     editor.open(QString());
+    if (!plain) QGuiApplication::clipboard()->setText(text);
     editor.window.requestActivate();
     editor.edit->forceActiveFocus();
+    if (!plain) settle(editor.window);
     const double before = residentMegabytes();
     QElapsedTimer timer;
     timer.start();
-    editor.edit->setProperty("text", text);
-    editor.edit->setProperty("cursorPosition", int(text.size()));
-    settle(editor.window);
-    const qint64 elapsed = timer.elapsed();
-    const double after = residentMegabytes();
-    const qsizetype length = editor.edit->property("length").toInt();
-    double keyed = 0;
-    const double key = keysAfter(editor.window, keyed);
-    std::printf("%f %f %lld %lld %f %f\n", before, after, qlonglong(length), qlonglong(elapsed), key, keyed);
-    return 0;
-}
-
-// "view": the editor's own share of a paste, 10 MB pasted with Ctrl+V into
-// the Markdown text view alone at the page's size, with no notes model
-// behind it, then typed into. Prints as the plain case.
-int measureViewInChild(qsizetype size) {
-    const QString text = markdown(size);
-    Editor editor(styledEditor);
-    if (!editor.edit) return 1;
-    editor.window.resize(pageSize);
-    qobject_cast<QQuickItem*>(editor.object.get())->setSize(QSizeF(pageSize));
-    editor.open(QString());
-    QGuiApplication::clipboard()->setText(text);
-    editor.window.requestActivate();
-    editor.edit->forceActiveFocus();
-    settle(editor.window);
-    const double before = residentMegabytes();
-    QElapsedTimer timer;
-    timer.start();
-    pasteKey(editor.window);
+    if (plain) {
+        editor.edit->setProperty("text", text);
+        editor.edit->setProperty("cursorPosition", int(text.size()));
+    } else {
+        pasteKey(editor.window);
+    }
     settle(editor.window);
     const qint64 elapsed = timer.elapsed();
     const double after = residentMegabytes();
@@ -289,8 +271,8 @@ int measureViewInChild(qsizetype size) {
 // "paste" pastes 10 MB into the open note with Ctrl+V, then types; "open"
 // opens the same text stored in the library. Prints as the plain case.
 int measureInChild(const QString& mode, qsizetype size) {
-    if (mode == QLatin1String("plain")) return measurePlainInChild(size);
-    if (mode == QLatin1String("view")) return measureViewInChild(size);
+    if (mode == QLatin1String("plain")) return measureEditorInChild(plainEditor, size);
+    if (mode == QLatin1String("view")) return measureEditorInChild(styledEditor, size);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Local"));
     const QString text = markdown(size);
