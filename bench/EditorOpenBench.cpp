@@ -10,7 +10,8 @@
 //   the same paste into a plain TextEdit and the same note opened from the
 //   library, each in a fresh process (aims: the paste's process within
 //   512 MB of RSS; the paste and a key afterwards, each with its frames,
-//   within 1.5× the plain TextEdit's).
+//   within 1.5× the plain TextEdit's); and the same paste into the Markdown
+//   text view alone, the editor's own share without the notes model.
 #include "NoSession.h"
 #include "SameRun.h"
 #include "EditorViews.h"
@@ -227,25 +228,35 @@ void pasteKey(QQuickWindow& window) { press(window, Qt::Key_V, QStringLiteral("v
 // less the sidebar and its separator.
 constexpr QSize pageSize(767, 640);
 
-// "plain": the baseline of a paste, 10 MB given to a plain TextEdit whole,
-// its caret then put at the end, as the pasted text leaves it (its own
-// Ctrl+V of this size stalls for minutes in the layout's pass over one
-// change that long). Prints the RSS before and after, the length reached,
-// the paste's milliseconds and a key's after it.
-int measurePlainInChild(qsizetype size) {
+// A paste into one editor at the page's size, then keys typed after it.
+// "plain": the baseline, 10 MB given to a plain TextEdit whole, its caret
+// then put at the end, as the pasted text leaves it (its own Ctrl+V of this
+// size stalls for minutes in the layout's pass over one change that long).
+// "view": the editor's own share, 10 MB pasted with Ctrl+V into the
+// Markdown text view alone, with no notes model behind it. Prints the RSS
+// before and after, the length reached, the paste's milliseconds and a
+// key's after it, and the RSS after the keys.
+int measureEditorInChild(const char* source, qsizetype size) {
+    const bool plain = source == plainEditor;
     const QString text = markdown(size);
-    Editor editor(plainEditor);
+    Editor editor(source);
     if (!editor.edit) return 1;
     editor.window.resize(pageSize);
     qobject_cast<QQuickItem*>(editor.object.get())->setSize(QSizeF(pageSize));
     editor.open(QString());
+    if (!plain) QGuiApplication::clipboard()->setText(text);
     editor.window.requestActivate();
     editor.edit->forceActiveFocus();
+    if (!plain) settle(editor.window);
     const double before = residentMegabytes();
     QElapsedTimer timer;
     timer.start();
-    editor.edit->setProperty("text", text);
-    editor.edit->setProperty("cursorPosition", int(text.size()));
+    if (plain) {
+        editor.edit->setProperty("text", text);
+        editor.edit->setProperty("cursorPosition", int(text.size()));
+    } else {
+        pasteKey(editor.window);
+    }
     settle(editor.window);
     const qint64 elapsed = timer.elapsed();
     const double after = residentMegabytes();
@@ -260,7 +271,8 @@ int measurePlainInChild(qsizetype size) {
 // "paste" pastes 10 MB into the open note with Ctrl+V, then types; "open"
 // opens the same text stored in the library. Prints as the plain case.
 int measureInChild(const QString& mode, qsizetype size) {
-    if (mode == QLatin1String("plain")) return measurePlainInChild(size);
+    if (mode == QLatin1String("plain")) return measureEditorInChild(plainEditor, size);
+    if (mode == QLatin1String("view")) return measureEditorInChild(styledEditor, size);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Local"));
     const QString text = markdown(size);
@@ -344,11 +356,12 @@ void BM_Paste(benchmark::State& state) {
                       fields[3].toLongLong(), fields[4].toDouble(), fields[5].toDouble()};
         return result;
     };
-    Result paste, plain, open;
+    Result paste, plain, open, view;
     for (auto _ : state) {
         paste = run("paste");
         plain = run("plain");
         open = run("open");
+        view = run("view");
     }
     if (paste.length < pasted || plain.length < pasted)
         return state.SkipWithError("the paste did not reach the note within 180 s");
@@ -357,6 +370,10 @@ void BM_Paste(benchmark::State& state) {
     state.counters["keyed_rss_mb"] = paste.keyed;
     state.counters["plain_keyed_rss_mb"] = plain.keyed;
     state.counters["goal_rss_mb"] = 512;
+    // The editor view alone, without the notes model that saves each edit.
+    state.counters["view_keyed_rss_mb"] = view.keyed;
+    state.counters["view_paste_ms"] = double(view.ms);
+    state.counters["view_key_ms"] = view.keyMs;
     state.counters["open_rss_mb"] = open.after;
     state.counters["plain_rss_mb"] = plain.after;
     state.counters["paste_ms"] = double(paste.ms);
@@ -377,7 +394,7 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     for (int i = 1; i < argc; ++i)
         if (const QByteArray arg(argv[i]); arg.startsWith("--measure-editor=")) {
-            // "--measure-editor=paste", "=plain" or "=open", with ":<units>" for another size.
+            // "--measure-editor=paste", "=plain", "=view" or "=open", with ":<units>" for another size.
             const QList<QByteArray> parts = arg.mid(17).split(':');
             return measureInChild(QString::fromLatin1(parts[0]), parts.size() > 1 ? parts[1].toLongLong() : pasted);
         }

@@ -120,7 +120,14 @@ MarkdownStyler::MarkdownStyler(QTextDocument* document, double bodySize, Markdow
     connect(document, &QTextDocument::contentsChange, this, [this](int from, int removed, int added) {
         m_lastEdit = {from, removed, added};
         createLayouts(from, added);
+        // What is staged moves with the text before it, and waits while
+        // the user types: a step costs about as much as a keystroke.
+        if (m_stagedTo > from) m_stagedTo = std::max(from, m_stagedTo + added - removed);
+        if (m_stagedTo >= 0 && !m_settingText && !m_formattingBlocks) m_stageTimer->start(typingPause);
     });
+    m_stageTimer = new QTimer(this);
+    m_stageTimer->setSingleShot(true);
+    connect(m_stageTimer, &QTimer::timeout, this, &MarkdownStyler::stageStep);
     setDocument(document);
     // Block formats of edited blocks follow once the edit is done: a
     // format set inside the text view's own edit would disturb its cursor.
@@ -181,6 +188,7 @@ void MarkdownStyler::setColors(const MarkdownColors& colors) {
 }
 
 void MarkdownStyler::restyle() {
+    m_stagedTo = -1;
     if (!document() || document()->isEmpty() || overLimit()) return;
     // The block formats follow at once here, not at the next turn.
     m_formattingBlocks = true;
@@ -189,9 +197,10 @@ void MarkdownStyler::restyle() {
     formatBlocks(0, document()->characterCount());
 }
 
-void MarkdownStyler::setText(const QString& text, const std::function<void()>& placeCaret) {
+void MarkdownStyler::setText(const QString& text, const std::function<void()>& placeCaret, int caret) {
     QTextDocument* doc = document();
     if (!doc) return;
+    m_stagedTo = -1;
     // One edit: its characters are highlighted as the document announces
     // it, before the layout hears of it.
     m_settingText = true;
@@ -199,16 +208,67 @@ void MarkdownStyler::setText(const QString& text, const std::function<void()>& p
     // keep: the highlighter's pass over its blocks (a format per character
     // of each, compared with none) is left out.
     const bool styled = text.size() <= limit;
+    const bool staged = styled && text.size() > stagedFrom;
     const bool detached =
         !styled && QObject::disconnect(doc, SIGNAL(contentsChange(int, int, int)), this, SLOT(_q_reformatBlocks(int, int, int)));
+    caret = std::clamp(caret, 0, int(text.size()));
+    if (staged) m_window = {std::max(0, caret - around), caret + around};
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
-    doc->setPlainText(text);
-    formatBlocks(0, doc->characterCount());
+    if (styled) {
+        // Each block the text brings takes the format of the block it is
+        // typed into: with the body format there first, only headings, list
+        // items and quotes are given another one, not every block.
+        doc->setPlainText(QString());
+        cursor.setBlockFormat(blockFormats().body);
+        cursor.insertText(text);
+    } else {
+        doc->setPlainText(text);
+    }
+    if (staged)
+        formatBlocks(m_window.from, m_window.to - m_window.from);
+    else
+        formatBlocks(0, doc->characterCount());
     if (placeCaret) placeCaret();
     cursor.endEditBlock();
     if (detached) QObject::connect(doc, SIGNAL(contentsChange(int, int, int)), this, SLOT(_q_reformatBlocks(int, int, int)));
+    m_window = {};
     m_settingText = false;
+    if (staged) {
+        m_stagedTo = 0;
+        m_stageTimer->start(0);
+    }
+}
+
+void MarkdownStyler::stageStep() {
+    QTextDocument* doc = document();
+    if (!doc || m_stagedTo < 0) return;
+    const int end = doc->characterCount() - 1;
+    if (overLimit() || m_stagedTo >= end) {
+        m_stagedTo = -1;
+        return;
+    }
+    const QTextBlock last = doc->findBlock(std::min(end, m_stagedTo + stagedStep));
+    const int from = m_stagedTo;
+    const int to = last.isValid() ? last.position() + last.length() - 1 : end;
+    // One change of the step's blocks, announced as one: the highlighter
+    // styles them as the document announces it (a merge of no format leaves
+    // the characters' own), their layouts follow once, and their block
+    // formats are set here, not scheduled once more.
+    m_settingText = true;
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(QTextCharFormat());
+    formatBlocks(from, to - from);
+    cursor.endEditBlock();
+    m_settingText = false;
+    m_stagedTo = to + 1;
+    if (m_stagedTo >= end)
+        m_stagedTo = -1;
+    else
+        m_stageTimer->start(0);
 }
 
 void MarkdownStyler::createLayouts(int from, int length) {
@@ -225,6 +285,10 @@ void MarkdownStyler::createLayouts(int from, int length) {
 
 void MarkdownStyler::highlightBlock(const QString& text) {
     if (text.isEmpty()) return;
+    // A staged text: only the part shown at first is styled with it.
+    if (m_window.from >= 0
+        && (currentBlock().position() > m_window.to || currentBlock().position() + text.size() < m_window.from))
+        return;
     if (overLimit()) {
         // Keep what the block was last styled with, moved with its characters.
         const int edit = m_lastEdit.position - currentBlock().position();

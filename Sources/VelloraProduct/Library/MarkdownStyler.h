@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <QVarLengthArray>
 #include <functional>
 #include <memory>
@@ -55,7 +56,19 @@ public:
     // `placeCaret` runs inside that edit, once the text is in: the new text
     // leaves a view's caret at its end, and a caret asked where it is before
     // the edit ends makes the view lay out every block up to there.
-    void setText(const QString& text, const std::function<void()>& placeCaret = {});
+    // A text longer than `stagedFrom` has only the blocks within `around`
+    // of `caret` styled in that edit, the part a view shows there; the rest
+    // follows in steps of `stagedStep` characters, one per turn of the
+    // event loop, from its start (the text view lays out the whole text
+    // with it, and styled runs cost it more than plain ones); an edit
+    // holds the steps back for `typingPause` milliseconds.
+    static constexpr int stagedFrom = 100'000;
+    static constexpr int around = 20'000;
+    static constexpr int stagedStep = 10'000;
+    static constexpr int typingPause = 500;
+    void setText(const QString& text, const std::function<void()>& placeCaret = {}, int caret = 0);
+    // Whether part of the text still awaits its styling.
+    bool staging() const { return m_stagedTo >= 0; }
 
 protected:
     void highlightBlock(const QString& text) override;
@@ -63,6 +76,7 @@ protected:
 private:
     bool overLimit() const;
     void createLayouts(int from, int length);
+    void stageStep();
     // What styles a character of a block; a heading's level in the low bits.
     using Styles = quint16;
     enum Style : Styles {
@@ -98,6 +112,12 @@ private:
     bool m_settingText = false;
     int m_dirtyFrom = -1; // edited blocks awaiting their block formats
     int m_dirtyTo = 0;
+    int m_stagedTo = -1; // styled up to here while staging, else -1
+    struct Window {
+        int from = -1;
+        int to = -1;
+    } m_window; // the part of a staged text styled as it is given
+    QTimer* m_stageTimer = nullptr;
     struct Edit {
         int position = -1;
         int removed = 0;

@@ -209,7 +209,9 @@ bool MarkdownTextController::shows(const QString& text, bool mayDecompose) const
 void MarkdownTextController::setSource(const QString& text) {
     if (text.isSharedWith(m_source)) return;
     m_source = text;
-    m_sourceDecomposable = anyDecomposable(m_source);
+    // The text this view announced, come back: its characters are counted
+    // already, without a pass over a long note per keystroke.
+    m_sourceDecomposable = text.isSharedWith(m_shadow) ? m_counts.decomposable > 0 : anyDecomposable(m_source);
     Q_EMIT sourceChanged();
 }
 
@@ -254,7 +256,7 @@ void MarkdownTextController::replaceAll(const QString& text, int caret) {
     };
     m_replacing = true;
     if (m_styler) {
-        m_styler->setText(text, placeCaret);
+        m_styler->setText(text, placeCaret, caret);
     } else {
         QTextCursor edit(doc);
         edit.beginEditBlock();
@@ -340,7 +342,19 @@ void MarkdownTextController::contentsChanged(int position, int removed, int adde
     if (before == now) return;                        // formats only
     m_counts.add(before, -1);
     m_counts.add(now, 1);
-    m_shadow.replace(position, before.size(), now);
+    if (m_shadow.isDetached()) {
+        m_shadow.replace(position, before.size(), now);
+    } else {
+        // Shared with the text last announced (the note's draft holds it):
+        // the new text is built at its size, without the room a replace in
+        // a shared string would add for growth to every keystroke's copy.
+        QString next;
+        next.reserve(m_shadow.size() - before.size() + now.size());
+        next.append(QStringView(m_shadow).first(position))
+            .append(now)
+            .append(QStringView(m_shadow).sliced(position + before.size()));
+        m_shadow = std::move(next);
+    }
     // Drop the common ends, so that a change records only what changed.
     int head = 0;
     while (head < before.size() && head < now.size() && before[head] == now[head]) ++head;

@@ -1,4 +1,5 @@
 #include "TestCases.h"
+#include "TestSupport.h"
 
 #include "VelloraProduct/Library/MarkdownStyler.h"
 
@@ -281,6 +282,77 @@ TEST(MarkdownStyler, ATextSetThroughItIsStyledBeforeItsOneLayout) {
     EXPECT_EQ(layout->textChanges, 1) << "text, character and block styles in one change";
     EXPECT_TRUE(layout->styledWhenFirstTold);
 }
+
+// A long note given through the styler has the part shown at the caret
+// styled with it and the rest in later turns; once done, with an edit made
+// while it was under way too, each block is styled as the same text styled
+// whole.
+struct StagedCase : NamedCase {
+    int caret;
+    int far; // the heading from here is not styled with the text
+    bool edited;
+};
+
+class StagedTextTest : public ::testing::TestWithParam<StagedCase> {};
+
+TEST_P(StagedTextTest, EndsStyledAsTheWholeText) {
+    const QString text =
+        u"## A heading\n- a list item with **bold** and *italic* words\n> a quoted line with `code`\nPlain text.\n\n"_s.repeated(
+            1500);
+    ASSERT_GT(text.size(), MarkdownStyler::stagedFrom);
+    ASSERT_LT(text.size(), MarkdownStyler::limit);
+    struct Document {
+        QTextDocument document;
+        std::unique_ptr<MarkdownStyler> styler;
+        Document() {
+            document.setUndoRedoEnabled(false);
+            document.documentLayout();
+            styler = std::make_unique<MarkdownStyler>(&document, 15, colors);
+        }
+        QList<QTextLayout::FormatRange> formats(int position) const { return document.findBlock(position).layout()->formats(); }
+        QTextBlockFormat blockFormat(int position) const { return document.findBlock(position).blockFormat(); }
+    };
+    Document staged;
+    Document whole;
+    staged.styler->setText(text, {}, GetParam().caret);
+    whole.styler->setText(text);
+    whole.styler->restyle();
+    ASSERT_FALSE(whole.styler->staging());
+    // The heading at the caret, at once; the far one not yet.
+    const int shown = int(text.lastIndexOf(u"## A heading"_s, GetParam().caret));
+    const int far = int(text.indexOf(u"## A heading"_s, GetParam().far));
+    EXPECT_EQ(staged.formats(shown), whole.formats(shown));
+    EXPECT_EQ(staged.blockFormat(shown), whole.blockFormat(shown));
+    EXPECT_TRUE(staged.styler->staging());
+    EXPECT_TRUE(staged.formats(far).isEmpty());
+    EXPECT_NE(staged.blockFormat(far), whole.blockFormat(far));
+
+    if (GetParam().edited) {
+        QCoreApplication::processEvents(); // a first step
+        // Typed far below what is styled, and text removed above it.
+        for (Document* document : {&staged, &whole}) {
+            QTextCursor cursor(&document->document);
+            cursor.setPosition(far);
+            cursor.insertText(u"# New **heading**\n"_s);
+            cursor.setPosition(100);
+            cursor.setPosition(6'000, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return !staged.styler->staging(); }, std::chrono::seconds(20)));
+    QCoreApplication::processEvents(); // the edited blocks' block formats
+    ASSERT_EQ(staged.document.toPlainText(), whole.document.toPlainText());
+    for (QTextBlock block = whole.document.firstBlock(); block.isValid(); block = block.next()) {
+        ASSERT_EQ(staged.formats(block.position()), block.layout()->formats()) << "block at " << block.position();
+        ASSERT_EQ(staged.blockFormat(block.position()), block.blockFormat()) << "block at " << block.position();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Carets, StagedTextTest,
+                         ::testing::Values(StagedCase{{"atTheTop"}, 0, 140'000, false},
+                                           StagedCase{{"inTheMiddle"}, 75'000, 0, false},
+                                           StagedCase{{"editedWhileStaged"}, 0, 100'000, true}),
+                         caseName);
 
 // A line holding an object replacement character (left by pasted rich text
 // for an image) keeps that character, in a run of its own: the text view
