@@ -55,7 +55,7 @@ QCoro::Task<> NotesModel::signOut() {
         co_return;
     }
     m_voiceWork.clearWorkspacePresentation(true);
-    cancelPendingSaves();
+    m_library.cancelPendingSaves();
     m_account.renewGeneration();
     m_refreshGeneration = QUuid::createUuid();
     m_accountRetryRun.reset();
