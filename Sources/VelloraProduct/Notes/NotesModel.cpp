@@ -71,7 +71,13 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
                        NotesPlatform platform, SpeechSetup speech, QObject* parent)
     : NotesHost(parent), currentRegion(localeRegion), m_service(std::move(service)), m_localStore(std::move(localStore)),
       m_modeDefaults(std::move(preferences)), m_billingFollowUp(std::move(billingFollowUp)), m_platform(std::move(platform)),
-      m_speechSetup(std::move(speech)), m_account(m_service, std::move(accountRetry), isLocal),
+      m_speechSetup(std::move(speech)),
+      m_account(m_service, std::move(accountRetry), isLocal,
+                AccountState::CheckSteps{[this](QUuid generation) { return confirmSavedAccount(generation); },
+                                         [this](const std::exception& error) {
+                                             withdrawUnconfirmedAccount();
+                                             setMessage(safeMessage(error));
+                                         }}),
       m_library(m_account, m_service,
                 DraftSaveHooks{[this]() -> LocalNotesWorker& { return localNotes(); }, [this] { cutOffLoads(); },
                                [this](const std::exception& error) { return safeMessage(error); }}),
@@ -180,9 +186,9 @@ void NotesModel::resetWorkspace() {
     m_account.renewGeneration();
     m_refreshGeneration = QUuid::createUuid();
     setLoading(false);
-    m_pendingSignOut.reset();
+    m_account.dropHeldSignOut();
     setAccountCheckFailed(false);
-    m_accountRetryRun.reset();
+    m_account.stopRetries();
     m_libraryRead = LibraryRead::notYet;
     setNotes({});
     setDrafts({});

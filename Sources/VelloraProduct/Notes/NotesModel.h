@@ -82,9 +82,9 @@ struct NotesPlatform {
 // Every asynchronous operation copies the account or library generation
 // before it suspends and publishes nothing when it changed meanwhile.
 // The state lives in three parts it owns and whose signals it re-emits:
-// WorkspaceNavigation (the window's place), AccountState (the account) and
-// LibraryDrafts (the list, the drafts and their saving); this class runs
-// the operations that cross them. A fourth, VoiceWork, owns the voice sub-models. They and
+// WorkspaceNavigation (the window's place), AccountState (the account, its
+// check and retries) and LibraryDrafts (the list, the drafts and their
+// saving); this class runs the operations that cross them. A fourth, VoiceWork, owns the voice sub-models. They and
 // the page presenters see this model through NotesHost, which declares its
 // signals.
 class NotesModel final : public NotesHost {
@@ -258,8 +258,6 @@ public:
     // The user sentence of a library or account failure; logs one line and
     // may set needsSignIn or start a billing reload.
     QString safeMessage(const std::exception& error);
-    static bool isRefusal(const std::exception& error);
-    static bool isRefusal(const std::exception_ptr& error);
 
     // ---- Drafts and saving --------------------------------------------------
     // Replaces the field's text in the selected note's draft. False when the
@@ -349,22 +347,9 @@ public:
     std::function<std::optional<QString>()> exportDestination;
 
 private:
-    struct AccountCheckOutcome {
-        enum class Kind { failed, done, stale };
-        Kind kind = Kind::done;
-        std::exception_ptr error;
-    };
-    struct PendingSignOut {
-        QUuid generation;
-        QString user;
-    };
     struct BillingInBrowser {
         QUuid account;
         bool upgrade = false;
-    };
-    struct AccountCheck {
-        QUuid generation;
-        SharedTask<AccountCheckOutcome> task;
     };
     struct Designated {};
 
@@ -401,11 +386,9 @@ private:
 
     // Confirmation and retries
     QCoro::Task<bool> quietAccountCheck();
-    QCoro::Task<AccountCheckOutcome> checkSavedAccount();
+    // The account's check: confirms the saved account and shows its library.
     QCoro::Task<bool> confirmSavedAccount(QUuid generation);
     void withdrawUnconfirmedAccount();
-    void retryAccountCheckLater();
-    QCoro::Task<> runAccountRetries(QUuid run);
     void runPendingSignOut();
     bool staleFor(const QUuid& generation) const { return m_account.staleFor(generation); }
 
@@ -466,10 +449,7 @@ private:
     QUuid m_refreshGeneration = QUuid::createUuid();
     QString m_createKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<QString> m_createKeyBody;
-    std::optional<QUuid> m_accountRetryRun;
-    std::optional<AccountCheck> m_accountCheck;
     bool m_restoringAccount = false;
-    std::optional<PendingSignOut> m_pendingSignOut;
     std::optional<BillingInBrowser> m_billingInBrowser;
     QUuid m_billingFollowUpRun = QUuid::createUuid();
     QMetaObject::Connection m_appActivation;

@@ -570,8 +570,8 @@ TEST_F(CloudLibrary, ALibraryFailureSentenceByErrorKind) {
     EXPECT_TRUE(notes.needsSignIn());
     EXPECT_EQ(notes.safeMessage(std::runtime_error("x")),
               QStringLiteral("Could not complete the request. Your draft is still here; please try again."));
-    EXPECT_FALSE(NotesModel::isRefusal(notes::NotesAPIError(QStringLiteral("x"), QStringLiteral("x"), 401)));
-    EXPECT_TRUE(NotesModel::isRefusal(CloudError(QStringLiteral("x"), 403)));
+    EXPECT_FALSE(AccountState::isRefusal(notes::NotesAPIError(QStringLiteral("x"), QStringLiteral("x"), 401)));
+    EXPECT_TRUE(AccountState::isRefusal(CloudError(QStringLiteral("x"), 403)));
 }
 
 } // namespace
