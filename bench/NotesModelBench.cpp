@@ -3,7 +3,8 @@
 // against the store's own listing (goal: within 1.5×), and the save of one
 // local edit (transaction, fresh draft, list entry, label list), from the
 // edit until its draft shows it saved, against one store update (goal:
-// within 1.5×).
+// within 1.5×); and the memory that typing into a 10 MB note holds while its
+// saves run.
 #include "NoSession.h"
 #include "SameRun.h"
 #include "SavedEdit.h"
@@ -13,6 +14,8 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <benchmark/benchmark.h>
@@ -157,6 +160,57 @@ void BM_ModelLocalEdit(benchmark::State& state) {
     state.counters["goal"] = 1.5;
 }
 BENCHMARK(BM_ModelLocalEdit)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+double residentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
+// Typing into a local note of `range` MB: each key hands the model a new
+// text of the whole body, as the editor does, faster than a save of that
+// body. "held_mb_per_key" is the growth of the RSS over the keys, before
+// their saves end, per key; "saved_ms" the time from the first key until the
+// draft shows the last one saved.
+void BM_ModelTypingInLargeNote(benchmark::State& state) {
+    constexpr int keys = 20;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Local"));
+    QString body =
+        QStringLiteral("A line of a long note, pasted from elsewhere.\n").repeated(int(state.range(0)) * 1024 * 1024 / 46);
+    {
+        LocalNotesStore store(path);
+        store.create(notes::NoteInput(std::nullopt, QStringLiteral("Long"), body, {}, std::nullopt, std::nullopt),
+                     QStringLiteral("long"));
+    }
+    auto model = localModel(path);
+    load(*model);
+    model->select(model->notes().front());
+    double held = 0, saved = 0;
+    for (auto _ : state) {
+        const double before = residentMegabytes();
+        QElapsedTimer clock;
+        clock.start();
+        for (int key = 0; key < keys; ++key) {
+            body.append(QLatin1Char('x'));
+            model->edit(vellora::NoteField::body, QString(body.constData(), body.size()));
+        }
+        held = (residentMegabytes() - before) / keys;
+        // A queue of whole-body saves may take longer than one wait.
+        const auto savedAll = [&] { return model->currentDraft() && model->currentDraft()->status == QStringLiteral("Saved"); };
+        for (int wait = 0; wait < 12 && !savedAll(); ++wait) bench::waitUntil(model.get(), &NotesModel::draftChanged, savedAll);
+        if (!savedAll()) {
+            state.SkipWithError("the keys were not saved");
+            return;
+        }
+        saved = double(clock.elapsed());
+    }
+    state.counters["held_mb_per_key"] = held;
+    state.counters["saved_ms"] = saved;
+}
+BENCHMARK(BM_ModelTypingInLargeNote)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -67,8 +67,8 @@ QCoro::Task<> NotesModel::requestDeletion(QString confirmation) {
             setSession(std::nullopt);
             setSessionConfirmed(false);
             setAccountCheckFailed(false);
-            m_pendingSignOut.reset();
-            m_accountRetryRun.reset();
+            m_account.dropHeldSignOut();
+            m_account.stopRetries();
             setNotes({});
             setDrafts({});
             setLabels({});

@@ -40,13 +40,13 @@ QCoro::Task<> NotesModel::signOut() {
         }
         if (isLocal() || !session()) co_return;
         if (m_busy && m_restoringAccount) {
-            m_pendingSignOut = PendingSignOut{m_account.generation(), session()->user.id};
+            m_account.holdSignOut();
             co_return;
         }
         if (pass == 1) break;
         if (!confirmDiscard(QStringLiteral("Sign out"))) co_return;
     }
-    m_pendingSignOut.reset();
+    m_account.dropHeldSignOut();
     const std::optional<QString> credential = m_service.vault()->credential();
     try {
         m_service.vault()->clear();
@@ -55,10 +55,10 @@ QCoro::Task<> NotesModel::signOut() {
         co_return;
     }
     m_voiceWork.clearWorkspacePresentation(true);
-    cancelPendingSaves();
+    m_library.cancelPendingSaves();
     m_account.renewGeneration();
     m_refreshGeneration = QUuid::createUuid();
-    m_accountRetryRun.reset();
+    m_account.stopRetries();
     setSession(std::nullopt);
     setSessionConfirmed(false);
     setAccountCheckFailed(false);
@@ -80,11 +80,7 @@ QCoro::Task<> NotesModel::signOut() {
 }
 
 void NotesModel::runPendingSignOut() {
-    if (!m_pendingSignOut) return;
-    const PendingSignOut pending = *m_pendingSignOut;
-    m_pendingSignOut.reset();
-    if (pending.generation != m_account.generation()) return;
-    if (!session() || session()->user.id != pending.user) return;
+    if (!m_account.takeHeldSignOut()) return;
     QPointer<NotesModel> self(this);
     QMetaObject::invokeMethod(
         this,
@@ -191,8 +187,8 @@ QCoro::Task<> NotesModel::adopt(AccountSession signedIn) {
     storeLibraryMode(QStringLiteral("cloud"));
     setSection(QStringLiteral("notes"));
     setSearch(QString());
-    m_pendingSignOut.reset();
-    m_accountRetryRun.reset();
+    m_account.dropHeldSignOut();
+    m_account.stopRetries();
     setSignOutNotice(std::nullopt);
     setSession(signedIn);
     setSessionConfirmed(true);

@@ -1,5 +1,5 @@
-// The saved account: its confirmation with the service, the retries after a
-// passing failure, and the renewal and end of service sessions.
+// The saved account: its restore and its confirmation with the service, which
+// the account's check runs.
 #include "VelloraProduct/Notes/NotesModel.h"
 
 #include "VelloraCloudIntegration/AccountIdentity.h"
@@ -56,22 +56,19 @@ QCoro::Task<> NotesModel::restoreSession() {
     const bool wasUnconfirmed = accountUnconfirmed();
     if (wasUnconfirmed) setLoading(true);
     QPointer<NotesModel> self(this);
-    AccountCheckOutcome outcome = co_await checkSavedAccount();
+    AccountState::CheckOutcome outcome = co_await m_account.check();
     if (!self) co_return;
-    if (outcome.kind == AccountCheckOutcome::Kind::stale && !isLocal()) {
-        outcome = co_await checkSavedAccount();
+    if (outcome.kind == AccountState::CheckOutcome::Kind::stale && !isLocal()) {
+        outcome = co_await m_account.check();
         if (!self) co_return;
     }
-    if (outcome.kind == AccountCheckOutcome::Kind::failed) {
+    if (outcome.kind == AccountState::CheckOutcome::Kind::failed) {
         try {
             std::rethrow_exception(outcome.error);
         } catch (const std::exception& error) {
-            if (isRefusal(error)) {
-                m_accountRetryRun.reset();
-                std::optional<QString> signedOutUser;
-                if (m_pendingSignOut && m_pendingSignOut->generation == m_account.generation() && session()
-                    && m_pendingSignOut->user == session()->user.id)
-                    signedOutUser = m_pendingSignOut->user;
+            if (AccountState::isRefusal(error)) {
+                m_account.stopRetries();
+                const std::optional<QString> signedOutUser = m_account.heldSignOutUser();
                 withdrawUnconfirmedAccount();
                 if (signedOutUser && !session()) {
                     const auto saved = restoredOrNone(*m_service.vault());
@@ -88,7 +85,7 @@ QCoro::Task<> NotesModel::restoreSession() {
             } else {
                 if (accountUnconfirmed()) {
                     setAccountCheckFailed(true);
-                    retryAccountCheckLater();
+                    m_account.retryCheckLater();
                 }
                 setMessage(safeMessage(error));
             }
@@ -102,55 +99,28 @@ QCoro::Task<> NotesModel::restoreSession() {
 
 QCoro::Task<bool> NotesModel::quietAccountCheck() {
     QPointer<NotesModel> self(this);
-    const AccountCheckOutcome outcome = co_await checkSavedAccount();
+    const AccountState::CheckOutcome outcome = co_await m_account.check();
     if (!self) co_return false;
     switch (outcome.kind) {
-    case AccountCheckOutcome::Kind::stale:
+    case AccountState::CheckOutcome::Kind::stale:
         co_return false;
-    case AccountCheckOutcome::Kind::done:
+    case AccountState::CheckOutcome::Kind::done:
         co_return accountUnconfirmed();
-    case AccountCheckOutcome::Kind::failed:
+    case AccountState::CheckOutcome::Kind::failed:
         break;
     }
     try {
         std::rethrow_exception(outcome.error);
     } catch (const std::exception& error) {
-        if (isRefusal(error)) {
-            m_accountRetryRun.reset();
+        if (AccountState::isRefusal(error)) {
+            m_account.stopRetries();
             withdrawUnconfirmedAccount();
             setMessage(safeMessage(error));
             co_return false;
         }
     } catch (...) {}
-    if (accountUnconfirmed()) retryAccountCheckLater();
+    if (accountUnconfirmed()) m_account.retryCheckLater();
     co_return accountUnconfirmed();
-}
-
-QCoro::Task<NotesModel::AccountCheckOutcome> NotesModel::checkSavedAccount() {
-    QPointer<NotesModel> self(this);
-    if (m_accountCheck && m_accountCheck->generation == m_account.generation()) {
-        const QUuid generation = m_accountCheck->generation;
-        const auto task = m_accountCheck->task;
-        AccountCheckOutcome outcome = co_await task.result();
-        if (!self || staleFor(generation)) co_return AccountCheckOutcome{AccountCheckOutcome::Kind::stale, {}};
-        co_return outcome;
-    }
-    const QUuid generation = m_account.generation();
-    auto task = SharedTask<AccountCheckOutcome>::start([self, generation]() -> QCoro::Task<AccountCheckOutcome> {
-        if (!self) co_return AccountCheckOutcome{AccountCheckOutcome::Kind::stale, {}};
-        try {
-            const bool confirmed = co_await self->confirmSavedAccount(generation);
-            co_return AccountCheckOutcome{confirmed ? AccountCheckOutcome::Kind::done : AccountCheckOutcome::Kind::stale, {}};
-        } catch (...) {
-            co_return AccountCheckOutcome{AccountCheckOutcome::Kind::failed, std::current_exception()};
-        }
-    });
-    m_accountCheck = AccountCheck{generation, task};
-    AccountCheckOutcome outcome = co_await task.result();
-    if (!self) co_return AccountCheckOutcome{AccountCheckOutcome::Kind::stale, {}};
-    if (m_accountCheck && m_accountCheck->task.sameAs(task)) m_accountCheck.reset();
-    if (staleFor(generation)) co_return AccountCheckOutcome{AccountCheckOutcome::Kind::stale, {}};
-    co_return outcome;
 }
 
 QCoro::Task<bool> NotesModel::confirmSavedAccount(QUuid generation) {
@@ -174,7 +144,7 @@ QCoro::Task<bool> NotesModel::confirmSavedAccount(QUuid generation) {
         }
         if (!self) co_return false;
         if (requestFailure) {
-            if (attempt == 1 && isRefusal(requestFailure)) {
+            if (attempt == 1 && AccountState::isRefusal(requestFailure)) {
                 if (const auto running = m_account.runningRenewal(saved->token)) {
                     const auto task = *running;
                     try {
@@ -213,7 +183,7 @@ QCoro::Task<bool> NotesModel::confirmSavedAccount(QUuid generation) {
             }
             if (!self) co_return false;
             if (renewFailure) {
-                if (attempt == 1 && isRefusal(renewFailure)) {
+                if (attempt == 1 && AccountState::isRefusal(renewFailure)) {
                     const bool wasReplaced = co_await m_account.replaced(saved->token);
                     if (!self) co_return false;
                     if (wasReplaced) {
@@ -248,46 +218,6 @@ void NotesModel::withdrawUnconfirmedAccount() {
     if (!accountUnconfirmed() || hasUnsavedDrafts() || voice().isBusy()) return;
     resetWorkspace();
     setSession(std::nullopt);
-}
-
-// ---- Retries ---------------------------------------------------------------------
-
-void NotesModel::retryAccountCheckLater() {
-    if (m_accountRetryRun || m_account.retry().delays.empty()) return;
-    const QUuid run = QUuid::createUuid();
-    m_accountRetryRun = run;
-    [](QPointer<NotesModel> model, QUuid run) -> QCoro::Task<> {
-        if (!model) co_return;
-        co_await model->runAccountRetries(run);
-    }(QPointer<NotesModel>(this), run);
-}
-
-QCoro::Task<> NotesModel::runAccountRetries(QUuid run) {
-    QPointer<NotesModel> self(this);
-    const std::vector<double> delays = m_account.retry().delays;
-    auto settled = [this] { return !accountUnconfirmed(); };
-    for (const double delay : delays) {
-        co_await m_account.retry().pause(delay);
-        if (!self) co_return;
-        if (m_accountRetryRun != run || settled()) break;
-        const AccountCheckOutcome outcome = co_await checkSavedAccount();
-        if (!self) co_return;
-        if (outcome.kind == AccountCheckOutcome::Kind::stale) break;
-        if (outcome.kind == AccountCheckOutcome::Kind::failed && isRefusal(outcome.error)) {
-            m_accountRetryRun.reset();
-            withdrawUnconfirmedAccount();
-            try {
-                std::rethrow_exception(outcome.error);
-            } catch (const std::exception& error) {
-                setMessage(safeMessage(error));
-            } catch (...) {}
-            break;
-        }
-        if (outcome.kind == AccountCheckOutcome::Kind::failed && accountUnconfirmed()) retryAccountCheckLater();
-        if (settled()) break;
-        if (m_accountRetryRun != run) break;
-    }
-    if (m_accountRetryRun == run) m_accountRetryRun.reset();
 }
 
 } // namespace vellora

@@ -23,8 +23,8 @@ RequestOptions bearerOptions(const QString& token) {
 
 } // namespace
 
-AccountState::AccountState(ProductService service, AccountCheckRetry retry, bool isLocal)
-    : m_service(std::move(service)), m_retry(std::move(retry)), m_isLocal(isLocal) {}
+AccountState::AccountState(ProductService service, AccountCheckRetry retry, bool isLocal, CheckSteps check)
+    : m_service(std::move(service)), m_retry(std::move(retry)), m_isLocal(isLocal), m_check(std::move(check)) {}
 
 void AccountState::setIsLocal(bool value) {
     if (assignIfChanged(m_isLocal, value)) Q_EMIT isLocalChanged();
@@ -58,6 +58,103 @@ std::optional<QString> AccountState::billingPlan() const {
     if (m_billing) return m_billing->plan;
     if (m_session) return m_session->tenant.plan;
     return std::nullopt;
+}
+
+bool AccountState::isRefusal(const std::exception& error) {
+    const auto* cloud = dynamic_cast<const CloudError*>(&error);
+    return cloud && (cloud->status() == 401 || cloud->status() == 403);
+}
+
+bool AccountState::isRefusal(const std::exception_ptr& error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return isRefusal(e);
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---- The saved account's check -----------------------------------------------------
+
+QCoro::Task<AccountState::CheckOutcome> AccountState::check() {
+    QPointer<AccountState> self(this);
+    if (m_runningCheck && m_runningCheck->generation == m_generation) {
+        const QUuid generation = m_runningCheck->generation;
+        const auto task = m_runningCheck->task;
+        CheckOutcome outcome = co_await task.result();
+        if (!self || staleFor(generation)) co_return CheckOutcome{CheckOutcome::Kind::stale, {}};
+        co_return outcome;
+    }
+    const QUuid generation = m_generation;
+    auto task = SharedTask<CheckOutcome>::start([self, generation, confirm = m_check.confirm]() -> QCoro::Task<CheckOutcome> {
+        if (!self) co_return CheckOutcome{CheckOutcome::Kind::stale, {}};
+        try {
+            auto confirming = confirm(generation);
+            const bool confirmed = co_await confirming;
+            co_return CheckOutcome{confirmed ? CheckOutcome::Kind::done : CheckOutcome::Kind::stale, {}};
+        } catch (...) {
+            co_return CheckOutcome{CheckOutcome::Kind::failed, std::current_exception()};
+        }
+    });
+    m_runningCheck = RunningCheck{generation, task};
+    CheckOutcome outcome = co_await task.result();
+    if (!self) co_return CheckOutcome{CheckOutcome::Kind::stale, {}};
+    if (m_runningCheck && m_runningCheck->task.sameAs(task)) m_runningCheck.reset();
+    if (staleFor(generation)) co_return CheckOutcome{CheckOutcome::Kind::stale, {}};
+    co_return outcome;
+}
+
+void AccountState::retryCheckLater() {
+    if (m_retryRun || m_retry.delays.empty()) return;
+    const QUuid run = QUuid::createUuid();
+    m_retryRun = run;
+    [](QPointer<AccountState> account, QUuid run) -> QCoro::Task<> {
+        if (!account) co_return;
+        co_await account->runRetries(run);
+    }(QPointer<AccountState>(this), run);
+}
+
+QCoro::Task<> AccountState::runRetries(QUuid run) {
+    QPointer<AccountState> self(this);
+    const std::vector<double> delays = m_retry.delays;
+    for (const double delay : delays) {
+        co_await m_retry.pause(delay);
+        if (!self) co_return;
+        if (m_retryRun != run || !accountUnconfirmed()) break;
+        const CheckOutcome outcome = co_await check();
+        if (!self) co_return;
+        if (outcome.kind == CheckOutcome::Kind::stale) break;
+        if (outcome.refused()) {
+            m_retryRun.reset();
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const std::exception& error) {
+                m_check.refused(error);
+            } catch (...) {}
+            break;
+        }
+        if (outcome.kind == CheckOutcome::Kind::failed && accountUnconfirmed()) retryCheckLater();
+        if (!accountUnconfirmed() || m_retryRun != run) break;
+    }
+    if (m_retryRun == run) m_retryRun.reset();
+}
+
+void AccountState::holdSignOut() {
+    if (m_session) m_heldSignOut = HeldSignOut{m_generation, m_session->user.id};
+}
+
+std::optional<QString> AccountState::heldSignOutUser() const {
+    if (!m_heldSignOut || m_heldSignOut->generation != m_generation || !m_session || m_heldSignOut->user != m_session->user.id)
+        return std::nullopt;
+    return m_heldSignOut->user;
+}
+
+bool AccountState::takeHeldSignOut() {
+    const bool current = heldSignOutUser().has_value();
+    m_heldSignOut.reset();
+    return current;
 }
 
 // ---- Renewal and end -------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -18,13 +20,35 @@ namespace vellora {
 // The account the library belongs to: the library mode, the session and its
 // confirmation, the sign-in and sign-out notices, the billing status shown,
 // and the account generation that every asynchronous account or library
-// operation copies before it suspends. It also renews and ends service
-// sessions. Setters emit only on change. Main thread only.
+// operation copies before it suspends. It runs the saved account's check
+// (one at a time, retried after a passing failure), holds a sign-out asked
+// for while the account is restored, and renews and ends service sessions.
+// Setters emit only on change. Main thread only.
 class AccountState final : public QObject {
     Q_OBJECT
 
 public:
-    AccountState(ProductService service, AccountCheckRetry retry, bool isLocal);
+    // How a check of the saved account ended: done (confirmed, or withdrawn
+    // because the keyring no longer holds it), failed with `error`, or stale
+    // (the account changed meanwhile).
+    struct CheckOutcome {
+        enum class Kind { failed, done, stale };
+        Kind kind = Kind::done;
+        std::exception_ptr error;
+        // Failed because the service refused the account.
+        bool refused() const { return kind == Kind::failed && isRefusal(error); }
+    };
+    // What a check does beyond this account: confirms the saved account for
+    // `generation` with the service and shows it with its library (true when
+    // confirmed or withdrawn, false when the account changed meanwhile;
+    // throws the failure); and drops the unconfirmed account with the
+    // sentence of a retried check the service refused.
+    struct CheckSteps {
+        std::function<QCoro::Task<bool>(QUuid generation)> confirm;
+        std::function<void(const std::exception&)> refused;
+    };
+
+    AccountState(ProductService service, AccountCheckRetry retry, bool isLocal, CheckSteps check);
 
     bool isLocal() const noexcept { return m_isLocal; }
     void setIsLocal(bool value);
@@ -61,6 +85,30 @@ public:
 
     const AccountCheckRetry& retry() const noexcept { return m_retry; }
 
+    // True for a CloudError of status 401 or 403: the service refused the
+    // account, and trying again does not change that.
+    static bool isRefusal(const std::exception& error);
+    static bool isRefusal(const std::exception_ptr& error);
+
+    // ---- The saved account's check ---------------------------------------------
+    // One check for all who ask while it runs for the same generation; stale
+    // when the generation changed by its end.
+    QCoro::Task<CheckOutcome> check();
+    // Checks again after each of retry().delays while the account stays
+    // unconfirmed, until the service confirms or refuses it; nothing when
+    // the retries run already or none are set.
+    void retryCheckLater();
+    void stopRetries() { m_retryRun.reset(); }
+    // A sign-out asked for while the saved account is being restored: held
+    // for the current session's user and generation until the restore ends.
+    void holdSignOut();
+    void dropHeldSignOut() { m_heldSignOut.reset(); }
+    // The user of the held sign-out when it is still the current account's.
+    std::optional<QString> heldSignOutUser() const;
+    // Drops the held sign-out: true when it was the current account's, which
+    // is then to be signed out.
+    bool takeHeldSignOut();
+
     // ---- Renewal and end of service sessions ----------------------------------
     // Renews the session once for all callers that ask with the same token;
     // none when the keyring no longer holds that token (the renewed session
@@ -87,7 +135,17 @@ Q_SIGNALS:
     void billingChanged();
 
 private:
+    struct RunningCheck {
+        QUuid generation;
+        SharedTask<CheckOutcome> task;
+    };
+    struct HeldSignOut {
+        QUuid generation;
+        QString user;
+    };
+
     QCoro::Task<std::optional<AccountSession>> keep(AccountSession renewed, QString token);
+    QCoro::Task<> runRetries(QUuid run);
 
     ProductService m_service;
     AccountCheckRetry m_retry;
@@ -101,6 +159,10 @@ private:
     std::optional<QString> m_billingRegion;
     QUuid m_generation = QUuid::createUuid();
     std::map<QString, SharedTask<std::optional<AccountSession>>> m_renewals;
+    CheckSteps m_check;
+    std::optional<RunningCheck> m_runningCheck;
+    std::optional<QUuid> m_retryRun;
+    std::optional<HeldSignOut> m_heldSignOut;
 };
 
 } // namespace vellora

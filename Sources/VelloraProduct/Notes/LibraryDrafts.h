@@ -1,34 +1,59 @@
 #pragma once
 
+#include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraProduct/Notes/NoteDraft.h"
 #include "VelloraProduct/Notes/NoteField.h"
 #include "VelloraProduct/Notes/NoteIndex.h"
 #include "VelloraProduct/Store/LibraryNote.h"
 
 #include "NotesLib/Note.h"
+#include "NotesLib/NoteInput.h"
 #include "NotesLib/NoteLabel.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <exception>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class QTimer;
+
 namespace vellora {
 
+class AccountState;
+class LocalNotesWorker;
+class SharedTaskNotifier;
+
+// What the saves of drafts reach outside the library: the local library's
+// worker (made on first use), the cut-off of running loads (a saved note is
+// newer than what they read) and the user sentence of a failure, which may
+// also ask for sign-in.
+struct DraftSaveHooks {
+    std::function<LocalNotesWorker&()> localNotes;
+    std::function<void()> cutOffLoads;
+    std::function<QString(const std::exception&)> failureSentence;
+};
+
 // The library as the window shows it: the listed notes and their index, the
-// labels, the drafts of opened or edited notes, the notes whose save or
-// action runs and the conflict shown. Changes tell exactly what changed (see
-// the signals); the notes model owns it, runs the loads and saves that feed
-// it and re-emits its signals under its own names. Main thread only.
+// labels, the drafts of opened or edited notes and their saving, the notes
+// whose save or action runs and the conflict shown. Changes tell exactly what
+// changed (see the signals); the notes model owns it, runs the loads that
+// feed it and re-emits its signals under its own names. Main thread only.
 class LibraryDrafts final : public QObject {
     Q_OBJECT
 
 public:
     using Drafts = std::map<QString, NoteDraft>;
 
-    using QObject::QObject;
+    // Saves go to the local store or the cloud as `account` says; the
+    // account outlives this library.
+    LibraryDrafts(const AccountState& account, ProductService service, DraftSaveHooks hooks);
+    ~LibraryDrafts() override;
 
     const std::vector<LibraryNote>& notes() const noexcept { return m_notes; }
     // The list's parsed instants, identifiers and section orders.
@@ -69,6 +94,27 @@ public:
     const QSet<QString>& saving() const noexcept { return m_saving; }
     void setSaving(const QString& id, bool running);
 
+    // ---- Saving ---------------------------------------------------------------
+    // Replaces the field's text in the draft of `id` (which must exist) and
+    // saves it: a local note at once, or after the save running for it; a
+    // cloud note after a pause of saveDelayMilliseconds. A local note's
+    // edits made while its save runs are saved together afterwards, as its
+    // newest text; the draft shows "Saved" only once that text is stored.
+    void edit(const QString& id, NoteField field, const QString& value);
+    // Saves the draft of `id` now, if it is dirty and free to save.
+    QCoro::Task<> save(QString id);
+    // Whether a local save of `id` runs; saveLocal then ends after it and
+    // saves what it left unsaved.
+    bool localSaveRunning(const QString& id) const { return m_localSaves.count(id) != 0; }
+    QCoro::Task<> saveLocal(QString id);
+    // Ends the conflict shown for `id`: keeps the draft on the conflicting
+    // note and saves it, or takes that note.
+    void resolveConflict(const QString& id, bool keepDraft);
+    // Drops the delayed saves not yet started.
+    void cancelPendingSaves();
+    // The delayed save's pause; 0.7 s.
+    static constexpr int saveDelayMilliseconds = 700;
+
 Q_SIGNALS:
     void notesAboutToBeReplaced();
     void notesChanged();
@@ -81,6 +127,15 @@ Q_SIGNALS:
     void noteActionsChanged();
 
 private:
+    void scheduleSave(const QString& id);
+    QCoro::Task<> saveCloud(QString id);
+    void applyLocalSave(const QString& id, const notes::Note& saved, qint64 generation);
+    void applySaveFailure(const QString& id, const std::exception& error);
+    static notes::NoteInput draftInput(const NoteDraft& draft);
+
+    const AccountState& m_account;
+    ProductService m_service;
+    DraftSaveHooks m_hooks;
     std::vector<LibraryNote> m_notes;
     NoteIndex m_index;
     std::vector<notes::NoteLabel> m_labels;
@@ -88,6 +143,10 @@ private:
     std::optional<QString> m_conflictID;
     QSet<QString> m_noteActions;
     QSet<QString> m_saving;
+    std::map<QString, std::unique_ptr<QTimer>> m_saves; // the pending delayed save of each note
+    // The local save running for each note; its notifier tells the end to
+    // whoever awaits it.
+    std::map<QString, std::shared_ptr<SharedTaskNotifier>> m_localSaves;
 };
 
 } // namespace vellora

@@ -23,9 +23,9 @@ QCoro::Task<> NotesModel::togglePin() {
     if (m_labelBusy || m_accountBusy || !selection()) co_return refuse();
     const QString id = *selection();
     QPointer<NotesModel> self(this);
-    if (isLocal() && m_localSaves.count(id)) {
+    if (isLocal() && m_library.localSaveRunning(id)) {
         // The last keys' save is on its way: its outcome decides.
-        co_await saveLocalDraft(id);
+        co_await m_library.saveLocal(id);
         if (!self) co_return;
         if (selection() != id) co_return refuse();
     }
@@ -63,9 +63,9 @@ QCoro::Task<> NotesModel::trashOrRestore() {
     if (m_labelBusy || m_accountBusy || !selection()) co_return;
     const QString id = *selection();
     QPointer<NotesModel> self(this);
-    if (isLocal() && m_localSaves.count(id)) {
+    if (isLocal() && m_library.localSaveRunning(id)) {
         // The last keys' save is on its way: it ends before the note moves.
-        co_await saveLocalDraft(id);
+        co_await m_library.saveLocal(id);
         if (!self || selection() != id) co_return;
     }
     if (!drafts().count(id) || noteActions().contains(id) || m_library.saving().contains(id)) co_return;

@@ -193,20 +193,4 @@ QString NotesModel::safeMessage(const std::exception& error) {
     return QStringLiteral("Could not complete the request. Your draft is still here; please try again.");
 }
 
-bool NotesModel::isRefusal(const std::exception& error) {
-    const auto* cloud = dynamic_cast<const CloudError*>(&error);
-    return cloud && refusedStatus(cloud->status());
-}
-
-bool NotesModel::isRefusal(const std::exception_ptr& error) {
-    if (!error) return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return isRefusal(e);
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace vellora

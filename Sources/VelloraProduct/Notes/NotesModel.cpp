@@ -71,7 +71,16 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
                        NotesPlatform platform, SpeechSetup speech, QObject* parent)
     : NotesHost(parent), currentRegion(localeRegion), m_service(std::move(service)), m_localStore(std::move(localStore)),
       m_modeDefaults(std::move(preferences)), m_billingFollowUp(std::move(billingFollowUp)), m_platform(std::move(platform)),
-      m_speechSetup(std::move(speech)), m_account(m_service, std::move(accountRetry), isLocal),
+      m_speechSetup(std::move(speech)),
+      m_account(m_service, std::move(accountRetry), isLocal,
+                AccountState::CheckSteps{[this](QUuid generation) { return confirmSavedAccount(generation); },
+                                         [this](const std::exception& error) {
+                                             withdrawUnconfirmedAccount();
+                                             setMessage(safeMessage(error));
+                                         }}),
+      m_library(m_account, m_service,
+                DraftSaveHooks{[this]() -> LocalNotesWorker& { return localNotes(); }, [this] { cutOffLoads(); },
+                               [this](const std::exception& error) { return safeMessage(error); }}),
       m_voiceWork(*this, QDir(QFileInfo(m_localStore->directory()).dir().path()).filePath(QStringLiteral("CloudVoice"))) {
     exportDestination = [files = m_platform.files] { return chooseExportFile(files); };
     if (m_platform.browserSessions) m_browser = std::make_unique<BrowserSignIn>(*m_platform.browserSessions);
@@ -106,7 +115,7 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
     showSavedAccount();
 }
 
-NotesModel::~NotesModel() { cancelPendingSaves(); }
+NotesModel::~NotesModel() { m_library.cancelPendingSaves(); }
 
 // ---- Published setters: each emits only on change ---------------------------
 
@@ -159,8 +168,6 @@ void NotesModel::storeLibraryMode(const QString& mode) {
     if (m_modeDefaults) m_modeDefaults->setValue(modeKey(), mode);
 }
 
-void NotesModel::cancelPendingSaves() { m_saves.clear(); }
-
 LocalNotesWorker& NotesModel::localNotes() {
     if (!m_localNotes) m_localNotes = std::make_unique<LocalNotesWorker>(m_localStore->directory());
     return *m_localNotes;
@@ -175,13 +182,13 @@ void NotesModel::resetWorkspace() {
     m_voiceWork.clearWorkspacePresentation(true);
     setTalkUsesWorkspace(false);
     setTalkWorkspaceVisible(false);
-    cancelPendingSaves();
+    m_library.cancelPendingSaves();
     m_account.renewGeneration();
     m_refreshGeneration = QUuid::createUuid();
     setLoading(false);
-    m_pendingSignOut.reset();
+    m_account.dropHeldSignOut();
     setAccountCheckFailed(false);
-    m_accountRetryRun.reset();
+    m_account.stopRetries();
     m_libraryRead = LibraryRead::notYet;
     setNotes({});
     setDrafts({});

@@ -37,15 +37,12 @@
 #include <QString>
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QTimer;
 
 namespace vellora {
 
@@ -85,9 +82,9 @@ struct NotesPlatform {
 // Every asynchronous operation copies the account or library generation
 // before it suspends and publishes nothing when it changed meanwhile.
 // The state lives in three parts it owns and whose signals it re-emits:
-// WorkspaceNavigation (the window's place), AccountState (the account) and
-// LibraryDrafts (the list and the drafts); this class runs the operations
-// that cross them. A fourth, VoiceWork, owns the voice sub-models. They and
+// WorkspaceNavigation (the window's place), AccountState (the account, its
+// check and retries) and LibraryDrafts (the list, the drafts and their
+// saving); this class runs the operations that cross them. A fourth, VoiceWork, owns the voice sub-models. They and
 // the page presenters see this model through NotesHost, which declares its
 // signals.
 class NotesModel final : public NotesHost {
@@ -261,21 +258,17 @@ public:
     // The user sentence of a library or account failure; logs one line and
     // may set needsSignIn or start a billing reload.
     QString safeMessage(const std::exception& error);
-    static bool isRefusal(const std::exception& error);
-    static bool isRefusal(const std::exception_ptr& error);
 
     // ---- Drafts and saving --------------------------------------------------
     // Replaces the field's text in the selected note's draft. False when the
     // edit was refused (no selected draft, a note in Trash, a note action, a
     // label change or an account deletion running).
     bool edit(NoteField field, const QString& value) override;
-    QCoro::Task<> save(QString id) override;
-    void resolveConflict(const QString& id, bool keepDraft);
+    QCoro::Task<> save(QString id) override { return m_library.save(std::move(id)); }
+    void resolveConflict(const QString& id, bool keepDraft) { m_library.resolveConflict(id, keepDraft); }
     bool hasUnsavedDrafts();
     std::optional<NoteDraft> currentDraft() const override;
     static QString title(const QString& text);
-    // The delayed save's pause; 0.7 s.
-    static constexpr int saveDelayMilliseconds = 700;
 
     // ---- Quit, close and sign-out confirmation ------------------------------
     std::optional<VoiceBusyNotice> voiceBusyNotice(const QString& action);
@@ -354,22 +347,9 @@ public:
     std::function<std::optional<QString>()> exportDestination;
 
 private:
-    struct AccountCheckOutcome {
-        enum class Kind { failed, done, stale };
-        Kind kind = Kind::done;
-        std::exception_ptr error;
-    };
-    struct PendingSignOut {
-        QUuid generation;
-        QString user;
-    };
     struct BillingInBrowser {
         QUuid account;
         bool upgrade = false;
-    };
-    struct AccountCheck {
-        QUuid generation;
-        SharedTask<AccountCheckOutcome> task;
     };
     struct Designated {};
 
@@ -379,7 +359,6 @@ private:
 
     void showSavedAccount();
     void resetWorkspace();
-    void cancelPendingSaves();
     void cutOffLoads();
     QString modeKey() const;
     void storeLibraryMode(const QString& mode);
@@ -394,16 +373,9 @@ private:
     void replaceListed(const notes::Note& note) { m_library.replaceListed(note); }
 
     // Drafts
-    void scheduleSave(const QString& id);
-    QCoro::Task<> saveLocalDraft(QString id);
-    void applyLocalSave(const QString& id, const notes::Note& saved, qint64 generation);
-    QCoro::Task<> saveCloudDraft(QString id);
-    void applySaveFailure(const QString& id, const std::exception& error);
-    static notes::NoteInput draftInput(const NoteDraft& draft);
     void storeDraft(const QString& id, NoteDraft draft) { m_library.storeDraft(id, std::move(draft)); }
     void eraseDraft(const QString& id) { m_library.eraseDraft(id); }
     void setNoteAction(const QString& id, bool running) { m_library.setNoteAction(id, running); }
-    void setSaving(const QString& id, bool running) { m_library.setSaving(id, running); }
     int runAlert(const QString& message, const QString& text, const QStringList& buttons);
 
     // Note actions: `message` = safeMessage of the error, told as the
@@ -414,11 +386,9 @@ private:
 
     // Confirmation and retries
     QCoro::Task<bool> quietAccountCheck();
-    QCoro::Task<AccountCheckOutcome> checkSavedAccount();
+    // The account's check: confirms the saved account and shows its library.
     QCoro::Task<bool> confirmSavedAccount(QUuid generation);
     void withdrawUnconfirmedAccount();
-    void retryAccountCheckLater();
-    QCoro::Task<> runAccountRetries(QUuid run);
     void runPendingSignOut();
     bool staleFor(const QUuid& generation) const { return m_account.staleFor(generation); }
 
@@ -470,16 +440,6 @@ private:
 
     // Internal
     std::unique_ptr<BrowserSignIn> m_browser;
-    std::map<QString, std::unique_ptr<QTimer>> m_saves; // the pending delayed save of each note
-    // The local save running for each note; its notifier tells the end to
-    // whoever awaits it.
-    std::map<QString, std::shared_ptr<SharedTaskNotifier>> m_localSaves;
-    // The local edits of each note not yet saved, oldest first.
-    struct LocalEdit {
-        qint64 generation = 0;
-        notes::NoteInput input;
-    };
-    std::map<QString, std::deque<LocalEdit>> m_localEdits;
     QUuid m_localLoad; // the newest local load, the one that ends `loading`
     // Whether this library was ever read: a failed first load leaves it unread.
     enum class LibraryRead { notYet, failed, read };
@@ -489,10 +449,7 @@ private:
     QUuid m_refreshGeneration = QUuid::createUuid();
     QString m_createKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<QString> m_createKeyBody;
-    std::optional<QUuid> m_accountRetryRun;
-    std::optional<AccountCheck> m_accountCheck;
     bool m_restoringAccount = false;
-    std::optional<PendingSignOut> m_pendingSignOut;
     std::optional<BillingInBrowser> m_billingInBrowser;
     QUuid m_billingFollowUpRun = QUuid::createUuid();
     QMetaObject::Connection m_appActivation;

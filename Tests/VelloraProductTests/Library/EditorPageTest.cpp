@@ -50,11 +50,17 @@ protected:
 
 TEST_F(EditorPageTest, EachChangeIsOneEditAndUndoWalksBackToTheLoadedText) {
     startEditor(u"# Plan"_s);
-    // The library on this computer saves each edit at once: one revision per key.
+    // The library on this computer saves an edit at once, and the keys typed
+    // during that save together after it: a revision per key at most, and
+    // the newest text stored.
     const qint64 before = model->currentDraft()->base.revision;
     type(u" for Monday"_s);
     ASSERT_TRUE(waitUntil([&] { return !model->currentDraft()->dirty(); }));
-    EXPECT_EQ(model->currentDraft()->base.revision - before, 11);
+    EXPECT_LE(model->currentDraft()->base.revision - before, 11);
+    for (const LibraryNote& stored : LocalNotesStore(libraryFolder()).list())
+        if (stored.id == first.id) {
+            EXPECT_EQ(stored.body(), u"# Plan for Monday"_s);
+        }
     EXPECT_EQ(draftBody(), u"# Plan for Monday"_s);
     QTest::keyClick(window, Qt::Key_Return);
     type(u"- milk"_s);

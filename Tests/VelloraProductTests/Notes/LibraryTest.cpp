@@ -96,6 +96,33 @@ TEST_F(LocalLibrary, AnEditIsSavedAtOnceAndTheDraftIsFreshAgain) {
     EXPECT_FALSE(notes.hasUnsavedDrafts());
 }
 
+// Keys typed while a save runs are saved together as the newest text; the
+// draft says "Saved" only when the library file holds what the editor shows.
+TEST_F(LocalLibrary, QuickEditsSaveTheNewestTextInFewerSavesAndSavedMeansStored) {
+    const notes::Note note = addLocal(QStringLiteral("Plan"), QStringLiteral("b"));
+    NotesModel& notes = localModel();
+    runTask(notes.refresh());
+    notes.select(notes.notes().front());
+    std::vector<QString> storedWhenSaved;
+    QObject::connect(&notes, &NotesModel::draftChanged, &notes, [&](const QString& id) {
+        const auto draft = notes.currentDraft();
+        if (id == note.id && draft && draft->status == QStringLiteral("Saved"))
+            storedWhenSaved.push_back(LocalNotesStore(libraryFolder()).list().front().body());
+    });
+    constexpr int keys = 40;
+    QString body = note.bodyMarkdown;
+    for (int key = 0; key < keys; ++key) notes.edit(NoteField::body, body += QLatin1Char('x'));
+    ASSERT_TRUE(waitUntil([&] { return !storedWhenSaved.empty(); }));
+
+    const LibraryNote stored = LocalNotesStore(libraryFolder()).list().front();
+    EXPECT_EQ(stored.body(), body);
+    EXPECT_EQ(storedWhenSaved, std::vector<QString>{body});
+    // The first key's save, then one for the 39 keys typed during it.
+    EXPECT_EQ(stored.revision, note.revision + 2);
+    EXPECT_FALSE(notes.currentDraft()->dirty());
+    EXPECT_EQ(notes.notes().front().body(), body);
+}
+
 TEST_F(LocalLibrary, AnEditOfAChangedNoteKeepsTheDraftAsAConflictUntilResolved) {
     const notes::Note note = addLocal(QStringLiteral("Plan"));
     NotesModel& notes = localModel();
@@ -543,8 +570,8 @@ TEST_F(CloudLibrary, ALibraryFailureSentenceByErrorKind) {
     EXPECT_TRUE(notes.needsSignIn());
     EXPECT_EQ(notes.safeMessage(std::runtime_error("x")),
               QStringLiteral("Could not complete the request. Your draft is still here; please try again."));
-    EXPECT_FALSE(NotesModel::isRefusal(notes::NotesAPIError(QStringLiteral("x"), QStringLiteral("x"), 401)));
-    EXPECT_TRUE(NotesModel::isRefusal(CloudError(QStringLiteral("x"), 403)));
+    EXPECT_FALSE(AccountState::isRefusal(notes::NotesAPIError(QStringLiteral("x"), QStringLiteral("x"), 401)));
+    EXPECT_TRUE(AccountState::isRefusal(CloudError(QStringLiteral("x"), 403)));
 }
 
 } // namespace
