@@ -192,7 +192,7 @@ TEST_F(SettingsPage, EveryPaneOfTheLocalLibrary) {
         EXPECT_EQ(page()->pane(), name);
         if (pane == SettingsPane::models) {
             ASSERT_TRUE(waitUntil([&] { return shown(u"model:fast:download"_s); }));
-            EXPECT_EQ(textOf(u"assistantBadge"_s), u"Not available"_s);
+            EXPECT_EQ(text(u"assistantBadge"_s), u"Not available"_s);
         }
         saveAppearances(u"settings"_s, name + u"-local"_s);
     }
@@ -240,7 +240,7 @@ TEST_F(SettingsPage, EveryPaneOfTheCloudLibrary) {
         saveAppearances(u"settings"_s, name + u"-cloud"_s);
     }
     // The account's plan is the billing status's ("free" from the fake), which offers the upgrade.
-    EXPECT_EQ(textOf(u"billingButton"_s), u"Upgrade…"_s);
+    EXPECT_EQ(text(u"billingButton"_s), u"Upgrade…"_s);
     EXPECT_EQ(item(u"accountEmail"_s)->property("value").toString(), u"ada@example.com"_s);
 }
 
