@@ -96,6 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "    PropertyChanges { target: box; opacity: 1 } }\n"
                                "  id: box; transitions: Transition { NumberAnimation { property: 'opacity'; "
                                "duration: 400 } } }"},
+                    MotionCase{{"BehaviorOnAGroupedProperty"},
+                               "Item { anchors.fill: parent\n"
+                               "  Rectangle { objectName: 'box'; property bool go: false; width: 20; height: 20\n"
+                               "    anchors.bottom: parent.bottom; anchors.bottomMargin: go ? 40 : -20\n"
+                               "    opacity: anchors.bottomMargin >= 40 ? 1 : 0\n"
+                               "    Behavior on anchors.bottomMargin { NumberAnimation { duration: 400 } } } }"},
                     MotionCase{{"Animation"},
                                "Rectangle { id: box; objectName: 'box'; property bool go: false; width: 20; "
                                "height: 20; opacity: 0\n"
