@@ -194,6 +194,10 @@ TEST_F(SettingsPage, EveryPaneOfTheLocalLibrary) {
             ASSERT_TRUE(waitUntil([&] { return shown(u"model:fast:download"_s); }));
             EXPECT_EQ(text(u"assistantBadge"_s), u"Not available"_s);
         }
+        // The pane reads the saved instructions each time it shows; Retry stands until they are read.
+        if (pane == SettingsPane::instructions) {
+            ASSERT_TRUE(waitUntil([&] { return item(u"retry"_s) != nullptr && !shown(u"retry"_s); }));
+        }
         saveAppearances(u"settings"_s, name + u"-local"_s);
     }
 }
