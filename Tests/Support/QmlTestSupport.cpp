@@ -125,7 +125,7 @@ bool isShown(const QObject* object) {
 namespace {
 
 // The window's items and every object they hold (animations, transitions,
-// behaviours, popups and what those hold).
+// behaviours, popups, anchors and what those hold).
 QList<QObject*> everything(QQuickWindow* window) {
     QList<QObject*> all;
     QSet<QObject*> seen;
@@ -136,8 +136,12 @@ QList<QObject*> everything(QQuickWindow* window) {
         seen.insert(object);
         all << object;
         pending << object->children();
-        if (auto* item = qobject_cast<QQuickItem*>(object))
+        if (auto* item = qobject_cast<QQuickItem*>(object)) {
             for (QQuickItem* child : item->childItems()) pending << child;
+            // An item's anchors are an object of their own, not its child: a
+            // behaviour on a margin lives there.
+            pending << item->property("anchors").value<QObject*>();
+        }
     }
     return all;
 }

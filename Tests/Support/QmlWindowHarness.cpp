@@ -78,6 +78,11 @@ bool QmlWindowHarness::show(QSize size) {
     return true;
 }
 
+QmlLoader& QmlWindowHarness::loader() {
+    if (!m_loader) m_loader = std::make_unique<QmlLoader>();
+    return *m_loader;
+}
+
 void QmlWindowHarness::close() {
     destroy();
     QmlWarnings::expectNone();

@@ -47,9 +47,11 @@ public:
     QQuickWindow* window() const { return m_window; }
     // The loaded view, or the window's content item.
     QQuickItem* root() const { return m_root; }
-    QQmlEngine* engine() const { return m_loader ? &m_loader->engine() : nullptr; }
-    // Makes more objects in the window's engine; they go with it.
-    QmlLoader* loader() const { return m_loader.get(); }
+    QQmlEngine* engine() { return &loader().engine(); }
+    // Makes more objects in the window's engine; they go with it. Before any
+    // window it is a fresh engine, for code under test that makes its own
+    // windows (the next open starts another).
+    QmlLoader& loader();
 
     // The named object of the window (or of the view alone).
     QObject* find(const QString& name) const { return findByName(m_searchRoot, name); }

@@ -4,6 +4,7 @@
 #include "VelloraSupport/Sha256.h"
 #include "Support/Artefacts.h"
 #include "Support/QmlTestSupport.h"
+#include "Support/QmlWindowFixture.h"
 #include "Support/TestCases.h"
 #include "Support/TestSupport.h"
 
@@ -77,10 +78,11 @@ const QByteArray notices = [] {
 }();
 
 // The windows over a main window, with notices in an installation folder
-// and frames saved in a store of the test's own.
+// and frames saved in a store of the test's own; a QML warning of theirs
+// fails the test.
 struct AboutWindowsFixture : testing::Test {
     QTemporaryDir folder;
-    test::QmlLoader qml;
+    test::QmlWindowFixture qml;
     std::unique_ptr<QQuickWindow> main = std::make_unique<QQuickWindow>();
     std::shared_ptr<UserDefaults> defaults{UserDefaults::atPath(folder.filePath(QStringLiteral("defaults.json")))};
     std::vector<QUrl> opened;
@@ -92,6 +94,10 @@ struct AboutWindowsFixture : testing::Test {
         main->setPosition(100, 100);
         main->show();
         windows = make();
+    }
+    void TearDown() override {
+        windows.reset();
+        qml.closeWindow();
     }
     std::unique_ptr<ProductAboutWindows> make(const QString& shortVersion = QStringLiteral("1.2"),
                                               const QString& buildNumber = QStringLiteral("34")) {
@@ -249,21 +255,19 @@ class AboutArtefacts : public AboutWindowsFixture, public testing::WithParamInte
 TEST_P(AboutArtefacts, RenderForAPerson) {
     GetParam().apply();
     windows->showAbout();
-    QQuickWindow* about = windows->aboutWindow();
-    ASSERT_TRUE(test::waitUntil([&] { return about->isExposed(); }));
-    test::runEventsFor(50ms);
+    QQuickWindow* about = qml.adopt(windows->aboutWindow());
+    ASSERT_NE(about, nullptr);
     test::saveArtefact(about, QStringLiteral("about"), QStringLiteral("about"), GetParam());
     windows->showAcknowledgements();
-    QQuickWindow* acknowledgements = windows->acknowledgementsWindow();
-    ASSERT_TRUE(test::waitUntil([&] { return acknowledgements->isExposed(); }));
-    test::runEventsFor(50ms);
+    QQuickWindow* acknowledgements = qml.adopt(windows->acknowledgementsWindow());
+    ASSERT_NE(acknowledgements, nullptr);
     test::saveArtefact(acknowledgements, QStringLiteral("about"), QStringLiteral("acknowledgements"), GetParam());
     // The find bar: in the appearance's field colour, above the notices.
     activate(acknowledgements);
     QTest::keyClick(acknowledgements, Qt::Key_F, Qt::ControlModifier);
     QQuickItem* field = item(acknowledgements, "findField");
     ASSERT_TRUE(test::waitUntil([&] { return field->isVisible(); }));
-    test::runEventsFor(50ms);
+    qml.settle();
     const QImage drawn = acknowledgements->grabWindow();
     const QPointF inside = field->mapToScene(QPointF(field->width() - 8, field->height() / 2));
     const QColor fill = drawn.pixelColor(inside.toPoint() * drawn.devicePixelRatio());
@@ -277,13 +281,13 @@ TEST_P(AboutArtefacts, RenderForAPerson) {
     test::saveArtefact(acknowledgements, QStringLiteral("about"), QStringLiteral("acknowledgements-find"), GetParam());
     item(acknowledgements, "findBar")->setVisible(false);
     acknowledgements->setGeometry(QRect(100, 100, 560, 400));
-    test::runEventsFor(50ms);
+    qml.settle();
     test::saveArtefact(acknowledgements, QStringLiteral("about"), QStringLiteral("acknowledgements-narrow"), GetParam());
     acknowledgements->close();
     writeNotices("changed", false);
     windows->showAcknowledgements();
     acknowledgements->setGeometry(QRect(100, 100, 760, 640));
-    test::runEventsFor(50ms);
+    ASSERT_EQ(qml.adopt(acknowledgements), acknowledgements);
     test::saveArtefact(acknowledgements, QStringLiteral("about"), QStringLiteral("acknowledgements-missing"), GetParam());
 }
 

@@ -6,7 +6,7 @@
 #include "Support/Artefacts.h"
 #include "Support/FakeService.h"
 #include "Support/HostTunnel.h"
-#include "Support/QmlTestSupport.h"
+#include "Support/QmlWindowFixture.h"
 #include "Support/TestCases.h"
 #include "Support/TestSupport.h"
 
@@ -39,7 +39,8 @@ QVariantMap productionInfo(const KeyPair& keys) {
 
 // An installed build 34 in a prefix of its own, the update feed and its
 // archive served over HTTPS through the test tunnel, the coordinator over
-// the real updater with a switchable busy state, and the updater's window.
+// the real updater with a switchable busy state, and the updater's window
+// (a QML warning of it fails the test).
 class UpdateEndToEnd : public testing::Test {
 public:
     QTemporaryDir root;
@@ -56,7 +57,7 @@ public:
     QString relaunched;
     std::unique_ptr<ProductUpdaterCoordinator> coordinator;
     update::Updater* updater = nullptr;
-    test::QmlLoader qml;
+    test::QmlWindowFixture qml;
     QQuickWindow* window = nullptr;
 
     void SetUp() override {
@@ -71,6 +72,11 @@ public:
             response.contentType = "application/zip";
             return response;
         });
+    }
+
+    void TearDown() override {
+        window = nullptr;
+        qml.closeWindow();
     }
 
     void offer(const Release& release, const QList<TreeEntry>& entries) {
@@ -102,8 +108,9 @@ public:
                 return adapter;
             });
         if (!coordinator->isAvailable()) return;
-        window = qobject_cast<QQuickWindow*>(qml.create(QStringLiteral("Vellora.Product"), QStringLiteral("UpdateWindow"),
-                                                        {{QStringLiteral("updater"), QVariant::fromValue<QObject*>(updater)}}));
+        window = qobject_cast<QQuickWindow*>(
+            qml.harness.loader().create(QStringLiteral("Vellora.Product"), QStringLiteral("UpdateWindow"),
+                                        {{QStringLiteral("updater"), QVariant::fromValue<QObject*>(updater)}}));
         ASSERT_NE(window, nullptr);
     }
 
@@ -118,12 +125,10 @@ public:
             20s);
     }
 
+    // The window shows itself when the updater has something to say.
     void click(const char* name) {
-        ASSERT_TRUE(test::waitUntil([&] { return window->isExposed(); }));
-        auto* item = qobject_cast<QQuickItem*>(test::findByName(window, QString::fromLatin1(name)));
-        ASSERT_NE(item, nullptr) << name;
-        ASSERT_TRUE(test::waitUntil([&] { return item->isVisible() && item->width() > 0; })) << name;
-        test::clickCentre(window, item);
+        ASSERT_NE(qml.adopt(window), nullptr);
+        qml.click(QString::fromLatin1(name));
     }
 
     int archiveRequests() const {
@@ -331,8 +336,7 @@ namespace {
 class UpdateArtefacts : public UpdateEndToEnd, public testing::WithParamInterface<test::ArtefactAppearance> {
 protected:
     void save(const char* view) {
-        ASSERT_TRUE(test::waitUntil([&] { return window->isExposed(); }));
-        test::runEventsFor(50ms);
+        ASSERT_NE(qml.adopt(window), nullptr);
         test::saveArtefact(window, QStringLiteral("about"), QString::fromLatin1(view), GetParam());
     }
 };

@@ -107,10 +107,6 @@ protected:
         QQuickItem* sheet = sheetItem();
         return sheet ? sheet->property("current").value<SignInFlow*>() : nullptr;
     }
-    void type(const QString& text) {
-        for (QChar c : text) QTest::keyClick(window, char(c.toLatin1()));
-        QCoreApplication::processEvents();
-    }
 
     // Continue with Google, once offered. The block fades in and opens its
     // place; it is clicked once it stands still.
@@ -318,7 +314,8 @@ TEST_P(SignInArtefacts, EachStepWithAnErrorRendersForAPerson) {
 
     NotesModel& cloud = cloudModel(std::nullopt);
     ASSERT_NE(load(cloud), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return item(u"signInSheetContent"_s) != nullptr; }));
+    // The landing as it stands once the service has named its sign-in methods.
+    ASSERT_TRUE(waitUntil([&] { return flow() != nullptr && flow()->offersGoogle(); }));
     save(u"sign-in-landing"_s);
 }
 

@@ -61,7 +61,7 @@ protected:
     void saveLightAndDark(const QString& area, const QString& name) {
         for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
             appearance.apply();
-            settleLayout(window);
+            settle();
             EXPECT_TRUE(saveArtefact(window, area, name, appearance));
         }
         artefactAppearances().front().apply();
@@ -73,7 +73,7 @@ TEST_F(CaptureStartUp, AnInstalledModelIsSeenAtLaunchWithoutADownloadOffer) {
     load();
     ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); })) << voice().modelStatus().toStdString();
     EXPECT_EQ(voice().modelStatus(), readySentence());
-    QTest::qWait(50);
+    settle();
     EXPECT_TRUE(shown(u"captureEmpty"_s));
     EXPECT_FALSE(shown(u"speechModelSetupBanner"_s)) << text(u"speechModelSetupBanner"_s, "message").toStdString();
     EXPECT_TRUE(item(u"primaryAction"_s)->isEnabled());
@@ -197,7 +197,7 @@ TEST_F(CaptureStartUp, AFailedMicrophoneOpenDoesNotOutlastTheNextRecord) {
     // Check Again opens the device itself; it still refuses.
     clickIn(u"recordPanel"_s, u"microphone.checkAgain"_s);
     ASSERT_TRUE(waitUntil([&] { return microphone.starts() == 2; }));
-    QTest::qWait(50);
+    settle();
     EXPECT_TRUE(visibleIn(u"recordPanel"_s, u"microphone.checkAgain"_s));
 
     // The next Record tries the device again, and it opens.
@@ -255,7 +255,7 @@ TEST_F(CaptureStartUp, WithoutTheHelperTheModelPaneSaysWhereItBelongsAndTheRecor
 
     // Settings › Models says the same: the model is there, the helper is not.
     ASSERT_TRUE(waitUntil([&] { return notes().windowLayout().isFull(); }));
-    runEventsFor(std::chrono::milliseconds(200));
+    settle();
     notes().setSettingsPane(SettingsPane::models);
     notes().setSection(u"settings"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"modelBadge:"_s + model.id); })) << notes().section().toStdString();

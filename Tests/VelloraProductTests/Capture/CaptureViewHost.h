@@ -3,6 +3,7 @@
 #include "WindowTestSupport.h"
 
 #include "QmlTestSupport.h"
+#include "QmlWindowFixture.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -34,7 +35,7 @@ inline std::string voiceIdentity() { return FakeAccountCore::identityOf(voiceUse
 // initial properties, over the models of `Fixture` (by default the notes
 // fixture); any QML warning fails.
 template <typename Fixture>
-class ViewHostOver : public Fixture {
+class ViewHostOver : public Fixture, public QmlWindowFixture {
 protected:
     void TearDown() override {
         unload();
@@ -43,56 +44,29 @@ protected:
 
     // `fill`: the view gets the window's height too, else its own.
     QQuickItem* load(const QUrl& url, QVariantMap properties, QSize size = {560, 360}, bool fill = false) {
-        unload();
         const ViewPlacement placement{"import QtQuick\nimport Vellora.Design\nWindow { color: VLColor.canvas }\n", 20, fill};
-        pane = harness.openView(url, properties, size, placement);
-        if (!pane) return nullptr;
-        window = harness.window();
-        settle();
+        pane = loadView(url, properties, size, placement);
         return pane;
     }
     // The application's main window around `view`, in place of a view alone.
     QQuickWindow* loadMainWindow(NotesWindowView& view, QSize size) {
-        unload();
-        window = openMainWindow(harness, view, size);
-        if (!window) return nullptr;
+        pane = nullptr;
+        if (!test::loadMainWindow(*this, view, size)) return nullptr;
         pane = window->contentItem();
-        settle();
         return window;
     }
     // Before the next load: the view and its window go (their warnings fail
     // the test).
     void unload() {
-        window = nullptr;
         pane = nullptr;
-        harness.close();
+        closeWindow();
     }
 
-    QQuickItem* item(const QString& name) const { return harness.item(name); }
-    bool shown(const QString& name) const { return harness.shown(name); }
-    QString text(const QString& name) const { return item(name) ? item(name)->property("text").toString() : QString(); }
-    void click(const QString& name) {
-        QQuickItem* target = item(name);
-        ASSERT_NE(target, nullptr) << name.toStdString();
-        // Clicks land only on an item that is laid out.
-        ASSERT_TRUE(waitUntil([&] { return target->isVisible() && target->width() > 0 && target->height() > 0; }))
-            << name.toStdString();
-        QQuickTest::qWaitForPolish(window);
-        const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
-        settle();
-    }
-    void settle() {
-        QCoreApplication::processEvents();
-        if (window) QQuickTest::qWaitForPolish(window);
-    }
     template <typename T>
     T* presenter(const char* property) const {
         return pane ? qobject_cast<T*>(pane->property(property).value<QObject*>()) : nullptr;
     }
 
-    QmlWindowHarness harness;
-    QQuickWindow* window = nullptr;
     QQuickItem* pane = nullptr;
 };
 

@@ -38,33 +38,14 @@ NotesWindowFixture recordIn(VoiceCaptureModel::Phase phase, QString status, QStr
 }
 
 // The main window offscreen on the capture page of a real notes model.
-class CaptureWindow : public WindowControllerFixture {
+class CaptureWindow : public LoadedWindowOn<WindowControllerFixture> {
 protected:
-    void TearDown() override {
-        closeWindow();
-        WindowControllerFixture::TearDown();
-    }
-
     QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 640}) {
         closeWindow();
         notes.setSection(u"capture"_s);
-        view = std::make_unique<NotesWindowView>(notes, std::move(fixture));
-        window = openMainWindow(harness, *view, size);
-        if (!window) return nullptr;
-        waitUntil([&] { return !notes.loading() && !notes.busy(); });
-        settle();
-        return window;
+        return LoadedWindowOn::load(notes, std::move(fixture), size);
     }
 
-    // The window goes (its warnings fail the test), then its view.
-    void closeWindow() {
-        window = nullptr;
-        harness.close();
-        view.reset();
-    }
-    QQuickItem* item(const QString& name) const { return harness.item(name); }
-    bool shown(const QString& name) const { return harness.shown(name); }
-    QString text(const QString& name) const { return item(name) ? item(name)->property("text").toString() : QString(); }
     // The page's view object, through its meta-object as QML sees it.
     QObject* pageView() const {
         auto* pageItem = item(u"capturePage"_s);
@@ -73,31 +54,6 @@ protected:
     QString draft() const { return pageView()->property("draft").toString(); }
     void setDraft(const QString& text) { pageView()->setProperty("draft", text); }
     void saveDraft() { QMetaObject::invokeMethod(pageView(), "saveDraft"); }
-
-    void click(const QString& name) {
-        QQuickItem* target = item(name);
-        ASSERT_NE(target, nullptr) << name.toStdString();
-        ASSERT_TRUE(target->isVisible()) << name.toStdString();
-        clickCentre(window, target);
-        settle();
-    }
-    void type(const QString& typed) {
-        for (const QChar c : typed) QTest::keyClick(window, c.toLatin1());
-        settle();
-    }
-    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-        QTest::keyClick(window, key, modifiers);
-        settle();
-    }
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(50);
-        settleLayout(window);
-    }
-
-    QmlWindowHarness harness;
-    std::unique_ptr<NotesWindowView> view;
-    QQuickWindow* window = nullptr;
 };
 
 TEST_F(CaptureWindow, LocalPageShowsTheEmptyStateAndRecord) {
@@ -354,11 +310,7 @@ TEST_F(CaptureWindow, SignedInCloudLibraryOpensTheRecordingOptionsFromTheRunsMen
     ASSERT_NE(load(notes), nullptr);
     EXPECT_EQ(pageView()->property("optionsEntry").toString(), u"Recording Options…"_s);
     click(u"runsMenu"_s);
-    auto* entry = item(u"optionsEntry"_s);
-    ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return entry->isVisible() && entry->height() > 0; }));
-    QQuickTest::qWaitForPolish(window);
-    QTest::mouseClick(window, Qt::LeftButton, {}, entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint());
+    click(u"optionsEntry"_s);
     ASSERT_TRUE(waitUntil([&] { return pageView()->property("optionsShown").toBool(); }));
     ASSERT_TRUE(waitUntil([&] { return shown(u"captureOptions"_s); }));
     EXPECT_EQ(text(u"optionsTitle"_s), u"Recording options"_s);
@@ -374,12 +326,8 @@ TEST_F(CaptureWindow, TheRunsMenuMarksTheLibraryWhateverIsChosen) {
     ASSERT_NE(load(notes), nullptr);
     auto choose = [&](const QString& row) {
         click(u"runsMenu"_s);
-        auto* target = item(row);
-        ASSERT_NE(target, nullptr) << row.toStdString();
-        ASSERT_TRUE(waitUntil([&] { return target->isVisible() && target->height() > 0; }));
-        QQuickTest::qWaitForPolish(window);
-        clickCentre(window, target);
-        ASSERT_TRUE(waitUntil([&] { return !target->isVisible(); }));
+        click(row);
+        ASSERT_TRUE(waitUntil([&] { return !shown(row); }));
     };
     auto marks = [&] {
         return std::pair(item(u"runsLocal"_s)->property("checked").toBool(), item(u"runsCloud"_s)->property("checked").toBool());

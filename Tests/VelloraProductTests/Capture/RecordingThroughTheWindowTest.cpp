@@ -115,7 +115,7 @@ TEST_F(RecordingThroughTheWindow, ARecordingThatCannotBeWrittenIsAnnouncedAsAnAl
         ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; }, std::chrono::seconds(30)))
             << voice().status().toStdString();
         ASSERT_TRUE(waitUntil([&] { return shown(u"recordPanel"_s); }));
-        QTest::qWait(100);
+        settle();
     }
     QQuickItem* status = item(u"recordStatus"_s);
     EXPECT_TRUE(status->property("text").toString().startsWith(u"Could not write voice data"_s))

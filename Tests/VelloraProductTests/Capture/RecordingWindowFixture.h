@@ -3,7 +3,7 @@
 #include "RecordingTestSupport.h"
 
 #include "QmlTestSupport.h"
-#include "QmlWindowHarness.h"
+#include "QmlWindowFixture.h"
 #include "WindowTestSupport.h"
 
 #include "VelloraProduct/Window/CompactSession.h"
@@ -44,7 +44,7 @@ public:
 // the sandboxed stand-in helper; the window controller turns the window
 // compact and back. Nothing is checked or started before load(): the window
 // runs what it runs at launch.
-class RecordingWindowFixture : public RecordingFixture {
+class RecordingWindowFixture : public RecordingFixture, public QmlWindowFixture {
 protected:
     void TearDown() override {
         closeWindow();
@@ -56,44 +56,24 @@ protected:
         view = std::make_unique<NotesWindowView>(notes());
         controller = std::make_unique<NotesWindowController>(notes(), std::make_unique<QuietSurface>(), std::nullopt, nullptr,
                                                              [this] { return CompactSession::running(notes()); });
-        window = openMainWindow(harness, *view);
-        ASSERT_NE(window, nullptr);
-        QTest::qWait(50);
+        ASSERT_NE(loadMainWindow(*this, *view), nullptr);
     }
     // The window goes (its warnings fail the test), then its controller and view.
     void closeWindow() {
-        window = nullptr;
-        harness.close();
+        QmlWindowFixture::closeWindow();
         controller.reset();
         view.reset();
     }
 
-    QQuickItem* item(const QString& name) const { return harness.item(name); }
-    QString text(const QString& name, const char* property = "text") const {
-        QQuickItem* found = item(name);
-        return found ? found->property(property).toString() : QString();
-    }
-    void click(const QString& name) {
-        QQuickItem* found = item(name);
-        ASSERT_TRUE(found && shown(name)) << name.toStdString() << " is not on screen";
-        clickCentre(window, found);
-        QCoreApplication::processEvents();
-    }
-    bool shown(const QString& name) const { return harness.shown(name); }
     // Ctrl+Shift+R, then the microphone is listening.
     void startByKey() {
         recordKey();
         ASSERT_TRUE(waitUntil([&] { return microphone.running(); })) << voice().status().toStdString();
     }
-    void recordKey() {
-        QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
-        QCoreApplication::processEvents();
-    }
+    void recordKey() { key(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier); }
 
-    QmlWindowHarness harness;
     std::unique_ptr<NotesWindowView> view;
     std::unique_ptr<NotesWindowController> controller;
-    QQuickWindow* window = nullptr;
 };
 
 } // namespace vellora::test

@@ -294,9 +294,7 @@ TEST_F(LibraryPageTest, TheFilterMarksTheShownSectionWhateverIsClicked) {
     auto choose = [&](const QString& row) {
         click(u"filterButton"_s);
         ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
-        auto* target = qobject_cast<QQuickItem*>(findByName(root, row));
-        ASSERT_NE(target, nullptr);
-        clickCentre(window, target);
+        click(row);
         ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
     };
     auto marks = [&] {
@@ -334,9 +332,7 @@ TEST_F(LibraryPageTest, PageClicksFilterMenuAndBanner) {
 
     click(u"filterButton"_s);
     ASSERT_TRUE(waitUntil([&] { return findByName(root, u"filterMenu"_s)->property("opened").toBool(); }));
-    auto* trash = qobject_cast<QQuickItem*>(findByName(root, u"filterTrash"_s));
-    ASSERT_NE(trash, nullptr);
-    clickCentre(window, trash);
+    click(u"filterTrash"_s);
     ASSERT_TRUE(waitUntil([&] { return model->section() == u"trash"_s; }));
     EXPECT_FALSE(model->selection().has_value());
     EXPECT_FALSE(item(u"newNoteButton"_s)->isEnabled());

@@ -4,7 +4,7 @@
 
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
-#include "QmlWindowHarness.h"
+#include "QmlWindowFixture.h"
 
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
@@ -19,7 +19,7 @@ namespace vellora::test {
 // A page of the detail column loaded offscreen in a window of its own,
 // around a local-library model whose notes are in a real store; a QML
 // warning fails the test.
-class PageFixture : public NotesFixture {
+class PageFixture : public NotesFixture, public QmlWindowFixture {
 protected:
     void TearDown() override {
         closePage();
@@ -44,44 +44,19 @@ protected:
     QQuickItem* load(const QString& page, QSize size = {760, 560}, NotesWindowFixture fixture = {}) {
         closePage();
         view = std::make_unique<NotesWindowView>(*model, std::move(fixture));
-        root = harness.openView(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/%1.qml").arg(page)),
-                                {{QStringLiteral("window"), QVariant::fromValue(view.get())}}, size);
-        window = root ? harness.window() : nullptr;
+        root = loadView(QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/%1.qml").arg(page)),
+                        {{QStringLiteral("window"), QVariant::fromValue(view.get())}}, size);
         return root;
     }
 
     // The page and its window go (their warnings fail the test), then its view.
     void closePage() {
         root = nullptr;
-        window = nullptr;
-        harness.close();
+        closeWindow();
         view.reset();
     }
 
-    QQuickItem* item(const QString& name) const { return harness.item(name); }
-    bool shown(const QString& name) const { return harness.shown(name); }
-
-    void click(const QString& name) {
-        QQuickItem* target = item(name);
-        ASSERT_NE(target, nullptr) << name.toStdString();
-        ASSERT_TRUE(shown(name)) << name.toStdString();
-        clickCentre(window, target);
-    }
-
-    // Real key presses, one per character (ASCII).
-    void type(const QString& text) {
-        for (QChar c : text) QTest::keyClick(window, char(c.toLatin1()));
-    }
-
-    void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        QQuickItem* any = root;
-        if (any && any->window()) any->window()->grabWindow(); // lays out and polishes
-    }
-
-    QmlWindowHarness harness;
     std::unique_ptr<NotesWindowView> view;
-    QQuickWindow* window = nullptr;
     QQuickItem* root = nullptr;
 };
 

@@ -17,7 +17,7 @@ protected:
         QObject* screen = findByName(window, u"onboarding"_s);
         return screen ? screen->property("guide").value<OnboardingView*>() : nullptr;
     }
-    QString heading() const { return textOf(u"headingTitle"_s); }
+    QString heading() const { return text(u"headingTitle"_s); }
 };
 
 TEST_F(Guide, EveryStepByClicksWithTheModelDownloadedOnTheWay) {
@@ -39,8 +39,8 @@ TEST_F(Guide, EveryStepByClicksWithTheModelDownloadedOnTheWay) {
     ASSERT_EQ(guide()->step(), OnboardingStep::models);
     // The guide checked the models when it appeared: nothing is installed.
     ASSERT_TRUE(waitUntil([&] { return shown(u"modelCard:download"_s); }));
-    EXPECT_EQ(textOf(u"modelCardTitle"_s), u"Fast speech model"_s);
-    EXPECT_EQ(textOf(u"modelCard:download"_s), u"Download · 1 MB"_s);
+    EXPECT_EQ(text(u"modelCardTitle"_s), u"Fast speech model"_s);
+    EXPECT_EQ(text(u"modelCard:download"_s), u"Download · 1 MB"_s);
     EXPECT_TRUE(shown(u"onboarding:skipForNow"_s));
     saveAppearances(u"onboarding"_s, u"models-notInstalled"_s);
     // The page names its settings places one way: "Settings → Models".
@@ -62,7 +62,7 @@ TEST_F(Guide, EveryStepByClicksWithTheModelDownloadedOnTheWay) {
     service.respondOnce("GET", fast.source().path().toStdString(), slow);
     click(u"modelCard:download"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"modelCard:cancel"_s); }));
-    EXPECT_EQ(textOf(u"modelProgressText"_s), u"0% of 1 MB · Keeps downloading if you continue"_s);
+    EXPECT_EQ(text(u"modelProgressText"_s), u"0% of 1 MB · Keeps downloading if you continue"_s);
     EXPECT_TRUE(shown(u"onboarding:continue"_s)) << "a running download offers Continue";
     saveAppearances(u"onboarding"_s, u"models-downloading"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"modelInstalled"_s); }, std::chrono::seconds(20)))
@@ -101,8 +101,7 @@ TEST_F(Guide, ADeniedMicrophoneShowsHowToTurnItOnAndCheckAgainReadsIt) {
     ASSERT_NE(load(notes), nullptr);
     click(u"onboarding:getStarted"_s);
     EXPECT_EQ(heading(), u"Microphone Access Is Off"_s);
-    EXPECT_EQ(textOf(u"headingMessage"_s),
-              u"This system is blocking the microphone for Vellora, so Record cannot hear you yet."_s);
+    EXPECT_EQ(text(u"headingMessage"_s), u"This system is blocking the microphone for Vellora, so Record cannot hear you yet."_s);
     EXPECT_TRUE(shown(u"microphoneOffBanner"_s));
     EXPECT_EQ(shown(u"openMicrophoneSettings"_s), DesktopSoundSettings().available());
     EXPECT_TRUE(shown(u"onboarding:skipForNow"_s));
@@ -165,7 +164,7 @@ TEST_F(Guide, ForcedStatesShowEachCardState) {
         EXPECT_EQ(guide()->mac(), state.mac);
         saveAppearances(u"onboarding"_s, u"models-"_s + QString::fromLatin1(state.name));
     }
-    EXPECT_EQ(textOf(u"modelProgressText"_s), u"Verifying model files…"_s);
+    EXPECT_EQ(text(u"modelProgressText"_s), u"Verifying model files…"_s);
 }
 
 TEST_F(Guide, TheFinishPageSumsUpWhatIsMissing) {

@@ -118,8 +118,8 @@ TEST_F(ModelsPane, DownloadWithProgressCancelKeepsThePartAndResumeFinishesIt) {
                "bytes " + std::to_string(kept) + "-" + std::to_string(fast.bytes - 1) + "/" + std::to_string(fast.bytes)));
     click(u"model:fast:resume"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"downloadProgress"_s); }));
-    EXPECT_TRUE(textOf(u"downloadProgressText"_s).startsWith(u"1 MB of 1 MB · "_s))
-        << textOf(u"downloadProgressText"_s).toStdString();
+    EXPECT_TRUE(text(u"downloadProgressText"_s).startsWith(u"1 MB of 1 MB · "_s))
+        << text(u"downloadProgressText"_s).toStdString();
     EXPECT_FALSE(shown(u"model:fast:resume"_s)) << "the downloading row shows only its indicator";
     EXPECT_FALSE(item(u"model:balanced:download"_s)->isEnabled());
     EXPECT_EQ(banner()->state(), u"downloading"_s);
@@ -186,7 +186,7 @@ TEST_F(ModelsPane, ADamagedFileIsRepairedThenAnotherModelIsUsedAndRemovedWithout
     ASSERT_TRUE(waitUntil([&] { return shown(u"model:fast:download"_s); }));
     EXPECT_FALSE(QFileInfo::exists(modelFolder() + u"/"_s + fast.installedName()));
     EXPECT_TRUE(alerts->shown.empty()) << "Remove asks nothing";
-    EXPECT_EQ(textOf(u"model:fast:download"_s), u"Download and Use"_s);
+    EXPECT_EQ(text(u"model:fast:download"_s), u"Download and Use"_s);
 }
 
 TEST_F(ModelsPane, TheFooterAndTheBannerCountWaitingRecordings) {

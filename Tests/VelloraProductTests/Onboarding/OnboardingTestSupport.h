@@ -5,7 +5,7 @@
 
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
-#include "QmlWindowHarness.h"
+#include "QmlWindowFixture.h"
 
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
@@ -21,7 +21,7 @@ namespace vellora::test {
 // over HTTPS and records from a synthetic microphone; the model keeps its
 // settings in the fixture's user defaults. The main window is loaded
 // offscreen around it and driven by clicks.
-class WindowFixture : public NotesFixture {
+class WindowFixture : public LoadedWindowOn<NotesFixture> {
 protected:
     WindowFixture()
         : fastBytes(std::make_shared<const std::string>(modelBytes(8192))),
@@ -34,11 +34,6 @@ protected:
         serveSpeechModel(service, fast.source().path().toStdString(), fastBytes);
         serveSpeechModel(service, balanced.source().path().toStdString(), balancedBytes);
         makePrivateFolders(modelFolder());
-    }
-
-    void TearDown() override {
-        closeWindow();
-        NotesFixture::TearDown();
     }
 
     static LocalSpeechModel named(LocalSpeechModel model, const QString& name, const QString& detail) {
@@ -82,50 +77,7 @@ protected:
     void completeGuide() { defaults->setValue(completionKey(), qlonglong(1)); }
 
     QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 700}) {
-        closeWindow();
-        view = std::make_unique<NotesWindowView>(notes, std::move(fixture));
-        window = openMainWindow(harness, *view, size);
-        if (!window) return nullptr;
-        waitUntil([&] { return !notes.loading() && !notes.busy(); });
-        settle();
-        return window;
-    }
-
-    // The window goes (its warnings fail the test), then its view.
-    void closeWindow() {
-        window = nullptr;
-        harness.close();
-        view.reset();
-    }
-
-    QQuickItem* item(const QString& name) const { return harness.item(name); }
-    bool shown(const QString& name) const { return harness.shown(name); }
-
-    QString textOf(const QString& name) const {
-        QObject* found = findByName(window, name);
-        return found ? found->property("text").toString() : QString();
-    }
-
-    // Waits until the control is on screen and laid out, then clicks its centre.
-    void click(const QString& name) {
-        ASSERT_TRUE(waitUntil([&] { return shown(name) && item(name)->isEnabled(); }))
-            << name.toStdString() << " is not on screen or not enabled";
-        QQuickItem* target = item(name);
-        QPointF centre;
-        ASSERT_TRUE(waitUntil([&] {
-            const QPointF now = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-            const bool still = now == centre;
-            centre = now;
-            return still;
-        })) << name.toStdString()
-            << " keeps moving";
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-        QCoreApplication::processEvents();
-    }
-
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(50);
+        return LoadedWindowOn::load(notes, std::move(fixture), size);
     }
 
     // Saves the window in every appearance, each once it is drawn and still.
@@ -138,15 +90,12 @@ protected:
         settle();
     }
 
-    QmlWindowHarness harness;
     std::shared_ptr<const std::string> fastBytes;
     std::shared_ptr<const std::string> balancedBytes;
     LocalSpeechModel fast;
     LocalSpeechModel balanced;
     ModelHostTunnel tunnel;
     SyntheticMicrophone microphone{audioFormat(24'000, 1, QAudioFormat::Int16)};
-    std::unique_ptr<NotesWindowView> view;
-    QQuickWindow* window = nullptr;
 };
 
 } // namespace vellora::test

@@ -192,7 +192,11 @@ TEST_F(SettingsPage, EveryPaneOfTheLocalLibrary) {
         EXPECT_EQ(page()->pane(), name);
         if (pane == SettingsPane::models) {
             ASSERT_TRUE(waitUntil([&] { return shown(u"model:fast:download"_s); }));
-            EXPECT_EQ(textOf(u"assistantBadge"_s), u"Not available"_s);
+            EXPECT_EQ(text(u"assistantBadge"_s), u"Not available"_s);
+        }
+        // The pane reads the saved instructions each time it shows; Retry stands until they are read.
+        if (pane == SettingsPane::instructions) {
+            ASSERT_TRUE(waitUntil([&] { return item(u"retry"_s) != nullptr && !shown(u"retry"_s); }));
         }
         saveAppearances(u"settings"_s, name + u"-local"_s);
     }
@@ -240,7 +244,7 @@ TEST_F(SettingsPage, EveryPaneOfTheCloudLibrary) {
         saveAppearances(u"settings"_s, name + u"-cloud"_s);
     }
     // The account's plan is the billing status's ("free" from the fake), which offers the upgrade.
-    EXPECT_EQ(textOf(u"billingButton"_s), u"Upgrade…"_s);
+    EXPECT_EQ(text(u"billingButton"_s), u"Upgrade…"_s);
     EXPECT_EQ(item(u"accountEmail"_s)->property("value").toString(), u"ada@example.com"_s);
 }
 

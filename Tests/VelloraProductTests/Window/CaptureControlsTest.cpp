@@ -1,4 +1,5 @@
 #include "QmlTestSupport.h"
+#include "QmlWindowFixture.h"
 #include "TestCases.h"
 #include "TestSupport.h"
 
@@ -60,40 +61,33 @@ TEST(LevelMeter, ClampsAndDimsQuietBars) {
     EXPECT_EQ(bars[5].height, 3);
 }
 
-// The chip as drawn: its mark and its text.
-class SessionChip : public testing::Test {
+// The chip as drawn, alone in a window: its mark and its text.
+class SessionChip : public testing::Test, public QmlWindowFixture {
 protected:
-    QQuickItem* chip(const QVariantMap& properties) {
-        QQuickItem* item = qobject_cast<QQuickItem*>(loader.create(u"Vellora.Design"_s, u"VLSessionChip"_s, properties));
-        if (item) item->setParentItem(window.contentItem());
-        return item;
-    }
-    bool shown(QQuickItem* chip, const QString& name) { return isShown(findByName(chip, name)); }
-    QString text(QQuickItem* chip) { return findByName(chip, u"chipText"_s)->property("text").toString(); }
+    void TearDown() override { closeWindow(); }
 
-    QQuickWindow window;
-    QmlLoader loader;
+    QQuickItem* chip(const QVariantMap& properties) {
+        const ViewPlacement placement{"import QtQuick\nWindow {}\n", 10, false};
+        return loadView(QUrl(u"qrc:/qt/qml/Vellora/Design/VLSessionChip.qml"_s), properties, {240, 60}, placement);
+    }
+    QString chipText() const { return text(u"chipText"_s); }
 };
 
 TEST_F(SessionChip, TalkMarkWinsOverLive) {
-    window.show();
     QQuickItem* talk = chip({{u"title"_s, u"Talk"_s}, {u"timer"_s, u"00:42"_s}, {u"live"_s, true}, {u"talk"_s, true}});
     ASSERT_NE(talk, nullptr);
-    EXPECT_TRUE(shown(talk, u"chipWaveform"_s));
-    EXPECT_FALSE(shown(talk, u"chipDot"_s));
-    EXPECT_EQ(text(talk), u"Talk \u00B7 0:42"_s);
+    EXPECT_TRUE(shown(u"chipWaveform"_s));
+    EXPECT_FALSE(shown(u"chipDot"_s));
+    EXPECT_EQ(chipText(), u"Talk \u00B7 0:42"_s);
     EXPECT_EQ(talk->height(), 26);
 }
 
 TEST_F(SessionChip, RecordingTextWithAndWithoutTimer) {
-    window.show();
-    QQuickItem* timed = chip({{u"title"_s, u"Recording"_s}, {u"timer"_s, u"03:07"_s}});
-    ASSERT_NE(timed, nullptr);
-    EXPECT_EQ(text(timed), u"Recording \u00B7 3:07"_s);
-    EXPECT_TRUE(shown(timed, u"chipDot"_s));
-    QQuickItem* bare = chip({{u"title"_s, u"Recording"_s}});
-    ASSERT_NE(bare, nullptr);
-    EXPECT_EQ(text(bare), u"Recording"_s);
+    ASSERT_NE(chip({{u"title"_s, u"Recording"_s}, {u"timer"_s, u"03:07"_s}}), nullptr);
+    EXPECT_EQ(chipText(), u"Recording \u00B7 3:07"_s);
+    EXPECT_TRUE(shown(u"chipDot"_s));
+    ASSERT_NE(chip({{u"title"_s, u"Recording"_s}}), nullptr);
+    EXPECT_EQ(chipText(), u"Recording"_s);
 }
 
 } // namespace

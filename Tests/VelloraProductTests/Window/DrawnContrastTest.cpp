@@ -99,7 +99,11 @@ TEST_P(TextContrast, EveryTextMeetsTheContrastRule) {
         {"settings-general", settings(SettingsPane::general), {}, {}},
         {"settings-audio", settings(SettingsPane::audio), {}, {}},
         {"settings-models", settings(SettingsPane::models), {}, {}},
-        {"settings-instructions", settings(SettingsPane::instructions), {}, {}},
+        // The pane reads the saved instructions once it shows; Retry stands until they are read.
+        {"settings-instructions",
+         settings(SettingsPane::instructions),
+         {},
+         [this](NotesModel&) { ASSERT_TRUE(waitUntil([&] { return item(u"retry"_s) != nullptr && !shown(u"retry"_s); })); }},
         {"settings-account", settings(SettingsPane::account), {}, {}},
         {"compact-record",
          [](NotesModel& n) { n.setWindowLayout(WindowLayout::compactFor(CaptureKind::record)); },

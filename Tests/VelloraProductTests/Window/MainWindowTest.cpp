@@ -74,13 +74,8 @@ std::vector<notes::NoteLabel> labels(int count) {
 }
 
 // The main window loaded offscreen around a model and a view.
-class MainWindowFixture : public WindowControllerFixture {
+class MainWindowFixture : public LoadedWindowOn<WindowControllerFixture> {
 protected:
-    void TearDown() override {
-        closeWindow();
-        WindowControllerFixture::TearDown();
-    }
-
     void fill(NotesModel& notes, int labelCount = 6) {
         notes.setNotes(
             {note(u"n1"_s, u"Groceries"_s, u"2026-03-04T09:15:30Z"_s),
@@ -91,39 +86,9 @@ protected:
         settle();
     }
 
+    // The window over a view whose delayed work runs on the test's clock.
     QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 640}) {
-        closeWindow();
-        view = std::make_unique<NotesWindowView>(notes, std::move(fixture));
-        view->setScheduler(clock.scheduler());
-        window = openMainWindow(harness, *view, size);
-        if (!window) return nullptr;
-        // The first appearance loads the library (or confirms the account).
-        waitUntil([&] { return !notes.loading() && !notes.busy(); });
-        settle();
-        return window;
-    }
-
-    QQuickItem* item(const QString& name) const { return harness.item(name); }
-    // An item on screen, or a popup that is open.
-    bool shown(const QString& name) const { return harness.shown(name); }
-
-    // The window goes (its warnings fail the test), then its view.
-    void closeWindow() {
-        window = nullptr;
-        harness.close();
-        view.reset();
-    }
-
-    void click(const QString& name, Qt::MouseButton button = Qt::LeftButton) {
-        QQuickItem* target = item(name);
-        ASSERT_NE(target, nullptr) << name.toStdString();
-        ASSERT_TRUE(target->isVisible()) << name.toStdString();
-        clickCentre(window, target, button);
-    }
-
-    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-        QTest::keyClick(window, key, modifiers);
-        QCoreApplication::processEvents();
+        return LoadedWindowOn::load(notes, std::move(fixture), size, clock.scheduler());
     }
 
     void TearDownWindow() {
@@ -131,16 +96,7 @@ protected:
         model.reset();
     }
 
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(50);
-        settleLayout(window);
-    }
-
-    QmlWindowHarness harness;
     ManualClock clock;
-    std::unique_ptr<NotesWindowView> view;
-    QQuickWindow* window = nullptr;
 };
 
 // ---- Sidebar --------------------------------------------------------------
@@ -630,13 +586,11 @@ TEST_F(MainWindowFixture, EveryShownControlAndHeadingHasANameOnEachPage) {
     for (const QString& section : {u"notes"_s, u"sessions"_s, u"capture"_s, u"trash"_s, u"settings"_s}) {
         notes.setSection(section);
         settle();
-        QTest::qWait(100);
         EXPECT_EQ(unnamedControls(window), QStringList{}) << section.toStdString();
     }
     notes.setSection(u"notes"_s);
     notes.setSelection(u"n1"_s);
     settle();
-    QTest::qWait(100);
     EXPECT_EQ(unnamedControls(window), QStringList{}) << "the editor";
 }
 
@@ -722,7 +676,6 @@ TEST_F(MainWindowFixture, EachStatusTextIsInTheAccessibilityTreeWithItsRoleAndSe
         SCOPED_TRACE(c.name);
         c.open();
         settle();
-        QTest::qWait(100);
         const QString sentence = c.sentence();
         const std::vector<AccessibleElement> tree = accessibleTree(window);
         const auto found =

@@ -1,7 +1,9 @@
 // The window harness the view tests load through: what it counts as shown,
-// which warnings fail a test, and the stillness artefacts wait for.
+// which warnings fail a test, the stillness artefacts wait for, and the
+// fixture's clicks.
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
+#include "QmlWindowFixture.h"
 #include "QmlWindowHarness.h"
 #include "TestCases.h"
 #include "TestSupport.h"
@@ -94,11 +96,46 @@ INSTANTIATE_TEST_SUITE_P(
                                "    PropertyChanges { target: box; opacity: 1 } }\n"
                                "  id: box; transitions: Transition { NumberAnimation { property: 'opacity'; "
                                "duration: 400 } } }"},
+                    MotionCase{{"BehaviorOnAGroupedProperty"},
+                               "Item { anchors.fill: parent\n"
+                               "  Rectangle { objectName: 'box'; property bool go: false; width: 20; height: 20\n"
+                               "    anchors.bottom: parent.bottom; anchors.bottomMargin: go ? 40 : -20\n"
+                               "    opacity: anchors.bottomMargin >= 40 ? 1 : 0\n"
+                               "    Behavior on anchors.bottomMargin { NumberAnimation { duration: 400 } } } }"},
                     MotionCase{{"Animation"},
                                "Rectangle { id: box; objectName: 'box'; property bool go: false; width: 20; "
                                "height: 20; opacity: 0\n"
                                "  NumberAnimation on opacity { running: box.go; to: 1; duration: 400 } }"}),
     caseName);
+
+TEST_P(Stillness, TheFixtureSettlesUntilTheyEnd) {
+    QmlWindowFixture fixture;
+    ASSERT_NE(fixture.loadDocument(windowWith(GetParam().body), {}, {200, 200}), nullptr);
+    QObject* box = fixture.find(u"box"_s);
+    ASSERT_NE(box, nullptr);
+    box->setProperty("go", true);
+    fixture.settle();
+    EXPECT_DOUBLE_EQ(box->property("opacity").toDouble(), 1.0);
+    fixture.closeWindow();
+}
+
+// A control that turns enabled and then slides into place is clicked once,
+// where it ends.
+TEST(WindowFixture, ClicksAControlOnceItIsEnabledAndStill) {
+    QmlWindowFixture fixture;
+    ASSERT_NE(fixture.loadDocument(windowWith("Button { id: button; objectName: 'button'; text: 'Go'; enabled: false\n"
+                                              "  property int clicks: 0; property real clickedAt: -1\n"
+                                              "  Behavior on x { NumberAnimation { duration: 400 } }\n"
+                                              "  onClicked: { clicks += 1; clickedAt = x }\n"
+                                              "  Timer { running: true; interval: 100\n"
+                                              "    onTriggered: { button.enabled = true; button.x = 120 } } }"),
+                                   {}, {300, 100}),
+              nullptr);
+    fixture.click(u"button"_s);
+    EXPECT_EQ(fixture.text(u"button"_s, "clicks"), u"1"_s);
+    EXPECT_EQ(fixture.text(u"button"_s, "clickedAt"), u"120"_s);
+    fixture.closeWindow();
+}
 
 TEST(Stillness, AnEndlessAnimationDoesNotHoldTheArtefact) {
     QmlWindowHarness harness;

@@ -3,6 +3,7 @@
 #include "../Notes/NotesTestSupport.h"
 
 #include "QmlTestSupport.h"
+#include "QmlWindowFixture.h"
 #include "QmlWindowHarness.h"
 
 #include "VelloraProduct/Notes/NotesModel.h"
@@ -21,6 +22,10 @@ namespace vellora::test {
 // The application's main window around a window view, loaded by the harness.
 inline QQuickWindow* openMainWindow(QmlWindowHarness& harness, NotesWindowView& view, QSize size = {1000, 640}) {
     return harness.openWindow(QStringLiteral("Vellora.Product"), QStringLiteral("MainWindow"),
+                              {{QStringLiteral("view"), QVariant::fromValue(&view)}}, size);
+}
+inline QQuickWindow* loadMainWindow(QmlWindowFixture& fixture, NotesWindowView& view, QSize size = {1000, 640}) {
+    return fixture.loadWindow(QStringLiteral("Vellora.Product"), QStringLiteral("MainWindow"),
                               {{QStringLiteral("view"), QVariant::fromValue(&view)}}, size);
 }
 
@@ -111,48 +116,33 @@ protected:
 // The real main window loaded offscreen around a notes model and a window
 // view, over a notes fixture (`Base`); a QML warning fails the test.
 template <typename Base>
-class LoadedWindowOn : public Base {
+class LoadedWindowOn : public Base, public QmlWindowFixture {
 protected:
     void TearDown() override {
         closeWindow();
         Base::TearDown();
     }
 
-    QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 640}) {
+    // `scheduler`, when given, runs the view's delayed work.
+    QQuickWindow* load(NotesModel& notes, NotesWindowFixture fixture = {}, QSize size = {1000, 640},
+                       NotesWindowView::Scheduler scheduler = {}) {
         closeWindow();
         view = std::make_unique<NotesWindowView>(notes, std::move(fixture));
-        window = openMainWindow(harness, *view, size);
-        if (!window) return nullptr;
+        if (scheduler) view->setScheduler(std::move(scheduler));
+        if (!loadMainWindow(*this, *view, size)) return nullptr;
         // The first appearance loads the library (or confirms the account).
         waitUntil([&] { return !notes.loading() && !notes.busy(); });
-        settleLayout(window);
+        settle();
         return window;
     }
 
     // The window goes (its warnings fail the test), then its view.
     void closeWindow() {
-        window = nullptr;
-        harness.close();
+        QmlWindowFixture::closeWindow();
         view.reset();
     }
 
-    QQuickItem* item(const QString& name) const { return harness.item(name); }
-    bool shown(const QString& name) const { return harness.shown(name); }
-
-    void click(const QString& name) {
-        QQuickItem* target = item(name);
-        ASSERT_NE(target, nullptr) << name.toStdString();
-        clickCentre(window, target);
-    }
-
-    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-        QTest::keyClick(window, key, modifiers);
-        QCoreApplication::processEvents();
-    }
-
-    QmlWindowHarness harness;
     std::unique_ptr<NotesWindowView> view;
-    QQuickWindow* window = nullptr;
 };
 
 class LoadedWindowFixture : public LoadedWindowOn<WindowControllerFixture> {};

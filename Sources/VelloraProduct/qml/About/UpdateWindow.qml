@@ -55,6 +55,9 @@ Window {
             visible: window.phase === "found"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // The notes wrap at the view's width; left to size the content
+            // themselves, their width and their wrapping feed each other.
+            contentWidth: availableWidth
             TextArea {
                 objectName: "updateNotes"
                 readOnly: true
