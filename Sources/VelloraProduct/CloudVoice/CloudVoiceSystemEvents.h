@@ -12,12 +12,12 @@
 
 namespace vellora {
 
-class NotesHost;
+class VoiceContext;
 
 // What the system-events observer may ask of the application: the two
 // cloud models' busy flags and sleep hooks, the recovery sweep, the
-// network's return, and the account state that gates them. NotesModel's
-// side of it is `CloudVoiceSystemEvents::targetFor`.
+// network's return, and the account state that gates them. The voice
+// context's side of it is `CloudVoiceSystemEvents::targetFor`.
 class CloudVoiceEventTarget {
 public:
     virtual ~CloudVoiceEventTarget() = default;
@@ -54,7 +54,7 @@ public:
     void monitorNetwork();
 
     // The target of a notes model, owned by the returned observer's caller.
-    static std::unique_ptr<CloudVoiceEventTarget> targetFor(NotesHost& notes);
+    static std::unique_ptr<CloudVoiceEventTarget> targetFor(VoiceContext& context);
 
     // One reachability report (the backend's, or a test's).
     void observeReachability(QNetworkInformation::Reachability reachability);

@@ -71,8 +71,9 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
                        NotesPlatform platform, SpeechSetup speech, QObject* parent)
     : NotesHost(parent), currentRegion(localeRegion), m_service(std::move(service)), m_localStore(std::move(localStore)),
       m_modeDefaults(std::move(preferences)), m_billingFollowUp(std::move(billingFollowUp)), m_platform(std::move(platform)),
-      m_speechSetup(std::move(speech)), m_account(m_service, std::move(accountRetry), isLocal),
-      m_voiceWork(*this, QDir(QFileInfo(m_localStore->directory()).dir().path()).filePath(QStringLiteral("CloudVoice"))) {
+      m_speechSetup(std::move(speech)), m_account(m_service, std::move(accountRetry), isLocal), m_voiceContext(*this),
+      m_voiceWork(m_voiceContext,
+                  QDir(QFileInfo(m_localStore->directory()).dir().path()).filePath(QStringLiteral("CloudVoice"))) {
     exportDestination = [files = m_platform.files] { return chooseExportFile(files); };
     if (m_platform.browserSessions) m_browser = std::make_unique<BrowserSignIn>(*m_platform.browserSessions);
     // The navigation's changes are this model's own: the views bind to these.

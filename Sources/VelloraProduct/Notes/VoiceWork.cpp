@@ -1,48 +1,48 @@
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/VoiceBusyNotice.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraProduct/Recording/SavedRecording.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
 
 namespace vellora {
 
-VoiceWork::VoiceWork(NotesModel& notes, QString cloudVoiceFolder)
-    : m_notes(notes), m_cloudVoiceFolder(std::move(cloudVoiceFolder)) {}
+VoiceWork::VoiceWork(VoiceContext& context, QString cloudVoiceFolder)
+    : m_context(context), m_cloudVoiceFolder(std::move(cloudVoiceFolder)) {}
 
 VoiceWork::~VoiceWork() = default;
 
 VoiceCaptureModel& VoiceWork::voice() {
-    if (!m_voice) m_voice = std::make_unique<VoiceCaptureModel>(m_notes, *this);
+    if (!m_voice) m_voice = std::make_unique<VoiceCaptureModel>(m_context, *this);
     return *m_voice;
 }
 
 LocalTalkCoordinator& VoiceWork::talk() {
-    if (!m_talk) m_talk = std::make_unique<LocalTalkCoordinator>(m_notes, *this);
+    if (!m_talk) m_talk = std::make_unique<LocalTalkCoordinator>(m_context, *this);
     return *m_talk;
 }
 
 CloudTalkModel& VoiceWork::cloudTalk() {
-    if (!m_cloudTalk) m_cloudTalk = std::make_unique<CloudTalkModel>(m_notes, *this);
+    if (!m_cloudTalk) m_cloudTalk = std::make_unique<CloudTalkModel>(m_context, *this);
     return *m_cloudTalk;
 }
 
 CloudRecordModel& VoiceWork::cloudRecord() {
-    if (!m_cloudRecord) m_cloudRecord = std::make_unique<CloudRecordModel>(m_notes, *this, CloudRecordModel::Configuration{});
+    if (!m_cloudRecord) m_cloudRecord = std::make_unique<CloudRecordModel>(m_context, *this, CloudRecordModel::Configuration{});
     return *m_cloudRecord;
 }
 
 VoiceOrganizationModel& VoiceWork::organization() {
     if (!m_organization) {
-        m_organization = std::make_unique<VoiceOrganizationModel>(m_notes, *this);
-        // Saving the instructions depends on these flags of the notes model.
-        for (auto signal : {&NotesModel::busyChanged, &NotesModel::accountBusyChanged, &NotesModel::deletionInFlightChanged,
-                            &NotesModel::switchingWorkspaceChanged, &NotesModel::isLocalChanged})
-            QObject::connect(&m_notes, signal, m_organization.get(), &VoiceOrganizationModel::settingsChanged);
+        m_organization = std::make_unique<VoiceOrganizationModel>(m_context, *this);
+        // Saving the instructions depends on the library's work and mode.
+        QObject::connect(&m_context, &VoiceContext::libraryWorkChanged, m_organization.get(),
+                         &VoiceOrganizationModel::settingsChanged);
     }
     return *m_organization;
 }

@@ -10,8 +10,9 @@
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
 #include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraProduct/Recording/IdempotencyKey.h"
@@ -65,10 +66,10 @@ bool isMissingSession(const std::exception& error) {
 
 // ---- Creation ---------------------------------------------------------------------
 
-VoiceCaptureModel::VoiceCaptureModel(NotesHost& notes, VoiceWork& siblings)
-    : m_notes(notes), m_work(siblings), m_setup(notes.speechSetup()), m_pending(notes.localStore().directory()) {
+VoiceCaptureModel::VoiceCaptureModel(VoiceContext& context, VoiceWork& siblings)
+    : m_context(context), m_work(siblings), m_setup(context.speechSetup()), m_pending(context.localStore().directory()) {
     m_speechModel = m_setup.catalog.isEmpty() ? LocalSpeechModelCatalog::defaultModel() : m_setup.catalog.first();
-    if (const auto& defaults = m_notes.preferences()) {
+    if (const auto& defaults = m_context.preferences()) {
         const QVariant language = defaults->value(bundleKey(".voiceLanguage"));
         try {
             m_language = LocalSpeechRuntime::normalizedLanguage(language.typeId() == QMetaType::QString ? language.toString()
@@ -95,15 +96,15 @@ VoiceCaptureModel::~VoiceCaptureModel() {
 }
 
 QString VoiceCaptureModel::bundleKey(const char* suffix) const {
-    return m_notes.service().configuration().bundleID() + QString::fromLatin1(suffix);
+    return m_context.service().configuration().bundleID() + QString::fromLatin1(suffix);
 }
 
 void VoiceCaptureModel::storeDefault(const char* suffix, const QString& value) const {
-    if (const auto& defaults = m_notes.preferences()) defaults->setValue(bundleKey(suffix), value);
+    if (const auto& defaults = m_context.preferences()) defaults->setValue(bundleKey(suffix), value);
 }
 
 QString VoiceCaptureModel::modelFolder() const {
-    return QFileInfo(m_notes.localStore().directory()).dir().filePath(QStringLiteral("Models/Speech"));
+    return QFileInfo(m_context.localStore().directory()).dir().filePath(QStringLiteral("Models/Speech"));
 }
 
 std::function<void(VoiceCaptureModel::MainThreadWork)> VoiceCaptureModel::mainThreadPoster() {
@@ -214,8 +215,7 @@ QString VoiceCaptureModel::timerText() const { return elapsedTimerText(static_ca
 
 bool VoiceCaptureModel::canStart() const {
     return !isRecordingBusy() && !m_work.talk().hasActiveWork() && !m_work.cloudTalk().isBusy() && !m_work.cloudRecord().isBusy()
-           && m_notes.isLocal() && m_mode == VoiceSessionMode::record && !m_notes.busy() && !m_notes.accountBusy()
-           && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
+           && m_context.isLocal() && m_mode == VoiceSessionMode::record && !m_context.libraryWorkRuns();
 }
 
 namespace {
@@ -256,7 +256,7 @@ QCoro::Task<> VoiceCaptureModel::checkMicrophone() {
 }
 
 QString VoiceCaptureModel::availabilityMessage() const {
-    if (!m_notes.isLocal())
+    if (!m_context.isLocal())
         return QStringLiteral("This library records in the cloud with Vellora Pro. Choose On this computer to record "
                               "locally for free.");
     if (m_mode == VoiceSessionMode::talk) {
@@ -268,8 +268,7 @@ QString VoiceCaptureModel::availabilityMessage() const {
         return QStringLiteral("Finish the current conversation before recording.");
     if (m_work.cloudRecord().isBusy())
         return QStringLiteral("Finish the current cloud recording before recording on this computer.");
-    if (m_notes.busy() || m_notes.accountBusy() || m_notes.switchingWorkspace() || m_notes.deletionInFlight())
-        return QStringLiteral("Wait for the current library request to finish.");
+    if (m_context.libraryWorkRuns()) return QStringLiteral("Wait for the current library request to finish.");
     switch (microphoneAccess()) {
     case MicrophoneAccess::denied:
         if (!microphoneFound()) return kNoMicrophone;
@@ -291,7 +290,7 @@ LocalSpeechModelAvailability VoiceCaptureModel::availability(const LocalSpeechMo
 QString VoiceCaptureModel::directory(const VoiceSession& session) const {
     const QUuid id = QUuid::fromString(session.id);
     if (id.isNull() || id.toString(QUuid::WithoutBraces).toLower() != session.id) throw VoiceJournalError::missing();
-    return QDir(m_notes.localStore().directory()).filePath(QStringLiteral("VoiceSessions/") + session.id);
+    return QDir(m_context.localStore().directory()).filePath(QStringLiteral("VoiceSessions/") + session.id);
 }
 
 void VoiceCaptureModel::clearWorkspacePresentation() {
@@ -377,7 +376,7 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
     storeDefault(".voiceLanguage", language);
 
     // The session is made on a connection of its own.
-    const QString libraryFolder = m_notes.localStore().directory();
+    const QString libraryFolder = m_context.localStore().directory();
     const QUuid sessionID = QUuid::createUuid();
     auto creating = [sessionID](LocalNotesStore& library) {
         return library.createVoiceSession(sessionID, VoiceSessionMode::record, kRecordInstructions);
@@ -479,7 +478,7 @@ QCoro::Task<> VoiceCaptureModel::markCapturing(VoiceSession session, QUuid gener
     std::optional<QString> failure;
     try {
         QCoro::Task<VoiceSession> marking =
-            changedOnOwnConnection(m_writes, m_notes.localStore().directory(), session,
+            changedOnOwnConnection(m_writes, m_context.localStore().directory(), session,
                                    VoiceSessionChange::capture(VoiceCaptureState::capturing), freshKey());
         updated = co_await std::move(marking);
     } catch (const std::exception& error) {
@@ -692,7 +691,7 @@ QCoro::Task<> VoiceCaptureModel::endWithoutAudio(Phase phase, QString status) {
         };
         const QString id = m_selected->id;
         QCoro::Task<std::optional<VoiceSession>> cancelled =
-            onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(cancelling));
+            onOwnConnection(m_writes, m_context.localStore().directory(), std::move(cancelling));
         std::optional<VoiceSession> ended;
         try {
             ended = co_await std::move(cancelled);
@@ -749,7 +748,7 @@ QCoro::Task<> VoiceCaptureModel::interrupted(QString message, bool markCapture) 
             return mark;
         };
         const QString id = m_selected->id;
-        QCoro::Task<Mark> marked = onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(marking));
+        QCoro::Task<Mark> marked = onOwnConnection(m_writes, m_context.localStore().directory(), std::move(marking));
         const Mark mark = co_await std::move(marked);
         if (!*alive) co_return;
         if (m_selected && m_selected->id == id) {

@@ -8,8 +8,8 @@
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
 #include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraProduct/Recording/IdempotencyKey.h"
@@ -84,7 +84,7 @@ QCoro::Task<QString> VoiceCaptureModel::storedTranscript(QString sessionID) {
     auto reading = [sessionID = std::move(sessionID)](LocalNotesStore& library) {
         return joinedTexts(transcriptItems(library, sessionID));
     };
-    return onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(reading));
+    return onOwnConnection(m_writes, m_context.localStore().directory(), std::move(reading));
 }
 
 void VoiceCaptureModel::showSaved(const VoiceSession& session, const QString& transcript) {
@@ -99,7 +99,7 @@ void VoiceCaptureModel::showSaved(const VoiceSession& session, const QString& tr
 
 QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
     const auto alive = m_alive;
-    const QString library = m_notes.localStore().directory();
+    const QString library = m_context.localStore().directory();
     // Read after the session's changes asked for before (a capture's start)
     // landed, so that the revision read is theirs.
     QCoro::Task<StoredRecording> read = onOwnConnection(m_writes, library, readingRecording(given.id));
@@ -229,7 +229,7 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
     m_log.notice("Record saved a note: session=", Hashed(session.id),
                  " note=", Hashed(session.noteReceipt ? session.noteReceipt->noteID : QString()));
     removePendingSession(session.id);
-    co_await m_notes.refresh();
+    co_await m_context.refresh();
     if (!*alive) co_return;
     co_await refreshHistory();
     if (!*alive) co_return;
@@ -297,7 +297,7 @@ void VoiceCaptureModel::resumePendingTranscriptions() {
         m_pendingTranscriptions = static_cast<int>(ids.size());
         announce();
     }
-    if (m_pendingTask || ids.isEmpty() || !m_modelReady || !m_notes.isLocal()) return;
+    if (m_pendingTask || ids.isEmpty() || !m_modelReady || !m_context.isLocal()) return;
     m_pendingTask = TaskHandle::start([this, alive = m_alive](std::stop_token) -> QCoro::Task<> {
         // Let the caller finish before any work starts.
         co_await QCoro::sleepFor(milliseconds(0));
@@ -308,10 +308,9 @@ void VoiceCaptureModel::resumePendingTranscriptions() {
 
 bool VoiceCaptureModel::passMayContinue() {
     const CloudTalkModel::Phase talk = m_work.cloudTalk().phase();
-    return m_modelReady && m_notes.isLocal() && !isRecordingBusy() && !m_work.talk().hasActiveWork()
+    return m_modelReady && m_context.isLocal() && !isRecordingBusy() && !m_work.talk().hasActiveWork()
            && talk != CloudTalkModel::Phase::connecting && talk != CloudTalkModel::Phase::live
-           && talk != CloudTalkModel::Phase::finalizing && !m_work.cloudRecord().isBusy() && !m_notes.busy()
-           && !m_notes.accountBusy() && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
+           && talk != CloudTalkModel::Phase::finalizing && !m_work.cloudRecord().isBusy() && !m_context.libraryWorkRuns();
 }
 
 QCoro::Task<> VoiceCaptureModel::runPendingPass() {
@@ -321,7 +320,7 @@ QCoro::Task<> VoiceCaptureModel::runPendingPass() {
         std::optional<VoiceSession> session;
         try {
             auto reading = [id](LocalNotesStore& library) { return library.voiceSession(id); };
-            QCoro::Task<VoiceSession> read = onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(reading));
+            QCoro::Task<VoiceSession> read = onOwnConnection(m_writes, m_context.localStore().directory(), std::move(reading));
             session = co_await std::move(read);
         } catch (const std::exception&) {}
         if (!*alive) co_return;
@@ -346,9 +345,8 @@ QCoro::Task<> VoiceCaptureModel::runPendingPass() {
 QCoro::Task<> VoiceCaptureModel::recover(VoiceSession session) { co_await recoverReporting(std::move(session)); }
 
 QCoro::Task<VoiceCaptureModel::RecoveryOutcome> VoiceCaptureModel::recoverReporting(VoiceSession session) {
-    if (isBusy() || !m_notes.isLocal() || m_notes.busy() || m_notes.accountBusy() || m_notes.switchingWorkspace()
-        || m_notes.deletionInFlight() || session.execution != VoiceExecution::local || session.mode != VoiceSessionMode::record
-        || session.capture == VoiceCaptureState::cancelled)
+    if (isBusy() || !m_context.isLocal() || m_context.libraryWorkRuns() || session.execution != VoiceExecution::local
+        || session.mode != VoiceSessionMode::record || session.capture == VoiceCaptureState::cancelled)
         co_return RecoveryOutcome{};
     const auto alive = m_alive;
     m_selected = session;
