@@ -45,12 +45,6 @@ FILES = {
 
 # Two-way pairs still to be untied, each folder pair in name order.
 UNTIED = {
-    ('CloudRecording', 'CloudVoice'),
-    ('CloudRecording', 'Recording'),
-    ('CloudRecording', 'Talk'),
-    ('CloudVoice', 'Talk'),
-    ('LocalTalk', 'Recording'),
-    ('Recording', 'Talk'),
     ('Onboarding', 'Window'),
     ('TalkViews', 'Window'),
 }

@@ -14,6 +14,7 @@
 #include "VelloraPlatform/MessageBoxAlertPresenter.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/CloudVoice/CloudVoiceSystemEvents.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #ifdef VELLORA_HAS_LIVE_PEER
 #include "VelloraLiveIntegration/WebRTCLivePeer.h"
@@ -148,7 +149,7 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
 #endif
 
     // Sleep, wake and the network's return, kept until the process exits.
-    m_cloudVoiceTarget = CloudVoiceSystemEvents::targetFor(m_model->voiceContext());
+    m_cloudVoiceTarget = m_model->voiceWork().systemEventTarget();
     // The network path is followed from right after the first frame: the
     // reachability backend is a plugin whose loading the window need not
     // wait for.

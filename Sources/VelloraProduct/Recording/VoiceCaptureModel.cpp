@@ -8,8 +8,6 @@
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/VoiceContext/VoiceContext.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraProduct/VoiceContext/VoiceWork.h"
@@ -17,7 +15,6 @@
 #include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraProduct/Recording/IdempotencyKey.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraSpeechIntegration/LocalSpeechModels.h"
 #include "VelloraSpeechIntegration/LocalSpeechRuntime.h"
@@ -208,13 +205,13 @@ bool VoiceCaptureModel::isRecordingBusy() const noexcept {
 }
 
 bool VoiceCaptureModel::isBusy() const {
-    return isRecordingBusy() || m_work.talk().hasActiveWork() || m_work.cloudTalk().isBusy() || m_work.cloudRecord().isBusy();
+    return isRecordingBusy() || m_work.localTalkActive() || m_work.cloudTalkBusy() || m_work.cloudRecordBusy();
 }
 
 QString VoiceCaptureModel::timerText() const { return elapsedTimerText(static_cast<qint64>(m_seconds)); }
 
 bool VoiceCaptureModel::canStart() const {
-    return !isRecordingBusy() && !m_work.talk().hasActiveWork() && !m_work.cloudTalk().isBusy() && !m_work.cloudRecord().isBusy()
+    return !isRecordingBusy() && !m_work.localTalkActive() && !m_work.cloudTalkBusy() && !m_work.cloudRecordBusy()
            && m_context.isLocal() && m_mode == VoiceSessionMode::record && !m_context.libraryWorkRuns();
 }
 
@@ -260,14 +257,13 @@ QString VoiceCaptureModel::availabilityMessage() const {
         return QStringLiteral("This library records in the cloud with Vellora Pro. Choose On this computer to record "
                               "locally for free.");
     if (m_mode == VoiceSessionMode::talk) {
-        if (auto blocker = m_work.cloudTalk().startBlocker()) return *blocker;
+        if (auto blocker = m_work.cloudTalkStartBlocker()) return *blocker;
         return QStringLiteral("Ready to talk · Cloud · Uses Vellora Pro credits");
     }
     if (isRecordingBusy()) return QStringLiteral("Finish the current recording before starting another.");
-    if (m_work.talk().hasActiveWork() || m_work.cloudTalk().isBusy())
+    if (m_work.localTalkActive() || m_work.cloudTalkBusy())
         return QStringLiteral("Finish the current conversation before recording.");
-    if (m_work.cloudRecord().isBusy())
-        return QStringLiteral("Finish the current cloud recording before recording on this computer.");
+    if (m_work.cloudRecordBusy()) return QStringLiteral("Finish the current cloud recording before recording on this computer.");
     if (m_context.libraryWorkRuns()) return QStringLiteral("Wait for the current library request to finish.");
     switch (microphoneAccess()) {
     case MicrophoneAccess::denied:
@@ -294,9 +290,8 @@ QString VoiceCaptureModel::directory(const VoiceSession& session) const {
 }
 
 void VoiceCaptureModel::clearWorkspacePresentation() {
-    if (isRecordingBusy() || m_work.talk().hasActiveWork() || m_work.cloudTalk().isBusy() || m_work.cloudRecord().isBusy())
-        return;
-    m_work.cloudRecord().clearWorkspacePresentation();
+    if (isRecordingBusy() || m_work.localTalkActive() || m_work.cloudTalkBusy() || m_work.cloudRecordBusy()) return;
+    m_work.clearCloudRecordPresentation();
     m_operation = QUuid::createUuid();
     m_historyGeneration = QUuid::createUuid();
     cancelPreview();

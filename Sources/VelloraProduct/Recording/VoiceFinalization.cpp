@@ -6,8 +6,6 @@
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
-#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/VoiceContext/VoiceContext.h"
 #include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
@@ -16,7 +14,6 @@
 #include "VelloraProduct/Recording/RecordingTitle.h"
 #include "VelloraProduct/Recording/TranscriptCounts.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraSpeechIntegration/LocalSpeechError.h"
 #include "VelloraSpeechIntegration/LocalSpeechRuntime.h"
@@ -307,10 +304,8 @@ void VoiceCaptureModel::resumePendingTranscriptions() {
 }
 
 bool VoiceCaptureModel::passMayContinue() {
-    const CloudTalkModel::Phase talk = m_work.cloudTalk().phase();
-    return m_modelReady && m_context.isLocal() && !isRecordingBusy() && !m_work.talk().hasActiveWork()
-           && talk != CloudTalkModel::Phase::connecting && talk != CloudTalkModel::Phase::live
-           && talk != CloudTalkModel::Phase::finalizing && !m_work.cloudRecord().isBusy() && !m_context.libraryWorkRuns();
+    return m_modelReady && m_context.isLocal() && !isRecordingBusy() && !m_work.localTalkActive()
+           && !m_work.cloudTalkHoldsTheMicrophone() && !m_work.cloudRecordBusy() && !m_context.libraryWorkRuns();
 }
 
 QCoro::Task<> VoiceCaptureModel::runPendingPass() {

@@ -2,7 +2,6 @@
 // recording shown on the capture page, and the note it produced.
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
-#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/VoiceContext/VoiceContext.h"
 #include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraSupport/Error.h"
@@ -69,7 +68,7 @@ QCoro::Task<> VoiceCaptureModel::refreshHistory() {
 
 QCoro::Task<> VoiceCaptureModel::selectSession(VoiceSession session) {
     if (session.mode == VoiceSessionMode::talk) {
-        co_await m_work.talk().select(std::move(session));
+        co_await m_work.showLocalTalk(std::move(session));
         co_return;
     }
     if (!m_context.isLocal() || session.execution != VoiceExecution::local) co_return;

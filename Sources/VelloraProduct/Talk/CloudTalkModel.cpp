@@ -3,7 +3,6 @@
 
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 
-#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/VoiceContext/VoiceContext.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraProduct/VoiceContext/VoiceWork.h"
@@ -134,7 +133,7 @@ constexpr qsizetype maximumInstructionBytes = 4000;
 
 std::optional<QString> CloudTalkModel::localBlocker() const {
     if (isBusy()) return QStringLiteral("Finish the current conversation before starting another.");
-    if (m_work.voice().isRecordingBusy() || m_work.cloudRecord().isBusy())
+    if (m_work.voice().isRecordingBusy() || m_work.cloudRecordBusy())
         return QStringLiteral("Finish the current recording before starting Talk.");
     if (m_context.libraryWorkRuns()) return QStringLiteral("Wait for the current library request to finish.");
     if (m_context.accountUnconfirmed())

@@ -1,6 +1,5 @@
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
-#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/VoiceContext/VoiceContext.h"
 #include "VelloraProduct/VoiceContext/VoiceWork.h"
 
@@ -23,7 +22,7 @@ public:
     QUuid currentRun() const override { return m_engine ? m_engine->m_runID : QUuid(); }
     bool isBusy() const override { return m_engine && m_engine->isBusy(); }
     std::optional<VoiceCloudSession> shownSession() const override { return m_engine ? m_engine->m_state.session : std::nullopt; }
-    std::optional<QString> recordingSessionID() const override { return m_context.voiceWork().cloudRecord().runningSessionID(); }
+    std::optional<QString> recordingSessionID() const override { return m_context.voiceWork().cloudRecordingSessionID(); }
     std::optional<TalkPendingContinuation> pendingContinuation() const override {
         return m_engine ? m_engine->m_state.pendingContinuation : std::nullopt;
     }

@@ -1,18 +1,22 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace vellora {
 
 class CloudRecordModel;
 class CloudTalkModel;
+class CloudVoiceEventTarget;
 class CloudVoiceOpenSessions;
 class LocalTalkCoordinator;
 class SavedRecordingEvents;
 class VoiceCaptureModel;
 class VoiceContext;
 class VoiceOrganizationModel;
+struct VoiceSession;
 // Defined with the busy notices, which read it.
 enum class RunningVoiceWork;
 
@@ -40,6 +44,22 @@ public:
 
     // Which voice work runs now, as the busy notices tell it apart.
     RunningVoiceWork running();
+
+    // What one voice model reads of another or asks of it. A model reaches
+    // a sibling below it in the folders directly (cloud recording and Talk
+    // the local recording, both the open-session ledger); these go the other
+    // way, so that no two voice folders include each other.
+    bool localTalkActive();
+    QCoro::Task<> showLocalTalk(VoiceSession session);
+    bool cloudTalkBusy();
+    // A cloud conversation connects, runs or ends.
+    bool cloudTalkHoldsTheMicrophone();
+    std::optional<QString> cloudTalkStartBlocker();
+    bool cloudRecordBusy();
+    std::optional<QString> cloudRecordingSessionID();
+    void clearCloudRecordPresentation();
+    // The system events' view of the two cloud models and the account.
+    std::unique_ptr<CloudVoiceEventTarget> systemEventTarget();
     // Forgets what the voice pages show of the current library (a library
     // or account change); the organization's only when asked.
     void clearWorkspacePresentation(bool organizationToo);
