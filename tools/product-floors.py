@@ -8,6 +8,14 @@ files of its own floor and of lower ones only.
 
     tools/product-floors.py          each include that points to a higher floor
     tools/product-floors.py --moves  each file whose floor is not its folder's
+    tools/product-floors.py --pairs  each two folders that include each other
+
+A last argument names another Sources folder to check (the tests give it one).
+
+A pair of folders that include each other is one knot: neither can be read,
+moved or built without the other. Each pair is listed with the includes that
+tie it, one way and the other; UNTIED lists the pairs that are known and
+still to be undone, which are left out (and listed when they are gone).
 
 Exits with 1 when it lists anything."""
 import fnmatch
@@ -22,7 +30,7 @@ FOLDERS = {
     'Store': 'store',
     'Notes': 'model', 'Recording': 'model', 'CloudVoice': 'model', 'CloudRecording': 'model',
     'LocalTalk': 'model', 'Organization': 'model', 'Diagnostics': 'model', 'Updates': 'model',
-    'Talk': 'model',
+    'Talk': 'model', 'VoiceContext': 'model',
     'qml/Design': 'design',
     'Window': 'presenter', 'Library': 'presenter', 'Capture': 'presenter', 'Account': 'presenter',
     'Settings': 'presenter', 'Onboarding': 'presenter', 'About': 'presenter',
@@ -33,6 +41,12 @@ FOLDERS = {
 # Files on another floor than their folder's.
 FILES = {
     # (none: every file sits in its floor's folder)
+}
+
+# Two-way pairs still to be untied, each folder pair in name order.
+UNTIED = {
+    ('Onboarding', 'Window'),
+    ('TalkViews', 'Window'),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -59,8 +73,8 @@ def product_files(product):
                 yield os.path.join(directory, name)
 
 
-def upward(sources, product):
-    found = []
+def includes(sources, product):
+    """Each include of a product file that names a product file: (own, line number, target)."""
     for path in product_files(product):
         own = os.path.relpath(path, product)
         with open(path, encoding='utf-8') as lines:
@@ -75,13 +89,38 @@ def upward(sources, product):
                 if target is None:
                     continue
                 target = os.path.relpath(os.path.normpath(target), product)
-                if target.startswith('..'):
-                    continue
-                mine, theirs = floor_of(own), floor_of(target)
-                if mine is None or theirs is None:
-                    found.append(f'{own}:{number}: {target}: a file on no floor (add its folder to FOLDERS)')
-                elif FLOORS.index(theirs) > FLOORS.index(mine):
-                    found.append(f'{own}:{number}: the {mine} includes the {theirs} {target}')
+                if not target.startswith('..'):
+                    yield own, number, target
+
+
+def upward(sources, product):
+    found = []
+    for own, number, target in includes(sources, product):
+        mine, theirs = floor_of(own), floor_of(target)
+        if mine is None or theirs is None:
+            found.append(f'{own}:{number}: {target}: a file on no floor (add its folder to FOLDERS)')
+        elif FLOORS.index(theirs) > FLOORS.index(mine):
+            found.append(f'{own}:{number}: the {mine} includes the {theirs} {target}')
+    return found
+
+
+def pairs(sources, product):
+    ties = {}
+    for own, number, target in includes(sources, product):
+        mine, theirs = folder_of(own), folder_of(target)
+        if mine != theirs:
+            ties.setdefault((mine, theirs), []).append(f'{own}:{number}: {target}')
+    found = []
+    for (a, b), there in sorted(ties.items()):
+        if a > b or (b, a) not in ties:
+            continue
+        if (a, b) in UNTIED:
+            continue
+        found.append(f'{a} <-> {b}: the folders include each other')
+        found.extend(f'    {tie}' for tie in there + ties[(b, a)])
+    for a, b in sorted(UNTIED):
+        if (a, b) not in ties or (b, a) not in ties:
+            found.append(f'{a} <-> {b}: no longer tied (take it out of UNTIED)')
     return found
 
 
@@ -96,9 +135,17 @@ def moves(product):
 
 
 def main():
+    arguments = sys.argv[1:]
     sources = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Sources'))
+    if arguments and not arguments[-1].startswith('--'):
+        sources = os.path.abspath(arguments.pop())
     product = os.path.join(sources, 'VelloraProduct')
-    listed = moves(product) if sys.argv[1:] == ['--moves'] else upward(sources, product)
+    modes = {(): upward, ('--moves',): lambda _, product: moves(product), ('--pairs',): pairs}
+    mode = modes.get(tuple(arguments))
+    if mode is None:
+        print(__doc__, file=sys.stderr)
+        return 2
+    listed = mode(sources, product)
     for line in listed:
         print(line)
     return 1 if listed else 0

@@ -14,6 +14,7 @@
 #include "VelloraPlatform/MessageBoxAlertPresenter.h"
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/CloudVoice/CloudVoiceSystemEvents.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #ifdef VELLORA_HAS_LIVE_PEER
 #include "VelloraLiveIntegration/WebRTCLivePeer.h"
@@ -148,7 +149,7 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
 #endif
 
     // Sleep, wake and the network's return, kept until the process exits.
-    m_cloudVoiceTarget = CloudVoiceSystemEvents::targetFor(*m_model);
+    m_cloudVoiceTarget = m_model->voiceWork().systemEventTarget();
     // The network path is followed from right after the first frame: the
     // reachability backend is a plugin whose loading the window need not
     // wait for.
@@ -156,7 +157,7 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
 
     // A relaunch into an update quits the normal way: unsaved drafts are
     // asked about, and a refused quit keeps the update for the next start.
-    m_updater = std::make_unique<ProductUpdaterCoordinator>(*m_model, [this] { requestTermination(); });
+    m_updater = std::make_unique<ProductUpdaterCoordinator>(m_model->voiceContext(), [this] { requestTermination(); });
     m_model->setSection(QStringLiteral("capture"));
 
     const QString title = configuration.isDevelopment() ? QStringLiteral("Vellora Dev") : QStringLiteral("Vellora");
@@ -372,7 +373,7 @@ void AppDelegate::exportDiagnostics() {
          true});
     if (!destination || destination->isEmpty()) return;
     try {
-        const DiagnosticExport::Receipt receipt = AppDiagnostics::exportTo(*m_model, *destination);
+        const DiagnosticExport::Receipt receipt = AppDiagnostics::exportTo(m_model->voiceContext(), *destination);
         m_platform.revealer->reveal(receipt.archive);
     } catch (const std::exception& error) {
         m_platform.alerts->run(

@@ -94,11 +94,34 @@ void CreditTopUpModel::setNotes(NotesModel* notes) {
             return owner && owner->platform().browser && owner->platform().browser->open(url);
         };
     }
-    m_account = notes->session();
-    m_tenant = m_account ? m_account->tenant.id : QString();
-    m_user = m_account ? m_account->user.id : QString();
+    connect(notes, &NotesModel::accountStateChanged, this, &CreditTopUpModel::followAccount);
+    followAccount();
+}
+
+void CreditTopUpModel::followAccount() {
+    if (!m_notes) return;
+    std::optional<AccountSession> account = m_notes->session();
+    const QString tenant = account ? account->tenant.id : QString();
+    const QString user = account ? account->user.id : QString();
+    const bool same = !m_key.isEmpty() && m_account.has_value() == account.has_value() && tenant == m_tenant && user == m_user;
+    // The same account keeps its purchase; a renewed token is still taken.
+    m_account = std::move(account);
+    if (same) return;
+    ++m_generation;
+    m_tenant = tenant;
+    m_user = user;
     m_key =
-        notes->service().configuration().bundleID() + QStringLiteral(".creditCheckout.") + m_tenant + QLatin1Char('.') + m_user;
+        m_notes->service().configuration().bundleID() + QStringLiteral(".creditCheckout.") + m_tenant + QLatin1Char('.') + m_user;
+    m_catalog.reset();
+    m_intent.reset();
+    m_status.reset();
+    m_busy = false;
+    m_problem.reset();
+    m_priceExpiry.reset();
+    m_unavailabilityReason.reset();
+    m_checkoutURL.reset();
+    m_unavailabilityMessage.reset();
+    m_priceRegion.reset();
     // The store has no data type: the intent is its JSON text under the key;
     // anything else reads as no intent and stays until the next save.
     if (m_preferences) {
@@ -108,8 +131,8 @@ void CreditTopUpModel::setNotes(NotesModel* notes) {
     Q_EMIT changed();
 }
 
-bool CreditTopUpModel::current() const {
-    if (!m_notes || m_notes->isLocal() || !m_notes->sessionConfirmed()) return false;
+bool CreditTopUpModel::current(quint64 generation) const {
+    if (generation != m_generation || !m_notes || m_notes->isLocal() || !m_notes->sessionConfirmed()) return false;
     const auto& session = m_notes->session();
     return m_account && session && session->tenant.id == m_tenant && session->user.id == m_user;
 }
@@ -144,6 +167,7 @@ void CreditTopUpModel::save() {
 QCoro::Task<> CreditTopUpModel::load() {
     if (!current() || m_busy) co_return;
     QPointer<CreditTopUpModel> self(this);
+    const quint64 generation = m_generation;
     setBusy(true);
     m_problem.reset();
     m_catalog.reset();
@@ -154,7 +178,7 @@ QCoro::Task<> CreditTopUpModel::load() {
     const ProductService service = m_notes->service();
     QCoro::Task<BillingCreditPacks> reading = service.billingCreditPacks(m_account);
     WorkOutcome<BillingCreditPacks> packs = co_await settle(reading);
-    if (!self) co_return;
+    if (!self || generation != m_generation) co_return;
     if (!current()) {
         setBusy(false);
         co_return;
@@ -184,20 +208,20 @@ QCoro::Task<> CreditTopUpModel::load() {
     }
     Q_EMIT changed();
     if (m_intent && m_intent->checkoutID) {
-        QCoro::Task<> checking = readStatus(*m_intent->checkoutID);
+        QCoro::Task<> checking = readStatus(*m_intent->checkoutID, generation);
         const WorkOutcome<void> status = co_await settle(checking);
-        if (!self) co_return;
+        if (!self || generation != m_generation) co_return;
         if (status.error && current()) setProblem(checkFailed);
     }
     setBusy(false);
     Q_EMIT loaded();
 }
 
-QCoro::Task<> CreditTopUpModel::readStatus(QString checkoutID) {
+QCoro::Task<> CreditTopUpModel::readStatus(QString checkoutID, quint64 generation) {
     QPointer<CreditTopUpModel> self(this);
     const ProductService service = m_notes->service();
     const BillingCreditCheckoutStatus reply = co_await service.billingCreditCheckoutStatus(checkoutID, m_account);
-    if (!self || !current()) co_return;
+    if (!self || !current(generation)) co_return;
     const bool matches = m_intent && reply.id == checkoutID && reply.kind == QStringLiteral("credit_pack") && reply.credits
                          && *reply.credits == m_intent->credits;
     if (!matches) throw CloudError(receiptMismatch);
@@ -232,6 +256,7 @@ QCoro::Task<> CreditTopUpModel::begin(qint64 credits, std::optional<QString> pac
     }
     if (m_status && m_status->isFinal()) co_return;
     QPointer<CreditTopUpModel> self(this);
+    const quint64 generation = m_generation;
     setBusy(true);
     m_problem.reset();
     if (!m_intent) {
@@ -244,9 +269,9 @@ QCoro::Task<> CreditTopUpModel::begin(qint64 credits, std::optional<QString> pac
     QCoro::Task<BillingCreditCheckout> opening = service.billingCreditCheckout(
         intent.packID, intent.packID ? std::nullopt : std::optional<qint64>(intent.credits), intent.operationID, m_account);
     const WorkOutcome<BillingCreditCheckout> opened = co_await settle(opening);
-    if (!self) co_return;
+    if (!self || generation != m_generation) co_return;
     if (opened.error) {
-        failCheckout(opened.error);
+        failCheckout(opened.error, generation);
         co_return;
     }
     if (!current()) {
@@ -258,11 +283,11 @@ QCoro::Task<> CreditTopUpModel::begin(qint64 credits, std::optional<QString> pac
     save();
     m_checkoutURL = checkout.url ? std::optional<QUrl>(QUrl(*checkout.url)) : std::nullopt;
     Q_EMIT changed();
-    QCoro::Task<> checking = readStatus(checkout.id);
+    QCoro::Task<> checking = readStatus(checkout.id, generation);
     const WorkOutcome<void> status = co_await settle(checking);
-    if (!self) co_return;
+    if (!self || generation != m_generation) co_return;
     if (status.error) {
-        failCheckout(status.error);
+        failCheckout(status.error, generation);
         co_return;
     }
     if (current() && (!m_status || !m_status->isFinal()) && m_checkoutURL) {
@@ -272,8 +297,8 @@ QCoro::Task<> CreditTopUpModel::begin(qint64 credits, std::optional<QString> pac
     Q_EMIT changed();
 }
 
-void CreditTopUpModel::failCheckout(std::exception_ptr error) {
-    if (current()) {
+void CreditTopUpModel::failCheckout(std::exception_ptr error, quint64 generation) {
+    if (current(generation)) {
         try {
             std::rethrow_exception(error);
         } catch (const CloudError& cloud) {
@@ -299,11 +324,12 @@ void CreditTopUpModel::failCheckout(std::exception_ptr error) {
 QCoro::Task<> CreditTopUpModel::refresh() {
     if (!current() || m_busy || !m_intent || !m_intent->checkoutID) co_return;
     QPointer<CreditTopUpModel> self(this);
+    const quint64 generation = m_generation;
     setBusy(true);
     setProblem(m_unavailabilityMessage);
-    QCoro::Task<> checking = readStatus(*m_intent->checkoutID);
+    QCoro::Task<> checking = readStatus(*m_intent->checkoutID, generation);
     const WorkOutcome<void> status = co_await settle(checking);
-    if (!self) co_return;
+    if (!self || generation != m_generation) co_return;
     if (status.error && current()) m_problem = checkFailed;
     setBusy(false);
     Q_EMIT changed();

@@ -64,7 +64,10 @@ public:
     ~CreditTopUpModel() override;
 
     NotesModel* notesModel() const;
-    // Only the first call counts: it fixes the account and reads the stored intent.
+    // Only the first call counts. The model follows the notes model's
+    // account from then on: another account (or none) drops what the
+    // former one had loaded and reads its own stored intent, and work
+    // started for the former one ends without touching the model.
     void setNotes(NotesModel* notes);
 
     const std::optional<BillingCreditPacks>& catalog() const noexcept { return m_catalog; }
@@ -102,13 +105,17 @@ Q_SIGNALS:
     void loaded();
 
 private:
-    bool current() const;
+    // Reads the notes model's account; see setNotes.
+    void followAccount();
+    // The account is confirmed and the one the work of `generation` began for.
+    bool current(quint64 generation) const;
+    bool current() const { return current(m_generation); }
     std::optional<QString> region() const;
-    QCoro::Task<> readStatus(QString checkoutID);
+    QCoro::Task<> readStatus(QString checkoutID, quint64 generation);
     void save();
     void setBusy(bool value);
     void setProblem(std::optional<QString> value);
-    void failCheckout(std::exception_ptr error);
+    void failCheckout(std::exception_ptr error, quint64 generation);
 
     QPointer<NotesModel> m_notes;
     std::shared_ptr<UserDefaults> m_preferences;
@@ -117,6 +124,8 @@ private:
     QString m_tenant;
     QString m_user;
     QString m_key;
+    // Counts the account changes; work compares it with the one it began in.
+    quint64 m_generation = 0;
 
     std::optional<BillingCreditPacks> m_catalog;
     std::optional<Intent> m_intent;

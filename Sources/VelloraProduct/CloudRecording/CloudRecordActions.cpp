@@ -2,8 +2,8 @@
 
 #include "VelloraCloudRecordIntegration/CloudRecordTransfer.h"
 #include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 
 #include <QCoro/QCoroSignal>
 #include <QSet>
@@ -26,7 +26,7 @@ CloudRecordModel::Operation CloudRecordModel::startOperation() {
 }
 
 QCoro::Task<> CloudRecordModel::recover() {
-    if (!canOpen() || !m_notes.sessionConfirmed() || !m_journal) co_return;
+    if (!canOpen() || !m_context.sessionConfirmed() || !m_journal) co_return;
     Self self(this);
     const Operation operation = startOperation();
     const std::shared_ptr<CloudRecordJournal> journal = m_journal;
@@ -55,7 +55,7 @@ QCoro::Task<> CloudRecordModel::recover() {
 
 QCoro::Task<> CloudRecordModel::cancel() {
     if (m_state.phase == Phase::capturing || m_state.phase == Phase::preparing || m_state.phase == Phase::working) co_return;
-    if (!m_journal || m_notes.isLocal() || !m_notes.sessionConfirmed()) co_return;
+    if (!m_journal || m_context.isLocal() || !m_context.sessionConfirmed()) co_return;
     Self self(this);
     const Operation operation = startOperation();
     const std::shared_ptr<CloudRecordJournal> journal = m_journal;
@@ -93,7 +93,7 @@ QCoro::Task<> CloudRecordModel::cancel() {
 // ---- Resume and retry: the current operation goes on ------------------------------------------
 
 QCoro::Task<> CloudRecordModel::resume() {
-    if (!canOpen() || !m_notes.sessionConfirmed() || !m_journal || !m_state.snapshot || !m_state.snapshot->job
+    if (!canOpen() || !m_context.sessionConfirmed() || !m_journal || !m_state.snapshot || !m_state.snapshot->job
         || !m_state.snapshot->job->resumable)
         co_return;
     Self self(this);
@@ -124,7 +124,7 @@ QCoro::Task<> CloudRecordModel::resume() {
 }
 
 QCoro::Task<> CloudRecordModel::retry() {
-    if (!canOpen() || !m_notes.sessionConfirmed() || !m_state.snapshot) co_return;
+    if (!canOpen() || !m_context.sessionConfirmed() || !m_state.snapshot) co_return;
     if (m_state.snapshot->job && m_state.snapshot->job->resumable) co_return;
     Self self(this);
     const Operation operation = m_generation;
@@ -181,7 +181,7 @@ QCoro::Task<> CloudRecordModel::loadChanges(bool more) {
 }
 
 QCoro::Task<> CloudRecordModel::undo(CloudVoiceHistory::Entry entry) {
-    if (!canOpen() || !m_notes.sessionConfirmed() || !m_journal || !m_state.snapshot) co_return;
+    if (!canOpen() || !m_context.sessionConfirmed() || !m_journal || !m_state.snapshot) co_return;
     if (entry.undo || entry.receipt.disposition != u"saved") co_return;
     Self self(this);
     const Operation operation = m_generation;
@@ -190,7 +190,7 @@ QCoro::Task<> CloudRecordModel::undo(CloudVoiceHistory::Entry entry) {
     QSet<QString> noteIDs;
     for (const CloudVoiceChangeReceipt::Change& change : entry.receipt.changes) noteIDs.insert(change.noteID);
     try {
-        m_notes.guardCloudOrganizationEdits(noteIDs);
+        m_context.guardCloudOrganizationEdits(noteIDs);
     } catch (const std::exception& refused) {
         setPhase(Phase::attention, sentence(refused));
         co_return;
@@ -203,7 +203,7 @@ QCoro::Task<> CloudRecordModel::undo(CloudVoiceHistory::Entry entry) {
         co_await voice.undo(sessionID, entry.receipt.batchID, action.operationID);
         co_await journal->completeAction(action.operationID);
         if (!self) co_return;
-        co_await m_notes.refresh();
+        co_await m_context.refresh();
         if (!self) co_return;
         const CloudVoiceSnapshot snapshot = co_await voice.snapshot(sessionID);
         if (!self) co_return;
@@ -218,7 +218,7 @@ QCoro::Task<> CloudRecordModel::undo(CloudVoiceHistory::Entry entry) {
 }
 
 QCoro::Task<> CloudRecordModel::openSavedNote() {
-    if (!canOpen() || !m_notes.sessionConfirmed()) co_return;
+    if (!canOpen() || !m_context.sessionConfirmed()) co_return;
     std::optional<QString> noteID;
     if (m_state.live && m_state.live->noteID)
         noteID = m_state.live->noteID;
@@ -229,15 +229,14 @@ QCoro::Task<> CloudRecordModel::openSavedNote() {
     const Operation operation = m_generation;
     // A load already running (the saving's own, when the note is opened as
     // it is saved) lists the note: it is awaited, not sent again.
-    if (!m_notes.loading()) co_await m_notes.refresh();
+    if (!m_context.loading()) co_await m_context.refresh();
     // A refresh asked after this one replaces it before it lists anything:
     // the list is read once the library has finished loading.
-    while (self && current(operation) && m_notes.loading()) co_await m_notes.loadingChange();
+    while (self && current(operation) && m_context.loading()) co_await m_context.loadingChange();
     if (!self || !current(operation)) co_return;
-    for (const LibraryNote& note : m_notes.notes()) {
+    for (const LibraryNote& note : m_context.notes()) {
         if (note.id != *noteID) continue;
-        m_notes.setSection(note.isDeleted() ? u"trash"_s : u"notes"_s);
-        m_notes.select(note);
+        m_context.showNote(note);
         co_return;
     }
     setStatus(u"The note is no longer in this library. Its original transcript is kept in this session."_s);

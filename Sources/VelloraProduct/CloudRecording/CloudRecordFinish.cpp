@@ -1,8 +1,9 @@
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 
 #include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Recording/RecordingTitle.h"
 #include "VelloraSupport/Utf8.h"
 
@@ -96,7 +97,7 @@ QCoro::Task<> CloudRecordModel::finishLive(Operation operation, QString reason, 
         co_return;
     }
     if (receipt && receipt->session.isClosed()) {
-        const std::optional<BillingStatus> billing = co_await m_notes.reloadBilling();
+        const std::optional<BillingStatus> billing = co_await m_context.reloadBilling();
         if (!self) co_return;
         if (billing) {
             receipt->balanceAfter = billing->credits.balance;
@@ -188,7 +189,7 @@ QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> re
     std::optional<notes::Note> note;
     std::optional<CloudLiveRecordManifest> linked;
     try {
-        const notes::NotesClient client = m_notes.service().notes();
+        const notes::NotesClient client = m_context.service().notes();
         const notes::NoteInput input(std::nullopt, title, body, std::nullopt, std::nullopt, std::nullopt);
         const std::optional<QString> key = manifest->localID;
         const std::stop_token unstoppable;
@@ -230,18 +231,18 @@ QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> re
         QString reason = cloudrecord::sentence(failure);
         if (!reason.endsWith(u'.')) reason += u'.';
         setPhase(Phase::attention, unlinked + reason);
-        QPointer<QObject> notesModel(m_notes.object());
-        co_await m_notes.refresh();
+        QPointer<QObject> notesModel(m_context.object());
+        co_await m_context.refresh();
         if (!self || !notesModel) co_return;
         if (refreshingHistory) co_await refreshHistory();
         co_return;
     }
     m_state.live = linked;
-    QPointer<QObject> notesModel(m_notes.object());
+    QPointer<QObject> notesModel(m_context.object());
     // The library load starts before the saved phase shows, so that opening
     // the saved note (the compact window does at once) waits for this load
     // instead of reading the library a second time.
-    QCoro::Task<> refreshing = m_notes.refresh();
+    QCoro::Task<> refreshing = m_context.refresh();
     setPhase(Phase::saved, savedSentence(notices));
     m_log.notice("Cloud Record saved a note: note=", Hashed(note->id), " characters=", Public(qint64(utf8::graphemeCount(body))),
                  " turns=", Public(qint64(manifest->turns.size())));
@@ -252,7 +253,7 @@ QCoro::Task<> CloudRecordModel::saveLiveNote(std::shared_ptr<CloudLiveRecord> re
 }
 
 QCoro::Task<> CloudRecordModel::retrySaveNote() {
-    if (!canOpen() || !m_notes.sessionConfirmed() || !m_record || !m_state.live || m_state.live->noteID
+    if (!canOpen() || !m_context.sessionConfirmed() || !m_record || !m_state.live || m_state.live->noteID
         || !m_state.live->finished)
         co_return;
     setPhase(Phase::working, m_state.status);
@@ -271,7 +272,7 @@ QCoro::Task<> CloudRecordModel::settleLive(std::shared_ptr<CloudTranscriptionSes
     std::optional<CloudLiveRecordManifest> manifest;
     std::optional<qint64> balanceAfter;
     if (settled) {
-        const std::optional<BillingStatus> billing = co_await m_notes.reloadBilling();
+        const std::optional<BillingStatus> billing = co_await m_context.reloadBilling();
         if (!self) co_return;
         if (billing) balanceAfter = billing->credits.balance;
         const VoiceCloudSession closed = settled->session;

@@ -2,8 +2,8 @@
 
 #include "VelloraCloudRecordIntegration/CloudRecordTransfer.h"
 #include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
 
 #include <QSet>
@@ -23,7 +23,7 @@ constexpr qsizetype maximumRemoteSessions = 1'000;
 // ---- Recordings list ------------------------------------------------------------------
 
 QCoro::Task<> CloudRecordModel::refreshHistory() {
-    if (m_notes.isLocal() || !m_notes.session()) co_return;
+    if (!m_context.signedIn()) co_return;
     Self self(this);
     loadPreferences();
     const Operation run = QUuid::createUuid();
@@ -64,11 +64,11 @@ QCoro::Task<> CloudRecordModel::refreshHistory() {
     }
     if (!owns()) co_return;
     if (failure) co_return fail(failure);
-    if (m_notes.isLocal()) co_return stopLocal();
+    if (m_context.isLocal()) co_return stopLocal();
     m_state.localSessions = std::move(*journals);
     m_state.liveRecords = std::move(*records);
     publish();
-    if (!m_notes.sessionConfirmed()) {
+    if (!m_context.sessionConfirmed()) {
         m_state.remoteSessions.clear();
         m_state.historyMessage.clear();
         m_state.loadingHistory = false;
@@ -88,7 +88,7 @@ QCoro::Task<> CloudRecordModel::refreshHistory() {
         }
         if (!owns()) co_return;
         if (failure) co_return fail(failure);
-        if (m_notes.isLocal()) co_return stopLocal();
+        if (m_context.isLocal()) co_return stopLocal();
         for (CloudVoiceSession& session : page->sessions) gathered.push_back(std::move(session));
         if (qsizetype(gathered.size()) > maximumRemoteSessions)
             co_return fail(std::make_exception_ptr(CloudVoiceError(u"Cloud history exceeds its expected limit."_s)));
@@ -106,12 +106,12 @@ QCoro::Task<> CloudRecordModel::refreshHistory() {
 
 QCoro::Task<> CloudRecordModel::refreshHistoryConfirmingAccount() {
     Self self(this);
-    if (m_notes.accountUnconfirmed()) co_await m_notes.restoreSession();
+    if (m_context.accountUnconfirmed()) co_await m_context.restoreSession();
     if (self) co_await refreshHistory();
 }
 
 QCoro::Task<> CloudRecordModel::accountConfirmed() {
-    if (!m_journal || m_state.status != NotesHost::unconfirmedAccountMessage || !m_state.selectedManifest) co_return;
+    if (!m_journal || m_state.status != VoiceContext::unconfirmedAccountMessage || !m_state.selectedManifest) co_return;
     if (m_state.selectedManifest->sessionID)
         co_await refresh(m_journal);
     else
@@ -187,7 +187,7 @@ QCoro::Task<> CloudRecordModel::present(CloudVoiceSnapshot snapshot, Operation o
     m_state.snapshot = std::move(snapshot);
     setPhase(phase, status);
     if (newlySaved) {
-        co_await m_notes.refresh();
+        co_await m_context.refresh();
         if (!self) co_return;
     }
     if (current(operation) && hasResult) co_await loadChanges(false);

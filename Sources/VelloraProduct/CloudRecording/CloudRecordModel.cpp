@@ -7,8 +7,9 @@
 #include "VelloraProduct/CloudRecording/CloudRecordStateRules.h"
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/CloudRecording/CloudRecordTalkEngine.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSupport/Utf8.h"
@@ -24,16 +25,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString signInSentence = u"Sign in to use cloud voice. Recording on this computer stays free."_s;
 const QString separator = u" · "_s;
 
 } // namespace
 
-CloudRecordModel::CloudRecordModel(NotesHost& notes, Configuration configuration)
-    : CloudRecordModel(notes, notes.voiceWork(), std::move(configuration)) {}
+CloudRecordModel::CloudRecordModel(VoiceContext& context, Configuration configuration)
+    : CloudRecordModel(context, context.voiceWork(), std::move(configuration)) {}
 
-CloudRecordModel::CloudRecordModel(NotesHost& notes, VoiceWork& siblings, Configuration configuration)
-    : m_notes(notes), m_work(siblings), m_root(QFileInfo(notes.localStore().directory()).dir().filePath(u"CloudRecordings"_s)) {
+CloudRecordModel::CloudRecordModel(VoiceContext& context, VoiceWork& siblings, Configuration configuration)
+    : m_context(context), m_work(siblings),
+      m_root(QFileInfo(context.localStore().directory()).dir().filePath(u"CloudRecordings"_s)) {
     configure(std::move(configuration));
 }
 
@@ -42,8 +43,8 @@ void CloudRecordModel::configure(Configuration configuration) {
     m_config = std::move(configuration);
     if (!m_config.microphonePermission) m_config.microphonePermission = &NativeVoiceCapture::requestMicrophoneAccess;
     if (!m_config.now) m_config.now = &QDateTime::currentDateTimeUtc;
-    if (!m_config.defaults) m_config.defaults = m_notes.preferences();
-    m_talk = m_config.talkEngine ? m_config.talkEngine : CloudRecordTalkEngine::of(m_notes, m_work);
+    if (!m_config.defaults) m_config.defaults = m_context.preferences();
+    m_talk = m_config.talkEngine ? m_config.talkEngine : CloudRecordTalkEngine::of(m_context, m_work);
 }
 
 // Releases what it holds; cancels no task and closes no session (their own
@@ -87,16 +88,13 @@ void CloudRecordModel::emitEvidence(const QString& event, const QVariantMap& fig
 
 CloudRecordModel::Account CloudRecordModel::account() const {
     Account a;
-    a.local = m_notes.isLocal();
-    a.signedIn = m_notes.session().has_value();
-    a.sessionConfirmed = m_notes.sessionConfirmed();
-    a.needsSignIn = m_notes.needsSignIn();
-    a.accountUnconfirmed = m_notes.accountUnconfirmed();
-    a.accountCheckFailed = m_notes.accountCheckFailed();
-    a.notesBusy = m_notes.busy();
-    a.accountBusy = m_notes.accountBusy();
-    a.switchingWorkspace = m_notes.switchingWorkspace();
-    a.deletionInFlight = m_notes.deletionInFlight();
+    a.local = m_context.isLocal();
+    a.signedIn = m_context.session().has_value();
+    a.sessionConfirmed = m_context.sessionConfirmed();
+    a.needsSignIn = m_context.needsSignIn();
+    a.accountUnconfirmed = m_context.accountUnconfirmed();
+    a.accountCheckFailed = m_context.accountCheckFailed();
+    a.libraryWorkRuns = m_context.libraryWorkRuns();
     a.voiceBusy = m_work.voice().isBusy();
     return a;
 }
@@ -120,9 +118,7 @@ std::optional<VoiceCloudSession> CloudRecordModel::runningSession() const {
     return m_liveSession->session();
 }
 
-bool CloudRecordModel::current(const Operation& operation) const {
-    return m_generation == operation && !m_notes.isLocal() && m_notes.session();
-}
+bool CloudRecordModel::current(const Operation& operation) const { return m_generation == operation && m_context.signedIn(); }
 
 void CloudRecordModel::abandon(const Operation& operation) {
     if (m_generation != operation || !isBusy()) return;
@@ -143,15 +139,9 @@ std::shared_ptr<const CloudVoiceTransport> CloudRecordModel::transport() const {
     return std::make_shared<NativeCloudVoiceTransport>();
 }
 
-CloudVoiceClient CloudRecordModel::client() const {
-    if (m_notes.isLocal() || !m_notes.session()) throw CloudVoiceError(signInSentence, 401);
-    return m_notes.service().voice(*m_notes.session(), transport());
-}
+CloudVoiceClient CloudRecordModel::client() const { return m_context.recordClient(transport()); }
 
-VoiceCloudClient CloudRecordModel::liveClient() const {
-    if (m_notes.isLocal() || !m_notes.session()) throw VoiceCloudFailure::signedOut();
-    return m_notes.service().voiceCloud(*m_notes.session(), transport());
-}
+VoiceCloudClient CloudRecordModel::liveClient() const { return m_context.realtimeClient(transport()); }
 
 // ---- Presentation texts -----------------------------------------------------------
 
@@ -236,7 +226,7 @@ void CloudRecordModel::loadPreferences() {
     if (isBusy()) return;
     QString prefix;
     try {
-        prefix = m_notes.service().configuration().bundleID() + u".cloudRecord."_s + client().identity().storageKey();
+        prefix = m_context.service().configuration().bundleID() + u".cloudRecord."_s + client().identity().storageKey();
     } catch (const std::exception&) {
         return;
     }

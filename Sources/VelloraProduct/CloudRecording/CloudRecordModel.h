@@ -32,7 +32,7 @@
 namespace vellora {
 
 class CloudRecordTalkEngine;
-class NotesHost;
+class VoiceContext;
 class VoiceWork;
 class UserDefaults;
 
@@ -156,7 +156,7 @@ public:
         QString instructions = defaultInstructions;
     };
 
-    // What the gates and texts read of the notes model, taken in one go.
+    // What the gates and texts read of the voice context, taken in one go.
     struct Account {
         bool local = false;
         bool signedIn = false;
@@ -164,10 +164,7 @@ public:
         bool needsSignIn = false;
         bool accountUnconfirmed = false;
         bool accountCheckFailed = false;
-        bool notesBusy = false;
-        bool accountBusy = false;
-        bool switchingWorkspace = false;
-        bool deletionInFlight = false;
+        bool libraryWorkRuns = false;
         // The local recording model is busy.
         bool voiceBusy = false;
     };
@@ -178,8 +175,8 @@ public:
     }
 
     // Siblings from the notes model's own voice work.
-    CloudRecordModel(NotesHost& notes, Configuration configuration);
-    CloudRecordModel(NotesHost& notes, VoiceWork& siblings, Configuration configuration);
+    CloudRecordModel(VoiceContext& context, Configuration configuration);
+    CloudRecordModel(VoiceContext& context, VoiceWork& siblings, Configuration configuration);
     ~CloudRecordModel() override;
 
     // Replaces the configuration; only while nothing is busy (tests, the launch).
@@ -350,7 +347,7 @@ private:
     QVariant balanceValue() const { return m_state.balance ? QVariant(*m_state.balance) : QVariant(); }
     QVariant creditsPerMinuteValue() const { return m_state.creditsPerMinute ? QVariant(*m_state.creditsPerMinute) : QVariant(); }
 
-    NotesHost& m_notes;
+    VoiceContext& m_context;
     VoiceWork& m_work;
     Configuration m_config;
     std::shared_ptr<CloudRecordTalkEngine> m_talk;

@@ -2,8 +2,8 @@
 
 #include "VelloraCloudRecordIntegration/CloudRecordTransfer.h"
 #include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
@@ -55,7 +55,7 @@ QCoro::Task<> CloudRecordModel::select(CloudLiveRecordListing listing) {
     if (!current(token)) co_return abandon(token);
 
     CloudLiveRecordManifest shown = listed;
-    if (listed.receipt && listed.receipt->settlement == u"closing" && m_notes.sessionConfirmed() && listed.sessionID) {
+    if (listed.receipt && listed.receipt->settlement == u"closing" && m_context.sessionConfirmed() && listed.sessionID) {
         try {
             const VoiceCloudSession service = co_await voice->snapshot(*listed.sessionID);
             if (service.isClosed()) {
@@ -83,7 +83,7 @@ QCoro::Task<> CloudRecordModel::select(CloudLiveRecordListing listing) {
     m_state.live = shown;
     m_state.seconds = shown.audioSeconds;
     m_work.voice().setMode(VoiceSessionMode::record);
-    m_notes.setSection(u"capture"_s);
+    m_context.showSection(u"capture"_s);
     std::vector<Turn> turns;
     turns.reserve(shown.turns.size());
     for (const CloudLiveRecordManifest::Turn& turn : shown.turns)
@@ -103,7 +103,7 @@ QCoro::Task<> CloudRecordModel::select(CloudLiveRecordListing listing) {
 }
 
 QCoro::Task<> CloudRecordModel::refreshSelected() {
-    if (!canOpen() || !m_notes.sessionConfirmed() || !m_journal) co_return;
+    if (!canOpen() || !m_context.sessionConfirmed() || !m_journal) co_return;
     co_await refresh(m_journal);
 }
 
@@ -114,7 +114,7 @@ QCoro::Task<> CloudRecordModel::select(CloudRecordListing listing) {
     Self self(this);
     const CloudRecordManifest listed = *listing.manifest;
     if (m_state.selectedLocalID == listed.localID && m_journal) {
-        m_notes.setSection(u"capture"_s);
+        m_context.showSection(u"capture"_s);
         co_await refreshSelected();
         co_return;
     }
@@ -149,10 +149,10 @@ QCoro::Task<> CloudRecordModel::select(CloudRecordListing listing) {
     m_state.selectedLocalID = listed.localID;
     m_state.seconds = listed.duration();
     m_work.voice().setMode(VoiceSessionMode::record);
-    m_notes.setSection(u"capture"_s);
+    m_context.showSection(u"capture"_s);
     publish();
-    if (m_notes.accountUnconfirmed()) {
-        setPhase(Phase::attention, NotesHost::unconfirmedAccountMessage);
+    if (m_context.accountUnconfirmed()) {
+        setPhase(Phase::attention, VoiceContext::unconfirmedAccountMessage);
     } else if (!listed.sessionID) {
         setPhase(Phase::attention, needsAdmission);
     } else {
@@ -179,10 +179,10 @@ QCoro::Task<> CloudRecordModel::select(CloudRecordListing listing) {
 // ---- A session of the service -------------------------------------------------------------
 
 QCoro::Task<> CloudRecordModel::select(CloudVoiceSession remote) {
-    if (!canOpen() || !m_notes.sessionConfirmed()) co_return;
+    if (!canOpen() || !m_context.sessionConfirmed()) co_return;
     Self self(this);
     if (m_state.snapshot && m_state.snapshot->session.id == remote.id && m_journal) {
-        m_notes.setSection(u"capture"_s);
+        m_context.showSection(u"capture"_s);
         co_await refreshSelected();
         co_return;
     }
@@ -245,7 +245,7 @@ QCoro::Task<> CloudRecordModel::select(CloudVoiceSession remote) {
     m_state.selectedManifest = manifest;
     m_state.selectedLocalID = journal->localID();
     m_work.voice().setMode(VoiceSessionMode::record);
-    m_notes.setSection(u"capture"_s);
+    m_context.showSection(u"capture"_s);
     publish();
     co_await present(*snapshot, operation);
     if (!self) co_return;

@@ -4,8 +4,8 @@
 #include "VelloraProduct/CloudRecording/CloudRecordErrors.h"
 #include "VelloraProduct/CloudRecording/CloudRecordTalkEngine.h"
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
 
 #include <QDir>
@@ -161,7 +161,7 @@ QCoro::Task<> CloudRecordModel::start() {
         if (self) self->liveChanged(operation);
     });
     QStringList labelNames;
-    for (const notes::NoteLabel& label : m_notes.labels()) labelNames.push_back(label.name);
+    for (const notes::NoteLabel& label : m_context.labels()) labelNames.push_back(label.name);
     const QStringList languages = language == u"auto" ? QStringList() : QStringList{language};
     std::exception_ptr openError;
     try {

@@ -1,7 +1,7 @@
 #include "VelloraProduct/CloudRecording/CloudRecordStateRules.h"
 
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraSupport/Utf8.h"
 
 namespace vellora::CloudRecordStateRules {
@@ -14,18 +14,14 @@ bool isBusy(Phase phase) { return CloudRecordModel::busy(phase); }
 
 } // namespace
 
-bool canOpen(const State& s, const Account& a) {
-    return !isBusy(s.phase) && !a.local && a.signedIn && !a.notesBusy && !a.accountBusy && !a.switchingWorkspace
-           && !a.deletionInFlight;
-}
+bool canOpen(const State& s, const Account& a) { return !isBusy(s.phase) && !a.local && a.signedIn && !a.libraryWorkRuns; }
 
 bool canAct(const State& s, const Account& a) { return canOpen(s, a) && a.sessionConfirmed; }
 
 bool canStart(const State& s, const Account& a) {
     return !a.local && a.signedIn && a.sessionConfirmed && !a.needsSignIn && !isBusy(s.phase) && !a.voiceBusy
            && utf8::byteLength(s.instructions) <= CloudRecordModel::maximumInstructionBytes
-           && !s.instructions.contains(QChar(u'\0')) && !a.notesBusy && !a.accountBusy && !a.switchingWorkspace
-           && !a.deletionInFlight;
+           && !s.instructions.contains(QChar(u'\0')) && !a.libraryWorkRuns;
 }
 
 bool canRecover(const State& s, const Account& a, bool journalOpen) {
@@ -50,7 +46,7 @@ std::optional<QString> holdSummary(const State& s, const std::optional<VoiceClou
 
 std::optional<QString> historyProblem(const State& s, const Account& a) {
     if (a.accountUnconfirmed) {
-        if (a.accountCheckFailed) return NotesHost::unconfirmedAccountMessage;
+        if (a.accountCheckFailed) return VoiceContext::unconfirmedAccountMessage;
         return std::nullopt;
     }
     if (s.historyMessage.isEmpty()) return std::nullopt;

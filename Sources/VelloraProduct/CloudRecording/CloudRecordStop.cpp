@@ -1,7 +1,7 @@
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
 #include <QTimer>
@@ -112,13 +112,13 @@ QCoro::Task<> CloudRecordModel::recordOnThisMac() {
     m_state.fallbackToLocalAvailable = false;
     publish();
     // The voice work and the notes model outlive each other by nothing.
-    QPointer<QObject> alive(m_notes.object());
-    NotesHost& notes = m_notes;
+    QPointer<QObject> alive(m_context.object());
+    VoiceContext& context = m_context;
     VoiceWork& voice = m_work;
-    co_await m_notes.useLocalLibrary();
+    co_await m_context.useLocalLibrary();
     if (!alive) co_return;
     voice.voice().setMode(VoiceSessionMode::record);
-    notes.setSection(u"capture"_s);
+    context.showSection(u"capture"_s);
     (void)self;
 }
 

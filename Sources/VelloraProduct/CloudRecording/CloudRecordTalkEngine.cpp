@@ -1,7 +1,7 @@
 #include "VelloraProduct/CloudRecording/CloudRecordTalkEngine.h"
 
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
 #include <QPointer>
@@ -15,41 +15,41 @@ namespace {
 // or a refusal seen by either holds for both.
 class NotesTalkEngine final : public CloudRecordTalkEngine {
 public:
-    NotesTalkEngine(NotesHost& notes, VoiceWork& voice) : m_notes(notes.object()), m_voice(&voice) {}
+    NotesTalkEngine(VoiceContext& context, VoiceWork& voice) : m_alive(context.object()), m_voice(&voice) {}
 
     QCoro::Task<> finishOpenSessions() override {
-        if (!m_notes) co_return;
+        if (!m_alive) co_return;
         co_await m_voice->cloudTalk().finishOpenSessions();
     }
 
     QCoro::Task<> refreshAvailability(bool force) override {
-        if (!m_notes) co_return;
+        if (!m_alive) co_return;
         co_await m_voice->cloudTalk().refreshAvailability(force);
     }
 
     std::optional<bool> cloudVoiceEnabled() const override {
-        return m_notes ? m_voice->cloudTalk().cloudVoiceEnabled() : std::nullopt;
+        return m_alive ? m_voice->cloudTalk().cloudVoiceEnabled() : std::nullopt;
     }
     std::optional<VoiceCloudAvailability> serviceAvailability() const override {
-        return m_notes ? m_voice->cloudTalk().serviceAvailability() : std::nullopt;
+        return m_alive ? m_voice->cloudTalk().serviceAvailability() : std::nullopt;
     }
     std::optional<QString> availabilityProblem() const override {
-        return m_notes ? m_voice->cloudTalk().availabilityProblem() : std::nullopt;
+        return m_alive ? m_voice->cloudTalk().availabilityProblem() : std::nullopt;
     }
     void markNotAvailable() override {
-        if (m_notes) m_voice->cloudTalk().markCloudVoiceNotAvailable();
+        if (m_alive) m_voice->cloudTalk().markCloudVoiceNotAvailable();
     }
 
 private:
     // The voice work lives as long as the notes model.
-    QPointer<QObject> m_notes;
+    QPointer<QObject> m_alive;
     VoiceWork* m_voice;
 };
 
 } // namespace
 
-std::shared_ptr<CloudRecordTalkEngine> CloudRecordTalkEngine::of(NotesHost& notes, VoiceWork& voice) {
-    return std::make_shared<NotesTalkEngine>(notes, voice);
+std::shared_ptr<CloudRecordTalkEngine> CloudRecordTalkEngine::of(VoiceContext& context, VoiceWork& voice) {
+    return std::make_shared<NotesTalkEngine>(context, voice);
 }
 
 } // namespace vellora

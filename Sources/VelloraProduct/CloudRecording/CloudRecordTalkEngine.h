@@ -9,7 +9,7 @@
 
 namespace vellora {
 
-class NotesHost;
+class VoiceContext;
 class VoiceWork;
 
 // What a cloud recording needs of the cloud talk engine, which owns both for
@@ -34,7 +34,7 @@ public:
     virtual void markNotAvailable() = 0;
 
     // The notes model's cloud talk engine: its sweep and its availability.
-    static std::shared_ptr<CloudRecordTalkEngine> of(NotesHost& notes, VoiceWork& voice);
+    static std::shared_ptr<CloudRecordTalkEngine> of(VoiceContext& context, VoiceWork& voice);
 };
 
 } // namespace vellora

@@ -1,10 +1,5 @@
 #include "VelloraProduct/CloudVoice/CloudVoiceSystemEvents.h"
 
-#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
-
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -22,29 +17,7 @@ const QString login1 = u"org.freedesktop.login1"_s;
 const QString login1Path = u"/org/freedesktop/login1"_s;
 const QString login1Manager = u"org.freedesktop.login1.Manager"_s;
 
-class NotesTarget final : public CloudVoiceEventTarget {
-public:
-    explicit NotesTarget(NotesHost& notes) : m_notes(notes), m_work(notes.voiceWork()) {}
-    bool isLocal() const override { return m_notes.isLocal(); }
-    bool hasSession() const override { return m_notes.hasSession(); }
-    bool sessionConfirmed() const override { return m_notes.sessionConfirmed(); }
-    bool cloudTalkBusy() override { return m_work.cloudTalk().isBusy(); }
-    bool cloudRecordBusy() override { return m_work.cloudRecord().isBusy(); }
-    QCoro::Task<> cloudTalkWillSleep() override { return m_work.cloudTalk().systemWillSleep(); }
-    QCoro::Task<> cloudRecordWillSleep() override { return m_work.cloudRecord().systemWillSleep(); }
-    QCoro::Task<> finishOpenSessions() override { return m_work.cloudTalk().finishOpenSessions(); }
-    QCoro::Task<> networkReturned() override { return m_notes.networkReturned(); }
-
-private:
-    NotesHost& m_notes;
-    VoiceWork& m_work;
-};
-
 } // namespace
-
-std::unique_ptr<CloudVoiceEventTarget> CloudVoiceSystemEvents::targetFor(NotesHost& notes) {
-    return std::make_unique<NotesTarget>(notes);
-}
 
 CloudVoiceSystemEvents::CloudVoiceSystemEvents(QObject* owner, CloudVoiceEventTarget* target, bool monitorsNetwork,
                                                QDBusConnection systemBus)

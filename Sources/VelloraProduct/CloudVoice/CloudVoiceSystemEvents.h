@@ -12,12 +12,10 @@
 
 namespace vellora {
 
-class NotesHost;
-
 // What the system-events observer may ask of the application: the two
 // cloud models' busy flags and sleep hooks, the recovery sweep, the
-// network's return, and the account state that gates them. NotesModel's
-// side of it is `CloudVoiceSystemEvents::targetFor`.
+// network's return, and the account state that gates them. The voice
+// work's side of it is `VoiceWork::systemEventTarget`.
 class CloudVoiceEventTarget {
 public:
     virtual ~CloudVoiceEventTarget() = default;
@@ -52,9 +50,6 @@ public:
     // nothing. The application calls it once its window is up, since
     // loading the backend's plugin costs the first frame.
     void monitorNetwork();
-
-    // The target of a notes model, owned by the returned observer's caller.
-    static std::unique_ptr<CloudVoiceEventTarget> targetFor(NotesHost& notes);
 
     // One reachability report (the backend's, or a test's).
     void observeReachability(QNetworkInformation::Reachability reachability);

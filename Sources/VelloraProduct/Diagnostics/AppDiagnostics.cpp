@@ -4,8 +4,9 @@
 #include "VelloraDiagnostics/DiagnosticFileLog.h"
 #include "VelloraDiagnostics/DiagnosticMetrics.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/Talk/TalkAvailability.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
@@ -75,25 +76,25 @@ DiagnosticExport::Section AppDiagnostics::voiceSection(const VoiceState& state) 
     return section;
 }
 
-AppDiagnostics::VoiceState AppDiagnostics::voiceState(NotesHost& model) {
+AppDiagnostics::VoiceState AppDiagnostics::voiceState(VoiceContext& context) {
     VoiceState state;
-    state.isLocal = model.isLocal();
-    VoiceCaptureModel& voice = model.voiceWork().voice();
+    state.isLocal = context.isLocal();
+    VoiceCaptureModel& voice = context.voiceWork().voice();
     state.speechModelReady = voice.modelReady();
     state.recordPhase = caseName(voice.phase());
-    state.talkPhase = caseName(model.voiceWork().talk().phase());
-    CloudTalkModel& cloudTalk = model.voiceWork().cloudTalk();
+    state.talkPhase = caseName(context.voiceWork().talk().phase());
+    CloudTalkModel& cloudTalk = context.voiceWork().cloudTalk();
     state.cloudTalkPhase = caseName(cloudTalk.phase());
     state.cloudVoiceEnabled = cloudTalk.cloudVoiceEnabled();
     state.language = voice.language();
-    state.talkAvailability = model.talkAvailability().name();
+    state.talkAvailability = context.talkAvailability().name();
     state.talkStartBlocker = cloudTalk.startBlocker();
     return state;
 }
 
-DiagnosticExport::Sections AppDiagnostics::sections(NotesHost& model) {
+DiagnosticExport::Sections AppDiagnostics::sections(VoiceContext& context) {
     DiagnosticExport::Sections sections;
-    sections.emplace(QStringLiteral("voice"), voiceSection(voiceState(model)));
+    sections.emplace(QStringLiteral("voice"), voiceSection(voiceState(context)));
     DiagnosticExport::Section audio;
     const QMap<QString, QString> route = AudioRouteSnapshot::current().exportSection();
     for (auto it = route.cbegin(); it != route.cend(); ++it) audio.emplace(it.key(), it.value());
@@ -101,8 +102,8 @@ DiagnosticExport::Sections AppDiagnostics::sections(NotesHost& model) {
     return sections;
 }
 
-DiagnosticExport::Receipt AppDiagnostics::exportTo(NotesHost& model, const QString& destination) {
-    return DiagnosticExport::exportTo(destination, sections(model));
+DiagnosticExport::Receipt AppDiagnostics::exportTo(VoiceContext& context, const QString& destination) {
+    return DiagnosticExport::exportTo(destination, sections(context));
 }
 
 } // namespace vellora

@@ -8,7 +8,7 @@
 
 namespace vellora {
 
-class NotesHost;
+class VoiceContext;
 
 // The application's side of diagnostics: where its logs and reports live,
 // the start at launch (file log, report store, launch line, audio route),
@@ -44,12 +44,12 @@ public:
     static DiagnosticMessage launchLine(const DiagnosticExport::Section& environment);
 
     // The "audio" and "voice" sections of the archive.
-    static DiagnosticExport::Sections sections(NotesHost& model);
+    static DiagnosticExport::Sections sections(VoiceContext& context);
     static DiagnosticExport::Section voiceSection(const VoiceState& state);
-    static VoiceState voiceState(NotesHost& model);
+    static VoiceState voiceState(VoiceContext& context);
 
     // Builds the archive with these sections.
-    static DiagnosticExport::Receipt exportTo(NotesHost& model, const QString& destination);
+    static DiagnosticExport::Receipt exportTo(VoiceContext& context, const QString& destination);
 };
 
 } // namespace vellora

@@ -5,8 +5,8 @@
 #include "VelloraCaptureIntegration/NativeTalkAudio.h"
 #include "VelloraCaptureIntegration/NativeVoiceCapture.h"
 #include "VelloraProduct/LocalTalk/LocalTalkEventStream.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
@@ -28,8 +28,8 @@ QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBrac
 
 } // namespace
 
-LocalTalkCoordinator::LocalTalkCoordinator(NotesHost& notes, VoiceWork& siblings)
-    : m_notes(notes), m_work(siblings),
+LocalTalkCoordinator::LocalTalkCoordinator(VoiceContext& context, VoiceWork& siblings)
+    : m_context(context), m_work(siblings),
       m_audioFactory([](std::shared_ptr<CaptureAudioJournal> journal, QUuid epochID,
                         TalkAudioSession::EventHandler onEvent) -> std::unique_ptr<TalkAudioSession> {
           return std::make_unique<NativeTalkAudio>(std::move(journal), epochID, std::move(onEvent));
@@ -61,7 +61,7 @@ void LocalTalkCoordinator::setStatus(const QString& status) {
     announce();
 }
 
-LocalNotesStore& LocalTalkCoordinator::store() { return m_notes.localStore(); }
+LocalNotesStore& LocalTalkCoordinator::store() { return m_context.localStore(); }
 
 // ---- Readings ---------------------------------------------------------------------
 
@@ -74,12 +74,12 @@ bool LocalTalkCoordinator::hasActiveWork() const noexcept {
 QString LocalTalkCoordinator::timerText() const { return elapsedTimerText(static_cast<qint64>(m_seconds)); }
 
 bool LocalTalkCoordinator::canStart() {
-    (void)m_notes.talkAvailability();
+    (void)m_context.talkAvailability();
     return false;
 }
 
 QString LocalTalkCoordinator::startBlocker() {
-    const TalkAvailability availability = m_notes.talkAvailability();
+    const TalkAvailability availability = m_context.talkAvailability();
     if (availability.state() == TalkAvailability::State::ready) return TalkAvailability::placeholder;
     return availability.message();
 }
@@ -109,7 +109,7 @@ void LocalTalkCoordinator::newSession() {
 }
 
 QCoro::Task<> LocalTalkCoordinator::select(VoiceSession session) {
-    if (hasActiveWork() || !m_notes.isLocal()) co_return;
+    if (hasActiveWork() || !m_context.isLocal()) co_return;
     if (session.mode != VoiceSessionMode::talk || session.execution != VoiceExecution::local) co_return;
     const QPointer<LocalTalkCoordinator> self(this);
     newSession();
@@ -119,7 +119,7 @@ QCoro::Task<> LocalTalkCoordinator::select(VoiceSession session) {
     m_status = QStringLiteral("Saved conversation \u00B7 Press Resume conversation to continue");
     announce();
     m_work.voice().setMode(VoiceSessionMode::talk);
-    m_notes.setSection(QStringLiteral("capture"));
+    m_context.showSection(QStringLiteral("capture"));
     std::optional<QString> failure;
     try {
         co_await refresh();
@@ -250,7 +250,7 @@ void LocalTalkCoordinator::kickPump() {
 // ---- Turns, typed input and jobs ---------------------------------------------------------
 
 QString LocalTalkCoordinator::sourceDirectory(const QString& sessionID, const std::optional<QString>& epochID) const {
-    return LocalTalkRecovery::sourceDirectory(m_notes.localStore().directory(), sessionID, epochID);
+    return LocalTalkRecovery::sourceDirectory(m_context.localStore().directory(), sessionID, epochID);
 }
 
 QCoro::Task<VoiceTalkTurn> LocalTalkCoordinator::changeTurn(QString turnID, VoiceTalkTurnChange change) {
@@ -304,7 +304,7 @@ QCoro::Task<> LocalTalkCoordinator::sendText() {
 }
 
 QCoro::Task<> LocalTalkCoordinator::cancel(VoiceOrganizationJob job) {
-    if (!m_notes.isLocal()) co_return;
+    if (!m_context.isLocal()) co_return;
     const QPointer<LocalTalkCoordinator> self(this);
     std::optional<QString> failure;
     try {
@@ -328,7 +328,7 @@ QCoro::Task<> LocalTalkCoordinator::cancel(VoiceOrganizationJob job) {
 }
 
 QCoro::Task<> LocalTalkCoordinator::checkSetup() {
-    if (hasActiveWork() || m_work.voice().isRecordingBusy() || !m_notes.isLocal()) co_return;
+    if (hasActiveWork() || m_work.voice().isRecordingBusy() || !m_context.isLocal()) co_return;
     co_await m_work.voice().checkModel();
 }
 

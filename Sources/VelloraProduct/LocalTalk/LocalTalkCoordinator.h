@@ -33,7 +33,7 @@ class LocalNotesStore;
 class LocalOrganizationWorker;
 class LocalTalkEventStream;
 class LocalTalkOrganizationQueue;
-class NotesHost;
+class VoiceContext;
 class VoiceWork;
 
 // The coordinator of conversations held on this computer. It shows and
@@ -79,7 +79,7 @@ public:
 
     static constexpr qsizetype typedInputLimitBytes = 16'384;
 
-    LocalTalkCoordinator(NotesHost& notes, VoiceWork& siblings);
+    LocalTalkCoordinator(VoiceContext& context, VoiceWork& siblings);
     ~LocalTalkCoordinator() override;
 
     // ---- Published state -------------------------------------------------------
@@ -203,7 +203,7 @@ private:
     QCoro::Task<> recoverShownSource();
 
     // Fixed at construction
-    NotesHost& m_notes;
+    VoiceContext& m_context;
     VoiceWork& m_work;
     const DiagnosticLog m_log{DiagnosticCategory::talk};
 

@@ -3,8 +3,8 @@
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 
 #include "VelloraProduct/LocalTalk/LocalTalkOrganizationQueue.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSupport/Error.h"
 
@@ -14,7 +14,7 @@ namespace vellora {
 
 LocalTalkOrganizationQueue LocalTalkCoordinator::organizationQueue() {
     return LocalTalkOrganizationQueue(LocalTalkOrganizationFields{
-        m_session, m_turns, m_jobs, m_refreshFailedOrganization, this, m_notes.localStore().directory(), m_writes,
+        m_session, m_turns, m_jobs, m_refreshFailedOrganization, this, m_context.localStore().directory(), m_writes,
         [self = QPointer<LocalTalkCoordinator>(this)]() -> QCoro::Task<> {
             if (!self) throw CancelledError();
             co_await self->refresh();

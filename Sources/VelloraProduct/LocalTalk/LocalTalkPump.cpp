@@ -3,8 +3,8 @@
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraSupport/DetachedWork.h"
@@ -265,7 +265,7 @@ QCoro::Task<> LocalTalkCoordinator::organize(VoiceOrganizationJob job, std::shar
                  " ms=", Public(DiagnosticLog::milliseconds(queued)));
     if (!returned) co_return;
     setStatus(organizerStatus(*returned));
-    co_await m_notes.refresh();
+    co_await m_context.refresh();
     if (!self) co_return;
     m_work.organization().refreshHistory(false);
 }

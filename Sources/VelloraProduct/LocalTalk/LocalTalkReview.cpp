@@ -5,8 +5,8 @@
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
 #include "VelloraProduct/LocalTalk/LocalTalkRecovery.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
@@ -19,8 +19,7 @@
 namespace vellora {
 
 QCoro::Task<> LocalTalkCoordinator::recoverSavedSource() {
-    if (hasActiveWork() || m_work.voice().isRecordingBusy() || !m_notes.isLocal() || m_notes.busy() || m_notes.accountBusy()
-        || m_notes.switchingWorkspace() || m_notes.deletionInFlight() || !m_session)
+    if (hasActiveWork() || m_work.voice().isRecordingBusy() || !m_context.isLocal() || m_context.libraryWorkRuns() || !m_session)
         co_return;
     const QPointer<LocalTalkCoordinator> self(this);
     m_phase = Phase::stopping;
@@ -83,7 +82,7 @@ QCoro::Task<> LocalTalkCoordinator::recoverShownSource() {
 }
 
 QCoro::Task<> LocalTalkCoordinator::skipTranscript(VoiceTalkTurn turn) {
-    if (hasActiveWork() || !m_notes.isLocal() || turn.kind != VoiceTalkTurnKind::userAudio
+    if (hasActiveWork() || !m_context.isLocal() || turn.kind != VoiceTalkTurnKind::userAudio
         || turn.state == VoiceTalkTurnState::finalized)
         co_return;
     const QPointer<LocalTalkCoordinator> self(this);
@@ -110,7 +109,7 @@ QCoro::Task<> LocalTalkCoordinator::skipTranscript(VoiceTalkTurn turn) {
 }
 
 QCoro::Task<> LocalTalkCoordinator::approve(VoiceOrganizationJob job) {
-    if (!m_notes.isLocal() || hasActiveWork()) co_return;
+    if (!m_context.isLocal() || hasActiveWork()) co_return;
     const QPointer<LocalTalkCoordinator> self(this);
     try {
         if (m_worker) {
@@ -124,7 +123,7 @@ QCoro::Task<> LocalTalkCoordinator::approve(VoiceOrganizationJob job) {
         co_return;
     }
     if (!self) co_return;
-    co_await m_notes.refresh();
+    co_await m_context.refresh();
     if (!self) co_return;
     m_work.organization().refreshHistory(false);
 }

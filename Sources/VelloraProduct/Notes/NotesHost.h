@@ -12,6 +12,7 @@
 #include "VelloraProduct/Notes/WindowLayout.h"
 #include "VelloraProduct/Store/LibraryNote.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
 #include "VelloraRealtimeVoiceIntegration/VoiceCloudNavigation.h"
 
 #include "NotesLib/Note.h"
@@ -56,8 +57,7 @@ class NotesHost : public QObject {
 public:
     using Drafts = std::map<QString, NoteDraft>;
 
-    static inline const QString unconfirmedAccountMessage =
-        QStringLiteral("Vellora has not confirmed your account yet. Check your connection, then choose Try Again.");
+    static inline const QString& unconfirmedAccountMessage = VoiceContext::unconfirmedAccountMessage;
 
     // The notes model's object: guards work that may outlive it.
     virtual QObject* object() noexcept = 0;

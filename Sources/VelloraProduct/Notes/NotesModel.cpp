@@ -81,7 +81,9 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
       m_library(m_account, m_service,
                 DraftSaveHooks{[this]() -> LocalNotesWorker& { return localNotes(); }, [this] { cutOffLoads(); },
                                [this](const std::exception& error) { return safeMessage(error); }}),
-      m_voiceWork(*this, QDir(QFileInfo(m_localStore->directory()).dir().path()).filePath(QStringLiteral("CloudVoice"))) {
+      m_voiceContext(*this),
+      m_voiceWork(m_voiceContext,
+                  QDir(QFileInfo(m_localStore->directory()).dir().path()).filePath(QStringLiteral("CloudVoice"))) {
     exportDestination = [files = m_platform.files] { return chooseExportFile(files); };
     if (m_platform.browserSessions) m_browser = std::make_unique<BrowserSignIn>(*m_platform.browserSessions);
     // The navigation's changes are this model's own: the views bind to these.

@@ -12,6 +12,7 @@
 #include "VelloraProduct/Notes/BillingFollowUp.h"
 #include "VelloraProduct/Notes/CaptureSurface.h"
 #include "VelloraProduct/Notes/LibraryDrafts.h"
+#include "VelloraProduct/Notes/NotesVoiceContext.h"
 #include "VelloraProduct/Notes/LibraryEmptyState.h"
 #include "VelloraProduct/Notes/NoteDraft.h"
 #include "VelloraProduct/Notes/NoteIndex.h"
@@ -19,7 +20,7 @@
 #include "VelloraProduct/Notes/SettingsPane.h"
 #include "VelloraSupport/SharedTask.h"
 #include "VelloraProduct/Notes/VoiceBusyNotice.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Notes/WindowLayout.h"
 #include "VelloraProduct/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Recording/SpeechSetup.h"
@@ -236,6 +237,8 @@ public:
 
     // ---- Sub-models, each built on first reading and kept -------------------
     VoiceWork& voiceWork() noexcept override { return m_voiceWork; }
+    // What the voice models read and ask of this model.
+    VoiceContext& voiceContext() noexcept { return m_voiceContext; }
     VoiceCaptureModel& voice() override { return m_voiceWork.voice(); }
     LocalTalkCoordinator& talk() override { return m_voiceWork.talk(); }
     CloudTalkModel& cloudTalk() override { return m_voiceWork.cloudTalk(); }
@@ -435,7 +438,8 @@ private:
     bool m_deletionInFlight = false;
     bool m_switchingWorkspace = false;
 
-    // Sub-models
+    // Sub-models, and what they see of this model
+    NotesVoiceContext m_voiceContext;
     VoiceWork m_voiceWork;
 
     // Internal

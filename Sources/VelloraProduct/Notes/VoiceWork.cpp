@@ -1,48 +1,75 @@
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/CloudVoice/CloudVoiceSystemEvents.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Notes/VoiceBusyNotice.h"
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 #include "VelloraProduct/Recording/SavedRecording.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
 
 namespace vellora {
 
-VoiceWork::VoiceWork(NotesModel& notes, QString cloudVoiceFolder)
-    : m_notes(notes), m_cloudVoiceFolder(std::move(cloudVoiceFolder)) {}
+namespace {
+
+bool cloudSaved(const QPointer<CloudRecordModel>& cloud) {
+    return cloud && cloud->phase() == CloudRecordModel::Phase::saved && cloud->notesSaved();
+}
+
+class SystemEventTarget final : public CloudVoiceEventTarget {
+public:
+    SystemEventTarget(VoiceContext& context, VoiceWork& work) : m_context(context), m_work(work) {}
+    bool isLocal() const override { return m_context.isLocal(); }
+    bool hasSession() const override { return m_context.session().has_value(); }
+    bool sessionConfirmed() const override { return m_context.sessionConfirmed(); }
+    bool cloudTalkBusy() override { return m_work.cloudTalk().isBusy(); }
+    bool cloudRecordBusy() override { return m_work.cloudRecord().isBusy(); }
+    QCoro::Task<> cloudTalkWillSleep() override { return m_work.cloudTalk().systemWillSleep(); }
+    QCoro::Task<> cloudRecordWillSleep() override { return m_work.cloudRecord().systemWillSleep(); }
+    QCoro::Task<> finishOpenSessions() override { return m_work.cloudTalk().finishOpenSessions(); }
+    QCoro::Task<> networkReturned() override { return m_context.networkReturned(); }
+
+private:
+    VoiceContext& m_context;
+    VoiceWork& m_work;
+};
+
+} // namespace
+
+VoiceWork::VoiceWork(VoiceContext& context, QString cloudVoiceFolder)
+    : m_context(context), m_cloudVoiceFolder(std::move(cloudVoiceFolder)) {}
 
 VoiceWork::~VoiceWork() = default;
 
 VoiceCaptureModel& VoiceWork::voice() {
-    if (!m_voice) m_voice = std::make_unique<VoiceCaptureModel>(m_notes, *this);
+    if (!m_voice) m_voice = std::make_unique<VoiceCaptureModel>(m_context, *this);
     return *m_voice;
 }
 
 LocalTalkCoordinator& VoiceWork::talk() {
-    if (!m_talk) m_talk = std::make_unique<LocalTalkCoordinator>(m_notes, *this);
+    if (!m_talk) m_talk = std::make_unique<LocalTalkCoordinator>(m_context, *this);
     return *m_talk;
 }
 
 CloudTalkModel& VoiceWork::cloudTalk() {
-    if (!m_cloudTalk) m_cloudTalk = std::make_unique<CloudTalkModel>(m_notes, *this);
+    if (!m_cloudTalk) m_cloudTalk = std::make_unique<CloudTalkModel>(m_context, *this);
     return *m_cloudTalk;
 }
 
 CloudRecordModel& VoiceWork::cloudRecord() {
-    if (!m_cloudRecord) m_cloudRecord = std::make_unique<CloudRecordModel>(m_notes, *this, CloudRecordModel::Configuration{});
+    if (!m_cloudRecord) m_cloudRecord = std::make_unique<CloudRecordModel>(m_context, *this, CloudRecordModel::Configuration{});
     return *m_cloudRecord;
 }
 
 VoiceOrganizationModel& VoiceWork::organization() {
     if (!m_organization) {
-        m_organization = std::make_unique<VoiceOrganizationModel>(m_notes, *this);
-        // Saving the instructions depends on these flags of the notes model.
-        for (auto signal : {&NotesModel::busyChanged, &NotesModel::accountBusyChanged, &NotesModel::deletionInFlightChanged,
-                            &NotesModel::switchingWorkspaceChanged, &NotesModel::isLocalChanged})
-            QObject::connect(&m_notes, signal, m_organization.get(), &VoiceOrganizationModel::settingsChanged);
+        m_organization = std::make_unique<VoiceOrganizationModel>(m_context, *this);
+        // Saving the instructions depends on the library's work and mode.
+        QObject::connect(&m_context, &VoiceContext::libraryWorkChanged, m_organization.get(),
+                         &VoiceOrganizationModel::settingsChanged);
     }
     return *m_organization;
 }
@@ -53,7 +80,18 @@ CloudVoiceOpenSessions& VoiceWork::openCloudVoice() {
 }
 
 SavedRecordingEvents& VoiceWork::recordingSaved() {
-    if (!m_recordingSaved) m_recordingSaved = SavedRecordingEvents::events(voice(), cloudRecord());
+    if (m_recordingSaved) return *m_recordingSaved;
+    m_recordingSaved = std::make_unique<SavedRecordingEvents>();
+    SavedRecordingEvents* sink = m_recordingSaved.get();
+    // The local model tells a note it saved itself apart from a stored one
+    // it only shows, so its own signal is the event.
+    QObject::connect(&voice(), &VoiceCaptureModel::recordingSaved, sink,
+                     [sink] { Q_EMIT sink->saved(SavedRecording::onThisMac); });
+    QPointer<CloudRecordModel> cloud(&cloudRecord());
+    auto remote = std::make_shared<SavedTransitions>(cloudSaved(cloud));
+    QObject::connect(cloud.data(), &CloudRecordModel::changed, sink, [sink, remote, cloud] {
+        if (remote->next(cloudSaved(cloud))) Q_EMIT sink->saved(SavedRecording::cloud);
+    });
     return *m_recordingSaved;
 }
 
@@ -65,6 +103,30 @@ RunningVoiceWork VoiceWork::running() {
                                                                          : RunningVoiceWork::conversation;
     if (cloudRecord().isBusy()) return RunningVoiceWork::cloudRecording;
     return RunningVoiceWork::recording;
+}
+
+bool VoiceWork::localTalkActive() { return talk().hasActiveWork(); }
+
+QCoro::Task<> VoiceWork::showLocalTalk(VoiceSession session) { return talk().select(std::move(session)); }
+
+bool VoiceWork::cloudTalkBusy() { return cloudTalk().isBusy(); }
+
+bool VoiceWork::cloudTalkHoldsTheMicrophone() {
+    const CloudTalkModel::Phase phase = cloudTalk().phase();
+    return phase == CloudTalkModel::Phase::connecting || phase == CloudTalkModel::Phase::live
+           || phase == CloudTalkModel::Phase::finalizing;
+}
+
+std::optional<QString> VoiceWork::cloudTalkStartBlocker() { return cloudTalk().startBlocker(); }
+
+bool VoiceWork::cloudRecordBusy() { return cloudRecord().isBusy(); }
+
+std::optional<QString> VoiceWork::cloudRecordingSessionID() { return cloudRecord().runningSessionID(); }
+
+void VoiceWork::clearCloudRecordPresentation() { cloudRecord().clearWorkspacePresentation(); }
+
+std::unique_ptr<CloudVoiceEventTarget> VoiceWork::systemEventTarget() {
+    return std::make_unique<SystemEventTarget>(m_context, *this);
 }
 
 void VoiceWork::clearWorkspacePresentation(bool organizationToo) {

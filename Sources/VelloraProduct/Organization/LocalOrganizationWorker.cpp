@@ -1,8 +1,8 @@
 #include "VelloraProduct/Organization/LocalOrganizationWorker.h"
 
 #include "VelloraDiagnostics/DiagnosticLog.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Organization/LocalOrganizationWorkerError.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Store/OwnConnection.h"
@@ -57,11 +57,11 @@ LocalOrganizationWorker::LocalOrganizationWorker(StoreAccess store, Generator ge
 LocalOrganizationWorker::LocalOrganizationWorker(LocalNotesStore& store, Generator generate, CommitGuard guardCommit)
     : LocalOrganizationWorker([&store] { return &store; }, std::move(generate), std::move(guardCommit)) {}
 
-LocalOrganizationWorker::LocalOrganizationWorker(NotesHost& notes, Generator generate)
-    : LocalOrganizationWorker([alive = QPointer<QObject>(notes.object()),
-                               model = &notes]() -> LocalNotesStore* { return alive ? &model->localStore() : nullptr; },
+LocalOrganizationWorker::LocalOrganizationWorker(VoiceContext& context, Generator generate)
+    : LocalOrganizationWorker([alive = QPointer<QObject>(context.object()),
+                               model = &context]() -> LocalNotesStore* { return alive ? &model->localStore() : nullptr; },
                               std::move(generate),
-                              [alive = QPointer<QObject>(notes.object()), model = &notes](const QSet<QString>& noteIDs) {
+                              [alive = QPointer<QObject>(context.object()), model = &context](const QSet<QString>& noteIDs) {
                                   if (!alive) throw VoiceOrganizationJobError::cancelled();
                                   model->guardLocalOrganizationEdits(noteIDs);
                               }) {}

@@ -15,7 +15,7 @@
 namespace vellora {
 
 class LocalNotesStore;
-class NotesHost;
+class VoiceContext;
 
 // Runs one queued organization job of the library on this computer at a
 // time: claims it under a 120-second lease, checks that its context is
@@ -40,7 +40,7 @@ public:
     LocalOrganizationWorker(LocalNotesStore& store, Generator generate, CommitGuard guardCommit);
     // The notes model's store and edit guard, the model held weakly: once
     // it is gone the guard (and the store) refuse as a cancelled job.
-    LocalOrganizationWorker(NotesHost& notes, Generator generate);
+    LocalOrganizationWorker(VoiceContext& context, Generator generate);
 
     const std::optional<QString>& activeJobID() const noexcept { return m_state->activeJobID; }
 

@@ -1,7 +1,7 @@
 #include "VelloraProduct/Organization/VoiceOrganizationModel.h"
 
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraSessionCore/VoiceOrganizationProposal.h"
@@ -22,11 +22,12 @@ constexpr qint64 newest = std::numeric_limits<qint64>::max();
 
 // The voice work tells settingsChanged when the notes model's flags that
 // saving depends on change.
-VoiceOrganizationModel::VoiceOrganizationModel(NotesHost& notes, VoiceWork& siblings) : m_notes(notes), m_work(siblings) {}
+VoiceOrganizationModel::VoiceOrganizationModel(VoiceContext& context, VoiceWork& siblings)
+    : m_context(context), m_work(siblings) {}
 
 QString VoiceOrganizationModel::newEventID() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-bool VoiceOrganizationModel::isLocal() const { return m_notes.isLocal(); }
+bool VoiceOrganizationModel::isLocal() const { return m_context.isLocal(); }
 
 std::optional<QString> VoiceOrganizationModel::undoEventID(qint64 sequence) const {
     const auto found = m_undoEvents.find(sequence);
@@ -65,7 +66,7 @@ bool VoiceOrganizationModel::bodyTooLong() const { return utf8::byteLength(m_bod
 
 bool VoiceOrganizationModel::canSaveInstructions() const {
     return isLocal() && m_instructions && instructionsDirty() && !m_conflicting && !voicetext::isBlank(m_body) && !bodyTooLong()
-           && !m_notes.busy() && !m_notes.accountBusy() && !m_notes.deletionInFlight() && !m_notes.switchingWorkspace();
+           && !m_context.libraryWorkRuns();
 }
 
 QString VoiceOrganizationModel::conflictTitle() const {
@@ -104,7 +105,7 @@ QCoro::Task<std::optional<VoiceInstructionRevision>> VoiceOrganizationModel::rea
     try {
         auto reading = [](LocalNotesStore& library) { return library.currentVoiceInstructions(); };
         QCoro::Task<VoiceInstructionRevision> read =
-            onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(reading));
+            onOwnConnection(m_writes, m_context.localStore().directory(), std::move(reading));
         current = co_await std::move(read);
     } catch (const std::exception& error) {
         failure = sentenceOf(error);
@@ -134,7 +135,7 @@ QCoro::Task<> VoiceOrganizationModel::readInstructions() {
 QCoro::Task<> VoiceOrganizationModel::saveInstructions() {
     if (!canSaveInstructions() || !m_instructions) co_return;
     const QPointer<VoiceOrganizationModel> self(this);
-    const QString directory = m_notes.localStore().directory();
+    const QString directory = m_context.localStore().directory();
     const QString baseID = m_instructions->id;
     const QString body = m_body;
     const VoiceAutomationPolicy automation = m_automation;
@@ -232,7 +233,7 @@ QCoro::Task<> VoiceOrganizationModel::readHistory(bool loadMore) {
         auto reading = [bound](LocalNotesStore& library) {
             return library.organizationHistory(std::nullopt, std::nullopt, bound, historyPage);
         };
-        QCoro::Task<History> read = onOwnConnection(m_notes.localStore().directory(), std::move(reading));
+        QCoro::Task<History> read = onOwnConnection(m_context.localStore().directory(), std::move(reading));
         page = co_await std::move(read);
     } catch (const std::exception& error) {
         failure = sentenceOf(error);
@@ -268,7 +269,7 @@ QCoro::Task<> VoiceOrganizationModel::refreshChangedNotes() {
     std::optional<QString> failure;
     try {
         auto counting = [](LocalNotesStore& library) { return library.organizationChangedNoteCounts(); };
-        QCoro::Task<QMap<QString, qint64>> read = onOwnConnection(m_notes.localStore().directory(), std::move(counting));
+        QCoro::Task<QMap<QString, qint64>> read = onOwnConnection(m_context.localStore().directory(), std::move(counting));
         counts = co_await std::move(read);
     } catch (const std::exception& error) {
         failure = sentenceOf(error);
@@ -287,7 +288,7 @@ VoiceOrganizationModel::History VoiceOrganizationModel::historyPageOf(const std:
                                                                       const std::optional<QString>& noteID,
                                                                       std::optional<qint64> before) const {
     if (!isLocal()) return {};
-    return m_notes.localStore().organizationHistory(sessionID, noteID, before.value_or(newest), historyPage);
+    return m_context.localStore().organizationHistory(sessionID, noteID, before.value_or(newest), historyPage);
 }
 
 VoiceOrganizationModel::History VoiceOrganizationModel::sessionHistory(const QString& sessionID,
@@ -301,20 +302,18 @@ VoiceOrganizationModel::History VoiceOrganizationModel::noteHistory(const QStrin
 
 QCoro::Task<> VoiceOrganizationModel::openNote(QString noteID) {
     if (!isLocal()) co_return;
-    QPointer<QObject> notes(m_notes.object());
+    QPointer<QObject> notes(m_context.object());
     QPointer<VoiceOrganizationModel> self(this);
-    co_await m_notes.refresh();
+    co_await m_context.refresh();
     if (!notes || !self) co_return;
-    const auto& listed = m_notes.notes();
+    const auto& listed = m_context.notes();
     const auto found = std::find_if(listed.begin(), listed.end(), [&](const LibraryNote& n) { return n.id == noteID; });
     if (found == listed.end()) {
         setHistoryStatus(noteGoneMessage);
         co_return;
     }
     const LibraryNote note = *found;
-    m_notes.setSection(note.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
-    m_notes.setSearch(QString());
-    m_notes.select(note);
+    m_context.showNote(note, true);
 }
 
 bool VoiceOrganizationModel::sessionStored(LocalNotesStore& library, const QString& sessionID) {
@@ -328,7 +327,7 @@ bool VoiceOrganizationModel::sessionStored(LocalNotesStore& library, const QStri
 }
 
 bool VoiceOrganizationModel::sessionExists(const QString& sessionID) const {
-    return isLocal() && sessionStored(m_notes.localStore(), sessionID);
+    return isLocal() && sessionStored(m_context.localStore(), sessionID);
 }
 
 void VoiceOrganizationModel::openSession(const QString& sessionID) { (void)showSession(sessionID); }
@@ -339,15 +338,13 @@ QCoro::Task<> VoiceOrganizationModel::showSession(QString sessionID) {
         const QPointer<VoiceOrganizationModel> self(this);
         try {
             auto reading = [sessionID](LocalNotesStore& library) { return sessionStored(library, sessionID); };
-            QCoro::Task<bool> read = onOwnConnection(m_notes.localStore().directory(), std::move(reading));
+            QCoro::Task<bool> read = onOwnConnection(m_context.localStore().directory(), std::move(reading));
             exists = co_await std::move(read);
         } catch (const std::exception&) {}
         if (!self) co_return;
     }
     if (exists && isLocal()) {
-        m_notes.setSelection(std::nullopt);
-        m_notes.setSection(QStringLiteral("sessions"));
-        m_notes.setSessionDetailID(sessionID);
+        m_context.showSessionDetail(sessionID);
         co_return;
     }
     setHistoryStatus(conversationGoneMessage);
@@ -358,7 +355,7 @@ QCoro::Task<> VoiceOrganizationModel::undo(VoiceOrganizationHistoryEntry entry) 
     QSet<QString> noteIDs;
     for (const VoiceChangedNote& change : entry.receipt.changes) noteIDs.insert(change.noteID);
     try {
-        m_notes.guardLocalOrganizationEdits(noteIDs);
+        m_context.guardLocalOrganizationEdits(noteIDs);
     } catch (const std::exception& error) {
         setHistoryStatus(sentenceOf(error));
         co_return;
@@ -366,7 +363,7 @@ QCoro::Task<> VoiceOrganizationModel::undo(VoiceOrganizationHistoryEntry entry) 
     auto kept = m_undoEvents.find(entry.sequence);
     if (kept == m_undoEvents.end()) kept = m_undoEvents.emplace(entry.sequence, newEventID()).first;
     const QString eventID = kept->second;
-    QPointer<QObject> notes(m_notes.object());
+    QPointer<QObject> notes(m_context.object());
     QPointer<VoiceOrganizationModel> self(this);
     std::optional<QString> failure;
     try {
@@ -374,7 +371,7 @@ QCoro::Task<> VoiceOrganizationModel::undo(VoiceOrganizationHistoryEntry entry) 
         auto undoing = [sessionID = entry.receipt.sessionID, batchID = entry.receipt.batchID, eventID](LocalNotesStore& library) {
             library.undoOrganizationBatch(sessionID, batchID, eventID);
         };
-        QCoro::Task<> undone = onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(undoing));
+        QCoro::Task<> undone = onOwnConnection(m_writes, m_context.localStore().directory(), std::move(undoing));
         co_await std::move(undone);
     } catch (const std::exception& error) {
         failure = sentenceOf(error);
@@ -384,7 +381,7 @@ QCoro::Task<> VoiceOrganizationModel::undo(VoiceOrganizationHistoryEntry entry) 
         setHistoryStatus(*failure);
         co_return;
     }
-    co_await m_notes.refresh();
+    co_await m_context.refresh();
     if (!notes || !self) co_return;
     QCoro::Task<> reading = readHistory(false);
     co_await std::move(reading);

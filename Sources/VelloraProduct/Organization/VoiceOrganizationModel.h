@@ -16,7 +16,7 @@
 namespace vellora {
 
 class LocalNotesStore;
-class NotesHost;
+class VoiceContext;
 class VoiceWork;
 
 // The agent instructions being edited (one draft over the saved revisions,
@@ -54,7 +54,7 @@ public:
     // History is read in pages of this many entries.
     static constexpr qint64 historyPage = 100;
 
-    VoiceOrganizationModel(NotesHost& notes, VoiceWork& siblings);
+    VoiceOrganizationModel(VoiceContext& context, VoiceWork& siblings);
 
     // ---- Published ----------------------------------------------------------
     const std::optional<VoiceInstructionRevision>& instructions() const noexcept { return m_instructions; }
@@ -147,7 +147,7 @@ private:
                           std::optional<qint64> before) const;
     static QString newEventID();
 
-    NotesHost& m_notes;
+    VoiceContext& m_context;
     VoiceWork& m_work;
     std::optional<VoiceInstructionRevision> m_instructions;
     QString m_body;

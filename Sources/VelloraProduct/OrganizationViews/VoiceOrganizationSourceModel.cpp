@@ -1,7 +1,7 @@
 #include "VelloraProduct/OrganizationViews/VoiceOrganizationSourceModel.h"
 
 #include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraSessionCore/VoiceJournalError.h"

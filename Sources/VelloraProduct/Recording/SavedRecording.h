@@ -7,9 +7,6 @@
 
 namespace vellora {
 
-class CloudRecordModel;
-class VoiceCaptureModel;
-
 // Where a saved recording's note went.
 enum class SavedRecording { onThisMac, cloud };
 
@@ -32,11 +29,10 @@ private:
 // The merged events of the local and the cloud recording model, in the order
 // they happen: one `onThisMac` for each note the local model saved (not for
 // a stored note it shows), one `cloud` for each entry of the cloud model into
-// its saved phase with its note saved. Main thread only.
+// its saved phase with its note saved. The voice work merges them. Main
+// thread only.
 class SavedRecordingEvents : public QObject {
     Q_OBJECT
-public:
-    static std::unique_ptr<SavedRecordingEvents> events(VoiceCaptureModel& voice, CloudRecordModel& cloud);
 
 Q_SIGNALS:
     void saved(vellora::SavedRecording where);

@@ -4,8 +4,8 @@
 #include "VelloraProduct/Recording/ProductAuthored.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Recording/VLBytes.h"
 #include "VelloraSpeechIntegration/LocalSpeechModels.h"
 #include "VelloraSpeechIntegration/LocalSpeechRuntime.h"

@@ -8,15 +8,13 @@
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
 #include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraProduct/Recording/IdempotencyKey.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraSpeechIntegration/LocalSpeechModels.h"
 #include "VelloraSpeechIntegration/LocalSpeechRuntime.h"
@@ -65,10 +63,10 @@ bool isMissingSession(const std::exception& error) {
 
 // ---- Creation ---------------------------------------------------------------------
 
-VoiceCaptureModel::VoiceCaptureModel(NotesHost& notes, VoiceWork& siblings)
-    : m_notes(notes), m_work(siblings), m_setup(notes.speechSetup()), m_pending(notes.localStore().directory()) {
+VoiceCaptureModel::VoiceCaptureModel(VoiceContext& context, VoiceWork& siblings)
+    : m_context(context), m_work(siblings), m_setup(context.speechSetup()), m_pending(context.localStore().directory()) {
     m_speechModel = m_setup.catalog.isEmpty() ? LocalSpeechModelCatalog::defaultModel() : m_setup.catalog.first();
-    if (const auto& defaults = m_notes.preferences()) {
+    if (const auto& defaults = m_context.preferences()) {
         const QVariant language = defaults->value(bundleKey(".voiceLanguage"));
         try {
             m_language = LocalSpeechRuntime::normalizedLanguage(language.typeId() == QMetaType::QString ? language.toString()
@@ -95,15 +93,15 @@ VoiceCaptureModel::~VoiceCaptureModel() {
 }
 
 QString VoiceCaptureModel::bundleKey(const char* suffix) const {
-    return m_notes.service().configuration().bundleID() + QString::fromLatin1(suffix);
+    return m_context.service().configuration().bundleID() + QString::fromLatin1(suffix);
 }
 
 void VoiceCaptureModel::storeDefault(const char* suffix, const QString& value) const {
-    if (const auto& defaults = m_notes.preferences()) defaults->setValue(bundleKey(suffix), value);
+    if (const auto& defaults = m_context.preferences()) defaults->setValue(bundleKey(suffix), value);
 }
 
 QString VoiceCaptureModel::modelFolder() const {
-    return QFileInfo(m_notes.localStore().directory()).dir().filePath(QStringLiteral("Models/Speech"));
+    return QFileInfo(m_context.localStore().directory()).dir().filePath(QStringLiteral("Models/Speech"));
 }
 
 std::function<void(VoiceCaptureModel::MainThreadWork)> VoiceCaptureModel::mainThreadPoster() {
@@ -207,15 +205,14 @@ bool VoiceCaptureModel::isRecordingBusy() const noexcept {
 }
 
 bool VoiceCaptureModel::isBusy() const {
-    return isRecordingBusy() || m_work.talk().hasActiveWork() || m_work.cloudTalk().isBusy() || m_work.cloudRecord().isBusy();
+    return isRecordingBusy() || m_work.localTalkActive() || m_work.cloudTalkBusy() || m_work.cloudRecordBusy();
 }
 
 QString VoiceCaptureModel::timerText() const { return elapsedTimerText(static_cast<qint64>(m_seconds)); }
 
 bool VoiceCaptureModel::canStart() const {
-    return !isRecordingBusy() && !m_work.talk().hasActiveWork() && !m_work.cloudTalk().isBusy() && !m_work.cloudRecord().isBusy()
-           && m_notes.isLocal() && m_mode == VoiceSessionMode::record && !m_notes.busy() && !m_notes.accountBusy()
-           && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
+    return !isRecordingBusy() && !m_work.localTalkActive() && !m_work.cloudTalkBusy() && !m_work.cloudRecordBusy()
+           && m_context.isLocal() && m_mode == VoiceSessionMode::record && !m_context.libraryWorkRuns();
 }
 
 namespace {
@@ -256,20 +253,18 @@ QCoro::Task<> VoiceCaptureModel::checkMicrophone() {
 }
 
 QString VoiceCaptureModel::availabilityMessage() const {
-    if (!m_notes.isLocal())
+    if (!m_context.isLocal())
         return QStringLiteral("This library records in the cloud with Vellora Pro. Choose On this computer to record "
                               "locally for free.");
     if (m_mode == VoiceSessionMode::talk) {
-        if (auto blocker = m_work.cloudTalk().startBlocker()) return *blocker;
+        if (auto blocker = m_work.cloudTalkStartBlocker()) return *blocker;
         return QStringLiteral("Ready to talk · Cloud · Uses Vellora Pro credits");
     }
     if (isRecordingBusy()) return QStringLiteral("Finish the current recording before starting another.");
-    if (m_work.talk().hasActiveWork() || m_work.cloudTalk().isBusy())
+    if (m_work.localTalkActive() || m_work.cloudTalkBusy())
         return QStringLiteral("Finish the current conversation before recording.");
-    if (m_work.cloudRecord().isBusy())
-        return QStringLiteral("Finish the current cloud recording before recording on this computer.");
-    if (m_notes.busy() || m_notes.accountBusy() || m_notes.switchingWorkspace() || m_notes.deletionInFlight())
-        return QStringLiteral("Wait for the current library request to finish.");
+    if (m_work.cloudRecordBusy()) return QStringLiteral("Finish the current cloud recording before recording on this computer.");
+    if (m_context.libraryWorkRuns()) return QStringLiteral("Wait for the current library request to finish.");
     switch (microphoneAccess()) {
     case MicrophoneAccess::denied:
         if (!microphoneFound()) return kNoMicrophone;
@@ -291,13 +286,12 @@ LocalSpeechModelAvailability VoiceCaptureModel::availability(const LocalSpeechMo
 QString VoiceCaptureModel::directory(const VoiceSession& session) const {
     const QUuid id = QUuid::fromString(session.id);
     if (id.isNull() || id.toString(QUuid::WithoutBraces).toLower() != session.id) throw VoiceJournalError::missing();
-    return QDir(m_notes.localStore().directory()).filePath(QStringLiteral("VoiceSessions/") + session.id);
+    return QDir(m_context.localStore().directory()).filePath(QStringLiteral("VoiceSessions/") + session.id);
 }
 
 void VoiceCaptureModel::clearWorkspacePresentation() {
-    if (isRecordingBusy() || m_work.talk().hasActiveWork() || m_work.cloudTalk().isBusy() || m_work.cloudRecord().isBusy())
-        return;
-    m_work.cloudRecord().clearWorkspacePresentation();
+    if (isRecordingBusy() || m_work.localTalkActive() || m_work.cloudTalkBusy() || m_work.cloudRecordBusy()) return;
+    m_work.clearCloudRecordPresentation();
     m_operation = QUuid::createUuid();
     m_historyGeneration = QUuid::createUuid();
     cancelPreview();
@@ -377,7 +371,7 @@ QCoro::Task<> VoiceCaptureModel::runStart(QUuid generation, steady_clock::time_p
     storeDefault(".voiceLanguage", language);
 
     // The session is made on a connection of its own.
-    const QString libraryFolder = m_notes.localStore().directory();
+    const QString libraryFolder = m_context.localStore().directory();
     const QUuid sessionID = QUuid::createUuid();
     auto creating = [sessionID](LocalNotesStore& library) {
         return library.createVoiceSession(sessionID, VoiceSessionMode::record, kRecordInstructions);
@@ -479,7 +473,7 @@ QCoro::Task<> VoiceCaptureModel::markCapturing(VoiceSession session, QUuid gener
     std::optional<QString> failure;
     try {
         QCoro::Task<VoiceSession> marking =
-            changedOnOwnConnection(m_writes, m_notes.localStore().directory(), session,
+            changedOnOwnConnection(m_writes, m_context.localStore().directory(), session,
                                    VoiceSessionChange::capture(VoiceCaptureState::capturing), freshKey());
         updated = co_await std::move(marking);
     } catch (const std::exception& error) {
@@ -692,7 +686,7 @@ QCoro::Task<> VoiceCaptureModel::endWithoutAudio(Phase phase, QString status) {
         };
         const QString id = m_selected->id;
         QCoro::Task<std::optional<VoiceSession>> cancelled =
-            onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(cancelling));
+            onOwnConnection(m_writes, m_context.localStore().directory(), std::move(cancelling));
         std::optional<VoiceSession> ended;
         try {
             ended = co_await std::move(cancelled);
@@ -749,7 +743,7 @@ QCoro::Task<> VoiceCaptureModel::interrupted(QString message, bool markCapture) 
             return mark;
         };
         const QString id = m_selected->id;
-        QCoro::Task<Mark> marked = onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(marking));
+        QCoro::Task<Mark> marked = onOwnConnection(m_writes, m_context.localStore().directory(), std::move(marking));
         const Mark mark = co_await std::move(marked);
         if (!*alive) co_return;
         if (m_selected && m_selected->id == id) {

@@ -34,7 +34,7 @@ namespace vellora {
 
 class LocalSpeechModels;
 class LocalSpeechRuntime;
-class NotesHost;
+class VoiceContext;
 class VoiceWork;
 
 // The one model of local recording: Record and stop, the timer, levels and
@@ -88,7 +88,7 @@ public:
     static constexpr std::chrono::milliseconds firstAudioBound{5'000};
 
     // Reads the stored language and speech-model choice; starts no work.
-    VoiceCaptureModel(NotesHost& notes, VoiceWork& siblings);
+    VoiceCaptureModel(VoiceContext& context, VoiceWork& siblings);
     ~VoiceCaptureModel() override;
 
     // ---- Published state ------------------------------------------------------
@@ -292,7 +292,7 @@ private:
     QString modelSentence(const LocalSpeechModelAvailability& availability) const;
 
     // Fixed at construction
-    NotesHost& m_notes;
+    VoiceContext& m_context;
     VoiceWork& m_work;
     SpeechSetup m_setup;
     PendingTranscriptions m_pending;

@@ -6,17 +6,14 @@
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
-#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraSupport/DetachedWork.h"
 #include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraProduct/Recording/IdempotencyKey.h"
 #include "VelloraProduct/Recording/RecordingTitle.h"
 #include "VelloraProduct/Recording/TranscriptCounts.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraSpeechIntegration/LocalSpeechError.h"
 #include "VelloraSpeechIntegration/LocalSpeechRuntime.h"
@@ -84,7 +81,7 @@ QCoro::Task<QString> VoiceCaptureModel::storedTranscript(QString sessionID) {
     auto reading = [sessionID = std::move(sessionID)](LocalNotesStore& library) {
         return joinedTexts(transcriptItems(library, sessionID));
     };
-    return onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(reading));
+    return onOwnConnection(m_writes, m_context.localStore().directory(), std::move(reading));
 }
 
 void VoiceCaptureModel::showSaved(const VoiceSession& session, const QString& transcript) {
@@ -99,7 +96,7 @@ void VoiceCaptureModel::showSaved(const VoiceSession& session, const QString& tr
 
 QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
     const auto alive = m_alive;
-    const QString library = m_notes.localStore().directory();
+    const QString library = m_context.localStore().directory();
     // Read after the session's changes asked for before (a capture's start)
     // landed, so that the revision read is theirs.
     QCoro::Task<StoredRecording> read = onOwnConnection(m_writes, library, readingRecording(given.id));
@@ -229,7 +226,7 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
     m_log.notice("Record saved a note: session=", Hashed(session.id),
                  " note=", Hashed(session.noteReceipt ? session.noteReceipt->noteID : QString()));
     removePendingSession(session.id);
-    co_await m_notes.refresh();
+    co_await m_context.refresh();
     if (!*alive) co_return;
     co_await refreshHistory();
     if (!*alive) co_return;
@@ -297,7 +294,7 @@ void VoiceCaptureModel::resumePendingTranscriptions() {
         m_pendingTranscriptions = static_cast<int>(ids.size());
         announce();
     }
-    if (m_pendingTask || ids.isEmpty() || !m_modelReady || !m_notes.isLocal()) return;
+    if (m_pendingTask || ids.isEmpty() || !m_modelReady || !m_context.isLocal()) return;
     m_pendingTask = TaskHandle::start([this, alive = m_alive](std::stop_token) -> QCoro::Task<> {
         // Let the caller finish before any work starts.
         co_await QCoro::sleepFor(milliseconds(0));
@@ -307,11 +304,8 @@ void VoiceCaptureModel::resumePendingTranscriptions() {
 }
 
 bool VoiceCaptureModel::passMayContinue() {
-    const CloudTalkModel::Phase talk = m_work.cloudTalk().phase();
-    return m_modelReady && m_notes.isLocal() && !isRecordingBusy() && !m_work.talk().hasActiveWork()
-           && talk != CloudTalkModel::Phase::connecting && talk != CloudTalkModel::Phase::live
-           && talk != CloudTalkModel::Phase::finalizing && !m_work.cloudRecord().isBusy() && !m_notes.busy()
-           && !m_notes.accountBusy() && !m_notes.switchingWorkspace() && !m_notes.deletionInFlight();
+    return m_modelReady && m_context.isLocal() && !isRecordingBusy() && !m_work.localTalkActive()
+           && !m_work.cloudTalkHoldsTheMicrophone() && !m_work.cloudRecordBusy() && !m_context.libraryWorkRuns();
 }
 
 QCoro::Task<> VoiceCaptureModel::runPendingPass() {
@@ -321,7 +315,7 @@ QCoro::Task<> VoiceCaptureModel::runPendingPass() {
         std::optional<VoiceSession> session;
         try {
             auto reading = [id](LocalNotesStore& library) { return library.voiceSession(id); };
-            QCoro::Task<VoiceSession> read = onOwnConnection(m_writes, m_notes.localStore().directory(), std::move(reading));
+            QCoro::Task<VoiceSession> read = onOwnConnection(m_writes, m_context.localStore().directory(), std::move(reading));
             session = co_await std::move(read);
         } catch (const std::exception&) {}
         if (!*alive) co_return;
@@ -346,9 +340,8 @@ QCoro::Task<> VoiceCaptureModel::runPendingPass() {
 QCoro::Task<> VoiceCaptureModel::recover(VoiceSession session) { co_await recoverReporting(std::move(session)); }
 
 QCoro::Task<VoiceCaptureModel::RecoveryOutcome> VoiceCaptureModel::recoverReporting(VoiceSession session) {
-    if (isBusy() || !m_notes.isLocal() || m_notes.busy() || m_notes.accountBusy() || m_notes.switchingWorkspace()
-        || m_notes.deletionInFlight() || session.execution != VoiceExecution::local || session.mode != VoiceSessionMode::record
-        || session.capture == VoiceCaptureState::cancelled)
+    if (isBusy() || !m_context.isLocal() || m_context.libraryWorkRuns() || session.execution != VoiceExecution::local
+        || session.mode != VoiceSessionMode::record || session.capture == VoiceCaptureState::cancelled)
         co_return RecoveryOutcome{};
     const auto alive = m_alive;
     m_selected = session;

@@ -2,9 +2,8 @@
 // recording shown on the capture page, and the note it produced.
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
-#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Store/OwnConnection.h"
@@ -35,7 +34,7 @@ std::vector<VoiceSession> storedSessions(LocalNotesStore& library) {
 } // namespace
 
 QCoro::Task<> VoiceCaptureModel::refreshHistory() {
-    if (!m_notes.isLocal()) {
+    if (!m_context.isLocal()) {
         m_sessions.clear();
         announce();
         co_return;
@@ -48,12 +47,13 @@ QCoro::Task<> VoiceCaptureModel::refreshHistory() {
     try {
         // After the session changes asked for before; a newer reload or a
         // change of library ends this one without publishing.
-        QCoro::Task<std::vector<VoiceSession>> read = onOwnConnection(m_writes, m_notes.localStore().directory(), storedSessions);
+        QCoro::Task<std::vector<VoiceSession>> read =
+            onOwnConnection(m_writes, m_context.localStore().directory(), storedSessions);
         result = co_await std::move(read);
     } catch (const std::exception& error) {
         failure = sentenceOf(error);
     }
-    if (!*alive || m_historyGeneration != generation || !m_notes.isLocal()) co_return;
+    if (!*alive || m_historyGeneration != generation || !m_context.isLocal()) co_return;
     if (failure) {
         if (!isBusy()) setStatus(*failure);
         co_return;
@@ -68,12 +68,12 @@ QCoro::Task<> VoiceCaptureModel::refreshHistory() {
 
 QCoro::Task<> VoiceCaptureModel::selectSession(VoiceSession session) {
     if (session.mode == VoiceSessionMode::talk) {
-        co_await m_work.talk().select(std::move(session));
+        co_await m_work.showLocalTalk(std::move(session));
         co_return;
     }
-    if (!m_notes.isLocal() || session.execution != VoiceExecution::local) co_return;
+    if (!m_context.isLocal() || session.execution != VoiceExecution::local) co_return;
     if (isBusy()) {
-        m_notes.setSection(QStringLiteral("capture"));
+        m_context.showSection(QStringLiteral("capture"));
         co_return;
     }
     const auto alive = m_alive;
@@ -105,20 +105,19 @@ QCoro::Task<> VoiceCaptureModel::selectSession(VoiceSession session) {
         setStatus(QStringLiteral("Recording saved · It becomes a note once the speech model is downloaded"));
     else
         setStatus(QStringLiteral("Saved source available · Retry to finish transcription"));
-    m_notes.setSection(QStringLiteral("capture"));
+    m_context.showSection(QStringLiteral("capture"));
 }
 
 QCoro::Task<> VoiceCaptureModel::openSavedNote() {
-    if (!m_notes.isLocal() || !m_selected || m_selected->execution != VoiceExecution::local || !m_selected->noteReceipt)
+    if (!m_context.isLocal() || !m_selected || m_selected->execution != VoiceExecution::local || !m_selected->noteReceipt)
         co_return;
     const QString noteID = m_selected->noteReceipt->noteID;
     const auto alive = m_alive;
-    co_await m_notes.refresh();
+    co_await m_context.refresh();
     if (!*alive) co_return;
-    for (const LibraryNote& note : m_notes.notes()) {
+    for (const LibraryNote& note : m_context.notes()) {
         if (note.id != noteID) continue;
-        m_notes.setSection(note.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
-        m_notes.select(note);
+        m_context.showNote(note);
         co_return;
     }
     setStatus(QStringLiteral("The saved note is no longer in this library. Its original transcript is kept here."));

@@ -1,8 +1,8 @@
 // The one-second clock of a live conversation and the renewal of its hold.
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 
 #include <QPointer>
 #include <cmath>

@@ -3,8 +3,8 @@
 // connection opened that continues the same conversation.
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 
 #include <QPointer>
@@ -46,7 +46,7 @@ bool CloudTalkModel::canResumeConversation() const {
     const TalkResumeCheck check{isBusy(),
                                 m_state.pendingContinuation.has_value(),
                                 localBlocker().has_value(),
-                                m_notes.talkAvailability().state() == TalkAvailability::State::ready,
+                                m_context.talkAvailability().state() == TalkAvailability::State::ready,
                                 m_continuationTask.isRunning(),
                                 m_state.receipt,
                                 now(),
@@ -85,7 +85,7 @@ QCoro::Task<> CloudTalkModel::continueTransport(QUuid run, bool providerAlreadyC
     if (!m_state.session || !m_peerFactory || m_runID != run) co_return;
 
     const VoiceCloudSession old = *m_state.session;
-    const std::optional<AccountSession> account = m_notes.session();
+    const std::optional<AccountSession> account = m_context.session();
     const bool wasMuted = m_state.muted;
     std::optional<VoiceCloudCloseReceipt> settledReceipt;
     if (m_state.receipt && m_state.receipt->session.id == old.id && m_state.receipt->session.isSettled())
@@ -216,9 +216,9 @@ QCoro::Task<> CloudTalkModel::continueTransport(QUuid run, bool providerAlreadyC
     };
     const VoiceCloudSession closedSession = receipt.session;
     const VoiceCloudTalkHistory::ChangeContext context =
-        co_await TalkSessionHold::priorChangeContext(m_notes, voice, closedSession, stillCurrent);
+        co_await TalkSessionHold::priorChangeContext(m_context, voice, closedSession, stillCurrent);
     if (!current()) co_return;
-    if (!sameAccount(m_notes.session(), account) || !m_state.session || m_state.session->id != closedID) {
+    if (!sameAccount(m_context.session(), account) || !m_state.session || m_state.session->id != closedID) {
         m_state.phase = Phase::ended;
         setStatus(accountChanged);
         co_return;

@@ -4,8 +4,8 @@
 
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Talk/TalkGraphemes.h"
 #include "VelloraProduct/Talk/TalkTranscriptText.h"
 
@@ -299,7 +299,7 @@ void CloudTalkModel::relay(const QString& callID, const QString& name, const QSt
     const bool wellFormed = namePattern().match(name).hasMatch();
     m_log.notice("Cloud Talk function call: tool=", Public(wellFormed ? name.left(32) : u"malformed"_s), " call=", Hashed(callID),
                  " known=", Public(tool.has_value()));
-    const std::vector<LibraryNote>& library = m_notes.notes();
+    const std::vector<LibraryNote>& library = m_context.notes();
     const TalkToolSubject subject =
         TalkToolSubject::read(tool, arguments.toUtf8(), [&library](const QString& noteID) -> std::optional<QString> {
             for (const LibraryNote& note : library)

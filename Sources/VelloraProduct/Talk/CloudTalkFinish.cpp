@@ -5,8 +5,8 @@
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 
 #include "VelloraProduct/CloudVoice/CloudVoiceCloseRetry.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Talk/CloudTalkRules.h"
 #include "VelloraSupport/Settle.h"
 
@@ -204,7 +204,7 @@ QCoro::Task<> CloudTalkModel::performFinish(QUuid run, QString reason, std::opti
         publish();
     }
     if (settled.session.isSettled()) {
-        const std::optional<BillingStatus> billing = co_await m_notes.reloadBilling();
+        const std::optional<BillingStatus> billing = co_await m_context.reloadBilling();
         if (!current()) co_return;
         m_state.balance = billing ? std::optional<qint64>(billing->credits.balance) : settled.balanceAfter;
         publish();
@@ -420,7 +420,7 @@ QCoro::Task<VoiceCloudCloseReceipt> CloudTalkModel::closeReporting(QString sessi
                                                                    std::optional<double> providerSeconds, QString reason,
                                                                    QUuid run, std::function<void()> attemptFailed) {
     QPointer self(this);
-    const std::optional<AccountSession> account = m_notes.session();
+    const std::optional<AccountSession> account = m_context.session();
     auto voice = std::make_shared<VoiceCloudClient>(client());
     auto token = std::make_shared<std::optional<QString>>(account ? std::optional(account->token) : std::nullopt);
     CloudVoiceCloseRetry::Options options;
@@ -437,7 +437,7 @@ QCoro::Task<VoiceCloudCloseReceipt> CloudTalkModel::closeReporting(QString sessi
         [self, run, account, voice, token, sessionID, reportedSeconds, providerSeconds, reason,
          attemptFailed]() -> QCoro::Task<VoiceCloudCloseReceipt> {
         if (!self || self->m_runID != run) throw CancelledError();
-        const std::optional<AccountSession> now = self->m_notes.session();
+        const std::optional<AccountSession> now = self->m_context.session();
         const bool sameAccount =
             (!now && !account) || (now && account && now->tenant.id == account->tenant.id && now->user.id == account->user.id);
         if (!sameAccount) throw CancelledError();
@@ -504,7 +504,7 @@ QCoro::Task<> CloudTalkModel::refreshReceipt() {
     m_state.receipt = VoiceCloudCloseReceipt{*snapshot, std::nullopt, true};
     m_state.session = *snapshot;
     publish();
-    const std::optional<BillingStatus> billing = co_await m_notes.reloadBilling();
+    const std::optional<BillingStatus> billing = co_await m_context.reloadBilling();
     if (!self) co_return;
     m_state.balance = billing ? std::optional<qint64>(billing->credits.balance) : std::nullopt;
     if (m_state.phase == Phase::ended && m_state.status == u"Conversation ended \u00b7 The service is still settling it")

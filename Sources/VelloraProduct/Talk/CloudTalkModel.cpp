@@ -3,9 +3,9 @@
 
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 
-#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 #include "VelloraProduct/Talk/CloudTalkRelay.h"
@@ -33,12 +33,12 @@ namespace {
 QDateTime distantPast() { return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC); }
 } // namespace
 
-CloudTalkModel::CloudTalkModel(NotesHost& notes, VoiceWork& siblings) : m_notes(notes), m_work(siblings) {
+CloudTalkModel::CloudTalkModel(VoiceContext& context, VoiceWork& siblings) : m_context(context), m_work(siblings) {
     configure(Options());
     m_nextRenewalAttempt = distantPast();
 }
 
-CloudTalkModel::CloudTalkModel(NotesHost& notes, Options options) : m_notes(notes), m_work(notes.voiceWork()) {
+CloudTalkModel::CloudTalkModel(VoiceContext& context, Options options) : m_context(context), m_work(context.voiceWork()) {
     configure(std::move(options));
     m_nextRenewalAttempt = distantPast();
 }
@@ -70,8 +70,8 @@ void CloudTalkModel::configure(Options options) {
     retries.sleep = options.sleep;
     if (!options.relay) options.relay = std::make_shared<CloudTalkToolRelay>(retries);
     if (!options.sweep)
-        options.sweep = [engine = QPointer(this)](NotesHost& notes, QString tenantID, QString userID) {
-            return recoverySweep(engine, notes, std::move(tenantID), std::move(userID));
+        options.sweep = [engine = QPointer(this)](VoiceContext& context, QString tenantID, QString userID) {
+            return recoverySweep(engine, context, std::move(tenantID), std::move(userID));
         };
     m_undo = TalkUndo(std::move(retries));
     m_now = options.now;
@@ -110,7 +110,7 @@ void CloudTalkModel::setAutoStopSeconds(qint64 seconds) {
 // --- Gates -----------------------------------------------------------------
 
 std::optional<QString> CloudTalkModel::startBlocker() const {
-    const TalkAvailability availability = m_notes.talkAvailability();
+    const TalkAvailability availability = m_context.talkAvailability();
     switch (availability.state()) {
     case TalkAvailability::State::checking:
         if (m_state.availabilityProblem) return m_state.availabilityProblem;
@@ -133,11 +133,10 @@ constexpr qsizetype maximumInstructionBytes = 4000;
 
 std::optional<QString> CloudTalkModel::localBlocker() const {
     if (isBusy()) return QStringLiteral("Finish the current conversation before starting another.");
-    if (m_work.voice().isRecordingBusy() || m_work.cloudRecord().isBusy())
+    if (m_work.voice().isRecordingBusy() || m_work.cloudRecordBusy())
         return QStringLiteral("Finish the current recording before starting Talk.");
-    if (m_notes.busy() || m_notes.accountBusy() || m_notes.switchingWorkspace() || m_notes.deletionInFlight())
-        return QStringLiteral("Wait for the current library request to finish.");
-    if (m_notes.accountUnconfirmed())
+    if (m_context.libraryWorkRuns()) return QStringLiteral("Wait for the current library request to finish.");
+    if (m_context.accountUnconfirmed())
         return QStringLiteral("Vellora has not confirmed your account yet. Check your connection, then choose Try Again.");
     if (m_state.instructions.toUtf8().size() > maximumInstructionBytes || m_state.instructions.contains(QChar(0)))
         return preferencesTooLong;
@@ -236,7 +235,7 @@ bool CloudTalkModel::canContinueTransport() const {
 CloudTalkReadings CloudTalkModel::billReadings() const {
     CloudTalkReadings r;
     static_cast<State&>(r) = m_state;
-    if (m_notes.billing()) r.accountBalance = m_notes.billing()->credits.balance;
+    if (m_context.billing()) r.accountBalance = m_context.billing()->credits.balance;
     r.holdVersion = m_holdVersion;
     r.completedReceipts = m_completedReceipts;
     r.hasPendingContinuation = m_state.pendingContinuation.has_value();
@@ -245,7 +244,7 @@ CloudTalkReadings CloudTalkModel::billReadings() const {
 
 CloudTalkReadings CloudTalkModel::readings() const {
     CloudTalkReadings r = billReadings();
-    r.availability = m_notes.talkAvailability().state();
+    r.availability = m_context.talkAvailability().state();
     r.startBlocker = startBlocker();
     return r;
 }
@@ -274,11 +273,11 @@ std::optional<QString> CloudTalkModel::pendingReceipt() const { return CloudTalk
 
 void CloudTalkModel::loadPreferences() {
     if (isBusy()) return;
-    const auto& account = m_notes.session();
-    const std::shared_ptr<UserDefaults> defaults = m_options.preferences ? m_options.preferences : m_notes.preferences();
+    const auto& account = m_context.session();
+    const std::shared_ptr<UserDefaults> defaults = m_options.preferences ? m_options.preferences : m_context.preferences();
     if (!account || !defaults) return;
     const QString prefix =
-        m_notes.service().configuration().bundleID() + u".cloudTalk." + account->tenant.id + u'.' + account->user.id;
+        m_context.service().configuration().bundleID() + u".cloudTalk." + account->tenant.id + u'.' + account->user.id;
     if (prefix == m_preferencesKey) return;
     m_preferencesKey = prefix;
     const QVariant language = defaults->value(prefix + u".language");
@@ -296,7 +295,7 @@ void CloudTalkModel::loadPreferences() {
 
 void CloudTalkModel::savePreferences() {
     if (isBusy() || !m_preferencesKey) return;
-    const std::shared_ptr<UserDefaults> defaults = m_options.preferences ? m_options.preferences : m_notes.preferences();
+    const std::shared_ptr<UserDefaults> defaults = m_options.preferences ? m_options.preferences : m_context.preferences();
     if (!defaults) return;
     if (m_state.instructions.toUtf8().size() > maximumInstructionBytes) return;
     defaults->setValue(*m_preferencesKey + u".language", m_state.language);
@@ -374,17 +373,15 @@ void CloudTalkModel::resetPresentation() {
 }
 
 VoiceCloudClient CloudTalkModel::client() const {
-    if (m_notes.isLocal() || !m_notes.session())
-        throw VoiceCloudFailure(VoiceCloudFailure::Kind::of(VoiceCloudFailure::Case::signedOut), 401);
     std::shared_ptr<const CloudVoiceTransport> transport = m_options.transport;
     if (!transport) transport = std::make_shared<NativeCloudVoiceTransport>();
-    return m_notes.service().voiceCloud(*m_notes.session(), transport);
+    return m_context.realtimeClient(std::move(transport));
 }
 
 // --- Availability ----------------------------------------------------------------
 
 QCoro::Task<> CloudTalkModel::refreshAvailability(bool force) {
-    if (m_notes.isLocal() || !m_notes.session()) co_return;
+    if (!m_context.signedIn()) co_return;
     if (m_availabilityCheck) {
         const SharedTask<bool> running = *m_availabilityCheck;
         co_await running.result();
@@ -454,7 +451,7 @@ QCoro::Task<> CloudTalkModel::checkAvailability() {
         }
     }
     if (refreshBilling) {
-        co_await m_notes.refreshBilling();
+        co_await m_context.refreshBilling();
         if (!self) co_return;
     }
     if (m_availabilityGeneration == generation) m_state.checkingAvailability = false;
@@ -484,8 +481,8 @@ QCoro::Task<> CloudTalkModel::finishOpenSessions() {
         co_await running.result();
         co_return;
     }
-    if (!m_notes.cloudReady()) co_return;
-    const AccountSession account = *m_notes.session();
+    if (!m_context.cloudReady()) co_return;
+    const AccountSession account = *m_context.session();
     CloudVoiceOpenSessions& ledger = m_work.openCloudVoice();
     if (ledger.pending(account.tenant.id, account.user.id).empty()
         && ledger.pendingOpenings(account.tenant.id, account.user.id).empty()
@@ -493,7 +490,7 @@ QCoro::Task<> CloudTalkModel::finishOpenSessions() {
         co_return;
     const SharedTask<bool> sweep =
         SharedTask<bool>::start([self = QPointer(this), account, run = m_options.sweep]() -> QCoro::Task<bool> {
-            if (self) co_await run(self->m_notes, account.tenant.id, account.user.id);
+            if (self) co_await run(self->m_context, account.tenant.id, account.user.id);
             co_return true;
         });
     m_finishingOpenSessions = sweep;
@@ -582,6 +579,6 @@ qint64 CloudTalkModel::secondsUntilEnd() const {
     return end ? m_now().msecsTo(*end) / 1000 : 0;
 }
 
-CloudVoiceOpenSessions* CloudTalkModel::ledger() const { return m_notes.isLocal() ? nullptr : &m_work.openCloudVoice(); }
+CloudVoiceOpenSessions* CloudTalkModel::ledger() const { return m_context.isLocal() ? nullptr : &m_work.openCloudVoice(); }
 
 } // namespace vellora

@@ -35,7 +35,7 @@
 
 namespace vellora {
 
-class NotesHost;
+class VoiceContext;
 class VoiceWork;
 class UserDefaults;
 struct CloudTalkReadings;
@@ -157,9 +157,9 @@ public:
         int pendingOutputs = 0;
     };
 
-    CloudTalkModel(NotesHost& notes, VoiceWork& siblings);
+    CloudTalkModel(VoiceContext& context, VoiceWork& siblings);
     // Siblings from the notes model's own voice work.
-    CloudTalkModel(NotesHost& notes, Options options);
+    CloudTalkModel(VoiceContext& context, Options options);
     ~CloudTalkModel() override;
 
     // Replaces the options; only while nothing is busy (tests, the launch).
@@ -287,7 +287,7 @@ private:
     class SweepHost;
 
     // The default sweep: the recovery sweep over the engine, held weakly.
-    static QCoro::Task<> recoverySweep(QPointer<CloudTalkModel> engine, NotesHost& notes, QString tenantID, QString userID);
+    static QCoro::Task<> recoverySweep(QPointer<CloudTalkModel> engine, VoiceContext& context, QString tenantID, QString userID);
 
     // The readings the bill and the end of a run decide from: the state
     // and the bookkeeping, without the Talk gate.
@@ -383,7 +383,7 @@ private:
     bool isRunCurrent(const QUuid& run) const override { return m_runID == run; }
     bool isCurrent(const TalkToolCall& call) const override;
     bool isLive() const override { return m_state.phase == Phase::live; }
-    NotesHost& notes() const override { return m_notes; }
+    VoiceContext& context() const override { return m_context; }
     std::optional<TalkChange> change(const QString& id) const override;
     void updateChange(const TalkChange& change) override;
     int frozenHistoryThrough() const override { return m_frozenHistoryThrough; }
@@ -401,7 +401,7 @@ private:
     qint64 secondsUntilEnd() const override;
     CloudVoiceOpenSessions* ledger() const override;
 
-    NotesHost& m_notes;
+    VoiceContext& m_context;
     VoiceWork& m_work;
     Options m_options;
     // Stopped when the engine goes: the timers that outlive their waits end with it.

@@ -4,8 +4,8 @@
 
 #include "VelloraProduct/Talk/CloudTalkLog.h"
 
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Talk/TalkAvailability.h"
 
 #include "VelloraCaptureIntegration/AudioRouteSnapshot.h"
@@ -36,7 +36,7 @@ struct StartCancelled {};
 QCoro::Task<> CloudTalkModel::start() {
     QPointer self(this);
     {
-        const TalkAvailability gate = m_notes.talkAvailability();
+        const TalkAvailability gate = m_context.talkAvailability();
         std::optional<QString> refusal;
         if (gate.state() == TalkAvailability::State::needsAccount || gate.state() == TalkAvailability::State::needsPro)
             refusal = gate.message();
@@ -121,8 +121,8 @@ QCoro::Task<> CloudTalkModel::start() {
         m_holdVersion = opening.session.holdVersion;
         if (opening.balance)
             m_state.balance = opening.balance;
-        else if (m_notes.billing())
-            m_state.balance = m_notes.billing()->credits.balance;
+        else if (m_context.billing())
+            m_state.balance = m_context.billing()->credits.balance;
         else
             m_state.balance.reset();
         if (opening.connection && !opening.connection->allowedClientEvents.isEmpty()) {
@@ -262,7 +262,7 @@ QCoro::Task<> CloudTalkModel::failStart(std::exception_ptr error, QUuid run) {
     }
     publish();
     if (refreshBilling) {
-        co_await m_notes.refreshBilling();
+        co_await m_context.refreshBilling();
         if (!self) co_return;
     }
     const QString reason = QStringLiteral("failed");
@@ -306,7 +306,7 @@ CloudTalkModel::open(QString offer, QUuid run, std::optional<QString> continuati
     (void)client();
     VoiceCloudClient::checkLive(request);
     CloudVoiceOpenSessions* ledger = &m_work.openCloudVoice();
-    if (const std::optional<AccountSession> account = m_notes.session()) {
+    if (const std::optional<AccountSession> account = m_context.session()) {
         CloudVoiceOpenSessions::Opening opening{
             operationID, QStringLiteral("live"), account->tenant.id, account->user.id, now(), 0};
         ledger->openingSent(opening);
@@ -363,8 +363,7 @@ CloudTalkModel::liveRequest(const QString& operationID, const QString& offer, co
     request.resumeHistory = resumeHistory;
     const auto capability = m_state.serviceAvailability ? m_state.serviceAvailability->talkPolicy : std::nullopt;
     if (capability && capability->noteContext == 1) {
-        if (const auto draft = m_notes.currentDraft(); draft && !draft->base.deletedAt)
-            request.contextNoteID = m_notes.selection();
+        request.contextNoteID = m_context.openNoteID();
     }
     if (inheritedPolicy)
         request.sessionPolicy = VoiceCloudSessionPolicy(inheritedPolicy->autoStopSeconds);
@@ -402,7 +401,7 @@ QCoro::Task<VoiceCloudLiveOpening> CloudTalkModel::openTwice(VoiceCloudClient::L
 }
 
 void CloudTalkModel::remember(const VoiceCloudSession& session) {
-    const auto& account = m_notes.session();
+    const auto& account = m_context.session();
     if (!account) return;
     const QDateTime at = now();
     CloudVoiceOpenSessions::Entry entry;

@@ -1,8 +1,7 @@
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 
-#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 
 #include <QPointer>
 
@@ -13,9 +12,9 @@ namespace vellora {
 // so the sweep only finishes the ledger items it already started.
 class CloudTalkModel::SweepHost final : public TalkSweepHost {
 public:
-    SweepHost(QPointer<CloudTalkModel> engine, NotesHost& notes) : m_engine(std::move(engine)), m_notes(notes) {}
+    SweepHost(QPointer<CloudTalkModel> engine, VoiceContext& context) : m_engine(std::move(engine)), m_context(context) {}
 
-    NotesHost& notes() const override { return m_notes; }
+    VoiceContext& context() const override { return m_context; }
     VoiceCloudClient client() const override {
         if (!m_engine) throw VoiceCloudFailure::signedOut();
         return m_engine->client();
@@ -23,7 +22,7 @@ public:
     QUuid currentRun() const override { return m_engine ? m_engine->m_runID : QUuid(); }
     bool isBusy() const override { return m_engine && m_engine->isBusy(); }
     std::optional<VoiceCloudSession> shownSession() const override { return m_engine ? m_engine->m_state.session : std::nullopt; }
-    std::optional<QString> recordingSessionID() const override { return m_notes.voiceWork().cloudRecord().runningSessionID(); }
+    std::optional<QString> recordingSessionID() const override { return m_context.voiceWork().cloudRecordingSessionID(); }
     std::optional<TalkPendingContinuation> pendingContinuation() const override {
         return m_engine ? m_engine->m_state.pendingContinuation : std::nullopt;
     }
@@ -68,12 +67,13 @@ public:
 
 private:
     QPointer<CloudTalkModel> m_engine;
-    NotesHost& m_notes;
+    VoiceContext& m_context;
 };
 
-QCoro::Task<> CloudTalkModel::recoverySweep(QPointer<CloudTalkModel> engine, NotesHost& notes, QString tenantID, QString userID) {
+QCoro::Task<> CloudTalkModel::recoverySweep(QPointer<CloudTalkModel> engine, VoiceContext& context, QString tenantID,
+                                            QString userID) {
     if (!engine) co_return;
-    SweepHost host(std::move(engine), notes);
+    SweepHost host(std::move(engine), context);
     co_await TalkRecoverySweep::sweep(host, std::move(tenantID), std::move(userID));
 }
 

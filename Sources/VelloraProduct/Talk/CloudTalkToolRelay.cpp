@@ -1,7 +1,7 @@
 #include "VelloraProduct/Talk/CloudTalkToolRelay.h"
 
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Talk/TalkActivityCopy.h"
 #include "VelloraProduct/Talk/TalkSessionHold.h"
 #include "VelloraProduct/Talk/TalkToolAnswers.h"
@@ -118,7 +118,7 @@ std::optional<QString> CloudTalkToolRelay::undoTarget(const QString& arguments) 
 
 QCoro::Task<> CloudTalkToolRelay::perform(TalkToolCall call, TalkRelayHost& host) {
     if (!host.isCurrent(call)) co_return;
-    const std::optional<AccountSession> account = host.notes().session();
+    const std::optional<AccountSession> account = host.context().session();
     const auto start = std::chrono::steady_clock::now();
     const TalkRelayCall::Options retries = m_retries;
     Outcome outcome;
@@ -169,7 +169,7 @@ QCoro::Task<> CloudTalkToolRelay::perform(TalkToolCall call, TalkRelayHost& host
 
     const bool changesNotes = !call.tool || !(call.tool->value() == Case::navigateApp || call.tool->reads());
     if (outcome.receipt && (outcome.receipt->applied() || outcome.receipt->interrupted()) && changesNotes)
-        co_await host.notes().refresh();
+        co_await host.context().refresh();
     if (!host.isCurrent(call)) co_return;
     co_await deliverOutput(call, outcome.output, host);
 }

@@ -1,7 +1,7 @@
 #include "VelloraProduct/Talk/TalkRecoverySweep.h"
 
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 
 #include "VelloraCloudIntegration/BillingStatus.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
@@ -28,9 +28,9 @@ bool endsPhase(const std::exception& error) {
                || failure->kind().kind == VoiceCloudFailure::Case::signedOut);
 }
 
-bool accountIsCurrent(NotesHost& notes, const QString& tenantID, const QString& userID) {
-    const std::optional<AccountSession>& session = notes.session();
-    return notes.cloudReady() && session->tenant.id == tenantID && session->user.id == userID;
+bool accountIsCurrent(VoiceContext& context, const QString& tenantID, const QString& userID) {
+    const std::optional<AccountSession>& session = context.session();
+    return context.cloudReady() && session->tenant.id == tenantID && session->user.id == userID;
 }
 
 } // namespace
@@ -42,11 +42,11 @@ QCoro::Task<> TalkRecoverySweep::finishOpenSessions(TalkSweepHost& host) {
         co_await Wakeup::wait(wakeup);
         co_return;
     }
-    NotesHost& notes = host.notes();
-    const std::optional<AccountSession>& session = notes.session();
-    if (!notes.cloudReady()) co_return;
+    VoiceContext& context = host.context();
+    const std::optional<AccountSession>& session = context.session();
+    if (!context.cloudReady()) co_return;
     const QString tenantID = session->tenant.id, userID = session->user.id;
-    Ledger& ledger = notes.voiceWork().openCloudVoice();
+    Ledger& ledger = context.voiceWork().openCloudVoice();
     if (ledger.pending(tenantID, userID).empty() && ledger.pendingOpenings(tenantID, userID).empty()
         && !host.currentPendingContinuation(tenantID, userID))
         co_return;
@@ -65,12 +65,12 @@ QCoro::Task<> TalkRecoverySweep::sweep(TalkSweepHost& host, QString tenantID, QS
     } catch (...) {
         co_return;
     }
-    NotesHost& notes = host.notes();
-    if (!notes.session()) co_return;
-    const AccountSession account = *notes.session();
+    VoiceContext& context = host.context();
+    if (!context.session()) co_return;
+    const AccountSession account = *context.session();
     const QUuid run = host.currentRun();
-    Ledger& ledger = notes.voiceWork().openCloudVoice();
-    const auto current = [&] { return accountIsCurrent(notes, tenantID, userID); };
+    Ledger& ledger = context.voiceWork().openCloudVoice();
+    const auto current = [&] { return accountIsCurrent(context, tenantID, userID); };
 
     QSet<QString> inUse;
     if (host.isBusy())
@@ -172,7 +172,7 @@ QCoro::Task<> TalkRecoverySweep::sweep(TalkSweepHost& host, QString tenantID, QS
     }
 
     if (finished < 1 || host.isBusy() || !current()) co_return;
-    const std::optional<BillingStatus> billing = co_await notes.reloadBilling(account);
+    const std::optional<BillingStatus> billing = co_await context.reloadBilling(account);
     if (billing && host.currentRun() == run && !host.isBusy() && current()) host.setBalance(billing->credits.balance);
 }
 

@@ -17,7 +17,7 @@
 
 namespace vellora {
 
-class NotesHost;
+class VoiceContext;
 class Wakeup;
 
 // A continuation opening of a conversation still waiting for its answer.
@@ -36,7 +36,7 @@ public:
     virtual ~TalkSweepHost() = default;
 
     // The account, its confirmation, the ledger and the billing reload.
-    virtual NotesHost& notes() const = 0;
+    virtual VoiceContext& context() const = 0;
     // The signed-in account's voice client; throws without one.
     virtual VoiceCloudClient client() const = 0;
     virtual QUuid currentRun() const = 0;

@@ -1,8 +1,8 @@
 #include "VelloraProduct/Talk/TalkSessionHold.h"
 
 #include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Talk/TalkToolRelaySeam.h"
 
 #include "VelloraDiagnostics/DiagnosticLog.h"
@@ -84,11 +84,12 @@ void refresh(TalkRelayHost& host, QString sessionID, QUuid run) {
     refreshTask(&host, QPointer<QObject>(object), object != nullptr, std::move(sessionID), run);
 }
 
-QCoro::Task<VoiceCloudTalkHistory::ChangeContext> priorChangeContext(NotesHost& notes, std::function<VoiceCloudClient()> client,
+QCoro::Task<VoiceCloudTalkHistory::ChangeContext> priorChangeContext(VoiceContext& context,
+                                                                     std::function<VoiceCloudClient()> client,
                                                                      VoiceCloudSession session,
                                                                      std::function<bool()> stillCurrent) {
     using VoiceCloudTalkHistory::ChangeContext;
-    const std::optional<AccountSession> account = notes.session();
+    const std::optional<AccountSession> account = context.session();
     if (!account || !session.talkPolicy) co_return ChangeContext::unavailable();
     std::optional<VoiceCloudToolCallListing> listing;
     try {
@@ -97,7 +98,7 @@ QCoro::Task<VoiceCloudTalkHistory::ChangeContext> priorChangeContext(NotesHost& 
         co_return ChangeContext::unavailable();
     }
     if (!stillCurrent()) co_return ChangeContext::unavailable();
-    const std::optional<AccountSession>& now = notes.session();
+    const std::optional<AccountSession>& now = context.session();
     if (!now || now->tenant.id != account->tenant.id || now->user.id != account->user.id || now->token != account->token)
         co_return ChangeContext::unavailable();
     const auto& policy = listing->session.talkPolicy;

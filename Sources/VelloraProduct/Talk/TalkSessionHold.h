@@ -17,7 +17,7 @@
 namespace vellora {
 
 class CloudVoiceOpenSessions;
-class NotesHost;
+class VoiceContext;
 class TalkRelayHost;
 
 // One hold of a conversation's session as the service reported it: from a
@@ -86,7 +86,8 @@ void refresh(TalkRelayHost& host, QString sessionID, QUuid run);
 // shown session of the caller) or the signed-in account (tenant, user,
 // token) changed meanwhile, or the listing's talk policy is not the
 // session's. Never throws.
-QCoro::Task<VoiceCloudTalkHistory::ChangeContext> priorChangeContext(NotesHost& notes, std::function<VoiceCloudClient()> client,
+QCoro::Task<VoiceCloudTalkHistory::ChangeContext> priorChangeContext(VoiceContext& context,
+                                                                     std::function<VoiceCloudClient()> client,
                                                                      VoiceCloudSession session,
                                                                      std::function<bool()> stillCurrent);
 

@@ -1,7 +1,7 @@
 #include "VelloraProduct/Talk/TalkToolAnswers.h"
 
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Talk/TalkSessionHold.h"
 
 #include "VelloraRealtimeVoiceIntegration/VoiceCloudNavigation.h"
@@ -36,7 +36,7 @@ QCoro::Task<TalkToolAnswer> navigate(TalkRelayHost& host, TalkToolCall call, Voi
     // straight into a coroutine twice.
     std::function<bool()> stillCurrent = [target, run] { return target->isRunCurrent(run) && target->isLive(); };
     const std::optional<QString> refusal =
-        co_await host.notes().navigateForTalk(*navigation, account->tenant.id, account->user.id, std::move(stillCurrent));
+        co_await host.context().navigateForTalk(*navigation, account->tenant.id, account->user.id, std::move(stillCurrent));
     if (refusal) co_return failure(navigationFailed, *refusal);
     try {
         co_return TalkToolAnswer{navigation->acknowledgedOutput(), true, std::nullopt};
@@ -55,8 +55,8 @@ QCoro::Task<std::optional<TalkToolAnswer>> talkHistory(TalkRelayHost& host, Talk
     std::function<VoiceCloudClient()> client = [target] { return target->client(); };
     std::function<bool()> stillCurrent = [target, call] { return target->isCurrent(call); };
     const VoiceCloudTalkHistory::ChangeContext context = co_await TalkSessionHold::priorChangeContext(
-        host.notes(), std::move(client), call.sourceSession, std::move(stillCurrent));
-    if (!host.isCurrent(call) || !host.isLive() || !sameAccount(account, host.notes().session())) co_return std::nullopt;
+        host.context(), std::move(client), call.sourceSession, std::move(stillCurrent));
+    if (!host.isCurrent(call) || !host.isLive() || !sameAccount(account, host.context().session())) co_return std::nullopt;
     try {
         co_return TalkToolAnswer{
             VoiceCloudTalkHistory::page(call.arguments, logicalOperationID,

@@ -19,7 +19,7 @@
 
 namespace vellora {
 
-class NotesHost;
+class VoiceContext;
 
 // One tool call as the conversation took it in: everything is captured at
 // intake and never read again from the conversation.
@@ -57,7 +57,7 @@ public:
     // The voice client of the signed-in account; throws VoiceCloudFailure
     // signedOut without one.
     virtual VoiceCloudClient client() const = 0;
-    virtual NotesHost& notes() const = 0;
+    virtual VoiceContext& context() const = 0;
     // Sends one client event through the given peer: refused unless the
     // session allows its type, given a fresh "event_id", encoded with
     // sorted keys. Throws the refusal or the peer's error.
@@ -102,6 +102,6 @@ public:
 
 // The recovery sweep of one account's open cloud voice sessions and
 // openings; never throws, returns when done.
-using TalkOpenSessionSweep = std::function<QCoro::Task<>(NotesHost& notes, QString tenantID, QString userID)>;
+using TalkOpenSessionSweep = std::function<QCoro::Task<>(VoiceContext& context, QString tenantID, QString userID)>;
 
 } // namespace vellora

@@ -1,7 +1,7 @@
 #include "VelloraProduct/Talk/TalkUndo.h"
 
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Talk/TalkActivityCopy.h"
 #include "VelloraProduct/Talk/TalkSessionHold.h"
 
@@ -77,7 +77,7 @@ QCoro::Task<> TalkUndo::undo(TalkChange change, TalkUndoHost& host) const {
     try {
         QSet<QString> noteIDs;
         for (const auto& note : stored->notes) noteIDs.insert(note.id);
-        host.notes().guardCloudOrganizationEdits(noteIDs);
+        host.context().guardCloudOrganizationEdits(noteIDs);
         stored->undoing = true;
         host.updateChange(*stored);
         TalkUndoHost* target = &host;
@@ -102,7 +102,7 @@ QCoro::Task<> TalkUndo::undo(TalkChange change, TalkUndoHost& host) const {
             stored->detail.reset();
             host.updateChange(*stored);
             log.notice("Cloud Talk undo applied: call=", Hashed(id));
-            co_await host.notes().refresh();
+            co_await host.context().refresh();
             if (host.isLive())
                 host.setStatus(QStringLiteral("Change undone \u00b7 ")
                                + (host.muted() ? QStringLiteral("Muted") : QStringLiteral("Listening")));
@@ -116,7 +116,7 @@ QCoro::Task<> TalkUndo::undo(TalkChange change, TalkUndoHost& host) const {
             stored->detail = QStringLiteral("Undo was interrupted. ")
                              + TalkActivityCopy::reason(QStringLiteral("tool_call_interrupted"), std::nullopt, std::nullopt);
             host.updateChange(*stored);
-            co_await host.notes().refresh();
+            co_await host.context().refresh();
         }
         co_return;
     }

@@ -1,8 +1,8 @@
 #include "VelloraProduct/Updates/ProductUpdaterCoordinator.h"
 
 #include "VelloraPlatform/BuildInformation.h"
-#include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Notes/VoiceWork.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Updates/FrameworkProductUpdater.h"
 #include "VelloraProduct/Updates/ProductUpdateError.h"
@@ -23,17 +23,16 @@ QCoro::Task<> pauseBetweenTests(std::stop_token stop) { co_await wait::sleepFor(
 
 } // namespace
 
-ProductUpdaterCoordinator::IdlePredicate ProductUpdaterCoordinator::idlePredicate(NotesHost& notes) {
-    return [alive = QPointer<QObject>(notes.object()), model = &notes] {
+ProductUpdaterCoordinator::IdlePredicate ProductUpdaterCoordinator::idlePredicate(VoiceContext& context) {
+    return [alive = QPointer<QObject>(context.object()), model = &context] {
         if (!alive) return false;
-        return !(model->voiceWork().voice().isBusy() || model->busy() || model->accountBusy() || model->switchingWorkspace()
-                 || model->deletionInFlight());
+        return !(model->voiceWork().voice().isBusy() || model->libraryWorkRuns());
     };
 }
 
-ProductUpdaterCoordinator::ProductUpdaterCoordinator(NotesHost& notes, std::function<void()> quit, QObject* parent)
+ProductUpdaterCoordinator::ProductUpdaterCoordinator(VoiceContext& context, std::function<void()> quit, QObject* parent)
     : ProductUpdaterCoordinator(
-        idlePredicate(notes), build::bundleIdentifierText(), build::information(),
+        idlePredicate(context), build::bundleIdentifierText(), build::information(),
         [quit = std::move(quit)](ProductUpdaterCoordinator& coordinator,
                                  const ProductUpdateConfiguration& configuration) -> std::unique_ptr<ProductUpdaterBackend> {
             return std::make_unique<FrameworkProductUpdater>(coordinator, configuration, quit);

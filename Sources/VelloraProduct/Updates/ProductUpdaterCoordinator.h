@@ -16,7 +16,7 @@
 
 namespace vellora {
 
-class NotesHost;
+class VoiceContext;
 
 // The one gate for in-app updates: whether this build has them, whether a
 // check may start, and when a downloaded update may install. Nothing
@@ -49,7 +49,7 @@ public:
     // in a correctly configured production build.
     // `quit` is the application's normal quit, which the relaunch into an
     // update goes through (none: Qt's).
-    explicit ProductUpdaterCoordinator(NotesHost& notes, std::function<void()> quit = {}, QObject* parent = nullptr);
+    explicit ProductUpdaterCoordinator(VoiceContext& context, std::function<void()> quit = {}, QObject* parent = nullptr);
     // The same with the configuration inputs and the updater's factory given.
     ProductUpdaterCoordinator(IdlePredicate isIdle, const std::optional<QString>& bundleIdentifier, const QVariantMap& info,
                               const BackendFactory& makeBackend, QObject* parent = nullptr);
@@ -80,7 +80,7 @@ public:
     void setWaitForIdle(WaitForIdle wait) { m_waitForIdle = std::move(wait); }
 
     // Idle: no voice work and none of the notes model's busy flags.
-    static IdlePredicate idlePredicate(NotesHost& notes);
+    static IdlePredicate idlePredicate(VoiceContext& context);
 
 Q_SIGNALS:
     void changed();

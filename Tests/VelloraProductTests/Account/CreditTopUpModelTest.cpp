@@ -189,6 +189,41 @@ TEST_F(CreditPurchase, AnAccountChangeDuringARequestDropsTheReply) {
     EXPECT_EQ(credits.catalogueRequests(), asked) << "a stale model asks nothing";
 }
 
+// The sheet's model outlives a sign-out: it reads the account signed in
+// after it, not the one it was first handed.
+TEST_F(CreditPurchase, AnotherAccountSignedInLaterBuysUnderItsOwnIntent) {
+    NotesModel& notes = confirmedModel();
+    auto purchase = purchaseModel(notes);
+    runTask(purchase->load());
+    runTask(purchase->begin(1000, u"pack_small"_s));
+    ASSERT_TRUE(purchase->intent().has_value());
+    const QString firstKey = purchase->key();
+
+    runTask(notes.signOut());
+    vault->save(accountSession(QString::fromStdString(sessionToken), u"2027-01-01T00:00:00.000Z"_s, u"u2"_s));
+    account.setIdentity(FakeAccountCore::identityOf("u2", "t1", "pro"));
+    runTask(notes.restoreSession());
+    ASSERT_TRUE(notes.sessionConfirmed());
+    ASSERT_EQ(notes.session()->user.id, u"u2"_s);
+
+    EXPECT_EQ(purchase->key(), u"com.dunmere.vellora.dev.creditCheckout.t1.u2"_s);
+    EXPECT_FALSE(purchase->intent().has_value()) << "the first account's purchase is not the second's";
+    const int asked = credits.catalogueRequests();
+    runTask(purchase->load());
+    EXPECT_EQ(credits.catalogueRequests(), asked + 1);
+    ASSERT_TRUE(purchase->catalogIsCurrent());
+    runTask(purchase->begin(5500, std::nullopt));
+    ASSERT_TRUE(purchase->intent().has_value());
+    EXPECT_EQ(purchase->intent()->credits, 5500);
+    EXPECT_EQ(CreditTopUpModel::Intent::fromJsonText(storedText(*purchase)), purchase->intent());
+    const auto first = CreditTopUpModel::Intent::fromJsonText(defaults->value(firstKey).toString());
+    ASSERT_TRUE(first.has_value()) << "the first account's intent stays under its own key";
+    EXPECT_EQ(first->credits, 1000);
+    const auto keys = credits.checkoutKeys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_NE(keys[0], keys[1]);
+}
+
 TEST_F(CreditPurchase, AModelOfNoConfirmedCloudAccountDoesNothing) {
     NotesModel& local = localModel();
     auto purchase = purchaseModel(local);

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     auto clock = std::make_shared<QDateTime>(QDate(2026, 1, 1), QTime(10, 0), Qt::UTC);
     config.now = [clock] { return *clock; };
     config.talkEngine = std::make_shared<StubTalkEngine>();
-    CloudRecordModel model(notes, config);
+    CloudRecordModel model(notes.voiceContext(), config);
 
     if (argc == 6) {
         const CloudVoiceClient voice = notes.service().voice(recordAccount(), std::make_shared<NativeCloudVoiceTransport>());

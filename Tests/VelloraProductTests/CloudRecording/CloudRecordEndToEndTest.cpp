@@ -66,7 +66,7 @@ TEST_F(CloudRecordEndToEnd, ARecordingWithTheRealPeerIsSavedAsANoteAndSettled) {
     config.settleInterval = 0.5;
     config.sessionContinuousSleep = endedWith(continuousSleeper(), clocksEnd);
     config.sessionMonotonicSleep = endedWith(monotonicSleeper(), clocksEnd);
-    recorder = std::make_unique<CloudRecordModel>(*notes, config);
+    recorder = std::make_unique<CloudRecordModel>(notes->voiceContext(), config);
 
     auto started = launch(recorder->start());
     ASSERT_TRUE(waitUntil([&] { return answering.waitForChannel(std::chrono::milliseconds(0)); }, std::chrono::seconds(20)))

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CloudRecordLive, AvailabilityIsTheCloudTalkEnginesOneCheck) {
     auto config = configuration();
     config.talkEngine.reset();
-    recorder = std::make_unique<CloudRecordModel>(*notes, config);
+    recorder = std::make_unique<CloudRecordModel>(notes->voiceContext(), config);
     CloudTalkModel& cloudTalk = notes->cloudTalk();
 
     realtime.refuseNext("voice/availability", 503, "voice_cloud_unavailable");
@@ -232,7 +232,7 @@ TEST_F(CloudRecordLive, ADeniedMicrophoneOrAMissingEngineStopsBeforeAnythingIsMa
     microphoneGranted = true;
     auto config = configuration();
     config.peerFactory.reset();
-    recorder = std::make_unique<CloudRecordModel>(*notes, config);
+    recorder = std::make_unique<CloudRecordModel>(notes->voiceContext(), config);
     runTask(recorder->start());
     EXPECT_EQ(recorder->status(), u"This build of Vellora cannot transcribe in the cloud: the cloud voice engine is missing."_s);
     EXPECT_EQ(liveFolders(), 0);

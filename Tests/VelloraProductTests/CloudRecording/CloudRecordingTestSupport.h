@@ -166,7 +166,7 @@ protected:
     }
 
     CloudRecordModel& model() {
-        if (!recorder) recorder = std::make_unique<CloudRecordModel>(*notes, configuration());
+        if (!recorder) recorder = std::make_unique<CloudRecordModel>(notes->voiceContext(), configuration());
         return *recorder;
     }
 

@@ -131,7 +131,7 @@ TEST(AppDiagnostics, TheSectionsOfAFreshModel) {
     const ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:9/api/v1/"), bundle, true);
     NotesModel model(configuration, std::make_shared<UserDefaults>(bundle), NotesPlatform{sessions, {}, {}, {}});
 
-    const DiagnosticExport::Sections sections = AppDiagnostics::sections(model);
+    const DiagnosticExport::Sections sections = AppDiagnostics::sections(model.voiceContext());
     ASSERT_EQ(sections.size(), 2u);
     const DiagnosticExport::Section& voice = sections.at(QStringLiteral("voice"));
     EXPECT_EQ(voice.at(QStringLiteral("library")), QStringLiteral("local"));

@@ -231,7 +231,7 @@ protected:
                               newID());
         begin(Phase::listening);
         access().worker() = std::make_shared<LocalOrganizationWorker>(
-            notes(), [this](QString, QString, std::stop_token stop) -> QCoro::Task<QString> {
+            notes().voiceContext(), [this](QString, QString, std::stop_token stop) -> QCoro::Task<QString> {
                 ++generated;
                 while (holding) {
                     if (stop.stop_requested()) throw CancelledError();

@@ -334,7 +334,7 @@ TEST_F(LocalTalkReviewTest, aRefusedApprovalShowsTheWorkersSentence) {
     access().showNewSession();
     const VoiceOrganizationJob job = pendingJob();
     access().worker() = std::make_shared<LocalOrganizationWorker>(
-        notes(), [](QString, QString, std::stop_token) -> QCoro::Task<QString> { co_return QString(); });
+        notes().voiceContext(), [](QString, QString, std::stop_token) -> QCoro::Task<QString> { co_return QString(); });
     runTask(talk().approve(job));
     EXPECT_EQ(talk().status(), QStringLiteral("This organization job has no pending proposal to approve."));
 }

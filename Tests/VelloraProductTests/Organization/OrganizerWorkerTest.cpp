@@ -318,7 +318,7 @@ TEST_F(OrganizerWorkerTest, ReviewKeepsTheProposalUntilApproved) {
 
 TEST_F(OrganizerWorkerTest, AWorkerOfTheNotesModelUsesItsEditGuard) {
     enqueue();
-    LocalOrganizationWorker worker(*model, answering(appendReply()));
+    LocalOrganizationWorker worker(model->voiceContext(), answering(appendReply()));
     model->setBusy(true);
     EXPECT_EQ(runFailing<VoiceOrganizationError>(worker).description(),
               u"Wait for the current library request to finish, then retry."_s);

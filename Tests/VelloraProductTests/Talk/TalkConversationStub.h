@@ -42,7 +42,7 @@ public:
     }
     bool isLive() const override { return live; }
     VoiceCloudClient client() const override { return m_client(); }
-    NotesModel& notes() const override { return m_notes; }
+    VoiceContext& context() const override { return m_notes.voiceContext(); }
     QCoro::Task<> send(LiveClientEvent event, std::shared_ptr<LiveVoicePeer> peer) override {
         if (refuseSends)
             throw LiveVoicePeerError(QStringLiteral("The voice service does not accept this command in this session."));

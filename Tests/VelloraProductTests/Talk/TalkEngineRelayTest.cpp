@@ -84,7 +84,7 @@ TEST_F(EngineRelay, AfterTheConversationAChangeIsUndoneOnlyFromTheNote) {
 
 TEST_F(EngineRelay, AHoldRefreshThatOutlivesItsEngineTouchesNothing) {
     NotesModel& notes = voiceModel();
-    auto engine = std::make_unique<CloudTalkModel>(notes, options());
+    auto engine = std::make_unique<CloudTalkModel>(notes.voiceContext(), options());
     // An open session, so that the answer would be handed to the engine.
     FakeService::Response late = FakeService::Response::json(
         200, R"({"session":)"

@@ -60,7 +60,7 @@ protected:
         stub->busy = stub->live = live;
         CloudTalkModel::Options options;
         ConversationStub* host = stub.get();
-        options.sweep = [host](NotesHost&, QString tenantID, QString userID) {
+        options.sweep = [host](VoiceContext&, QString tenantID, QString userID) {
             return TalkRecoverySweep::sweep(*host, std::move(tenantID), std::move(userID));
         };
         notes.cloudTalk().configure(std::move(options));

@@ -1,30 +1,35 @@
 #pragma once
 
-#include "VelloraProduct/Notes/VoiceBusyNotice.h"
-
+#include <QCoro/QCoroTask>
+#include <QString>
 #include <memory>
+#include <optional>
 
 namespace vellora {
 
 class CloudRecordModel;
 class CloudTalkModel;
+class CloudVoiceEventTarget;
 class CloudVoiceOpenSessions;
 class LocalTalkCoordinator;
-class NotesModel;
 class SavedRecordingEvents;
 class VoiceCaptureModel;
+class VoiceContext;
 class VoiceOrganizationModel;
+struct VoiceSession;
+// Defined with the busy notices, which read it.
+enum class RunningVoiceWork;
 
 // The voice sub-models of the notes model: local recording, local Talk, cloud
 // Talk, cloud Record, the voice organization and the ledger of open cloud
 // voice sessions, plus the merged "recording saved" events. Each is built on
-// first reading and kept; each is handed the notes model and this object, the
-// one place it reaches its siblings through. Owned by the notes model; main
-// thread only.
+// first reading and kept; each is handed the voice context and this object,
+// the one place it reaches its siblings through. Owned by the notes model;
+// main thread only.
 class VoiceWork final {
 public:
     // `cloudVoiceFolder` holds the ledger of open cloud voice sessions.
-    VoiceWork(NotesModel& notes, QString cloudVoiceFolder);
+    VoiceWork(VoiceContext& context, QString cloudVoiceFolder);
     ~VoiceWork();
     VoiceWork(const VoiceWork&) = delete;
     VoiceWork& operator=(const VoiceWork&) = delete;
@@ -39,12 +44,28 @@ public:
 
     // Which voice work runs now, as the busy notices tell it apart.
     RunningVoiceWork running();
+
+    // What one voice model reads of another or asks of it. A model reaches
+    // a sibling below it in the folders directly (cloud recording and Talk
+    // the local recording, both the open-session ledger); these go the other
+    // way, so that no two voice folders include each other.
+    bool localTalkActive();
+    QCoro::Task<> showLocalTalk(VoiceSession session);
+    bool cloudTalkBusy();
+    // A cloud conversation connects, runs or ends.
+    bool cloudTalkHoldsTheMicrophone();
+    std::optional<QString> cloudTalkStartBlocker();
+    bool cloudRecordBusy();
+    std::optional<QString> cloudRecordingSessionID();
+    void clearCloudRecordPresentation();
+    // The system events' view of the two cloud models and the account.
+    std::unique_ptr<CloudVoiceEventTarget> systemEventTarget();
     // Forgets what the voice pages show of the current library (a library
     // or account change); the organization's only when asked.
     void clearWorkspacePresentation(bool organizationToo);
 
 private:
-    NotesModel& m_notes;
+    VoiceContext& m_context;
     QString m_cloudVoiceFolder;
     // Destroyed in reverse: the merged events before the models they follow.
     std::unique_ptr<VoiceCaptureModel> m_voice;
