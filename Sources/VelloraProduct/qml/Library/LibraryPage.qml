@@ -161,6 +161,16 @@ Rectangle {
                 width: list.width
                 height: row.height + (lastInGroup ? 0 : 1)
 
+                // The page's own colour, opaque under each row: the software
+                // renderer then takes a changed row as one rectangle instead
+                // of collecting every text's bounds into one ragged region, so
+                // a key or a switch that changes every row repaints them in a
+                // few steps. The pixels are the page's.
+                Rectangle {
+                    anchors.fill: parent
+                    color: VLColor.canvas
+                }
+
                 VLListRow {
                     id: row
                     width: Math.min(760, list.width - 32)
