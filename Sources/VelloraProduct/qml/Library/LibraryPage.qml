@@ -224,48 +224,53 @@ Rectangle {
             }
         }
 
-        VLCenteredPage {
-            objectName: "libraryEmpty"
-            visible: page.empty.shown === true
+        // The empty state is made when it shows: a page over a list opens
+        // without it.
+        Loader {
+            active: page.empty.shown === true
+            visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
-            VLEmptyState {
-                objectName: "libraryEmptyState"
-                symbol: page.empty.symbol || ""
-                title: page.empty.title || ""
-                message: page.empty.message || ""
-                VLButton {
-                    objectName: "emptyRefresh"
-                    visible: page.empty.kind === "unread"
-                    text: "Refresh"
-                    enabled: pageState.refreshEnabled
-                    onClicked: pageState.refresh()
-                }
-                VLButton {
-                    objectName: "emptyClearSearch"
-                    visible: page.empty.kind === "noResults"
-                    text: "Clear Search"
-                    onClicked: pageState.clearSearch()
-                }
-                VLButton {
-                    objectName: "emptyShowAll"
-                    visible: page.empty.kind === "emptyTrash" || page.empty.kind === "emptyLabel"
-                    text: "Show All Notes"
-                    onClicked: pageState.show("notes")
-                }
-                VLButton {
-                    objectName: "emptyNewSession"
-                    visible: page.empty.kind === "noNotes"
-                    kind: VLButtonKind.Primary
-                    text: "New Session"
-                    onClicked: pageState.newSession()
-                }
-                VLButton {
-                    objectName: "emptyNewNote"
-                    visible: page.empty.kind === "noNotes"
-                    text: "New Note"
-                    enabled: pageState.notes !== null && !pageState.notes.busy
-                    onClicked: pageState.newNote()
+            sourceComponent: VLCenteredPage {
+                objectName: "libraryEmpty"
+                VLEmptyState {
+                    objectName: "libraryEmptyState"
+                    symbol: page.empty.symbol || ""
+                    title: page.empty.title || ""
+                    message: page.empty.message || ""
+                    VLButton {
+                        objectName: "emptyRefresh"
+                        visible: page.empty.kind === "unread"
+                        text: "Refresh"
+                        enabled: pageState.refreshEnabled
+                        onClicked: pageState.refresh()
+                    }
+                    VLButton {
+                        objectName: "emptyClearSearch"
+                        visible: page.empty.kind === "noResults"
+                        text: "Clear Search"
+                        onClicked: pageState.clearSearch()
+                    }
+                    VLButton {
+                        objectName: "emptyShowAll"
+                        visible: page.empty.kind === "emptyTrash" || page.empty.kind === "emptyLabel"
+                        text: "Show All Notes"
+                        onClicked: pageState.show("notes")
+                    }
+                    VLButton {
+                        objectName: "emptyNewSession"
+                        visible: page.empty.kind === "noNotes"
+                        kind: VLButtonKind.Primary
+                        text: "New Session"
+                        onClicked: pageState.newSession()
+                    }
+                    VLButton {
+                        objectName: "emptyNewNote"
+                        visible: page.empty.kind === "noNotes"
+                        text: "New Note"
+                        enabled: pageState.notes !== null && !pageState.notes.busy
+                        onClicked: pageState.newNote()
+                    }
                 }
             }
         }
