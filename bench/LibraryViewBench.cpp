@@ -213,14 +213,27 @@ void BM_SectionSwitchAgainstBareField(benchmark::State& state) {
 BENCHMARK(BM_SectionSwitchAgainstBareField)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // Each opening is of a list read anew (its order not yet asked for), after
-// the time its load's worker takes; only the opening is timed.
+// the time its load's worker takes; only the opening is timed. The same
+// opening over a list of a screenful of those notes tells what of it
+// follows the library ("small_library_ms", "against_small").
 void BM_FirstNotesOpenAgainstBareField(benchmark::State& state) {
     Fixture& f = fixture();
     const std::vector<vellora::LibraryNote> notes = f.model->notes();
+    const std::vector<vellora::LibraryNote> screenful(notes.begin(), notes.begin() + 40);
     double fastestOpen = std::numeric_limits<double>::infinity();
+    double fastestSmall = std::numeric_limits<double>::infinity();
     double fastestKey = std::numeric_limits<double>::infinity();
     bool bareLetter = true;
     for (auto _ : state) {
+        state.PauseTiming();
+        f.model->setNotes(screenful);
+        waitForTheIndex(*f.model);
+        state.ResumeTiming();
+        std::unique_ptr<View> small;
+        fastestSmall = std::min(fastestSmall, bench::seconds([&] { small = f.page(); }));
+        state.PauseTiming();
+        small.reset();
+        state.ResumeTiming();
         state.PauseTiming();
         f.model->setNotes(notes);
         waitForTheIndex(*f.model);
@@ -238,6 +251,8 @@ void BM_FirstNotesOpenAgainstBareField(benchmark::State& state) {
     }
     state.counters["action_ms"] = fastestOpen * 1e3;
     state.counters["baseline_ms"] = fastestKey * 1e3;
+    state.counters["small_library_ms"] = fastestSmall * 1e3;
+    state.counters["against_small"] = fastestOpen / fastestSmall;
     bench::reportRatio(state, fastestOpen / fastestKey, goal);
 }
 BENCHMARK(BM_FirstNotesOpenAgainstBareField)->Unit(benchmark::kMillisecond)->Iterations(8);

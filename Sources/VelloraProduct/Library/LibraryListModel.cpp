@@ -119,7 +119,34 @@ void LibraryListModel::apply(const std::vector<RowChange>& steps, const NoteInde
         m_passing = rows();
         m_changing = true;
     }
-    for (const RowChange& step : steps) {
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const RowChange& step = steps[k];
+        // Rows that go where others come (a search key, another section)
+        // change in place, up to a few screens of them: the view keeps the
+        // delegates it shows there and gives them the new rows, rather than
+        // taking them down and putting them up again. Past that the view
+        // holds no delegates, and a change it walks row by row costs more
+        // than a block removed or inserted.
+        constexpr int inPlaceRows = 256;
+        if (step.kind == RowChange::Kind::remove && k + 1 < steps.size() && steps[k + 1].kind == RowChange::Kind::insert
+            && steps[k + 1].first == step.first) {
+            const RowChange& coming = steps[++k];
+            const int shared = std::min(std::min(step.last, coming.last) - step.first + 1, inPlaceRows);
+            std::copy(next.begin() + step.first, next.begin() + step.first + shared, m_passing.begin() + step.first);
+            Q_EMIT dataChanged(index(step.first), index(step.first + shared - 1));
+            if (step.last >= step.first + shared) {
+                beginRemoveRows({}, step.first + shared, step.last);
+                m_passing.erase(m_passing.begin() + step.first + shared, m_passing.begin() + step.last + 1);
+                endRemoveRows();
+            }
+            if (coming.last >= step.first + shared) {
+                beginInsertRows({}, step.first + shared, coming.last);
+                m_passing.insert(m_passing.begin() + step.first + shared, next.begin() + step.first + shared,
+                                 next.begin() + coming.last + 1);
+                endInsertRows();
+            }
+            continue;
+        }
         switch (step.kind) {
         case RowChange::Kind::remove:
             beginRemoveRows({}, step.first, step.last);

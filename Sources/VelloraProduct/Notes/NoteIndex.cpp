@@ -52,25 +52,36 @@ void NoteIndex::startOrderBuild(const std::vector<LibraryNote>& notes) {
     std::vector<QString> ids;
     ids.reserve(notes.size());
     std::vector<std::pair<std::uint32_t, QString>> unparsed;
+    std::vector<bool> deleted(notes.size());
     for (std::size_t at = 0; at < notes.size(); ++at) {
         ids.push_back(notes[at].id);
         if (!m_keys[at].hasInstant()) unparsed.emplace_back(std::uint32_t(at), notes[at].createdAt());
+        deleted[at] = notes[at].isDeleted();
     }
     auto build = std::make_shared<OrderBuild>();
     m_orderBuild = build;
-    QThreadPool::globalInstance()->start([build, keys = m_keys, ids = std::move(ids), unparsed = std::move(unparsed)] {
-        if (build->stop) return;
-        const NoteOrderTexts texts{[&](std::uint32_t at) {
-                                       const auto found = std::lower_bound(unparsed.begin(), unparsed.end(), at,
-                                                                           [](const std::pair<std::uint32_t, QString>& entry,
-                                                                              std::uint32_t a) { return entry.first < a; });
-                                       return found != unparsed.end() && found->first == at ? found->second : QString();
-                                   },
-                                   [&](std::uint32_t at) { return ids[at]; }};
-        Rows sorted = sortedOrder(keys, texts);
-        const std::lock_guard lock(build->mutex);
-        if (!build->stop) build->built.emplace(std::move(sorted));
-    });
+    QThreadPool::globalInstance()->start(
+        [build, keys = m_keys, ids = std::move(ids), unparsed = std::move(unparsed), deleted = std::move(deleted)] {
+            if (build->stop) return;
+            const NoteOrderTexts texts{[&](std::uint32_t at) {
+                                           const auto found = std::lower_bound(unparsed.begin(), unparsed.end(), at,
+                                                                               [](const std::pair<std::uint32_t, QString>& entry,
+                                                                                  std::uint32_t a) { return entry.first < a; });
+                                           return found != unparsed.end() && found->first == at ? found->second : QString();
+                                       },
+                                       [&](std::uint32_t at) { return ids[at]; }};
+            Order order{sortedOrder(keys, texts), Rows(keys.size(), noRank), {}};
+            // The rest walks the list in order, which the main thread would
+            // do at the first opening of the window's list.
+            order.notes.reserve(order.rows.size());
+            for (std::size_t rank = 0; rank < order.rows.size(); ++rank) {
+                const std::uint32_t at = order.rows[rank];
+                order.ranks[at] = std::uint32_t(rank);
+                if (!deleted[at]) order.notes.push_back(at);
+            }
+            const std::lock_guard lock(build->mutex);
+            if (!build->stop) build->built.emplace(std::move(order));
+        });
 }
 
 NoteOrderTexts NoteIndex::texts(const std::vector<LibraryNote>& notes) const {
@@ -81,7 +92,12 @@ std::shared_ptr<const NoteIndex::Rows> NoteIndex::order(const std::vector<Librar
     if (m_order) return m_order;
     if (m_orderBuild) {
         const std::lock_guard lock(m_orderBuild->mutex);
-        if (m_orderBuild->built) m_order = std::make_shared<const Rows>(std::move(*m_orderBuild->built));
+        if (m_orderBuild->built) {
+            Order& built = *m_orderBuild->built;
+            m_order = std::make_shared<const Rows>(std::move(built.rows));
+            m_orderRanks = std::make_shared<const Rows>(std::move(built.ranks));
+            m_sections.emplace(allSection, std::make_shared<const Rows>(std::move(built.notes)));
+        }
     }
     // Asked for before the worker finished: sorted here, by the same keys.
     if (!m_order) m_order = std::make_shared<const Rows>(sortedOrder(m_keys, texts(notes)));
@@ -242,6 +258,8 @@ bool NoteIndex::movesInList(const LibraryNote& before, const LibraryNote& after)
 std::shared_ptr<const NoteIndex::Rows> NoteIndex::section(const std::vector<LibraryNote>& notes, const QString& section) const {
     if (const auto kept = m_sections.find(section); kept != m_sections.end()) return kept->second;
     const auto all = order(notes);
+    // The worker's order may have brought this section along.
+    if (const auto kept = m_sections.find(section); kept != m_sections.end()) return kept->second;
     auto rows = std::make_shared<Rows>();
     for (const std::uint32_t i : *all)
         if (inSection(notes[i], section)) rows->push_back(i);

@@ -26,10 +26,11 @@ struct NoteInstants {
 // What the notes model knows about its list beyond the notes themselves:
 // each note's parsed instants, its place by identifier, the list order, the
 // rows of each section shown so far and the search's trigrams. Built once
-// per loaded list (the list order and the trigrams on worker threads, each
-// adopted by the first reading that finds it ready; an order asked for
-// before is sorted then, by the same keys); a change of one note costs that
-// note, plus moving it in the order when its place there changed. Positions are indices
+// per loaded list (the list order, with the rows of "notes", and the
+// trigrams on worker threads, each adopted by the first reading that finds
+// it ready; an order asked for before is sorted then, by the same keys); a
+// change of one note costs that note, plus moving it in the order when its
+// place there changed. Positions are indices
 // into the list it was built from, which it reads to find a note by its
 // identifier: that list must outlive the index or its next reset, and
 // change only through replace(). Used on one thread.
@@ -79,11 +80,17 @@ private:
         std::mutex mutex;
         std::optional<NoteSearchIndex> built;
     };
-    // Shared with the worker that sorts one list.
+    // Shared with the worker that sorts one list: the order, each note's
+    // place in it, and the rows of the section a window opens on.
+    struct Order {
+        Rows rows;
+        Rows ranks;
+        Rows notes;
+    };
     struct OrderBuild {
         std::atomic<bool> stop = false;
         std::mutex mutex;
-        std::optional<Rows> built;
+        std::optional<Order> built;
     };
     void startSearchBuild(const std::vector<LibraryNote>& notes);
     void stopSearchBuild();

@@ -390,6 +390,50 @@ TEST_F(LibraryPageTest, ASearchKeyKeepsTheRowsThatStillMatch) {
     }
 }
 
+// Choosing Trash from the filter puts its rows where the notes' rows were:
+// the shown delegates take the new rows in place rather than going down and
+// coming up again, and the groups the notes had are gone with them.
+TEST_F(LibraryPageTest, AnotherSectionTakesTheShownRowsInPlace) {
+    fillStore();
+    ASSERT_NE(load(u"LibraryPage"_s), nullptr);
+    settle();
+    auto* state = root->property("state").value<LibraryPageState*>();
+    ASSERT_NE(state, nullptr);
+    auto* list = qobject_cast<LibraryListModel*>(state->property("list").value<QObject*>());
+    ASSERT_NE(list, nullptr);
+    QAbstractItemModelTester tester(list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QString top = model->visibleNotes().front().id;
+    QPointer<QQuickItem> topRow = item(u"noteRow:"_s + top);
+    ASSERT_FALSE(topRow.isNull());
+    const auto headers = [&] {
+        QStringList shownTitles;
+        for (QQuickItem* candidate : item(u"noteList"_s)->findChildren<QQuickItem*>())
+            if (candidate->metaObject()->indexOfProperty("title") >= 0 && candidate->isVisible()
+                && QString::fromUtf8(candidate->metaObject()->className()).startsWith(u"VLSectionHeader"_s))
+                shownTitles << candidate->property("title").toString();
+        return shownTitles;
+    };
+    ASSERT_TRUE(headers().contains(u"Pinned"_s));
+    QSignalSpy inserted(list, &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(list, &QAbstractItemModel::modelReset);
+
+    click(u"filterButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return findByName(root, u"filterMenu"_s)->property("opened").toBool(); }));
+    clickCentre(window, qobject_cast<QQuickItem*>(findByName(root, u"filterTrash"_s)));
+    ASSERT_TRUE(waitUntil([&] { return model->section() == u"trash"_s; }));
+    settle();
+
+    const QString trashed = model->visibleNotes().front().id;
+    EXPECT_EQ(ids(*list), QStringList{trashed});
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 0) << "the trashed note came as a new row";
+    ASSERT_FALSE(topRow.isNull());
+    EXPECT_EQ(topRow->objectName(), u"noteRow:"_s + trashed);
+    EXPECT_TRUE(shown(u"noteRow:"_s + trashed));
+    EXPECT_FALSE(shown(u"noteRow:"_s + top));
+    EXPECT_EQ(headers(), QStringList{});
+}
+
 struct EmptyCase : NamedCase {
     const char* section;
     const char* search;

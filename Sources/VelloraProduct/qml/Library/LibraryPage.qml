@@ -161,6 +161,16 @@ Rectangle {
                 width: list.width
                 height: row.height + (lastInGroup ? 0 : 1)
 
+                // The page's own colour, opaque under each row: the software
+                // renderer then takes a changed row as one rectangle instead
+                // of collecting every text's bounds into one ragged region, so
+                // a key or a switch that changes every row repaints them in a
+                // few steps. The pixels are the page's.
+                Rectangle {
+                    anchors.fill: parent
+                    color: VLColor.canvas
+                }
+
                 VLListRow {
                     id: row
                     width: Math.min(760, list.width - 32)
@@ -214,48 +224,53 @@ Rectangle {
             }
         }
 
-        VLCenteredPage {
-            objectName: "libraryEmpty"
-            visible: page.empty.shown === true
+        // The empty state is made when it shows: a page over a list opens
+        // without it.
+        Loader {
+            active: page.empty.shown === true
+            visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
-            VLEmptyState {
-                objectName: "libraryEmptyState"
-                symbol: page.empty.symbol || ""
-                title: page.empty.title || ""
-                message: page.empty.message || ""
-                VLButton {
-                    objectName: "emptyRefresh"
-                    visible: page.empty.kind === "unread"
-                    text: "Refresh"
-                    enabled: pageState.refreshEnabled
-                    onClicked: pageState.refresh()
-                }
-                VLButton {
-                    objectName: "emptyClearSearch"
-                    visible: page.empty.kind === "noResults"
-                    text: "Clear Search"
-                    onClicked: pageState.clearSearch()
-                }
-                VLButton {
-                    objectName: "emptyShowAll"
-                    visible: page.empty.kind === "emptyTrash" || page.empty.kind === "emptyLabel"
-                    text: "Show All Notes"
-                    onClicked: pageState.show("notes")
-                }
-                VLButton {
-                    objectName: "emptyNewSession"
-                    visible: page.empty.kind === "noNotes"
-                    kind: VLButtonKind.Primary
-                    text: "New Session"
-                    onClicked: pageState.newSession()
-                }
-                VLButton {
-                    objectName: "emptyNewNote"
-                    visible: page.empty.kind === "noNotes"
-                    text: "New Note"
-                    enabled: pageState.notes !== null && !pageState.notes.busy
-                    onClicked: pageState.newNote()
+            sourceComponent: VLCenteredPage {
+                objectName: "libraryEmpty"
+                VLEmptyState {
+                    objectName: "libraryEmptyState"
+                    symbol: page.empty.symbol || ""
+                    title: page.empty.title || ""
+                    message: page.empty.message || ""
+                    VLButton {
+                        objectName: "emptyRefresh"
+                        visible: page.empty.kind === "unread"
+                        text: "Refresh"
+                        enabled: pageState.refreshEnabled
+                        onClicked: pageState.refresh()
+                    }
+                    VLButton {
+                        objectName: "emptyClearSearch"
+                        visible: page.empty.kind === "noResults"
+                        text: "Clear Search"
+                        onClicked: pageState.clearSearch()
+                    }
+                    VLButton {
+                        objectName: "emptyShowAll"
+                        visible: page.empty.kind === "emptyTrash" || page.empty.kind === "emptyLabel"
+                        text: "Show All Notes"
+                        onClicked: pageState.show("notes")
+                    }
+                    VLButton {
+                        objectName: "emptyNewSession"
+                        visible: page.empty.kind === "noNotes"
+                        kind: VLButtonKind.Primary
+                        text: "New Session"
+                        onClicked: pageState.newSession()
+                    }
+                    VLButton {
+                        objectName: "emptyNewNote"
+                        visible: page.empty.kind === "noNotes"
+                        text: "New Note"
+                        enabled: pageState.notes !== null && !pageState.notes.busy
+                        onClicked: pageState.newNote()
+                    }
                 }
             }
         }
