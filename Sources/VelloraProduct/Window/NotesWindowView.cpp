@@ -503,13 +503,13 @@ void NotesWindowView::tryAgain() { m_model.restoreSession(); }
 
 // ---- Workspace ----------------------------------------------------------
 
-QUrl NotesWindowView::detailPage() const {
+QString NotesWindowView::detailPage() const {
     const QString& section = m_model.section();
     const auto& selection = m_model.selection();
     const bool hasDraft = selection && m_model.drafts().count(*selection) > 0;
     const WorkspaceRoute route = WorkspaceRouting::route(
         {section, selection.has_value(), hasDraft, m_model.sessionDetailID().has_value(), m_model.isLocal()});
-    return WorkspaceComponents::url(WorkspaceRouting::routeKey(route));
+    return WorkspaceRouting::routeKey(route);
 }
 
 QString NotesWindowView::pageTitle() const {
