@@ -495,8 +495,7 @@ void NotesWindowView::resolveConflict(bool keepDraft) {
 // ---- Landing ------------------------------------------------------------
 
 LandingFace NotesWindowView::landing() const {
-    return {m_model.busy(), m_model.busy() ? QString() : m_model.message(), m_model.signOutNoticeText(),
-            WorkspaceComponents::url(QStringLiteral("card.signIn"))};
+    return {m_model.busy(), m_model.busy() ? QString() : m_model.message(), m_model.signOutNoticeText()};
 }
 
 void NotesWindowView::tryAgain() { m_model.restoreSession(); }
