@@ -167,7 +167,6 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
         requestTermination();
         return;
     }
-    if (QObject* updater = m_updater->updaterWindowState()) m_updateWindow.reset(makeUpdateWindow(*m_engine, updater, m_window));
     m_windowController =
         std::make_unique<NotesWindowController>(*m_model, *m_window, bundleID + QStringLiteral(".mainWindow"), *m_defaults);
     // The controller answers "Vellora.showMainWindow" and the model's own request.
@@ -290,7 +289,10 @@ void AppDelegate::finishAfterFirstFrame() {
     if (m_afterFirstFrameDone || !m_window) return;
     m_afterFirstFrameDone = true;
     disconnect(m_window, &QQuickWindow::frameSwapped, this, &AppDelegate::finishAfterFirstFrame);
-    // Menus and the tray item in their launch order, then the network path.
+    // The updater's window (shown only when the updater asks), the menus
+    // and the tray item in their launch order, then the network path.
+    if (QObject* updater = m_updater ? m_updater->updaterWindowState() : nullptr)
+        m_updateWindow.reset(makeUpdateWindow(*m_engine, updater, m_window));
     installMenus();
     installStatusItem();
     if (m_menu) showMenuBar();

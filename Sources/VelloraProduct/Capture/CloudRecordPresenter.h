@@ -45,6 +45,8 @@ protected:
     // change that showed the view: the model publishes at once, and doing so
     // inside the binding that is showing (or loading) the view is a loop.
     void soon(std::function<void()> work);
+    // Work given to soon() has not run yet.
+    bool soonPending() const noexcept { return m_soonPending; }
     virtual void sourceReplaced() {}
     // For continuations that outlive the view.
     std::shared_ptr<CloudRecordSource> sourceHandle() const { return m_source; }

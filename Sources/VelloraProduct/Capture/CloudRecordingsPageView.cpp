@@ -32,7 +32,9 @@ QString CloudRecordingsPageView::content() const {
     case CloudRecordRules::PageContent::loading:
         return QStringLiteral("loading");
     case CloudRecordRules::PageContent::empty:
-        return QStringLiteral("empty");
+        // Not before the listing asked for has begun: the page is made
+        // empty-handed, and its listing starts just after.
+        return soonPending() ? QStringLiteral("loading") : QStringLiteral("empty");
     case CloudRecordRules::PageContent::list:
         return QStringLiteral("list");
     }
@@ -62,10 +64,15 @@ void CloudRecordingsPageView::shown() {
     m_shown = true;
     m_confirmed = readings().sessionConfirmed;
     refresh();
+    // The page reads as loading until its listing has begun (content()).
+    Q_EMIT changed();
 }
 
 void CloudRecordingsPageView::refresh() {
-    soon([this] { start(Operation::refreshHistory); });
+    soon([this] {
+        start(Operation::refreshHistory);
+        Q_EMIT changed();
+    });
 }
 
 void CloudRecordingsPageView::signIn() { post(NotesWindowCommand::showSignIn); }

@@ -495,21 +495,20 @@ void NotesWindowView::resolveConflict(bool keepDraft) {
 // ---- Landing ------------------------------------------------------------
 
 LandingFace NotesWindowView::landing() const {
-    return {m_model.busy(), m_model.busy() ? QString() : m_model.message(), m_model.signOutNoticeText(),
-            WorkspaceComponents::url(QStringLiteral("card.signIn"))};
+    return {m_model.busy(), m_model.busy() ? QString() : m_model.message(), m_model.signOutNoticeText()};
 }
 
 void NotesWindowView::tryAgain() { m_model.restoreSession(); }
 
 // ---- Workspace ----------------------------------------------------------
 
-QUrl NotesWindowView::detailPage() const {
+QString NotesWindowView::detailPage() const {
     const QString& section = m_model.section();
     const auto& selection = m_model.selection();
     const bool hasDraft = selection && m_model.drafts().count(*selection) > 0;
     const WorkspaceRoute route = WorkspaceRouting::route(
         {section, selection.has_value(), hasDraft, m_model.sessionDetailID().has_value(), m_model.isLocal()});
-    return WorkspaceComponents::url(WorkspaceRouting::routeKey(route));
+    return WorkspaceRouting::routeKey(route);
 }
 
 QString NotesWindowView::pageTitle() const {

@@ -64,7 +64,7 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(vellora::AssistantRequestFace assistantRequest READ assistantRequest NOTIFY assistantRequestChanged)
     Q_PROPERTY(bool presentsSheet READ presentsSheet NOTIFY presentsSheetChanged)
     Q_PROPERTY(vellora::LandingFace landing READ landing NOTIFY landingChanged)
-    Q_PROPERTY(QUrl detailPage READ detailPage NOTIFY detailPageChanged)
+    Q_PROPERTY(QString detailPage READ detailPage NOTIFY detailPageChanged)
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY pageTitleChanged)
     Q_PROPERTY(double talkPanelWidth READ talkPanelWidth NOTIFY talkPanelWidthChanged)
     Q_PROPERTY(double talkPanelUpperBound READ talkPanelUpperBound NOTIFY talkPanelUpperBoundChanged)
@@ -120,7 +120,8 @@ public:
     const AssistantRequestFace& assistantRequest() const noexcept { return m_assistantRequest; }
     bool presentsSheet() const;
     LandingFace landing() const;
-    QUrl detailPage() const;
+    // The component table key of the detail column's page.
+    QString detailPage() const;
     QString pageTitle() const;
     double talkPanelWidth() const;
     bool talkPanelShown() const;

@@ -94,20 +94,19 @@ public:
     bool operator==(const MuteFace&) const = default;
 };
 
-// The sign-in landing: its status, its notice and the sign-in card.
+// The sign-in landing: its status and its notice (the card is the
+// component table's "card.signIn").
 struct LandingFace {
     Q_GADGET
     QML_VALUE_TYPE(landingFace)
     Q_PROPERTY(bool busy MEMBER busy)
     Q_PROPERTY(QString message MEMBER message)
     Q_PROPERTY(QString notice MEMBER notice)
-    Q_PROPERTY(QUrl card MEMBER card)
 
 public:
     bool busy = false;
     QString message{};
     QString notice{};
-    QUrl card{};
 
     bool operator==(const LandingFace&) const = default;
 };

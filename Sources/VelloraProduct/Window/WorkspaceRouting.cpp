@@ -51,16 +51,42 @@ bool showsChip(const QString& section, bool hasSelection, bool isLocal, bool fix
 
 namespace WorkspaceComponents {
 
-// One row per component another part of the application provides:
+// One row per page, screen, sheet, panel or banner the window makes on
+// its first need (PartLoader.qml):
 // {"page.library", QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))}.
 // Keys: page.settings, page.capture, page.cloudRecordings, page.sessionDetail, page.sessions,
-// page.editor, page.library, screen.onboarding, card.signIn, sheet.signIn,
-// sheet.plans, sheet.credits, sheet.assistant, panel.talk, panel.talkDivider,
-// view.compactCapture; inside the settings page pane.instructions (the
-// agent instructions pane), pane.talk and pane.usage (the cloud library's
-// Talk and Usage panes) and meter.credits (the account's credits meter).
+// page.editor, page.library, screen.onboarding, screen.landing, screen.workspace,
+// window.compactChrome, card.signIn, sheet.frame (the frame of the sheets below
+// whose content another part provides), sheet.signIn, sheet.plans, sheet.credits,
+// sheet.assistant, sheet.conflict, sheet.labelRename, dialog.labelRemoval,
+// panel.talk, panel.talkDivider, view.compactCapture; inside the capture page
+// panel.record, panel.cloudRecord, panel.talkStage, banner.speechModel,
+// banner.microphone and sheet.captureOptions; in the sidebar menu.account;
+// inside the settings page pane.instructions (the agent instructions pane),
+// pane.talk and pane.usage (the cloud library's Talk and Usage panes).
 static const std::map<QString, QUrl>& table() {
     static const std::map<QString, QUrl> rows{
+        {QStringLiteral("menu.account"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/AccountMenu.qml"))},
+        {QStringLiteral("screen.landing"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/SignInLanding.qml"))},
+        {QStringLiteral("screen.workspace"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/Workspace.qml"))},
+        {QStringLiteral("window.compactChrome"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/CompactChrome.qml"))},
+        {QStringLiteral("sheet.frame"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/ComponentSheet.qml"))},
+        {QStringLiteral("sheet.conflict"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/ConflictSheet.qml"))},
+        {QStringLiteral("sheet.labelRename"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/LabelRenameSheet.qml"))},
+        {QStringLiteral("dialog.labelRemoval"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/LabelRemovalDialog.qml"))},
+        {QStringLiteral("panel.record"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/RecordPanel.qml"))},
+        {QStringLiteral("panel.cloudRecord"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CloudRecordPanel.qml"))},
+        {QStringLiteral("panel.talkStage"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Talk/TalkPanel.qml"))},
+        {QStringLiteral("banner.speechModel"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Settings/SpeechModelSetupBanner.qml"))},
+        {QStringLiteral("banner.microphone"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/MicrophoneBanner.qml"))},
+        {QStringLiteral("sheet.captureOptions"),
+         QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CaptureOptionsSheet.qml"))},
         {QStringLiteral("page.library"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))},
         {QStringLiteral("page.editor"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/EditorPage.qml"))},
         {QStringLiteral("page.sessions"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/SessionsPage.qml"))},

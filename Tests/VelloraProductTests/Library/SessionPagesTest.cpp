@@ -205,7 +205,7 @@ TEST_F(SessionPagesTest, TheWindowsTableLoadsBothPages) {
     ASSERT_NE(load(u"LibraryPage"_s), nullptr); // a window and a view
     for (const QString& key : {u"page.sessions"_s, u"page.sessionDetail"_s}) {
         model->setSessionDetailID(key == u"page.sessionDetail"_s ? std::optional(saved.id) : std::nullopt);
-        EXPECT_EQ(view->detailPage(), WorkspaceComponents::url(key));
+        EXPECT_EQ(view->detailPage(), key);
         QObject* page = harness.loader().createFromUrl(view->componentUrl(key)); // the engine keeps it
         ASSERT_NE(page, nullptr) << key.toStdString();
         page->setProperty("window", QVariant::fromValue(view.get()));

@@ -133,13 +133,15 @@ Rectangle {
                     color: VLColor.surface
                     border.width: 0.5
                     border.color: VLColor.hairline
-                    // Made while its stage shows, like the Talk panel; by its
-                    // file, so that the page does not compile it until then.
-                    Loader {
+                    // Made while its stage shows, like the Talk panel, so that
+                    // the page does not compile it until then.
+                    PartLoader {
                         id: recordLoader
                         anchors.fill: parent
                         active: parent.visible
-                        Component.onCompleted: setSource("RecordPanel.qml", {page: pageView})
+                        window: root.window
+                        key: "panel.record"
+                        properties: ({page: pageView})
                     }
                 }
 
@@ -155,12 +157,13 @@ Rectangle {
                     color: VLColor.surface
                     border.width: 0.5
                     border.color: VLColor.hairline
-                    Loader {
+                    PartLoader {
                         id: cloudLoader
                         anchors.fill: parent
                         active: parent.visible
-                        source: "CloudRecordPanel.qml"
-                        onLoaded: item.window = Qt.binding(() => root.window)
+                        window: root.window
+                        key: "panel.cloudRecord"
+                        properties: ({window: root.window})
                     }
                 }
 
@@ -180,13 +183,14 @@ Rectangle {
                     color: VLColor.surface
                     border.width: 0.5
                     border.color: VLColor.hairline
-                    Loader {
+                    PartLoader {
                         id: talkLoader
                         anchors.fill: parent
                         anchors.topMargin: 16
                         active: parent.visible
-                        source: "../Talk/TalkPanel.qml"
-                        onLoaded: item.window = Qt.binding(() => root.window)
+                        window: root.window
+                        key: "panel.talkStage"
+                        properties: ({window: root.window})
                     }
                 }
 
@@ -268,15 +272,22 @@ Rectangle {
                             }
                         }
                     }
-                    SpeechModelSetupBanner {
+                    // The banners are made while the page may show them.
+                    PartLoader {
                         Layout.fillWidth: true
-                        notes: root.window !== null ? root.window.notes : null
-                        visible: pageView.speechModel.visible === true && banner.state !== "hidden"
+                        active: pageView.speechModel.visible === true
+                        visible: active && item !== null && item.banner.state !== "hidden"
+                        window: root.window
+                        key: "banner.speechModel"
+                        properties: ({notes: root.window !== null ? root.window.notes : null})
                     }
-                    MicrophoneBanner {
+                    PartLoader {
                         Layout.fillWidth: true
-                        page: pageView
-                        visible: pageView.microphone.banner === true && permission.shown
+                        active: pageView.microphone.banner === true
+                        visible: active && item !== null && item.permission.shown
+                        window: root.window
+                        key: "banner.microphone"
+                        properties: ({page: pageView})
                     }
                 }
 
@@ -363,19 +374,11 @@ Rectangle {
     }
 
     // The options sheet of the current mode, made while it shows.
-    Loader {
+    PartLoader {
         active: pageView.optionsShown
-        sourceComponent: SheetFrame {
-            id: optionsSheet
-            width: 440
-            visible: pageView.optionsShown
-            onClosed: pageView.optionsShown = false
-            contentItem: CaptureOptions {
-                notes: root.window !== null ? root.window.notes : null
-                talk: pageView.mode === "talk"
-                onDone: pageView.optionsShown = false
-            }
-        }
+        window: root.window
+        key: "sheet.captureOptions"
+        properties: ({page: pageView})
     }
 
     // The primary action's shortcut; the compact window's Stop has its own,

@@ -70,14 +70,15 @@ Rectangle {
         }
 
         // The cloud recordings page, where the application provides it.
-        Loader {
+        PartLoader {
             objectName: "cloudRecordings"
             active: pageState.shows === "cloud"
             visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
-            source: active && page.window !== null ? page.window.componentUrl("page.cloudRecordings") : ""
-            onLoaded: item.window = page.window
+            window: page.window
+            key: "page.cloudRecordings"
+            properties: ({window: page.window})
         }
     }
 }

@@ -24,11 +24,10 @@ Rectangle {
     }
 
     // Another part of the application's pane by its table key, or nothing.
-    component SlotPane: Loader {
-        property string key: ""
+    component SlotPane: PartLoader {
         Layout.fillWidth: true
-        source: root.window !== null ? root.window.componentUrl(key) : ""
-        onLoaded: item.notes = Qt.binding(() => root.notes)
+        window: root.window
+        properties: ({notes: root.notes})
     }
 
     ScrollView {

@@ -11,7 +11,7 @@ Item {
 
     property NotesWindowView view: null
     readonly property var chip: view !== null ? view.chip : ({})
-    readonly property url captureView: view !== null ? view.compactCaptureView : ""
+    readonly property bool hasCaptureView: view !== null && view.compactCaptureView.toString() !== ""
 
     signal dragStarted()
 
@@ -27,17 +27,18 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.margins: 14
-        visible: root.captureView.toString() === "" && root.chip.visible === true
+        visible: !root.hasCaptureView && root.chip.visible === true
         title: root.chip.title || ""
         timer: root.chip.timer
         live: root.chip.live === true
         talk: root.chip.talk === true
         onGlass: true
     }
-    Loader {
+    PartLoader {
         anchors.fill: parent
-        active: root.captureView.toString() !== ""
-        source: root.captureView
-        onLoaded: item.window = Qt.binding(() => root.view)
+        active: root.hasCaptureView
+        window: root.view
+        key: "view.compactCapture"
+        properties: ({window: root.view})
     }
 }

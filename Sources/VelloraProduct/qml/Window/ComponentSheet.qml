@@ -1,34 +1,29 @@
 import QtQuick
 import QtQuick.Controls
 import Vellora.Design
+import Vellora.Product
 
 // A modal sheet whose content another part of the application provides
-// (by its component table row); without one nothing is shown. The content
+// (by its component table key); without a row nothing is shown. The content
 // is made each time the sheet shows, given `properties`, and gone when it
 // closes. Escape (unless the content answers Escape itself), or the
 // content's own `dismiss` signal, closes it.
 Popup {
     id: sheet
 
-    property url source
+    property NotesWindowView window: null
+    property string key
     property bool shown: false
     property var properties: ({})
     property bool closesOnEscape: true
 
     signal dismissed()
 
-    function applyProperties() {
-        if (loader.item === null) return
-        for (const key in sheet.properties)
-            if (key in loader.item) loader.item[key] = sheet.properties[key]
-    }
-    onPropertiesChanged: applyProperties()
-
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
     focus: true
-    visible: shown && source.toString() !== ""
+    visible: shown && loader.partUrl.toString() !== ""
     closePolicy: closesOnEscape ? Popup.CloseOnEscape : Popup.NoAutoClose
     padding: 0
     onClosed: if (shown) sheet.dismissed()
@@ -40,11 +35,12 @@ Popup {
         radius: VLRadius.lg
         color: VLColor.surfaceRaised
     }
-    contentItem: Loader {
+    contentItem: PartLoader {
         id: loader
         active: sheet.shown
-        source: sheet.source
-        onLoaded: sheet.applyProperties()
+        window: sheet.window
+        key: sheet.key
+        properties: sheet.properties
     }
     Connections {
         target: loader.item

@@ -46,10 +46,12 @@ ApplicationWindow {
     }
 
     // Made while the window is compact, with the session's capture view.
-    Loader {
+    PartLoader {
         anchors.fill: parent
         active: window.view !== null && window.view.compact
-        Component.onCompleted: setSource("CompactChrome.qml", {view: window.view})
+        window: window.view
+        key: "window.compactChrome"
+        properties: ({view: window.view})
         onLoaded: item.dragStarted.connect(() => window.startSystemMove())
     }
 }

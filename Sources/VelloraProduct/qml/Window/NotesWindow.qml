@@ -42,19 +42,22 @@ Item {
         anchors.fill: parent
         enabled: root.view !== null && !root.view.inputBlocked
 
-        Loader {
+        PartLoader {
             anchors.fill: parent
             active: root.screen === "onboarding"
-            source: root.view !== null ? root.view.componentUrl("screen.onboarding") : ""
-            onLoaded: item.window = root.view
+            window: root.view
+            key: "screen.onboarding"
+            properties: ({window: root.view})
         }
         // Made only while it shows, like the first-run guide.
-        Loader {
+        PartLoader {
             anchors.fill: parent
             active: root.screen === "landing"
-            Component.onCompleted: setSource("SignInLanding.qml", {view: root.view})
+            window: root.view
+            key: "screen.landing"
+            properties: ({view: root.view})
         }
-        Loader {
+        PartLoader {
             id: workspace
             anchors.fill: parent
             visible: root.screen === "workspace"
@@ -62,74 +65,66 @@ Item {
             // A loader is a focus scope: the sidebar's rows take the keyboard
             // as they did when the workspace was part of the window.
             focus: true
-            Component.onCompleted: setSource("Workspace.qml", {view: root.view})
+            window: root.view
+            key: "screen.workspace"
+            properties: ({view: root.view})
         }
     }
 
     // The window's own sheets are made when they show and gone when they
     // close: the first frame need not build them.
-    Loader {
+    PartLoader {
         active: root.view !== null && root.view.conflict.shown === true
-        Component.onCompleted: setSource("ConflictSheet.qml", {view: root.view})
+        window: root.view
+        key: "sheet.conflict"
+        properties: ({view: root.view})
     }
-    Loader {
+    PartLoader {
         active: root.view !== null && root.view.editingLabel !== ""
-        Component.onCompleted: setSource("LabelRenameSheet.qml", {view: root.view})
+        window: root.view
+        key: "sheet.labelRename"
+        properties: ({view: root.view})
     }
-    Loader {
+    PartLoader {
         active: root.view !== null && root.view.deletingLabel !== ""
-        Component.onCompleted: setSource("LabelRemovalDialog.qml", {view: root.view})
+        window: root.view
+        key: "dialog.labelRemoval"
+        properties: ({view: root.view})
     }
-    // Made while they show; each is gone again once dismissed.
-    Loader {
+    // Sheets whose content another part provides, in the window's frame.
+    PartLoader {
         active: root.view !== null && root.view.showingPlans
-        sourceComponent: Component {
-            ComponentSheet {
-                objectName: "plansSheet"
-                properties: ({view: root.view})
-                source: root.view !== null ? root.view.componentUrl("sheet.plans") : ""
-                shown: root.view !== null && root.view.showingPlans
-                onDismissed: root.view.showingPlans = false
-            }
-        }
+        window: root.view
+        key: "sheet.frame"
+        properties: ({objectName: "plansSheet", window: root.view, key: "sheet.plans", properties: {view: root.view},
+                      shown: root.view !== null && root.view.showingPlans})
+        onLoaded: item.dismissed.connect(() => root.view.showingPlans = false)
     }
-    Loader {
+    PartLoader {
         active: root.view !== null && root.view.showingSignIn
-        sourceComponent: Component {
-            ComponentSheet {
-                objectName: "signInSheet"
-                properties: ({view: root.view})
-                closesOnEscape: false
-                source: root.view !== null ? root.view.componentUrl("sheet.signIn") : ""
-                shown: root.view !== null && root.view.showingSignIn
-                onDismissed: root.view.showingSignIn = false
-            }
-        }
+        window: root.view
+        key: "sheet.frame"
+        properties: ({objectName: "signInSheet", window: root.view, key: "sheet.signIn", properties: {view: root.view},
+                      closesOnEscape: false, shown: root.view !== null && root.view.showingSignIn})
+        onLoaded: item.dismissed.connect(() => root.view.showingSignIn = false)
     }
-    Loader {
+    PartLoader {
         active: root.view !== null && root.view.assistantRequest.shown
-        sourceComponent: Component {
-            ComponentSheet {
-                objectName: "assistantSheetHost"
-                readonly property var request: root.view !== null ? root.view.assistantRequest : ({})
-                source: root.view !== null ? root.view.componentUrl("sheet.assistant") : ""
-                shown: request.shown === true
-                properties: ({notes: root.view !== null ? root.view.notes : null, noteID: request.id || "",
-                              sourceBody: request.body || "", sourceGeneration: request.generation || 0})
-                onDismissed: root.view.dismissAssistant()
-            }
-        }
+        readonly property var request: root.view !== null ? root.view.assistantRequest : ({})
+        window: root.view
+        key: "sheet.frame"
+        properties: ({objectName: "assistantSheetHost", window: root.view, key: "sheet.assistant",
+                      properties: {notes: root.view !== null ? root.view.notes : null, noteID: request.id || "",
+                                   sourceBody: request.body || "", sourceGeneration: request.generation || 0},
+                      shown: request.shown === true})
+        onLoaded: item.dismissed.connect(() => root.view.dismissAssistant())
     }
-    Loader {
+    PartLoader {
         active: root.view !== null && root.view.showingAddCredits
-        sourceComponent: Component {
-            ComponentSheet {
-                objectName: "creditsSheet"
-                properties: ({view: root.view})
-                source: root.view !== null ? root.view.componentUrl("sheet.credits") : ""
-                shown: root.view !== null && root.view.showingAddCredits
-                onDismissed: root.view.showingAddCredits = false
-            }
-        }
+        window: root.view
+        key: "sheet.frame"
+        properties: ({objectName: "creditsSheet", window: root.view, key: "sheet.credits", properties: {view: root.view},
+                      shown: root.view !== null && root.view.showingAddCredits})
+        onLoaded: item.dismissed.connect(() => root.view.showingAddCredits = false)
     }
 }

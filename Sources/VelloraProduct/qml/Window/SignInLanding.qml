@@ -66,7 +66,7 @@ Rectangle {
                 border.width: 0.5
                 border.color: VLColor.hairline
             }
-            Loader {
+            PartLoader {
                 id: card
                 anchors.fill: parent
                 // Made while the landing shows: the card reads the sign-in
@@ -74,19 +74,9 @@ Rectangle {
                 // on this computer, so that its buttons are laid out with
                 // their own labels from the start.
                 active: landing.visible
-                readonly property string cardSource: landing.state.card || ""
-                function make() {
-                    if (cardSource === "")
-                        source = ""
-                    else
-                        setSource(cardSource, {offerLocalLibrary: true})
-                }
-                onCardSourceChanged: make()
-                Component.onCompleted: make()
-                onLoaded: {
-                    if ("view" in item)
-                        item.view = landing.view
-                }
+                window: landing.view
+                key: "card.signIn"
+                properties: ({offerLocalLibrary: true, view: landing.view})
             }
         }
     }

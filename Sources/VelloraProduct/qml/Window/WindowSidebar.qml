@@ -186,9 +186,13 @@ Rectangle {
 
     // The account menu, above the row: 8 points in from each side, 52 up
     // from the bottom, faded and moved by 6 points as it shows and hides.
-    AccountMenu {
+    // Made at its first opening, then kept, so that it fades out too.
+    PartLoader {
         id: accountMenu
-        shown: sidebar.view !== null && sidebar.view.accountMenuOpen && sidebar.view.account.signedIn === true
+        readonly property bool shown: sidebar.view !== null && sidebar.view.accountMenuOpen
+                                      && sidebar.view.account.signedIn === true
+        property bool opened: false
+        active: opened
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.leftMargin: 8
@@ -196,13 +200,21 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 52 + (shown ? 0 : -6)
         z: 10
-        account: sidebar.view !== null ? sidebar.view.account : ({})
-        rowHandle: accountRowHandle
-        move: (key, offset) => sidebar.view.accountMove(key, offset)
-        onClose: sidebar.view.closeAccountMenu()
-        onPerform: item => sidebar.view.perform(item)
+        window: sidebar.view
+        key: "menu.account"
+        properties: ({shown: shown, account: sidebar.view !== null ? sidebar.view.account : ({}), rowHandle: accountRowHandle,
+                      move: (key, offset) => sidebar.view.accountMove(key, offset)})
+        onLoaded: {
+            item.close.connect(() => sidebar.view.closeAccountMenu())
+            item.perform.connect(entry => sidebar.view.perform(entry))
+        }
         // The keyboard goes back to the sidebar's rows.
-        onShownChanged: if (!shown) scroller.forceActiveFocus()
+        onShownChanged: {
+            if (shown)
+                opened = true
+            else
+                scroller.forceActiveFocus()
+        }
         Behavior on anchors.bottomMargin { NumberAnimation { duration: VLMotion.fast } }
     }
 

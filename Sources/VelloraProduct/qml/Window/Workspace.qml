@@ -74,33 +74,36 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     spacing: 0
-                    Loader {
+                    PartLoader {
                         objectName: "detailPage"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        source: workspace.view !== null ? workspace.view.detailPage : ""
+                        window: workspace.view
+                        key: workspace.view !== null ? workspace.view.detailPage : ""
                         // Pages read the model through the window's view.
-                        onLoaded: item.window = Qt.binding(() => workspace.view)
+                        properties: ({window: workspace.view})
                     }
                     // The divider between the page and the Talk side panel.
-                    Loader {
+                    PartLoader {
                         objectName: "talkDivider"
                         z: 1
                         active: workspace.view !== null && workspace.view.talkPanelShown
                         visible: active && status === Loader.Ready
                         Layout.preferredWidth: 1
                         Layout.fillHeight: true
-                        source: workspace.view !== null ? workspace.view.componentUrl("panel.talkDivider") : ""
-                        onLoaded: item.window = Qt.binding(() => workspace.view)
+                        window: workspace.view
+                        key: "panel.talkDivider"
+                        properties: ({window: workspace.view})
                     }
-                    Loader {
+                    PartLoader {
                         objectName: "talkPanel"
                         active: workspace.view !== null && workspace.view.talkPanelShown
                         visible: active && status === Loader.Ready
                         Layout.preferredWidth: workspace.view !== null ? workspace.view.talkPanelWidth : 264
                         Layout.fillHeight: true
-                        source: workspace.view !== null ? workspace.view.componentUrl("panel.talk") : ""
-                        onLoaded: item.window = Qt.binding(() => workspace.view)
+                        window: workspace.view
+                        key: "panel.talk"
+                        properties: ({window: workspace.view})
                     }
                 }
             }
