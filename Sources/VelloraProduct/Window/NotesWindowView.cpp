@@ -4,10 +4,10 @@
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/TalkViews/TalkPanelWidth.h"
+#include "VelloraProduct/Window/OnboardingStore.h"
+#include "VelloraProduct/Window/TalkPanelWidth.h"
 #include "VelloraProduct/Window/WorkspaceRouting.h"
 
 #include <QAccessible>
@@ -25,7 +25,7 @@ constexpr int hoverCheckMilliseconds = 300;
 } // namespace
 
 NotesWindowView::NotesWindowView(NotesModel& model, NotesWindowFixture fixture, QObject* parent)
-    : QObject(parent), m_model(model), m_fixture(std::move(fixture)), m_lastSection(model.section()) {
+    : PresenterWindow(parent), m_model(model), m_fixture(std::move(fixture)), m_lastSection(model.section()) {
     m_schedule = [](int milliseconds, QObject* context, std::function<void()> run) {
         QTimer::singleShot(milliseconds, context, std::move(run));
     };
@@ -234,8 +234,6 @@ QList<SettingsRow> NotesWindowView::settingsRows() const {
 bool NotesWindowView::labelBusy() const { return m_model.labelBusy(); }
 
 ShownReadings NotesWindowView::shown() const { return {m_model, m_fixture}; }
-
-ShownTalk NotesWindowView::shownTalk() const { return shown().talk(); }
 
 bool NotesWindowView::signInGoogleHint() const { return m_model.signInGoogleHint(); }
 
@@ -556,7 +554,7 @@ ChipFace NotesWindowView::chip() const {
     // The header places it only here; the compact window always shows it.
     const bool placed = compact()
                         || WorkspaceRouting::showsChip(m_model.section(), m_model.selection().has_value(), m_model.isLocal(),
-                                                       shownTalk().pinned() != nullptr);
+                                                       shown().talk().pinned() != nullptr);
     if (!state || !state->canStop || !placed) return {};
     const bool talk = state->kind == CompactSessionState::Kind::talk;
     return {true, talk ? QStringLiteral("Talk") : QStringLiteral("Recording"), state->timer, state->live, talk};

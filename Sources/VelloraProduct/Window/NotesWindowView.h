@@ -2,12 +2,11 @@
 
 #include "VelloraProduct/Recording/SavedRecording.h"
 #include "VelloraProduct/Window/CompactSession.h"
-#include "VelloraProduct/Window/NotesWindowFixture.h"
-#include "VelloraProduct/Window/ShownReadings.h"
-#include "VelloraProduct/Window/ShownTalk.h"
-#include "VelloraProduct/Window/WindowFaces.h"
-#include "VelloraProduct/Window/Sidebar.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowFixture.h"
+#include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/Sidebar.h"
+#include "VelloraProduct/Window/WindowFaces.h"
 
 #include <QAccessible>
 #include <QObject>
@@ -18,8 +17,6 @@
 #include <functional>
 #include <optional>
 
-Q_MOC_INCLUDE("VelloraProduct/Notes/NotesModel.h")
-
 namespace vellora {
 
 class NotesModel;
@@ -29,7 +26,7 @@ class NotesModel;
 // the running-session chip, and every action they start. It reads the
 // notes model and never keeps a fact of its own beyond view state. Main
 // thread only.
-class NotesWindowView : public QObject {
+class NotesWindowView : public PresenterWindow {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the application with its model")
@@ -73,8 +70,6 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(QUrl compactCaptureView READ compactCaptureView CONSTANT)
     Q_PROPERTY(vellora::NotesWindowCommand* commands READ commands CONSTANT)
     Q_PROPERTY(QObject* announcementTarget MEMBER m_announcementTarget)
-    // The model the pages of the detail column read.
-    Q_PROPERTY(vellora::NotesModel* notes READ notesModel CONSTANT)
 
 public:
     // Schedules `run` after `milliseconds` while `context` lives; the
@@ -132,12 +127,11 @@ public:
     double detailWidthValue() const { return m_detailWidth.value_or(-1); }
     void setDetailWidth(double width);
     NotesWindowCommand* commands() { return &m_commands; }
-    // What the window's views show: the fixture's readings or the models'.
-    ShownReadings shown() const;
-    // The conversation the Talk views show: the fixture's or the engine's.
-    ShownTalk shownTalk() const;
+    ShownReadings shown() const override;
     bool onboarding() const noexcept { return m_onboarding; }
-    NotesModel* notesModel() const noexcept { return &m_model; }
+    NotesModel* notesModel() const noexcept override { return &m_model; }
+    void post(const QString& command) override { m_commands.post(command); }
+    void showPlans() override { setShowingPlans(true); }
 
     // The component another part of the application provides for `key`;
     // empty without one.
@@ -150,7 +144,7 @@ public:
     // The first-run guide ended: its completion is stored and it hides; a
     // first session opens the capture page unless a cloud library has no
     // account.
-    Q_INVOKABLE void finishOnboarding(bool startSession);
+    Q_INVOKABLE void finishOnboarding(bool startSession) override;
 
     // Navigation.
     Q_INVOKABLE void open(const QString& section);
