@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <algorithm>

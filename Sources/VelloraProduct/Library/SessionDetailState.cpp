@@ -9,6 +9,7 @@
 #include "VelloraProduct/Notes/SessionRemoval.h"
 #include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 #include "VelloraSupport/Error.h"
 

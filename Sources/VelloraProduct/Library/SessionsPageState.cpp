@@ -6,6 +6,7 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Store/OwnConnection.h"
 #include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -7,6 +7,7 @@
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

@@ -4,6 +4,7 @@
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
 namespace vellora {

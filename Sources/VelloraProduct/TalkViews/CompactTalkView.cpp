@@ -7,6 +7,7 @@
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Window/CompactSession.h"
 #include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 
 namespace vellora {
 

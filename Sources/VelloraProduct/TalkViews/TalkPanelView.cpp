@@ -4,6 +4,7 @@
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 #include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 
 namespace vellora {
 

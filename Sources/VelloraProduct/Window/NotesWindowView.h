@@ -7,6 +7,7 @@
 #include "VelloraProduct/Window/NotesWindowFixture.h"
 #include "VelloraProduct/Window/PresenterWindow.h"
 #include "VelloraProduct/Window/SheetsPresenter.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 #include "VelloraProduct/Window/SidebarPresenter.h"
 #include "VelloraProduct/Window/ToastPresenter.h"
 #include "VelloraProduct/Window/WindowFaces.h"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "VelloraProduct/Window/ShownReadings.h"
-
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -11,6 +9,7 @@ Q_MOC_INCLUDE("VelloraProduct/Notes/NotesModel.h")
 namespace vellora {
 
 class NotesModel;
+class ShownReadings;
 
 // What a page's or panel's presenter is handed of the main window: what the
 // window shows and the few requests a presenter makes of it. The window view
