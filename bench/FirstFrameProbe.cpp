@@ -10,7 +10,7 @@
 #include "VelloraApp/AppDelegate.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraProduct/Onboarding/SystemRequirements.h"
+#include "VelloraProduct/Window/OnboardingStore.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QApplication>

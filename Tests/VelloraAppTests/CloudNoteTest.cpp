@@ -9,7 +9,7 @@
 #include "../VelloraProductTests/Notes/NotesTestSupport.h"
 
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Onboarding/SystemRequirements.h"
+#include "VelloraProduct/Window/OnboardingStore.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
 
 #include <QQuickItem>

@@ -5,7 +5,9 @@
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 
 #include <QGuiApplication>
 
@@ -295,7 +297,7 @@ bool CapturePageView::runsEnabled() const {
 // ---- Actions --------------------------------------------------------------
 
 void CapturePageView::post(const QString& command) {
-    if (m_window) m_window->commands()->post(command);
+    if (m_window) m_window->post(command);
 }
 
 void CapturePageView::pressPrimary() {
@@ -308,7 +310,7 @@ void CapturePageView::pressPrimary() {
         post(NotesWindowCommand::showCapture);
         return;
     case CaptureRules::Primary::Action::seePro:
-        if (m_window) m_window->setShowingPlans(true);
+        if (m_window) m_window->showPlans();
         return;
     case CaptureRules::Primary::Action::record:
         model->setCaptureSurface(CaptureSurface::record);

@@ -5,7 +5,6 @@
 #include "VelloraProduct/Capture/CaptureRules.h"
 #include "VelloraProduct/Capture/CloudRecordSource.h"
 #include "VelloraProduct/Window/NotesView.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/Window/WindowFaces.h"
 
 #include <QObject>
@@ -17,6 +16,7 @@
 namespace vellora {
 
 class NotesHost;
+class ShownReadings;
 
 // The capture home page's readings and actions for its QML: stage, notices,
 // primary action, record panel, composer and the compact capture window's

@@ -1,7 +1,8 @@
 #include "VelloraProduct/Capture/CloudRecordPanelView.h"
 
 #include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Capture/CaptureFaces.h"
 #include "VelloraProduct/Capture/CloudRecordPresenter.h"
+#include "VelloraProduct/Window/NotesWindowFixture.h"
 
 #include <QList>
 #include <QtQml/qqmlregistration.h>

@@ -1,7 +1,7 @@
 #include "VelloraProduct/Capture/CloudRecordPresenter.h"
 
 #include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Window/PresenterWindow.h"
 
 namespace vellora {
 
@@ -26,7 +26,7 @@ void CloudRecordPresenter::setSource(std::shared_ptr<CloudRecordSource> source) 
     Q_EMIT changed();
 }
 
-void CloudRecordPresenter::setWindow(NotesWindowView* window) {
+void CloudRecordPresenter::setWindow(PresenterWindow* window) {
     if (m_window == window) return;
     m_window = window;
     if (window) setNotes(window->notesModel());
@@ -34,7 +34,7 @@ void CloudRecordPresenter::setWindow(NotesWindowView* window) {
 }
 
 void CloudRecordPresenter::post(const QString& command) {
-    if (m_window) m_window->commands()->post(command);
+    if (m_window) m_window->post(command);
 }
 
 CloudRecordReadings CloudRecordPresenter::readings() const { return m_source ? m_source->readings() : CloudRecordReadings{}; }

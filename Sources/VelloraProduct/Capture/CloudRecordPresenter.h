@@ -2,7 +2,7 @@
 
 #include "VelloraProduct/Capture/CloudRecordSource.h"
 #include "VelloraProduct/Window/NotesView.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Window/PresenterWindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -20,13 +20,13 @@ class NotesHost;
 class CloudRecordPresenter : public NotesView {
     Q_OBJECT
     // The window, for its commands and its fixture; gives the notes model too.
-    Q_PROPERTY(vellora::NotesWindowView* window READ windowView WRITE setWindow NOTIFY changed)
+    Q_PROPERTY(vellora::PresenterWindow* window READ windowView WRITE setWindow NOTIFY changed)
 
 public:
     explicit CloudRecordPresenter(QObject* parent = nullptr);
 
-    void setWindow(NotesWindowView* window);
-    NotesWindowView* windowView() const { return m_window; }
+    void setWindow(PresenterWindow* window);
+    PresenterWindow* windowView() const { return m_window; }
     // Replaces the source; the views then read and call only it.
     void setSource(std::shared_ptr<CloudRecordSource> source);
     CloudRecordSource* source() const { return m_source.get(); }
@@ -54,7 +54,7 @@ protected:
 private:
     void attach() override;
 
-    QPointer<NotesWindowView> m_window;
+    QPointer<PresenterWindow> m_window;
     std::shared_ptr<CloudRecordSource> m_source;
     bool m_sourceGiven = false;
     bool m_soonPending = false;

@@ -8,7 +8,8 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Notes/SessionRemoval.h"
 #include "VelloraProduct/Store/OwnConnection.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 #include "VelloraSupport/Error.h"
 
@@ -134,7 +135,7 @@ void SessionDetailState::reload() {
             if (page->itemsFailure) self->m_message = *page->itemsFailure;
             self->m_moreHistory = static_cast<qint64>(page->history.size()) == pageSize;
             self->m_history = std::move(page->history);
-            NotesWindowView* shownIn = self->window();
+            PresenterWindow* shownIn = self->window();
             self->m_audio = shownIn ? shownIn->shown().sessionAudio(std::move(page->audio)) : std::nullopt;
         } else {
             self->m_session.reset();

@@ -18,7 +18,6 @@
 namespace vellora {
 
 class NotesHost;
-class NotesWindowView;
 
 // The session detail page of the session the notes model names in
 // `sessionDetailID`: the record, its kept audio, transcript and change

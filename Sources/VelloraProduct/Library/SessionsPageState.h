@@ -14,7 +14,6 @@
 namespace vellora {
 
 class NotesHost;
-class NotesWindowView;
 
 // The sessions page: the day groups of the sessions of this computer
 // (through its memo), the empty state, and opening a session. The groups

@@ -46,6 +46,14 @@ struct OnboardingModelState {
     friend bool operator==(const OnboardingModelState&, const OnboardingModelState&) = default;
 };
 
+// A first-run guide pinned by the window's fixture: shown at once from this
+// step, with this speech-model state and machine, never measured or checked.
+struct PinnedOnboarding {
+    OnboardingStep step = OnboardingStep::welcome;
+    OnboardingModelState speech;
+    SystemCapabilities mac;
+};
+
 // One value of the finish page's summary.
 struct OnboardingSummary {
     enum class Kind { finished, info, attention, working };

@@ -6,7 +6,8 @@
 #include "VelloraProduct/Recording/VLBytes.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

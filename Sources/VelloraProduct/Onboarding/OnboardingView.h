@@ -15,7 +15,6 @@
 namespace vellora {
 
 class NotesHost;
-class NotesWindowView;
 
 // The first-run guide's state and rules, for its QML: the step, the
 // microphone permission last read, the machine reading and the speech

@@ -6,8 +6,6 @@
 
 namespace vellora {
 
-class UserDefaults;
-
 // What this computer offers a local speech model: memory, whether the build
 // runs local speech, free space where the models go and the kernel's major
 // version. Read once per call.
@@ -70,24 +68,5 @@ bool writingAssistantSupported();
 QString writingAssistantRequirement();
 
 } // namespace SystemRequirements
-
-// Whether the first-run guide was completed: the integer under the bundle
-// identifier + ".onboarding.completedVersion" reaches `currentVersion`.
-class OnboardingStore {
-public:
-    static constexpr qint64 currentVersion = 1;
-
-    OnboardingStore(const QString& bundleID, UserDefaults& defaults);
-
-    static QString key(const QString& bundleID);
-    const QString& key() const noexcept { return m_key; }
-    bool isComplete() const;
-    void markComplete();
-    void reset();
-
-private:
-    UserDefaults& m_defaults;
-    QString m_key;
-};
 
 } // namespace vellora

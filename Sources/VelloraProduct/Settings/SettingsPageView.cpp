@@ -7,7 +7,7 @@
 #include "VelloraProduct/Settings/SettingsRules.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Window/PresenterWindow.h"
 #include "VelloraProduct/Window/Sidebar.h"
 #include "VelloraProduct/Settings/AppAppearance.h"
 #include "VelloraProduct/Notes/MenuBarItemPreference.h"
@@ -126,7 +126,7 @@ void SettingsPageView::setMenuBarItem(bool shown) {
     if (shown == m_menuBarItem || !notes()) return;
     m_menuBarItem = shown;
     if (const auto& defaults = notes()->preferences()) defaults->setValue(MenuBarItemPreference::key(bundleID()), shown);
-    m_window->commands()->post(MenuBarItemPreference::changed);
+    m_window->post(MenuBarItemPreference::changed);
     Q_EMIT settingsChanged();
 }
 
@@ -217,11 +217,11 @@ void SettingsPageView::openSavedAccount() {
 }
 
 void SettingsPageView::signIn() {
-    if (m_window) m_window->commands()->post(NotesWindowCommand::showSignIn);
+    if (m_window) m_window->post(NotesWindowCommand::showSignIn);
 }
 
 void SettingsPageView::viewPlans() {
-    if (m_window) m_window->setShowingPlans(true);
+    if (m_window) m_window->showPlans();
 }
 
 void SettingsPageView::signOut() {

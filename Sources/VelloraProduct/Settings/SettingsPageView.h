@@ -15,7 +15,6 @@
 namespace vellora {
 
 class NotesHost;
-class NotesWindowView;
 
 // The settings page's state and rules, for its QML: the pane shown, the
 // notice banner, the three settings the page edits (written the moment

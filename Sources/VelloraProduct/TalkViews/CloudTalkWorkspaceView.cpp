@@ -3,7 +3,8 @@
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
 namespace vellora {
@@ -27,14 +28,14 @@ void CloudTalkWorkspaceView::attach() {
 void CloudTalkWorkspaceView::refresh() {
     if (notes()) {
         const bool live = snapshot().phase == CloudTalkModel::Phase::live;
-        const ShownTalk shown = m_window->shownTalk();
+        const ShownTalk shown = m_window->shown().talk();
         m_timeline.setEntries(shown.timeline(), {live, !shown.pinned(), true});
     }
     Q_EMIT changed();
 }
 
 const NotesWindowFixture::Talk* CloudTalkWorkspaceView::forced() const {
-    return m_window ? m_window->shownTalk().pinned() : nullptr;
+    return m_window ? m_window->shown().talk().pinned() : nullptr;
 }
 
 WorkspaceTalkSnapshot CloudTalkWorkspaceView::snapshot() const {
@@ -42,7 +43,7 @@ WorkspaceTalkSnapshot CloudTalkWorkspaceView::snapshot() const {
     NotesHost* model = notes();
     if (!model) return s;
     const CloudTalkModel& talk = model->cloudTalk();
-    const ShownTalk shown = m_window->shownTalk();
+    const ShownTalk shown = m_window->shown().talk();
     s.phase = shown.phase();
     s.status = shown.status();
     s.timer = shown.timer();

@@ -14,7 +14,6 @@
 namespace vellora {
 
 class NotesHost;
-class NotesWindowView;
 
 // The state and actions of the workspace Talk button and the Talk side
 // panel, for their QML: the faces of WorkspaceTalkPresentation over the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraProduct/TalkViews/TalkPanelWidth.h"
+#include "VelloraProduct/Window/TalkPanelWidth.h"
 
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>

@@ -3,6 +3,8 @@
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 
 namespace vellora {
 
@@ -100,7 +102,7 @@ void TalkPanelView::setSource(std::shared_ptr<CloudTalkSource> source) {
     refresh();
 }
 
-const NotesWindowFixture::Talk* TalkPanelView::forced() const { return m_window ? m_window->shownTalk().pinned() : nullptr; }
+const NotesWindowFixture::Talk* TalkPanelView::forced() const { return m_window ? m_window->shown().talk().pinned() : nullptr; }
 
 TalkPanelSnapshot TalkPanelView::snapshot() const {
     if (!notes()) return {};
@@ -117,7 +119,7 @@ void TalkPanelView::refresh() {
     const bool live = s.phase == CloudTalkModel::Phase::live;
     std::vector<TalkEntry> entries;
     if (pinned) {
-        entries = m_window->shownTalk().timeline();
+        entries = m_window->shown().talk().timeline();
     } else {
         const CloudTalkReadings r = m_source.readings();
         entries = CloudTalkModel::timeline(r.lines, r.changes);
@@ -174,8 +176,8 @@ void TalkPanelView::press(const QString& key) {
         model->setCaptureSurface(CaptureSurface::hidden);
     } else if (key == QLatin1String("manageCredits")) {
         if (!m_window) return;
-        m_window->commands()->post(NotesWindowCommand::showPlans);
-        m_window->commands()->post(NotesWindowCommand::showMainWindow);
+        m_window->post(NotesWindowCommand::showPlans);
+        m_window->post(NotesWindowCommand::showMainWindow);
     }
 }
 
@@ -193,7 +195,7 @@ void TalkPanelView::open(const QString& noteID) {
         model->setSection(found.isDeleted() ? QStringLiteral("trash") : QStringLiteral("notes"));
         model->setSearch(QString());
         model->select(found);
-        if (m_window) m_window->commands()->post(NotesWindowCommand::showMainWindow);
+        if (m_window) m_window->post(NotesWindowCommand::showMainWindow);
         return;
     }
 }

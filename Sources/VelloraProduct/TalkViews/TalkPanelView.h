@@ -5,7 +5,7 @@
 #include "VelloraProduct/TalkViews/TalkPanelPresentation.h"
 #include "VelloraProduct/TalkViews/TalkTimelineModel.h"
 #include "VelloraProduct/Window/NotesView.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Window/NotesWindowFixture.h"
 #include "VelloraSupport/TaskHandle.h"
 
 #include <QObject>

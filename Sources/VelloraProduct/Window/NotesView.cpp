@@ -1,7 +1,7 @@
 #include "VelloraProduct/Window/NotesView.h"
 
 #include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Window/PresenterWindow.h"
 
 namespace vellora {
 
@@ -18,9 +18,9 @@ void NotesView::setNotes(NotesModel* notes) {
     Q_EMIT notesChanged();
 }
 
-NotesWindowView* WindowView::window() const { return m_window; }
+PresenterWindow* WindowView::window() const { return m_window; }
 
-void WindowView::setWindow(NotesWindowView* window) {
+void WindowView::setWindow(PresenterWindow* window) {
     if (m_window == window) return;
     m_follows.drop();
     m_window = window;

@@ -9,13 +9,13 @@
 #include <vector>
 
 Q_MOC_INCLUDE("VelloraProduct/Notes/NotesModel.h")
-Q_MOC_INCLUDE("VelloraProduct/Window/NotesWindowView.h")
+Q_MOC_INCLUDE("VelloraProduct/Window/PresenterWindow.h")
 
 namespace vellora {
 
 class NotesHost;
 class NotesModel;
-class NotesWindowView;
+class PresenterWindow;
 
 // The connections a view keeps to the model it was handed; dropped together
 // when another model (or none) replaces it.
@@ -100,19 +100,20 @@ private:
     ModelFollows m_follows;
 };
 
-// The base of a view object that reads the window view QML hands it as
-// `window`, and through it the window's notes model and what it shows; the
-// same contract as NotesView.
+// The base of a view object that reads the window QML hands it as `window`:
+// what the window shows, its notes model and the few requests a presenter
+// makes of it (PresenterWindow), never the window view itself; the same
+// contract as NotesView.
 class WindowView : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(vellora::NotesWindowView* window READ window WRITE setWindow NOTIFY windowChanged)
+    Q_PROPERTY(vellora::PresenterWindow* window READ window WRITE setWindow NOTIFY windowChanged)
 
 public:
     using QObject::QObject;
 
-    NotesWindowView* window() const;
-    void setWindow(NotesWindowView* window);
+    PresenterWindow* window() const;
+    void setWindow(PresenterWindow* window);
     // The window's notes model; none without a window.
     NotesHost* notes() const;
 
@@ -129,7 +130,7 @@ protected:
     }
 
     // Read only: set through setWindow.
-    QPointer<NotesWindowView> m_window;
+    QPointer<PresenterWindow> m_window;
 
 private:
     ModelFollows m_follows;

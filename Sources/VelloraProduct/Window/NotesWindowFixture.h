@@ -1,7 +1,6 @@
 #pragma once
 
-#include "VelloraProduct/Onboarding/OnboardingRules.h"
-#include "VelloraProduct/Onboarding/SystemRequirements.h"
+#include "VelloraCaptureIntegration/MicrophoneSource.h"
 #include "VelloraProduct/Recording/LevelHistory.h"
 #include "VelloraProduct/Recording/VoiceCapturePhase.h"
 #include "VelloraProduct/Talk/CloudTalkPhase.h"
@@ -11,10 +10,13 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace vellora {
+
+struct PinnedOnboarding;
 
 // The stage a cloud recording shows, as far as the window needs it.
 struct CloudRecordStage {
@@ -73,13 +75,6 @@ struct NotesWindowFixture {
         }
     };
     enum class Microphone { allowed, notRequested, denied };
-    // A forced first-run guide: shown at once from this step, with this
-    // speech-model state and machine, never measured or checked.
-    struct Onboarding {
-        OnboardingStep step = OnboardingStep::welcome;
-        OnboardingModelState speech;
-        SystemCapabilities mac;
-    };
     struct Account {
         bool signedIn = false;
         QString name;
@@ -98,7 +93,9 @@ struct NotesWindowFixture {
     std::optional<Record> record;
     std::optional<Talk> talk;
     std::optional<Microphone> microphone;
-    std::optional<Onboarding> onboarding;
+    // A forced first-run guide. Only the guide reads its state, so the
+    // window holds it without knowing its type; it never changes once pinned.
+    std::shared_ptr<const PinnedOnboarding> onboarding;
     std::optional<SessionAudioDisplay> sessionAudio;
     // Creation dates of the sessions page's rows by session identifier.
     std::optional<QHash<QString, QDateTime>> sessionDates;

@@ -1,24 +1,24 @@
 #pragma once
 
 #include "VelloraProduct/Recording/SavedRecording.h"
-#include "VelloraProduct/Window/CompactSession.h"
-#include "VelloraProduct/Window/NotesWindowFixture.h"
-#include "VelloraProduct/Window/ShownReadings.h"
-#include "VelloraProduct/Window/ShownTalk.h"
-#include "VelloraProduct/Window/WindowFaces.h"
-#include "VelloraProduct/Window/Sidebar.h"
+#include "VelloraProduct/Window/ChipPresenter.h"
+#include "VelloraProduct/Window/LabelSheetsPresenter.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Window/NotesWindowFixture.h"
+#include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/SheetsPresenter.h"
+#include "VelloraProduct/Window/ShownReadings.h"
+#include "VelloraProduct/Window/SidebarPresenter.h"
+#include "VelloraProduct/Window/ToastPresenter.h"
+#include "VelloraProduct/Window/WindowFaces.h"
 
 #include <QAccessible>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-#include <QUuid>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
-
-Q_MOC_INCLUDE("VelloraProduct/Notes/NotesModel.h")
 
 namespace vellora {
 
@@ -26,10 +26,12 @@ class NotesModel;
 
 // The main window view's state and rules, for its QML: which screen fills
 // the window, the sidebar's rows, the sheets and the dialog, the toast and
-// the running-session chip, and every action they start. It reads the
-// notes model and never keeps a fact of its own beyond view state. Main
-// thread only.
-class NotesWindowView : public QObject {
+// the running-session chip, and every action they start. The sidebar,
+// sheets, label sheets, toast and chip are presenters of their own; this
+// joins them into the one face the window's QML reads. It reads the notes
+// model and never keeps a fact of its own beyond view state. Main thread
+// only.
+class NotesWindowView : public PresenterWindow {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the application with its model")
@@ -73,18 +75,14 @@ class NotesWindowView : public QObject {
     Q_PROPERTY(QUrl compactCaptureView READ compactCaptureView CONSTANT)
     Q_PROPERTY(vellora::NotesWindowCommand* commands READ commands CONSTANT)
     Q_PROPERTY(QObject* announcementTarget MEMBER m_announcementTarget)
-    // The model the pages of the detail column read.
-    Q_PROPERTY(vellora::NotesModel* notes READ notesModel CONSTANT)
 
 public:
-    // Schedules `run` after `milliseconds` while `context` lives; the
-    // application's runs on Qt timers, tests advance a clock by hand.
-    using Scheduler = std::function<void(int milliseconds, QObject* context, std::function<void()> run)>;
+    using Scheduler = ToastPresenter::Scheduler;
 
     NotesWindowView(NotesModel& model, NotesWindowFixture fixture = {}, QObject* parent = nullptr);
     ~NotesWindowView() override;
 
-    void setScheduler(Scheduler scheduler) { m_schedule = std::move(scheduler); }
+    void setScheduler(Scheduler scheduler) { m_toasts.setScheduler(std::move(scheduler)); }
     // Posts an accessibility event; QAccessible::updateAccessibility, which
     // reaches assistive technology only while a bridge is active.
     void setAnnouncer(std::function<void(QAccessibleEvent&)> announce) { m_announce = std::move(announce); }
@@ -95,29 +93,29 @@ public:
     bool inputBlocked() const;
     QString section() const;
     bool settingsShown() const;
-    QList<DestinationRow> destinations() const;
-    QList<LabelRow> labelRows() const;
-    QString showAllTitle() const;
-    QList<RecentRow> recentRows() const;
-    QList<SettingsRow> settingsRows() const;
+    QList<DestinationRow> destinations() const { return m_sidebar.destinations(); }
+    QList<LabelRow> labelRows() const { return m_sidebar.labelRows(); }
+    QString showAllTitle() const { return m_sidebar.showAllTitle(); }
+    QList<RecentRow> recentRows() const { return m_sidebar.recentRows(); }
+    QList<SettingsRow> settingsRows() const { return m_sidebar.settingsRows(); }
     bool labelBusy() const;
     AccountFace account() const;
     bool accountMenuOpen() const noexcept { return m_accountMenuOpen; }
-    ChipFace chip() const;
+    ChipFace chip() const { return m_chip.face(); }
     ToastFace toast() const;
-    ConflictFace conflict() const;
-    QString editingLabel() const { return m_editingLabel.value_or(QString()); }
-    QString labelName() const { return m_labelName; }
-    void setLabelName(const QString& name);
-    bool renameEnabled() const;
-    QString deletingLabel() const { return m_deletingLabel.value_or(QString()); }
-    bool showingPlans() const noexcept { return m_showingPlans; }
-    void setShowingPlans(bool shown);
-    bool showingSignIn() const noexcept { return m_showingSignIn; }
-    void setShowingSignIn(bool shown);
-    bool showingAddCredits() const noexcept { return m_showingAddCredits; }
-    void setShowingAddCredits(bool shown);
-    const AssistantRequestFace& assistantRequest() const noexcept { return m_assistantRequest; }
+    ConflictFace conflict() const { return m_sheets.conflict(); }
+    QString editingLabel() const { return m_labels.editing().value_or(QString()); }
+    QString labelName() const { return m_labels.name(); }
+    void setLabelName(const QString& name) { m_labels.setName(name); }
+    bool renameEnabled() const { return m_labels.renameEnabled(); }
+    QString deletingLabel() const { return m_labels.deleting().value_or(QString()); }
+    bool showingPlans() const noexcept { return m_sheets.showingPlans(); }
+    void setShowingPlans(bool shown) { m_sheets.setShowingPlans(shown); }
+    bool showingSignIn() const noexcept { return m_sheets.showingSignIn(); }
+    void setShowingSignIn(bool shown) { m_sheets.setShowingSignIn(shown); }
+    bool showingAddCredits() const noexcept { return m_sheets.showingAddCredits(); }
+    void setShowingAddCredits(bool shown) { m_sheets.setShowingAddCredits(shown); }
+    const AssistantRequestFace& assistantRequest() const noexcept { return m_sheets.assistantRequest(); }
     bool presentsSheet() const;
     LandingFace landing() const;
     // The component table key of the detail column's page.
@@ -133,12 +131,11 @@ public:
     double detailWidthValue() const { return m_detailWidth.value_or(-1); }
     void setDetailWidth(double width);
     NotesWindowCommand* commands() { return &m_commands; }
-    // What the window's views show: the fixture's readings or the models'.
-    ShownReadings shown() const;
-    // The conversation the Talk views show: the fixture's or the engine's.
-    ShownTalk shownTalk() const;
+    ShownReadings shown() const override;
     bool onboarding() const noexcept { return m_onboarding; }
-    NotesModel* notesModel() const noexcept { return &m_model; }
+    NotesModel* notesModel() const noexcept override { return &m_model; }
+    void post(const QString& command) override { m_commands.post(command); }
+    void showPlans() override { setShowingPlans(true); }
 
     // The component another part of the application provides for `key`;
     // empty without one.
@@ -151,34 +148,34 @@ public:
     // The first-run guide ended: its completion is stored and it hides; a
     // first session opens the capture page unless a cloud library has no
     // account.
-    Q_INVOKABLE void finishOnboarding(bool startSession);
+    Q_INVOKABLE void finishOnboarding(bool startSession) override;
 
     // Navigation.
-    Q_INVOKABLE void open(const QString& section);
-    Q_INVOKABLE void openRecent(const QString& id);
+    Q_INVOKABLE void open(const QString& section) { m_sidebar.open(section); }
+    Q_INVOKABLE void openRecent(const QString& id) { m_sidebar.openRecent(id); }
     // Arrow keys: 0 up, 1 down, 2 left, 3 right.
-    Q_INVOKABLE void arrow(int move);
-    Q_INVOKABLE void settingsArrow(int move);
-    Q_INVOKABLE void choosePane(const QString& key);
-    Q_INVOKABLE void backToApp();
-    Q_INVOKABLE void toggleLabels();
-    Q_INVOKABLE void goTo(int position);
+    Q_INVOKABLE void arrow(int move) { m_sidebar.arrow(move); }
+    Q_INVOKABLE void settingsArrow(int move) { m_sidebar.settingsArrow(move); }
+    Q_INVOKABLE void choosePane(const QString& key) { m_sidebar.choosePane(key); }
+    Q_INVOKABLE void backToApp() { m_sidebar.backToApp(); }
+    Q_INVOKABLE void toggleLabels() { m_sidebar.toggleLabels(); }
+    Q_INVOKABLE void goTo(int position) { m_sidebar.goTo(position); }
     // Labels.
-    Q_INVOKABLE void beginRename(const QString& name);
-    Q_INVOKABLE void beginRemove(const QString& name);
-    Q_INVOKABLE void renameLabel();
-    Q_INVOKABLE void cancelRename();
-    Q_INVOKABLE void removeLabel();
-    Q_INVOKABLE void cancelRemove();
+    Q_INVOKABLE void beginRename(const QString& name) { m_labels.beginRename(name); }
+    Q_INVOKABLE void beginRemove(const QString& name) { m_labels.beginRemove(name); }
+    Q_INVOKABLE void renameLabel() { m_labels.rename(); }
+    Q_INVOKABLE void cancelRename() { m_labels.cancelRename(); }
+    Q_INVOKABLE void removeLabel() { m_labels.remove(); }
+    Q_INVOKABLE void cancelRemove() { m_labels.cancelRemove(); }
     // The writing-assistant sheet, for the selected note of the library on
     // this computer outside the Trash.
-    Q_INVOKABLE void showAssistant();
-    Q_INVOKABLE void dismissAssistant();
+    Q_INVOKABLE void showAssistant() { m_sheets.showAssistant(); }
+    Q_INVOKABLE void dismissAssistant() { m_sheets.dismissAssistant(); }
     // The conflict sheet.
-    Q_INVOKABLE void decideLater();
-    Q_INVOKABLE void resolveConflict(bool keepDraft);
+    Q_INVOKABLE void decideLater() { m_sheets.decideLater(); }
+    Q_INVOKABLE void resolveConflict(bool keepDraft) { m_sheets.resolveConflict(keepDraft); }
     // Chip, account row, landing.
-    Q_INVOKABLE void chipClicked();
+    Q_INVOKABLE void chipClicked() { m_chip.clicked(); }
     Q_INVOKABLE void accountClicked();
     // The account menu's arrow keys: the entry after `highlighted` ("" for
     // none) moved by `offset`, wrapping.
@@ -193,11 +190,11 @@ public:
     Q_INVOKABLE void tryAgain();
     // The toast.
     Q_INVOKABLE void toastPressed();
-    Q_INVOKABLE void setToastHovering(bool hovering);
+    Q_INVOKABLE void setToastHovering(bool hovering) { m_toasts.setHovering(hovering); }
     // Raises the saved-recording toast (what NotesModel::recordingSaved delivers).
     void recordingSaved(SavedRecording where);
 
-    std::optional<QString> toastText() const;
+    std::optional<QString> toastText() const { return m_toasts.text(); }
 
 Q_SIGNALS:
     void screenChanged();
@@ -234,50 +231,32 @@ Q_SIGNALS:
     void sidebarChanged();
 
 private:
-    struct Toast {
-        QUuid id;
-        QString text;
-        QString action;
-        std::function<void()> perform;
-    };
-
-    void showToast(Toast toast);
-    void openSavedNote(SavedRecording where);
-    void toastTimer(QUuid id, int milliseconds);
     void sectionMoved();
-    QString currentKey() const;
+    void observeParts();
     void observeModel();
     void observeCommands();
-    void observeSidebar();
-    std::vector<LibraryNote> recentNotes() const;
 
     NotesModel& m_model;
     NotesWindowFixture m_fixture;
     NotesWindowCommand m_commands;
-    Scheduler m_schedule;
+    // The parts the window shows, each a presenter of its own; the sidebar
+    // first, so that the recent notes follow a new list before any view
+    // reads them.
+    SidebarPresenter m_sidebar;
+    ToastPresenter m_toasts;
+    ChipPresenter m_chip;
+    LabelSheetsPresenter m_labels;
+    SheetsPresenter m_sheets;
     std::function<void(QAccessibleEvent&)> m_announce;
-    QString m_lastSection;
-    QString m_sectionBeforeSettings = QStringLiteral("capture");
-    std::optional<QString> m_editingLabel;
-    QString m_labelName;
-    std::optional<QString> m_deletingLabel;
-    bool m_showingPlans = false;
-    bool m_showingSignIn = false;
-    bool m_showingAddCredits = false;
-    AssistantRequestFace m_assistantRequest;
     bool m_accountMenuOpen = false;
     // Why the Sign Out just chosen in the account menu did not go on; shown
     // in the menu until it closes.
     QString m_signOutRefusal;
-    bool m_labelsExpanded = false;
     bool m_onboarding = false;
     bool m_appeared = false;
-    bool m_toastHovering = false;
-    std::optional<Toast> m_toast;
     double m_talkWidth = 264;
     std::optional<double> m_detailWidth;
     QPointer<QObject> m_announcementTarget;
-    Sidebar::RecentNotes m_recent;
 };
 
 } // namespace vellora

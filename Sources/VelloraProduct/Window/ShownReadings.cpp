@@ -2,9 +2,9 @@
 
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Notes/NotesHost.h"
-#include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/TalkViews/TalkPanelWidth.h"
+#include "VelloraProduct/Window/OnboardingStore.h"
+#include "VelloraProduct/Window/TalkPanelWidth.h"
 
 namespace vellora {
 

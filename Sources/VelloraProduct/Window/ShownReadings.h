@@ -69,9 +69,7 @@ public:
     QString microphoneName() const { return m_fixture.microphoneName(); }
 
     // A pinned first-run guide: shown from its step, never measured or checked.
-    const NotesWindowFixture::Onboarding* pinnedOnboarding() const noexcept {
-        return m_fixture.onboarding ? &*m_fixture.onboarding : nullptr;
-    }
+    const PinnedOnboarding* pinnedOnboarding() const noexcept { return m_fixture.onboarding.get(); }
 
     // The window's first values: the account menu pinned open, the Talk
     // side panel's width (the pinned one, else the stored one) and whether

@@ -1,6 +1,6 @@
 #include "VelloraProduct/Window/WorkspaceRouting.h"
 
-#include "VelloraProduct/TalkViews/TalkPanelWidth.h"
+#include "VelloraProduct/Window/TalkPanelWidth.h"
 
 #include <QLoggingCategory>
 #include <algorithm>

@@ -157,7 +157,8 @@ TEST_F(Guide, ForcedStatesShowEachCardState) {
         SCOPED_TRACE(state.name);
         closeWindow();
         NotesWindowFixture fixture;
-        fixture.onboarding = NotesWindowFixture::Onboarding{OnboardingStep::models, state.speech, state.mac};
+        fixture.onboarding =
+            std::make_shared<const PinnedOnboarding>(PinnedOnboarding{OnboardingStep::models, state.speech, state.mac});
         ASSERT_NE(load(notes, fixture), nullptr);
         ASSERT_EQ(guide()->step(), OnboardingStep::models);
         // Forced: the machine is not measured again.
@@ -171,8 +172,8 @@ TEST_F(Guide, TheFinishPageSumsUpWhatIsMissing) {
     NotesModel& notes = makeModel();
     NotesWindowFixture fixture;
     fixture.microphone = NotesWindowFixture::Microphone::denied;
-    fixture.onboarding = NotesWindowFixture::Onboarding{
-        OnboardingStep::done, OnboardingModelState::downloading(0.379), {16ull << 30, true, 500'000'000'000, 6}};
+    fixture.onboarding = std::make_shared<const PinnedOnboarding>(PinnedOnboarding{
+        OnboardingStep::done, OnboardingModelState::downloading(0.379), {16ull << 30, true, 500'000'000'000, 6}});
     ASSERT_NE(load(notes, fixture), nullptr);
     EXPECT_EQ(heading(), u"Setup Can Finish Later"_s);
     const auto rows = guide()->summary();
@@ -186,8 +187,8 @@ TEST_F(Guide, TheFinishPageSumsUpWhatIsMissing) {
 TEST_F(Guide, WriteANoteInsteadEndsTheGuideBeforeTheNoteExists) {
     NotesModel& notes = makeModel();
     NotesWindowFixture fixture;
-    fixture.onboarding = NotesWindowFixture::Onboarding{
-        OnboardingStep::done, OnboardingModelState::of(OnboardingModelState::Kind::notInstalled), {}};
+    fixture.onboarding = std::make_shared<const PinnedOnboarding>(
+        PinnedOnboarding{OnboardingStep::done, OnboardingModelState::of(OnboardingModelState::Kind::notInstalled), {}});
     ASSERT_NE(load(notes, fixture), nullptr);
     notes.setSection(u"notes"_s);
     ASSERT_TRUE(waitUntil([&] { return !notes.busy() && !notes.loading(); }));
@@ -207,8 +208,8 @@ TEST_F(Guide, WriteANoteInsteadEndsTheGuideBeforeTheNoteExists) {
 TEST_F(Guide, AFirstSessionInTheCloudWithoutAnAccountShowsTheSignInLanding) {
     NotesModel& notes = makeModel(true);
     NotesWindowFixture fixture;
-    fixture.onboarding = NotesWindowFixture::Onboarding{
-        OnboardingStep::models, OnboardingModelState::of(OnboardingModelState::Kind::notInstalled), {}};
+    fixture.onboarding = std::make_shared<const PinnedOnboarding>(
+        PinnedOnboarding{OnboardingStep::models, OnboardingModelState::of(OnboardingModelState::Kind::notInstalled), {}});
     ASSERT_NE(load(notes, fixture), nullptr);
     EXPECT_TRUE(shown(u"cloudModelBanner"_s));
     EXPECT_FALSE(shown(u"modelCard"_s));

@@ -4,6 +4,7 @@
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Recording/VLBytes.h"
+#include "VelloraProduct/Window/OnboardingStore.h"
 #include "VelloraProduct/Window/Sidebar.h"
 #include "VelloraProduct/Settings/AppAppearance.h"
 

@@ -1,5 +1,5 @@
 #include "VelloraProduct/Window/CompactSession.h"
-#include "VelloraProduct/Window/CompactTalkView.h"
+#include "VelloraProduct/TalkViews/CompactTalkView.h"
 
 #include "TestCases.h"
 

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Window/CompactTalkView.h"
+#include "VelloraProduct/TalkViews/CompactTalkView.h"
 
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
@@ -6,7 +6,8 @@
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Window/CompactSession.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Window/PresenterWindow.h"
+#include "VelloraProduct/Window/ShownReadings.h"
 
 namespace vellora {
 
@@ -26,7 +27,7 @@ void CompactTalkView::attach() {
     refresh();
 }
 
-const NotesWindowFixture::Talk* CompactTalkView::forced() const { return m_window ? m_window->shownTalk().pinned() : nullptr; }
+const NotesWindowFixture::Talk* CompactTalkView::forced() const { return m_window ? m_window->shown().talk().pinned() : nullptr; }
 
 std::vector<TalkEntry> CompactTalkView::newest(std::vector<TalkEntry> entries) {
     if (entries.size() > shownEntries) entries.erase(entries.begin(), entries.end() - shownEntries);
@@ -37,7 +38,7 @@ void CompactTalkView::refresh() {
     if (notes()) {
         const auto session = m_window->shown().session();
         const bool live = session && session->live;
-        const ShownTalk shown = m_window->shownTalk();
+        const ShownTalk shown = m_window->shown().talk();
         m_timeline.setEntries(newest(shown.timeline()), {live, !shown.pinned(), false});
     }
     Q_EMIT changed();
@@ -54,7 +55,7 @@ QString CompactTalkView::scrollKey(const std::vector<TalkLine>& lines, const std
 
 QString CompactTalkView::scrollKey() const {
     if (!notes()) return {};
-    const ShownTalk shown = m_window->shownTalk();
+    const ShownTalk shown = m_window->shown().talk();
     return scrollKey(shown.lines(), shown.changes());
 }
 

@@ -1,4 +1,4 @@
-#include "VelloraProduct/TalkViews/TalkPanelWidth.h"
+#include "VelloraProduct/Window/TalkPanelWidth.h"
 
 #include "VelloraPlatform/UserDefaults.h"
 

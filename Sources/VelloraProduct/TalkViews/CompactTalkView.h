@@ -3,7 +3,6 @@
 #include "VelloraProduct/TalkViews/TalkTimelineModel.h"
 #include "VelloraProduct/Window/NotesView.h"
 #include "VelloraProduct/Window/NotesWindowFixture.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
 #include "VelloraProduct/Window/WindowFaces.h"
 
 #include <QObject>
