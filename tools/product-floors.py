@@ -44,10 +44,7 @@ FILES = {
 }
 
 # Two-way pairs still to be untied, each folder pair in name order.
-UNTIED = {
-    ('Onboarding', 'Window'),
-    ('TalkViews', 'Window'),
-}
+UNTIED = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
