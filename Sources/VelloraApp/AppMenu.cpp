@@ -196,7 +196,7 @@ bool AppMenu::actionGuard() const { return accountActionsAllowed() && (m_model->
 
 QString AppMenu::currentTitle(const Item& item) const {
     if (item.target == Target::menuObject && item.action == QLatin1String("signInOrOut"))
-        return m_model && !m_model->isLocal() && m_model->session() ? QStringLiteral("Sign Out") : QStringLiteral("Sign In…");
+        return m_model && m_model->signedIn() ? QStringLiteral("Sign Out") : QStringLiteral("Sign In…");
     return item.title;
 }
 
@@ -367,7 +367,7 @@ void AppMenu::go(int tag) {
 
 void AppMenu::signInOrOut() {
     if (!accountActionsAllowed()) return;
-    if (!m_model->isLocal() && m_model->session()) {
+    if (m_model->signedIn()) {
         [](QPointer<NotesModel> model) -> QCoro::Task<> {
             if (model) co_await model->signOut();
         }(m_model);

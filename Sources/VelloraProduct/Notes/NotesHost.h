@@ -76,6 +76,8 @@ public:
     virtual bool hasSession() const noexcept = 0;
     virtual bool sessionConfirmed() const noexcept = 0;
     virtual bool cloudReady() const noexcept = 0;
+    // A cloud account is signed in, confirmed or not.
+    bool signedIn() const noexcept { return !isLocal() && session().has_value(); }
     virtual bool accountUnconfirmed() const noexcept = 0;
     virtual bool accountCheckFailed() const noexcept = 0;
     virtual bool needsSignIn() const noexcept = 0;
