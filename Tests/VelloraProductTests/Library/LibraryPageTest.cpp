@@ -44,6 +44,14 @@ protected:
         store(u""_s, u""_s);
         reload();
     }
+    // The filled library's page, loaded and settled, and the list its view shows.
+    LibraryListModel* loadShownList() {
+        fillStore();
+        if (!load(u"LibraryPage"_s)) return nullptr;
+        settle();
+        auto* state = root->property("state").value<LibraryPageState*>();
+        return state ? qobject_cast<LibraryListModel*>(state->property("list").value<QObject*>()) : nullptr;
+    }
 };
 
 struct ListCase : NamedCase {
@@ -358,12 +366,7 @@ TEST_F(LibraryPageTest, PageClicksFilterMenuAndBanner) {
 // A search key in the page's field narrows the list the view shows without
 // rebuilding it: the rows that still match keep their delegates.
 TEST_F(LibraryPageTest, ASearchKeyKeepsTheRowsThatStillMatch) {
-    fillStore();
-    ASSERT_NE(load(u"LibraryPage"_s), nullptr);
-    settle();
-    auto* state = root->property("state").value<LibraryPageState*>();
-    ASSERT_NE(state, nullptr);
-    auto* list = qobject_cast<LibraryListModel*>(state->property("list").value<QObject*>());
+    LibraryListModel* list = loadShownList();
     ASSERT_NE(list, nullptr);
     QSignalSpy resets(list, &QAbstractItemModel::modelReset);
     QSignalSpy removed(list, &QAbstractItemModel::rowsRemoved);
@@ -394,12 +397,7 @@ TEST_F(LibraryPageTest, ASearchKeyKeepsTheRowsThatStillMatch) {
 // the shown delegates take the new rows in place rather than going down and
 // coming up again, and the groups the notes had are gone with them.
 TEST_F(LibraryPageTest, AnotherSectionTakesTheShownRowsInPlace) {
-    fillStore();
-    ASSERT_NE(load(u"LibraryPage"_s), nullptr);
-    settle();
-    auto* state = root->property("state").value<LibraryPageState*>();
-    ASSERT_NE(state, nullptr);
-    auto* list = qobject_cast<LibraryListModel*>(state->property("list").value<QObject*>());
+    LibraryListModel* list = loadShownList();
     ASSERT_NE(list, nullptr);
     QAbstractItemModelTester tester(list, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const QString top = model->visibleNotes().front().id;
