@@ -262,7 +262,8 @@ QCoro::Task<> LocalTalkCoordinator::run(LocalTalkOpening opening) {
     const std::shared_ptr<TalkAudioSession> audio = m_audio;
     std::optional<QString> failure;
     try {
-        co_await audio->start();
+        QCoro::Task<> starting = audio->start();
+        co_await std::move(starting);
     } catch (const std::exception& error) {
         failure = sentenceOf(error);
     }

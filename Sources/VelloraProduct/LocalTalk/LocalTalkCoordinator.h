@@ -50,8 +50,9 @@ struct LocalTalkOpening {
 // the cloud), and holds the complete wind-down of a conversation that runs
 // or whose saved source is verified: the stop and its single-flight finish,
 // the transcription pump, typed input, the recovery of saved source, skipped
-// transcripts and approvals. No operation of the application enters
-// `preparing` or `listening`, so in the application it moves only among
+// transcripts and approvals. Its start asks the opening it is built with;
+// the application's refuses, so no operation of the application enters
+// `preparing` or `listening`, and in the application it moves only among
 // `ready`, `paused` and `failed`.
 //
 // Main thread only; holds the notes model without owning it. No operation
@@ -127,9 +128,6 @@ public:
     // Without active work: replaces what the coordinator is built with.
     void configure(Options options);
 
-    // ---- Rules -------------------------------------------------------------------
-    // Whether work is held in `phase` with the given flags (hasActiveWork).
-    static bool holdsWork(Phase phase, bool working, bool pumpRuns, bool finishRuns) noexcept;
     // What is shown of one conversation, read together on `library`'s
     // connection: the session, its turns in pages of 100 (ascending) and its
     // jobs in pages of 100 (newest first). Throws the store's errors.
@@ -139,6 +137,10 @@ public:
         std::vector<VoiceOrganizationJob> jobs;
     };
     static Reading read(LocalNotesStore& library, const QString& sessionID);
+
+    // ---- Rules -------------------------------------------------------------------
+    // Whether work is held in `phase` with the given flags (hasActiveWork).
+    static bool holdsWork(Phase phase, bool working, bool pumpRuns, bool finishRuns) noexcept;
     // Whether the transcription pump works in `phase`: while a conversation
     // listens or is being stopped.
     static bool pumpsIn(Phase phase) noexcept;
