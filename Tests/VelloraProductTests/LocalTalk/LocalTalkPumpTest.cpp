@@ -58,24 +58,37 @@ protected:
     SpokenTranscriptTest() { speechDirective = "say=Buy-milk"; }
 };
 
+// Two turns wait while the pump holds a first one: they are transcribed
+// oldest first.
 TEST_F(SpokenTranscriptTest, transcribesOldestFirstOnceEachOnTheRealRuntimeAndRemovesEveryExport) {
     readySpeech();
     begin();
+    bool gate = true;
+    rig->transcriber = [&](QString file, QString language) -> QCoro::Task<QString> {
+        while (gate) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        QCoro::Task<QString> heard = voice().transcribeTalk(file, language);
+        co_return co_await std::move(heard);
+    };
+    const QString first = say(0.5);
+    // Past the warm-up, the pump took it to the gate.
+    ASSERT_TRUE(waitUntil([&] { return talk().backlog().transcripts.isEmpty(); }, std::chrono::seconds(60)));
     const QString older = say(0.6);
     const QString newer = say(0.4);
+    ASSERT_EQ(talk().backlog().transcripts, (QStringList{older, newer}));
+    gate = false;
     pumpEnded();
 
     EXPECT_TRUE(talk().backlog().transcripts.isEmpty());
-    for (const QString& turn : {older, newer}) {
+    for (const QString& turn : {first, older, newer}) {
         const VoiceTalkTurn now = stored(turn);
         EXPECT_EQ(now.state, VoiceTalkTurnState::finalized);
         EXPECT_EQ(now.transcript->text, QStringLiteral("Buy-milk"));
     }
     const QStringList lines = talkLinesStarting(QStringLiteral("Talk turn transcribed: "));
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Talk turn transcribed: turn=") + hashed(older) + QStringLiteral(" ms=")));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Talk turn transcribed: turn=") + hashed(newer) + QStringLiteral(" ms=")));
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" characters=8 words=1"))) << lines[0].toStdString();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Talk turn transcribed: turn=") + hashed(older) + QStringLiteral(" ms=")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Talk turn transcribed: turn=") + hashed(newer) + QStringLiteral(" ms=")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" characters=8 words=1"))) << lines[1].toStdString();
     EXPECT_TRUE(wavesIn(epochFolder()).isEmpty()) << wavesIn(epochFolder()).join(u' ').toStdString();
     EXPECT_EQ(talk().status(), QStringLiteral("Transcribing on this computer\u2026"));
     EXPECT_FALSE(talk().working());
