@@ -2,6 +2,8 @@
 #include "HeldLibrary.h"
 
 #include "VelloraProduct/Talk/TalkAvailability.h"
+#include "VelloraProduct/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/VoiceContext/VoiceWork.h"
 
 #include <QCoro/QCoroTimer>
 #include "VelloraSessionCore/VoiceJournalError.h"
@@ -273,11 +275,86 @@ TEST_F(CloudLibraryTest, selectCancelAndRecoveryDoNothingOutsideTheLocalLibrary)
     runTask(talk().cancel(job));
     EXPECT_EQ(talk().status(), QStringLiteral("Ready to talk")) << "the store is not asked about the job";
 
-    // Nor is a saved source recovered there.
     runTask(talk().recoverSavedSource());
     EXPECT_EQ(talk().phase(), Phase::ready);
     EXPECT_EQ(talk().status(), QStringLiteral("Ready to talk"));
     EXPECT_FALSE(talk().working());
+}
+
+// The notes model's voice context, whose library turns to the cloud when the
+// test says so; everything else is the notes model's own.
+class SwitchedLibrary final : public VoiceContext {
+public:
+    explicit SwitchedLibrary(VoiceContext& notes) : m_notes(notes) {}
+    bool cloud = false;
+
+    QObject* object() noexcept override { return m_notes.object(); }
+    VoiceWork& voiceWork() noexcept override { return m_notes.voiceWork(); }
+    const ProductService& service() const noexcept override { return m_notes.service(); }
+    LocalNotesStore& localStore() const noexcept override { return m_notes.localStore(); }
+    const std::shared_ptr<UserDefaults>& preferences() const noexcept override { return m_notes.preferences(); }
+    const SpeechSetup& speechSetup() const noexcept override { return m_notes.speechSetup(); }
+    bool isLocal() const noexcept override { return !cloud && m_notes.isLocal(); }
+    const std::optional<AccountSession>& session() const noexcept override { return m_notes.session(); }
+    bool sessionConfirmed() const noexcept override { return m_notes.sessionConfirmed(); }
+    bool cloudReady() const noexcept override { return m_notes.cloudReady(); }
+    bool accountUnconfirmed() const noexcept override { return m_notes.accountUnconfirmed(); }
+    bool accountCheckFailed() const noexcept override { return m_notes.accountCheckFailed(); }
+    bool needsSignIn() const noexcept override { return m_notes.needsSignIn(); }
+    const std::optional<BillingStatus>& billing() const noexcept override { return m_notes.billing(); }
+    bool libraryWorkRuns() const noexcept override { return m_notes.libraryWorkRuns(); }
+    bool loading() const noexcept override { return m_notes.loading(); }
+    QCoro::Task<> loadingChange() override { return m_notes.loadingChange(); }
+    const std::vector<LibraryNote>& notes() const noexcept override { return m_notes.notes(); }
+    const std::vector<notes::NoteLabel>& labels() const noexcept override { return m_notes.labels(); }
+    std::optional<QString> openNoteID() const override { return m_notes.openNoteID(); }
+    TalkAvailability talkAvailability() override { return m_notes.talkAvailability(); }
+    QCoro::Task<> refresh() override { return m_notes.refresh(); }
+    QCoro::Task<> restoreSession() override { return m_notes.restoreSession(); }
+    QCoro::Task<> useLocalLibrary() override { return m_notes.useLocalLibrary(); }
+    QCoro::Task<> networkReturned() override { return m_notes.networkReturned(); }
+    QCoro::Task<std::optional<BillingStatus>> reloadBilling() override { return m_notes.reloadBilling(); }
+    QCoro::Task<std::optional<BillingStatus>> reloadBilling(AccountSession account) override {
+        return m_notes.reloadBilling(std::move(account));
+    }
+    QCoro::Task<> refreshBilling() override { return m_notes.refreshBilling(); }
+    QCoro::Task<std::optional<QString>> navigateForTalk(VoiceCloudNavigation navigation, QString expectedTenantID,
+                                                        QString expectedUserID, std::function<bool()> isCurrent) override {
+        return m_notes.navigateForTalk(navigation, std::move(expectedTenantID), std::move(expectedUserID), std::move(isCurrent));
+    }
+    void guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const override {
+        m_notes.guardCloudOrganizationEdits(noteIDs);
+    }
+    void guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const override {
+        m_notes.guardLocalOrganizationEdits(noteIDs);
+    }
+    void showSection(const QString& section) override { m_notes.showSection(section); }
+    void showNote(const LibraryNote& note, bool clearSearch) override { m_notes.showNote(note, clearSearch); }
+    void showSessionDetail(const QString& sessionID) override { m_notes.showSessionDetail(sessionID); }
+
+private:
+    VoiceContext& m_notes;
+};
+
+// A conversation shown in the local library is not recovered once the
+// library is the cloud one.
+TEST_F(LocalTalkCoordinatorTest, aShownConversationIsNotRecoveredOutsideTheLocalLibrary) {
+    SwitchedLibrary library(notes().voiceContext());
+    LocalTalkCoordinator coordinator(library, notes().voiceWork());
+    bool prepared = false;
+    rig->recovery = [&prepared](LocalNotesStore&, QString) -> QCoro::Task<LocalTalkRecovery::Lease> {
+        prepared = true;
+        co_return LocalTalkRecovery::Lease();
+    };
+    coordinator.configure(TalkRig::options(rig, voice()));
+    runTask(coordinator.select(savedSession()));
+    ASSERT_EQ(coordinator.phase(), Phase::paused);
+    library.cloud = true;
+    runTask(coordinator.recoverSavedSource());
+    EXPECT_FALSE(prepared);
+    EXPECT_EQ(coordinator.phase(), Phase::paused);
+    EXPECT_EQ(coordinator.status(), shownStatus);
+    EXPECT_FALSE(coordinator.working());
 }
 
 // The turn pages the coordinator reads, counted at the store's connection.
