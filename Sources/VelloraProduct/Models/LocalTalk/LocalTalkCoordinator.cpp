@@ -28,18 +28,37 @@ QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBrac
 
 } // namespace
 
-LocalTalkCoordinator::LocalTalkCoordinator(VoiceContext& context, VoiceWork& siblings)
-    : m_context(context), m_work(siblings),
-      m_audioFactory([](std::shared_ptr<CaptureAudioJournal> journal, QUuid epochID,
-                        TalkAudioSession::EventHandler onEvent) -> std::unique_ptr<TalkAudioSession> {
-          return std::make_unique<NativeTalkAudio>(std::move(journal), epochID, std::move(onEvent));
-      }),
-      m_microphoneAccess([] { return NativeVoiceCapture::requestMicrophoneAccess(); }),
-      m_prepareRecovery(&LocalTalkRecovery::prepare), m_transcribeTalk([&siblings](QString audioFile, QString language) {
-          return siblings.voice().transcribeTalk(std::move(audioFile), std::move(language));
-      }) {}
+LocalTalkCoordinator::LocalTalkCoordinator(VoiceContext& context, VoiceWork& siblings) : m_context(context), m_work(siblings) {
+    configure({});
+}
 
 LocalTalkCoordinator::~LocalTalkCoordinator() = default;
+
+void LocalTalkCoordinator::configure(Options options) {
+    if (hasActiveWork()) return;
+    m_audioFactory = std::move(options.audioFactory);
+    if (!m_audioFactory)
+        m_audioFactory = [](std::shared_ptr<CaptureAudioJournal> journal, QUuid epochID,
+                            TalkAudioSession::EventHandler onEvent) -> std::unique_ptr<TalkAudioSession> {
+            return std::make_unique<NativeTalkAudio>(std::move(journal), epochID, std::move(onEvent));
+        };
+    m_microphoneAccess = std::move(options.microphoneAccess);
+    if (!m_microphoneAccess) m_microphoneAccess = [] { return NativeVoiceCapture::requestMicrophoneAccess(); };
+    m_prepareRecovery = std::move(options.prepareRecovery);
+    if (!m_prepareRecovery) m_prepareRecovery = &LocalTalkRecovery::prepare;
+    m_transcribeTalk = std::move(options.transcribe);
+    if (!m_transcribeTalk)
+        m_transcribeTalk = [&work = m_work](QString audioFile, QString language) {
+            return work.voice().transcribeTalk(std::move(audioFile), std::move(language));
+        };
+    m_worker = std::move(options.worker);
+    m_open = std::move(options.open);
+    if (!m_open)
+        m_open = [this](LocalNotesStore&, VoiceSession, bool) -> QCoro::Task<LocalTalkOpening> {
+            throw Error(startBlocker());
+            co_return LocalTalkOpening{};
+        };
+}
 
 // ---- Published state ------------------------------------------------------------
 
@@ -65,13 +84,36 @@ LocalNotesStore& LocalTalkCoordinator::store() { return m_context.localStore(); 
 
 // ---- Readings ---------------------------------------------------------------------
 
-bool LocalTalkCoordinator::hasActiveWork() const noexcept {
-    if (m_phase == Phase::preparing || m_phase == Phase::listening || m_phase == Phase::stopping) return true;
-    if (m_working || m_pumpTask) return true;
-    return m_finalizer.hasActiveRun();
+bool LocalTalkCoordinator::holdsWork(Phase phase, bool working, bool pumpRuns, bool finishRuns) noexcept {
+    if (phase == Phase::preparing || phase == Phase::listening || phase == Phase::stopping) return true;
+    if (working || pumpRuns) return true;
+    return finishRuns;
 }
 
-QString LocalTalkCoordinator::timerText() const { return elapsedTimerText(static_cast<qint64>(m_seconds)); }
+bool LocalTalkCoordinator::pumpsIn(Phase phase) noexcept { return phase == Phase::listening || phase == Phase::stopping; }
+
+bool LocalTalkCoordinator::sendable(Phase phase, const QString& text) {
+    return phase == Phase::listening && !text.trimmed().isEmpty() && utf8::byteLength(text) <= typedInputLimitBytes;
+}
+
+QString LocalTalkCoordinator::timerTextOf(double seconds) { return elapsedTimerText(static_cast<qint64>(seconds)); }
+
+LocalTalkCoordinator::StopStep LocalTalkCoordinator::stopStep(Phase phase, bool hasAudio) noexcept {
+    if (phase == Phase::preparing && !hasAudio) return StopStep::cancelStart;
+    if (phase != Phase::listening && phase != Phase::preparing) return StopStep::none;
+    return StopStep::finish;
+}
+
+bool LocalTalkCoordinator::hasActiveWork() const noexcept {
+    return holdsWork(m_phase, m_working, m_pumpTask.has_value(), m_finalizer.hasActiveRun());
+}
+
+LocalTalkCoordinator::Backlog LocalTalkCoordinator::backlog() const {
+    return Backlog{m_pendingASR, m_needsOrganization, m_needsSpeechPrewarm, m_refreshFailedOrganization,
+                   m_background.has_value()};
+}
+
+QString LocalTalkCoordinator::timerText() const { return timerTextOf(m_seconds); }
 
 bool LocalTalkCoordinator::canStart() {
     (void)m_context.talkAvailability();
@@ -84,10 +126,7 @@ QString LocalTalkCoordinator::startBlocker() {
     return availability.message();
 }
 
-bool LocalTalkCoordinator::canSendText() const {
-    return m_phase == Phase::listening && !m_typedInput.trimmed().isEmpty()
-           && utf8::byteLength(m_typedInput) <= typedInputLimitBytes;
-}
+bool LocalTalkCoordinator::canSendText() const { return sendable(m_phase, m_typedInput); }
 
 // ---- Live operations -------------------------------------------------------------------
 
@@ -168,30 +207,127 @@ QCoro::Task<> LocalTalkCoordinator::refresh() {
     announce();
 }
 
-QCoro::Task<> LocalTalkCoordinator::start(bool) {
-    setStatus(startBlocker());
-    m_log.error("Talk start blocked: ", Public(m_status));
-    co_return;
+QCoro::Task<> LocalTalkCoordinator::start(bool resume) {
+    const QPointer<LocalTalkCoordinator> self(this);
+    std::optional<LocalTalkOpening> opened;
+    try {
+        if (hasActiveWork() || !m_session) throw Error(startBlocker());
+        QCoro::Task<LocalTalkOpening> opening = m_open(store(), *m_session, resume);
+        opened = co_await std::move(opening);
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        setStatus(sentenceOf(error));
+        m_log.error("Talk start blocked: ", Public(m_status));
+        co_return;
+    }
+    if (!self) co_return;
+    QCoro::Task<> running = run(std::move(*opened));
+    co_await std::move(running);
+}
+
+// What a start fills: the epoch and ownership it opened, the audio source
+// over its journal and the consumer of the source's events.
+QCoro::Task<> LocalTalkCoordinator::run(LocalTalkOpening opening) {
+    const QPointer<LocalTalkCoordinator> self(this);
+    m_epoch = opening.epoch;
+    m_sessionLease = opening.ownership;
+    m_startCancelled = false;
+    m_deliveryLatch = std::make_shared<LocalTalkDeliveryLatch>();
+    m_phase = Phase::preparing;
+    announce();
+    const MicrophoneAccess access = m_microphoneAccess;
+    QCoro::Task<bool> asking = access();
+    const bool allowed = co_await std::move(asking);
+    if (!self || m_phase != Phase::preparing) co_return;
+    if (!allowed) m_deliveryLatch->fail(QStringLiteral("No microphone was found. Connect one, then try again."));
+    if (!allowed || m_startCancelled) {
+        // Nothing was recorded: the finish gives back what the start opened.
+        QCoro::Task<> finishing = finish(!allowed);
+        co_await std::move(finishing);
+        co_return;
+    }
+    auto events = std::make_shared<LocalTalkEventStream>();
+    m_events = events;
+    m_eventTask = TaskHandle::start([self, events](std::stop_token) -> QCoro::Task<> {
+        for (;;) {
+            QCoro::Task<std::optional<TalkAudioEvent>> next = events->next();
+            const std::optional<TalkAudioEvent> event = co_await std::move(next);
+            if (!event || !self) co_return;
+            QCoro::Task<> taking = self->receive(*event);
+            co_await std::move(taking);
+        }
+    });
+    m_audio = m_audioFactory(opening.journal, QUuid::fromString(opening.epoch.id),
+                             [events](const TalkAudioEvent& event) { events->yield(event); });
+    const std::shared_ptr<TalkAudioSession> audio = m_audio;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<> starting = audio->start();
+        co_await std::move(starting);
+    } catch (const std::exception& error) {
+        failure = sentenceOf(error);
+    }
+    if (!self || m_phase != Phase::preparing) co_return;
+    if (failure) {
+        m_deliveryLatch->fail(*failure);
+        co_await stop(true);
+        co_return;
+    }
+    m_needsSpeechPrewarm = true;
+    setPhase(Phase::listening);
+}
+
+// Speech onsets reserve a turn; an utterance's end stores its range and
+// queues it for the pump.
+QCoro::Task<> LocalTalkCoordinator::receive(TalkAudioEvent event) {
+    const QPointer<LocalTalkCoordinator> self(this);
+    if (!m_session || !m_epoch) co_return;
+    const QString sessionID = m_session->id;
+    const VoiceTalkEpoch epoch = *m_epoch;
+    try {
+        if (const auto* start = std::get_if<TalkSpeechStart>(&event.payload)) {
+            m_speechActive = true;
+            auto reserving = [sessionID, epoch, start = *start, eventID = newIdentifier()](LocalNotesStore& library) {
+                library.reserveTalkAudioTurn(sessionID, start.id, epoch.id, epoch.ownerToken, start.startByte, eventID);
+            };
+            QCoro::Task<> reserved = onOwnConnection(m_writes, store().directory(), std::move(reserving));
+            co_await std::move(reserved);
+        } else if (const auto* range = std::get_if<TalkAudioRange>(&event.payload)) {
+            m_speechActive = false;
+            const VoiceTalkAudioRange saved{range->startByte,       range->endByte,          range->rangeSHA256,
+                                            range->checkpointBytes, range->checkpointSHA256, rawValue(range->reason)};
+            QCoro::Task<VoiceTalkTurn> storing = changeTurn(range->id, VoiceTalkTurnChange::audioRange(saved, epoch.ownerToken));
+            co_await std::move(storing);
+            if (!self) co_return;
+            m_pendingASR.append(range->id);
+            co_await refresh();
+            if (!self) co_return;
+            kickPump();
+        } else if (const auto* meter = std::get_if<TalkMeter>(&event.payload)) {
+            m_level = meter->level;
+        } else if (const auto* failure = std::get_if<TalkFailure>(&event.payload)) {
+            m_deliveryLatch->fail(failure->message);
+        }
+    } catch (const std::exception& error) {
+        m_deliveryLatch->fail(sentenceOf(error));
+    }
+    if (self) announce();
 }
 
 QCoro::Task<> LocalTalkCoordinator::stop(bool interrupted) {
     if (!m_finalizer.hasActiveRun()) {
-        if (m_phase == Phase::preparing && !m_audio) {
+        switch (stopStep(m_phase, m_audio != nullptr)) {
+        case StopStep::none:
+            co_return;
+        case StopStep::cancelStart:
+            m_startCancelled = true;
             setStatus(QStringLiteral("Cancelling microphone start\u2026"));
             co_return;
+        case StopStep::finish:
+            break;
         }
-        if (m_phase != Phase::listening && m_phase != Phase::preparing) co_return;
-        m_log.notice("Talk stop requested: interrupted=", Public(interrupted),
-                     " turns=", Public(static_cast<qint64>(m_turns.size())),
-                     " pendingSpeech=", Public(static_cast<qint64>(m_pendingASR.size())));
-        m_phase = Phase::stopping;
-        m_stopWasInterrupted = interrupted;
-        m_status = QStringLiteral("Finishing saved source\u2026");
-        announce();
-        // The finishing operation holds the coordinator until the finish ends.
-        LocalTalkFinalizer::Operation finishing = [this]() -> QCoro::Task<> { co_await finishStop(); };
-        QCoro::Task<> finish = m_finalizer.run(std::move(finishing));
-        co_await std::move(finish);
+        QCoro::Task<> finishing = finish(interrupted);
+        co_await std::move(finishing);
         co_return;
     }
     m_stopWasInterrupted = m_stopWasInterrupted || interrupted;
@@ -199,6 +335,19 @@ QCoro::Task<> LocalTalkCoordinator::stop(bool interrupted) {
     LocalTalkFinalizer::Operation joining = []() -> QCoro::Task<> { co_return; };
     QCoro::Task<> join = m_finalizer.run(std::move(joining));
     co_await std::move(join);
+}
+
+QCoro::Task<> LocalTalkCoordinator::finish(bool interrupted) {
+    m_log.notice("Talk stop requested: interrupted=", Public(interrupted), " turns=", Public(static_cast<qint64>(m_turns.size())),
+                 " pendingSpeech=", Public(static_cast<qint64>(m_pendingASR.size())));
+    m_phase = Phase::stopping;
+    m_stopWasInterrupted = interrupted;
+    m_status = QStringLiteral("Finishing saved source\u2026");
+    announce();
+    // The finishing operation holds the coordinator until the finish ends.
+    LocalTalkFinalizer::Operation finishing = [this]() -> QCoro::Task<> { co_await finishStop(); };
+    QCoro::Task<> finished = m_finalizer.run(std::move(finishing));
+    co_await std::move(finished);
 }
 
 QCoro::Task<> LocalTalkCoordinator::setMuted(bool muted) {
@@ -228,8 +377,7 @@ QCoro::Task<> LocalTalkCoordinator::setMuted(bool muted) {
 }
 
 void LocalTalkCoordinator::kickPump() {
-    if (m_pumpTask) return;
-    if (m_phase != Phase::listening && m_phase != Phase::stopping) return;
+    if (m_pumpTask || !pumpsIn(m_phase)) return;
     m_working = true;
     announce();
     const QUuid run = QUuid::createUuid();

@@ -29,6 +29,7 @@
 namespace vellora {
 
 class CaptureRecoveryLease;
+class CaptureAudioJournal;
 class LocalNotesStore;
 class LocalOrganizationWorker;
 class LocalTalkEventStream;
@@ -36,13 +37,22 @@ class LocalTalkOrganizationQueue;
 class VoiceContext;
 class VoiceWork;
 
+// What a start opens for the shown conversation: its active epoch, the
+// journal in the epoch's folder and the session's ownership.
+struct LocalTalkOpening {
+    VoiceTalkEpoch epoch;
+    std::shared_ptr<CaptureAudioJournal> journal;
+    std::shared_ptr<CaptureRecoveryLease> ownership;
+};
+
 // The coordinator of conversations held on this computer. It shows and
 // clears saved local conversations, refuses to start new ones (Talk runs in
 // the cloud), and holds the complete wind-down of a conversation that runs
 // or whose saved source is verified: the stop and its single-flight finish,
 // the transcription pump, typed input, the recovery of saved source, skipped
-// transcripts and approvals. No operation of the application enters
-// `preparing` or `listening`, so in the application it moves only among
+// transcripts and approvals. Its start asks the opening it is built with;
+// the application's refuses, so no operation of the application enters
+// `preparing` or `listening`, and in the application it moves only among
 // `ready`, `paused` and `failed`.
 //
 // Main thread only; holds the notes model without owning it. No operation
@@ -77,10 +87,67 @@ public:
     // transcribeTalk unless replaced).
     using Transcriber = std::function<QCoro::Task<QString>(QString audioFile, QString language)>;
 
+    // How a start opens the shown conversation (`resume` as given to start).
+    using Opening = std::function<QCoro::Task<LocalTalkOpening>(LocalNotesStore& store, VoiceSession session, bool resume)>;
+
+    // What the coordinator is built with; an empty member is the
+    // application's.
+    struct Options {
+        // The application's makes the microphone engine.
+        TalkAudioFactory audioFactory;
+        // The application's asks the native capture.
+        MicrophoneAccess microphoneAccess;
+        // The application's is LocalTalkRecovery::prepare.
+        RecoveryPreparation prepareRecovery;
+        // The application's is the voice recording model's transcribeTalk.
+        Transcriber transcribe;
+        // The organization worker of a conversation; the application has none.
+        std::shared_ptr<LocalOrganizationWorker> worker;
+        // The application's refuses with startBlocker: Talk runs in the cloud,
+        // so no conversation starts here.
+        Opening open;
+    };
+
+    // What the pump still owes the shown conversation: the turns waiting for
+    // a transcript (oldest first), new input waiting to be organized, a due
+    // warm-up of the speech runtime, whether the next job may replace a
+    // failed one and whether an organizer job runs.
+    struct Backlog {
+        QStringList transcripts;
+        bool organization = false;
+        bool warmUp = false;
+        bool replacesFailedJob = false;
+        bool organizing = false;
+    };
+
     static constexpr qsizetype typedInputLimitBytes = 16'384;
 
     LocalTalkCoordinator(VoiceContext& context, VoiceWork& siblings);
     ~LocalTalkCoordinator() override;
+
+    // Without active work: replaces what the coordinator is built with.
+    void configure(Options options);
+
+    // What is shown of one conversation, read together on `library`'s
+    // connection: the session, its turns in pages of 100 (ascending) and its
+    // jobs in pages of 100 (newest first). Throws the store's errors.
+    struct Reading {
+        VoiceSession session;
+        std::vector<VoiceTalkTurn> turns;
+        std::vector<VoiceOrganizationJob> jobs;
+    };
+    static Reading read(LocalNotesStore& library, const QString& sessionID);
+
+    // ---- Rules -------------------------------------------------------------------
+    // Whether work is held in `phase` with the given flags (hasActiveWork).
+    static bool holdsWork(Phase phase, bool working, bool pumpRuns, bool finishRuns) noexcept;
+    // Whether the transcription pump works in `phase`: while a conversation
+    // listens or is being stopped.
+    static bool pumpsIn(Phase phase) noexcept;
+    // Whether `text` may be sent in `phase` (canSendText).
+    static bool sendable(Phase phase, const QString& text);
+    // "%02d:%02d" of whole minutes (not capped) and seconds of `seconds`.
+    static QString timerTextOf(double seconds);
 
     // ---- Published state -------------------------------------------------------
     Phase phase() const noexcept { return m_phase; }
@@ -96,6 +163,9 @@ public:
     double level() const noexcept { return m_level; }
     bool working() const noexcept { return m_working; }
     bool speaking() const noexcept { return m_speaking; }
+    // The open audio epoch of the running conversation.
+    const std::optional<VoiceTalkEpoch>& epoch() const noexcept { return m_epoch; }
+    Backlog backlog() const;
     const QString& typedInput() const noexcept { return m_typedInput; }
     void setTypedInput(const QString& text);
 
@@ -123,7 +193,11 @@ public:
     QCoro::Task<> select(VoiceSession session);
 
     // ---- Entry points no view reaches ------------------------------------------------
-    // Refuses with startBlocker; changes nothing else.
+    // Without active work and with a conversation shown, asks the opening;
+    // the application's refuses with startBlocker and nothing else changes.
+    // An opened conversation is `preparing` until its audio source runs,
+    // then `listening`; a stop while the microphone is asked finishes it
+    // once the answer came.
     QCoro::Task<> start(bool resume);
     // Stops a running conversation and waits for its one finish; a stop
     // during a finish joins it.
@@ -153,27 +227,25 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // Tests enter the phases that no operation here reaches (defined under
-    // Tests/ only).
-    friend class LocalTalkTestAccess;
-
     void announce() { Q_EMIT changed(); }
     void setPhase(Phase phase);
     void setStatus(const QString& status);
     LocalNotesStore& store();
 
-    // What is shown of one conversation, read together.
-    struct Reading {
-        VoiceSession session;
-        std::vector<VoiceTalkTurn> turns;
-        std::vector<VoiceOrganizationJob> jobs;
-    };
-    static Reading read(LocalNotesStore& library, const QString& sessionID);
+    // What a stop does when no finish runs.
+    enum class StopStep { none, cancelStart, finish };
+    static StopStep stopStep(Phase phase, bool hasAudio) noexcept;
     // Reloads session, turns and jobs beside the window, after the writes
     // asked for before; throws the store's errors. A reading for a
     // conversation no longer shown is dropped.
     QCoro::Task<> refresh();
     void kickPump();
+
+    // The running conversation
+    QCoro::Task<> run(LocalTalkOpening opening);
+    // Steps c to e of a stop: the finish, single-flight.
+    QCoro::Task<> finish(bool interrupted);
+    QCoro::Task<> receive(TalkAudioEvent event);
 
     // Turns and folders
     QString sourceDirectory(const QString& sessionID, const std::optional<QString>& epochID) const;
@@ -231,6 +303,9 @@ private:
     MicrophoneAccess m_microphoneAccess;
     RecoveryPreparation m_prepareRecovery;
     Transcriber m_transcribeTalk;
+    Opening m_open;
+    // A stop came while the microphone was asked.
+    bool m_startCancelled = false;
     std::optional<VoiceTalkEpoch> m_epoch;
     std::shared_ptr<CaptureRecoveryLease> m_sessionLease;
     std::optional<TaskHandle> m_eventTask;

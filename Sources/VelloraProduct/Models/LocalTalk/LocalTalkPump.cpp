@@ -71,7 +71,7 @@ QCoro::Task<> LocalTalkCoordinator::pump() {
     const QPointer<LocalTalkCoordinator> self(this);
     for (;;) {
         if (!self) co_return;
-        if (m_phase != Phase::listening && m_phase != Phase::stopping) co_return;
+        if (!pumpsIn(m_phase)) co_return;
 
         if (m_needsSpeechPrewarm) {
             m_needsSpeechPrewarm = false;
