@@ -74,7 +74,7 @@ Item {
     // The window's own sheets are made when they show and gone when they
     // close: the first frame need not build them.
     PartLoader {
-        active: root.view !== null && root.view.conflict.shown === true
+        active: root.view !== null && root.view.conflict.shown
         window: root.view
         key: "sheet.conflict"
         properties: ({view: root.view})

@@ -190,7 +190,7 @@ Rectangle {
     PartLoader {
         id: accountMenu
         readonly property bool shown: sidebar.view !== null && sidebar.view.accountMenuOpen
-                                      && sidebar.view.account.signedIn === true
+                                      && sidebar.view.account.signedIn
         property bool opened: false
         active: opened
         anchors.left: parent.left
