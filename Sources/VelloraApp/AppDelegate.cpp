@@ -202,7 +202,7 @@ bool AppDelegate::createWindow(const QString& title) {
     // the empty fixture, so every view shows the live state.
     auto* view = new NotesWindowView(*m_model);
     QObject* root = component.createWithInitialProperties(
-        {{QStringLiteral("windowTitle"), title}, {QStringLiteral("view"), QVariant::fromValue(view)}});
+        {{QStringLiteral("windowTitle"), title}, {QStringLiteral("window"), QVariant::fromValue(view)}});
     m_window = qobject_cast<QQuickWindow*>(root);
     if (!m_window) {
         delete root;

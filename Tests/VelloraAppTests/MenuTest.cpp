@@ -318,7 +318,7 @@ TEST(MainMenu, CtrlFFindsInTheNoteElseFocusesTheListSearch) {
     auto delegate = app.launch();
     QQuickWindow* window = delegate->window();
     NotesModel& model = *delegate->model();
-    auto* view = window->property("view").value<NotesWindowView*>();
+    auto* view = window->property("window").value<NotesWindowView*>();
     ASSERT_NE(view, nullptr);
     if (view->screen() == QLatin1String("onboarding")) view->finishOnboarding(false);
     window->requestActivate();
@@ -422,7 +422,7 @@ TEST(MainMenu, ToggleSidebarHidesAndShowsTheWorkspaceSidebar) {
         if (candidate->property("text").toString() == QLatin1String("Toggle Sidebar")) item = candidate;
     ASSERT_NE(item, nullptr);
     auto enabled = [&] { return item->property("enabled").toBool(); };
-    auto* view = window->property("view").value<NotesWindowView*>();
+    auto* view = window->property("window").value<NotesWindowView*>();
     ASSERT_NE(view, nullptr);
     window->requestActivate();
     ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
@@ -545,7 +545,7 @@ TEST(MainMenu, AToolTipHidesWhenAMenuOpens) {
     TestApplication app;
     auto delegate = app.launch();
     QQuickWindow* window = delegate->window();
-    auto* view = window->property("view").value<NotesWindowView*>();
+    auto* view = window->property("window").value<NotesWindowView*>();
     ASSERT_NE(view, nullptr);
     if (view->screen() == QLatin1String("onboarding")) view->finishOnboarding(false);
     window->requestActivate();

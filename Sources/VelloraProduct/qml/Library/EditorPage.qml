@@ -149,14 +149,14 @@ Rectangle {
                 spacing: 8
                 VLSymbol {
                     visible: page.badge.symbol !== undefined && page.badge.symbol !== ""
-                    name: page.badge.symbol || ""
+                    name: page.badge.symbol
                     size: 12
                     color: badgeText.color
                 }
                 VLStatusText {
                     id: badgeText
                     objectName: "saveState"
-                    text: page.badge.text || ""
+                    text: page.badge.text
                     alert: page.badge.kind === "notSaved"
                     font: VLFont.callout
                     color: page.badge.kind === "conflict" ? VLColor.warning
