@@ -101,6 +101,10 @@ void LibraryNote::pack(QByteArray body, const Texts& texts, quint8 present) {
         appendLength(m_bytes, parts[i].size());
         m_bytes.append(parts[i].data(), parts[i].size());
     }
+    // A body decoded with toUtf8() comes with room for three bytes a
+    // character, which reserve() keeps: a listed 10 MB body would hold 30.
+    // The shrink is a realloc in place.
+    if (m_bytes.capacity() > m_bytes.size()) m_bytes.squeeze();
 }
 
 QUtf8StringView LibraryNote::packed(Packed which) const noexcept {
