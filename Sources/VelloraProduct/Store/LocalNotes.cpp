@@ -129,10 +129,14 @@ std::optional<notes::Note> LocalNotesStore::get(Db db, const QString& id) {
 }
 
 void LocalNotesStore::put(Db db, const notes::Note& note) {
+    // The encoder's bytes are the row's text as they stand (valid UTF-8):
+    // bound once, without a decoded copy of a long body or a second encoding.
+    const QByteArray payload = note.toJson();
     auto write = statement(db,
                            "INSERT INTO notes (id,payload) VALUES (?,?) "
                            "ON CONFLICT(id) DO UPDATE SET payload=excluded.payload",
-                           {note.id, store::noteText(note)});
+                           {note.id});
+    write.bindUtf8(2, payload);
     write.run();
 }
 
