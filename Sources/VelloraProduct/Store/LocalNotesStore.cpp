@@ -142,6 +142,8 @@ sqlite3* LocalNotesStore::connection() {
 }
 
 void LocalNotesStore::closeLibrary() {
+    // The change counts are the connection's: a new one starts them again.
+    m_written.reset();
     if (m_database) sqlite3_close_v2(std::exchange(m_database, nullptr));
 }
 
