@@ -20,6 +20,7 @@
 #include "VelloraProduct/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraSupport/AllocatorSettings.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -419,6 +420,8 @@ BENCHMARK(BM_Paste)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
+    // As the application's main() does: the paste's memory is the app's.
+    vellora::configureAllocator();
     QGuiApplication application(argc, argv);
     for (int i = 1; i < argc; ++i)
         if (const QByteArray arg(argv[i]); arg.startsWith("--measure-editor=")) {
