@@ -1,5 +1,8 @@
 #include "StoreTestSupport.h"
+#include "TypedText.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSet>
 
@@ -34,6 +37,47 @@ TEST_F(CrashSafetyTest, aKilledWriterLeavesASoundLibraryWithEveryAcknowledgedNot
     for (const QByteArray& key : lines) {
         EXPECT_TRUE(saved.contains(QStringLiteral("local-") + QString::fromUtf8(key))) << key.toStdString();
     }
+}
+
+// Typing into a long note saves its whole body on every key. Killed in the
+// middle, the file holds the save the writer last saw return, or a later
+// one, and its text as another program reads it is exactly that save's.
+TEST_F(CrashSafetyTest, aKilledTypistLeavesTheLongNoteAsAnAcknowledgedSaveWroteIt) {
+    QProcess writer;
+    writer.start(QStringLiteral(STORE_CRASH_WRITER), {libraryFolder(), QStringLiteral("--typing")});
+    ASSERT_TRUE(writer.waitForStarted());
+    QByteArray output;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            output += writer.readAllStandardOutput();
+            return output.count('\n') >= 5;
+        },
+        std::chrono::seconds(30)));
+    writer.kill(); // SIGKILL, in the middle of a save
+    ASSERT_TRUE(writer.waitForFinished());
+    output += writer.readAllStandardOutput();
+    QList<QByteArray> lines = output.split('\n');
+    lines.removeLast();
+    const qint64 acknowledged = lines.last().toLongLong();
+
+    ASSERT_EQ(scalar("PRAGMA integrity_check"), QStringLiteral("ok")); // recovers the killed writer's log
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(databasePath().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    QByteArray payload;
+    {
+        store::SqliteStatement row(reader, "SELECT payload FROM notes WHERE id = ?", {QStringLiteral("local-typing")});
+        if (row.step()) {
+            const QByteArray bytes = row.requireBytes(0); // valid until the statement ends
+            payload = QByteArray(bytes.constData(), bytes.size());
+        }
+    }
+    sqlite3_close(reader);
+
+    const QJsonObject stored = QJsonDocument::fromJson(payload).object();
+    const qint64 keys = stored.value(QStringLiteral("revision")).toInteger() - 1;
+    EXPECT_GE(keys, acknowledged);
+    EXPECT_EQ(stored.value(QStringLiteral("bodyMarkdown")).toString(), typedBody(keys));
+    EXPECT_EQ(stored.value(QStringLiteral("contentHash")).toString(), LocalNotesStore::hash(typedBody(keys)));
 }
 
 } // namespace
