@@ -17,9 +17,9 @@
 #include "EditorViews.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 #include "VelloraSupport/AllocatorSettings.h"
 
 #include <QClipboard>

@@ -10,10 +10,10 @@
 #include "SampleLibrary.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraProduct/Library/LibraryListModel.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Library/LibraryListModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -9,9 +9,9 @@
 #include "SampleLibrary.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -10,7 +10,7 @@
 #include "SavedEdit.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSupport/AllocatorSettings.h"
 

@@ -2,8 +2,8 @@
 
 #include "VelloraPlatform/BuildInfo.h"
 #include "VelloraPlatform/NotificationCenter.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 #include <QGuiApplication>
 #include <QMetaMethod>

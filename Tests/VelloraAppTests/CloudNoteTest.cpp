@@ -8,9 +8,9 @@
 
 #include "../VelloraProductTests/Notes/NotesTestSupport.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/OnboardingStore.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/OnboardingStore.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QQuickItem>
 #include <QTest>

@@ -1,14 +1,14 @@
-#include "VelloraProduct/About/AboutWindows.h"
+#include "VelloraProduct/Presenters/About/AboutWindows.h"
 #include "AppTestSupport.h"
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
 
 #include "VelloraApp/AppMenu.h"
 #include "VelloraPlatform/NotificationCenter.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
-#include "VelloraProduct/Window/GoMenu.h"
-#include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/GoMenu.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>

@@ -4,8 +4,8 @@
 // its user defaults in <folder>/defaults.json. It prints "asking" before the
 // checkout request and then waits for the answer, which the parent holds.
 
-#include "VelloraProduct/Account/CreditTopUpModel.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Account/CreditTopUpModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"

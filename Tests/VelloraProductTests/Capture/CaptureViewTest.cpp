@@ -6,10 +6,10 @@
 #include "QmlTestSupport.h"
 #include "TestCases.h"
 
-#include "VelloraProduct/Capture/CapturePageView.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Capture/CapturePageView.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QAccessible>
 #include <functional>

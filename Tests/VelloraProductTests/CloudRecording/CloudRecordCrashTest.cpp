@@ -1,8 +1,8 @@
 #include "CloudRecordingTestSupport.h"
 
-#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Talk/TalkRecoverySweep.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Models/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Models/Talk/TalkRecoverySweep.h"
 
 #include <QJsonDocument>
 #include <QProcess>

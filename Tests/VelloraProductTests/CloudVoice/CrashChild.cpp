@@ -5,8 +5,8 @@
 // relaunch, which closes what the ledger holds (by session, or by operation
 // for an unanswered opening, whatever its age) and prints how many it closed.
 
-#include "VelloraProduct/CloudVoice/CloudTranscriptionSession.h"
-#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Models/CloudVoice/CloudTranscriptionSession.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
 
 #include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
 #include "VelloraCloudIntegration/ProductService.h"

@@ -1,7 +1,7 @@
 #include "LocalTalkTestSupport.h"
 #include "HeldLibrary.h"
 
-#include "VelloraProduct/Talk/TalkAvailability.h"
+#include "VelloraProduct/Models/Talk/TalkAvailability.h"
 
 #include <QCoro/QCoroTimer>
 #include "VelloraSessionCore/VoiceJournalError.h"

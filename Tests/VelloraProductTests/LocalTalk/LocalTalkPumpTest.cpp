@@ -2,7 +2,7 @@
 #include "HeldLibrary.h"
 #include "VelloraSpeechIntegration/LocalSpeechRuntime.h"
 
-#include "VelloraProduct/Organization/LocalOrganizationWorker.h"
+#include "VelloraProduct/Models/Organization/LocalOrganizationWorker.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
 #include "VelloraSessionCore/VoiceNoteOperation.h"
 #include "VelloraSessionCore/VoiceOrganizationProposal.h"

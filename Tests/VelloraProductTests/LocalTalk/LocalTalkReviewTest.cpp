@@ -1,7 +1,7 @@
 #include "LocalTalkTestSupport.h"
 #include "HeldLibrary.h"
 
-#include "VelloraProduct/Organization/LocalOrganizationWorker.h"
+#include "VelloraProduct/Models/Organization/LocalOrganizationWorker.h"
 #include "VelloraSessionCore/VoiceOrganizationJob.h"
 
 #include <csignal>

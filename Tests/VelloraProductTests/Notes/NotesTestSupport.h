@@ -7,7 +7,7 @@
 #include "VelloraPlatform/BrowserAuthenticationSession.h"
 #include "VelloraPlatform/FileChooser.h"
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 
 #include "FakeAccountRoutes.h"
 #include "FakeNotesRoutes.h"

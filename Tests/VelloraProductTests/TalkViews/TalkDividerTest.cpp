@@ -2,9 +2,9 @@
 // mouse and through its accessibility actions.
 #include "TalkViewsTestSupport.h"
 
-#include "VelloraProduct/Window/OnboardingStore.h"
-#include "VelloraProduct/TalkViews/TalkPanelDivider.h"
-#include "VelloraProduct/Window/TalkPanelWidth.h"
+#include "VelloraProduct/Presenters/Window/OnboardingStore.h"
+#include "VelloraProduct/Presenters/TalkViews/TalkPanelDivider.h"
+#include "VelloraProduct/Presenters/Window/TalkPanelWidth.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -6,10 +6,10 @@
 #include "QmlWindowFixture.h"
 #include "QmlWindowHarness.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/MainWindowSurface.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
-#include "VelloraProduct/Window/NotesWindowController.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/MainWindowSurface.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowController.h"
 
 #include <QQuickWindow>
 #include <QStringList>
