@@ -9,26 +9,33 @@
 namespace vellora::test {
 namespace {
 
-using CrashSafetyTest = StoreTest;
+class CrashSafetyTest : public StoreTest {
+public:
+    // Runs the crash writer on the library with `mode`, kills it (SIGKILL,
+    // in the middle of a save) once it has acknowledged `lines` saves, and
+    // returns the lines it acknowledged: only complete lines count.
+    QList<QByteArray> acknowledgedBeforeKill(const QStringList& mode, int lines) {
+        QProcess writer;
+        writer.start(QStringLiteral(STORE_CRASH_WRITER), QStringList{libraryFolder()} + mode);
+        EXPECT_TRUE(writer.waitForStarted());
+        QByteArray output;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                output += writer.readAllStandardOutput();
+                return output.count('\n') >= lines;
+            },
+            std::chrono::seconds(30)));
+        writer.kill();
+        EXPECT_TRUE(writer.waitForFinished());
+        output += writer.readAllStandardOutput();
+        QList<QByteArray> acknowledged = output.split('\n');
+        acknowledged.removeLast();
+        return acknowledged;
+    }
+};
 
 TEST_F(CrashSafetyTest, aKilledWriterLeavesASoundLibraryWithEveryAcknowledgedNote) {
-    QProcess writer;
-    writer.start(QStringLiteral(STORE_CRASH_WRITER), {libraryFolder()});
-    ASSERT_TRUE(writer.waitForStarted());
-    QByteArray output;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            output += writer.readAllStandardOutput();
-            return output.count('\n') >= 40;
-        },
-        std::chrono::seconds(20)));
-    writer.kill(); // SIGKILL, in the middle of a save
-    ASSERT_TRUE(writer.waitForFinished());
-    output += writer.readAllStandardOutput();
-
-    // Only complete lines were acknowledged.
-    QList<QByteArray> lines = output.split('\n');
-    lines.removeLast();
+    const QList<QByteArray> lines = acknowledgedBeforeKill({}, 40);
     ASSERT_GE(lines.size(), 40);
 
     EXPECT_EQ(scalar("PRAGMA integrity_check"), QStringLiteral("ok"));
@@ -43,21 +50,8 @@ TEST_F(CrashSafetyTest, aKilledWriterLeavesASoundLibraryWithEveryAcknowledgedNot
 // middle, the file holds the save the writer last saw return, or a later
 // one, and its text as another program reads it is exactly that save's.
 TEST_F(CrashSafetyTest, aKilledTypistLeavesTheLongNoteAsAnAcknowledgedSaveWroteIt) {
-    QProcess writer;
-    writer.start(QStringLiteral(STORE_CRASH_WRITER), {libraryFolder(), QStringLiteral("--typing")});
-    ASSERT_TRUE(writer.waitForStarted());
-    QByteArray output;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            output += writer.readAllStandardOutput();
-            return output.count('\n') >= 5;
-        },
-        std::chrono::seconds(30)));
-    writer.kill(); // SIGKILL, in the middle of a save
-    ASSERT_TRUE(writer.waitForFinished());
-    output += writer.readAllStandardOutput();
-    QList<QByteArray> lines = output.split('\n');
-    lines.removeLast();
+    const QList<QByteArray> lines = acknowledgedBeforeKill({QStringLiteral("--typing")}, 5);
+    ASSERT_GE(lines.size(), 5);
     const qint64 acknowledged = lines.last().toLongLong();
 
     ASSERT_EQ(scalar("PRAGMA integrity_check"), QStringLiteral("ok")); // recovers the killed writer's log
