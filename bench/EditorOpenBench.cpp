@@ -250,7 +250,8 @@ constexpr QSize pageSize(767, 640);
 // "view": the editor's own share, 10 MB pasted with Ctrl+V into the
 // Markdown text view alone, with no notes model behind it. Prints the RSS
 // before and after, the length reached, the paste's milliseconds and a
-// key's after it, and the RSS after the keys.
+// key's after it, and the RSS and the heap's live and kept bytes after the
+// keys.
 int measureEditorInChild(const char* source, qsizetype size) {
     const bool plain = source == plainEditor;
     const QString text = markdown(size);
