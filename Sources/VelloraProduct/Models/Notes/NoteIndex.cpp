@@ -236,7 +236,14 @@ void NoteIndex::replace(std::size_t at, const LibraryNote& before, const Library
         m_search->update(std::uint32_t(at), before.title, after.title);
         if (before.bodyUtf8() != after.bodyUtf8()) m_search->update(std::uint32_t(at), before.body(), after.body());
     } else if (m_searchBuild) {
-        m_unindexed.push_back({std::uint32_t(at), NoteSearchText::of(after)});
+        // Only the newest text of a note waits: a note saved on every key
+        // would otherwise keep each saved body until the first search.
+        const auto waiting = std::find_if(m_unindexed.begin(), m_unindexed.end(),
+                                          [&](const auto& entry) { return entry.first == std::uint32_t(at); });
+        if (waiting != m_unindexed.end())
+            waiting->second = NoteSearchText::of(after);
+        else
+            m_unindexed.push_back({std::uint32_t(at), NoteSearchText::of(after)});
     }
 }
 
