@@ -13,6 +13,8 @@
 #include "VelloraPlatform/BrowserAuthenticationSession.h"
 #include "VelloraPlatform/UserDefaults.h"
 
+#include "FakeServiceConfiguration.h"
+
 #include <QGuiApplication>
 #include <QTimer>
 #include <QUrl>
@@ -56,11 +58,7 @@ void say(const char* line) {
 }
 
 QCoro::Task<> buy(QString base, QString folder) {
-    QUrl url(base);
-    url.setPath(u"/api/v1/"_s);
-    ProductService service(
-        ServiceConfiguration(url.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
-        std::make_shared<FixedStorage>());
+    ProductService service(test::fakeServiceConfiguration(QUrl(base)), std::make_shared<FixedStorage>());
     NotesPlatform platform;
     platform.browserSessions = std::make_shared<NoBrowserSessions>();
     static NotesModel notes(service, folder + u"/Data/Local"_s, true,

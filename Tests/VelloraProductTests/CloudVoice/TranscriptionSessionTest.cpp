@@ -341,13 +341,9 @@ TEST_F(TranscriptionSession, AFactoryThatThrowsFailsTheOpeningWithItsErrorAndWri
 
 TEST_F(TranscriptionSession, TwoUnansweredOpeningsFailAsOpenLostAndKeepTheOpeningForTheSweep) {
     DroppingServer dropping;
-    QUrl base = dropping.baseUrl();
-    base.setPath(u"/api/v1/"_s);
-    Session::Configuration config{
-        ProductService(ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
-                       storage)
-            .voiceCloud(account(), std::make_shared<NativeCloudVoiceTransport>()),
-        ScriptedLivePeer::factory(peer, {}), [] { return QDateTime::currentDateTimeUtc(); }};
+    Session::Configuration config{ProductService(fakeServiceConfiguration(dropping), storage)
+                                      .voiceCloud(account(), std::make_shared<NativeCloudVoiceTransport>()),
+                                  ScriptedLivePeer::factory(peer, {}), [] { return QDateTime::currentDateTimeUtc(); }};
     config.ledger = &ledger;
     config.account = Session::Account{tenant, user};
     Session session(std::move(config));

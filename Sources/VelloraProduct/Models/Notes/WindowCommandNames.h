@@ -25,6 +25,8 @@ struct WindowCommandNames {
     static inline const QString showSpeechModelSettings = QStringLiteral("Vellora.showSpeechModelSettings");
     // Show the first-run guide again.
     static inline const QString showOnboarding = QStringLiteral("Vellora.showOnboarding");
+    // Give the keyboard to the body of the note New Note has just opened.
+    static inline const QString editNewNote = QStringLiteral("Vellora.editNewNote");
 };
 
 } // namespace vellora

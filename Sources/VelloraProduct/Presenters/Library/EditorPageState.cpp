@@ -10,7 +10,11 @@
 
 namespace vellora {
 
-EditorPageState::EditorPageState(QObject* parent) : NotesView(parent) {}
+EditorPageState::EditorPageState(QObject* parent) : NotesView(parent) {
+    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
+        if (name == NotesWindowCommand::editNewNote && hasDraft() && !readOnly()) Q_EMIT bodyFocusWanted();
+    });
+}
 
 void EditorPageState::attach() {
     if (m_notes)

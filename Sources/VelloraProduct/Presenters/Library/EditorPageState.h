@@ -68,6 +68,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The body is to take the keyboard: New Note has opened this note.
+    void bodyFocusWanted();
 
 private:
     void attach() override;

@@ -77,7 +77,7 @@ Rectangle {
                 Loader {
                     id: runsMenu
                     active: false
-                    sourceComponent: Menu {
+                    sourceComponent: VLMenu {
                         y: runsButton.height
                         VLChoiceMenuItem {
                             objectName: "runsLocal"

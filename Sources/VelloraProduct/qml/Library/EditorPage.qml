@@ -22,6 +22,8 @@ Rectangle {
     EditorPageState {
         id: pageState
         notes: page.window !== null ? page.window.notes : null
+        // Where a click in the body puts it: a new note is typed into at once.
+        onBodyFocusWanted: body.textEdit.forceActiveFocus()
     }
 
     Shortcut {
