@@ -5,7 +5,10 @@
 #include "VelloraProduct/Library/EditorSaveState.h"
 #include "VelloraProduct/Library/EditorTextSize.h"
 #include "VelloraProduct/Library/TitleLine.h"
+#include "VelloraProduct/Notes/AccountState.h"
+#include "VelloraProduct/Notes/LibraryDrafts.h"
 #include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Window/NotesWindowCommand.h"
 
 namespace vellora {
@@ -13,11 +16,16 @@ namespace vellora {
 EditorPageState::EditorPageState(QObject* parent) : NotesView(parent) {}
 
 void EditorPageState::attach() {
-    if (m_notes)
-        for (auto signal : {&NotesHost::draftsChanged, &NotesHost::selectionChanged, &NotesHost::sectionChanged,
-                            &NotesHost::noteActionsChanged, &NotesHost::labelBusyChanged, &NotesHost::isLocalChanged,
-                            &NotesHost::needsSignInChanged, &NotesHost::messageChanged})
+    if (m_notes) {
+        for (auto signal : {&LibraryDrafts::draftsChanged, &LibraryDrafts::noteActionsChanged})
+            follow(&m_notes->library(), signal, &EditorPageState::changed);
+        for (auto signal : {&WorkspaceNavigation::selectionChanged, &WorkspaceNavigation::sectionChanged})
+            follow(&m_notes->navigation(), signal, &EditorPageState::changed);
+        for (auto signal : {&AccountState::isLocalChanged, &AccountState::needsSignInChanged})
+            follow(&m_notes->account(), signal, &EditorPageState::changed);
+        for (auto signal : {&NotesHost::labelBusyChanged, &NotesHost::messageChanged})
             follow(m_notes.data(), signal, &EditorPageState::changed);
+    }
     Q_EMIT changed();
 }
 

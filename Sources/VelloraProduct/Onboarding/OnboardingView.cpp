@@ -1,6 +1,7 @@
 #include "VelloraProduct/Onboarding/OnboardingView.h"
 
 #include "VelloraCaptureIntegration/NativeVoiceCapture.h"
+#include "VelloraProduct/Notes/AccountState.h"
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraPlatform/SoundSettings.h"
 #include "VelloraProduct/Recording/VLBytes.h"
@@ -40,7 +41,7 @@ OnboardingView::~OnboardingView() = default;
 
 void OnboardingView::attach() {
     if (m_window) {
-        follow(notes(), &NotesHost::isLocalChanged, &OnboardingView::changed);
+        follow(&notes()->account(), &AccountState::isLocalChanged, &OnboardingView::changed);
         follow(&notes()->voice(), &VoiceCaptureModel::changed, &OnboardingView::changed);
         if (const auto* forcedState = m_window->shown().pinnedOnboarding()) {
             m_step = forcedState->step;

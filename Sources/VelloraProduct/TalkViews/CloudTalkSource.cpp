@@ -1,5 +1,6 @@
 #include "VelloraProduct/TalkViews/CloudTalkSource.h"
 
+#include "VelloraProduct/Notes/AccountState.h"
 #include "VelloraProduct/Notes/NotesHost.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 
@@ -22,8 +23,8 @@ ModelCloudTalkSource::ModelCloudTalkSource(NotesHost& notes, QObject* parent)
         m_recordingBusy = busy;
         Q_EMIT changed();
     });
-    connect(&notes, &NotesHost::accountStateChanged, this, relay);
-    connect(&notes, &NotesHost::billingChanged, this, relay);
+    connect(&notes.account(), &AccountState::stateChanged, this, relay);
+    connect(&notes.account(), &AccountState::billingChanged, this, relay);
 }
 
 CloudTalkModel* ModelCloudTalkSource::engine() const { return m_notes ? &m_notes->cloudTalk() : nullptr; }

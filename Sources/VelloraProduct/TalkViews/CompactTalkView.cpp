@@ -3,6 +3,7 @@
 #include "VelloraProduct/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/Notes/NotesHost.h"
+#include "VelloraProduct/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Window/CompactSession.h"
@@ -22,7 +23,7 @@ void CompactTalkView::attach() {
         follow(&model->talk(), &LocalTalkCoordinator::changed, &CompactTalkView::refresh);
         follow(&model->cloudTalk(), &CloudTalkModel::changed, &CompactTalkView::refresh);
         follow(&model->cloudRecord(), &CloudRecordModel::changed, &CompactTalkView::refresh);
-        follow(model, &NotesHost::windowLayoutChanged, &CompactTalkView::refresh);
+        follow(&model->navigation(), &WorkspaceNavigation::windowLayoutChanged, &CompactTalkView::refresh);
     }
     refresh();
 }
