@@ -113,6 +113,10 @@ public:
     // the retries run already or none are set.
     void retryCheckLater();
     void stopRetries() { m_retryRun.reset(); }
+    // Whether the saved account's restore runs; a sign-out asked for
+    // meanwhile is held.
+    bool restoring() const noexcept { return m_restoring; }
+    void setRestoring(bool value) { m_restoring = value; }
     // A sign-out asked for while the saved account is being restored: held
     // for the current session's user and generation until the restore ends.
     void holdSignOut();
@@ -179,6 +183,7 @@ private:
     CheckSteps m_check;
     std::optional<RunningCheck> m_runningCheck;
     std::optional<QUuid> m_retryRun;
+    bool m_restoring = false;
     std::optional<HeldSignOut> m_heldSignOut;
 };
 
