@@ -201,7 +201,8 @@ void BM_ModelTypingInLargeNote(benchmark::State& state) {
         held = (residentMegabytes() - before) / keys;
         // A queue of whole-body saves may take longer than one wait.
         const auto savedAll = [&] { return model->currentDraft() && model->currentDraft()->status == QStringLiteral("Saved"); };
-        for (int wait = 0; wait < 12 && !savedAll(); ++wait) bench::waitUntil(model.get(), &NotesModel::draftChanged, savedAll);
+        for (int wait = 0; wait < 12 && !savedAll(); ++wait)
+            bench::waitUntil(&model->library(), &vellora::LibraryDrafts::draftChanged, savedAll);
         if (!savedAll()) {
             state.SkipWithError("the keys were not saved");
             return;

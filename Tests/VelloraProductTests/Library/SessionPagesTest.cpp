@@ -145,8 +145,8 @@ TEST_F(SessionPagesTest, RowsOpenTheirDetailIdentifierFirst) {
     EXPECT_EQ(state->list()->indexOf(state->list()->focusedId()), state->list()->rowCount() - 1);
 
     QStringList order;
-    QObject::connect(model.get(), &NotesModel::sessionDetailIDChanged, [&] { order << u"detail"_s; });
-    QObject::connect(model.get(), &NotesModel::sectionChanged, [&] { order << u"section"_s; });
+    QObject::connect(&model->navigation(), &WorkspaceNavigation::sessionDetailIDChanged, [&] { order << u"detail"_s; });
+    QObject::connect(&model->navigation(), &WorkspaceNavigation::sectionChanged, [&] { order << u"section"_s; });
     model->setSection(u"notes"_s);
     order.clear();
     click(u"sessionRow:"_s + saved.id);

@@ -52,7 +52,7 @@ QCoro::Task<> NotesModel::restoreSession() {
     }
     if (m_busy) co_return;
     setBusy(true);
-    m_restoringAccount = true;
+    m_account.setRestoring(true);
     const bool wasUnconfirmed = accountUnconfirmed();
     if (wasUnconfirmed) setLoading(true);
     QPointer<NotesModel> self(this);
@@ -93,7 +93,7 @@ QCoro::Task<> NotesModel::restoreSession() {
     }
     if (wasUnconfirmed && !sessionConfirmed()) setLoading(false);
     setBusy(false);
-    m_restoringAccount = false;
+    m_account.setRestoring(false);
     runPendingSignOut();
 }
 

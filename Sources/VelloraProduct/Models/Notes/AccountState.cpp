@@ -24,7 +24,11 @@ RequestOptions bearerOptions(const QString& token) {
 } // namespace
 
 AccountState::AccountState(ProductService service, AccountCheckRetry retry, bool isLocal, CheckSteps check)
-    : m_service(std::move(service)), m_retry(std::move(retry)), m_isLocal(isLocal), m_check(std::move(check)) {}
+    : m_service(std::move(service)), m_retry(std::move(retry)), m_isLocal(isLocal), m_check(std::move(check)) {
+    // Connected first, so that stateChanged is told ahead of the others.
+    for (auto change : {&AccountState::isLocalChanged, &AccountState::sessionChanged, &AccountState::sessionConfirmedChanged})
+        connect(this, change, this, &AccountState::stateChanged);
+}
 
 void AccountState::setIsLocal(bool value) {
     if (assignIfChanged(m_isLocal, value)) Q_EMIT isLocalChanged();

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 #include <exception>
 #include <functional>
 #include <map>
@@ -23,9 +24,20 @@ namespace vellora {
 // operation copies before it suspends. It runs the saved account's check
 // (one at a time, retried after a passing failure), holds a sign-out asked
 // for while the account is restored, and renews and ends service sessions.
-// Setters emit only on change. Main thread only.
+// Setters emit only on change; its signals are the account's changes, which
+// the views read through the notes model's `account`. Main thread only.
 class AccountState final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the notes model")
+    Q_PROPERTY(bool isLocal READ isLocal NOTIFY isLocalChanged)
+    Q_PROPERTY(bool hasSession READ hasSession NOTIFY sessionChanged)
+    Q_PROPERTY(bool sessionConfirmed READ sessionConfirmed NOTIFY sessionConfirmedChanged)
+    Q_PROPERTY(bool needsSignIn READ needsSignIn NOTIFY needsSignInChanged)
+    Q_PROPERTY(bool accountCheckFailed READ accountCheckFailed NOTIFY accountCheckFailedChanged)
+    Q_PROPERTY(QString signOutNotice READ signOutNoticeText NOTIFY signOutNoticeChanged)
+    Q_PROPERTY(bool accountUnconfirmed READ accountUnconfirmed NOTIFY stateChanged)
+    Q_PROPERTY(bool showsSignIn READ showsSignIn NOTIFY stateChanged)
 
 public:
     // How a check of the saved account ended: done (confirmed, or withdrawn
@@ -54,6 +66,7 @@ public:
     void setIsLocal(bool value);
     const std::optional<AccountSession>& session() const noexcept { return m_session; }
     void setSession(std::optional<AccountSession> value);
+    bool hasSession() const noexcept { return m_session.has_value(); }
     bool sessionConfirmed() const noexcept { return m_sessionConfirmed; }
     void setSessionConfirmed(bool value);
     bool needsSignIn() const noexcept { return m_needsSignIn; }
@@ -61,6 +74,7 @@ public:
     bool accountCheckFailed() const noexcept { return m_accountCheckFailed; }
     void setAccountCheckFailed(bool value);
     const std::optional<QString>& signOutNotice() const noexcept { return m_signOutNotice; }
+    QString signOutNoticeText() const { return m_signOutNotice.value_or(QString()); }
     void setSignOutNotice(std::optional<QString> value);
     const std::optional<BillingStatus>& billing() const noexcept { return m_billing; }
     void setBilling(std::optional<BillingStatus> value);
@@ -99,6 +113,10 @@ public:
     // the retries run already or none are set.
     void retryCheckLater();
     void stopRetries() { m_retryRun.reset(); }
+    // Whether the saved account's restore runs; a sign-out asked for
+    // meanwhile is held.
+    bool restoring() const noexcept { return m_restoring; }
+    void setRestoring(bool value) { m_restoring = value; }
     // A sign-out asked for while the saved account is being restored: held
     // for the current session's user and generation until the restore ends.
     void holdSignOut();
@@ -133,6 +151,9 @@ Q_SIGNALS:
     void accountCheckFailedChanged();
     void signOutNoticeChanged();
     void billingChanged();
+    // Any of isLocal, session and sessionConfirmed changed; told ahead of
+    // that change's other listeners.
+    void stateChanged();
 
 private:
     struct RunningCheck {
@@ -162,6 +183,7 @@ private:
     CheckSteps m_check;
     std::optional<RunningCheck> m_runningCheck;
     std::optional<QUuid> m_retryRun;
+    bool m_restoring = false;
     std::optional<HeldSignOut> m_heldSignOut;
 };
 

@@ -42,8 +42,8 @@ struct DraftSaveHooks {
 // The library as the window shows it: the listed notes and their index, the
 // labels, the drafts of opened or edited notes and their saving, the notes
 // whose save or action runs and the conflict shown. Changes tell exactly what
-// changed (see the signals); the notes model owns it, runs the loads that
-// feed it and re-emits its signals under its own names. Main thread only.
+// changed (see the signals); the notes model owns it, hands it out as
+// `library` and runs the loads that feed it. Main thread only.
 class LibraryDrafts final : public QObject {
     Q_OBJECT
 
@@ -116,10 +116,17 @@ public:
     static constexpr int saveDelayMilliseconds = 700;
 
 Q_SIGNALS:
+    // The list was replaced whole (notesAboutToBeReplaced: it is about to
+    // be, the former list still readable); noteChanged: one listed note was
+    // replaced in place, at the same position.
     void notesAboutToBeReplaced();
     void notesChanged();
     void noteChanged(const QString& id);
     void labelsChanged();
+    // Any change of the drafts. Before it, draftChanged when the one draft
+    // of `id` was stored or removed, draftsReplaced when many may have. A
+    // local edit held for its save tells draftsChanged alone; the save's
+    // outcome then tells draftChanged.
     void draftsChanged();
     void draftChanged(const QString& id);
     void draftsReplaced();

@@ -31,8 +31,10 @@
 
 namespace vellora {
 
+class AccountState;
 class CloudRecordModel;
 class CloudTalkModel;
+class LibraryDrafts;
 class LocalNotesStore;
 class LocalTalkCoordinator;
 class NoteIndex;
@@ -40,6 +42,7 @@ class UserDefaults;
 class VoiceCaptureModel;
 class VoiceOrganizationModel;
 class VoiceWork;
+class WorkspaceNavigation;
 struct AccountPresentation;
 struct SpeechSetup;
 
@@ -63,6 +66,17 @@ public:
     virtual QObject* object() noexcept = 0;
     // The voice sub-models the notes model owns.
     virtual VoiceWork& voiceWork() noexcept = 0;
+
+    // ---- The parts, whose signals are the changes of what they hold ----------
+    // The account (isLocal, session, its confirmation, billing, notices).
+    virtual AccountState& account() noexcept = 0;
+    virtual const AccountState& account() const noexcept = 0;
+    // The window's place (section, search, selection, panels, layout).
+    virtual WorkspaceNavigation& navigation() noexcept = 0;
+    virtual const WorkspaceNavigation& navigation() const noexcept = 0;
+    // The listed notes, labels, drafts and running note work.
+    virtual LibraryDrafts& library() noexcept = 0;
+    virtual const LibraryDrafts& library() const noexcept = 0;
 
     // ---- Fixed at construction ---------------------------------------------
     virtual const ProductService& service() const noexcept = 0;
@@ -165,50 +179,16 @@ public:
     virtual void guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const = 0;
     virtual void guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const = 0;
 
-    // The model's changes, which its properties notify with; a presenter
-    // connects here.
+    // The model's own changes, which its properties notify with; the parts
+    // above tell theirs. A presenter connects here or to the part.
 Q_SIGNALS:
-    void sessionChanged();
-    void sessionConfirmedChanged();
-    // The list was replaced whole (notesAboutToBeReplaced: it is about to
-    // be, the former list still readable); noteChanged: one listed note was
-    // replaced in place, at the same position.
-    void notesAboutToBeReplaced();
-    void notesChanged();
-    void noteChanged(const QString& id);
-    void labelsChanged();
-    // Any change of the drafts. Before it, draftChanged when the one draft
-    // of `id` was stored or removed, draftsReplaced when many may have. A
-    // local edit held for its save tells draftsChanged alone; the save's
-    // outcome then tells draftChanged.
-    void draftsChanged();
-    void draftChanged(const QString& id);
-    void draftsReplaced();
-    void selectionChanged();
-    void sectionChanged();
-    void searchChanged();
     void messageChanged();
     void busyChanged();
     void loadingChanged();
-    void conflictIDChanged();
-    void noteActionsChanged();
-    void needsSignInChanged();
-    void billingChanged();
     void accountBusyChanged();
     void labelBusyChanged();
     void deletionInFlightChanged();
-    void isLocalChanged();
     void switchingWorkspaceChanged();
-    void sessionDetailIDChanged();
-    void settingsPaneChanged();
-    void captureSurfaceChanged();
-    void windowLayoutChanged();
-    void talkUsesWorkspaceChanged();
-    void talkWorkspaceVisibleChanged();
-    void signOutNoticeChanged();
-    void accountCheckFailedChanged();
-    // Any of isLocal, session, sessionConfirmed changed.
-    void accountStateChanged();
     // The window controller shows the full main window.
     void showMainWindowRequested();
 

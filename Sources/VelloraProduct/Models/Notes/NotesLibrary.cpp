@@ -133,9 +133,9 @@ NoteIndex::Rows NotesModel::visibleRows() const {
     // The section's rows are kept in order by the index; a search only
     // filters them.
     const auto rows = m_library.noteIndex().section(notes(), section());
-    if (m_search.isEmpty()) return *rows;
-    NoteSearch search(m_library.noteIndex(), notes(), section(), m_search);
-    return search.next(notes(), rows->size());
+    if (search().isEmpty()) return *rows;
+    NoteSearch matching(m_library.noteIndex(), notes(), section(), search());
+    return matching.next(notes(), rows->size());
 }
 
 LibraryEmptyState NotesModel::libraryEmptyState() const {
@@ -143,7 +143,7 @@ LibraryEmptyState NotesModel::libraryEmptyState() const {
     if (m_loading) return {Kind::loading, {}};
     if (accountUnconfirmed()) return {Kind::awaitingAccount, {}};
     if (m_libraryRead == LibraryRead::failed) return {Kind::unread, {}};
-    if (!m_search.isEmpty()) return {Kind::noResults, {}};
+    if (!search().isEmpty()) return {Kind::noResults, {}};
     if (section() == QLatin1String("trash")) return {Kind::emptyTrash, {}};
     if (section().startsWith(QLatin1String("label:"))) return {Kind::emptyLabel, section().mid(6)};
     return {Kind::noNotes, {}};

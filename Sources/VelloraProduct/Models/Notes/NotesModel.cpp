@@ -86,34 +86,6 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
                   QDir(QFileInfo(m_localStore->directory()).dir().path()).filePath(QStringLiteral("CloudVoice"))) {
     exportDestination = [files = m_platform.files] { return chooseExportFile(files); };
     if (m_platform.browserSessions) m_browser = std::make_unique<BrowserSignIn>(*m_platform.browserSessions);
-    // The navigation's changes are this model's own: the views bind to these.
-    connect(&m_navigation, &WorkspaceNavigation::sectionChanged, this, &NotesModel::sectionChanged);
-    connect(&m_navigation, &WorkspaceNavigation::selectionChanged, this, &NotesModel::selectionChanged);
-    connect(&m_navigation, &WorkspaceNavigation::sessionDetailIDChanged, this, &NotesModel::sessionDetailIDChanged);
-    connect(&m_navigation, &WorkspaceNavigation::settingsPaneChanged, this, &NotesModel::settingsPaneChanged);
-    connect(&m_navigation, &WorkspaceNavigation::captureSurfaceChanged, this, &NotesModel::captureSurfaceChanged);
-    connect(&m_navigation, &WorkspaceNavigation::windowLayoutChanged, this, &NotesModel::windowLayoutChanged);
-    connect(&m_navigation, &WorkspaceNavigation::talkUsesWorkspaceChanged, this, &NotesModel::talkUsesWorkspaceChanged);
-    connect(&m_navigation, &WorkspaceNavigation::talkWorkspaceVisibleChanged, this, &NotesModel::talkWorkspaceVisibleChanged);
-    connect(&m_library, &LibraryDrafts::notesAboutToBeReplaced, this, &NotesModel::notesAboutToBeReplaced);
-    connect(&m_library, &LibraryDrafts::notesChanged, this, &NotesModel::notesChanged);
-    connect(&m_library, &LibraryDrafts::noteChanged, this, &NotesModel::noteChanged);
-    connect(&m_library, &LibraryDrafts::labelsChanged, this, &NotesModel::labelsChanged);
-    connect(&m_library, &LibraryDrafts::draftsChanged, this, &NotesModel::draftsChanged);
-    connect(&m_library, &LibraryDrafts::draftChanged, this, &NotesModel::draftChanged);
-    connect(&m_library, &LibraryDrafts::draftsReplaced, this, &NotesModel::draftsReplaced);
-    connect(&m_library, &LibraryDrafts::conflictIDChanged, this, &NotesModel::conflictIDChanged);
-    connect(&m_library, &LibraryDrafts::noteActionsChanged, this, &NotesModel::noteActionsChanged);
-    connect(&m_account, &AccountState::isLocalChanged, this, &NotesModel::isLocalChanged);
-    connect(&m_account, &AccountState::sessionChanged, this, &NotesModel::sessionChanged);
-    connect(&m_account, &AccountState::sessionConfirmedChanged, this, &NotesModel::sessionConfirmedChanged);
-    connect(&m_account, &AccountState::needsSignInChanged, this, &NotesModel::needsSignInChanged);
-    connect(&m_account, &AccountState::accountCheckFailedChanged, this, &NotesModel::accountCheckFailedChanged);
-    connect(&m_account, &AccountState::signOutNoticeChanged, this, &NotesModel::signOutNoticeChanged);
-    connect(&m_account, &AccountState::billingChanged, this, &NotesModel::billingChanged);
-    connect(this, &NotesModel::isLocalChanged, this, &NotesModel::accountStateChanged);
-    connect(this, &NotesModel::sessionChanged, this, &NotesModel::accountStateChanged);
-    connect(this, &NotesModel::sessionConfirmedChanged, this, &NotesModel::accountStateChanged);
     showSavedAccount();
 }
 
@@ -134,12 +106,6 @@ VELLORA_NOTES_SETTER(setDeletionInFlight, m_deletionInFlight, deletionInFlightCh
 VELLORA_NOTES_SETTER(setSwitchingWorkspace, m_switchingWorkspace, switchingWorkspaceChanged)
 
 #undef VELLORA_NOTES_SETTER
-
-void NotesModel::setSearch(const QString& value) {
-    if (m_search == value) return;
-    m_search = value;
-    Q_EMIT searchChanged();
-}
 
 void NotesModel::setMessage(const QString& value) {
     if (m_message == value) return;

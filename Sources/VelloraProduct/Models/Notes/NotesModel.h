@@ -82,39 +82,26 @@ struct NotesPlatform {
 // says so: refusals and failures become `message` (or a draft's status).
 // Every asynchronous operation copies the account or library generation
 // before it suspends and publishes nothing when it changed meanwhile.
-// The state lives in three parts it owns and whose signals it re-emits:
-// WorkspaceNavigation (the window's place), AccountState (the account, its
-// check and retries) and LibraryDrafts (the list, the drafts and their
-// saving); this class runs the operations that cross them. A fourth, VoiceWork, owns the voice sub-models. They and
-// the page presenters see this model through NotesHost, which declares its
+// The state lives in three parts it owns and hands out, whose signals are
+// the changes of what they hold: WorkspaceNavigation (the window's place),
+// AccountState (the account, its check and retries) and LibraryDrafts (the
+// list, the drafts and their saving); this class runs the operations that
+// cross them. A fourth, VoiceWork, owns the voice sub-models. The page
+// presenters see this model through NotesHost, which declares its own
 // signals.
 class NotesModel final : public NotesHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the application")
-    Q_PROPERTY(bool hasSession READ hasSession NOTIFY sessionChanged)
-    Q_PROPERTY(bool sessionConfirmed READ sessionConfirmed NOTIFY sessionConfirmedChanged)
-    Q_PROPERTY(QString selection READ selectionText NOTIFY selectionChanged)
-    Q_PROPERTY(QString section READ section WRITE setSection NOTIFY sectionChanged)
-    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    Q_PROPERTY(vellora::AccountState* account READ accountObject CONSTANT)
+    Q_PROPERTY(vellora::WorkspaceNavigation* navigation READ navigationObject CONSTANT)
     Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY messageChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
-    Q_PROPERTY(bool needsSignIn READ needsSignIn NOTIFY needsSignInChanged)
     Q_PROPERTY(bool accountBusy READ accountBusy NOTIFY accountBusyChanged)
     Q_PROPERTY(bool labelBusy READ labelBusy NOTIFY labelBusyChanged)
     Q_PROPERTY(bool deletionInFlight READ deletionInFlight NOTIFY deletionInFlightChanged)
-    Q_PROPERTY(bool isLocal READ isLocal NOTIFY isLocalChanged)
     Q_PROPERTY(bool switchingWorkspace READ switchingWorkspace NOTIFY switchingWorkspaceChanged)
-    Q_PROPERTY(QString sessionDetailID READ sessionDetailIDText NOTIFY sessionDetailIDChanged)
-    Q_PROPERTY(bool talkUsesWorkspace READ talkUsesWorkspace WRITE setTalkUsesWorkspace NOTIFY talkUsesWorkspaceChanged)
-    Q_PROPERTY(
-        bool talkWorkspaceVisible READ talkWorkspaceVisible WRITE setTalkWorkspaceVisible NOTIFY talkWorkspaceVisibleChanged)
-    Q_PROPERTY(QString signOutNotice READ signOutNoticeText NOTIFY signOutNoticeChanged)
-    Q_PROPERTY(bool accountCheckFailed READ accountCheckFailed NOTIFY accountCheckFailedChanged)
-    Q_PROPERTY(bool accountUnconfirmed READ accountUnconfirmed NOTIFY accountStateChanged)
-    Q_PROPERTY(bool showsSignIn READ showsSignIn NOTIFY accountStateChanged)
-    Q_PROPERTY(bool hasUnsavedDrafts READ hasUnsavedDrafts NOTIFY draftsChanged)
 
 public:
     using Drafts = LibraryDrafts::Drafts;
@@ -140,7 +127,7 @@ public:
 
     // ---- Published state ---------------------------------------------------
     const std::optional<AccountSession>& session() const noexcept override { return m_account.session(); }
-    bool hasSession() const noexcept override { return m_account.session().has_value(); }
+    bool hasSession() const noexcept override { return m_account.hasSession(); }
     void setSession(std::optional<AccountSession> value) { m_account.setSession(std::move(value)); }
     bool sessionConfirmed() const noexcept override { return m_account.sessionConfirmed(); }
     void setSessionConfirmed(bool value) { m_account.setSessionConfirmed(value); }
@@ -154,17 +141,15 @@ public:
     void setLabels(std::vector<notes::NoteLabel> value) { m_library.setLabels(std::move(value)); }
     const Drafts& drafts() const noexcept override { return m_library.drafts(); }
     void setDrafts(Drafts value) { m_library.setDrafts(std::move(value)); }
-    // The listed notes, labels, drafts and running note work, whose changes
-    // this model re-emits.
-    LibraryDrafts& library() noexcept { return m_library; }
-    const LibraryDrafts& library() const noexcept { return m_library; }
+    LibraryDrafts& library() noexcept override { return m_library; }
+    const LibraryDrafts& library() const noexcept override { return m_library; }
     const std::optional<QString>& selection() const noexcept override { return m_navigation.selection(); }
-    QString selectionText() const override { return selection().value_or(QString()); }
+    QString selectionText() const override { return m_navigation.selectionText(); }
     void setSelection(std::optional<QString> value) override { m_navigation.setSelection(std::move(value)); }
     const QString& section() const noexcept override { return m_navigation.section(); }
     void setSection(const QString& value) override { m_navigation.setSection(value); }
-    const QString& search() const noexcept override { return m_search; }
-    void setSearch(const QString& value) override;
+    const QString& search() const noexcept override { return m_navigation.search(); }
+    void setSearch(const QString& value) override { m_navigation.setSearch(value); }
     const QString& message() const noexcept override { return m_message; }
     void setMessage(const QString& value);
     std::optional<NoteActionFailure> failedAction() const override;
@@ -195,7 +180,7 @@ public:
     bool switchingWorkspace() const noexcept override { return m_switchingWorkspace; }
     void setSwitchingWorkspace(bool value);
     const std::optional<QString>& sessionDetailID() const noexcept override { return m_navigation.sessionDetailID(); }
-    QString sessionDetailIDText() const override { return sessionDetailID().value_or(QString()); }
+    QString sessionDetailIDText() const override { return m_navigation.sessionDetailIDText(); }
     void setSessionDetailID(std::optional<QString> value) override { m_navigation.setSessionDetailID(std::move(value)); }
     const std::optional<SettingsPane>& settingsPane() const noexcept override { return m_navigation.settingsPane(); }
     void setSettingsPane(std::optional<SettingsPane> value) override { m_navigation.setSettingsPane(value); }
@@ -207,18 +192,16 @@ public:
     void setTalkUsesWorkspace(bool value) override { m_navigation.setTalkUsesWorkspace(value); }
     bool talkWorkspaceVisible() const noexcept override { return m_navigation.talkWorkspaceVisible(); }
     void setTalkWorkspaceVisible(bool value) override { m_navigation.setTalkWorkspaceVisible(value); }
-    // The window's place and panels, whose changes this model re-emits.
-    WorkspaceNavigation& navigation() noexcept { return m_navigation; }
-    const WorkspaceNavigation& navigation() const noexcept { return m_navigation; }
+    WorkspaceNavigation& navigation() noexcept override { return m_navigation; }
+    const WorkspaceNavigation& navigation() const noexcept override { return m_navigation; }
     const std::optional<QString>& signOutNotice() const noexcept { return m_account.signOutNotice(); }
-    QString signOutNoticeText() const { return signOutNotice().value_or(QString()); }
+    QString signOutNoticeText() const { return m_account.signOutNoticeText(); }
     void setSignOutNotice(std::optional<QString> value) { m_account.setSignOutNotice(std::move(value)); }
     bool accountCheckFailed() const noexcept override { return m_account.accountCheckFailed(); }
     void setAccountCheckFailed(bool value) { m_account.setAccountCheckFailed(value); }
-    // The account, its generation and its sessions' renewal, whose changes
-    // this model re-emits.
-    AccountState& account() noexcept { return m_account; }
-    const AccountState& account() const noexcept { return m_account; }
+    // The account, its generation and its sessions' renewal.
+    AccountState& account() noexcept override { return m_account; }
+    const AccountState& account() const noexcept override { return m_account; }
 
     // ---- Fixed at construction ----------------------------------------------
     const ProductService& service() const noexcept override { return m_service; }
@@ -356,6 +339,9 @@ private:
     };
     struct Designated {};
 
+    AccountState* accountObject() noexcept { return &m_account; }
+    WorkspaceNavigation* navigationObject() noexcept { return &m_navigation; }
+
     NotesModel(Designated, ProductService service, std::unique_ptr<LocalNotesStore> localStore, bool isLocal,
                std::shared_ptr<UserDefaults> preferences, BillingFollowUp billingFollowUp, AccountCheckRetry accountRetry,
                NotesPlatform platform, SpeechSetup speech, QObject* parent);
@@ -428,7 +414,6 @@ private:
     // Published
     WorkspaceNavigation m_navigation;
     LibraryDrafts m_library;
-    QString m_search;
     QString m_message;
     std::optional<NoteActionFailure> m_failedAction;
     bool m_busy = false;
@@ -453,7 +438,6 @@ private:
     QUuid m_refreshGeneration = QUuid::createUuid();
     QString m_createKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
     std::optional<QString> m_createKeyBody;
-    bool m_restoringAccount = false;
     std::optional<BillingInBrowser> m_billingInBrowser;
     QUuid m_billingFollowUpRun = QUuid::createUuid();
     QMetaObject::Connection m_appActivation;

@@ -7,8 +7,9 @@ namespace vellora {
 
 NotesVoiceContext::NotesVoiceContext(NotesModel& notes) : m_notes(notes) {
     for (auto signal : {&NotesModel::busyChanged, &NotesModel::accountBusyChanged, &NotesModel::deletionInFlightChanged,
-                        &NotesModel::switchingWorkspaceChanged, &NotesModel::isLocalChanged})
+                        &NotesModel::switchingWorkspaceChanged})
         connect(&notes, signal, this, &VoiceContext::libraryWorkChanged);
+    connect(&notes.account(), &AccountState::isLocalChanged, this, &VoiceContext::libraryWorkChanged);
 }
 
 QObject* NotesVoiceContext::object() noexcept { return &m_notes; }

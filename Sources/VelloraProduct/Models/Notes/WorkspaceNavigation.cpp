@@ -8,6 +8,10 @@ void WorkspaceNavigation::setSection(const QString& value) {
     if (assignIfChanged(m_section, value)) Q_EMIT sectionChanged();
 }
 
+void WorkspaceNavigation::setSearch(const QString& value) {
+    if (assignIfChanged(m_search, value)) Q_EMIT searchChanged();
+}
+
 void WorkspaceNavigation::setSelection(std::optional<QString> value) {
     if (assignIfChanged(m_selection, std::move(value))) Q_EMIT selectionChanged();
 }

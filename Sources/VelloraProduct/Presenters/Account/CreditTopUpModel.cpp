@@ -94,7 +94,7 @@ void CreditTopUpModel::setNotes(NotesModel* notes) {
             return owner && owner->platform().browser && owner->platform().browser->open(url);
         };
     }
-    connect(notes, &NotesModel::accountStateChanged, this, &CreditTopUpModel::followAccount);
+    connect(&notes->account(), &AccountState::stateChanged, this, &CreditTopUpModel::followAccount);
     followAccount();
 }
 

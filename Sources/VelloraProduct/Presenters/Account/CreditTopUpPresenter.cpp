@@ -174,7 +174,7 @@ void CreditTopUpSheetState::setPurchase(CreditTopUpModel* purchase) {
             Q_EMIT changed();
         });
         if (purchase->notesModel())
-            connect(purchase->notesModel(), &NotesModel::billingChanged, this, &CreditTopUpSheetState::changed);
+            connect(&purchase->notesModel()->account(), &AccountState::billingChanged, this, &CreditTopUpSheetState::changed);
     }
     Q_EMIT changed();
 }

@@ -4,6 +4,7 @@
 
 #include "VelloraCloudIntegration/BillingPriceDisplay.h"
 #include "VelloraPlatform/NotificationCenter.h"
+#include "VelloraProduct/Models/Notes/AccountState.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
 #include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 #include "VelloraProduct/qml/Design/VLPrice.h"
@@ -97,8 +98,9 @@ PlanSheetState::PlanSheetState(QObject* parent) : NotesView(parent) {
 
 void PlanSheetState::attach() {
     if (m_notes) {
-        for (auto signal : {&NotesHost::billingChanged, &NotesHost::sessionChanged, &NotesHost::isLocalChanged,
-                            &NotesHost::accountBusyChanged, &NotesHost::busyChanged, &NotesHost::messageChanged})
+        for (auto signal : {&AccountState::billingChanged, &AccountState::sessionChanged, &AccountState::isLocalChanged})
+            follow(&m_notes->account(), signal, &PlanSheetState::rebuild);
+        for (auto signal : {&NotesHost::accountBusyChanged, &NotesHost::busyChanged, &NotesHost::messageChanged})
             follow(m_notes.data(), signal, &PlanSheetState::rebuild);
         follow(&m_notes->cloudTalk(), &CloudTalkModel::changed, &PlanSheetState::rebuild);
     }

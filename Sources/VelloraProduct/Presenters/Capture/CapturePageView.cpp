@@ -3,7 +3,9 @@
 #include "VelloraCaptureIntegration/NativeVoiceCapture.h"
 #include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Models/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Models/Notes/AccountState.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 #include "VelloraProduct/Presenters/Window/PresenterWindow.h"
@@ -33,16 +35,18 @@ void CapturePageView::attach() {
     if (NotesHost* model = notes()) {
         m_cloud = std::make_shared<ModelCloudRecordSource>(*model);
         const auto relay = [this] { Q_EMIT changed(); };
-        for (auto signal : {&NotesHost::messageChanged, &NotesHost::busyChanged, &NotesHost::isLocalChanged,
-                            &NotesHost::captureSurfaceChanged, &NotesHost::sessionChanged, &NotesHost::accountStateChanged,
-                            &NotesHost::billingChanged, &NotesHost::windowLayoutChanged})
-            follow(model, signal, relay);
+        for (auto signal : {&NotesHost::messageChanged, &NotesHost::busyChanged}) follow(model, signal, relay);
+        for (auto signal : {&AccountState::isLocalChanged, &AccountState::sessionChanged, &AccountState::stateChanged,
+                            &AccountState::billingChanged})
+            follow(&model->account(), signal, relay);
+        for (auto signal : {&WorkspaceNavigation::captureSurfaceChanged, &WorkspaceNavigation::windowLayoutChanged})
+            follow(&model->navigation(), signal, relay);
         follow(&model->voice(), &VoiceCaptureModel::changed, relay);
         follow(&model->cloudRecord(), &CloudRecordModel::changed, relay);
         follow(&model->cloudTalk(), &CloudTalkModel::changed, relay);
         follow(&model->talk(), &LocalTalkCoordinator::changed, relay);
-        for (auto signal : {&NotesHost::isLocalChanged, &NotesHost::sessionConfirmedChanged})
-            follow(model, signal, [this] { m_tasks.update(); });
+        for (auto signal : {&AccountState::isLocalChanged, &AccountState::sessionConfirmedChanged})
+            follow(&model->account(), signal, [this] { m_tasks.update(); });
         follow(&model->voice(), &VoiceCaptureModel::changed, [this] {
             m_tasks.update();
             // A Record that could not open the microphone, or opened it again.

@@ -1,6 +1,7 @@
 #include "VelloraProduct/Presenters/Capture/CloudRecordSource.h"
 
 #include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/Models/Notes/AccountState.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
 
 #include <algorithm>
@@ -69,11 +70,12 @@ ModelCloudRecordSource::ModelCloudRecordSource(NotesHost& notes, QObject* parent
 ModelCloudRecordSource::ModelCloudRecordSource(NotesHost& notes, CloudRecordModel& cloud, QObject* parent)
     : CloudRecordSource(parent), m_notes(&notes), m_cloud(&cloud) {
     const auto relay = [this] { Q_EMIT changed(); };
-    for (auto signal :
-         {&NotesHost::sessionChanged, &NotesHost::sessionConfirmedChanged, &NotesHost::busyChanged,
-          &NotesHost::accountBusyChanged, &NotesHost::isLocalChanged, &NotesHost::switchingWorkspaceChanged,
-          &NotesHost::deletionInFlightChanged, &NotesHost::accountStateChanged, &NotesHost::accountCheckFailedChanged})
+    for (auto signal : {&NotesHost::busyChanged, &NotesHost::accountBusyChanged, &NotesHost::switchingWorkspaceChanged,
+                        &NotesHost::deletionInFlightChanged})
         connect(&notes, signal, this, relay);
+    for (auto signal : {&AccountState::sessionChanged, &AccountState::sessionConfirmedChanged, &AccountState::isLocalChanged,
+                        &AccountState::stateChanged, &AccountState::accountCheckFailedChanged})
+        connect(&notes.account(), signal, this, relay);
     connect(&cloud, &CloudRecordModel::changed, this, relay);
 }
 

@@ -5,7 +5,10 @@
 #include "VelloraProduct/Presenters/Library/EditorSaveState.h"
 #include "VelloraProduct/Presenters/Library/EditorTextSize.h"
 #include "VelloraProduct/Presenters/Library/TitleLine.h"
+#include "VelloraProduct/Models/Notes/AccountState.h"
+#include "VelloraProduct/Models/Notes/LibraryDrafts.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 namespace vellora {
@@ -17,11 +20,16 @@ EditorPageState::EditorPageState(QObject* parent) : NotesView(parent) {
 }
 
 void EditorPageState::attach() {
-    if (m_notes)
-        for (auto signal : {&NotesHost::draftsChanged, &NotesHost::selectionChanged, &NotesHost::sectionChanged,
-                            &NotesHost::noteActionsChanged, &NotesHost::labelBusyChanged, &NotesHost::isLocalChanged,
-                            &NotesHost::needsSignInChanged, &NotesHost::messageChanged})
+    if (m_notes) {
+        for (auto signal : {&LibraryDrafts::draftsChanged, &LibraryDrafts::noteActionsChanged})
+            follow(&m_notes->library(), signal, &EditorPageState::changed);
+        for (auto signal : {&WorkspaceNavigation::selectionChanged, &WorkspaceNavigation::sectionChanged})
+            follow(&m_notes->navigation(), signal, &EditorPageState::changed);
+        for (auto signal : {&AccountState::isLocalChanged, &AccountState::needsSignInChanged})
+            follow(&m_notes->account(), signal, &EditorPageState::changed);
+        for (auto signal : {&NotesHost::labelBusyChanged, &NotesHost::messageChanged})
             follow(m_notes.data(), signal, &EditorPageState::changed);
+    }
     Q_EMIT changed();
 }
 

@@ -2,7 +2,9 @@
 
 #include "VelloraProduct/Presenters/Library/NotePreview.h"
 #include "VelloraProduct/Presenters/Library/RowChanges.h"
+#include "VelloraProduct/Models/Notes/LibraryDrafts.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Presenters/Window/ShortDate.h"
 
 #include <algorithm>
@@ -13,22 +15,22 @@ namespace vellora {
 LibraryListModel::LibraryListModel(NotesHost& notes, QObject* parent) : QAbstractListModel(parent), m_notes(notes) {
     // The rows of a list about to be replaced are found again in the new
     // one by their identifiers, kept only until then.
-    connect(&notes, &NotesHost::notesAboutToBeReplaced, this, [this] {
+    connect(&notes.library(), &LibraryDrafts::notesAboutToBeReplaced, this, [this] {
         const auto& notes = m_notes.notes();
         m_ids.clear();
         m_ids.reserve(rows().size());
         for (const std::uint32_t at : rows()) m_ids.push_back(at < notes.size() ? notes[at].id : QString());
     });
-    connect(&notes, &NotesHost::notesChanged, this, [this] {
+    connect(&notes.library(), &LibraryDrafts::notesChanged, this, [this] {
         m_listReplaced = true;
         reload();
     });
-    connect(&notes, &NotesHost::sectionChanged, this, &LibraryListModel::reload);
-    connect(&notes, &NotesHost::searchChanged, this, &LibraryListModel::reload);
-    connect(&notes, &NotesHost::noteChanged, this, &LibraryListModel::noteChanged);
-    connect(&notes, &NotesHost::draftChanged, this, &LibraryListModel::draftChanged);
+    connect(&notes.navigation(), &WorkspaceNavigation::sectionChanged, this, &LibraryListModel::reload);
+    connect(&notes.navigation(), &WorkspaceNavigation::searchChanged, this, &LibraryListModel::reload);
+    connect(&notes.library(), &LibraryDrafts::noteChanged, this, &LibraryListModel::noteChanged);
+    connect(&notes.library(), &LibraryDrafts::draftChanged, this, &LibraryListModel::draftChanged);
     // Drafts replaced as a whole: only the rows' texts can have changed.
-    connect(&notes, &NotesHost::draftsReplaced, this, [this] {
+    connect(&notes.library(), &LibraryDrafts::draftsReplaced, this, [this] {
         m_announced.clear();
         if (rows().empty()) return;
         Q_EMIT dataChanged(index(0), index(int(rows().size()) - 1), {TitleRole, PreviewRole, UnsavedRole});

@@ -1,7 +1,10 @@
 #include "VelloraProduct/Presenters/Library/LibraryPageState.h"
 
 #include "VelloraPlatform/NotificationCenter.h"
+#include "VelloraProduct/Models/Notes/AccountState.h"
+#include "VelloraProduct/Models/Notes/LibraryDrafts.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 namespace vellora {
@@ -24,10 +27,13 @@ void LibraryPageState::attach() {
     if (m_notes) {
         m_list = std::make_unique<LibraryListModel>(*m_notes);
         connect(m_list.get(), &QAbstractItemModel::modelReset, this, &LibraryPageState::changed);
-        for (auto signal : {&NotesHost::sectionChanged, &NotesHost::searchChanged, &NotesHost::notesChanged,
-                            &NotesHost::messageChanged, &NotesHost::needsSignInChanged, &NotesHost::busyChanged,
-                            &NotesHost::loadingChanged, &NotesHost::accountStateChanged})
+        for (auto signal : {&NotesHost::messageChanged, &NotesHost::busyChanged, &NotesHost::loadingChanged})
             follow(m_notes.data(), signal, &LibraryPageState::changed);
+        for (auto signal : {&WorkspaceNavigation::sectionChanged, &WorkspaceNavigation::searchChanged})
+            follow(&m_notes->navigation(), signal, &LibraryPageState::changed);
+        follow(&m_notes->library(), &LibraryDrafts::notesChanged, &LibraryPageState::changed);
+        for (auto signal : {&AccountState::needsSignInChanged, &AccountState::stateChanged})
+            follow(&m_notes->account(), signal, &LibraryPageState::changed);
     }
     Q_EMIT changed();
 }

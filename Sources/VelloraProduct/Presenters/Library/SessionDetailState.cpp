@@ -2,7 +2,9 @@
 
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Presenters/Library/SessionAudio.h"
+#include "VelloraProduct/Models/Notes/LibraryDrafts.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Presenters/OrganizationViews/OrganizationChangeRow.h"
 #include "VelloraProduct/Models/Organization/VoiceOrganizationModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
@@ -58,14 +60,14 @@ QString SessionDetailState::sessionID() const { return notes() ? notes()->sessio
 void SessionDetailState::attach() {
     if (NotesHost* model = notes()) {
         m_phase = model->voice().phase();
-        follow(model, &NotesHost::sessionDetailIDChanged, [this] {
+        follow(&model->navigation(), &WorkspaceNavigation::sessionDetailIDChanged, [this] {
             if (sessionID() != m_shownID && !sessionID().isEmpty()) {
                 restart();
                 reload();
             }
         });
-        follow(model, &NotesHost::notesChanged, &SessionDetailState::changed);
-        follow(model, &NotesHost::noteChanged, &SessionDetailState::changed);
+        follow(&model->library(), &LibraryDrafts::notesChanged, &SessionDetailState::changed);
+        follow(&model->library(), &LibraryDrafts::noteChanged, &SessionDetailState::changed);
         follow(&model->voice(), &VoiceCaptureModel::changed, &SessionDetailState::phaseMayHaveChanged);
     }
     restart();

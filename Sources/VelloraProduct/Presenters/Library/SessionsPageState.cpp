@@ -1,6 +1,8 @@
 #include "VelloraProduct/Presenters/Library/SessionsPageState.h"
 
 #include "VelloraProduct/Models/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Models/Notes/AccountState.h"
+#include "VelloraProduct/Models/Notes/LibraryDrafts.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
 #include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
@@ -31,9 +33,9 @@ SessionsPageState::~SessionsPageState() {
 
 void SessionsPageState::attach() {
     if (NotesHost* model = notes()) {
-        for (auto signal : {&NotesHost::notesChanged, &NotesHost::isLocalChanged})
-            follow(model, signal, &SessionsPageState::update);
-        follow(model, &NotesHost::noteChanged, &SessionsPageState::update);
+        follow(&model->library(), &LibraryDrafts::notesChanged, &SessionsPageState::update);
+        follow(&model->library(), &LibraryDrafts::noteChanged, &SessionsPageState::update);
+        follow(&model->account(), &AccountState::isLocalChanged, &SessionsPageState::update);
         follow(&model->voice(), &VoiceCaptureModel::changed, &SessionsPageState::update);
         follow(&model->talk(), &LocalTalkCoordinator::changed, &SessionsPageState::update);
     }

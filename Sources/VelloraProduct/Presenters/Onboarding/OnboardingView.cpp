@@ -1,6 +1,7 @@
 #include "VelloraProduct/Presenters/Onboarding/OnboardingView.h"
 
 #include "VelloraCaptureIntegration/NativeVoiceCapture.h"
+#include "VelloraProduct/Models/Notes/AccountState.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
 #include "VelloraPlatform/SoundSettings.h"
 #include "VelloraProduct/Models/Recording/VLBytes.h"
@@ -40,7 +41,7 @@ OnboardingView::~OnboardingView() = default;
 
 void OnboardingView::attach() {
     if (m_window) {
-        follow(notes(), &NotesHost::isLocalChanged, &OnboardingView::changed);
+        follow(&notes()->account(), &AccountState::isLocalChanged, &OnboardingView::changed);
         follow(&notes()->voice(), &VoiceCaptureModel::changed, &OnboardingView::changed);
         if (const auto* forcedState = m_window->shown().pinnedOnboarding()) {
             m_step = forcedState->step;

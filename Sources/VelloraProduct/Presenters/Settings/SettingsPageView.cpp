@@ -2,7 +2,9 @@
 
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraProduct/Presenters/Library/EditorTextSize.h"
+#include "VelloraProduct/Models/Notes/AccountState.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Presenters/Onboarding/SystemRequirements.h"
 #include "VelloraProduct/Presenters/Settings/SettingsRules.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
@@ -67,10 +69,11 @@ SettingsPageView::~SettingsPageView() = default;
 void SettingsPageView::attach() {
     if (m_window) {
         NotesHost* model = notes();
-        for (auto change : {&NotesHost::accountStateChanged, &NotesHost::sessionChanged, &NotesHost::billingChanged,
-                            &NotesHost::accountBusyChanged, &NotesHost::busyChanged, &NotesHost::messageChanged,
-                            &NotesHost::settingsPaneChanged})
+        for (auto change : {&AccountState::stateChanged, &AccountState::sessionChanged, &AccountState::billingChanged})
+            follow(&model->account(), change, &SettingsPageView::changed);
+        for (auto change : {&NotesHost::accountBusyChanged, &NotesHost::busyChanged, &NotesHost::messageChanged})
             follow(model, change, &SettingsPageView::changed);
+        follow(&model->navigation(), &WorkspaceNavigation::settingsPaneChanged, &SettingsPageView::changed);
         follow(&model->cloudTalk(), &CloudTalkModel::changed, &SettingsPageView::changed);
         load();
     }

@@ -1,5 +1,6 @@
 #include "VelloraProduct/Presenters/TalkViews/CloudTalkSource.h"
 
+#include "VelloraProduct/Models/Notes/AccountState.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
 #include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 
@@ -22,8 +23,8 @@ ModelCloudTalkSource::ModelCloudTalkSource(NotesHost& notes, QObject* parent)
         m_recordingBusy = busy;
         Q_EMIT changed();
     });
-    connect(&notes, &NotesHost::accountStateChanged, this, relay);
-    connect(&notes, &NotesHost::billingChanged, this, relay);
+    connect(&notes.account(), &AccountState::stateChanged, this, relay);
+    connect(&notes.account(), &AccountState::billingChanged, this, relay);
 }
 
 CloudTalkModel* ModelCloudTalkSource::engine() const { return m_notes ? &m_notes->cloudTalk() : nullptr; }

@@ -1,7 +1,10 @@
 #include "VelloraProduct/Presenters/TalkViews/CloudTalkWorkspaceView.h"
 
 #include "VelloraPlatform/NotificationCenter.h"
+#include "VelloraProduct/Models/Notes/AccountState.h"
+#include "VelloraProduct/Models/Notes/LibraryDrafts.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Presenters/Window/PresenterWindow.h"
 #include "VelloraProduct/Presenters/Window/ShownReadings.h"
@@ -18,9 +21,11 @@ void CloudTalkWorkspaceView::attach() {
         // The engine's state, the note and section the context names and the
         // account the Talk availability follows.
         follow(&model->cloudTalk(), &CloudTalkModel::changed, &CloudTalkWorkspaceView::refresh);
-        for (auto change : {&NotesHost::draftsChanged, &NotesHost::selectionChanged, &NotesHost::sectionChanged,
-                            &NotesHost::accountStateChanged, &NotesHost::billingChanged})
-            follow(model, change, &CloudTalkWorkspaceView::refresh);
+        follow(&model->library(), &LibraryDrafts::draftsChanged, &CloudTalkWorkspaceView::refresh);
+        for (auto change : {&WorkspaceNavigation::selectionChanged, &WorkspaceNavigation::sectionChanged})
+            follow(&model->navigation(), change, &CloudTalkWorkspaceView::refresh);
+        for (auto change : {&AccountState::stateChanged, &AccountState::billingChanged})
+            follow(&model->account(), change, &CloudTalkWorkspaceView::refresh);
     }
     refresh();
 }

@@ -1,6 +1,7 @@
 #include "VelloraProduct/Presenters/TalkViews/CloudUsageListModel.h"
 
 #include "VelloraPlatform/NotificationCenter.h"
+#include "VelloraProduct/Models/Notes/AccountState.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 #include "VelloraSupport/CloudError.h"
@@ -14,9 +15,10 @@ CloudUsageListModel::~CloudUsageListModel() = default;
 
 void CloudUsageListModel::attach() {
     if (m_notes) {
-        follow(m_notes.data(), &NotesHost::billingChanged, &CloudUsageListModel::changed);
-        follow(m_notes.data(), &NotesHost::sessionChanged, &CloudUsageListModel::accountMayHaveChanged);
-        follow(m_notes.data(), &NotesHost::sessionConfirmedChanged, &CloudUsageListModel::accountMayHaveChanged);
+        const AccountState* account = &m_notes->account();
+        follow(account, &AccountState::billingChanged, &CloudUsageListModel::changed);
+        follow(account, &AccountState::sessionChanged, &CloudUsageListModel::accountMayHaveChanged);
+        follow(account, &AccountState::sessionConfirmedChanged, &CloudUsageListModel::accountMayHaveChanged);
     }
     m_listingKey.reset();
     accountMayHaveChanged();

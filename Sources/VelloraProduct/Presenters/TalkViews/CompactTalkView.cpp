@@ -3,6 +3,7 @@
 #include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
 #include "VelloraProduct/Models/LocalTalk/LocalTalkCoordinator.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 #include "VelloraProduct/Presenters/Window/CompactSession.h"
@@ -22,7 +23,7 @@ void CompactTalkView::attach() {
         follow(&model->talk(), &LocalTalkCoordinator::changed, &CompactTalkView::refresh);
         follow(&model->cloudTalk(), &CloudTalkModel::changed, &CompactTalkView::refresh);
         follow(&model->cloudRecord(), &CloudRecordModel::changed, &CompactTalkView::refresh);
-        follow(model, &NotesHost::windowLayoutChanged, &CompactTalkView::refresh);
+        follow(&model->navigation(), &WorkspaceNavigation::windowLayoutChanged, &CompactTalkView::refresh);
     }
     refresh();
 }

@@ -13,9 +13,11 @@ namespace vellora {
 
 ChipPresenter::ChipPresenter(NotesModel& model, const NotesWindowFixture& fixture, NotesWindowCommand& commands)
     : m_model(model), m_fixture(fixture), m_commands(commands) {
-    for (auto change : {&NotesModel::sectionChanged, &NotesModel::accountStateChanged, &NotesModel::isLocalChanged,
-                        &NotesModel::windowLayoutChanged, &NotesModel::selectionChanged})
-        connect(&model, change, this, &ChipPresenter::changed);
+    for (auto change : {&WorkspaceNavigation::sectionChanged, &WorkspaceNavigation::windowLayoutChanged,
+                        &WorkspaceNavigation::selectionChanged})
+        connect(&model.navigation(), change, this, &ChipPresenter::changed);
+    for (auto change : {&AccountState::stateChanged, &AccountState::isLocalChanged})
+        connect(&model.account(), change, this, &ChipPresenter::changed);
     // The running session of any of the recording and conversation models.
     connect(&model.voice(), &VoiceCaptureModel::changed, this, &ChipPresenter::changed);
     connect(&model.talk(), &LocalTalkCoordinator::changed, this, &ChipPresenter::changed);

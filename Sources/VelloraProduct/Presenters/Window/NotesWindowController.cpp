@@ -38,7 +38,7 @@ NotesWindowController::NotesWindowController(NotesModel& model, std::unique_ptr<
     for (QObject* sender :
          std::initializer_list<QObject*>{&model.voice(), &model.talk(), &model.cloudTalk(), &model.cloudRecord()})
         connect(sender, SIGNAL(changed()), this, SLOT(deferredRefresh()));
-    connect(&model, &NotesModel::talkUsesWorkspaceChanged, this, &NotesWindowController::scheduleRefresh);
+    connect(&model.navigation(), &WorkspaceNavigation::talkUsesWorkspaceChanged, this, &NotesWindowController::scheduleRefresh);
     connect(&model, &NotesModel::showMainWindowRequested, this, &NotesWindowController::showLibrary);
     m_commands.observe(NotesWindowCommand::showMainWindow, this, [this] { showLibrary(); });
     m_commands.observe(NotesWindowCommand::showCapture, this, [this] { showCapture(); });

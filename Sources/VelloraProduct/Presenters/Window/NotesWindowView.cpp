@@ -32,7 +32,7 @@ NotesWindowView::NotesWindowView(NotesModel& model, NotesWindowFixture fixture, 
 
     observeParts();
     observeModel();
-    connect(&model, &NotesModel::sectionChanged, this, &NotesWindowView::sectionMoved);
+    connect(&model.navigation(), &WorkspaceNavigation::sectionChanged, this, &NotesWindowView::sectionMoved);
     connect(&model.recordingSaved(), &SavedRecordingEvents::saved, this, &NotesWindowView::recordingSaved);
     observeCommands();
 }
@@ -66,25 +66,29 @@ void NotesWindowView::observeModel() {
     using View = NotesWindowView;
     // Which of the window's properties each change of the model reaches;
     // the others are not read again.
-    const auto reaches = [this](auto change, std::initializer_list<void (View::*)()> properties) {
-        connect(&m_model, change, this, [this, notify = std::vector(properties)] {
+    const auto reaches = [this](const auto* sender, auto change, std::initializer_list<void (View::*)()> properties) {
+        connect(sender, change, this, [this, notify = std::vector(properties)] {
             for (const auto property : notify) (this->*property)();
         });
     };
-    reaches(&NotesModel::accountStateChanged, {&View::screenChanged, &View::accountChanged, &View::presentsSheetChanged});
-    reaches(&NotesModel::isLocalChanged, {&View::detailPageChanged});
-    reaches(&NotesModel::billingChanged, {&View::accountChanged});
-    reaches(&NotesModel::windowLayoutChanged, {&View::compactChanged, &View::compactKindChanged});
-    reaches(&NotesModel::deletionInFlightChanged, {&View::inputBlockedChanged});
-    reaches(&NotesModel::switchingWorkspaceChanged, {&View::inputBlockedChanged});
-    reaches(&NotesModel::labelBusyChanged, {&View::labelBusyChanged});
-    reaches(&NotesModel::selectionChanged, {&View::detailPageChanged});
-    reaches(&NotesModel::draftsChanged, {&View::detailPageChanged, &View::conflictChanged});
-    reaches(&NotesModel::sessionDetailIDChanged, {&View::detailPageChanged});
-    reaches(&NotesModel::conflictIDChanged, {&View::conflictChanged, &View::presentsSheetChanged});
-    reaches(&NotesModel::talkWorkspaceVisibleChanged, {&View::talkPanelShownChanged});
-    for (auto change : {&NotesModel::busyChanged, &NotesModel::messageChanged, &NotesModel::signOutNoticeChanged})
-        reaches(change, {&View::landingChanged});
+    const AccountState* account = &m_model.account();
+    const WorkspaceNavigation* navigation = &m_model.navigation();
+    const LibraryDrafts* library = &m_model.library();
+    reaches(account, &AccountState::stateChanged, {&View::screenChanged, &View::accountChanged, &View::presentsSheetChanged});
+    reaches(account, &AccountState::isLocalChanged, {&View::detailPageChanged});
+    reaches(account, &AccountState::billingChanged, {&View::accountChanged});
+    reaches(navigation, &WorkspaceNavigation::windowLayoutChanged, {&View::compactChanged, &View::compactKindChanged});
+    reaches(&m_model, &NotesModel::deletionInFlightChanged, {&View::inputBlockedChanged});
+    reaches(&m_model, &NotesModel::switchingWorkspaceChanged, {&View::inputBlockedChanged});
+    reaches(&m_model, &NotesModel::labelBusyChanged, {&View::labelBusyChanged});
+    reaches(navigation, &WorkspaceNavigation::selectionChanged, {&View::detailPageChanged});
+    reaches(library, &LibraryDrafts::draftsChanged, {&View::detailPageChanged, &View::conflictChanged});
+    reaches(navigation, &WorkspaceNavigation::sessionDetailIDChanged, {&View::detailPageChanged});
+    reaches(library, &LibraryDrafts::conflictIDChanged, {&View::conflictChanged, &View::presentsSheetChanged});
+    reaches(navigation, &WorkspaceNavigation::talkWorkspaceVisibleChanged, {&View::talkPanelShownChanged});
+    for (auto change : {&NotesModel::busyChanged, &NotesModel::messageChanged})
+        reaches(&m_model, change, {&View::landingChanged});
+    reaches(account, &AccountState::signOutNoticeChanged, {&View::landingChanged});
 }
 
 void NotesWindowView::observeCommands() {

@@ -14,20 +14,23 @@ const QString labelPrefix = QStringLiteral("label:");
 SidebarPresenter::SidebarPresenter(NotesModel& model, NotesWindowCommand& commands)
     : m_model(model), m_commands(commands), m_lastSection(model.section()) {
     m_recent.reset(m_model.notes(), m_model.noteIndex().instants());
-    connect(&m_model, &NotesModel::notesChanged, this, [this] {
+    const LibraryDrafts& library = m_model.library();
+    const WorkspaceNavigation& navigation = m_model.navigation();
+    connect(&library, &LibraryDrafts::notesChanged, this, [this] {
         m_recent.reset(m_model.notes(), m_model.noteIndex().instants());
         Q_EMIT rowsChanged();
     });
-    connect(&m_model, &NotesModel::noteChanged, this, [this](const QString& id) {
+    connect(&library, &LibraryDrafts::noteChanged, this, [this](const QString& id) {
         const auto at = m_model.noteIndex().find(id);
         if (at && m_recent.changed(*at, m_model.notes(), m_model.noteIndex().instants())) Q_EMIT rowsChanged();
     });
-    connect(&m_model, &NotesModel::sectionChanged, this, &SidebarPresenter::sectionMoved);
-    for (auto signal : {&NotesModel::sectionChanged, &NotesModel::selectionChanged, &NotesModel::labelsChanged})
-        connect(&m_model, signal, this, &SidebarPresenter::rowsChanged);
-    connect(&m_model, &NotesModel::labelsChanged, this, &SidebarPresenter::showAllTitleChanged);
-    for (auto signal : {&NotesModel::isLocalChanged, &NotesModel::settingsPaneChanged})
-        connect(&m_model, signal, this, &SidebarPresenter::settingsRowsChanged);
+    connect(&navigation, &WorkspaceNavigation::sectionChanged, this, &SidebarPresenter::sectionMoved);
+    for (auto signal : {&WorkspaceNavigation::sectionChanged, &WorkspaceNavigation::selectionChanged})
+        connect(&navigation, signal, this, &SidebarPresenter::rowsChanged);
+    connect(&library, &LibraryDrafts::labelsChanged, this, &SidebarPresenter::rowsChanged);
+    connect(&library, &LibraryDrafts::labelsChanged, this, &SidebarPresenter::showAllTitleChanged);
+    connect(&m_model.account(), &AccountState::isLocalChanged, this, &SidebarPresenter::settingsRowsChanged);
+    connect(&navigation, &WorkspaceNavigation::settingsPaneChanged, this, &SidebarPresenter::settingsRowsChanged);
 }
 
 void SidebarPresenter::sectionMoved() {
