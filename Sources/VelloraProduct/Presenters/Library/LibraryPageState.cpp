@@ -5,6 +5,7 @@
 #include "VelloraProduct/Models/Notes/LibraryDrafts.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
 #include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
+#include "VelloraProduct/Presenters/Window/NewNoteToEdit.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 namespace vellora {
@@ -110,9 +111,7 @@ void LibraryPageState::select(int row) {
 void LibraryPageState::newNote() {
     if (!m_notes || m_notes->busy()) return;
     // The outcome shows in the model; the task runs on by itself.
-    [](QPointer<NotesHost> model) -> QCoro::Task<> {
-        if (model) co_await model->createNote(QString());
-    }(m_notes);
+    (void)newNoteToEdit(m_notes);
 }
 
 void LibraryPageState::refresh() {
