@@ -1,5 +1,6 @@
 // Starts one window and leaves at its first frame: "bare" is a plain Qt
-// Quick window of the main window's size, "vellora" the application's
+// Quick window of the main window's size inside this program (so it pays
+// for loading the application's libraries), "vellora" the application's
 // whole launch. The startup benchmark times each as a fresh process.
 // "idle" launches the application, lets it settle and prints its resident
 // and proportional memory in KiB; "seed N [onboarded]" fills the local

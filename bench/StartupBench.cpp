@@ -1,10 +1,13 @@
 // Start to first window frame, each launch a fresh process
 // (FirstFrameProbe), offscreen: the onboarded application's window over an
 // empty library, and the first-run guide of a home that never completed it,
-// each against a bare Qt Quick window (goal: a ratio of at most 2); the
-// onboarded window over a library of 100,000 notes against the empty one
-// (goal 1.2); and the settled memory with 100,000 notes against the empty
-// library (goal 1.5). The counters hold both figures and the ratio.
+// each against a bare Qt Quick window in a program that links Qt Quick alone
+// (BareWindowProbe; goal: a ratio of at most 2). The same bare window inside
+// the application's program is timed beside it: the difference is what the
+// application's libraries cost before main() runs. The onboarded window
+// over a library of 100,000 notes against the empty one (goal 1.2); and the
+// settled memory with 100,000 notes against the empty library (goal 1.5).
+// The counters hold the figures and the ratio.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +23,7 @@ namespace {
 constexpr int largeLibrary = 100'000;
 
 QString probe() { return QCoreApplication::applicationDirPath() + QStringLiteral("/first_frame_probe"); }
+QString bareProbe() { return QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window_probe"); }
 
 // A private home for the probes: offscreen, its own data, settings and
 // runtime folders, so that every launch sees the same library.
@@ -56,18 +60,22 @@ struct Home {
     }
 };
 
-// Milliseconds from starting the probe until it left at its first frame.
-double firstFrame(const QString& mode, const Home& home, benchmark::State& state) {
+// Milliseconds from starting a probe until it left at its first frame.
+double firstFrame(const QString& program, const QStringList& arguments, const Home& home, benchmark::State& state) {
     QProcess process;
     process.setProcessEnvironment(home.env);
     QElapsedTimer timer;
     timer.start();
-    process.start(probe(), {mode});
+    process.start(program, arguments);
     if (!process.waitForFinished(60'000) || process.exitCode() != 0) {
-        state.SkipWithError(("the " + mode.toStdString() + " probe did not show a frame").c_str());
+        state.SkipWithError(("the " + arguments.join(u' ').toStdString() + " probe did not show a frame").c_str());
         return 0;
     }
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double firstFrame(const QString& mode, const Home& home, benchmark::State& state) {
+    return firstFrame(probe(), {mode}, home, state);
 }
 
 // The settled application's resident and proportional memory in KiB.
@@ -88,17 +96,19 @@ std::pair<double, double> idleMemory(const Home& home, benchmark::State& state) 
 // onboarded window (state.range(0) 1) or the first-run guide (0).
 void startToFirstFrame(benchmark::State& state) {
     const Home& home = Home::withLibrary(0, state.range(0) != 0);
-    double bare = 0, vellora = 0;
+    double bare = 0, bareInApplication = 0, vellora = 0;
     for (auto _ : state) {
-        // Baseline and application in the same iteration, so that both see
+        // Baselines and application in the same iteration, so that all see
         // the same machine.
-        bare += firstFrame(QStringLiteral("bare"), home, state);
+        bare += firstFrame(bareProbe(), {}, home, state);
+        bareInApplication += firstFrame(QStringLiteral("bare"), home, state);
         const double launch = firstFrame(QStringLiteral("vellora"), home, state);
         vellora += launch;
         state.SetIterationTime(launch / 1000.0);
     }
     const double n = double(state.iterations());
     state.counters["bare_ms"] = bare / n;
+    state.counters["bare_in_app_program_ms"] = bareInApplication / n;
     state.counters["vellora_ms"] = vellora / n;
     state.counters["ratio"] = bare > 0 ? vellora / bare : 0;
     state.counters["goal_ratio"] = 2;
