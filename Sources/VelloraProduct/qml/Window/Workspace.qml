@@ -59,9 +59,13 @@ Item {
                         font: VLFont.headline
                         color: VLColor.text
                     }
-                    RunningSessionChip {
+                    // Made while a session runs, which most launches do not.
+                    Loader {
                         anchors.centerIn: parent
-                        view: workspace.view
+                        active: workspace.view !== null && workspace.view.chip.visible === true
+                        sourceComponent: RunningSessionChip {
+                            view: workspace.view
+                        }
                     }
                     Rectangle {
                         anchors.bottom: parent.bottom
