@@ -3,6 +3,7 @@
 #include "VelloraApp/AppMenu.h"
 #include "VelloraApp/QmlAlertPresenter.h"
 #include "VelloraApp/TerminationSignals.h"
+#include "VelloraApp/WindowPreload.h"
 #include "VelloraApp/WindowResponder.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraDiagnostics/DiagnosticFileLog.h"
@@ -41,6 +42,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -84,6 +87,7 @@ AppDelegate::~AppDelegate() {
     m_aboutWindows.reset();
     m_updateWindow.reset();
     if (m_window) m_window->removeEventFilter(this);
+    m_windowPreload.reset();
     m_engine.reset();
 }
 
@@ -135,6 +139,7 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
                         Public(QFileInfo(m_defaults->setAsidePath()).fileName()));
     }
     if (!m_defaults->saves()) m_log.error("User defaults will not be saved: ", Public(m_defaults->notSavedReason()));
+    startWindowLoad();
     m_browserSessions = std::make_shared<DesktopBrowserAuthenticationSessionFactory>(*m_callbacks, *m_platform.browser);
     m_model = std::make_unique<NotesModel>(
         configuration, m_defaults, NotesPlatform{m_browserSessions, m_platform.alerts, m_platform.files, m_platform.browser});
@@ -193,14 +198,25 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
     m_window->requestActivate();
 }
 
-bool AppDelegate::createWindow(const QString& title) {
+void AppDelegate::startWindowLoad() {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(m_engine.get());
-    component.setData("import Vellora.Product\nMainWindow {}\n", QUrl(QStringLiteral("qrc:/vellora/main.qml")));
+    m_windowPreload = std::make_unique<WindowPreload>(*m_engine);
+}
+
+bool AppDelegate::createWindow(const QString& title) {
     // The window view lives as long as the window; it reads the model with
     // the empty fixture, so every view shows the live state.
     auto* view = new NotesWindowView(*m_model);
+    // Every text of the first frame needs the font database and the system
+    // font: both are made while the loader thread is still busy with the
+    // window's QML, rather than after it.
+    QFontDatabase::families();
+    static_cast<void>(QFontMetricsF(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).height());
+    QQmlComponent component(m_engine.get());
+    component.setData("import Vellora.Product\nMainWindow {}\n", QUrl(QStringLiteral("qrc:/vellora/main.qml")));
+    // Queued behind the window's own load, so that it is not kept waiting.
+    m_windowPreload->firstScreen(*view);
     QObject* root = component.createWithInitialProperties(
         {{QStringLiteral("windowTitle"), title}, {QStringLiteral("view"), QVariant::fromValue(view)}});
     m_window = qobject_cast<QQuickWindow*>(root);
@@ -289,6 +305,8 @@ void AppDelegate::finishAfterFirstFrame() {
     if (m_afterFirstFrameDone || !m_window) return;
     m_afterFirstFrameDone = true;
     disconnect(m_window, &QQuickWindow::frameSwapped, this, &AppDelegate::finishAfterFirstFrame);
+    // The first screen's parts are made: the loads need not be held.
+    m_windowPreload.reset();
     // The updater's window (shown only when the updater asks), the menus
     // and the tray item in their launch order, then the network path.
     if (QObject* updater = m_updater ? m_updater->updaterWindowState() : nullptr)
