@@ -60,18 +60,22 @@ struct Home {
     }
 };
 
-// Milliseconds from starting a probe until it left at its first frame.
+// Milliseconds from starting a probe until it said that its first frame was
+// swapped (not until it ended: a process that holds a large library takes
+// longer to end).
 double firstFrame(const QString& program, const QStringList& arguments, const Home& home, benchmark::State& state) {
     QProcess process;
     process.setProcessEnvironment(home.env);
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
-    if (!process.waitForFinished(60'000) || process.exitCode() != 0) {
+    const bool framed = process.waitForReadyRead(60'000) && process.readAllStandardOutput().startsWith("frame");
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    if (!process.waitForFinished(60'000) || !framed || process.exitCode() != 0) {
         state.SkipWithError(("the " + arguments.join(u' ').toStdString() + " probe did not show a frame").c_str());
         return 0;
     }
-    return double(timer.nsecsElapsed()) / 1e6;
+    return elapsed;
 }
 
 double firstFrame(const QString& mode, const Home& home, benchmark::State& state) {
