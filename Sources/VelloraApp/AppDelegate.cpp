@@ -126,6 +126,8 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
         m_platform.exit(0);
     });
 
+    // The window's QML loads from here on, beside the rest of the launch.
+    startWindowLoad();
     AppDiagnostics::start(bundleID);
 
     // The retired conversation model folder: this system never had one.
@@ -139,7 +141,6 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
                         Public(QFileInfo(m_defaults->setAsidePath()).fileName()));
     }
     if (!m_defaults->saves()) m_log.error("User defaults will not be saved: ", Public(m_defaults->notSavedReason()));
-    startWindowLoad();
     m_browserSessions = std::make_shared<DesktopBrowserAuthenticationSessionFactory>(*m_callbacks, *m_platform.browser);
     m_model = std::make_unique<NotesModel>(
         configuration, m_defaults, NotesPlatform{m_browserSessions, m_platform.alerts, m_platform.files, m_platform.browser});

@@ -120,7 +120,7 @@ private:
     void finishAfterFirstFrame();
     void showMenuBar();
     // The engine, and the window's QML loading on its loader thread while
-    // the models are built.
+    // the diagnostics, the defaults and the models are set up.
     void startWindowLoad();
     bool createWindow(const QString& title);
     bool eventFilter(QObject* watched, QEvent* event) override;
