@@ -7,16 +7,18 @@
 // application's libraries cost before main() runs. The onboarded window
 // over a library of 100,000 notes against the empty one (goal 1.2); and the
 // settled memory with 100,000 notes against the empty library (goal 1.5).
-// The counters hold the figures and the ratio.
+// The counters hold the median figures and their ratio.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -82,6 +84,15 @@ double firstFrame(const QString& mode, const Home& home, benchmark::State& state
     return firstFrame(probe(), {mode}, home, state);
 }
 
+// The middle of the launches: on a shared machine one launch that waited for
+// a core moves a mean, not a median.
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 // The settled application's resident and proportional memory in KiB.
 std::pair<double, double> idleMemory(const Home& home, benchmark::State& state) {
     QProcess process;
@@ -100,21 +111,20 @@ std::pair<double, double> idleMemory(const Home& home, benchmark::State& state) 
 // onboarded window (state.range(0) 1) or the first-run guide (0).
 void startToFirstFrame(benchmark::State& state) {
     const Home& home = Home::withLibrary(0, state.range(0) != 0);
-    double bare = 0, bareInApplication = 0, vellora = 0;
+    std::vector<double> bare, bareInApplication, vellora;
     for (auto _ : state) {
         // Baselines and application in the same iteration, so that all see
         // the same machine.
-        bare += firstFrame(bareProbe(), {}, home, state);
-        bareInApplication += firstFrame(QStringLiteral("bare"), home, state);
-        const double launch = firstFrame(QStringLiteral("vellora"), home, state);
-        vellora += launch;
-        state.SetIterationTime(launch / 1000.0);
+        bare.push_back(firstFrame(bareProbe(), {}, home, state));
+        bareInApplication.push_back(firstFrame(QStringLiteral("bare"), home, state));
+        vellora.push_back(firstFrame(QStringLiteral("vellora"), home, state));
+        state.SetIterationTime(vellora.back() / 1000.0);
     }
-    const double n = double(state.iterations());
-    state.counters["bare_ms"] = bare / n;
-    state.counters["bare_in_app_program_ms"] = bareInApplication / n;
-    state.counters["vellora_ms"] = vellora / n;
-    state.counters["ratio"] = bare > 0 ? vellora / bare : 0;
+    const double bareMs = median(bare), velloraMs = median(vellora);
+    state.counters["bare_ms"] = bareMs;
+    state.counters["bare_in_app_program_ms"] = median(bareInApplication);
+    state.counters["vellora_ms"] = velloraMs;
+    state.counters["ratio"] = bareMs > 0 ? velloraMs / bareMs : 0;
     state.counters["goal_ratio"] = 2;
 }
 
@@ -123,17 +133,16 @@ void startToFirstFrame(benchmark::State& state) {
 void startToFirstFrameLargeLibrary(benchmark::State& state) {
     const Home& empty = Home::withLibrary(0);
     const Home& large = Home::withLibrary(largeLibrary);
-    double emptyTime = 0, largeTime = 0;
+    std::vector<double> emptyTimes, largeTimes;
     for (auto _ : state) {
-        emptyTime += firstFrame(QStringLiteral("vellora"), empty, state);
-        const double launch = firstFrame(QStringLiteral("vellora"), large, state);
-        largeTime += launch;
-        state.SetIterationTime(launch / 1000.0);
+        emptyTimes.push_back(firstFrame(QStringLiteral("vellora"), empty, state));
+        largeTimes.push_back(firstFrame(QStringLiteral("vellora"), large, state));
+        state.SetIterationTime(largeTimes.back() / 1000.0);
     }
-    const double n = double(state.iterations());
-    state.counters["empty_ms"] = emptyTime / n;
-    state.counters["notes100000_ms"] = largeTime / n;
-    state.counters["ratio"] = emptyTime > 0 ? largeTime / emptyTime : 0;
+    const double emptyMs = median(emptyTimes), largeMs = median(largeTimes);
+    state.counters["empty_ms"] = emptyMs;
+    state.counters["notes100000_ms"] = largeMs;
+    state.counters["ratio"] = emptyMs > 0 ? largeMs / emptyMs : 0;
     state.counters["goal_ratio"] = 1.2;
 }
 
