@@ -45,6 +45,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -308,6 +309,9 @@ void AppDelegate::finishAfterFirstFrame() {
     disconnect(m_window, &QQuickWindow::frameSwapped, this, &AppDelegate::finishAfterFirstFrame);
     // The first screen's parts are made: the loads need not be held.
     m_windowPreload.reset();
+    // The icon theme's lookup takes milliseconds under X11; the desktop
+    // shows the icon as well when it comes a frame after the window.
+    QApplication::setWindowIcon(QIcon::fromTheme(build::bundleIdentifierText()));
     // The updater's window (shown only when the updater asks), the menus
     // and the tray item in their launch order, then the network path.
     if (QObject* updater = m_updater ? m_updater->updaterWindowState() : nullptr)

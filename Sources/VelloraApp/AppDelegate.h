@@ -116,7 +116,8 @@ private:
     void installMenus();
     void installStatusItem();
     // What the first frame does not need, once the window has shown it: the
-    // menus, the tray item, the menu bar's view and the network monitor.
+    // window icon, the menus, the tray item, the menu bar's view and the
+    // network monitor.
     void finishAfterFirstFrame();
     void showMenuBar();
     // The engine, and the window's QML loading on its loader thread while
