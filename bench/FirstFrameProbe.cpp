@@ -12,7 +12,7 @@
 #include "VelloraApp/AppDelegate.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraProduct/Window/OnboardingStore.h"
+#include "VelloraProduct/Presenters/Window/OnboardingStore.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QApplication>

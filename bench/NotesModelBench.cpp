@@ -10,8 +10,9 @@
 #include "SavedEdit.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraSupport/AllocatorSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -215,6 +216,7 @@ BENCHMARK(BM_ModelTypingInLargeNote)->Arg(10)->Unit(benchmark::kMillisecond)->It
 } // namespace
 
 int main(int argc, char** argv) {
+    vellora::configureAllocator(); // as the application's main() does
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

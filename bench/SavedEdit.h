@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EventWait.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 
 #include "VelloraPlatform/BuildInfo.h"
 #include "VelloraPlatform/NotificationCenter.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 #include <QGuiApplication>
 #include <QMetaMethod>
@@ -350,9 +350,12 @@ void AppMenu::startTalk() {
 void AppMenu::newNote() {
     if (!actionGuard()) return;
     revealLibrary();
-    // Its result shows in the model; the task runs on by itself.
+    // Its result shows in the model; the task runs on by itself. The note
+    // made is open in the editor, where the user types next.
     [](QPointer<NotesModel> model) -> QCoro::Task<> {
-        if (model) co_await model->createNote(QString());
+        if (!model) co_return;
+        const bool created = co_await model->createNote(QString());
+        if (created) NotificationCenter::defaultCenter().post(NotesWindowCommand::editNewNote);
     }(m_model);
 }
 

@@ -1,6 +1,6 @@
 #include "VelloraApp/WindowPreload.h"
 
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

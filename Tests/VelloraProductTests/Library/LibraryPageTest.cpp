@@ -2,11 +2,11 @@
 
 #include "TestCases.h"
 
-#include "VelloraProduct/Library/LibraryListModel.h"
-#include "VelloraProduct/Library/LibraryPageState.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Library/LibraryListModel.h"
+#include "VelloraProduct/Presenters/Library/LibraryPageState.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QAbstractItemModelTester>
 #include <QPointer>

@@ -7,11 +7,11 @@
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
-#include "VelloraProduct/Library/SessionDetailState.h"
-#include "VelloraProduct/Library/SessionsPageState.h"
-#include "VelloraProduct/Recording/PendingTranscriptions.h"
-#include "VelloraProduct/Recording/VoiceCaptureModel.h"
-#include "VelloraProduct/Window/WorkspaceRouting.h"
+#include "VelloraProduct/Presenters/Library/SessionDetailState.h"
+#include "VelloraProduct/Presenters/Library/SessionsPageState.h"
+#include "VelloraProduct/Models/Recording/PendingTranscriptions.h"
+#include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Presenters/Window/WorkspaceRouting.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 

@@ -4,7 +4,7 @@
 #include "NotesTestSupport.h"
 
 #include "VelloraSupport/CloudError.h"
-#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCloudIntegration/CloudVoiceError.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Notes/SessionRemoval.h"
+#include "VelloraProduct/Models/Notes/SessionRemoval.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraSessionCore/VoiceOrganizationError.h"
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"

@@ -1,6 +1,6 @@
 #include "OnboardingTestSupport.h"
 
-#include "VelloraProduct/Onboarding/OnboardingView.h"
+#include "VelloraProduct/Presenters/Onboarding/OnboardingView.h"
 #include "VelloraPlatform/SoundSettings.h"
 
 #include <functional>
