@@ -59,9 +59,13 @@ Item {
                         font: VLFont.headline
                         color: VLColor.text
                     }
-                    RunningSessionChip {
+                    // Made while a session runs, which most launches do not.
+                    Loader {
                         anchors.centerIn: parent
-                        window: workspace.window
+                        active: workspace.window !== null && workspace.window.chip.visible === true
+                        sourceComponent: RunningSessionChip {
+                            window: workspace.window
+                        }
                     }
                     Rectangle {
                         anchors.bottom: parent.bottom
