@@ -81,6 +81,38 @@ INSTANTIATE_TEST_SUITE_P(Sections, LibraryRowsTest,
                                            ListCase{{"searchNoMatch"}, "label:Work", "zebra"}),
                          caseName);
 
+// The list made while the window shows another page (the page made ahead
+// of the first opening of Notes) has the rows of Notes, and a list keeps its
+// rows, untold, while another page shows.
+TEST_F(LibraryPageTest, AnotherPageKeepsTheRowsOfTheListShownLast) {
+    fillStore();
+    model->setSection(u"notes"_s);
+    const QStringList notesRows = ids(model->visibleNotes());
+    model->setSection(u"label:Work"_s);
+    const QStringList workRows = ids(model->visibleNotes());
+    ASSERT_NE(notesRows, workRows);
+
+    model->setSection(u"capture"_s);
+    LibraryListModel ahead(*model);
+    EXPECT_EQ(ids(ahead), notesRows);
+
+    LibraryListModel list(*model);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model->setSection(u"label:Work"_s);
+    ASSERT_EQ(ids(list), workRows);
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
+    for (const QString& page : {u"capture"_s, u"sessions"_s, u"settings"_s}) {
+        model->setSection(page);
+        EXPECT_EQ(ids(list), workRows) << page.toStdString();
+    }
+    EXPECT_EQ(changed.count() + removed.count(), 0);
+    model->setSection(u"label:Work"_s);
+    EXPECT_EQ(ids(list), workRows);
+    model->setSection(u"notes"_s);
+    EXPECT_EQ(ids(list), notesRows);
+}
+
 TEST_F(LibraryPageTest, RowsKeepTheOrderOfCreationInstants) {
     localModel();
     const auto note = [](const char* id, const char* created, bool pinned = false) {

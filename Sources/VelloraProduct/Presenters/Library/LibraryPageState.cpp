@@ -24,7 +24,8 @@ LibraryPageState::LibraryPageState(QObject* parent) : NotesView(parent) {}
 LibraryPageState::~LibraryPageState() = default;
 
 void LibraryPageState::attach() {
-    m_list.reset();
+    // Kept until the view has let go of it for the new list.
+    const std::unique_ptr<LibraryListModel> former = std::move(m_list);
     if (m_notes) {
         m_list = std::make_unique<LibraryListModel>(*m_notes);
         connect(m_list.get(), &QAbstractItemModel::modelReset, this, &LibraryPageState::changed);
