@@ -87,7 +87,7 @@ Rectangle {
                                 acceptedButtons: Qt.RightButton
                                 onTapped: labelMenu.popup()
                             }
-                            Menu {
+                            VLMenu {
                                 id: labelMenu
                                 objectName: "labelMenu"
                                 MenuItem {
