@@ -351,7 +351,8 @@ static void clickShown(QQuickWindow* window, const QString& name) {
     ASSERT_TRUE(waitUntil([&] {
         item = qobject_cast<QQuickItem*>(findByName(window, name));
         return item && item->isVisible() && item->isEnabled() && item->width() > 0;
-    })) << name.toStdString();
+    })) << name.toStdString()
+        << " is not shown and enabled";
     clickCentre(window, item);
 }
 

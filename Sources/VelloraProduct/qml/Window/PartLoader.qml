@@ -39,6 +39,13 @@ Loader {
         for (const name in properties)
             item[name] = properties[name]
     }
+    // A part made asynchronously may come without the properties it was
+    // asked with (the loader does not keep them alive through the
+    // incubation), so a made part takes them once more.
+    onLoaded: {
+        for (const name in properties)
+            item[name] = properties[name]
+    }
     Component.onCompleted: {
         made = true
         make()
