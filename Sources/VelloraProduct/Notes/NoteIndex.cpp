@@ -244,7 +244,7 @@ std::optional<std::size_t> NoteIndex::find(const QString& id) const {
 }
 
 bool NoteIndex::movesInList(const LibraryNote& before, const LibraryNote& after) {
-    return before.id != after.id || before.pinned != after.pinned || before.createdAtUtf8() != after.createdAtUtf8()
+    return before.id != after.id || before.pinned != after.pinned || before.createdAt() != after.createdAt()
            || before.isDeleted() != after.isDeleted() || before.labels != after.labels;
 }
 

@@ -18,8 +18,9 @@ namespace vellora {
 // in less memory. The fields a list reads often are members under the
 // note's own names; the body is kept as UTF-8 and decoded when asked; the
 // time stamps and the texts a list seldom reads (content hash, client
-// identifier, slug, deletion time) are packed behind the body, and the
-// tenant, source and
+// identifier, slug, deletion time) are packed behind the body, except a
+// stamp written as the store writes its instant and a content hash that is
+// the body's own, which are made again when asked; the tenant, source and
 // the two objects, which most notes of a library share, are one value held
 // by all of them. A plain value, cheap to copy (the texts are shared).
 class LibraryNote {
@@ -32,6 +33,12 @@ public:
     bool pinned = false;
     bool archived = false;
 
+private:
+    // Here, beside the two flags above, they take what would be padding.
+    quint16 m_flags = 0;
+    quint32 m_bodySize = 0;
+
+public:
     LibraryNote() = default;
     // Implicit: a note arriving whole (a save's result, a cloud page) takes
     // its listed form wherever a listed note is wanted.
@@ -52,11 +59,8 @@ public:
     // body's bytes for a reader on another thread or after this note goes.
     QByteArray bodyStorage() const noexcept { return m_bytes; }
 
-    QString createdAt() const { return packed(createdText).toString(); }
-    QString updatedAt() const { return packed(updatedText).toString(); }
-    // The stamps without decoding them.
-    QUtf8StringView createdAtUtf8() const noexcept { return packed(createdText); }
-    QUtf8StringView updatedAtUtf8() const noexcept { return packed(updatedText); }
+    QString createdAt() const;
+    QString updatedAt() const;
     // The stamps as milliseconds since the epoch, read once when the note
     // was made; none when a stamp does not parse.
     std::optional<qint64> createdInstant() const noexcept { return instant(m_created); }
@@ -101,13 +105,16 @@ public:
     };
 
 private:
-    enum Flag : quint8 {
+    enum Flag : quint16 {
         clientIdFlag = 1,
         slugFlag = 2,
         deletedFlag = 4,
         asciiFlag = 8,
-        hexHashFlag = 16,   // the content hash is lower-case hexadecimal, packed as its bytes
-        sameStampsFlag = 32 // the update time is the creation time, packed once
+        hexHashFlag = 16,         // the content hash is lower-case hexadecimal, packed as its bytes
+        sameStampsFlag = 32,      // the update time is the creation time, packed once
+        derivedCreatedFlag = 64,  // the creation time is the store's text of m_created, packed empty
+        derivedUpdatedFlag = 128, // the same for the update time
+        derivedHashFlag = 256     // the content hash is the SHA-256 of the body, packed empty
     };
     // The packed texts, in order.
     enum Packed { hashText, clientIdText, slugText, deletedText, createdText, updatedText, packedTexts };
@@ -121,14 +128,13 @@ private:
     // The packed text; empty when absent. The content hash reads as stored.
     QUtf8StringView packed(Packed which) const noexcept;
     std::optional<QString> packedOptional(Packed which, Flag flag) const;
+    QString stamp(Packed which, Flag derived, qint64 instant) const;
     static std::shared_ptr<const Shared> shared(const notes::Note& note);
     static constexpr qint64 noInstant = std::numeric_limits<qint64>::min();
     static std::optional<qint64> instant(qint64 kept) noexcept { return kept == noInstant ? std::nullopt : std::optional(kept); }
 
     QByteArray m_bytes;                     // the body's UTF-8, then each packed text after its length
     std::shared_ptr<const Shared> m_shared; // none: empty texts and objects
-    quint32 m_bodySize = 0;
-    quint8 m_flags = 0;
     qint64 m_created = noInstant;
     qint64 m_updated = noInstant;
 };
