@@ -80,10 +80,10 @@ LibraryNote::LibraryNote(const notes::Note& note)
          quint8((clientId ? clientIdFlag : 0) | (slug ? slugFlag : 0) | (deletedAt ? deletedFlag : 0)));
 }
 
-std::shared_ptr<const LibraryNote::Shared> LibraryNote::shared(const notes::Note& note) {
+LibraryNote::SharedPointer LibraryNote::shared(const notes::Note& note) {
     if (note.tenantId.isEmpty() && note.source.isEmpty() && note.frontmatterJson.empty() && note.agentProvenanceJson.empty())
-        return nullptr;
-    return std::make_shared<const Shared>(Shared{note.tenantId, note.source, note.frontmatterJson, note.agentProvenanceJson});
+        return {};
+    return SharedPointer(new Shared(note.tenantId, note.source, note.frontmatterJson, note.agentProvenanceJson));
 }
 
 void LibraryNote::pack(QByteArray body, const Texts& texts, quint8 present) {
@@ -246,10 +246,10 @@ bool operator==(const LibraryNote& a, const LibraryNote& b) {
     return same || a.toNote() == b.toNote();
 }
 
-std::shared_ptr<const LibraryNote::Shared> LibraryNote::Reader::share(const QString& tenantId, const QString& source) {
-    if (tenantId.isEmpty() && source.isEmpty()) return nullptr;
+LibraryNote::SharedPointer LibraryNote::Reader::share(const QString& tenantId, const QString& source) {
+    if (tenantId.isEmpty() && source.isEmpty()) return {};
     if (!m_last || m_last->tenantId != tenantId || m_last->source != source)
-        m_last = std::make_shared<const Shared>(Shared{tenantId, source, {}, {}});
+        m_last = SharedPointer(new Shared(tenantId, source, {}, {}));
     return m_last;
 }
 

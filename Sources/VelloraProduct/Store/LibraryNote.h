@@ -5,6 +5,8 @@
 #include "NotesLib/NoteTextPool.h"
 
 #include <QByteArray>
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 #include <QUtf8StringView>
@@ -79,13 +81,19 @@ public:
     friend bool operator==(const LibraryNote& a, const LibraryNote& b);
 
 private:
-    // What most notes of a library share.
-    struct Shared {
+    // What most notes of a library share, counted in itself so that a note
+    // holds one pointer to it.
+    struct Shared : QSharedData {
         QString tenantId;
         QString source;
         notes::JSONValue::Object frontmatterJson;
         notes::JSONValue::Object agentProvenanceJson;
+
+        Shared(QString tenant, QString from, notes::JSONValue::Object frontmatter, notes::JSONValue::Object provenance)
+            : tenantId(std::move(tenant)), source(std::move(from)), frontmatterJson(std::move(frontmatter)),
+              agentProvenanceJson(std::move(provenance)) {}
     };
+    using SharedPointer = QExplicitlySharedDataPointer<const Shared>;
 
 public:
     // Makes the listed notes of one listing, reading each row's payload
@@ -99,9 +107,9 @@ public:
         LibraryNote adopt(const notes::Note& note);
 
     private:
-        std::shared_ptr<const Shared> share(const QString& tenantId, const QString& source);
+        SharedPointer share(const QString& tenantId, const QString& source);
         notes::NoteTextPool m_texts;
-        std::shared_ptr<const Shared> m_last;
+        SharedPointer m_last;
     };
 
 private:
@@ -129,12 +137,12 @@ private:
     QUtf8StringView packed(Packed which) const noexcept;
     std::optional<QString> packedOptional(Packed which, Flag flag) const;
     QString stamp(Packed which, Flag derived, qint64 instant) const;
-    static std::shared_ptr<const Shared> shared(const notes::Note& note);
+    static SharedPointer shared(const notes::Note& note);
     static constexpr qint64 noInstant = std::numeric_limits<qint64>::min();
     static std::optional<qint64> instant(qint64 kept) noexcept { return kept == noInstant ? std::nullopt : std::optional(kept); }
 
-    QByteArray m_bytes;                     // the body's UTF-8, then each packed text after its length
-    std::shared_ptr<const Shared> m_shared; // none: empty texts and objects
+    QByteArray m_bytes;     // the body's UTF-8, then each packed text after its length
+    SharedPointer m_shared; // none: empty texts and objects
     qint64 m_created = noInstant;
     qint64 m_updated = noInstant;
 };
