@@ -52,19 +52,13 @@ std::optional<QByteArray> utf8(const std::optional<QString>& text) { return text
 
 QByteArrayView view(const std::optional<QByteArray>& text) { return text ? QByteArrayView(*text) : QByteArrayView(); }
 
-QByteArray sha256(QByteArrayView bytes) {
-    Sha256 digest;
-    digest.add(bytes);
-    return digest.peek();
-}
-
 // Whether a hexadecimal hash spells the SHA-256 of `body`, as the store
 // writes it for each note.
 bool isBodyHash(QByteArrayView hexHash, QByteArrayView body) {
     if (hexHash.size() != 64) return false;
-    const QByteArray digest = sha256(body);
-    for (qsizetype i = 0; i < digest.size(); ++i)
-        if (char(hexDigit(hexHash[2 * i]) << 4 | hexDigit(hexHash[2 * i + 1])) != digest[i]) return false;
+    const auto digest = Sha256::of(body);
+    for (std::size_t i = 0; i < digest.size(); ++i)
+        if ((hexDigit(hexHash[qsizetype(2 * i)]) << 4 | hexDigit(hexHash[qsizetype(2 * i + 1)])) != digest[i]) return false;
     return true;
 }
 
@@ -170,7 +164,10 @@ QString LibraryNote::updatedAt() const {
 }
 
 QString LibraryNote::contentHash() const {
-    if (m_flags & derivedHashFlag) return Sha256::hexOf(sha256(QByteArrayView(m_bytes.constData(), qsizetype(m_bodySize))));
+    if (m_flags & derivedHashFlag) {
+        const auto digest = Sha256::of(QByteArrayView(m_bytes.constData(), qsizetype(m_bodySize)));
+        return Sha256::hexOf(QByteArrayView(digest.data(), qsizetype(digest.size())));
+    }
     const QUtf8StringView stored = packed(hashText);
     if (!(m_flags & hexHashFlag)) return stored.toString();
     static constexpr char digits[] = "0123456789abcdef";
