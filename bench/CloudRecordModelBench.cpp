@@ -5,8 +5,8 @@
 // common one, a delta of the open turn; a completion after the last turn is
 // measured beside it, with no goal of its own.
 
-#include "VelloraProduct/CloudVoice/CloudTranscriptText.h"
-#include "VelloraProduct/CloudVoice/CloudTranscriptTurns.h"
+#include "VelloraProduct/Models/CloudVoice/CloudTranscriptText.h"
+#include "VelloraProduct/Models/CloudVoice/CloudTranscriptTurns.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -3,8 +3,8 @@
 // normalisation of the whole line in the same run: each delta should cost
 // at most about three normalisations of the line ("ratio": the mean delta
 // over the fastest normalisation, timed between the answers).
-#include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Talk/TalkTranscriptText.h"
+#include "VelloraProduct/Models/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Models/Talk/TalkTranscriptText.h"
 
 #include "SameRun.h"
 

@@ -2,7 +2,7 @@
 // against one grapheme count of the turn as it stands, in the same run
 // (goal: each delta within 3 times that count).
 
-#include "VelloraProduct/CloudVoice/CloudTranscriptTurns.h"
+#include "VelloraProduct/Models/CloudVoice/CloudTranscriptTurns.h"
 #include "VelloraSupport/Utf8.h"
 
 #include "SameRun.h"

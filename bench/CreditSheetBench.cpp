@@ -3,7 +3,7 @@
 // catalogue the service may send: 20 packs and 10,000 custom display
 // amounts, against the catalogue's own price calls for the same inputs
 // (goal: within 2×, same run).
-#include "VelloraProduct/Account/CreditTopUpPresenter.h"
+#include "VelloraProduct/Presenters/Account/CreditTopUpPresenter.h"
 
 #include "SameRun.h"
 

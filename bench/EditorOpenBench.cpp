@@ -17,9 +17,10 @@
 #include "EditorViews.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
+#include "VelloraSupport/AllocatorSettings.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -39,6 +40,7 @@
 #include <chrono>
 #include <cstdio>
 #include <limits>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -196,6 +198,18 @@ double residentMegabytes() {
     return 0;
 }
 
+// The allocator's side of the RSS: bytes the program holds (heap chunks in
+// use and mapped chunks) and bytes it freed that the heap keeps, in MB.
+struct HeapUse {
+    double live = 0;
+    double kept = 0;
+};
+
+HeapUse heapUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return {double(info.uordblks + info.hblkhd) / (1024 * 1024), double(info.fordblks) / (1024 * 1024)};
+}
+
 using bench::NoSession;
 
 // Frames of the window until the event loop is idle (a fixed number of
@@ -210,7 +224,7 @@ void settle(QQuickWindow& window) {
 // Keys typed at the caret after the paste, each with its frame: a
 // character and its deletion, five times. Milliseconds per key; `rss` is
 // the process's RSS after them.
-double keysAfter(QQuickWindow& window, double& rss) {
+double keysAfter(QQuickWindow& window, double& rss, HeapUse& heap) {
     settle(window);
     const double spent = seconds([&] {
         for (int i = 0; i < 5; ++i) {
@@ -219,6 +233,7 @@ double keysAfter(QQuickWindow& window, double& rss) {
         }
     });
     rss = residentMegabytes();
+    heap = heapUse();
     return spent * 1000 / 10;
 }
 
@@ -235,7 +250,8 @@ constexpr QSize pageSize(767, 640);
 // "view": the editor's own share, 10 MB pasted with Ctrl+V into the
 // Markdown text view alone, with no notes model behind it. Prints the RSS
 // before and after, the length reached, the paste's milliseconds and a
-// key's after it, and the RSS after the keys.
+// key's after it, and the RSS and the heap's live and kept bytes after the
+// keys.
 int measureEditorInChild(const char* source, qsizetype size) {
     const bool plain = source == plainEditor;
     const QString text = markdown(size);
@@ -262,8 +278,10 @@ int measureEditorInChild(const char* source, qsizetype size) {
     const double after = residentMegabytes();
     const qsizetype length = editor.edit->property("length").toInt();
     double keyed = 0;
-    const double key = keysAfter(editor.window, keyed);
-    std::printf("%f %f %lld %lld %f %f\n", before, after, qlonglong(length), qlonglong(elapsed), key, keyed);
+    HeapUse heap;
+    const double key = keysAfter(editor.window, keyed, heap);
+    std::printf("%f %f %lld %lld %f %f %f %f\n", before, after, qlonglong(length), qlonglong(elapsed), key, keyed, heap.live,
+                heap.kept);
     return 0;
 }
 
@@ -329,8 +347,10 @@ int measureInChild(const QString& mode, qsizetype size) {
     const auto draft = model.currentDraft();
     const qsizetype length = draft ? draft->body.size() : 0;
     double keyed = after;
-    const double key = mode == QLatin1String("paste") ? keysAfter(window, keyed) : 0;
-    std::printf("%f %f %lld %lld %f %f\n", before, after, qlonglong(length), qlonglong(elapsed), key, keyed);
+    HeapUse heap = heapUse();
+    const double key = mode == QLatin1String("paste") ? keysAfter(window, keyed, heap) : 0;
+    std::printf("%f %f %lld %lld %f %f %f %f\n", before, after, qlonglong(length), qlonglong(elapsed), key, keyed, heap.live,
+                heap.kept);
     return 0;
 }
 
@@ -339,6 +359,7 @@ void BM_Paste(benchmark::State& state) {
         double before = 0, after = 0;
         qint64 length = 0, ms = 0;
         double keyMs = 0, keyed = 0;
+        HeapUse heap; // after the keys
     };
     const auto run = [&](const char* mode) {
         QProcess child;
@@ -351,9 +372,14 @@ void BM_Paste(benchmark::State& state) {
         }
         const auto fields = child.readAllStandardOutput().trimmed().split(' ');
         Result result;
-        if (fields.size() == 6)
-            result = {fields[0].toDouble(),   fields[1].toDouble(), fields[2].toLongLong(),
-                      fields[3].toLongLong(), fields[4].toDouble(), fields[5].toDouble()};
+        if (fields.size() == 8)
+            result = {fields[0].toDouble(),
+                      fields[1].toDouble(),
+                      fields[2].toLongLong(),
+                      fields[3].toLongLong(),
+                      fields[4].toDouble(),
+                      fields[5].toDouble(),
+                      {fields[6].toDouble(), fields[7].toDouble()}};
         return result;
     };
     Result paste, plain, open, view;
@@ -368,6 +394,10 @@ void BM_Paste(benchmark::State& state) {
     state.counters["paste_rss_mb"] = paste.after;
     state.counters["paste_added_mb"] = paste.after - paste.before;
     state.counters["keyed_rss_mb"] = paste.keyed;
+    // Of the RSS after the keys: what the heap holds for the program, and
+    // what it was given back but keeps (the allocator's, not the program's).
+    state.counters["keyed_live_mb"] = paste.heap.live;
+    state.counters["keyed_kept_free_mb"] = paste.heap.kept;
     state.counters["plain_keyed_rss_mb"] = plain.keyed;
     state.counters["goal_rss_mb"] = 512;
     // The editor view alone, without the notes model that saves each edit.
@@ -391,6 +421,8 @@ BENCHMARK(BM_Paste)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
+    // As the application's main() does: the paste's memory is the app's.
+    vellora::configureAllocator();
     QGuiApplication application(argc, argv);
     for (int i = 1; i < argc; ++i)
         if (const QByteArray arg(argv[i]); arg.startsWith("--measure-editor=")) {

@@ -11,8 +11,8 @@
 #include "VelloraApp/AppDelegate.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/OnboardingStore.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/OnboardingStore.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QApplication>

@@ -5,15 +5,16 @@
 //   search key, title key, list open, section switch: aim within 2×.
 // Each benchmark times the large library; its counters give the small
 // library's time, the ratio and the goal.
+#include "KeptForTheRun.h"
 #include "NoSession.h"
 #include "SameRun.h"
 #include "SampleLibrary.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraProduct/Library/LibraryListModel.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Library/LibraryListModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -23,7 +24,6 @@
 #include <QCoro/QCoroTask>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <thread>
 
@@ -82,18 +82,9 @@ struct Library {
     }
 };
 
-// The loaded libraries, kept for the whole run and released before the
-// application: their store threads stop through the event loop.
-std::map<int, std::unique_ptr<Library>>& libraries() {
-    static std::map<int, std::unique_ptr<Library>> kept;
-    return kept;
-}
-
-Library& library(int count) {
-    auto& kept = libraries()[count];
-    if (!kept) kept = std::make_unique<Library>(count);
-    return *kept;
-}
+// The loaded libraries by size, kept for the whole run and released before
+// the application.
+Library& library(int count) { return bench::keptForTheRun<Library>(count, count); }
 
 using bench::seconds;
 
@@ -152,12 +143,4 @@ BENCHMARK(BM_SectionSwitch)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    libraries().clear();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runKeeping<Library>(argc, argv); }

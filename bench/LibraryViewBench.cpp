@@ -4,14 +4,15 @@
 // field), a section switch, and the first opening of Notes (the page made
 // over a list read a moment before, as the window shows it once the load
 // and its worker are done). Each action ends with a rendered frame.
+#include "KeptForTheRun.h"
 #include "NoSession.h"
 #include "SameRun.h"
 #include "SampleLibrary.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -140,15 +141,7 @@ struct Fixture {
 };
 
 // Kept for the whole run and released before the application.
-std::unique_ptr<Fixture>& kept() {
-    static std::unique_ptr<Fixture> fixture;
-    return fixture;
-}
-
-Fixture& fixture() {
-    if (!kept()) kept() = std::make_unique<Fixture>();
-    return *kept();
-}
+Fixture& fixture() { return bench::keptForTheRun<Fixture>(0); }
 
 void BM_SearchKeyAgainstBareField(benchmark::State& state) {
     Fixture& f = fixture();
@@ -259,12 +252,4 @@ BENCHMARK(BM_FirstNotesOpenAgainstBareField)->Unit(benchmark::kMillisecond)->Ite
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    kept().reset();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runKeeping<Fixture>(argc, argv); }

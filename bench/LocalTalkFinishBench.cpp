@@ -6,7 +6,7 @@
 // waits for the disk) run off the main thread. The loop sleeps between
 // ticks: a loop that spun would be pre-empted on a busy machine, pauses of
 // the measure and not of the finish.
-#include "LocalTalkTestAccess.h"
+#include "LocalTalkRig.h"
 
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
@@ -57,9 +57,14 @@ void BM_FinishVerifyingAFullJournal(benchmark::State& state) {
         const std::unique_ptr<NotesModel> model = test::localNotesModel(library);
         NotesModel& notes = *model;
         LocalTalkCoordinator& talk = notes.talk();
-        LocalTalkTestAccess access(talk);
-        access.showNewSession();
-        std::shared_ptr<CaptureAudioJournal> journal = access.begin(LocalTalkCoordinator::Phase::listening, false);
+        const auto rig = std::make_shared<test::TalkRig>();
+        talk.configure(test::TalkRig::options(rig, notes.voice()));
+        LocalNotesStore& store = notes.localStore();
+        const VoiceSession session =
+            store.createVoiceSession(QUuid::createUuid(), VoiceSessionMode::talk, store.currentVoiceInstructions().id);
+        test::runTask(talk.select(session));
+        test::runTask(talk.start(false));
+        std::shared_ptr<CaptureAudioJournal> journal = rig->journal;
         const QByteArray second = test::talkToneFrames(24'000);
         for (qint64 written = 0; written < CaptureAudioJournal::maximumBytes; written += second.size()) journal->append(second);
         journal->forceCheckpoint();

@@ -10,8 +10,9 @@
 #include "SavedEdit.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraSupport/AllocatorSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -200,7 +201,8 @@ void BM_ModelTypingInLargeNote(benchmark::State& state) {
         held = (residentMegabytes() - before) / keys;
         // A queue of whole-body saves may take longer than one wait.
         const auto savedAll = [&] { return model->currentDraft() && model->currentDraft()->status == QStringLiteral("Saved"); };
-        for (int wait = 0; wait < 12 && !savedAll(); ++wait) bench::waitUntil(model.get(), &NotesModel::draftChanged, savedAll);
+        for (int wait = 0; wait < 12 && !savedAll(); ++wait)
+            bench::waitUntil(&model->library(), &vellora::LibraryDrafts::draftChanged, savedAll);
         if (!savedAll()) {
             state.SkipWithError("the keys were not saved");
             return;
@@ -215,6 +217,7 @@ BENCHMARK(BM_ModelTypingInLargeNote)->Arg(10)->Unit(benchmark::kMillisecond)->It
 } // namespace
 
 int main(int argc, char** argv) {
+    vellora::configureAllocator(); // as the application's main() does
     QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EventWait.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 
 #include <QString>
 
@@ -11,6 +11,6 @@
 // call needs a new one.
 inline bool editTitleUntilSaved(vellora::NotesModel& model, const QString& title) {
     model.edit(vellora::NoteField::title, title);
-    return bench::waitUntil(&model, &vellora::NotesModel::draftChanged,
+    return bench::waitUntil(&model.library(), &vellora::LibraryDrafts::draftChanged,
                             [&] { return model.currentDraft() && model.currentDraft()->status == QStringLiteral("Saved"); });
 }

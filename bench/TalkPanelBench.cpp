@@ -3,9 +3,9 @@
 // timeline, updates its list model (one changed row) and its decisions; that
 // should cost at most three times the engine's timeline call alone, timed
 // in the same run ("ratio").
-#include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/TalkViews/TalkPanelPresentation.h"
-#include "VelloraProduct/TalkViews/TalkTimelineModel.h"
+#include "VelloraProduct/Models/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Presenters/TalkViews/TalkPanelPresentation.h"
+#include "VelloraProduct/Presenters/TalkViews/TalkTimelineModel.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Normalisation of conversation text against one pass of the character break
 // iterator over the same text, measured in the same run: normalisation should
 // stay within about three times the bare walk over grapheme clusters.
-#include "VelloraProduct/Talk/TalkTranscriptText.h"
+#include "VelloraProduct/Models/Talk/TalkTranscriptText.h"
 
 #include "SameRun.h"
 

@@ -4,7 +4,9 @@
 Floors, lowest first: the store, the models (the notes model and its
 sub-models, the Talk engine), the design system, the presenters, the views
 (QML, which include nothing) and the drivers above them. A file may include
-files of its own floor and of lower ones only.
+files of its own floor and of lower ones only. Each library has a folder
+of its own (Store/, Models/, qml/Design/, Presenters/, qml/), so a path
+says its floor.
 
     tools/product-floors.py          each include that points to a higher floor
     tools/product-floors.py --moves  each file whose floor is not its folder's
@@ -28,13 +30,14 @@ FLOORS = ['store', 'model', 'design', 'presenter', 'view', 'driver']
 # The floor of each folder's files, unless FILES says otherwise.
 FOLDERS = {
     'Store': 'store',
-    'Notes': 'model', 'Recording': 'model', 'CloudVoice': 'model', 'CloudRecording': 'model',
-    'LocalTalk': 'model', 'Organization': 'model', 'Diagnostics': 'model', 'Updates': 'model',
-    'Talk': 'model', 'VoiceContext': 'model',
+    'Models/Notes': 'model', 'Models/Recording': 'model', 'Models/CloudVoice': 'model',
+    'Models/CloudRecording': 'model', 'Models/LocalTalk': 'model', 'Models/Organization': 'model',
+    'Models/Diagnostics': 'model', 'Models/Updates': 'model', 'Models/Talk': 'model',
+    'Models/VoiceContext': 'model',
     'qml/Design': 'design',
-    'Window': 'presenter', 'Library': 'presenter', 'Capture': 'presenter', 'Account': 'presenter',
-    'Settings': 'presenter', 'Onboarding': 'presenter', 'About': 'presenter',
-    'TalkViews': 'presenter', 'OrganizationViews': 'presenter',
+    'Presenters/Window': 'presenter', 'Presenters/Library': 'presenter', 'Presenters/Capture': 'presenter',
+    'Presenters/Account': 'presenter', 'Presenters/Settings': 'presenter', 'Presenters/Onboarding': 'presenter',
+    'Presenters/About': 'presenter', 'Presenters/TalkViews': 'presenter', 'Presenters/OrganizationViews': 'presenter',
     '.': 'driver',
 }
 
@@ -53,7 +56,7 @@ def folder_of(path):
     parts = path.split('/')
     if len(parts) == 1:
         return '.'
-    return '/'.join(parts[:2]) if parts[0] == 'qml' else parts[0]
+    return '/'.join(parts[:2]) if parts[0] in ('qml', 'Models', 'Presenters') else parts[0]
 
 
 def floor_of(path):

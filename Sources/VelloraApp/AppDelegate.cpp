@@ -12,10 +12,10 @@
 #include "VelloraPlatform/DialogFileChooser.h"
 #include "VelloraPlatform/FileRevealer.h"
 #include "VelloraPlatform/MessageBoxAlertPresenter.h"
-#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/CloudVoice/CloudVoiceSystemEvents.h"
-#include "VelloraProduct/VoiceContext/VoiceWork.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceSystemEvents.h"
+#include "VelloraProduct/Models/VoiceContext/VoiceWork.h"
+#include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 #ifdef VELLORA_HAS_LIVE_PEER
 #include "VelloraLiveIntegration/WebRTCLivePeer.h"
 #endif
@@ -23,15 +23,15 @@
 #include "VelloraPlatform/UrlOpener.h"
 #include "VelloraPlatform/UserDefaults.h"
 #include "VelloraPlatform/BuildInformation.h"
-#include "VelloraProduct/About/AboutWindows.h"
-#include "VelloraProduct/Diagnostics/AppDiagnostics.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Updates/ProductUpdaterCoordinator.h"
-#include "VelloraProduct/Settings/AppAppearance.h"
-#include "VelloraProduct/Window/NotesWindowChrome.h"
-#include "VelloraProduct/Window/NotesWindowCommand.h"
-#include "VelloraProduct/Window/NotesWindowController.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/About/AboutWindows.h"
+#include "VelloraProduct/Models/Diagnostics/AppDiagnostics.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Updates/ProductUpdaterCoordinator.h"
+#include "VelloraProduct/Presenters/Settings/AppAppearance.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowChrome.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowController.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 #include "VelloraSupport/Error.h"
 
 #include "NotesLib/NotesAPIError.h"
@@ -202,7 +202,7 @@ bool AppDelegate::createWindow(const QString& title) {
     // the empty fixture, so every view shows the live state.
     auto* view = new NotesWindowView(*m_model);
     QObject* root = component.createWithInitialProperties(
-        {{QStringLiteral("windowTitle"), title}, {QStringLiteral("view"), QVariant::fromValue(view)}});
+        {{QStringLiteral("windowTitle"), title}, {QStringLiteral("window"), QVariant::fromValue(view)}});
     m_window = qobject_cast<QQuickWindow*>(root);
     if (!m_window) {
         delete root;

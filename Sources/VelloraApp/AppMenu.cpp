@@ -2,8 +2,8 @@
 
 #include "VelloraPlatform/BuildInfo.h"
 #include "VelloraPlatform/NotificationCenter.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 #include <QGuiApplication>
 #include <QMetaMethod>
@@ -169,14 +169,17 @@ void AppMenu::setWindowResponder(QObject* responder) {
 
 void AppMenu::watchModel() {
     if (!m_model) return;
-    // Validation reads the model's published flags: any change of one may
-    // change an item.
-    const QMetaObject* meta = m_model->metaObject();
+    // Validation reads the published flags of the model and of the parts
+    // that tell the account's and the window's changes: any change of one
+    // may change an item.
     // revalidate() is invokable, not a slot: look it up as a method.
     const QMetaMethod slot = metaObject()->method(metaObject()->indexOfMethod("revalidate()"));
-    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        if (property.hasNotifySignal()) connect(m_model, property.notifySignal(), this, slot);
+    for (QObject* published : std::initializer_list<QObject*>{m_model, &m_model->account(), &m_model->navigation()}) {
+        const QMetaObject* meta = published->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (property.hasNotifySignal()) connect(published, property.notifySignal(), this, slot);
+        }
     }
 }
 
@@ -350,9 +353,12 @@ void AppMenu::startTalk() {
 void AppMenu::newNote() {
     if (!actionGuard()) return;
     revealLibrary();
-    // Its result shows in the model; the task runs on by itself.
+    // Its result shows in the model; the task runs on by itself. The note
+    // made is open in the editor, where the user types next.
     [](QPointer<NotesModel> model) -> QCoro::Task<> {
-        if (model) co_await model->createNote(QString());
+        if (!model) co_return;
+        const bool created = co_await model->createNote(QString());
+        if (created) NotificationCenter::defaultCenter().post(NotesWindowCommand::editNewNote);
     }(m_model);
 }
 

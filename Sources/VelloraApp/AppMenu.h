@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraProduct/Window/GoMenu.h"
+#include "VelloraProduct/Presenters/Window/GoMenu.h"
 
 #include <QObject>
 #include <QPointer>

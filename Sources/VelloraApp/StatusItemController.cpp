@@ -3,14 +3,14 @@
 #include "VelloraApp/MenuBarGlyph.h"
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Recording/VoiceCaptureModel.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Models/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 #include "VelloraProduct/qml/Design/DesignPalette.h"
 #include "VelloraProduct/qml/Design/VLAppearance.h"
-#include "VelloraProduct/Notes/MenuBarItemPreference.h"
-#include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Models/Notes/MenuBarItemPreference.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 #include <QGuiApplication>
 #include <QKeySequence>

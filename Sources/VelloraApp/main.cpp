@@ -5,6 +5,7 @@
 #include "VelloraDiagnostics/QtMessageRouting.h"
 #include "VelloraPlatform/BuildInfo.h"
 #include "VelloraPlatform/CallbackUrlServer.h"
+#include "VelloraSupport/AllocatorSettings.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
              {vellora::ServiceConfiguration::productionBundleID, vellora::ServiceConfiguration::developmentBundleID})
             if (argument.startsWith(bundleID + QLatin1Char(':'))) return handOverCallback(argc, argv, bundleID, argument);
     }
+
+    vellora::configureAllocator(); // before any thread starts
 
     // From here on Qt's messages, and those of Support and Platform, go to the diagnostics log.
     vellora::installQtMessageRouting();

@@ -431,11 +431,7 @@ class VoiceClientTokens : public ::testing::TestWithParam<BearerTokenCase> {};
 TEST_P(VoiceClientTokens, SendExactlyTheTokensTheVaultKeeps) {
     const BearerTokenCase& c = GetParam();
     DroppingServer server;
-    QUrl base = server.baseUrl();
-    base.setPath(QStringLiteral("/api/v1/"));
-    const ProductService service(
-        ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
-        std::make_shared<MemoryStorage>(c.token));
+    const ProductService service(fakeServiceConfiguration(server), std::make_shared<MemoryStorage>(c.token));
     const VoiceFailure failure = failureOf(
         [&] { runTask(service.voice(accountSession(c.token), std::make_shared<NativeCloudVoiceTransport>()).sessions()); });
     if (c.sendable) {

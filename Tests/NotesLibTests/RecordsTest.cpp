@@ -104,6 +104,33 @@ TEST(Note, readTextsKeepNoRoomFromTheirBytes) {
     EXPECT_LE(note.bodyMarkdown.capacity(), body.size() + body.size() / 4 + 8);
 }
 
+struct LongTextCase : vellora::test::NamedCase {
+    QString body;
+};
+
+class LongTextWrite : public ::testing::TestWithParam<LongTextCase> {};
+
+// A long body is written slice by slice; across each cut its JSON is that
+// of the whole text's UTF-8 (a lone surrogate as "?"), escapes included.
+TEST_P(LongTextWrite, isWrittenAsTheWholeText) {
+    Note note = Note::fromJson(text(noteObject()));
+    note.bodyMarkdown = GetParam().body;
+    QByteArray escaped = note.bodyMarkdown.toUtf8();
+    escaped.replace("\n", "\\n").replace("/", "\\/");
+    const QByteArray member = "\"bodyMarkdown\":\"" + escaped + "\",\"frontmatterJson\"";
+    EXPECT_TRUE(note.toJson().contains(member));
+}
+
+const QString kSliceLess1 = QString(16 * 1024 - 1, QLatin1Char('a'));
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, LongTextWrite,
+    ::testing::Values(LongTextCase{{"pairAcrossTheCut"}, kSliceLess1 + QStringLiteral("\U0001F341 after\n")},
+                      LongTextCase{{"loneHighBeforeTheCut"}, kSliceLess1 + QChar(0xD83C) + QStringLiteral("b/")},
+                      LongTextCase{{"loneLowAfterTheCut"}, kSliceLess1 + QStringLiteral("a") + QChar(0xDF41)},
+                      LongTextCase{{"escapesThroughout"}, QStringLiteral("l\u00e9\n/\U0001F341").repeated(20'000)}),
+    vellora::test::caseName);
+
 TEST(Note, isDeletedFollowsThePresenceOfDeletedAt) {
     EXPECT_TRUE(Note::fromJson(text(with(noteObject(), "deletedAt", QString()))).isDeleted());
     EXPECT_FALSE(Note::fromJson(text(with(noteObject(), "deletedAt", QJsonValue::Null))).isDeleted());

@@ -100,15 +100,11 @@ class RealtimeClientTokens : public ::testing::TestWithParam<BearerTokenCase> {}
 TEST_P(RealtimeClientTokens, SendExactlyTheTokensTheVaultKeeps) {
     const BearerTokenCase& c = GetParam();
     DroppingServer server;
-    QUrl base = server.baseUrl();
-    base.setPath(u"/api/v1/"_s);
     AccountSession session = account();
     session.token = c.token;
     std::optional<VoiceCloudFailure> failure;
     try {
-        const ProductService service(
-            ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
-            std::make_shared<MemoryStorage>(c.token));
+        const ProductService service(fakeServiceConfiguration(server), std::make_shared<MemoryStorage>(c.token));
         runTask(service.voiceCloud(session, std::make_shared<NativeCloudVoiceTransport>()).availability(false));
     } catch (const VoiceCloudFailure& f) {
         failure = f;

@@ -8,9 +8,9 @@
 
 #include "../VelloraProductTests/Notes/NotesTestSupport.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/OnboardingStore.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/OnboardingStore.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QQuickItem>
 #include <QTest>
@@ -25,17 +25,14 @@ protected:
     void SetUp() override {
         if (!QDBusConnection::sessionBus().isConnected())
             VELLORA_SKIP_MISSING("no session bus: run through the keyring launcher");
-        QUrl base = service.baseUrl();
-        base.setPath(QStringLiteral("/api/v1/"));
-        const ServiceConfiguration configuration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID,
-                                                 true);
+        const ServiceConfiguration configuration = fakeServiceConfiguration(service);
         app.configuration = [configuration] { return configuration; };
         // What a user who chose the cloud library and finished the guide has.
         const QString bundle = ServiceConfiguration::developmentBundleID;
         auto defaults = std::make_shared<UserDefaults>(bundle);
         defaults->setValue(bundle + QStringLiteral(".workspaceMode"), QStringLiteral("cloud"));
         OnboardingStore(bundle, *defaults).markComplete();
-        SessionVault(configuration, defaults).save(accountSession());
+        keyringVault(configuration, defaults, accountSession());
     }
 
     QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findByName(window, name)); }

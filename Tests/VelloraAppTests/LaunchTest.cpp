@@ -6,9 +6,9 @@
 #include "VelloraSupport/CloudError.h"
 #include "VelloraPlatform/CallbackUrlServer.h"
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Window/NotesWindowController.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowController.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,16 +1,19 @@
-#include "VelloraProduct/About/AboutWindows.h"
+#include "VelloraProduct/Presenters/About/AboutWindows.h"
 #include "AppTestSupport.h"
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
 
 #include "VelloraApp/AppMenu.h"
 #include "VelloraPlatform/NotificationCenter.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
-#include "VelloraProduct/Window/GoMenu.h"
-#include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/GoMenu.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QScopeGuard>
 #include <QStyleHints>
@@ -20,6 +23,7 @@
 #include <QTest>
 #include <cmath>
 #include <map>
+#include <sqlite3.h>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -310,6 +314,67 @@ INSTANTIATE_TEST_SUITE_P(Pages, Find,
                                            FindCase{"capture", "capture", std::nullopt, "notes"}),
                          [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
 
+// The body of the note as the library file holds it, read through a
+// connection of the test's own.
+QString storedBody(const QString& libraryFolder, const QString& id) {
+    sqlite3* db = nullptr;
+    QString body;
+    const QByteArray path = (libraryFolder + QStringLiteral("/notes.sqlite3")).toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT payload FROM notes WHERE id = ?1", -1, &statement, nullptr);
+        const QByteArray key = id.toUtf8();
+        sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        if (statement && sqlite3_step(statement) == SQLITE_ROW) {
+            const auto* payload = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            body = QJsonDocument::fromJson(QByteArray(payload)).object().value(u"bodyMarkdown").toString();
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return body;
+}
+
+// Ctrl+N opens an empty note with the keyboard in its body, where a click
+// would put it: what the user types next is the note's text, and it is in
+// the library file once the note says it is saved.
+TEST(MainMenu, CtrlNLeavesTheKeyboardInTheNewNotesBody) {
+    TestApplication app;
+    auto delegate = app.launch();
+    QQuickWindow* window = delegate->window();
+    ASSERT_NE(window, nullptr);
+    NotesModel& model = *delegate->model();
+    window->requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
+    if (auto* skip = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("onboarding:skipSetup")))) {
+        clickCentre(window, skip);
+        ASSERT_TRUE(waitUntil([&] { return !isShown(findByName(window, QStringLiteral("onboarding"))); }));
+    }
+
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    QQuickItem* body = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        body = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("noteBody")));
+        return body && body->isVisible();
+    }));
+    ASSERT_TRUE(waitUntil([&] { return window->activeFocusItem() == body; }))
+        << "the keyboard is in "
+        << (window->activeFocusItem() ? window->activeFocusItem()->metaObject()->className() : "nothing");
+    for (const char key : std::string("milk")) QTest::keyClick(window, key);
+    EXPECT_EQ(body->property("text").toString(), QStringLiteral("milk"));
+    ASSERT_TRUE(model.selection().has_value());
+    const QString id = *model.selection();
+
+    QObject* badge = findByName(window, QStringLiteral("saveState"));
+    ASSERT_NE(badge, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        return badge->property("text").toString().startsWith(QStringLiteral("Saved"))
+               && storedBody(model.localStore().directory(), id) == QStringLiteral("milk");
+    })) << badge->property("text").toString().toStdString()
+        << ", the file holds \"" << storedBody(model.localStore().directory(), id).toStdString() << "\"";
+}
+
 // Ctrl+F from the keyboard: in a note the editor's own find bar opens and
 // the note stays; Ctrl+G and Shift+Ctrl+G step through its matches; in the
 // notes list the search field takes the keyboard.
@@ -318,7 +383,7 @@ TEST(MainMenu, CtrlFFindsInTheNoteElseFocusesTheListSearch) {
     auto delegate = app.launch();
     QQuickWindow* window = delegate->window();
     NotesModel& model = *delegate->model();
-    auto* view = window->property("view").value<NotesWindowView*>();
+    auto* view = window->property("window").value<NotesWindowView*>();
     ASSERT_NE(view, nullptr);
     if (view->screen() == QLatin1String("onboarding")) view->finishOnboarding(false);
     window->requestActivate();
@@ -422,7 +487,7 @@ TEST(MainMenu, ToggleSidebarHidesAndShowsTheWorkspaceSidebar) {
         if (candidate->property("text").toString() == QLatin1String("Toggle Sidebar")) item = candidate;
     ASSERT_NE(item, nullptr);
     auto enabled = [&] { return item->property("enabled").toBool(); };
-    auto* view = window->property("view").value<NotesWindowView*>();
+    auto* view = window->property("window").value<NotesWindowView*>();
     ASSERT_NE(view, nullptr);
     window->requestActivate();
     ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
@@ -545,7 +610,7 @@ TEST(MainMenu, AToolTipHidesWhenAMenuOpens) {
     TestApplication app;
     auto delegate = app.launch();
     QQuickWindow* window = delegate->window();
-    auto* view = window->property("view").value<NotesWindowView*>();
+    auto* view = window->property("window").value<NotesWindowView*>();
     ASSERT_NE(view, nullptr);
     if (view->screen() == QLatin1String("onboarding")) view->finishOnboarding(false);
     window->requestActivate();

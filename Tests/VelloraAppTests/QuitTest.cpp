@@ -2,7 +2,7 @@
 
 #include "VelloraApp/AppMenu.h"
 #include "VelloraApp/StatusItemController.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 
 #include <QTest>
 

@@ -7,9 +7,9 @@
 #include "VelloraApp/StatusItemPresentation.h"
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Notes/MenuBarItemPreference.h"
-#include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/MenuBarItemPreference.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 #include <QCryptographicHash>
 #include <QMenu>

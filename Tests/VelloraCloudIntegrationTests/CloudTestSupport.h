@@ -5,6 +5,7 @@
 #include "VelloraCloudIntegration/SessionStorage.h"
 
 #include "FakeService.h"
+#include "FakeServiceConfiguration.h"
 #include "RecordingLogSink.h"
 
 #include <QString>
@@ -14,13 +15,6 @@
 #include <vector>
 
 namespace vellora::test {
-
-// A development configuration whose base is "/api/v1/" on the fake service.
-inline ServiceConfiguration fakeServiceConfiguration(const FakeService& service) {
-    QUrl base = service.baseUrl();
-    base.setPath(QStringLiteral("/api/v1/"));
-    return ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true);
-}
 
 // A session store held in memory that counts how often its credential is read.
 class MemoryStorage final : public SessionStorage {

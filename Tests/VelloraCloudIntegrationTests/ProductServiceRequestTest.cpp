@@ -270,10 +270,7 @@ TEST_F(PipelineTest, UnreachableServiceFailsWithTheConnectSentence) {
 // failure either.
 TEST_F(PipelineTest, AnAnswerThatIsNotHttpIsAnInvalidResponseAndUnlogged) {
     test::DroppingServer server("SSH-2.0-OpenSSH_9.2\r\n");
-    QUrl base = server.baseUrl();
-    base.setPath(QStringLiteral("/api/v1/"));
-    const ProductService other(
-        ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true), storage);
+    const ProductService other(test::fakeServiceConfiguration(server), storage);
     try {
         test::runTask(other.request<JSONValue>(QStringLiteral("GET"), QStringLiteral("auth/capabilities")));
         FAIL() << "an answer that is not HTTP was accepted";
@@ -518,11 +515,8 @@ TEST(PipelineRefusedCredential, EndsAtTheHeadWhateverTheBody) {
     for (const int status : {401, 403}) {
         SCOPED_TRACE(status);
         test::DroppingServer server("HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: 5000\r\n\r\n{\"e\":");
-        QUrl base = server.baseUrl();
-        base.setPath(QStringLiteral("/api/v1/"));
-        const ProductService service(
-            ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
-            std::make_shared<test::MemoryStorage>(QStringLiteral("stored-token")));
+        const ProductService service(test::fakeServiceConfiguration(server),
+                                     std::make_shared<test::MemoryStorage>(QStringLiteral("stored-token")));
         QElapsedTimer clock;
         clock.start();
         try {
@@ -577,11 +571,8 @@ TEST(PipelineDroppedConnection, EveryCallIsOneRequestOnTheWire) {
     for (const Call& call : calls) {
         SCOPED_TRACE(call.name);
         test::DroppingServer server;
-        QUrl base = server.baseUrl();
-        base.setPath(QStringLiteral("/api/v1/"));
-        const ProductService service(
-            ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
-            std::make_shared<test::MemoryStorage>(QStringLiteral("stored-token")));
+        const ProductService service(test::fakeServiceConfiguration(server),
+                                     std::make_shared<test::MemoryStorage>(QStringLiteral("stored-token")));
         try {
             test::runTask(call.run(service));
             ADD_FAILURE() << "the call did not fail";

@@ -105,50 +105,46 @@ TEST(IsolatedTitle, LeavesOutOnlyAClosingIsolateThatMatchesNothing) {
     EXPECT_EQ(isolatedTitle(QStringLiteral("\u2067a")), QStringLiteral("\u2068\u2067a\u2069\u2069"));
 }
 
+// The meter shows levelMeterLevels, one levelBar each.
 TEST(LevelMeter, ShortHistoryIsPaddedWithDimStubsOnTheLeft) {
     std::vector<double> levels(36, 0.5);
     levels.back() = 1.0;
-    const std::vector<LevelBar> bars = levelMeterBars(levels, 44, 28);
-    ASSERT_EQ(bars.size(), 44u);
-    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(bars[i], (LevelBar{3, 0.45})) << "bar " << i;
-    EXPECT_EQ(bars[8], (LevelBar{14, 1}));
-    EXPECT_EQ(bars[43], (LevelBar{28, 1}));
+    const std::vector<double> shown = levelMeterLevels(levels, 44);
+    ASSERT_EQ(shown.size(), 44u);
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(levelBar(shown[i], 28), (LevelBar{3, 0.45})) << "bar " << i;
+    EXPECT_EQ(levelBar(shown[8], 28), (LevelBar{14, 1}));
+    EXPECT_EQ(levelBar(shown[43], 28), (LevelBar{28, 1}));
 }
 
 TEST(LevelMeter, LongHistoryShowsTheNewestAtTheRight) {
     const std::vector<double> levels = {0.9, 0.8, 0.1, 0.2, 0.3};
-    const std::vector<LevelBar> bars = levelMeterBars(levels, 3, 10);
-    ASSERT_EQ(bars.size(), 3u);
-    EXPECT_DOUBLE_EQ(bars[0].height, 3);
-    EXPECT_DOUBLE_EQ(bars[1].height, 3);
-    EXPECT_DOUBLE_EQ(bars[2].height, 3);
-    const std::vector<LevelBar> tall = levelMeterBars(levels, 3, 40);
-    EXPECT_DOUBLE_EQ(tall[0].height, 4);
-    EXPECT_DOUBLE_EQ(tall[1].height, 8);
-    EXPECT_DOUBLE_EQ(tall[2].height, 12);
+    const std::vector<double> shown = levelMeterLevels(levels, 3);
+    ASSERT_EQ(shown, (std::vector<double>{0.1, 0.2, 0.3}));
+    for (double level : shown) EXPECT_DOUBLE_EQ(levelBar(level, 10).height, 3);
+    EXPECT_DOUBLE_EQ(levelBar(shown[0], 40).height, 4);
+    EXPECT_DOUBLE_EQ(levelBar(shown[1], 40).height, 8);
+    EXPECT_DOUBLE_EQ(levelBar(shown[2], 40).height, 12);
 }
 
 TEST(LevelMeter, EmptyOrNoBars) {
-    const std::vector<LevelBar> empty = levelMeterBars({}, 5, 28);
+    const std::vector<double> empty = levelMeterLevels({}, 5);
     ASSERT_EQ(empty.size(), 5u);
-    for (const LevelBar& bar : empty) EXPECT_EQ(bar, (LevelBar{3, 0.45}));
-    EXPECT_TRUE(levelMeterBars({0.5, 0.7}, 0, 28).empty());
-    EXPECT_TRUE(levelMeterBars({0.5, 0.7}, -2, 28).empty());
+    for (double level : empty) EXPECT_EQ(levelBar(level, 28), (LevelBar{3, 0.45}));
+    EXPECT_TRUE(levelMeterLevels({0.5, 0.7}, 0).empty());
+    EXPECT_TRUE(levelMeterLevels({0.5, 0.7}, -2).empty());
     EXPECT_DOUBLE_EQ(levelMeterWidth(0), 0);
     EXPECT_DOUBLE_EQ(levelMeterWidth(1), 3);
     EXPECT_DOUBLE_EQ(levelMeterWidth(44), 44 * 3 + 43 * 3);
 }
 
 TEST(LevelMeter, ThresholdClampAndNotANumber) {
-    const std::vector<double> levels = {0.039, 0.04, 1.0, 2.5, 0.05, std::numeric_limits<double>::quiet_NaN(), -1};
-    const std::vector<LevelBar> bars = levelMeterBars(levels, int(levels.size()), 28);
-    EXPECT_EQ(bars[0], (LevelBar{3, 0.45}));
-    EXPECT_EQ(bars[1], (LevelBar{3, 1}));
-    EXPECT_EQ(bars[2], (LevelBar{28, 1}));
-    EXPECT_EQ(bars[3], bars[2]);
-    EXPECT_EQ(bars[4], (LevelBar{3, 1})) << "0.05 x 28 is below the 3-point minimum";
-    EXPECT_EQ(bars[5], (LevelBar{3, 0.45}));
-    EXPECT_EQ(bars[6], (LevelBar{3, 0.45}));
+    EXPECT_EQ(levelBar(0.039, 28), (LevelBar{3, 0.45}));
+    EXPECT_EQ(levelBar(0.04, 28), (LevelBar{3, 1}));
+    EXPECT_EQ(levelBar(1.0, 28), (LevelBar{28, 1}));
+    EXPECT_EQ(levelBar(2.5, 28), levelBar(1.0, 28));
+    EXPECT_EQ(levelBar(0.05, 28), (LevelBar{3, 1})) << "0.05 x 28 is below the 3-point minimum";
+    EXPECT_EQ(levelBar(std::numeric_limits<double>::quiet_NaN(), 28), (LevelBar{3, 0.45}));
+    EXPECT_EQ(levelBar(-1, 28), (LevelBar{3, 0.45}));
 }
 
 TEST(Glass, OpaqueWhenAskedWhenTransparencyIsReducedOrWithoutBlur) {

@@ -44,8 +44,12 @@ Note Note::fromJsonValue(const JSONValue& value) {
 }
 
 QByteArray Note::toJson() const {
+    // Sized for the long texts once: growing past a 10 MB body on its way
+    // would copy it into a buffer of twice its size.
+    qsizetype size = 1024 + detail::stringBytes(bodyMarkdown) + detail::stringBytes(title);
+    for (const QString& label : labels) size += detail::stringBytes(label) + 1;
     QByteArray out;
-    out.reserve(256 + bodyMarkdown.size());
+    out.reserve(size);
     detail::ObjectWriter w(out);
     w.text(QLatin1String("id"), id).text(QLatin1String("tenantId"), tenantId);
     if (clientId) w.text(QLatin1String("clientId"), *clientId);

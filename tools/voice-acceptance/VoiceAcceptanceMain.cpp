@@ -6,7 +6,7 @@
 //                    [--voice V] [--seconds N] [--expect w,w] [--show-text]
 //
 // Exit status: 0 for "ok", 1 for "failed", 2 when the run itself failed.
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VoiceAcceptanceRun.h"
 #include "VelloraSupport/CanonicalJson.h"
 

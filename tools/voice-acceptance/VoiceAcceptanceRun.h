@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraProduct/Recording/SpeechSetup.h"
+#include "VelloraProduct/Models/Recording/SpeechSetup.h"
 #include "VelloraSupport/Error.h"
 
 #include <QCoro/QCoroTask>

@@ -72,6 +72,10 @@ LibraryNote::LibraryNote(const notes::Note& note)
     const QByteArray created = note.createdAt.toUtf8(), updated = note.updatedAt.toUtf8();
     pack(note.bodyMarkdown.toUtf8(), {hash, view(clientId), view(slug), view(deletedAt), created, updated},
          quint8((clientId ? clientIdFlag : 0) | (slug ? slugFlag : 0) | (deletedAt ? deletedFlag : 0)));
+    // toUtf8() gives the body room for three bytes a character, which
+    // pack()'s reserve keeps: a saved 10 MB body would be listed in 30. The
+    // shrink is a realloc in place.
+    if (m_bytes.capacity() > m_bytes.size()) m_bytes.squeeze();
 }
 
 LibraryNote::SharedPointer LibraryNote::shared(const notes::Note& note) {

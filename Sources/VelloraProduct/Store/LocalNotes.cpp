@@ -39,6 +39,13 @@ qint64 nextRevision(qint64 revision) {
     return revision + 1;
 }
 
+// Changes when another connection (of this process or another) commits.
+qint64 dataVersion(sqlite3* db) {
+    store::SqliteStatement row(db, "PRAGMA data_version");
+    if (!row.step()) store::throwStorageFailure();
+    return row.integer(0);
+}
+
 template <typename Note>
 std::vector<notes::NoteLabel> labelList(const std::vector<Note>& notes) {
     // A library has few labels over many notes: each spelling is put in
@@ -129,10 +136,14 @@ std::optional<notes::Note> LocalNotesStore::get(Db db, const QString& id) {
 }
 
 void LocalNotesStore::put(Db db, const notes::Note& note) {
+    // The encoder's bytes are the row's text as they stand (valid UTF-8):
+    // bound once, without a decoded copy of a long body or a second encoding.
+    const QByteArray payload = note.toJson();
     auto write = statement(db,
                            "INSERT INTO notes (id,payload) VALUES (?,?) "
                            "ON CONFLICT(id) DO UPDATE SET payload=excluded.payload",
-                           {note.id, store::noteText(note)});
+                           {note.id});
+    write.bindUtf8(2, payload);
     write.run();
 }
 
@@ -166,13 +177,31 @@ notes::Note LocalNotesStore::create(Transaction& tx, const notes::NoteInput& inp
     return note;
 }
 
+std::optional<notes::Note> LocalNotesStore::lastWritten(Db db, const QString& id) const {
+    if (!m_written || m_written->note.id != id) return std::nullopt;
+    if (sqlite3_total_changes64(db) != m_written->changes || dataVersion(db) != m_written->dataVersion) return std::nullopt;
+    return m_written->note;
+}
+
 notes::Note LocalNotesStore::update(const QString& id, const notes::NoteInput& input, std::optional<bool> deleted) {
-    return transaction([&](Transaction& tx) { return update(tx, id, input, deleted); });
+    std::optional<WrittenNote> written;
+    notes::Note note = transaction([&](Transaction& tx) {
+        notes::Note saved = update(tx, id, input, deleted);
+        // Counted under the write lock, which no other connection can commit
+        // through: the counts stay as read until after our commit.
+        written = WrittenNote{saved, dataVersion(tx), sqlite3_total_changes64(tx)};
+        return saved;
+    });
+    m_written = std::move(written); // only once committed
+    return note;
 }
 
 notes::Note LocalNotesStore::update(Transaction& tx, const QString& id, const notes::NoteInput& input,
                                     std::optional<bool> deleted) {
-    auto current = get(tx, id);
+    // Typing into a long note saves it again and again: the row just written
+    // is not read back and decoded while nothing wrote after it.
+    auto current = lastWritten(tx, id);
+    if (!current) current = get(tx, id);
     if (!current) store::cloudFailure(QStringLiteral("This local note no longer exists."));
     if (!input.baseRevision || *input.baseRevision != current->revision) conflict(*current);
     if (current->deletedAt && !deleted) store::cloudFailure(QStringLiteral("Restore this note before editing it."));

@@ -8,9 +8,9 @@
 #include "VelloraSupport/CanonicalJson.h"
 #include "VelloraSupport/Error.h"
 #include "VelloraSupport/PrivateFiles.h"
+#include "VelloraSupport/Sha256.h"
 #include "VelloraSupport/Utf8.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -142,6 +142,8 @@ sqlite3* LocalNotesStore::connection() {
 }
 
 void LocalNotesStore::closeLibrary() {
+    // The change counts are the connection's: a new one starts them again.
+    m_written.reset();
     if (m_database) sqlite3_close_v2(std::exchange(m_database, nullptr));
 }
 
@@ -152,7 +154,19 @@ store::SqliteStatement LocalNotesStore::statement(Db db, const char* sql, const 
 void LocalNotesStore::execute(Db db, const char* sql) { store::execute(db, sql); }
 
 QString LocalNotesStore::hash(const QString& text) {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+    // Digested in slices: toUtf8() of a whole 10 MB body would reserve 30 MB
+    // for each save. A slice never ends between the halves of a surrogate
+    // pair, so the slices' bytes are those of the whole text.
+    constexpr qsizetype slice = 64 * 1024;
+    const QStringView all(text);
+    Sha256 digest;
+    for (qsizetype at = 0; at < all.size();) {
+        qsizetype end = std::min(all.size(), at + slice);
+        if (end < all.size() && all[end - 1].isHighSurrogate()) --end;
+        digest.add(all.sliced(at, end - at).toUtf8());
+        at = end;
+    }
+    return digest.peekHex();
 }
 
 void LocalNotesStore::voiceIdentifier(const QString& value) {

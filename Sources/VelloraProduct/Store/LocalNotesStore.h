@@ -254,6 +254,9 @@ private:
     std::vector<notes::Note> all(Db db);
     std::optional<notes::Note> get(Db db, const QString& id);
     void put(Db db, const notes::Note& note);
+    // The note of `id` as this connection last wrote it, while no write of
+    // any connection came after it; none otherwise.
+    std::optional<notes::Note> lastWritten(Db db, const QString& id) const;
     std::optional<VoiceSession> voiceSession(Db db, const QString& id);
     std::vector<VoiceTranscriptItem> voiceItems(Db db, const QString& sessionID, qint64 afterSequence, qint64 limit);
     void putVoiceSession(Db db, const VoiceSession& session);
@@ -289,6 +292,16 @@ private:
     Clock m_clock;
     QThread* m_thread; // the thread that made the store, the only one it runs on
     sqlite3* m_database = nullptr;
+    // The note the last update committed, with the library's two change
+    // counts right after it (other connections' commits, this one's rows):
+    // while both read the same, its row holds exactly that note, and the next
+    // update starts from it instead of reading and decoding it back.
+    struct WrittenNote {
+        notes::Note note;
+        qint64 dataVersion = 0;
+        qint64 changes = 0;
+    };
+    std::optional<WrittenNote> m_written;
 };
 
 template <typename Body>

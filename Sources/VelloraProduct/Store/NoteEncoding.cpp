@@ -2,8 +2,6 @@
 
 namespace vellora::store {
 
-QString noteText(const notes::Note& note) { return QString::fromUtf8(note.toJson()); }
-
 qsizetype noteTextBytes(const notes::Note& note) { return note.toJson().size(); }
 
 notes::Note noteFromText(const QString& text) { return notes::Note::fromJson(text.toUtf8()); }

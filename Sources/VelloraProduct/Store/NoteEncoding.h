@@ -19,7 +19,6 @@ namespace vellora::store {
 
 // The row text of a note and back; a row that is not a valid note is the
 // note reader's own error.
-QString noteText(const notes::Note& note);
 qsizetype noteTextBytes(const notes::Note& note);
 notes::Note noteFromText(const QString& text);
 // From the row's UTF-8 bytes without a copy of the text.

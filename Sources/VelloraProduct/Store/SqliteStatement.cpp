@@ -41,6 +41,14 @@ SqliteStatement::SqliteStatement(sqlite3* db, const char* sql, const QStringList
     }
 }
 
+void SqliteStatement::bindUtf8(int index, QByteArrayView text) {
+    // SQLITE_STATIC: a note's row is its encoder's buffer, which the caller
+    // keeps past the step; a transient bind would copy all of it again.
+    if (sqlite3_bind_text64(m_statement, index, text.data(), sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8)
+        != SQLITE_OK)
+        throwStorageFailure();
+}
+
 SqliteStatement::~SqliteStatement() {
     if (m_statement) sqlite3_finalize(m_statement);
 }

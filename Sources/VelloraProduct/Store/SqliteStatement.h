@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -12,8 +13,9 @@ namespace vellora::store {
 
 // One prepared statement, finalized when it goes out of scope, so every path
 // out of a store operation (return or throw) releases it. Only text is ever
-// bound, copied by SQLite at once. Every unexpected SQLite result throws the
-// store's storage failure (a CloudError). Main thread only, like the store.
+// bound: the constructor's texts copied by SQLite at once, bindUtf8()'s bytes
+// without a copy. Every unexpected SQLite result throws the store's storage
+// failure (a CloudError). Main thread only, like the store.
 class SqliteStatement {
 public:
     SqliteStatement(sqlite3* db, const char* sql, const QStringList& binds = {});
@@ -22,6 +24,10 @@ public:
     SqliteStatement& operator=(const SqliteStatement&) = delete;
     SqliteStatement(SqliteStatement&& other) noexcept;
     SqliteStatement& operator=(SqliteStatement&&) = delete;
+
+    // Binds UTF-8 text to parameter `index` (from 1) without copying it: the
+    // bytes must stay unchanged until the statement is finalized.
+    void bindUtf8(int index, QByteArrayView text);
 
     // True for a row, false at the end of the rows; anything else throws.
     bool step();

@@ -1,6 +1,6 @@
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraProduct/About/AboutWindows.h"
-#include "VelloraProduct/About/AcknowledgementsContent.h"
+#include "VelloraProduct/Presenters/About/AboutWindows.h"
+#include "VelloraProduct/Presenters/About/AcknowledgementsContent.h"
 #include "VelloraSupport/Sha256.h"
 #include "Support/Artefacts.h"
 #include "Support/QmlTestSupport.h"

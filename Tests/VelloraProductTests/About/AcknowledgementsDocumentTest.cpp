@@ -1,4 +1,4 @@
-#include "VelloraProduct/About/AcknowledgementsDocument.h"
+#include "VelloraProduct/Presenters/About/AcknowledgementsDocument.h"
 #include "VelloraSupport/Sha256.h"
 #include "Support/TestCases.h"
 #include "Support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "VelloraPlatform/BuildInformation.h"
-#include "VelloraProduct/Updates/ProductUpdateError.h"
-#include "VelloraProduct/Updates/ProductUpdateSafety.h"
+#include "VelloraProduct/Models/Updates/ProductUpdateError.h"
+#include "VelloraProduct/Models/Updates/ProductUpdateSafety.h"
 #include "Support/TestCases.h"
 
 #include <gtest/gtest.h>

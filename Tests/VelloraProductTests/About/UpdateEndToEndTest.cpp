@@ -1,8 +1,8 @@
 #include "UpdateFixtures.h"
 
 #include "VelloraPlatform/Update/InstalledPrefix.h"
-#include "VelloraProduct/Updates/FrameworkProductUpdater.h"
-#include "VelloraProduct/Updates/ProductUpdaterCoordinator.h"
+#include "VelloraProduct/Models/Updates/FrameworkProductUpdater.h"
+#include "VelloraProduct/Models/Updates/ProductUpdaterCoordinator.h"
 #include "Support/Artefacts.h"
 #include "Support/FakeService.h"
 #include "Support/HostTunnel.h"

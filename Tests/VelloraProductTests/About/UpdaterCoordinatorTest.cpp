@@ -1,5 +1,5 @@
-#include "VelloraProduct/Updates/ProductUpdateError.h"
-#include "VelloraProduct/Updates/ProductUpdaterCoordinator.h"
+#include "VelloraProduct/Models/Updates/ProductUpdateError.h"
+#include "VelloraProduct/Models/Updates/ProductUpdaterCoordinator.h"
 #include "VelloraSupport/OneShotLatch.h"
 #include "Support/TestSupport.h"
 

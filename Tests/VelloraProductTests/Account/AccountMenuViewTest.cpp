@@ -3,8 +3,8 @@
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QQuickItem>
 #include <QQuickView>

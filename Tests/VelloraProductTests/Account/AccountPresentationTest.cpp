@@ -1,6 +1,6 @@
 #include "TestCases.h"
 
-#include "VelloraProduct/Notes/AccountPresentation.h"
+#include "VelloraProduct/Models/Notes/AccountPresentation.h"
 
 #include <gtest/gtest.h>
 

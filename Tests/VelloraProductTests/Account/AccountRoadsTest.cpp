@@ -4,9 +4,9 @@
 #include "FakeAccountRoutes.h"
 #include "QmlTestSupport.h"
 
-#include "VelloraProduct/Account/SignInFlow.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Account/SignInFlow.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QJsonDocument>
 #include <QQuickItem>
@@ -227,7 +227,11 @@ TEST_P(AccountRoadArtefacts, TheSignInNoticeAndTheSignOutRefusalRenderForAPerson
     settleLayout(window);
     click(u"accountItem:signOut"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"signOutRefusal"_s); }));
-    QTest::qWait(700); // the row's help would have shown by now
+    // The row's help shows only while the pointer rests on the closed row;
+    // the menu stays open on its refusal, so the picture has no help in it.
+    settle();
+    EXPECT_TRUE(row->property("open").toBool()) << "the refusal closed the menu";
+    EXPECT_FALSE(findByName(window, u"accountRowHelp"_s)->property("visible").toBool());
     save(u"menu-sign-out-refused"_s);
     // The save ends before the model goes.
     EXPECT_TRUE(waitUntil([&] { return text(u"saveState"_s).startsWith(u"Saved"_s); }, std::chrono::seconds(8)));

@@ -6,9 +6,9 @@
 #include "TestCases.h"
 
 #include "VelloraPlatform/UrlOpener.h"
-#include "VelloraProduct/Account/CreditTopUpModel.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Account/CreditTopUpModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 #include "VelloraProduct/qml/Design/VLPrice.h"
 
 #include <QQuickItem>

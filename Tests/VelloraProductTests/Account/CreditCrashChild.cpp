@@ -4,14 +4,16 @@
 // its user defaults in <folder>/defaults.json. It prints "asking" before the
 // checkout request and then waits for the answer, which the parent holds.
 
-#include "VelloraProduct/Account/CreditTopUpModel.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Account/CreditTopUpModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraCloudIntegration/SessionStorage.h"
 #include "VelloraPlatform/BrowserAuthenticationSession.h"
 #include "VelloraPlatform/UserDefaults.h"
+
+#include "FakeServiceConfiguration.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -56,11 +58,7 @@ void say(const char* line) {
 }
 
 QCoro::Task<> buy(QString base, QString folder) {
-    QUrl url(base);
-    url.setPath(u"/api/v1/"_s);
-    ProductService service(
-        ServiceConfiguration(url.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
-        std::make_shared<FixedStorage>());
+    ProductService service(test::fakeServiceConfiguration(QUrl(base)), std::make_shared<FixedStorage>());
     NotesPlatform platform;
     platform.browserSessions = std::make_shared<NoBrowserSessions>();
     static NotesModel notes(service, folder + u"/Data/Local"_s, true,

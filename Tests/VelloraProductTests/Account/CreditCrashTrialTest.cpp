@@ -3,8 +3,8 @@
 #include "FakeBillingRoutes.h"
 
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraProduct/Account/CreditTopUpModel.h"
-#include "VelloraProduct/Account/CreditTopUpPresenter.h"
+#include "VelloraProduct/Presenters/Account/CreditTopUpModel.h"
+#include "VelloraProduct/Presenters/Account/CreditTopUpPresenter.h"
 
 #include <QDir>
 #include <QProcess>

@@ -4,8 +4,8 @@
 #include "FakeCloudRoutes.h"
 #include "TestCases.h"
 
-#include "VelloraProduct/Account/CreditTopUpModel.h"
-#include "VelloraProduct/Account/CreditTopUpPresenter.h"
+#include "VelloraProduct/Presenters/Account/CreditTopUpModel.h"
+#include "VelloraProduct/Presenters/Account/CreditTopUpPresenter.h"
 
 #include <QFile>
 #include <QTimeZone>

@@ -1,6 +1,6 @@
 #include "TestCases.h"
 
-#include "VelloraProduct/Account/CreditTopUpPresenter.h"
+#include "VelloraProduct/Presenters/Account/CreditTopUpPresenter.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "TestCases.h"
 
-#include "VelloraProduct/Account/PlanSheetPresenter.h"
+#include "VelloraProduct/Presenters/Account/PlanSheetPresenter.h"
 
 #include <gtest/gtest.h>
 

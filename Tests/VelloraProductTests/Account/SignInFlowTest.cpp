@@ -3,7 +3,7 @@
 #include "FakeAccountRoutes.h"
 #include "TestCases.h"
 
-#include "VelloraProduct/Account/SignInFlow.h"
+#include "VelloraProduct/Presenters/Account/SignInFlow.h"
 #include "VelloraSupport/CloudError.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 #include "FakeAccountRoutes.h"
 #include "QmlTestSupport.h"
 
-#include "VelloraProduct/Account/SignInFlow.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Account/SignInFlow.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QQuickItem>
 #include <QTest>

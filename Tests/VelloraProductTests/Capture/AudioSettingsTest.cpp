@@ -4,9 +4,9 @@
 #include "QmlTestSupport.h"
 
 #include "VelloraPlatform/SoundSettings.h"
-#include "VelloraProduct/Capture/AudioSettingsView.h"
-#include "VelloraProduct/Capture/MicrophonePermission.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Capture/AudioSettingsView.h"
+#include "VelloraProduct/Presenters/Capture/MicrophonePermission.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "TestCases.h"
 
-#include "VelloraProduct/Capture/CaptureRules.h"
+#include "VelloraProduct/Presenters/Capture/CaptureRules.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

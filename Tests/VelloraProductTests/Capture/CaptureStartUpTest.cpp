@@ -5,8 +5,8 @@
 
 #include "Artefacts.h"
 
-#include "VelloraProduct/Notes/SettingsPane.h"
-#include "VelloraProduct/Recording/PendingTranscriptions.h"
+#include "VelloraProduct/Models/Notes/SettingsPane.h"
+#include "VelloraProduct/Models/Recording/PendingTranscriptions.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,10 +6,11 @@
 #include "QmlTestSupport.h"
 #include "TestCases.h"
 
-#include "VelloraProduct/Capture/CapturePageView.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Capture/CapturePageView.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
+#include "VelloraProduct/qml/Design/DesignPalette.h"
 
 #include <QAccessible>
 #include <functional>
@@ -352,10 +353,22 @@ TEST_F(CaptureWindow, TheRunsMenuMarksTheLibraryWhateverIsChosen) {
 
     click(u"runsMenu"_s);
     ASSERT_TRUE(waitUntil([&] { return item(u"runsLocal"_s)->isVisible(); }));
+    // The kept menu is drawn on the design system's menu surface of each
+    // appearance, as the menu bar's menus are, with its rows' texts in the
+    // same appearance: not in the desktop's light palette, nor in the one
+    // the rows were made with.
     for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
         appearance.apply();
-        waitForAnimations(window);
-        saveArtefact(window, u"capture"_s, u"runs-menu-after-refusal"_s, appearance);
+        const QImage drawn = renderedWindow(window);
+        const QColor menu = design::colorToken(u"glassMenuOpaque"_s)->resolve(VLAppearance::instance()->appearance());
+        EXPECT_EQ(mostCommonColour(drawn, drawnBox(drawn, item(u"runsCloud"_s))).name(), menu.name()) << appearance.name;
+        const auto* words = item(u"runsCloud"_s)->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(words, nullptr);
+        // Its right part: the left holds the row's mark.
+        QRect text = drawnBox(drawn, words);
+        text.setLeft(text.left() + text.width() / 3);
+        EXPECT_GE(drawnContrast(drawn, text).ratio, 4.5) << appearance.name << ": the row's text";
+        saveArtefact(drawn, u"capture"_s, u"runs-menu-after-refusal"_s, appearance);
     }
     artefactAppearances().front().apply();
     QTest::keyClick(window, Qt::Key_Escape);

@@ -1,6 +1,6 @@
 #include "TestCases.h"
 
-#include "VelloraProduct/Capture/CloudRecordRules.h"
+#include "VelloraProduct/Presenters/Capture/CloudRecordRules.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "../CloudRecording/CloudRecordingTestSupport.h"
 #include "Artefacts.h"
 
-#include "VelloraProduct/Window/CompactSession.h"
+#include "VelloraProduct/Presenters/Window/CompactSession.h"
 
 #include <QQuickItem>
 #include <QTest>

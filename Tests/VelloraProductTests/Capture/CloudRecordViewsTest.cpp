@@ -2,12 +2,12 @@
 
 #include "Artefacts.h"
 
-#include "VelloraProduct/Capture/CaptureOptionsView.h"
-#include "VelloraProduct/Capture/CloudRecordPanelView.h"
-#include "VelloraProduct/Capture/CloudRecordingsPageView.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
-#include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Presenters/Capture/CaptureOptionsView.h"
+#include "VelloraProduct/Presenters/Capture/CloudRecordPanelView.h"
+#include "VelloraProduct/Presenters/Capture/CloudRecordingsPageView.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 #include <QSignalSpy>
 

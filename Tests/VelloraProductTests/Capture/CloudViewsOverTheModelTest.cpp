@@ -4,12 +4,12 @@
 #include "Artefacts.h"
 
 #include "VelloraCloudRecordIntegration/CloudLiveRecord.h"
-#include "VelloraProduct/Capture/CloudRecordPanelView.h"
-#include "VelloraProduct/Capture/CloudRecordingsPageView.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/CompactSession.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
-#include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Presenters/Capture/CloudRecordPanelView.h"
+#include "VelloraProduct/Presenters/Capture/CloudRecordingsPageView.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/CompactSession.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,10 +6,10 @@
 #include "QmlWindowFixture.h"
 #include "WindowTestSupport.h"
 
-#include "VelloraProduct/Window/CompactSession.h"
-#include "VelloraProduct/Window/MainWindowSurface.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
-#include "VelloraProduct/Window/NotesWindowController.h"
+#include "VelloraProduct/Presenters/Window/CompactSession.h"
+#include "VelloraProduct/Presenters/Window/MainWindowSurface.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowController.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -14,7 +14,7 @@
 //       waiting for the answer until it is killed.
 #include "CloudRecordingTestSupport.h"
 
-#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #include "CloudRecordingTestSupport.h"
 
-#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Talk/TalkRecoverySweep.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Models/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Models/Talk/TalkRecoverySweep.h"
 
 #include <QJsonDocument>
 #include <QProcess>
@@ -16,9 +16,8 @@ class CloudRecordCrash : public CloudRecordFixture {
 protected:
     // Starts the child against this fixture's fake and data folder.
     void startChild(QProcess& child, QStringList mode = {}) {
-        QUrl base = fake.baseUrl();
-        base.setPath(u"/api/v1/"_s);
-        child.start(QStringLiteral(CLOUD_RECORD_CHILD), QStringList{base.toString(), folder.path(), recordToken} + mode);
+        child.start(QStringLiteral(CLOUD_RECORD_CHILD),
+                    QStringList{fakeServiceBase(fake).toString(), folder.path(), recordToken} + mode);
         ASSERT_TRUE(child.waitForStarted(10'000));
     }
 };

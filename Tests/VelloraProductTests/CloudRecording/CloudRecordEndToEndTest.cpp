@@ -1,7 +1,7 @@
 #include "CloudRecordingTestSupport.h"
 
 #include "VelloraLiveIntegration/WebRTCLivePeer.h"
-#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
 
 #include "AnsweringWebRtcPeer.h"
 

@@ -436,10 +436,9 @@ TEST_F(CloudRecordResumeCrash, AContinuationCutOffIsRepeatedWithTheSameOperation
         *arrived = true;
         while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
-    QUrl base = fake.baseUrl();
-    base.setPath(u"/api/v1/"_s);
     QProcess child;
-    child.start(QStringLiteral(CLOUD_RECORD_CHILD), {base.toString(), folder.path(), recordToken, u"resume"_s, session.id});
+    child.start(QStringLiteral(CLOUD_RECORD_CHILD),
+                {fakeServiceBase(fake).toString(), folder.path(), recordToken, u"resume"_s, session.id});
     ASSERT_TRUE(child.waitForStarted(10'000));
     const bool reached = waitUntil([&] { return bool(*arrived); }, std::chrono::seconds(30));
     child.kill();

@@ -2,8 +2,8 @@
 #include "NoRoomForFiles.h"
 
 #include "VelloraCloudRecordIntegration/CloudLiveRecord.h"
-#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 
 #include <QDir>
 

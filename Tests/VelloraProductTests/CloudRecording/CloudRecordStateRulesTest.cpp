@@ -2,10 +2,10 @@
 // (the notes model's own switches are tested through the model): what the
 // phase allows, what recovers, which transcript shows, and how the account's
 // confirmation reads in the list.
-#include "VelloraProduct/CloudRecording/CloudRecordStateRules.h"
+#include "VelloraProduct/Models/CloudRecording/CloudRecordStateRules.h"
 
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 
 #include "TestCases.h"
 

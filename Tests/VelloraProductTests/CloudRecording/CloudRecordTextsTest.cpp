@@ -1,5 +1,5 @@
-#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/CloudVoice/CloudTranscriptText.h"
+#include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/Models/CloudVoice/CloudTranscriptText.h"
 
 #include "TestCases.h"
 #include "TestSupport.h"

@@ -5,9 +5,9 @@
 #include "VelloraCloudIntegrationTests/CloudTestSupport.h"
 #include "VelloraPlatform/BrowserAuthenticationSession.h"
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraProduct/CloudRecording/CloudRecordModel.h"
-#include "VelloraProduct/CloudRecording/CloudRecordTalkEngine.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/Models/CloudRecording/CloudRecordTalkEngine.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 
 #include "../CloudVoice/CloudVoiceTestSupport.h"
 #include "FakeNotesRoutes.h"

@@ -1,4 +1,4 @@
-#include "VelloraProduct/CloudVoice/CloudVoiceCloseRetry.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceCloseRetry.h"
 
 #include "CloudVoiceTestSupport.h"
 #include "TestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraProduct/CloudVoice/CloudTranscriptionSession.h"
+#include "VelloraProduct/Models/CloudVoice/CloudTranscriptionSession.h"
 #include "VelloraRealtimeVoiceIntegration/VoiceCloudFailure.h"
 #include "VelloraSupport/ContinuousSleep.h"
 #include "VelloraSupport/Wakeup.h"

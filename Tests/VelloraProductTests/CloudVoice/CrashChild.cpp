@@ -5,13 +5,14 @@
 // relaunch, which closes what the ledger holds (by session, or by operation
 // for an unanswered opening, whatever its age) and prints how many it closed.
 
-#include "VelloraProduct/CloudVoice/CloudTranscriptionSession.h"
-#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Models/CloudVoice/CloudTranscriptionSession.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
 
 #include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/SessionStorage.h"
 
+#include "FakeServiceConfiguration.h"
 #include "ScriptedLivePeer.h"
 
 #include <QCoreApplication>
@@ -43,10 +44,7 @@ VoiceCloudClient client(const QString& base) {
     account.expiresAt = u"2030-01-01T00:00:00Z"_s;
     account.user = AccountUser{user, u"someone@example.com"_s, std::nullopt, tenant};
     account.tenant = AccountTenant{tenant, u"Someone"_s, u"pro"_s};
-    QUrl url(base);
-    url.setPath(u"/api/v1/"_s);
-    return ProductService(ServiceConfiguration(url.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
-                          std::make_shared<TokenStorage>())
+    return ProductService(test::fakeServiceConfiguration(QUrl(base)), std::make_shared<TokenStorage>())
         .voiceCloud(account, std::make_shared<NativeCloudVoiceTransport>());
 }
 

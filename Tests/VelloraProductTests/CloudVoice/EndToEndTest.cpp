@@ -1,5 +1,5 @@
-#include "VelloraProduct/CloudVoice/CloudTranscriptionSession.h"
-#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Models/CloudVoice/CloudTranscriptionSession.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
 
 #include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
 #include "VelloraCloudIntegration/ProductService.h"

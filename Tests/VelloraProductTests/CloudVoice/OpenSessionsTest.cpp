@@ -1,4 +1,4 @@
-#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
 
 #include "VelloraRealtimeVoiceIntegration/VoiceCloudFailure.h"
 

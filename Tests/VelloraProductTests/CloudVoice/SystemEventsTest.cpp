@@ -1,4 +1,4 @@
-#include "VelloraProduct/CloudVoice/CloudVoiceSystemEvents.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceSystemEvents.h"
 
 #include "RecordingLogSink.h"
 #include "TestSupport.h"

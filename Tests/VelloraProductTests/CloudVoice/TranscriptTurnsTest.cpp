@@ -1,4 +1,4 @@
-#include "VelloraProduct/CloudVoice/CloudTranscriptTurns.h"
+#include "VelloraProduct/Models/CloudVoice/CloudTranscriptTurns.h"
 
 #include <gtest/gtest.h>
 

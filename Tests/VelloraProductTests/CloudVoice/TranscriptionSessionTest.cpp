@@ -1,5 +1,5 @@
-#include "VelloraProduct/CloudVoice/CloudTranscriptionSession.h"
-#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Models/CloudVoice/CloudTranscriptionSession.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
 
 #include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
 #include "VelloraCloudIntegration/ProductService.h"
@@ -341,13 +341,9 @@ TEST_F(TranscriptionSession, AFactoryThatThrowsFailsTheOpeningWithItsErrorAndWri
 
 TEST_F(TranscriptionSession, TwoUnansweredOpeningsFailAsOpenLostAndKeepTheOpeningForTheSweep) {
     DroppingServer dropping;
-    QUrl base = dropping.baseUrl();
-    base.setPath(u"/api/v1/"_s);
-    Session::Configuration config{
-        ProductService(ServiceConfiguration(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true),
-                       storage)
-            .voiceCloud(account(), std::make_shared<NativeCloudVoiceTransport>()),
-        ScriptedLivePeer::factory(peer, {}), [] { return QDateTime::currentDateTimeUtc(); }};
+    Session::Configuration config{ProductService(fakeServiceConfiguration(dropping), storage)
+                                      .voiceCloud(account(), std::make_shared<NativeCloudVoiceTransport>()),
+                                  ScriptedLivePeer::factory(peer, {}), [] { return QDateTime::currentDateTimeUtc(); }};
     config.ledger = &ledger;
     config.account = Session::Account{tenant, user};
     Session session(std::move(config));

@@ -3,7 +3,7 @@
 #include "LibraryTestSupport.h"
 #include "HeldLibrary.h"
 
-#include "VelloraProduct/Notes/NoteDraft.h"
+#include "VelloraProduct/Models/Notes/NoteDraft.h"
 
 using namespace vellora;
 using namespace vellora::test;

@@ -1,8 +1,8 @@
 #include "LibraryTestSupport.h"
 
-#include "VelloraProduct/Library/EditorPageState.h"
-#include "VelloraProduct/Library/MarkdownStyler.h"
-#include "VelloraProduct/Library/MarkdownTextController.h"
+#include "VelloraProduct/Presenters/Library/EditorPageState.h"
+#include "VelloraProduct/Presenters/Library/MarkdownStyler.h"
+#include "VelloraProduct/Presenters/Library/MarkdownTextController.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -2,11 +2,11 @@
 
 #include "TestCases.h"
 
-#include "VelloraProduct/Library/LibraryListModel.h"
-#include "VelloraProduct/Library/LibraryPageState.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Library/LibraryListModel.h"
+#include "VelloraProduct/Presenters/Library/LibraryPageState.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QAbstractItemModelTester>
 #include <QPointer>
@@ -270,7 +270,7 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
     QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
     QSignalSpy sidebar(&window, &NotesWindowView::sidebarChanged);
-    QSignalSpy saved(model.get(), &NotesModel::draftChanged);
+    QSignalSpy saved(&model->library(), &LibraryDrafts::draftChanged);
     ASSERT_TRUE(model->edit(NoteField::title, u"Edited"_s));
     // The save runs on the store's thread; its outcome comes back as the
     // draft's change.

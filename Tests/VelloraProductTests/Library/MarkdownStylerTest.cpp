@@ -1,7 +1,7 @@
 #include "TestCases.h"
 #include "TestSupport.h"
 
-#include "VelloraProduct/Library/MarkdownStyler.h"
+#include "VelloraProduct/Presenters/Library/MarkdownStyler.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>

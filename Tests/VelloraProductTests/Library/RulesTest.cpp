@@ -1,11 +1,11 @@
 #include "TestCases.h"
 
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraProduct/Library/EditorSaveState.h"
-#include "VelloraProduct/Library/EditorTextSize.h"
-#include "VelloraProduct/Library/NotePreview.h"
-#include "VelloraProduct/Library/RowChanges.h"
-#include "VelloraProduct/Library/TextSearch.h"
+#include "VelloraProduct/Presenters/Library/EditorSaveState.h"
+#include "VelloraProduct/Presenters/Library/EditorTextSize.h"
+#include "VelloraProduct/Presenters/Library/NotePreview.h"
+#include "VelloraProduct/Presenters/Library/RowChanges.h"
+#include "VelloraProduct/Presenters/Library/TextSearch.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

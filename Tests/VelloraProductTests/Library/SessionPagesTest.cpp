@@ -7,11 +7,11 @@
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/CaptureRecoveryLease.h"
-#include "VelloraProduct/Library/SessionDetailState.h"
-#include "VelloraProduct/Library/SessionsPageState.h"
-#include "VelloraProduct/Recording/PendingTranscriptions.h"
-#include "VelloraProduct/Recording/VoiceCaptureModel.h"
-#include "VelloraProduct/Window/WorkspaceRouting.h"
+#include "VelloraProduct/Presenters/Library/SessionDetailState.h"
+#include "VelloraProduct/Presenters/Library/SessionsPageState.h"
+#include "VelloraProduct/Models/Recording/PendingTranscriptions.h"
+#include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Presenters/Window/WorkspaceRouting.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 
@@ -145,8 +145,8 @@ TEST_F(SessionPagesTest, RowsOpenTheirDetailIdentifierFirst) {
     EXPECT_EQ(state->list()->indexOf(state->list()->focusedId()), state->list()->rowCount() - 1);
 
     QStringList order;
-    QObject::connect(model.get(), &NotesModel::sessionDetailIDChanged, [&] { order << u"detail"_s; });
-    QObject::connect(model.get(), &NotesModel::sectionChanged, [&] { order << u"section"_s; });
+    QObject::connect(&model->navigation(), &WorkspaceNavigation::sessionDetailIDChanged, [&] { order << u"detail"_s; });
+    QObject::connect(&model->navigation(), &WorkspaceNavigation::sectionChanged, [&] { order << u"section"_s; });
     model->setSection(u"notes"_s);
     order.clear();
     click(u"sessionRow:"_s + saved.id);

@@ -1,9 +1,9 @@
 #include "TestCases.h"
 
-#include "VelloraProduct/Library/SessionDetailRules.h"
-#include "VelloraProduct/Library/SessionListModel.h"
-#include "VelloraProduct/Library/SessionRowsCache.h"
-#include "VelloraProduct/Library/SessionsList.h"
+#include "VelloraProduct/Presenters/Library/SessionDetailRules.h"
+#include "VelloraProduct/Presenters/Library/SessionListModel.h"
+#include "VelloraProduct/Presenters/Library/SessionRowsCache.h"
+#include "VelloraProduct/Presenters/Library/SessionsList.h"
 
 #include <QAbstractItemModelTester>
 #include <gtest/gtest.h>

@@ -1,7 +1,9 @@
 #include "LocalTalkTestSupport.h"
 #include "HeldLibrary.h"
 
-#include "VelloraProduct/Talk/TalkAvailability.h"
+#include "VelloraProduct/Models/Talk/TalkAvailability.h"
+#include "VelloraProduct/Models/VoiceContext/VoiceContext.h"
+#include "VelloraProduct/Models/VoiceContext/VoiceWork.h"
 
 #include <QCoro/QCoroTimer>
 #include "VelloraSessionCore/VoiceJournalError.h"
@@ -18,10 +20,9 @@ class LocalTalkCoordinatorTest : public LocalTalkFixture {};
 
 TEST_F(LocalTalkCoordinatorTest, timerTextShowsWholeMinutesAndSecondsUncapped) {
     const std::pair<double, const char*> cases[] = {{0, "00:00"}, {59.9, "00:59"}, {60, "01:00"}, {3'725, "62:05"}};
-    for (const auto& [seconds, text] : cases) {
-        access().setSeconds(seconds);
-        EXPECT_EQ(talk().timerText(), QString::fromLatin1(text)) << seconds;
-    }
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(LocalTalkCoordinator::timerTextOf(seconds), QString::fromLatin1(text)) << seconds;
+    EXPECT_EQ(talk().timerText(), QStringLiteral("00:00")) << "nothing advances the seconds";
 }
 
 struct PhaseCase : NamedCase {
@@ -29,17 +30,14 @@ struct PhaseCase : NamedCase {
     bool active;
 };
 
-class ActiveWorkByPhase : public LocalTalkFixture, public ::testing::WithParamInterface<PhaseCase> {};
+class ActiveWorkByPhase : public ::testing::TestWithParam<PhaseCase> {};
 
 TEST_P(ActiveWorkByPhase, holdsWorkInTheRunningPhasesAndForEveryFlag) {
-    access().setPhase(GetParam().phase);
-    EXPECT_EQ(talk().hasActiveWork(), GetParam().active);
-    EXPECT_EQ(talk().isBusy(), GetParam().active);
-
-    access().working() = true;
-    EXPECT_TRUE(talk().hasActiveWork());
-    access().working() = false;
-    EXPECT_EQ(talk().hasActiveWork(), GetParam().active);
+    const Phase phase = GetParam().phase;
+    EXPECT_EQ(LocalTalkCoordinator::holdsWork(phase, false, false, false), GetParam().active);
+    EXPECT_TRUE(LocalTalkCoordinator::holdsWork(phase, true, false, false)) << "working";
+    EXPECT_TRUE(LocalTalkCoordinator::holdsWork(phase, false, true, false)) << "the pump task holds work in any phase";
+    EXPECT_TRUE(LocalTalkCoordinator::holdsWork(phase, false, false, true)) << "a running finish";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,45 +47,62 @@ INSTANTIATE_TEST_SUITE_P(
                       PhaseCase{{"paused"}, Phase::paused, false}, PhaseCase{{"failed"}, Phase::failed, false}),
     caseName);
 
-TEST_F(LocalTalkCoordinatorTest, aPumpTaskAndARunningFinishEachHoldWork) {
-    access().showNewSession();
-    const auto journal = access().begin(Phase::listening, false);
-    const VoiceTalkTurn turn = spokenTurn(*journal);
-    bool answer = false;
-    access().setTranscriber([&answer](QString, QString) -> QCoro::Task<QString> {
-        while (!answer) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        co_return QStringLiteral("heard");
-    });
-    access().pendingASR() = {turn.id};
+// The coordinator's own readings, in the phases a conversation goes through.
+TEST_F(LocalTalkCoordinatorTest, theRunningPhasesHoldWorkAndTheSavedOnesDoNot) {
+    EXPECT_FALSE(talk().hasActiveWork()) << "ready";
+    showNewSession();
+    EXPECT_FALSE(talk().hasActiveWork()) << "paused";
+    rig->holdMicrophone = true;
+    QCoro::Task<> starting = talk().start(false);
+    ASSERT_TRUE(waitUntil([&] { return talk().phase() == Phase::preparing; }));
+    EXPECT_TRUE(talk().hasActiveWork());
+    EXPECT_TRUE(talk().isBusy());
+    rig->holdMicrophone = false;
+    runTask(std::move(starting));
+    ASSERT_EQ(talk().phase(), Phase::listening);
+    EXPECT_TRUE(talk().isBusy());
+    runTask(talk().stop(true));
+    EXPECT_EQ(talk().phase(), Phase::failed);
+    EXPECT_FALSE(talk().hasActiveWork());
+    EXPECT_FALSE(talk().isBusy());
+}
 
-    // Two kicks in a row start one pump.
-    access().kickPump();
-    access().kickPump();
-    ASSERT_TRUE(access().hasPumpTask());
-    access().setPhase(Phase::paused);
-    EXPECT_TRUE(talk().hasActiveWork()) << "the pump task holds work in any phase";
-    access().working() = false;
+TEST_F(LocalTalkCoordinatorTest, aPumpTaskAndARunningFinishEachHoldWork) {
+    showNewSession();
+    startConversation();
+    bool answer = false;
+    int transcribing = 0;
+    int most = 0;
+    rig->transcriber = [&](QString, QString) -> QCoro::Task<QString> {
+        most = std::max(most, ++transcribing);
+        while (!answer) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        --transcribing;
+        co_return QStringLiteral("heard");
+    };
+
+    // Two utterances kick the pump twice; one pump takes them in turn.
+    const QString first = say();
+    const QString second = say();
+    EXPECT_TRUE(talk().working());
     EXPECT_TRUE(talk().hasActiveWork());
     answer = true;
-    runTask(access().pumpEnded());
-    EXPECT_FALSE(access().hasPumpTask());
-    EXPECT_FALSE(talk().hasActiveWork());
-    EXPECT_EQ(store().talkTurn(talk().session()->id, turn.id).transcript->text, QStringLiteral("heard"));
+    pumpEnded();
+    EXPECT_EQ(most, 1) << "a second pump ran beside the first";
+    for (const QString& id : {first, second})
+        EXPECT_EQ(store().talkTurn(talk().session()->id, id).transcript->text, QStringLiteral("heard"));
 
     // A finish holds work until it ends, in whatever phase it leaves.
-    access().setPhase(Phase::listening);
-    auto audio = std::make_shared<ControlledTalkAudio>();
-    access().audio() = audio;
     answer = false;
-    const VoiceTalkTurn second = spokenTurn(*journal);
-    access().pendingASR() = {second.id};
+    say();
     bool stopped = false;
     [](LocalTalkCoordinator& talk, bool& stopped) -> QCoro::Task<> {
         co_await talk.stop(false);
         stopped = true;
     }(talk(), stopped);
-    ASSERT_TRUE(waitUntil([&] { return access().hasPumpTask(); }));
-    EXPECT_TRUE(access().finishRuns());
+    ASSERT_EQ(talk().phase(), Phase::stopping);
+    ASSERT_TRUE(
+        waitUntil([&] { return store().talkEpoch(talk().session()->id, epoch().id).state == VoiceTalkEpochState::closed; }));
+    EXPECT_TRUE(talk().hasActiveWork());
     talk().newSession();
     EXPECT_TRUE(talk().session().has_value()) << "newSession() during a finish changes nothing";
     answer = true;
@@ -97,31 +112,38 @@ TEST_F(LocalTalkCoordinatorTest, aPumpTaskAndARunningFinishEachHoldWork) {
 }
 
 TEST_F(LocalTalkCoordinatorTest, newSessionClearsTheShownConversationUnlessWorkIsActive) {
-    access().showNewSession();
+    showNewSession();
     typedTurn();
-    access().refresh();
+    startConversation();
+    // Typed input without a worker waits to be organized.
+    talk().setTypedInput(QStringLiteral("Buy milk"));
+    runTask(talk().sendText());
     talk().setTypedInput(QStringLiteral("draft"));
-    access().pendingASR() = {QStringLiteral("turn")};
-    access().needsOrganization() = true;
+    ASSERT_TRUE(talk().backlog().organization);
 
-    access().working() = true;
     talk().newSession();
-    EXPECT_TRUE(talk().session().has_value());
+    EXPECT_TRUE(talk().session().has_value()) << "a listening conversation is active work";
     EXPECT_EQ(talk().typedInput(), QStringLiteral("draft"));
 
-    access().working() = false;
-    access().setPhase(Phase::failed);
+    runTask(talk().stop(false));
+    ASSERT_FALSE(talk().hasActiveWork());
+    ASSERT_TRUE(talk().backlog().organization);
     talk().newSession();
     EXPECT_FALSE(talk().session().has_value());
     EXPECT_TRUE(talk().turns().empty());
     EXPECT_TRUE(talk().typedInput().isEmpty());
-    EXPECT_TRUE(access().pendingASR().isEmpty());
-    EXPECT_FALSE(access().needsOrganization());
+    EXPECT_TRUE(talk().backlog().transcripts.isEmpty());
+    EXPECT_FALSE(talk().backlog().organization);
     EXPECT_EQ(talk().phase(), Phase::ready);
     EXPECT_EQ(talk().status(), QStringLiteral("Ready to talk"));
 }
 
 TEST_F(LocalTalkCoordinatorTest, canStartIsFalseAndStartOnlyRefusesWithTheBlocker) {
+    // The application's own opening.
+    LocalTalkCoordinator::Options application = TalkRig::options(rig, voice());
+    application.open = nullptr;
+    talk().configure(std::move(application));
+
     EXPECT_FALSE(talk().canStart());
     const QString blocker = talk().startBlocker();
     EXPECT_EQ(blocker, notes().talkAvailability().message()) << "a local library is not ready for Talk";
@@ -130,21 +152,28 @@ TEST_F(LocalTalkCoordinatorTest, canStartIsFalseAndStartOnlyRefusesWithTheBlocke
     EXPECT_EQ(talk().status(), blocker);
     EXPECT_EQ(talk().phase(), Phase::ready);
     EXPECT_FALSE(talk().session().has_value());
+
+    // Nor does a shown conversation start: nothing is opened.
+    const VoiceSession session = showNewSession();
+    runTask(talk().start(true));
+    EXPECT_EQ(talk().status(), blocker);
+    EXPECT_EQ(talk().phase(), Phase::paused);
+    EXPECT_FALSE(talk().epoch().has_value());
+    EXPECT_TRUE(store().talkEpochs(session.id, -1, 10).empty());
     EXPECT_EQ(talkLinesStarting(QStringLiteral("Talk start blocked: ")),
-              QStringList{QStringLiteral("Talk start blocked: ") + blocker});
+              (QStringList{QStringLiteral("Talk start blocked: ") + blocker, QStringLiteral("Talk start blocked: ") + blocker}));
 }
 
 // ---- select and the store's pages ----------------------------------------------------------
 
 TEST_F(LocalTalkCoordinatorTest, selectShowsASavedConversationOnTheCapturePage) {
-    const VoiceSession session = access().showNewSession();
-    typedTurn(QStringLiteral("first"));
-    typedTurn(QStringLiteral("second"));
-    talk().newSession();
+    const VoiceSession session = savedSession();
+    typedTurn(QStringLiteral("first"), session.id);
+    typedTurn(QStringLiteral("second"), session.id);
 
     runTask(talk().select(session));
     EXPECT_EQ(talk().phase(), Phase::paused);
-    EXPECT_EQ(talk().status(), QStringLiteral("Saved conversation \u00B7 Press Resume conversation to continue"));
+    EXPECT_EQ(talk().status(), shownStatus);
     ASSERT_EQ(talk().turns().size(), 2u);
     EXPECT_EQ(talk().turns()[0].transcript->text, QStringLiteral("first"));
     EXPECT_EQ(voice().mode(), VoiceSessionMode::talk);
@@ -155,9 +184,12 @@ TEST_F(LocalTalkCoordinatorTest, selectShowsASavedConversationOnTheCapturePage) 
 // worker's open connection, which another program holding the library does
 // not stop.
 TEST_F(LocalTalkCoordinatorTest, selectOpensThePageAtOnceAndShowsTheTurnsWhileAnotherProgramHoldsTheLibrary) {
-    const VoiceSession session = access().showNewSession();
-    typedTurn(QStringLiteral("first"));
+    const VoiceSession session = savedSession();
+    typedTurn(QStringLiteral("first"), session.id);
+    // Another conversation shown first opens the worker's connection.
+    showNewSession();
     talk().newSession();
+    notes().setSection(QStringLiteral("notes"));
     HeldLibrary other(libraryFolder());
     ASSERT_TRUE(other.hold());
 
@@ -173,10 +205,9 @@ TEST_F(LocalTalkCoordinatorTest, selectOpensThePageAtOnceAndShowsTheTurnsWhileAn
 
 // A reading of a conversation no longer shown is dropped.
 TEST_F(LocalTalkCoordinatorTest, aLateReadingOfAnEarlierConversationIsDropped) {
-    const VoiceSession first = access().showNewSession();
-    typedTurn(QStringLiteral("first"));
-    const VoiceSession second = access().showNewSession();
-    talk().newSession();
+    const VoiceSession first = savedSession();
+    typedTurn(QStringLiteral("first"), first.id);
+    const VoiceSession second = savedSession();
     HeldLibrary other(libraryFolder());
     ASSERT_TRUE(other.hold(20));
     QCoro::Task<> selectingFirst = talk().select(first);
@@ -194,8 +225,7 @@ TEST_F(LocalTalkCoordinatorTest, aLateReadingOfAnEarlierConversationIsDropped) {
 }
 
 TEST_F(LocalTalkCoordinatorTest, selectOfAGoneSessionFailsWithTheMissingSentenceAndStillShowsTheCapturePage) {
-    const VoiceSession session = access().showNewSession();
-    talk().newSession();
+    const VoiceSession session = savedSession();
     store().deleteVoiceSession(session.id);
 
     runTask(talk().select(session));
@@ -208,8 +238,7 @@ TEST_F(LocalTalkCoordinatorTest, selectOfAGoneSessionFailsWithTheMissingSentence
 }
 
 TEST_F(LocalTalkCoordinatorTest, selectIgnoresRecordingsCloudSessionsAndActiveWork) {
-    const VoiceSession talkSession = access().showNewSession();
-    talk().newSession();
+    const VoiceSession talkSession = savedSession();
     VoiceSession recording = talkSession;
     recording.mode = VoiceSessionMode::record;
     VoiceSession cloud = talkSession;
@@ -220,9 +249,12 @@ TEST_F(LocalTalkCoordinatorTest, selectIgnoresRecordingsCloudSessionsAndActiveWo
         EXPECT_EQ(voice().mode(), VoiceSessionMode::record);
         EXPECT_EQ(notes().section(), QStringLiteral("notes"));
     }
-    access().working() = true;
+    // A conversation running in another session is active work.
+    const VoiceSession running = showNewSession();
+    startConversation();
     runTask(talk().select(talkSession));
-    EXPECT_FALSE(talk().session().has_value());
+    EXPECT_EQ(talk().session()->id, running.id);
+    EXPECT_EQ(talk().phase(), Phase::listening);
 }
 
 class CloudLibraryTest : public LocalTalkFixture {
@@ -243,13 +275,86 @@ TEST_F(CloudLibraryTest, selectCancelAndRecoveryDoNothingOutsideTheLocalLibrary)
     runTask(talk().cancel(job));
     EXPECT_EQ(talk().status(), QStringLiteral("Ready to talk")) << "the store is not asked about the job";
 
-    // Nor is a saved source recovered there, even with a conversation shown.
-    access().showNewSession();
-    access().setPhase(Phase::failed);
     runTask(talk().recoverSavedSource());
-    EXPECT_EQ(talk().phase(), Phase::failed);
+    EXPECT_EQ(talk().phase(), Phase::ready);
     EXPECT_EQ(talk().status(), QStringLiteral("Ready to talk"));
     EXPECT_FALSE(talk().working());
+}
+
+// The notes model's voice context, whose library turns to the cloud when the
+// test says so; everything else is the notes model's own.
+class SwitchedLibrary final : public VoiceContext {
+public:
+    explicit SwitchedLibrary(VoiceContext& notes) : m_notes(notes) {}
+    bool cloud = false;
+
+    QObject* object() noexcept override { return m_notes.object(); }
+    VoiceWork& voiceWork() noexcept override { return m_notes.voiceWork(); }
+    const ProductService& service() const noexcept override { return m_notes.service(); }
+    LocalNotesStore& localStore() const noexcept override { return m_notes.localStore(); }
+    const std::shared_ptr<UserDefaults>& preferences() const noexcept override { return m_notes.preferences(); }
+    const SpeechSetup& speechSetup() const noexcept override { return m_notes.speechSetup(); }
+    bool isLocal() const noexcept override { return !cloud && m_notes.isLocal(); }
+    const std::optional<AccountSession>& session() const noexcept override { return m_notes.session(); }
+    bool sessionConfirmed() const noexcept override { return m_notes.sessionConfirmed(); }
+    bool cloudReady() const noexcept override { return m_notes.cloudReady(); }
+    bool accountUnconfirmed() const noexcept override { return m_notes.accountUnconfirmed(); }
+    bool accountCheckFailed() const noexcept override { return m_notes.accountCheckFailed(); }
+    bool needsSignIn() const noexcept override { return m_notes.needsSignIn(); }
+    const std::optional<BillingStatus>& billing() const noexcept override { return m_notes.billing(); }
+    bool libraryWorkRuns() const noexcept override { return m_notes.libraryWorkRuns(); }
+    bool loading() const noexcept override { return m_notes.loading(); }
+    QCoro::Task<> loadingChange() override { return m_notes.loadingChange(); }
+    const std::vector<LibraryNote>& notes() const noexcept override { return m_notes.notes(); }
+    const std::vector<notes::NoteLabel>& labels() const noexcept override { return m_notes.labels(); }
+    std::optional<QString> openNoteID() const override { return m_notes.openNoteID(); }
+    TalkAvailability talkAvailability() override { return m_notes.talkAvailability(); }
+    QCoro::Task<> refresh() override { return m_notes.refresh(); }
+    QCoro::Task<> restoreSession() override { return m_notes.restoreSession(); }
+    QCoro::Task<> useLocalLibrary() override { return m_notes.useLocalLibrary(); }
+    QCoro::Task<> networkReturned() override { return m_notes.networkReturned(); }
+    QCoro::Task<std::optional<BillingStatus>> reloadBilling() override { return m_notes.reloadBilling(); }
+    QCoro::Task<std::optional<BillingStatus>> reloadBilling(AccountSession account) override {
+        return m_notes.reloadBilling(std::move(account));
+    }
+    QCoro::Task<> refreshBilling() override { return m_notes.refreshBilling(); }
+    QCoro::Task<std::optional<QString>> navigateForTalk(VoiceCloudNavigation navigation, QString expectedTenantID,
+                                                        QString expectedUserID, std::function<bool()> isCurrent) override {
+        return m_notes.navigateForTalk(navigation, std::move(expectedTenantID), std::move(expectedUserID), std::move(isCurrent));
+    }
+    void guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const override {
+        m_notes.guardCloudOrganizationEdits(noteIDs);
+    }
+    void guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const override {
+        m_notes.guardLocalOrganizationEdits(noteIDs);
+    }
+    void showSection(const QString& section) override { m_notes.showSection(section); }
+    void showNote(const LibraryNote& note, bool clearSearch) override { m_notes.showNote(note, clearSearch); }
+    void showSessionDetail(const QString& sessionID) override { m_notes.showSessionDetail(sessionID); }
+
+private:
+    VoiceContext& m_notes;
+};
+
+// A conversation shown in the local library is not recovered once the
+// library is the cloud one.
+TEST_F(LocalTalkCoordinatorTest, aShownConversationIsNotRecoveredOutsideTheLocalLibrary) {
+    SwitchedLibrary library(notes().voiceContext());
+    LocalTalkCoordinator coordinator(library, notes().voiceWork());
+    bool prepared = false;
+    rig->recovery = [&prepared](LocalNotesStore&, QString) -> QCoro::Task<LocalTalkRecovery::Lease> {
+        prepared = true;
+        co_return LocalTalkRecovery::Lease();
+    };
+    coordinator.configure(TalkRig::options(rig, voice()));
+    runTask(coordinator.select(savedSession()));
+    ASSERT_EQ(coordinator.phase(), Phase::paused);
+    library.cloud = true;
+    runTask(coordinator.recoverSavedSource());
+    EXPECT_FALSE(prepared);
+    EXPECT_EQ(coordinator.phase(), Phase::paused);
+    EXPECT_EQ(coordinator.status(), shownStatus);
+    EXPECT_FALSE(coordinator.working());
 }
 
 // The turn pages the coordinator reads, counted at the store's connection.
@@ -281,11 +386,10 @@ struct PagingCase : NamedCase {
 class TurnPaging : public LocalTalkFixture, public ::testing::WithParamInterface<PagingCase> {};
 
 TEST_P(TurnPaging, readsPagesOfAHundredUntilAShorterPage) {
-    const VoiceSession session = access().showNewSession();
-    for (int i = 0; i < GetParam().turns; ++i) typedTurn(QString::number(i));
-    talk().newSession();
+    const VoiceSession session = savedSession();
+    for (int i = 0; i < GetParam().turns; ++i) typedTurn(QString::number(i), session.id);
     StatementCounter pages(store(), "SELECT turn_id FROM voice_talk_turns");
-    EXPECT_EQ(access().read(store(), session.id).turns.size(), static_cast<size_t>(GetParam().turns));
+    EXPECT_EQ(LocalTalkCoordinator::read(store(), session.id).turns.size(), static_cast<size_t>(GetParam().turns));
     EXPECT_EQ(pages.count, GetParam().pages);
     runTask(talk().select(session));
     ASSERT_EQ(talk().turns().size(), static_cast<size_t>(GetParam().turns));
@@ -303,41 +407,65 @@ INSTANTIATE_TEST_SUITE_P(Pages, TurnPaging,
 // ---- stop and mute ---------------------------------------------------------------------------
 
 TEST_F(LocalTalkCoordinatorTest, stopWithNothingRunningHasNoEffectAndLogsNothing) {
-    for (const Phase phase : {Phase::ready, Phase::paused, Phase::failed}) {
-        access().setPhase(phase);
-        runTask(talk().stop(false));
-        EXPECT_EQ(talk().phase(), phase);
-    }
+    runTask(talk().stop(false));
+    EXPECT_EQ(talk().phase(), Phase::ready);
     EXPECT_EQ(talk().status(), QStringLiteral("Ready to talk"));
+    showNewSession();
+    runTask(talk().stop(false));
+    EXPECT_EQ(talk().phase(), Phase::paused);
+    const VoiceSession gone = savedSession();
+    store().deleteVoiceSession(gone.id);
+    runTask(talk().select(gone));
+    ASSERT_EQ(talk().phase(), Phase::failed);
+    const QString failed = talk().status();
+    runTask(talk().stop(true));
+    EXPECT_EQ(talk().phase(), Phase::failed);
+    EXPECT_EQ(talk().status(), failed);
     EXPECT_TRUE(talkLinesStarting(QStringLiteral("Talk stop")).isEmpty());
 
-    access().setPhase(Phase::preparing);
+    // A start still waiting for the microphone is only told to cancel; it
+    // then finishes what it opened.
+    showNewSession();
+    rig->holdMicrophone = true;
+    QCoro::Task<> starting = talk().start(false);
+    ASSERT_TRUE(waitUntil([&] { return talk().phase() == Phase::preparing; }));
     runTask(talk().stop(false));
     EXPECT_EQ(talk().phase(), Phase::preparing) << "a pending microphone start is only told to cancel";
     EXPECT_EQ(talk().status(), QStringLiteral("Cancelling microphone start\u2026"));
     EXPECT_TRUE(talkLinesStarting(QStringLiteral("Talk stop")).isEmpty());
+    rig->holdMicrophone = false;
+    runTask(std::move(starting));
+    EXPECT_EQ(rig->script->made, 0) << "no source is made for a cancelled start";
+    EXPECT_EQ(talk().phase(), Phase::paused);
+    EXPECT_EQ(talk().status(), QStringLiteral("Conversation saved \u00B7 Microphone off"));
+    EXPECT_EQ(store().talkEpoch(talk().session()->id, epoch().id).state, VoiceTalkEpochState::closed);
 }
 
 TEST_F(LocalTalkCoordinatorTest, setMutedSwitchesOnlyAListeningSourceAndAFailureStopsAsAnInterruption) {
-    auto audio = std::make_shared<ControlledTalkAudio>();
-    access().audio() = audio;
-    access().setPhase(Phase::paused);
+    showNewSession();
     runTask(talk().setMuted(true));
-    EXPECT_FALSE(talk().muted());
+    EXPECT_FALSE(talk().muted()) << "paused";
+    rig->script->holdStart = true;
+    QCoro::Task<> starting = talk().start(false);
+    ASSERT_TRUE(waitUntil([&] { return rig->script->alive; }));
+    ASSERT_EQ(talk().phase(), Phase::preparing);
+    runTask(talk().setMuted(true));
+    EXPECT_FALSE(talk().muted()) << "a source still starting";
+    rig->script->holdStart = false;
+    runTask(std::move(starting));
 
-    access().setPhase(Phase::listening);
+    ASSERT_EQ(talk().phase(), Phase::listening);
     runTask(talk().setMuted(true));
     EXPECT_TRUE(talk().muted());
     EXPECT_EQ(talk().status(), QStringLiteral("Microphone muted \u00B7 Spoken replies enabled"));
     runTask(talk().setMuted(false));
     EXPECT_EQ(talk().status(), QStringLiteral("Listening \u00B7 On this computer"));
 
-    audio->muteFailure = QStringLiteral("The microphone could not be switched.");
+    rig->script->muteFailure = QStringLiteral("The microphone could not be switched.");
     runTask(talk().setMuted(true));
     EXPECT_FALSE(talk().muted());
     EXPECT_FALSE(talk().changingMute());
-    EXPECT_EQ(audio->stops, 1);
-    EXPECT_TRUE(access().stopWasInterrupted());
+    EXPECT_EQ(rig->script->stops, 1);
     EXPECT_EQ(talk().phase(), Phase::failed);
     EXPECT_EQ(talk().status(), QStringLiteral("Conversation interrupted \u00B7 Recover saved source \u00B7 Microphone off"));
 }
@@ -348,8 +476,11 @@ TEST_F(LocalTalkCoordinatorTest, sourceDirectoryTakesOnlyLowerCaseCanonicalIdent
     const QString session = newID();
     const QString epoch = newID();
     const QString root = store().directory() + QStringLiteral("/VoiceSessions/") + session;
-    EXPECT_EQ(access().sourceDirectory(session, std::nullopt), root);
-    EXPECT_EQ(access().sourceDirectory(session, epoch), root + QStringLiteral("/TalkAudio/") + epoch);
+    const auto folderOf = [&](const QString& sessionID, const std::optional<QString>& epochID) {
+        return LocalTalkRecovery::sourceDirectory(store().directory(), sessionID, epochID);
+    };
+    EXPECT_EQ(folderOf(session, std::nullopt), root);
+    EXPECT_EQ(folderOf(session, epoch), root + QStringLiteral("/TalkAudio/") + epoch);
     EXPECT_FALSE(QDir(root).exists()) << "nothing is created";
 
     const std::pair<QString, std::optional<QString>> refused[] = {
@@ -360,18 +491,21 @@ TEST_F(LocalTalkCoordinatorTest, sourceDirectoryTakesOnlyLowerCaseCanonicalIdent
         {QStringLiteral("../") + session, std::nullopt},
     };
     for (const auto& [sessionID, epochID] : refused) {
-        EXPECT_EQ(errorOf<VoiceTalkError>([&] { access().sourceDirectory(sessionID, epochID); }),
+        EXPECT_EQ(errorOf<VoiceTalkError>([&] { folderOf(sessionID, epochID); }),
                   QStringLiteral("This Talk source could not be found."))
             << sessionID.toStdString() << " " << epochID.value_or(QString()).toStdString();
     }
 }
 
-TEST_F(LocalTalkCoordinatorTest, changeTurnWithoutAShownSessionThrowsBeforeTheStore) {
-    StatementCounter reads(store(), "SELECT");
-    EXPECT_EQ(errorOf<VoiceTalkError>(
-                  [&] { (void)access().changeTurn(QStringLiteral("turn"), VoiceTalkTurnChange::cancel(QStringLiteral("x"))); }),
-              QStringLiteral("This Talk source could not be found."));
-    EXPECT_EQ(reads.count, 0);
+TEST_F(LocalTalkCoordinatorTest, aTurnChangeWithoutAShownSessionIsRefusedAndTheStoreKeepsTheTurn) {
+    showNewSession();
+    startConversation();
+    const VoiceTalkTurn turn = spokenTurn();
+    runTask(talk().stop(true));
+    talk().newSession();
+    runTask(talk().skipTranscript(turn));
+    EXPECT_EQ(talk().status(), QStringLiteral("This Talk source could not be found."));
+    EXPECT_EQ(store().talkTurn(turn.sessionID, turn.id).state, VoiceTalkTurnState::transcribing);
 }
 
 struct TypedCase : NamedCase {
@@ -380,12 +514,10 @@ struct TypedCase : NamedCase {
     bool sendable;
 };
 
-class TypedInputLimit : public LocalTalkFixture, public ::testing::WithParamInterface<TypedCase> {};
+class TypedInputLimit : public ::testing::TestWithParam<TypedCase> {};
 
 TEST_P(TypedInputLimit, countsUtf8BytesAsTyped) {
-    access().setPhase(GetParam().phase);
-    talk().setTypedInput(GetParam().text);
-    EXPECT_EQ(talk().canSendText(), GetParam().sendable);
+    EXPECT_EQ(LocalTalkCoordinator::sendable(GetParam().phase, GetParam().text), GetParam().sendable);
 }
 
 // 5,461 three-byte characters are 16,383 bytes.
@@ -402,40 +534,42 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 TEST_F(LocalTalkCoordinatorTest, sendTextStoresTheTextAsTypedAndKicksThePump) {
-    access().showNewSession();
-    access().setPhase(Phase::listening);
+    showNewSession();
     const QString typed = QStringLiteral("  Buy milk \n");
     talk().setTypedInput(typed);
+    EXPECT_FALSE(talk().canSendText()) << "paused";
+    startConversation();
+    ASSERT_TRUE(talk().canSendText());
     runTask(talk().sendText());
     EXPECT_TRUE(talk().typedInput().isEmpty());
     ASSERT_EQ(talk().turns().size(), 1u);
     EXPECT_EQ(talk().turns()[0].kind, VoiceTalkTurnKind::userText);
     EXPECT_EQ(talk().turns()[0].transcript->text, typed);
     // Without a worker the pump has nothing to organize and ends at once.
-    EXPECT_FALSE(access().hasPumpTask());
-    EXPECT_FALSE(talk().hasActiveWork() && talk().working());
+    EXPECT_FALSE(talk().working());
+    EXPECT_TRUE(talk().backlog().organization);
 }
 
 TEST_F(LocalTalkCoordinatorTest, aRefusedTypedTurnKeepsTheInput) {
-    access().showNewSession();
-    access().setPhase(Phase::listening);
+    showNewSession();
+    startConversation();
     store().deleteVoiceSession(talk().session()->id);
     talk().setTypedInput(QStringLiteral("kept"));
     runTask(talk().sendText());
     EXPECT_EQ(talk().typedInput(), QStringLiteral("kept"));
-    EXPECT_FALSE(access().needsOrganization());
+    EXPECT_FALSE(talk().backlog().organization);
     EXPECT_EQ(talk().status(), QStringLiteral("This Talk source could not be found."));
 }
 
 TEST_F(LocalTalkCoordinatorTest, cancelWithoutAWorkerCancelsTheJobInTheStoreAndRefreshes) {
-    access().showNewSession();
+    showNewSession();
     const VoiceOrganizationJob job = pendingJob();
-    access().refresh();
+    reshow();
     ASSERT_EQ(talk().jobs().size(), 1u);
     runTask(talk().cancel(job));
     EXPECT_EQ(store().organizationJob(job.request.jobID).status, VoiceOrganizationJobStatus::cancelled);
     EXPECT_EQ(talk().jobs()[0].status, VoiceOrganizationJobStatus::cancelled);
-    EXPECT_EQ(talk().status(), QStringLiteral("Ready to talk"));
+    EXPECT_EQ(talk().status(), shownStatus);
 
     VoiceOrganizationJob missing = job;
     missing.request.jobID = QStringLiteral("no-such-job");
@@ -443,23 +577,41 @@ TEST_F(LocalTalkCoordinatorTest, cancelWithoutAWorkerCancelsTheJobInTheStoreAndR
     EXPECT_EQ(talk().status(), QStringLiteral("This organization job could not be found."));
 }
 
+// A start asks the microphone unless offline audio replaced the source; a
+// replacement during active work is ignored.
 TEST_F(LocalTalkCoordinatorTest, useOfflineAudioReplacesTheSourceOnlyWithoutActiveWork) {
-    bool made = false;
-    const TalkAudioFactory factory = [&made](std::shared_ptr<CaptureAudioJournal>, QUuid,
-                                             TalkAudioSession::EventHandler) -> std::unique_ptr<TalkAudioSession> {
-        made = true;
-        return std::make_unique<ControlledTalkAudio>();
-    };
-    access().working() = true;
-    talk().useOfflineAudio(factory);
-    EXPECT_NE(access().audioFactory().target_type(), factory.target_type());
+    rig->allowMicrophone = false;
+    showNewSession();
+    runTask(talk().start(false));
+    EXPECT_EQ(rig->script->made, 0);
+    EXPECT_EQ(talk().phase(), Phase::failed);
+    EXPECT_EQ(talk().status(),
+              QStringLiteral(
+                  "No microphone was found. Connect one, then try again. Saved source needs recovery; the microphone is off."));
 
-    access().working() = false;
-    talk().useOfflineAudio(factory);
-    ASSERT_EQ(access().audioFactory().target_type(), factory.target_type());
-    access().audioFactory()(nullptr, QUuid(), {});
-    EXPECT_TRUE(made);
-    EXPECT_TRUE(runTask(access().microphoneAccess()()));
+    int madeOffline = 0;
+    int madeLater = 0;
+    const auto counting = [this](int& made) -> TalkAudioFactory {
+        return [&made, script = rig->script](std::shared_ptr<CaptureAudioJournal> journal, QUuid epochID,
+                                             TalkAudioSession::EventHandler onEvent) -> std::unique_ptr<TalkAudioSession> {
+            ++made;
+            return std::make_unique<ScriptedTalkAudio>(std::move(journal), epochID, std::move(onEvent), script);
+        };
+    };
+    // The refused start left its epoch open; a recovery ends it.
+    runTask(talk().recoverSavedSource(), std::chrono::seconds(60));
+    ASSERT_EQ(talk().phase(), Phase::paused) << talk().status().toStdString();
+    talk().useOfflineAudio(counting(madeOffline));
+    runTask(talk().start(false));
+    EXPECT_EQ(talk().phase(), Phase::listening) << "offline audio needs no microphone permission";
+    EXPECT_EQ(madeOffline, 1);
+
+    talk().useOfflineAudio(counting(madeLater));
+    runTask(talk().stop(false));
+    runTask(talk().start(false));
+    EXPECT_EQ(talk().phase(), Phase::listening);
+    EXPECT_EQ(madeOffline, 2);
+    EXPECT_EQ(madeLater, 0);
 }
 
 } // namespace

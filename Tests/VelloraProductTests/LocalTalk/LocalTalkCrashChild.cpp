@@ -1,10 +1,11 @@
 // Holds a local conversation over a real journal and finishes it: spoken
-// turns are written into the journal and queued, then a stop verifies the
-// journal, ends the epoch and lets the pump transcribe them. Every step it
+// turns are said through a scripted source into the journal and queued,
+// then a stop verifies the journal, ends the epoch and lets the pump
+// transcribe what is left. Every step it
 // completed is printed on its own line, so that the crash trial, which kills
 // it at a random point, knows what must survive.
 //   LocalTalkCrashChild <library folder> <spoken turns>
-#include "LocalTalkTestAccess.h"
+#include "LocalTalkRig.h"
 
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
@@ -27,19 +28,27 @@ void say(const QString& line) {
 
 QCoro::Task<> converse(NotesModel& notes, int spokenTurns) {
     LocalTalkCoordinator& talk = notes.talk();
-    LocalTalkTestAccess access(talk);
-    access.setTranscriber([](QString, QString) -> QCoro::Task<QString> {
+    const auto rig = std::make_shared<test::TalkRig>();
+    rig->transcriber = [](QString, QString) -> QCoro::Task<QString> {
         co_await QCoro::sleepFor(std::chrono::milliseconds(2));
         co_return QStringLiteral("heard");
-    });
-    const VoiceSession session = access.showNewSession();
+    };
+    talk.configure(test::TalkRig::options(rig, notes.voice()));
+    LocalNotesStore& store = notes.localStore();
+    const VoiceSession session =
+        store.createVoiceSession(QUuid::createUuid(), VoiceSessionMode::talk, store.currentVoiceInstructions().id);
+    QCoro::Task<> showing = talk.select(session);
+    co_await std::move(showing);
     say(QStringLiteral("session ") + session.id);
-    std::shared_ptr<CaptureAudioJournal> journal = access.begin(LocalTalkCoordinator::Phase::listening, false);
-    say(QStringLiteral("epoch ") + access.epoch()->id);
+    QCoro::Task<> starting = talk.start(false);
+    co_await std::move(starting);
+    if (talk.phase() != LocalTalkCoordinator::Phase::listening) throw Error(talk.status());
+    say(QStringLiteral("epoch ") + rig->epoch->id);
     for (int i = 0; i < spokenTurns; ++i) {
-        const VoiceTalkTurn turn = access.speak(*journal, 1.0);
-        access.pendingASR().append(turn.id);
-        say(QStringLiteral("turn ") + turn.id + QLatin1Char(' ') + QString::number(journal->committedBytes()));
+        const QString id = rig->audio->speak(1.0);
+        // Printed once the turn and its range are saved.
+        while (!test::showsSavedTurn(talk, id)) co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        say(QStringLiteral("turn ") + id + QLatin1Char(' ') + QString::number(rig->journal->committedBytes()));
     }
     say(QStringLiteral("stopping"));
     co_await talk.stop(false);

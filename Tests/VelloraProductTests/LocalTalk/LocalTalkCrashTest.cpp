@@ -96,20 +96,21 @@ protected:
         const std::vector<VoiceTalkEpoch> epochs = store().talkEpochs(sessionID, -1, 100);
         for (const VoiceTalkEpoch& epoch : epochs) {
             if (!epoch.checkpoint) continue;
-            const QString folder = access().sourceDirectory(sessionID, epoch.id);
+            const QString folder = LocalTalkRecovery::sourceDirectory(store().directory(), sessionID, epoch.id);
             const CaptureAudioCheckpoint journal = CaptureAudioJournal::readCheckpoint(folder, QUuid::fromString(epoch.id), true);
             EXPECT_GE(journal.bytes, epoch.checkpoint->bytes) << "a stored checkpoint is ahead of its journal";
         }
         QByteArray audio;
         if (!report.epochID.isEmpty()) {
-            audio = readAll(access().sourceDirectory(sessionID, report.epochID) + QStringLiteral("/source.pcm"));
+            audio = readAll(LocalTalkRecovery::sourceDirectory(store().directory(), sessionID, report.epochID)
+                            + QStringLiteral("/source.pcm"));
             ASSERT_GE(audio.size(), report.committedBytes);
             EXPECT_TRUE(QByteArrayView(audio).first(report.committedBytes) == talkToneFrames(report.committedBytes / 2))
                 << "committed audio changed";
         }
 
         // Recovery in this fresh process.
-        access().setTranscriber([](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("recovered"); });
+        rig->transcriber = [](QString, QString) -> QCoro::Task<QString> { co_return QStringLiteral("recovered"); };
         runTask(talk().select(store().voiceSession(sessionID)));
         ASSERT_NE(talk().phase(), Phase::ready);
         runTask(talk().recoverSavedSource(), std::chrono::seconds(60));
@@ -123,7 +124,8 @@ protected:
             })) << "a saved turn is gone";
         }
         if (!report.epochID.isEmpty()) {
-            const QByteArray after = readAll(access().sourceDirectory(sessionID, report.epochID) + QStringLiteral("/source.pcm"));
+            const QByteArray after = readAll(LocalTalkRecovery::sourceDirectory(store().directory(), sessionID, report.epochID)
+                                             + QStringLiteral("/source.pcm"));
             EXPECT_TRUE(after == audio) << "recovery changed saved audio";
         }
     }

@@ -1,5 +1,5 @@
-#include "VelloraProduct/LocalTalk/LocalTalkDeliveryLatch.h"
-#include "VelloraProduct/LocalTalk/LocalTalkFinalizer.h"
+#include "VelloraProduct/Models/LocalTalk/LocalTalkDeliveryLatch.h"
+#include "VelloraProduct/Models/LocalTalk/LocalTalkFinalizer.h"
 
 #include "TestSupport.h"
 

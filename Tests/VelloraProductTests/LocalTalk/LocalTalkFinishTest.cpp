@@ -19,41 +19,41 @@ const QString savedStatus = QStringLiteral("Conversation saved \u00B7 Microphone
 // transcribed by a stand-in that answers at once unless held.
 class LocalTalkFinishTest : public LocalTalkFixture {
 protected:
-    void begin(bool withAudio = false) {
-        access().showNewSession();
-        journal = access().begin(Phase::listening, withAudio);
-        epochID = access().epoch()->id;
-        epochFolder = access().sourceDirectory(talk().session()->id, epochID);
-        access().setTranscriber([this](QString, QString) -> QCoro::Task<QString> {
+    void begin() {
+        showNewSession();
+        rig->transcriber = [this](QString, QString) -> QCoro::Task<QString> {
             while (holding) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
             co_return QStringLiteral("heard");
-        });
+        };
+        startConversation();
+        epochID = epoch().id;
         QObject::connect(&talk(), &LocalTalkCoordinator::changed, &talk(), [this] {
             if (statuses.isEmpty() || statuses.back() != talk().status()) statuses.append(talk().status());
         });
     }
-    // A spoken turn waiting for the pump of the finish.
-    VoiceTalkTurn waitingTurn() {
-        const VoiceTalkTurn turn = spokenTurn(*journal);
-        access().pendingASR().append(turn.id);
-        return turn;
-    }
     VoiceTalkEpoch storedEpoch() { return store().talkEpoch(talk().session()->id, epochID); }
-    CaptureAudioCheckpoint journalCheckpoint() const {
-        return CaptureAudioJournal::readCheckpoint(epochFolder, journal->sessionID(), true);
+    CaptureAudioCheckpoint journalCheckpoint() {
+        return CaptureAudioJournal::readCheckpoint(epochFolder(), rig->journal->sessionID(), true);
     }
     void stop(bool interrupted) { runTask(talk().stop(interrupted), std::chrono::seconds(60)); }
+    // Stops beside the test; `returned` counts the stops that returned.
+    void stopBeside(bool interrupted) {
+        [](LocalTalkCoordinator& talk, bool interrupted, int& returned) -> QCoro::Task<> {
+            co_await talk.stop(interrupted);
+            ++returned;
+        }(talk(), interrupted, returned);
+    }
 
-    std::shared_ptr<CaptureAudioJournal> journal;
     QString epochID;
-    QString epochFolder;
     bool holding = false;
+    int returned = 0;
     QStringList statuses;
 };
 
-TEST_F(LocalTalkFinishTest, aFinishWithNothingShownWritesNothingAndSavesTheConversation) {
-    access().setPhase(Phase::listening);
-    runTask(talk().stop(false));
+TEST_F(LocalTalkFinishTest, aFinishWithNothingSaidSavesTheConversationAndLetsItsSourceGo) {
+    begin();
+    ASSERT_TRUE(rig->script->alive);
+    stop(false);
     EXPECT_EQ(talk().phase(), Phase::paused);
     EXPECT_EQ(talk().status(), savedStatus);
     EXPECT_EQ(talkLinesStarting(QStringLiteral("Talk stop requested: ")),
@@ -62,6 +62,10 @@ TEST_F(LocalTalkFinishTest, aFinishWithNothingShownWritesNothingAndSavesTheConve
               QStringList{QStringLiteral(
                   "Talk stopped: phase=paused turns=0 finalized=0 userAudio=0 assistant=0 jobs=0 cleanFinish=true")});
     EXPECT_FALSE(talk().hasActiveWork());
+    EXPECT_EQ(rig->script->stops, 1);
+    EXPECT_FALSE(rig->script->alive) << "the source is let go";
+    EXPECT_FALSE(talk().epoch().has_value());
+    EXPECT_EQ(storedEpoch().state, VoiceTalkEpochState::closed);
 }
 
 class SpokenFinishTest : public LocalTalkFinishTest {
@@ -78,8 +82,8 @@ TEST_F(SpokenFinishTest, aCleanFinishEndsTheEpochWithTheVerifiedCheckpointAndLog
     speech += QByteArray(24'000 * 2 * 6 / 5, '\0');
     speech += talkTone(0.8);
     useFileAudio(speech);
-    begin(true);
-    access().setTranscriber([this](QString file, QString language) { return voice().transcribeTalk(file, language); });
+    begin();
+    rig->transcriber = nullptr;
     const auto userTurnsFinal = [&] {
         return std::count_if(talk().turns().begin(), talk().turns().end(),
                              [](const VoiceTalkTurn& turn) {
@@ -113,13 +117,11 @@ TEST_F(SpokenFinishTest, aCleanFinishEndsTheEpochWithTheVerifiedCheckpointAndLog
     EXPECT_EQ(talkLinesStarting(QStringLiteral("Talk stopped: ")),
               QStringList{QStringLiteral(
                   "Talk stopped: phase=paused turns=3 finalized=3 userAudio=2 assistant=1 jobs=0 cleanFinish=true")});
-    EXPECT_FALSE(access().audio());
-    EXPECT_FALSE(access().epoch());
-    EXPECT_FALSE(access().sessionLease());
+    EXPECT_FALSE(talk().epoch());
     EXPECT_EQ(talk().level(), 0.0);
-    EXPECT_TRUE(wavesIn(epochFolder).isEmpty());
+    EXPECT_TRUE(wavesIn(epochFolder()).isEmpty());
     // The ownership is free again.
-    EXPECT_NO_THROW(CaptureAudioJournal::acquireSessionOwnership(access().sourceDirectory(sessionID, std::nullopt))->release());
+    EXPECT_NO_THROW(CaptureAudioJournal::acquireSessionOwnership(sessionFolder())->release());
 }
 
 // The epoch's transaction waits for a library another program holds on the
@@ -139,32 +141,29 @@ TEST_F(LocalTalkFinishTest, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhil
 
 TEST_F(LocalTalkFinishTest, anInterruptedStopOnlyCheckpointsTheEpochAndTheTranscriptsStillArrive) {
     begin();
-    const VoiceTalkTurn turn = waitingTurn();
-    stop(true);
+    holding = true;
+    const QString turn = say();
+    stopBeside(true);
+    holding = false;
+    ASSERT_TRUE(waitUntil([&] { return returned == 1; }, std::chrono::seconds(30)));
     EXPECT_EQ(talk().phase(), Phase::failed);
     EXPECT_EQ(talk().status(), interruptedStatus);
     const VoiceTalkEpoch after = storedEpoch();
     EXPECT_EQ(after.state, VoiceTalkEpochState::active) << "kept open for an explicit recovery";
-    EXPECT_EQ(after.checkpoint->bytes, journal->committedBytes());
-    EXPECT_EQ(store().talkTurn(talk().session()->id, turn.id).transcript->text, QStringLiteral("heard"));
+    EXPECT_EQ(after.checkpoint->bytes, rig->journal->committedBytes());
+    EXPECT_EQ(store().talkTurn(talk().session()->id, turn).transcript->text, QStringLiteral("heard"));
     EXPECT_EQ(talkLinesStarting(QStringLiteral("Talk stopped: ")).value(0).endsWith(QStringLiteral("cleanFinish=false")), true);
 }
 
 TEST_F(LocalTalkFinishTest, aStopDuringTheFinishJoinsItAndItsInterruptionDecidesTheOutcome) {
     begin();
-    waitingTurn();
     holding = true;
-    int returned = 0;
-    const auto stopping = [&](bool interrupted) {
-        [](LocalTalkCoordinator& talk, bool interrupted, int& returned) -> QCoro::Task<> {
-            co_await talk.stop(interrupted);
-            ++returned;
-        }(talk(), interrupted, returned);
-    };
-    stopping(false);
-    ASSERT_TRUE(waitUntil([&] { return access().hasPumpTask(); }));
+    say();
+    stopBeside(false);
+    // The finish waits for the held pump once it closed the epoch.
+    ASSERT_TRUE(waitUntil([&] { return storedEpoch().state == VoiceTalkEpochState::closed; }));
     const QString statusBefore = talk().status();
-    stopping(true);
+    stopBeside(true);
     EXPECT_EQ(talk().status(), statusBefore) << "the joining stop changes no status";
     EXPECT_EQ(returned, 0);
     holding = false;
@@ -183,9 +182,7 @@ TEST_F(LocalTalkFinishTest, aStopDuringTheFinishJoinsItAndItsInterruptionDecides
 
 TEST_F(LocalTalkFinishTest, aFailingAudioStopShowsItsSentenceAtOnceAndBeforeTheRecoveryHint) {
     begin();
-    auto audio = std::make_shared<ControlledTalkAudio>();
-    audio->stopFailure = QStringLiteral("The microphone stopped badly.");
-    access().audio() = audio;
+    rig->script->stopFailure = QStringLiteral("The microphone stopped badly.");
     stop(false);
     ASSERT_GE(statuses.size(), 2);
     EXPECT_TRUE(statuses.contains(QStringLiteral("The microphone stopped badly.")));
@@ -196,8 +193,8 @@ TEST_F(LocalTalkFinishTest, aFailingAudioStopShowsItsSentenceAtOnceAndBeforeTheR
 
 TEST_F(LocalTalkFinishTest, aRecordedDeliveryFailureIsTheProblem) {
     begin();
-    access().deliveryLatch().fail(QStringLiteral("Talk storage could not keep up. Saved audio is available in Sessions."));
-    access().deliveryLatch().fail(QStringLiteral("A later failure."));
+    audio().fail(QStringLiteral("Talk storage could not keep up. Saved audio is available in Sessions."));
+    audio().fail(QStringLiteral("A later failure."));
     stop(false);
     EXPECT_EQ(talk().status(),
               QStringLiteral("Talk storage could not keep up. Saved audio is available in Sessions.") + recoveryHint);
@@ -208,10 +205,10 @@ TEST_F(LocalTalkFinishTest, aRecordedDeliveryFailureIsTheProblem) {
 
 TEST_F(LocalTalkFinishTest, aJournalChangedAfterItsCheckpointIsNeitherCheckpointedNorEnded) {
     begin();
-    spokenTurn(*journal, 1.0);
+    spokenTurn(1.0);
     const VoiceTalkEpoch before = storedEpoch();
     {
-        QFile source(epochFolder + QStringLiteral("/source.pcm"));
+        QFile source(epochFolder() + QStringLiteral("/source.pcm"));
         ASSERT_TRUE(source.open(QIODevice::ReadWrite));
         source.seek(100);
         source.write("\x7f\x7f", 2);
@@ -225,12 +222,12 @@ TEST_F(LocalTalkFinishTest, aJournalChangedAfterItsCheckpointIsNeitherCheckpoint
     EXPECT_GT(talk().status().size(), recoveryHint.size());
     const QString sentence = talk().status().chopped(recoveryHint.size());
     EXPECT_TRUE(errors[0].endsWith(sentence)) << "a product error is logged with its description";
-    EXPECT_TRUE(QFile::exists(epochFolder + QStringLiteral("/source.pcm")));
+    EXPECT_TRUE(QFile::exists(epochFolder() + QStringLiteral("/source.pcm")));
 }
 
 TEST_F(LocalTalkFinishTest, aTurnStillTranscribingAfterThePumpAsksForRecovery) {
     begin();
-    spokenTurn(*journal); // never queued for the pump
+    spokenTurn(); // never reported by the source
     stop(false);
     EXPECT_EQ(talk().phase(), Phase::paused);
     EXPECT_EQ(talk().status(), QStringLiteral("Saved source needs recovery \u00B7 Microphone off"));

@@ -1,7 +1,7 @@
 #include "LocalTalkPartsSupport.h"
 
-#include "VelloraProduct/LocalTalk/LocalTalkOrganizationQueue.h"
-#include "VelloraProduct/LocalTalk/LocalTalkResponse.h"
+#include "VelloraProduct/Models/LocalTalk/LocalTalkOrganizationQueue.h"
+#include "VelloraProduct/Models/LocalTalk/LocalTalkResponse.h"
 #include "VelloraSessionCore/VoiceTalkError.h"
 #include "VelloraSupport/SerialQueue.h"
 

@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
-#include "VelloraProduct/LocalTalk/LocalTalkRecovery.h"
+#include "VelloraProduct/Models/LocalTalk/LocalTalkRecovery.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
 #include "VelloraSupport/Error.h"

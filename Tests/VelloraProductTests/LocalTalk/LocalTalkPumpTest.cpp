@@ -2,7 +2,7 @@
 #include "HeldLibrary.h"
 #include "VelloraSpeechIntegration/LocalSpeechRuntime.h"
 
-#include "VelloraProduct/Organization/LocalOrganizationWorker.h"
+#include "VelloraProduct/Models/Organization/LocalOrganizationWorker.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
 #include "VelloraSessionCore/VoiceNoteOperation.h"
 #include "VelloraSessionCore/VoiceOrganizationProposal.h"
@@ -25,66 +25,74 @@ QString hashed(const QString& text) {
            + QStringLiteral(">");
 }
 
-// A conversation that was stopped with spoken turns still waiting for text.
+// A listening conversation whose spoken turns wait for text.
 class LocalTalkPumpTest : public LocalTalkFixture {
 protected:
-    void begin(Phase phase = Phase::stopping) {
-        access().showNewSession();
-        journal = access().begin(phase, false);
-        epochFolder = access().sourceDirectory(talk().session()->id, access().epoch()->id);
-    }
-    void pumpToEnd() {
-        access().kickPump();
-        runTask(access().pumpEnded(), std::chrono::seconds(60));
+    void begin() {
+        showNewSession();
+        startConversation();
     }
     VoiceTalkTurn stored(const QString& id) { return store().talkTurn(talk().session()->id, id); }
-
-    std::shared_ptr<CaptureAudioJournal> journal;
-    QString epochFolder;
 };
 
-TEST_F(LocalTalkPumpTest, startsNothingOutsideListeningAndStopping) {
-    begin(Phase::paused);
-    const VoiceTalkTurn turn = spokenTurn(*journal);
-    access().pendingASR() = {turn.id};
-    for (const Phase phase : {Phase::ready, Phase::paused, Phase::failed}) {
-        access().setPhase(phase);
-        access().kickPump();
-        EXPECT_FALSE(access().hasPumpTask());
-        EXPECT_FALSE(talk().working());
-    }
-    EXPECT_EQ(access().pendingASR(), QStringList{turn.id});
-    EXPECT_EQ(stored(turn.id).state, VoiceTalkTurnState::transcribing);
+struct PumpPhaseCase : NamedCase {
+    Phase phase;
+    bool pumps;
+};
+
+class PumpPhases : public ::testing::TestWithParam<PumpPhaseCase> {};
+
+TEST_P(PumpPhases, workOnlyWhileAConversationListensOrStops) {
+    EXPECT_EQ(LocalTalkCoordinator::pumpsIn(GetParam().phase), GetParam().pumps);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, PumpPhases,
+    ::testing::Values(PumpPhaseCase{{"ready"}, Phase::ready, false}, PumpPhaseCase{{"preparing"}, Phase::preparing, false},
+                      PumpPhaseCase{{"listening"}, Phase::listening, true}, PumpPhaseCase{{"stopping"}, Phase::stopping, true},
+                      PumpPhaseCase{{"paused"}, Phase::paused, false}, PumpPhaseCase{{"failed"}, Phase::failed, false}),
+    caseName);
 
 class SpokenTranscriptTest : public LocalTalkPumpTest {
 protected:
     SpokenTranscriptTest() { speechDirective = "say=Buy-milk"; }
 };
 
+// Two turns wait while the pump holds a first one: they are transcribed
+// oldest first.
 TEST_F(SpokenTranscriptTest, transcribesOldestFirstOnceEachOnTheRealRuntimeAndRemovesEveryExport) {
     readySpeech();
     begin();
-    const VoiceTalkTurn older = spokenTurn(*journal, 0.6);
-    const VoiceTalkTurn newer = spokenTurn(*journal, 0.4);
-    access().pendingASR() = {older.id, newer.id};
-    pumpToEnd();
+    bool gate = true;
+    rig->transcriber = [&](QString file, QString language) -> QCoro::Task<QString> {
+        while (gate) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        QCoro::Task<QString> heard = voice().transcribeTalk(file, language);
+        co_return co_await std::move(heard);
+    };
+    const QString first = say(0.5);
+    // Past the warm-up, the pump took it to the gate.
+    ASSERT_TRUE(waitUntil([&] { return talk().backlog().transcripts.isEmpty(); }, std::chrono::seconds(60)));
+    const QString older = say(0.6);
+    const QString newer = say(0.4);
+    ASSERT_EQ(talk().backlog().transcripts, (QStringList{older, newer}));
+    gate = false;
+    pumpEnded();
 
-    EXPECT_TRUE(access().pendingASR().isEmpty());
-    for (const VoiceTalkTurn& turn : {older, newer}) {
-        const VoiceTalkTurn now = stored(turn.id);
+    EXPECT_TRUE(talk().backlog().transcripts.isEmpty());
+    for (const QString& turn : {first, older, newer}) {
+        const VoiceTalkTurn now = stored(turn);
         EXPECT_EQ(now.state, VoiceTalkTurnState::finalized);
         EXPECT_EQ(now.transcript->text, QStringLiteral("Buy-milk"));
     }
     const QStringList lines = talkLinesStarting(QStringLiteral("Talk turn transcribed: "));
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Talk turn transcribed: turn=") + hashed(older.id) + QStringLiteral(" ms=")));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Talk turn transcribed: turn=") + hashed(newer.id) + QStringLiteral(" ms=")));
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" characters=8 words=1"))) << lines[0].toStdString();
-    EXPECT_TRUE(wavesIn(epochFolder).isEmpty()) << wavesIn(epochFolder).join(u' ').toStdString();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Talk turn transcribed: turn=") + hashed(older) + QStringLiteral(" ms=")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Talk turn transcribed: turn=") + hashed(newer) + QStringLiteral(" ms=")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" characters=8 words=1"))) << lines[1].toStdString();
+    EXPECT_TRUE(wavesIn(epochFolder()).isEmpty()) << wavesIn(epochFolder()).join(u' ').toStdString();
     EXPECT_EQ(talk().status(), QStringLiteral("Transcribing on this computer\u2026"));
     EXPECT_FALSE(talk().working());
-    EXPECT_TRUE(access().needsOrganization());
+    EXPECT_TRUE(talk().backlog().organization);
 }
 
 class EmptyTranscriptTest : public LocalTalkPumpTest {
@@ -95,10 +103,9 @@ protected:
 TEST_F(EmptyTranscriptTest, storesTheEmptyTranscriptAndCountsNothing) {
     readySpeech();
     begin();
-    const VoiceTalkTurn turn = spokenTurn(*journal);
-    access().pendingASR() = {turn.id};
-    pumpToEnd();
-    const VoiceTalkTurn now = stored(turn.id);
+    const QString turn = say();
+    pumpEnded();
+    const VoiceTalkTurn now = stored(turn);
     EXPECT_EQ(now.state, VoiceTalkTurnState::finalized);
     EXPECT_EQ(now.transcript->text, QString());
     const QStringList lines = talkLinesStarting(QStringLiteral("Talk turn transcribed: "));
@@ -119,31 +126,30 @@ class FailedTranscription : public LocalTalkPumpTest, public ::testing::WithPara
 // removed, after a failure as after a success.
 TEST_P(FailedTranscription, keepsTheSentencesStartInTheTurnAndShowsAllOfIt) {
     begin();
-    const VoiceTalkTurn next = spokenTurn(*journal);
-    const VoiceTalkTurn failing = spokenTurn(*journal);
     QString sentence;
     for (int i = 0; i < 1'000; ++i) sentence += GetParam().unit;
     QStringList exported;
-    access().setTranscriber([&](QString audioFile, QString language) -> QCoro::Task<QString> {
+    rig->transcriber = [&](QString audioFile, QString language) -> QCoro::Task<QString> {
         exported.append(audioFile);
         EXPECT_TRUE(QFile::exists(audioFile));
         EXPECT_EQ(language, QStringLiteral("en"));
         if (exported.size() == 2) throw Error(sentence);
         co_return QStringLiteral("first");
-    });
-    access().pendingASR() = {next.id, failing.id};
-    pumpToEnd();
+    };
+    const QString next = say();
+    const QString failing = say();
+    pumpEnded();
     EXPECT_EQ(talk().status(), sentence);
 
     ASSERT_EQ(exported.size(), 2);
-    const VoiceTalkTurn failed = stored(failing.id);
+    const VoiceTalkTurn failed = stored(failing);
     EXPECT_EQ(failed.state, VoiceTalkTurnState::failed);
     ASSERT_TRUE(failed.reason.has_value());
     EXPECT_EQ(utf8::graphemeCount(*failed.reason), GetParam().keptCharacters);
     EXPECT_TRUE(sentence.startsWith(*failed.reason));
-    EXPECT_EQ(stored(next.id).transcript->text, QStringLiteral("first"));
-    EXPECT_TRUE(wavesIn(epochFolder).isEmpty()) << wavesIn(epochFolder).join(u' ').toStdString();
-    const QStringList errors = talkLinesStarting(QStringLiteral("Talk transcription failed: turn=") + hashed(failing.id));
+    EXPECT_EQ(stored(next).transcript->text, QStringLiteral("first"));
+    EXPECT_TRUE(wavesIn(epochFolder()).isEmpty()) << wavesIn(epochFolder()).join(u' ').toStdString();
+    const QStringList errors = talkLinesStarting(QStringLiteral("Talk transcription failed: turn=") + hashed(failing));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QStringLiteral(" ms=")));
 }
@@ -159,39 +165,46 @@ INSTANTIATE_TEST_SUITE_P(Sentences, FailedTranscription,
 // its turns let the other program go), and the transcript is then saved.
 TEST_F(LocalTalkPumpTest, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileATranscriptIsSaved) {
     begin();
-    const VoiceTalkTurn turn = spokenTurn(*journal);
-    access().pendingASR() = {turn.id};
     HeldLibrary other(libraryFolder());
     // The other program takes the library as the words come back, just
     // before they are saved.
     bool held = false;
-    access().setTranscriber([&](QString, QString) {
+    rig->transcriber = [&](QString, QString) {
         held = other.hold(20);
         return [](QString text) -> QCoro::Task<QString> { co_return text; }(QStringLiteral("Buy milk"));
-    });
-
-    pumpToEnd();
+    };
+    const QString turn = say();
+    pumpEnded();
     EXPECT_TRUE(held);
     EXPECT_GE(other.turns(), 20);
-    const VoiceTalkTurn saved = stored(turn.id);
+    const VoiceTalkTurn saved = stored(turn);
     EXPECT_EQ(saved.state, VoiceTalkTurnState::finalized);
     ASSERT_TRUE(saved.transcript);
     EXPECT_EQ(saved.transcript->text, QStringLiteral("Buy milk"));
 }
 
+// A turn reserved at its onset whose range was never saved: the recovery
+// hands it to the pump, which fails it as missing.
 TEST_F(LocalTalkPumpTest, aTurnWithoutSavedAudioFailsAsMissingAndTheStatusSaysSo) {
     begin();
-    const VoiceTalkEpoch epoch = *access().epoch();
-    const VoiceTalkTurn reserved = store().reserveTalkAudioTurn(talk().session()->id, newID(), epoch.id, epoch.ownerToken,
-                                                                journal->appendedBytes(), newID());
-    access().pendingASR() = {reserved.id};
-    pumpToEnd();
+    const VoiceTalkTurn reserved = store().reserveTalkAudioTurn(talk().session()->id, newID(), epoch().id, epoch().ownerToken,
+                                                                rig->journal->appendedBytes(), newID());
+    runTask(talk().stop(true));
+    QStringList statuses;
+    // Disconnected before the locals it reads go.
+    QObject watching;
+    QObject::connect(&talk(), &LocalTalkCoordinator::changed, &watching, [&] {
+        if (statuses.isEmpty() || statuses.back() != talk().status()) statuses.append(talk().status());
+    });
+    runTask(talk().recoverSavedSource(), std::chrono::seconds(60));
     EXPECT_EQ(stored(reserved.id).state, VoiceTalkTurnState::failed);
     EXPECT_EQ(*stored(reserved.id).reason, QStringLiteral("This Talk source could not be found."));
-    EXPECT_EQ(talk().status(), QStringLiteral("This Talk source could not be found."));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("This Talk source could not be found."))) << statuses.join(u'|').toStdString();
     EXPECT_TRUE(talkLinesStarting(QStringLiteral("Talk transcription failed: turn=") + hashed(reserved.id)).size() == 1);
 }
 
+// A start makes a warm-up due; the pump clears it without warming while
+// the conversation is being stopped, and warms while it listens.
 TEST_F(LocalTalkPumpTest, theWarmUpFlagIsClearedWithoutWarmingWhileStoppingAndWarmsWhileListening) {
     readySpeech();
     // The model check warms the helper on its own: once it has, the helper
@@ -200,16 +213,18 @@ TEST_F(LocalTalkPumpTest, theWarmUpFlagIsClearedWithoutWarmingWhileStoppingAndWa
     ASSERT_TRUE(runtime);
     ASSERT_TRUE(waitUntil([&] { return runtime->isLoaded(); }, std::chrono::seconds(60)));
     runTask(runtime->unload(), std::chrono::seconds(60));
-    begin(Phase::stopping);
-    access().needsSpeechPrewarm() = true;
-    pumpToEnd();
-    EXPECT_FALSE(access().needsSpeechPrewarm());
+    begin();
+    EXPECT_TRUE(talk().backlog().warmUp);
+    runTask(talk().stop(false), std::chrono::seconds(60));
+    EXPECT_FALSE(talk().backlog().warmUp);
     EXPECT_FALSE(runTask(voice().speechRuntimeIsLoaded()));
 
-    access().setPhase(Phase::listening);
-    access().needsSpeechPrewarm() = true;
-    pumpToEnd();
-    EXPECT_FALSE(access().needsSpeechPrewarm());
+    startConversation();
+    EXPECT_TRUE(talk().backlog().warmUp);
+    talk().setTypedInput(QStringLiteral("Buy milk"));
+    runTask(talk().sendText());
+    pumpEnded();
+    EXPECT_FALSE(talk().backlog().warmUp);
     EXPECT_TRUE(runTask(voice().speechRuntimeIsLoaded()));
     EXPECT_FALSE(talk().working());
 }
@@ -220,7 +235,7 @@ TEST_F(LocalTalkPumpTest, theWarmUpFlagIsClearedWithoutWarmingWhileStoppingAndWa
 // answers with `reply` (or throws, or waits), and typed input to organize.
 class OrganizerTest : public LocalTalkPumpTest {
 protected:
-    void prepare(bool review = false) {
+    void prepare(bool review = false, bool listening = true) {
         notes();
         if (review) {
             const VoiceInstructionRevision current = store().currentVoiceInstructions();
@@ -229,8 +244,7 @@ protected:
         note = store().create(notes::NoteInput(std::nullopt, QStringLiteral("Groceries"), QStringLiteral("eggs"), QStringList{},
                                                std::nullopt, std::nullopt),
                               newID());
-        begin(Phase::listening);
-        access().worker() = std::make_shared<LocalOrganizationWorker>(
+        rig->worker = std::make_shared<LocalOrganizationWorker>(
             notes().voiceContext(), [this](QString, QString, std::stop_token stop) -> QCoro::Task<QString> {
                 ++generated;
                 while (holding) {
@@ -241,6 +255,9 @@ protected:
                 const QString copy = reply;
                 co_return copy;
             });
+        configure();
+        showNewSession();
+        if (listening) startConversation();
     }
     QString appendReply() const {
         const VoiceOrganizationProposal proposal(
@@ -252,7 +269,7 @@ protected:
             json::canonical(QJsonObject{{QStringLiteral("schemaVersion"), 1}, {QStringLiteral("noChangeReason"), reason}}));
     }
     // Typed input, sent as the user would.
-    void say(const QString& text) {
+    void send(const QString& text) {
         talk().setTypedInput(text);
         runTask(talk().sendText());
     }
@@ -278,13 +295,13 @@ TEST_P(OrganizerOutcome, showsTheJobsOutcome) {
     if (GetParam().reply == 0) reply = appendReply();
     if (GetParam().reply == 1) reply = noChangeReply(QStringLiteral("Nothing new to save."));
     if (GetParam().reply == 2) failure = QStringLiteral("The on-device model is unavailable.");
-    say(QStringLiteral("Buy milk for the groceries"));
-    runTask(access().pumpEnded(), std::chrono::seconds(60));
+    send(QStringLiteral("Buy milk for the groceries"));
+    pumpEnded();
     EXPECT_EQ(generated, 1);
     EXPECT_EQ(talk().status(), QString::fromUtf8(GetParam().status));
     ASSERT_EQ(talk().jobs().size(), 1u);
-    EXPECT_FALSE(access().needsOrganization());
-    EXPECT_FALSE(access().hasBackground());
+    EXPECT_FALSE(talk().backlog().organization);
+    EXPECT_FALSE(talk().backlog().organizing);
     const QString jobID = talk().jobs()[0].request.jobID;
     EXPECT_EQ(talkLinesStarting(QStringLiteral("Talk organizer job queued: job=") + hashed(jobID) + QStringLiteral(" sources=1"))
                   .size(),
@@ -310,11 +327,13 @@ TEST_F(OrganizerTest, aJobQueuedWhileAnotherProgramHoldsTheLibraryLandsOnceItIsF
     HeldLibrary other(libraryFolder());
     // Taken once the typed turn is shown and the pump sets out to queue its job.
     bool held = false;
-    QObject::connect(&talk(), &LocalTalkCoordinator::changed, &talk(), [&] {
+    // Disconnected before the locals it reads go.
+    QObject watching;
+    QObject::connect(&talk(), &LocalTalkCoordinator::changed, &watching, [&] {
         if (!held && !talk().turns().empty() && talk().working()) held = other.hold(20);
     });
-    say(QStringLiteral("Buy milk for the groceries"));
-    runTask(access().pumpEnded(), std::chrono::seconds(60));
+    send(QStringLiteral("Buy milk for the groceries"));
+    pumpEnded();
     EXPECT_TRUE(held);
     EXPECT_EQ(generated, 1);
     ASSERT_EQ(talk().jobs().size(), 1u);
@@ -322,44 +341,51 @@ TEST_F(OrganizerTest, aJobQueuedWhileAnotherProgramHoldsTheLibraryLandsOnceItIsF
     EXPECT_GE(other.turns(), 20);
 }
 
+// A recovery organizes what it finds; here the one open job covers the
+// typed turn, and another attempt holds it.
 TEST_F(OrganizerTest, aJobTheWorkerCannotClaimLogsNoStatusAndChangesNothing) {
-    prepare();
-    // The one open job covers the typed turn, and another attempt holds it.
+    prepare(false, false);
     const VoiceOrganizationJob job = pendingJob();
     ASSERT_TRUE(store().claimOrganizationJob(job.request.jobID, 300).has_value());
-    access().needsOrganization() = true;
-    access().kickPump();
-    runTask(access().pumpEnded(), std::chrono::seconds(60));
+    QStringList statuses;
+    // Disconnected before the locals it reads go.
+    QObject watching;
+    QObject::connect(&talk(), &LocalTalkCoordinator::changed, &watching, [&] {
+        if (statuses.isEmpty() || statuses.back() != talk().status()) statuses.append(talk().status());
+    });
+    runTask(talk().recoverSavedSource(), std::chrono::seconds(60));
     EXPECT_EQ(generated, 0);
     EXPECT_EQ(store().organizationJobs(talk().session()->id, std::nullopt, 1'000'000, 10).size(), 1u) << "nothing enqueued";
     const QStringList finished =
         talkLinesStarting(QStringLiteral("Talk organizer job finished: job=") + hashed(job.request.jobID));
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished[0].contains(QStringLiteral(" status=none ms="))) << finished[0].toStdString();
-    EXPECT_EQ(talk().status(), QStringLiteral("Ready to talk"));
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Verifying saved conversation\u2026"),
+                                     QStringLiteral("Conversation recovered \u00B7 Microphone off")}))
+        << "the organizer shows no status of its own";
 }
 
 TEST_F(OrganizerTest, aSpokenTurnWithoutTextKeepsTheBatchFromBeingOrganized) {
     prepare();
     reply = appendReply();
-    spokenTurn(*journal); // transcribing, not queued
-    say(QStringLiteral("Buy milk"));
-    runTask(access().pumpEnded(), std::chrono::seconds(60));
+    spokenTurn(); // transcribing, never reported by the source
+    send(QStringLiteral("Buy milk"));
+    pumpEnded();
     EXPECT_EQ(generated, 0);
     EXPECT_TRUE(talk().jobs().empty());
-    EXPECT_TRUE(access().needsOrganization()) << "the batch still waits";
+    EXPECT_TRUE(talk().backlog().organization) << "the batch still waits";
 }
 
 TEST_F(OrganizerTest, cancellingTheRunningJobCancelsItsTaskAndNewInputDoesToo) {
     prepare();
     reply = appendReply();
     holding = true;
-    say(QStringLiteral("Buy milk for the groceries"));
+    send(QStringLiteral("Buy milk for the groceries"));
     ASSERT_TRUE(waitUntil([&] { return generated == 1; }, std::chrono::seconds(30)));
-    ASSERT_TRUE(access().hasBackground());
+    ASSERT_TRUE(talk().backlog().organizing);
     const VoiceOrganizationJob job = store().organizationJobs(talk().session()->id, std::nullopt, 1'000'000, 10)[0];
     runTask(talk().cancel(job));
-    runTask(access().pumpEnded(), std::chrono::seconds(60));
+    pumpEnded();
     EXPECT_EQ(store().organizationJob(job.request.jobID).status, VoiceOrganizationJobStatus::cancelled);
     EXPECT_EQ(
         talkLinesStarting(QStringLiteral("Talk organizer job cancelled by new input or stop: job=") + hashed(job.request.jobID))
@@ -370,11 +396,11 @@ TEST_F(OrganizerTest, cancellingTheRunningJobCancelsItsTaskAndNewInputDoesToo) {
 
     // New input cancels the next run as well, and its own job follows.
     holding = true;
-    say(QStringLiteral("Also bread for the groceries"));
+    send(QStringLiteral("Also bread for the groceries"));
     ASSERT_TRUE(waitUntil([&] { return generated == 2; }, std::chrono::seconds(30)));
     holding = false;
-    say(QStringLiteral("And apples for the groceries"));
-    runTask(access().pumpEnded(), std::chrono::seconds(60));
+    send(QStringLiteral("And apples for the groceries"));
+    pumpEnded();
     EXPECT_GE(talkLinesStarting(QStringLiteral("Talk organizer job cancelled by new input or stop: job=")).size(), 2);
     EXPECT_EQ(talk().status(), QStringLiteral("Notes saved \u00B7 Listening"));
 }

@@ -1,7 +1,7 @@
 #include "LocalTalkTestSupport.h"
 #include "HeldLibrary.h"
 
-#include "VelloraProduct/Organization/LocalOrganizationWorker.h"
+#include "VelloraProduct/Models/Organization/LocalOrganizationWorker.h"
 #include "VelloraSessionCore/VoiceOrganizationJob.h"
 
 #include <csignal>
@@ -20,38 +20,33 @@ const QString stillWaiting = QStringLiteral("Some saved audio still needs transc
 const QString skipReason = QStringLiteral("Transcript skipped by user; raw audio kept");
 const QString skippedStatus = QStringLiteral("Audio kept without a transcript. Recover saved source before resuming.");
 
-// A conversation whose process went away while it listened: its epoch is
-// still open, its spoken turns wait for text, and it is shown again.
+// A conversation that was interrupted while it listened: its epoch is still
+// open, its spoken turns wait for text, and it is shown again.
 class LocalTalkReviewTest : public LocalTalkFixture {
 protected:
     VoiceSession interruptedConversation(int spokenTurns) {
-        const VoiceSession session = access().showNewSession();
-        auto journal = access().begin(Phase::listening, false);
-        epochID = access().epoch()->id;
-        epochFolder = access().sourceDirectory(session.id, epochID);
-        for (int i = 0; i < spokenTurns; ++i) spoken.push_back(spokenTurn(*journal));
-        // What a killed process leaves: the journal closed by the system, the
-        // ownership free, the epoch open in the store.
-        access().sessionLease()->release();
-        access().sessionLease().reset();
-        access().epoch().reset();
-        journal.reset();
-        access().setPhase(Phase::failed);
+        const VoiceSession session = showNewSession();
+        startConversation();
+        epochID = epoch().id;
+        epochFolder = LocalTalkRecovery::sourceDirectory(store().directory(), session.id, epochID);
+        for (int i = 0; i < spokenTurns; ++i) spoken.push_back(spokenTurn());
+        // An interrupted stop keeps the epoch open for an explicit recovery.
+        runTask(talk().stop(true), std::chrono::seconds(60));
+        EXPECT_EQ(talk().phase(), Phase::failed);
         talk().newSession();
         runTask(talk().select(session));
         EXPECT_EQ(talk().phase(), Phase::paused);
         return session;
     }
     void answering(QString text) {
-        access().setTranscriber([this, text](QString, QString) -> QCoro::Task<QString> {
+        rig->transcriber = [this, text](QString, QString) -> QCoro::Task<QString> {
             ++transcriptions;
             if (failing) throw Error(QStringLiteral("The speech helper stopped."));
             const QString copy = text;
             co_return copy;
-        });
+        };
     }
     void recover() { runTask(talk().recoverSavedSource(), std::chrono::seconds(60)); }
-    QString sessionFolder() { return access().sourceDirectory(talk().session()->id, std::nullopt); }
     bool ownershipIsFree() {
         try {
             CaptureAudioJournal::acquireSessionOwnership(sessionFolder())->release();
@@ -72,8 +67,10 @@ TEST_F(LocalTalkReviewTest, aRecoveryTranscribesTheTurnsItsLeaseNamesAndEndsPaus
     const VoiceSession session = interruptedConversation(2);
     answering(QStringLiteral("recovered words"));
     QStringList handed;
-    QObject::connect(&talk(), &LocalTalkCoordinator::changed, &talk(), [&] {
-        if (handed.isEmpty() && !access().pendingASR().isEmpty()) handed = access().pendingASR();
+    // Disconnected before the locals it reads go.
+    QObject watching;
+    QObject::connect(&talk(), &LocalTalkCoordinator::changed, &watching, [&] {
+        if (handed.isEmpty() && !talk().backlog().transcripts.isEmpty()) handed = talk().backlog().transcripts;
     });
     recover();
     EXPECT_EQ(handed, (QStringList{spoken[0].id, spoken[1].id}));
@@ -84,14 +81,13 @@ TEST_F(LocalTalkReviewTest, aRecoveryTranscribesTheTurnsItsLeaseNamesAndEndsPaus
     EXPECT_FALSE(talk().hasActiveWork());
     for (const VoiceTalkTurn& turn : talk().turns()) EXPECT_EQ(turn.state, VoiceTalkTurnState::finalized);
     EXPECT_EQ(store().talkEpoch(session.id, epochID).state, VoiceTalkEpochState::interrupted);
-    EXPECT_TRUE(access().refreshFailedOrganization());
+    EXPECT_TRUE(talk().backlog().replacesFailedJob);
     EXPECT_TRUE(ownershipIsFree());
     EXPECT_TRUE(QFile::exists(epochFolder + QStringLiteral("/source.pcm")));
 }
 
 TEST_F(LocalTalkReviewTest, aConversationWithoutTurnsRecoversPaused) {
-    access().showNewSession();
-    access().setPhase(Phase::failed);
+    showNewSession();
     answering(QString());
     recover();
     EXPECT_EQ(talk().phase(), Phase::paused);
@@ -135,16 +131,15 @@ struct GuardCase : NamedCase {
 class RecoveryGuards : public LocalTalkReviewTest, public ::testing::WithParamInterface<GuardCase> {};
 
 TEST_P(RecoveryGuards, leaveEverythingAsItWas) {
-    access().showNewSession();
-    access().setPhase(Phase::failed);
+    showNewSession();
     bool prepared = false;
-    access().setRecovery([&prepared](LocalNotesStore&, QString) -> QCoro::Task<LocalTalkRecovery::Lease> {
+    rig->recovery = [&prepared](LocalNotesStore&, QString) -> QCoro::Task<LocalTalkRecovery::Lease> {
         prepared = true;
         co_return LocalTalkRecovery::Lease();
-    });
+    };
     GetParam().apply(notes());
     if (QString::fromLatin1(GetParam().name) == QStringLiteral("noSession")) talk().newSession();
-    if (QString::fromLatin1(GetParam().name) == QStringLiteral("activeWork")) access().working() = true;
+    if (QString::fromLatin1(GetParam().name) == QStringLiteral("activeWork")) startConversation();
     const QString status = talk().status();
     const Phase phase = talk().phase();
     recover();
@@ -241,19 +236,23 @@ class WriteWhileHeld : public LocalTalkReviewTest, public ::testing::WithParamIn
 // Each write waits for the library on a worker: the window keeps turning
 // until the other program lets go, and the write then lands.
 TEST_P(WriteWhileHeld, theWindowKeepsTurningAndTheWriteLandsOnceTheLibraryIsFree) {
-    // A job covers finished turns only, so its conversation has no spoken one.
-    interruptedConversation(GetParam().write == HeldWrite::cancel ? 0 : 1);
+    // A job covers finished turns only, so its conversation has no spoken
+    // one; typed text goes to a listening conversation.
+    if (GetParam().write == HeldWrite::sendText)
+        showNewSession();
+    else
+        interruptedConversation(GetParam().write == HeldWrite::cancel ? 0 : 1);
     const VoiceTalkTurn turn = spoken.empty() ? VoiceTalkTurn{} : spoken[0];
     HeldLibrary other(libraryFolder());
     switch (GetParam().write) {
     case HeldWrite::sendText: {
-        access().setPhase(Phase::listening);
+        startConversation();
         talk().setTypedInput(QStringLiteral("Buy milk"));
         ASSERT_TRUE(other.hold(20));
         runTask(talk().sendText());
         EXPECT_TRUE(talk().typedInput().isEmpty());
-        ASSERT_EQ(talk().turns().size(), 2u);
-        EXPECT_EQ(talk().turns()[1].transcript->text, QStringLiteral("Buy milk"));
+        ASSERT_EQ(talk().turns().size(), 1u);
+        EXPECT_EQ(talk().turns()[0].transcript->text, QStringLiteral("Buy milk"));
         break;
     }
     case HeldWrite::cancel: {
@@ -274,13 +273,13 @@ TEST_P(WriteWhileHeld, theWindowKeepsTurningAndTheWriteLandsOnceTheLibraryIsFree
         // The other program takes the library as the helper fails, just
         // before the failure is saved.
         bool held = false;
-        access().setTranscriber([&](QString, QString) {
+        rig->transcriber = [&](QString, QString) {
             held = other.hold(20);
             return []() -> QCoro::Task<QString> {
                 throw Error(QStringLiteral("The speech helper stopped."));
                 co_return QString();
             }();
-        });
+        };
         recover();
         EXPECT_TRUE(held);
         const VoiceTalkTurn failed = store().talkTurn(turn.sessionID, turn.id);
@@ -301,8 +300,8 @@ INSTANTIATE_TEST_SUITE_P(Writes, WriteWhileHeld,
 
 // Two texts sent before the first is stored land in the order they were sent.
 TEST_F(LocalTalkReviewTest, textsSentWhileTheLibraryIsHeldAreStoredInTheOrderSent) {
-    interruptedConversation(1);
-    access().setPhase(Phase::listening);
+    showNewSession();
+    startConversation();
     HeldLibrary other(libraryFolder());
     ASSERT_TRUE(other.hold(20));
     talk().setTypedInput(QStringLiteral("first"));
@@ -311,30 +310,30 @@ TEST_F(LocalTalkReviewTest, textsSentWhileTheLibraryIsHeldAreStoredInTheOrderSen
     runTask(talk().sendText());
     runTask(std::move(first));
     const std::vector<VoiceTalkTurn> stored = store().talkTurns(talk().session()->id, -1, false, 10);
-    ASSERT_EQ(stored.size(), 3u);
-    EXPECT_EQ(stored[1].transcript->text, QStringLiteral("first"));
-    EXPECT_EQ(stored[2].transcript->text, QStringLiteral("second"));
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].transcript->text, QStringLiteral("first"));
+    EXPECT_EQ(stored[1].transcript->text, QStringLiteral("second"));
 }
 
 // ---- approve -------------------------------------------------------------------------------
 
 TEST_F(LocalTalkReviewTest, approveWithoutAWorkerOnlyReloads) {
-    access().showNewSession();
-    access().setPhase(Phase::paused);
+    showNewSession();
     const VoiceOrganizationJob job = pendingJob();
     EXPECT_TRUE(talk().jobs().empty());
     runTask(talk().approve(job));
     EXPECT_EQ(talk().jobs().size(), 1u) << "the conversation was reloaded";
     EXPECT_EQ(talk().turns().size(), 1u);
     EXPECT_EQ(talk().jobs()[0].status, VoiceOrganizationJobStatus::pending);
-    EXPECT_EQ(talk().status(), QStringLiteral("Ready to talk"));
+    EXPECT_EQ(talk().status(), shownStatus);
 }
 
 TEST_F(LocalTalkReviewTest, aRefusedApprovalShowsTheWorkersSentence) {
-    access().showNewSession();
+    showNewSession();
     const VoiceOrganizationJob job = pendingJob();
-    access().worker() = std::make_shared<LocalOrganizationWorker>(
+    rig->worker = std::make_shared<LocalOrganizationWorker>(
         notes().voiceContext(), [](QString, QString, std::stop_token) -> QCoro::Task<QString> { co_return QString(); });
+    configure();
     runTask(talk().approve(job));
     EXPECT_EQ(talk().status(), QStringLiteral("This organization job has no pending proposal to approve."));
 }

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "LocalTalkTestAccess.h"
+#include "LocalTalkRig.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/TalkFileAudio.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraCloudIntegration/SessionStorage.h"
-#include "VelloraProduct/LocalTalk/LocalTalkCoordinator.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Models/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSpeechIntegration/LocalWhisperProcess.h"
 #include "VelloraSessionCore/VoiceOrganizationContext.h"
@@ -40,41 +40,32 @@ public:
 
 namespace vellora::test {
 
-// A talk source that does nothing, or fails to stop or to mute.
-class ControlledTalkAudio final : public TalkAudioSession {
-public:
-    QCoro::Task<> start() override { co_return; }
-    QCoro::Task<> stop() override {
-        ++stops;
-        if (stopFailure) throw Error(*stopFailure);
-        co_return;
-    }
-    QCoro::Task<> setMuted(bool) override {
-        if (muteFailure) throw Error(*muteFailure);
-        co_return;
-    }
-    QCoro::Task<QUuid> beginPlaybackGeneration() override { co_return QUuid::createUuid(); }
-    QCoro::Task<> cancelPlayback(QUuid) override { co_return; }
-    QCoro::Task<TalkPlaybackReceipt> play(QByteArray, double, int, QUuid, std::stop_token) override {
-        co_return TalkPlaybackReceipt{};
-    }
-
-    std::optional<QString> stopFailure;
-    std::optional<QString> muteFailure;
-    int stops = 0;
-};
-
 inline QString newID() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
+const QString shownStatus = QStringLiteral("Saved conversation \u00B7 Press Resume conversation to continue");
+
 // A local library whose recording model transcribes with the stand-in
-// helper (its fabricated model may carry a directive), a coordinator, and
-// the access to the coordinator's unreachable phases.
+// helper (its fabricated model may carry a directive), and a coordinator
+// built over the test's rig, whose start opens conversations.
 class LocalTalkFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!LocalWhisperProcess::sandboxAvailable()) VELLORA_SKIP_MISSING("bubblewrap cannot create namespaces here");
     }
-    void TearDown() override { m_notes.reset(); }
+    // Ends what the test left running, then lets the library go.
+    void TearDown() override {
+        if (m_notes) {
+            rig->holdMicrophone = false;
+            const auto running = [&] {
+                const auto phase = talk().phase();
+                return phase == LocalTalkCoordinator::Phase::listening || phase == LocalTalkCoordinator::Phase::preparing;
+            };
+            if (waitUntil([&] { return talk().phase() != LocalTalkCoordinator::Phase::preparing; }) && running())
+                runTask(talk().stop(true), std::chrono::seconds(60));
+            waitUntil([&] { return !talk().hasActiveWork(); }, std::chrono::seconds(60));
+        }
+        m_notes.reset();
+    }
 
     QString libraryFolder() const { return folder.file(dataRoot + QStringLiteral("/Local")); }
     QString modelFolder() const { return folder.file(dataRoot + QStringLiteral("/Models/Speech")); }
@@ -86,11 +77,13 @@ protected:
                  {folder.file(dataRoot), folder.file(dataRoot + QStringLiteral("/Models")), libraryFolder(), modelFolder()})
                 ::chmod(QFile::encodeName(path).constData(), 0700);
             m_notes = localNotesModel(libraryFolder(), speechSetup(), cloudLibrary);
+            configure();
         }
         return *m_notes;
     }
     LocalTalkCoordinator& talk() { return notes().talk(); }
-    LocalTalkTestAccess access() { return LocalTalkTestAccess(talk()); }
+    // Builds the coordinator over the rig as it stands (its worker).
+    void configure() { talk().configure(TalkRig::options(rig, voice())); }
     LocalNotesStore& store() { return notes().localStore(); }
     VoiceCaptureModel& voice() { return notes().voice(); }
 
@@ -112,13 +105,49 @@ protected:
         });
     }
 
-    // A spoken turn of the running conversation, left `transcribing`.
-    VoiceTalkTurn spokenTurn(CaptureAudioJournal& journal, double seconds = 0.5) { return access().speak(journal, seconds); }
-
-    // A typed turn of the shown conversation (finalized as stored).
-    VoiceTalkTurn typedTurn(const QString& text = QStringLiteral("typed")) {
-        return store().addTalkTextTurn(talk().session()->id, newID(), text, newID());
+    // A new local talk session in the library, shown as the sessions page
+    // shows it.
+    VoiceSession showNewSession() {
+        const VoiceSession session = savedSession();
+        runTask(talk().select(session));
+        return session;
     }
+    // Starts a conversation in the shown one and waits until it listens.
+    void startConversation() {
+        runTask(talk().start(false));
+        ASSERT_EQ(talk().phase(), LocalTalkCoordinator::Phase::listening) << talk().status().toStdString();
+    }
+    ScriptedTalkAudio& audio() { return *rig->audio; }
+    const VoiceTalkEpoch& epoch() { return *rig->epoch; }
+    QString epochFolder() { return LocalTalkRecovery::sourceDirectory(store().directory(), talk().session()->id, epoch().id); }
+    QString sessionFolder() { return LocalTalkRecovery::sourceDirectory(store().directory(), talk().session()->id); }
+
+    // An utterance said through the running conversation's source, once the
+    // coordinator shows its turn (queued for the pump, which it kicked).
+    QString say(double seconds = 0.5) {
+        const QString id = audio().speak(seconds);
+        EXPECT_TRUE(waitUntil([&] { return showsSavedTurn(talk(), id); })) << talk().status().toStdString();
+        return id;
+    }
+    // A spoken turn of the running conversation that the source never
+    // reported, left `transcribing`.
+    VoiceTalkTurn spokenTurn(double seconds = 0.5) { return rig->storeSpokenTurn(store(), talk().session()->id, seconds); }
+    // Waits until the pump (and any recovery) has ended.
+    void pumpEnded() {
+        ASSERT_TRUE(waitUntil([&] { return !talk().working(); }, std::chrono::seconds(60)));
+    }
+
+    // A local talk session in the library, not shown.
+    VoiceSession savedSession() {
+        const QString revision = store().currentVoiceInstructions().id;
+        return store().createVoiceSession(QUuid::createUuid(), VoiceSessionMode::talk, revision);
+    }
+    // A typed turn of the shown conversation, or of `sessionID` (finalized as stored).
+    VoiceTalkTurn typedTurn(const QString& text = QStringLiteral("typed"), std::optional<QString> sessionID = std::nullopt) {
+        return store().addTalkTextTurn(sessionID.value_or(talk().session()->id), newID(), text, newID());
+    }
+    // Reads the shown conversation again, as showing it does.
+    void reshow() { runTask(talk().select(*talk().session())); }
 
     // A pending organization job over the given finalized turns (typed when
     // none are given) of the shown conversation.
@@ -151,6 +180,7 @@ protected:
 
     ScopedRecordingSink log;
     TempFolder folder;
+    std::shared_ptr<TalkRig> rig = std::make_shared<TalkRig>();
 
 private:
     std::string modelData() const { return modelBytes(8192, speechDirective); }

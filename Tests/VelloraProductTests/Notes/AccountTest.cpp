@@ -4,7 +4,7 @@
 #include "NotesTestSupport.h"
 
 #include "VelloraSupport/CloudError.h"
-#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QDir>
@@ -227,14 +227,15 @@ TEST_F(Account, SwitchingToLocalAndBackBringsTheSavedAccountBack) {
     EXPECT_EQ(notes.session()->user.id, QStringLiteral("u1"));
 }
 
-// The account lives in its own part: its changes must reach the views as the
-// model's own signals, and cloudReady() holds exactly while a confirmed
-// session of the cloud library is shown.
-TEST_F(Account, TheAccountsChangesAreTheModelsSignalsAndCloudReadyFollowsTheConfirmation) {
+// The account lives in its own part: it tells each change once, its summary
+// change with the library mode, session and confirmation, and cloudReady()
+// holds exactly while a confirmed session of the cloud library is shown.
+TEST_F(Account, TheAccountTellsEachChangeOnceAndCloudReadyFollowsTheConfirmation) {
     NotesModel& notes = cloudModel();
     EXPECT_FALSE(notes.cloudReady()) << "a saved account before the service confirmed it";
-    QSignalSpy confirmed(&notes, &NotesModel::sessionConfirmedChanged);
-    QSignalSpy state(&notes, &NotesModel::accountStateChanged);
+    AccountState& account = notes.account();
+    QSignalSpy confirmed(&account, &AccountState::sessionConfirmedChanged);
+    QSignalSpy state(&account, &AccountState::stateChanged);
     runTask(notes.restoreSession());
     EXPECT_TRUE(notes.cloudReady());
     EXPECT_EQ(confirmed.count(), 1);
@@ -242,24 +243,24 @@ TEST_F(Account, TheAccountsChangesAreTheModelsSignalsAndCloudReadyFollowsTheConf
 
     struct Change {
         const char* name;
-        void (NotesModel::*signal)();
+        void (AccountState::*signal)();
         std::function<void()> set;
     };
     const std::vector<Change> changes{
-        {"needsSignIn", &NotesModel::needsSignInChanged, [&] { notes.account().setNeedsSignIn(true); }},
-        {"accountCheckFailed", &NotesModel::accountCheckFailedChanged, [&] { notes.account().setAccountCheckFailed(true); }},
-        {"signOutNotice", &NotesModel::signOutNoticeChanged,
-         [&] { notes.account().setSignOutNotice(NotesModel::sessionNotEndedMessage); }},
-        {"billing", &NotesModel::billingChanged, [&] { notes.account().setBilling(BillingStatus{}); }},
+        {"needsSignIn", &AccountState::needsSignInChanged, [&] { account.setNeedsSignIn(true); }},
+        {"accountCheckFailed", &AccountState::accountCheckFailedChanged, [&] { account.setAccountCheckFailed(true); }},
+        {"signOutNotice", &AccountState::signOutNoticeChanged,
+         [&] { account.setSignOutNotice(NotesModel::sessionNotEndedMessage); }},
+        {"billing", &AccountState::billingChanged, [&] { account.setBilling(BillingStatus{}); }},
     };
     for (const Change& change : changes) {
-        QSignalSpy spy(&notes, change.signal);
+        QSignalSpy spy(&account, change.signal);
         change.set();
         change.set();
         EXPECT_EQ(spy.count(), 1) << change.name;
     }
 
-    QSignalSpy local(&notes, &NotesModel::isLocalChanged);
+    QSignalSpy local(&account, &AccountState::isLocalChanged);
     state.clear();
     runTask(notes.useLocalLibrary());
     EXPECT_FALSE(notes.cloudReady());

@@ -42,18 +42,18 @@ protected:
     }
 };
 
-// The list and the drafts live in their own part: each change must reach the
-// views as the model's own signal, carrying the note it concerns.
-TEST_F(LocalLibrary, EveryListAndDraftChangeIsTheModelsOwnSignal) {
+// The list and the drafts live in their own part: it tells each change once,
+// carrying the note it concerns.
+TEST_F(LocalLibrary, TheLibraryTellsEachListAndDraftChangeOnce) {
     const notes::Note note = addLocal(QStringLiteral("Plan"));
     NotesModel& notes = localModel();
     runTask(notes.refresh());
     ASSERT_EQ(notes.notes().size(), 1u);
-    QSignalSpy listed(&notes, &NotesModel::notesChanged), one(&notes, &NotesModel::noteChanged),
-        labels(&notes, &NotesModel::labelsChanged), drafts(&notes, &NotesModel::draftsChanged),
-        draft(&notes, &NotesModel::draftChanged), replaced(&notes, &NotesModel::draftsReplaced),
-        conflict(&notes, &NotesModel::conflictIDChanged), actions(&notes, &NotesModel::noteActionsChanged);
     LibraryDrafts& library = notes.library();
+    QSignalSpy listed(&library, &LibraryDrafts::notesChanged), one(&library, &LibraryDrafts::noteChanged),
+        labels(&library, &LibraryDrafts::labelsChanged), drafts(&library, &LibraryDrafts::draftsChanged),
+        draft(&library, &LibraryDrafts::draftChanged), replaced(&library, &LibraryDrafts::draftsReplaced),
+        conflict(&library, &LibraryDrafts::conflictIDChanged), actions(&library, &LibraryDrafts::noteActionsChanged);
     library.replaceListed(note);
     library.setLabels({});
     library.storeDraft(note.id, NoteDraft(note));
@@ -104,7 +104,7 @@ TEST_F(LocalLibrary, QuickEditsSaveTheNewestTextInFewerSavesAndSavedMeansStored)
     runTask(notes.refresh());
     notes.select(notes.notes().front());
     std::vector<QString> storedWhenSaved;
-    QObject::connect(&notes, &NotesModel::draftChanged, &notes, [&](const QString& id) {
+    QObject::connect(&notes.library(), &LibraryDrafts::draftChanged, &notes, [&](const QString& id) {
         const auto draft = notes.currentDraft();
         if (id == note.id && draft && draft->status == QStringLiteral("Saved"))
             storedWhenSaved.push_back(LocalNotesStore(libraryFolder()).list().front().body());

@@ -4,8 +4,8 @@
 #include "TestCases.h"
 #include "TestSupport.h"
 
-#include "VelloraProduct/Notes/NoteIndex.h"
-#include "VelloraProduct/Notes/NoteSearch.h"
+#include "VelloraProduct/Models/Notes/NoteIndex.h"
+#include "VelloraProduct/Models/Notes/NoteSearch.h"
 #include "VelloraSupport/InternetDateTime.h"
 
 #include <gtest/gtest.h>

@@ -7,11 +7,12 @@
 #include "VelloraPlatform/BrowserAuthenticationSession.h"
 #include "VelloraPlatform/FileChooser.h"
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraProduct/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 
 #include "FakeAccountRoutes.h"
 #include "FakeNotesRoutes.h"
 #include "FakeService.h"
+#include "FakeServiceConfiguration.h"
 #include "RecordingLogSink.h"
 #include "TestCases.h"
 #include "TestSupport.h"
@@ -48,6 +49,16 @@ inline AccountSession accountSession(const QString& token = QString::fromStdStri
     session.tenant.name = QStringLiteral("Ada");
     session.tenant.plan = plan;
     return session;
+}
+
+// The keyring vault of `configuration`; with `saved` it holds that session
+// as a finished sign-in leaves it, for the next model or launch to restore.
+inline std::shared_ptr<SessionVault> keyringVault(const ServiceConfiguration& configuration,
+                                                  std::shared_ptr<UserDefaults> defaults,
+                                                  const std::optional<AccountSession>& saved = std::nullopt) {
+    auto vault = std::make_shared<SessionVault>(configuration, std::move(defaults));
+    if (saved) vault->save(*saved);
+    return vault;
 }
 
 inline std::string sessionJsonOf(const AccountSession& session) {
@@ -238,11 +249,9 @@ protected:
     void SetUp() override {
         if (!QDBusConnection::sessionBus().isConnected())
             VELLORA_SKIP_MISSING("no session bus: run through the keyring launcher");
-        QUrl base = service.baseUrl();
-        base.setPath(QStringLiteral("/api/v1/"));
-        configuration.emplace(base.toString(QUrl::FullyEncoded), ServiceConfiguration::developmentBundleID, true);
+        configuration.emplace(fakeServiceConfiguration(service));
         defaults = std::shared_ptr<UserDefaults>(UserDefaults::atPath(folder.file(QStringLiteral("defaults.json"))));
-        vault = std::make_shared<SessionVault>(*configuration, defaults);
+        vault = keyringVault(*configuration, defaults);
         platform.browserSessions = std::make_shared<NoBrowserSessions>();
         platform.alerts = alerts;
     }

@@ -6,7 +6,7 @@
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCloudIntegration/CloudVoiceError.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Notes/SessionRemoval.h"
+#include "VelloraProduct/Models/Notes/SessionRemoval.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 #include "VelloraSessionCore/VoiceOrganizationError.h"
 #include "VelloraCaptureIntegration/VoiceCaptureError.h"
@@ -216,36 +216,35 @@ INSTANTIATE_TEST_SUITE_P(
                                   QStringLiteral("The library is busy. Try opening it again in a moment.")}),
     test::caseName);
 
-// The window's place lives in its own part: each change must still reach
-// the views as the model's own signal, once, and a repeated value not at all.
-TEST_F(Navigation, EveryPageChangeIsTheModelsOwnSignalOnlyOnChange) {
+// The window's place lives in its own part: each change is told once by the
+// part the model hands out, and a repeated value not at all.
+TEST_F(Navigation, EveryPageChangeIsToldOnceByTheNavigation) {
     NotesModel& notes = localModel();
     struct Change {
         const char* name;
-        void (NotesModel::*signal)();
+        void (WorkspaceNavigation::*signal)();
         std::function<void()> set;
     };
     const std::vector<Change> changes{
-        {"section", &NotesModel::sectionChanged, [&] { notes.navigation().setSection(QStringLiteral("trash")); }},
-        {"selection", &NotesModel::selectionChanged, [&] { notes.navigation().setSelection(QStringLiteral("n1")); }},
-        {"sessionDetail", &NotesModel::sessionDetailIDChanged,
-         [&] { notes.navigation().setSessionDetailID(QStringLiteral("s1")); }},
-        {"settingsPane", &NotesModel::settingsPaneChanged, [&] { notes.navigation().setSettingsPane(SettingsPane::audio); }},
-        {"captureSurface", &NotesModel::captureSurfaceChanged,
-         [&] { notes.navigation().setCaptureSurface(CaptureSurface::talk); }},
-        {"windowLayout", &NotesModel::windowLayoutChanged,
-         [&] { notes.navigation().setWindowLayout(WindowLayout::compactFor(CaptureKind::talk)); }},
-        {"talkUsesWorkspace", &NotesModel::talkUsesWorkspaceChanged, [&] { notes.navigation().setTalkUsesWorkspace(true); }},
-        {"talkWorkspaceVisible", &NotesModel::talkWorkspaceVisibleChanged,
-         [&] { notes.navigation().setTalkWorkspaceVisible(true); }},
+        {"section", &WorkspaceNavigation::sectionChanged, [&] { notes.setSection(QStringLiteral("trash")); }},
+        {"search", &WorkspaceNavigation::searchChanged, [&] { notes.setSearch(QStringLiteral("plan")); }},
+        {"selection", &WorkspaceNavigation::selectionChanged, [&] { notes.setSelection(QStringLiteral("n1")); }},
+        {"sessionDetail", &WorkspaceNavigation::sessionDetailIDChanged, [&] { notes.setSessionDetailID(QStringLiteral("s1")); }},
+        {"settingsPane", &WorkspaceNavigation::settingsPaneChanged, [&] { notes.setSettingsPane(SettingsPane::audio); }},
+        {"captureSurface", &WorkspaceNavigation::captureSurfaceChanged, [&] { notes.setCaptureSurface(CaptureSurface::talk); }},
+        {"windowLayout", &WorkspaceNavigation::windowLayoutChanged,
+         [&] { notes.setWindowLayout(WindowLayout::compactFor(CaptureKind::talk)); }},
+        {"talkUsesWorkspace", &WorkspaceNavigation::talkUsesWorkspaceChanged, [&] { notes.setTalkUsesWorkspace(true); }},
+        {"talkWorkspaceVisible", &WorkspaceNavigation::talkWorkspaceVisibleChanged, [&] { notes.setTalkWorkspaceVisible(true); }},
     };
     for (const Change& change : changes) {
-        QSignalSpy spy(&notes, change.signal);
+        QSignalSpy spy(&notes.navigation(), change.signal);
         change.set();
         change.set();
         EXPECT_EQ(spy.count(), 1) << change.name;
     }
     EXPECT_EQ(notes.section(), QStringLiteral("trash"));
+    EXPECT_EQ(notes.search(), QStringLiteral("plan"));
     EXPECT_EQ(notes.selectionText(), QStringLiteral("n1"));
     EXPECT_EQ(notes.sessionDetailIDText(), QStringLiteral("s1"));
     EXPECT_EQ(notes.settingsPane(), SettingsPane::audio);
@@ -255,17 +254,29 @@ TEST_F(Navigation, EveryPageChangeIsTheModelsOwnSignalOnlyOnChange) {
     EXPECT_TRUE(notes.talkWorkspaceVisible());
 }
 
-// The signals are declared by the host face the presenters connect to, the
-// properties by the model: every property QML binds must still find its
-// change signal there, or its bindings would never update.
-TEST(NotesModelProperties, EveryPropertyNotifiesThroughTheHostsSignals) {
+// QML binds the model's own readings, which notify through the host face's
+// signals, and its parts' readings through the model's constant part
+// properties (`notes.account.showsSignIn`): every reading must have a change
+// signal, or its bindings would never update.
+TEST(NotesModelProperties, EveryReadingQmlBindsHasAChangeSignal) {
     const QMetaObject& model = NotesModel::staticMetaObject;
     ASSERT_GT(model.propertyCount(), model.propertyOffset());
+    int parts = 0;
     for (int index = model.propertyOffset(); index < model.propertyCount(); ++index) {
         const QMetaProperty property = model.property(index);
-        ASSERT_TRUE(property.hasNotifySignal()) << property.name();
-        EXPECT_EQ(property.notifySignal().enclosingMetaObject(), &NotesHost::staticMetaObject) << property.name();
+        if (!property.isConstant()) {
+            ASSERT_TRUE(property.hasNotifySignal()) << property.name();
+            EXPECT_EQ(property.notifySignal().enclosingMetaObject(), &NotesHost::staticMetaObject) << property.name();
+            continue;
+        }
+        const QMetaObject* part = property.metaType().metaObject();
+        ASSERT_NE(part, nullptr) << property.name() << " is a part";
+        ++parts;
+        ASSERT_GT(part->propertyCount(), part->propertyOffset()) << property.name();
+        for (int at = part->propertyOffset(); at < part->propertyCount(); ++at)
+            EXPECT_TRUE(part->property(at).hasNotifySignal()) << property.name() << "." << part->property(at).name();
     }
+    EXPECT_EQ(parts, 2) << "account and navigation";
 }
 
 TEST_F(Navigation, TheLocalLibraryRefusesEveryRequest) {

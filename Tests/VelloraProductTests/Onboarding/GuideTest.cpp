@@ -1,6 +1,6 @@
 #include "OnboardingTestSupport.h"
 
-#include "VelloraProduct/Onboarding/OnboardingView.h"
+#include "VelloraProduct/Presenters/Onboarding/OnboardingView.h"
 #include "VelloraPlatform/SoundSettings.h"
 
 #include <functional>
@@ -193,7 +193,7 @@ TEST_F(Guide, WriteANoteInsteadEndsTheGuideBeforeTheNoteExists) {
     notes.setSection(u"notes"_s);
     ASSERT_TRUE(waitUntil([&] { return !notes.busy() && !notes.loading(); }));
     std::optional<QString> screenWhenNoteAppeared;
-    QObject::connect(&notes, &NotesModel::notesChanged, view.get(), [&] {
+    QObject::connect(&notes.library(), &LibraryDrafts::notesChanged, view.get(), [&] {
         if (!notes.notes().empty() && !screenWhenNoteAppeared) screenWhenNoteAppeared = view->screen();
     });
     click(u"onboarding:writeNote"_s);

@@ -1,7 +1,7 @@
 #include "OnboardingTestSupport.h"
 
-#include "VelloraProduct/Recording/PendingTranscriptions.h"
-#include "VelloraProduct/Settings/SpeechModelBannerView.h"
+#include "VelloraProduct/Models/Recording/PendingTranscriptions.h"
+#include "VelloraProduct/Presenters/Settings/SpeechModelBannerView.h"
 
 #include <QFileInfo>
 #include <QQmlComponent>

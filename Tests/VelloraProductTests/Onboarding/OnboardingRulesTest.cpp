@@ -1,6 +1,6 @@
 #include "TestCases.h"
 
-#include "VelloraProduct/Onboarding/OnboardingRules.h"
+#include "VelloraProduct/Presenters/Onboarding/OnboardingRules.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "QmlTestSupport.h"
 #include "QmlWindowFixture.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -2,11 +2,11 @@
 #include "TestSupport.h"
 
 #include "VelloraPlatform/UserDefaults.h"
-#include "VelloraProduct/Onboarding/SystemRequirements.h"
-#include "VelloraProduct/Recording/VLBytes.h"
-#include "VelloraProduct/Window/OnboardingStore.h"
-#include "VelloraProduct/Window/Sidebar.h"
-#include "VelloraProduct/Settings/AppAppearance.h"
+#include "VelloraProduct/Presenters/Onboarding/SystemRequirements.h"
+#include "VelloraProduct/Models/Recording/VLBytes.h"
+#include "VelloraProduct/Presenters/Window/OnboardingStore.h"
+#include "VelloraProduct/Presenters/Window/Sidebar.h"
+#include "VelloraProduct/Presenters/Settings/AppAppearance.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "OnboardingTestSupport.h"
 
-#include "VelloraProduct/Settings/SettingsPageView.h"
+#include "VelloraProduct/Presenters/Settings/SettingsPageView.h"
 #include "VelloraProduct/qml/Design/VLAppearance.h"
-#include "VelloraProduct/Notes/MenuBarItemPreference.h"
+#include "VelloraProduct/Models/Notes/MenuBarItemPreference.h"
 
 #include <QAccessible>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "TestCases.h"
 
-#include "VelloraProduct/Settings/SettingsRules.h"
+#include "VelloraProduct/Presenters/Settings/SettingsRules.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "../Library/LibraryTestSupport.h"
 
-#include "VelloraProduct/Organization/VoiceOrganizationModel.h"
+#include "VelloraProduct/Models/Organization/VoiceOrganizationModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSessionCore/VoiceInstructionRevision.h"
 #include "VelloraSessionCore/VoiceNoteOperation.h"

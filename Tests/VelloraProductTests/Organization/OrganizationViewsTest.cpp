@@ -3,12 +3,12 @@
 #include "ScriptedLanguageModel.h"
 #include "../Window/WindowTestSupport.h"
 
-#include "VelloraProduct/OrganizationViews/LocalAssistantSheet.h"
-#include "VelloraProduct/Organization/LocalWritingAssistant.h"
-#include "VelloraProduct/OrganizationViews/NoteTalkHistoryModel.h"
-#include "VelloraProduct/OrganizationViews/OrganizationChangeRow.h"
-#include "VelloraProduct/OrganizationViews/VoiceOrganizationSourceModel.h"
-#include "VelloraProduct/Library/SessionDetailState.h"
+#include "VelloraProduct/Presenters/OrganizationViews/LocalAssistantSheet.h"
+#include "VelloraProduct/Models/Organization/LocalWritingAssistant.h"
+#include "VelloraProduct/Presenters/OrganizationViews/NoteTalkHistoryModel.h"
+#include "VelloraProduct/Presenters/OrganizationViews/OrganizationChangeRow.h"
+#include "VelloraProduct/Presenters/OrganizationViews/VoiceOrganizationSourceModel.h"
+#include "VelloraProduct/Presenters/Library/SessionDetailState.h"
 
 #include <QQmlComponent>
 #include <QSignalSpy>

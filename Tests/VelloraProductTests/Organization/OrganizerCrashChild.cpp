@@ -1,6 +1,6 @@
 // Runs one organization job whose generator never answers, after writing
 // the file named by its third argument; the crash trial kills it there.
-#include "VelloraProduct/Organization/LocalOrganizationWorker.h"
+#include "VelloraProduct/Models/Organization/LocalOrganizationWorker.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "WorkerTestSupport.h"
 #include "HeldLibrary.h"
 
-#include "VelloraProduct/Organization/LocalOrganizationWorkerError.h"
+#include "VelloraProduct/Models/Organization/LocalOrganizationWorkerError.h"
 #include "VelloraSessionCore/VoiceOrganizationJobError.h"
 
 using namespace vellora;

@@ -2,7 +2,7 @@
 
 #include "OrganizationTestSupport.h"
 
-#include "VelloraProduct/Organization/LocalOrganizationWorker.h"
+#include "VelloraProduct/Models/Organization/LocalOrganizationWorker.h"
 #include "VelloraSessionCore/VoiceOrganizationJob.h"
 #include "VelloraSessionCore/VoiceOrganizationContext.h"
 #include "VelloraSessionCore/VoiceOrganizationError.h"

@@ -2,7 +2,7 @@
 #include "TestCases.h"
 #include "TestSupport.h"
 
-#include "VelloraProduct/Organization/LocalWritingAssistant.h"
+#include "VelloraProduct/Models/Organization/LocalWritingAssistant.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the audio when no speech model is there yet.
 #include "RecordingTestSupport.h"
 
-#include "VelloraProduct/Recording/SavedRecording.h"
+#include "VelloraProduct/Models/Recording/SavedRecording.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

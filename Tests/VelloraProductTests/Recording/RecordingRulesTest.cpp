@@ -3,10 +3,10 @@
 // the history's pages and the meter's level history.
 #include "RecordingTestSupport.h"
 
-#include "VelloraProduct/Recording/LevelHistory.h"
-#include "VelloraProduct/Recording/PendingTranscriptions.h"
-#include "VelloraProduct/Recording/RecordingTitle.h"
-#include "VelloraProduct/Recording/VLBytes.h"
+#include "VelloraProduct/Models/Recording/LevelHistory.h"
+#include "VelloraProduct/Models/Recording/PendingTranscriptions.h"
+#include "VelloraProduct/Models/Recording/RecordingTitle.h"
+#include "VelloraProduct/Models/Recording/VLBytes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

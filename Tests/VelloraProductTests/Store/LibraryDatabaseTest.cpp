@@ -4,6 +4,7 @@
 #include "VelloraSupport/CloudError.h"
 #include "VelloraSessionCore/VoiceJournalError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -286,6 +287,30 @@ TEST(LibraryRecords, hashAndTimestampHaveTheirFixedForms) {
     EXPECT_EQ(LocalNotesStore::voiceJSON(QStringList{QStringLiteral("b/a"), QStringLiteral("c")}),
               QStringLiteral("[\"b\\/a\",\"c\"]"));
 }
+
+struct LongHashCase : NamedCase {
+    QString text;
+};
+
+class LongTextHash : public ::testing::TestWithParam<LongHashCase> {};
+
+// A long text is digested slice by slice; across each cut the digest is
+// still the one of the whole text's UTF-8 (a lone surrogate as "?").
+TEST_P(LongTextHash, isTheDigestOfTheWholeUtf8) {
+    const QString& text = GetParam().text;
+    EXPECT_EQ(LocalNotesStore::hash(text),
+              QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex()));
+}
+
+const QString kSliceLess1 = QString(64 * 1024 - 1, QLatin1Char('a'));
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, LongTextHash,
+    ::testing::Values(LongHashCase{{"pairAcrossTheCut"}, kSliceLess1 + QStringLiteral("\U0001F341 after")},
+                      LongHashCase{{"loneHighBeforeTheCut"}, kSliceLess1 + QChar(0xD83C) + QStringLiteral("b")},
+                      LongHashCase{{"loneLowAfterTheCut"}, kSliceLess1 + QStringLiteral("a") + QChar(0xDF41)},
+                      LongHashCase{{"pairsThroughout"}, QStringLiteral("\u00e9\U0001F341").repeated(70'000)}),
+    caseName);
 
 } // namespace
 } // namespace vellora::test

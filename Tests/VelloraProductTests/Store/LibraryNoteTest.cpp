@@ -215,5 +215,15 @@ TEST(LibraryNoteReader, readsPayloadsAsTheNoteReaderDoes) {
     }
 }
 
+// A body decoded to UTF-8 for the list starts with room for three bytes a
+// character; a listed note of a long note must not keep it.
+TEST(LibraryNote, keepsNoRoomBeyondItsBytes) {
+    notes::Note note = localNote();
+    note.bodyMarkdown = QStringLiteral("A line of a long note.\n").repeated(20'000);
+    const LibraryNote listed(note);
+    EXPECT_EQ(listed.body(), note.bodyMarkdown);
+    EXPECT_LE(listed.bodyStorage().capacity(), listed.bodyStorage().size() + 64);
+}
+
 } // namespace
 } // namespace vellora::test

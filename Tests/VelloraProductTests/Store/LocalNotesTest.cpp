@@ -73,6 +73,40 @@ TEST_F(LocalNotesTest, staleOrMissingBaseRevisionIsAConflictCarryingTheStoredNot
     EXPECT_EQ(store->list().front().toNote(), note);
 }
 
+// Saves come one after the other on one note, and each starts from the note
+// as the file holds it: another program's save, or this store's own rename
+// of a label, in between is neither lost nor overwritten.
+TEST_F(LocalNotesTest, anUpdateStartsFromTheNoteWhoeverWroteItLast) {
+    notes::Note note = store->create(notes::NoteInput(), QStringLiteral("w"));
+    notes::NoteInput mine = edit(1);
+    mine.bodyMarkdown = QStringLiteral("mine");
+    mine.labels = QStringList{QStringLiteral("a")};
+    note = store->update(note.id, mine, std::nullopt);
+    {
+        LocalNotesStore other(libraryFolder());
+        notes::NoteInput theirs = edit(2);
+        theirs.title = QStringLiteral("theirs");
+        other.update(note.id, theirs, std::nullopt);
+    }
+    notes::NoteInput again = edit(2);
+    again.bodyMarkdown = QStringLiteral("mine again");
+    const auto error = expectThrow<notes::NotesAPIError>([&] { store->update(note.id, again, std::nullopt); });
+    ASSERT_TRUE(error.currentNote());
+    EXPECT_EQ(error.currentNote()->title, QStringLiteral("theirs"));
+    again.baseRevision = 3;
+    note = store->update(note.id, again, std::nullopt);
+    EXPECT_EQ(note.title, QStringLiteral("theirs"));
+    EXPECT_EQ(note.bodyMarkdown, QStringLiteral("mine again"));
+
+    store->renameLabel(QStringLiteral("a"), QStringLiteral("b"));
+    notes::NoteInput pin = edit(5);
+    pin.pinned = true;
+    note = store->update(note.id, pin, std::nullopt);
+    EXPECT_EQ(note.labels, QStringList{QStringLiteral("b")});
+    EXPECT_EQ(note.revision, 6);
+    EXPECT_EQ(store->list().front().toNote(), note);
+}
+
 TEST_F(LocalNotesTest, trashAndRestore) {
     const notes::Note note = store->create(
         notes::NoteInput(std::nullopt, QStringLiteral("T"), QStringLiteral("B"), std::nullopt, std::nullopt, std::nullopt),

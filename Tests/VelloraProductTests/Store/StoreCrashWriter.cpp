@@ -4,10 +4,15 @@
 // its save has returned; the crash test kills it in the middle of this
 // stream.
 //
+// With "--typing", it types into one long note: each key saves the whole
+// body again, as the editor does, and its count is printed once that save
+// has returned.
+//
 // With "--serve", it opens the library on two connections, as the
 // application does (its window's and a worker's), then saves one note for
 // each line read from its input, named by that line, and answers
 // "saved <id>" or "refused <sentence>" once the save has returned.
+#include "TypedText.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSupport/Error.h"
 
@@ -29,6 +34,21 @@ int stream(const QString& folder) {
         const QString key = QStringLiteral("k%1").arg(i);
         store.create(noteNamed(QStringLiteral("Note %1").arg(i)), key);
         std::printf("%s\n", key.toUtf8().constData());
+        std::fflush(stdout);
+    }
+}
+
+int typing(const QString& folder) {
+    vellora::LocalNotesStore store(folder);
+    notes::Note note = store.create(
+        notes::NoteInput(std::nullopt, QStringLiteral("Long"), typedBody(0), std::nullopt, std::nullopt, std::nullopt),
+        QStringLiteral("typing"));
+    for (qint64 keys = 1;; ++keys) {
+        notes::NoteInput input;
+        input.bodyMarkdown = typedBody(keys);
+        input.baseRevision = note.revision;
+        note = store.update(note.id, input, std::nullopt);
+        std::printf("%lld\n", static_cast<long long>(keys));
         std::fflush(stdout);
     }
 }
@@ -62,5 +82,6 @@ int serve(const QString& folder) {
 int main(int argc, char** argv) {
     if (argc == 2) return stream(QString::fromLocal8Bit(argv[1]));
     if (argc == 3 && std::strcmp(argv[2], "--serve") == 0) return serve(QString::fromLocal8Bit(argv[1]));
+    if (argc == 3 && std::strcmp(argv[2], "--typing") == 0) return typing(QString::fromLocal8Bit(argv[1]));
     return 2;
 }

@@ -26,8 +26,7 @@ TEST_F(CloudTalkCrashChild, HoldsAConversationUntilKilled) {
     const QString mode = qEnvironmentVariable(childMode);
     if (mode.isEmpty()) GTEST_SKIP() << "runs only as the child of the crash trials";
     configuration.emplace(qEnvironmentVariable(childService), ServiceConfiguration::developmentBundleID, true);
-    vault = std::make_shared<SessionVault>(*configuration, defaults);
-    vault->save(voiceAccount());
+    vault = keyringVault(*configuration, defaults, voiceAccount());
     model = std::make_unique<NotesModel>(ProductService(*configuration, vault), qEnvironmentVariable(childLibrary), true,
                                          billingFollowUp(), accountRetry(), platform);
     runTask(model->restoreSession());
@@ -59,11 +58,9 @@ protected:
     }
 
     void startChild(const QString& mode) {
-        QUrl base = service.baseUrl();
-        base.setPath(QStringLiteral("/api/v1/"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(childMode), mode);
-        environment.insert(QString::fromLatin1(childService), base.toString());
+        environment.insert(QString::fromLatin1(childService), fakeServiceBase(service).toString());
         environment.insert(QString::fromLatin1(childLibrary), library());
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::SeparateChannels);

@@ -2,9 +2,9 @@
 // availability and the readings the talk panel shows.
 #include "CloudTalkTestSupport.h"
 
-#include "VelloraProduct/Talk/CloudTalkRules.h"
-#include "VelloraProduct/TalkViews/TalkPanelPresentation.h"
-#include "VelloraProduct/TalkViews/TalkSettingsPresentation.h"
+#include "VelloraProduct/Models/Talk/CloudTalkRules.h"
+#include "VelloraProduct/Presenters/TalkViews/TalkPanelPresentation.h"
+#include "VelloraProduct/Presenters/TalkViews/TalkSettingsPresentation.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // The engine's pure rules: the clock text, the outcomes of a close by the
 // service, the qualified call identifier, the timeline order, the readings
 // of a change and where a delta starts a new line.
-#include "VelloraProduct/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Models/Talk/CloudTalkModel.h"
 
 #include "VelloraSupport/Sha256.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Talk/CloudTalkRelay.h"
+#include "VelloraProduct/Models/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Models/Talk/CloudTalkRelay.h"
 
 #include "../CloudVoice/CloudVoiceTestSupport.h"
 #include "../Notes/NotesTestSupport.h"

@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/TalkActivityCopy.h"
+#include "VelloraProduct/Models/Talk/TalkActivityCopy.h"
 
 #include "TestCases.h"
 

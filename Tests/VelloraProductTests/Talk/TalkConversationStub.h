@@ -1,8 +1,8 @@
 #pragma once
 
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Talk/TalkRecoverySweep.h"
-#include "VelloraProduct/Talk/TalkUndo.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Talk/TalkRecoverySweep.h"
+#include "VelloraProduct/Models/Talk/TalkUndo.h"
 
 #include "VelloraRealtimeVoiceIntegration/LiveVoicePeer.h"
 

@@ -3,7 +3,7 @@
 // conversation and in the library, and the user's Undo takes it back.
 #include "CloudTalkTestSupport.h"
 
-#include "VelloraProduct/Talk/TalkSessionHold.h"
+#include "VelloraProduct/Models/Talk/TalkSessionHold.h"
 
 #include "FakeTalkToolRoutes.h"
 

@@ -1,6 +1,6 @@
 #include "TalkRelayTestSupport.h"
 
-#include "VelloraProduct/Talk/TalkRecoverySweep.h"
+#include "VelloraProduct/Models/Talk/TalkRecoverySweep.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

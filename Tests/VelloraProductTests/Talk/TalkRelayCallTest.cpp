@@ -1,6 +1,6 @@
 #include "TalkRelayTestSupport.h"
 
-#include "VelloraProduct/Talk/TalkRelayCall.h"
+#include "VelloraProduct/Models/Talk/TalkRelayCall.h"
 
 #include "VelloraProductTests/CloudVoice/CloudVoiceTestSupport.h"
 

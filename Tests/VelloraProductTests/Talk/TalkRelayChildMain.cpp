@@ -8,9 +8,9 @@
 // on a scripted peer, two notes made through its relay). Prints "ready"
 // once there, then waits to be killed; prints "error: <sentence>" and exits
 // on a failure.
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Talk/CloudTalkToolRelay.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Models/Talk/CloudTalkToolRelay.h"
 
 #include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
 #include "VelloraCloudIntegration/ProductService.h"

@@ -1,6 +1,6 @@
 #include "TalkRelayTestSupport.h"
 
-#include "VelloraProduct/Talk/TalkRecoverySweep.h"
+#include "VelloraProduct/Models/Talk/TalkRecoverySweep.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,11 +20,10 @@ protected:
     // `mode`, until it says it is ready.
     void startChild(const QString& mode) {
         conversation(); // saves and confirms the account the child reads
-        QUrl base = service.baseUrl();
-        base.setPath(u"/api/v1/"_s);
         const std::string session = FakeRealtimeRoutes::sessionJson(FakeRealtimeRoutes::sessionID, "live", "open",
                                                                     R"(,"talkPolicy":)" + FakeRealtimeRoutes::talkPolicyJson());
-        child.start(QStringLiteral(TALK_RELAY_CHILD), {folder.path(), base.toString(), mode, QString::fromStdString(session)});
+        child.start(QStringLiteral(TALK_RELAY_CHILD),
+                    {folder.path(), fakeServiceBase(service).toString(), mode, QString::fromStdString(session)});
         ASSERT_TRUE(child.waitForStarted(10'000));
     }
     void waitForReady() {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Talk/CloudTalkModel.h"
-#include "VelloraProduct/Talk/TalkRecoverySweep.h"
-#include "VelloraProduct/Talk/TalkUndo.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Models/Talk/TalkRecoverySweep.h"
+#include "VelloraProduct/Models/Talk/TalkUndo.h"
 
 #include "VelloraCloudIntegration/NativeCloudVoiceTransport.h"
 #include "VelloraCloudIntegration/ProductService.h"

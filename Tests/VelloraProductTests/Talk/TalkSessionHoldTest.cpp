@@ -1,5 +1,5 @@
-#include "VelloraProduct/CloudVoice/CloudVoiceOpenSessions.h"
-#include "VelloraProduct/Talk/TalkSessionHold.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Models/Talk/TalkSessionHold.h"
 
 #include "RecordingLogSink.h"
 #include "TestSupport.h"

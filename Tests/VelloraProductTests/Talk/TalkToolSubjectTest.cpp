@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/TalkToolSubject.h"
+#include "VelloraProduct/Models/Talk/TalkToolSubject.h"
 
 #include "TestCases.h"
 

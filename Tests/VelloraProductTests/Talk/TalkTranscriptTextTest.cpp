@@ -1,4 +1,4 @@
-#include "VelloraProduct/Talk/TalkTranscriptText.h"
+#include "VelloraProduct/Models/Talk/TalkTranscriptText.h"
 
 #include "TestCases.h"
 

@@ -1,8 +1,8 @@
 #include "TalkRelayTestSupport.h"
 
-#include "VelloraProduct/Talk/CloudTalkToolRelay.h"
-#include "VelloraProduct/Talk/TalkActivityCopy.h"
-#include "VelloraProduct/Talk/TalkUndo.h"
+#include "VelloraProduct/Models/Talk/CloudTalkToolRelay.h"
+#include "VelloraProduct/Models/Talk/TalkActivityCopy.h"
+#include "VelloraProduct/Models/Talk/TalkUndo.h"
 
 #include "VelloraProductTests/CloudVoice/CloudVoiceTestSupport.h"
 

@@ -1,7 +1,7 @@
 // The usage list in the settings page against the fake service's usage pages.
 #include "TalkViewTestSupport.h"
 
-#include "VelloraProduct/TalkViews/CloudUsageListModel.h"
+#include "VelloraProduct/Presenters/TalkViews/CloudUsageListModel.h"
 
 #include <deque>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "VelloraProduct/TalkViews/CloudUsagePresentation.h"
+#include "VelloraProduct/Presenters/TalkViews/CloudUsagePresentation.h"
 
 #include "TestCases.h"
 

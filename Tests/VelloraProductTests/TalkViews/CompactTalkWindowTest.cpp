@@ -6,7 +6,7 @@
 
 #include "AccessibilityEvents.h"
 
-#include "VelloraProduct/Window/NotesWindowController.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowController.h"
 
 #include <QAccessible>
 #include <algorithm>

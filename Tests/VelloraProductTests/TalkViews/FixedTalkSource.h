@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VelloraProduct/TalkViews/CloudTalkSource.h"
+#include "VelloraProduct/Presenters/TalkViews/CloudTalkSource.h"
 
 #include <functional>
 #include <vector>

@@ -2,9 +2,9 @@
 // mouse and through its accessibility actions.
 #include "TalkViewsTestSupport.h"
 
-#include "VelloraProduct/Window/OnboardingStore.h"
-#include "VelloraProduct/TalkViews/TalkPanelDivider.h"
-#include "VelloraProduct/Window/TalkPanelWidth.h"
+#include "VelloraProduct/Presenters/Window/OnboardingStore.h"
+#include "VelloraProduct/Presenters/TalkViews/TalkPanelDivider.h"
+#include "VelloraProduct/Presenters/Window/TalkPanelWidth.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -82,12 +82,12 @@ protected:
         unload();
         window = harness.openDocument(
             "import QtQuick\nimport Vellora.Design\nimport Vellora.Product\n"
-            "Window { id: w; property NotesWindowView view: null; color: VLColor.canvas\n"
+            "Window { id: w; property NotesWindowView window: null; color: VLColor.canvas\n"
             "  Row { anchors.fill: parent\n"
             "    Rectangle { width: 110; height: parent.height; color: VLColor.canvas }\n"
-            "    TalkDivider { window: w.view; height: parent.height }\n"
+            "    TalkDivider { window: w.window; height: parent.height }\n"
             "    Rectangle { width: parent.width - 111; height: parent.height; color: VLColor.surface } } }\n",
-            {{u"view"_s, QVariant::fromValue(view.get())}}, {220, 260});
+            {{u"window"_s, QVariant::fromValue(view.get())}}, {220, 260});
         if (!window) return nullptr;
         pane = window->contentItem();
         settle();

@@ -3,7 +3,7 @@
 // against the fake service; a refused start shows its sentence on the page.
 #include "TalkViewTestSupport.h"
 
-#include "VelloraProduct/Window/CompactSession.h"
+#include "VelloraProduct/Presenters/Window/CompactSession.h"
 #include "VelloraProduct/qml/Design/DesignTokenColor.h"
 
 #include <QQuickItem>

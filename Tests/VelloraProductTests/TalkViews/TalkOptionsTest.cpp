@@ -2,7 +2,7 @@
 // engine's own rule, and the view in the four appearances.
 #include "TalkViewsTestSupport.h"
 
-#include "VelloraProduct/TalkViews/TalkOptionsView.h"
+#include "VelloraProduct/Presenters/TalkViews/TalkOptionsView.h"
 
 namespace vellora::test {
 namespace {

@@ -1,6 +1,6 @@
 #include "TestCases.h"
 
-#include "VelloraProduct/TalkViews/TalkPanelPresentation.h"
+#include "VelloraProduct/Presenters/TalkViews/TalkPanelPresentation.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

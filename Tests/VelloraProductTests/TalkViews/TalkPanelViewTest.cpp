@@ -3,11 +3,11 @@
 // and its pictures in the four appearances.
 #include "TalkViewsTestSupport.h"
 
-#include "VelloraProduct/Capture/CapturePageView.h"
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Recording/VoiceCaptureModel.h"
-#include "VelloraProduct/Talk/CloudTalkRules.h"
-#include "VelloraProduct/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Presenters/Capture/CapturePageView.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Models/Talk/CloudTalkRules.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 #include "AccessibilityEvents.h"
 #include "DrawnPixels.h"

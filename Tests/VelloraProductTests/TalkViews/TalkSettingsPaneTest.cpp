@@ -2,7 +2,7 @@
 #include "FixedTalkSource.h"
 #include "TalkViewTestSupport.h"
 
-#include "VelloraProduct/TalkViews/CloudTalkSettingsView.h"
+#include "VelloraProduct/Presenters/TalkViews/CloudTalkSettingsView.h"
 
 namespace vellora::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "VelloraProduct/TalkViews/TalkSettingsPresentation.h"
+#include "VelloraProduct/Presenters/TalkViews/TalkSettingsPresentation.h"
 
 #include "TestCases.h"
 

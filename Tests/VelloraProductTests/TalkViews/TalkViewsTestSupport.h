@@ -7,9 +7,9 @@
 #include "Artefacts.h"
 #include "TestCases.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/TalkViews/TalkPanelView.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/TalkViews/TalkPanelView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>

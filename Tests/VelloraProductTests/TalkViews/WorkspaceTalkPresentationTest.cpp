@@ -1,4 +1,4 @@
-#include "VelloraProduct/TalkViews/WorkspaceTalkPresentation.h"
+#include "VelloraProduct/Presenters/TalkViews/WorkspaceTalkPresentation.h"
 
 #include "TestCases.h"
 

@@ -2,7 +2,7 @@
 // scripted peer against the fake service.
 #include "TalkViewTestSupport.h"
 
-#include "VelloraProduct/TalkViews/CloudTalkWorkspaceView.h"
+#include "VelloraProduct/Presenters/TalkViews/CloudTalkWorkspaceView.h"
 
 #include <QJsonDocument>
 

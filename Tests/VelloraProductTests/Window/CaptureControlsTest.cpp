@@ -37,28 +37,30 @@ INSTANTIATE_TEST_SUITE_P(Texts, TimerDisplay,
                                          TimerCase{{"Hours"}, "1:02:03", "1:02:03"}),
                          caseName);
 
+// The meter shows levelMeterLevels, one levelBar each.
 TEST(LevelMeter, PadsOnTheLeftAndKeepsTheNewestOnTheRight) {
-    std::vector<double> levels(36, 0.5);
-    auto bars = design::levelMeterBars(levels, 44, 28);
-    ASSERT_EQ(bars.size(), 44u);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(bars[i], (design::LevelBar{3, 0.45})) << i;
-    EXPECT_EQ(bars[8], (design::LevelBar{14, 1}));
+    const std::vector<double> levels(36, 0.5);
+    std::vector<double> shown = design::levelMeterLevels(levels, 44);
+    ASSERT_EQ(shown.size(), 44u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(design::levelBar(shown[i], 28), (design::LevelBar{3, 0.45})) << i;
+    EXPECT_EQ(design::levelBar(shown[8], 28), (design::LevelBar{14, 1}));
 
-    bars = design::levelMeterBars({0.1, 0.2, 1.0}, 2, 28);
-    ASSERT_EQ(bars.size(), 2u);
-    EXPECT_EQ(bars[1].height, 28) << "the newest at the right";
-    EXPECT_EQ(design::levelMeterBars({}, 5, 28), std::vector<design::LevelBar>(5, {3, 0.45}));
-    EXPECT_TRUE(design::levelMeterBars({0.5}, 0, 28).empty());
+    shown = design::levelMeterLevels({0.1, 0.2, 1.0}, 2);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(design::levelBar(shown[1], 28).height, 28) << "the newest at the right";
+    shown = design::levelMeterLevels({}, 5);
+    ASSERT_EQ(shown.size(), 5u);
+    for (double level : shown) EXPECT_EQ(design::levelBar(level, 28), (design::LevelBar{3, 0.45}));
+    EXPECT_TRUE(design::levelMeterLevels({0.5}, 0).empty());
 }
 
 TEST(LevelMeter, ClampsAndDimsQuietBars) {
-    const auto bars = design::levelMeterBars({0.039, 0.04, 1.0, 2.5, 0.05, std::nan("")}, 6, 28);
-    EXPECT_EQ(bars[0].opacity, 0.45);
-    EXPECT_EQ(bars[1].opacity, 1);
-    EXPECT_EQ(bars[2].height, 28);
-    EXPECT_EQ(bars[3], bars[2]);
-    EXPECT_EQ(bars[4].height, 3) << "0.05 × 28 is below the stub";
-    EXPECT_EQ(bars[5].height, 3);
+    EXPECT_EQ(design::levelBar(0.039, 28).opacity, 0.45);
+    EXPECT_EQ(design::levelBar(0.04, 28).opacity, 1);
+    EXPECT_EQ(design::levelBar(1.0, 28).height, 28);
+    EXPECT_EQ(design::levelBar(2.5, 28), design::levelBar(1.0, 28));
+    EXPECT_EQ(design::levelBar(0.05, 28).height, 3) << "0.05 × 28 is below the stub";
+    EXPECT_EQ(design::levelBar(std::nan(""), 28).height, 3);
 }
 
 // The chip as drawn, alone in a window: its mark and its text.

@@ -1,5 +1,5 @@
-#include "VelloraProduct/Window/CompactSession.h"
-#include "VelloraProduct/TalkViews/CompactTalkView.h"
+#include "VelloraProduct/Presenters/Window/CompactSession.h"
+#include "VelloraProduct/Presenters/TalkViews/CompactTalkView.h"
 
 #include "TestCases.h"
 

@@ -6,11 +6,11 @@
 #include "Artefacts.h"
 #include "DrawnPixels.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Notes/SettingsPane.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Notes/SettingsPane.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
-#include "VelloraProduct/Window/WindowMode.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/WindowMode.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -6,8 +6,8 @@
 #include "QmlTestSupport.h"
 #include "TestCases.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraSessionCore/VoiceSessionChange.h"
 

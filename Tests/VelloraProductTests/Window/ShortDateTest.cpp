@@ -1,4 +1,4 @@
-#include "VelloraProduct/Window/ShortDate.h"
+#include "VelloraProduct/Presenters/Window/ShortDate.h"
 
 #include "TestCases.h"
 

@@ -1,6 +1,6 @@
-#include "VelloraProduct/Window/Sidebar.h"
-#include "VelloraProduct/Window/WorkspaceRouting.h"
-#include "VelloraProduct/Window/GoMenu.h"
+#include "VelloraProduct/Presenters/Window/Sidebar.h"
+#include "VelloraProduct/Presenters/Window/WorkspaceRouting.h"
+#include "VelloraProduct/Presenters/Window/GoMenu.h"
 
 #include "TestCases.h"
 
@@ -255,7 +255,7 @@ TEST(WorkspaceComponentTable, EveryKeyTheViewsUseHasARowThatLoads) {
     QDirIterator qml(test::sourcePath(u"Sources/VelloraProduct/qml"_s), {u"*.qml"_s}, QDir::Files, QDirIterator::Subdirectories);
     while (qml.hasNext()) scan(qml.next());
     for (const char* file : {"NotesWindowView.h", "NotesWindowView.cpp"})
-        scan(test::sourcePath(u"Sources/VelloraProduct/Window/"_s + QString::fromLatin1(file)));
+        scan(test::sourcePath(u"Sources/VelloraProduct/Presenters/Window/"_s + QString::fromLatin1(file)));
     for (WorkspaceRoute route : {WorkspaceRoute::settings, WorkspaceRoute::capture, WorkspaceRoute::sessionDetail,
                                  WorkspaceRoute::sessions, WorkspaceRoute::editor, WorkspaceRoute::library})
         keys.insert(WorkspaceRouting::routeKey(route));

@@ -1,7 +1,7 @@
 #include "WindowTestSupport.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 
 #include <QQuickWindow>
 

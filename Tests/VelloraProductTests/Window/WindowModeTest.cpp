@@ -1,4 +1,4 @@
-#include "VelloraProduct/Window/WindowMode.h"
+#include "VelloraProduct/Presenters/Window/WindowMode.h"
 
 #include "TestCases.h"
 

@@ -6,10 +6,10 @@
 #include "QmlWindowFixture.h"
 #include "QmlWindowHarness.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/MainWindowSurface.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
-#include "VelloraProduct/Window/NotesWindowController.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/MainWindowSurface.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowController.h"
 
 #include <QQuickWindow>
 #include <QStringList>
@@ -22,11 +22,11 @@ namespace vellora::test {
 // The application's main window around a window view, loaded by the harness.
 inline QQuickWindow* openMainWindow(QmlWindowHarness& harness, NotesWindowView& view, QSize size = {1000, 640}) {
     return harness.openWindow(QStringLiteral("Vellora.Product"), QStringLiteral("MainWindow"),
-                              {{QStringLiteral("view"), QVariant::fromValue(&view)}}, size);
+                              {{QStringLiteral("window"), QVariant::fromValue(&view)}}, size);
 }
 inline QQuickWindow* loadMainWindow(QmlWindowFixture& fixture, NotesWindowView& view, QSize size = {1000, 640}) {
     return fixture.loadWindow(QStringLiteral("Vellora.Product"), QStringLiteral("MainWindow"),
-                              {{QStringLiteral("view"), QVariant::fromValue(&view)}}, size);
+                              {{QStringLiteral("window"), QVariant::fromValue(&view)}}, size);
 }
 
 // A window that only records what the controller does to it: its frame,

@@ -2,8 +2,8 @@
 
 #include "TestCases.h"
 
-#include "VelloraProduct/Notes/NotesModel.h"
-#include "VelloraProduct/Window/NotesWindowView.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
 #include <QMetaProperty>
 #include <QSignalSpy>

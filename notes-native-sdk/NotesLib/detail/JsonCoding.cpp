@@ -4,6 +4,7 @@
 
 #include <QCborValue>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -30,11 +31,8 @@ void appendNumber(QByteArray& out, double value) {
     if (whole) out += ".0";
 }
 
-} // namespace
-
-void appendString(QByteArray& out, QStringView text) {
-    const QByteArray utf8 = text.toUtf8();
-    out += '"';
+// The bytes of a JSON string's content: the escapes, then the UTF-8 as it is.
+void appendEscaped(QByteArray& out, const QByteArray& utf8) {
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         switch (byte) {
@@ -71,6 +69,54 @@ void appendString(QByteArray& out, QStringView text) {
                 out += c;
             }
         }
+    }
+}
+
+} // namespace
+
+qsizetype stringBytes(QStringView text) noexcept {
+    qsizetype bytes = 2;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            switch (unit) {
+            case '"':
+            case '\\':
+            case '/':
+            case '\b':
+            case '\f':
+            case '\n':
+            case '\r':
+            case '\t':
+                bytes += 2;
+                break;
+            default:
+                bytes += unit < 0x20 ? 6 : 1;
+            }
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += QChar::isSurrogate(unit) ? 1 : 3; // toUtf8() writes a lone surrogate as "?"
+        }
+    }
+    return bytes;
+}
+
+void appendString(QByteArray& out, QStringView text) {
+    out += '"';
+    // Converted in slices: toUtf8() of a whole 10 MB body would reserve
+    // 30 MB beside the output. A slice never ends between the halves of a
+    // surrogate pair, so the slices' bytes are those of the whole text.
+    constexpr qsizetype slice = 16 * 1024;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = std::min(text.size(), at + slice);
+        if (end < text.size() && text[end - 1].isHighSurrogate()) --end;
+        appendEscaped(out, text.sliced(at, end - at).toUtf8());
+        at = end;
     }
     out += '"';
 }

@@ -17,6 +17,9 @@
 namespace notes::detail {
 
 void appendString(QByteArray& out, QStringView text);
+// The bytes appendString() writes for `text`, quotes included, counted
+// without writing them.
+qsizetype stringBytes(QStringView text) noexcept;
 void appendValue(QByteArray& out, const JSONValue& value);
 void appendObject(QByteArray& out, const JSONValue::Object& object);
 

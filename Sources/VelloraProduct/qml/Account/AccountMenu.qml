@@ -13,8 +13,8 @@ FocusScope {
     id: menu
     objectName: "accountMenu"
 
-    // NotesWindowView.account: name, isPro, usage, items [{key, title, …}].
-    property var account: ({})
+    // The window's account: name, plan, usage and the menu's items.
+    property accountFace account
     // The row's handle, filled by the row's probe.
     property VLViewHandle rowHandle: null
     // Moves the highlight: (key, offset) → key ("" for none).
@@ -27,7 +27,7 @@ FocusScope {
     signal perform(string item)
     signal close()
 
-    readonly property var entries: account.items || []
+    readonly property var entries: account.items
 
     implicitHeight: column.implicitHeight + 12
     Accessible.role: Accessible.PopupMenu
@@ -103,7 +103,7 @@ FocusScope {
             radius: 8
             color: VLColor.fillSecondary
             Accessible.role: Accessible.StaticText
-            Accessible.name: (menu.account.name || "") + ", " + VLDesign.planBadgeAccessibilityLabel(menu.account.isPro === true)
+            Accessible.name: menu.account.name + ", " + VLDesign.planBadgeAccessibilityLabel(menu.account.isPro)
             RowLayout {
                 id: header
                 anchors.fill: parent
@@ -111,7 +111,7 @@ FocusScope {
                 spacing: 12
                 VLAvatar {
                     size: 32
-                    initials: VLDesign.avatarInitials(menu.account.name || "")
+                    initials: VLDesign.avatarInitials(menu.account.name)
                     Accessible.ignored: true
                 }
                 ColumnLayout {
@@ -120,7 +120,7 @@ FocusScope {
                     Text {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
-                        text: menu.account.name || ""
+                        text: menu.account.name
                         font: VLFont.headline
                         color: VLColor.text
                         elide: Text.ElideRight
@@ -128,7 +128,7 @@ FocusScope {
                         Accessible.ignored: true
                     }
                     VLPlanBadge {
-                        pro: menu.account.isPro === true
+                        pro: menu.account.isPro
                         Accessible.ignored: true
                     }
                 }
@@ -169,7 +169,7 @@ FocusScope {
             Layout.topMargin: 2
             Layout.bottomMargin: 4
             visible: text !== ""
-            text: menu.account.signOutRefusal || ""
+            text: menu.account.signOutRefusal
             wrapMode: Text.Wrap
             font: VLFont.callout
             color: VLColor.textSecondary

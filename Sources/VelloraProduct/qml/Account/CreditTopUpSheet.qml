@@ -12,7 +12,7 @@ FocusScope {
     id: sheet
     objectName: "creditTopUpSheetContent"
 
-    property NotesWindowView view: null
+    property NotesWindowView window: null
 
     signal dismiss()
 
@@ -36,10 +36,10 @@ FocusScope {
     // whether it shows.
     property bool appeared: false
     function appear() {
-        if (appeared || view === null)
+        if (appeared || window === null)
             return
         appeared = true
-        purchase.notes = view.notes
+        purchase.notes = window.notes
         purchase.loaded.connect(adoptOnce)
         purchase.startLoad()
         if (!purchase.busy)
@@ -50,7 +50,7 @@ FocusScope {
         sheetState.adoptLoaded()
     }
 
-    onViewChanged: Qt.callLater(appear)
+    onWindowChanged: Qt.callLater(appear)
     Component.onCompleted: Qt.callLater(appear)
 
     Timer {

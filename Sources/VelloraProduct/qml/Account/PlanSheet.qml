@@ -12,7 +12,7 @@ FocusScope {
     id: sheet
     objectName: "planSheetContent"
 
-    property NotesWindowView view: null
+    property NotesWindowView window: null
 
     signal dismiss()
 
@@ -29,12 +29,12 @@ FocusScope {
     // whether it shows: reading the model may build its sub-models, and the
     // first refresh changes what the window watches.
     function attach() {
-        if (view === null || plans.notes !== null)
+        if (window === null || plans.notes !== null)
             return
-        plans.notes = view.notes
+        plans.notes = window.notes
         plans.refreshBilling()
     }
-    onViewChanged: Qt.callLater(attach)
+    onWindowChanged: Qt.callLater(attach)
     Component.onCompleted: Qt.callLater(attach)
 
     Timer {

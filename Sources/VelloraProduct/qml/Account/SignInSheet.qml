@@ -13,7 +13,7 @@ FocusScope {
     objectName: "signInSheetContent"
 
     // The window's view: its notes model does the account work.
-    property NotesWindowView view: null
+    property NotesWindowView window: null
     // A flow given by the host; without one the sheet uses its own.
     property SignInFlow flow: null
     property bool offerLocalLibrary: false
@@ -21,7 +21,7 @@ FocusScope {
     signal dismiss()
 
     readonly property SignInFlow current: flow !== null ? flow : ownFlow
-    readonly property NotesModel notes: view !== null ? view.notes : null
+    readonly property NotesModel notes: window !== null ? window.notes : null
 
     implicitWidth: 420
     implicitHeight: content.implicitHeight + 64
@@ -42,15 +42,15 @@ FocusScope {
     // the sign-in methods (read at most once per flow).
     property bool begun: false
     function begin() {
-        if (begun || view === null)
+        if (begun || window === null)
             return
         begun = true
         if (flow === null)
-            ownFlow.expectGoogle(view.signInGoogleHint())
-        current.readMethods(view.notes)
+            ownFlow.expectGoogle(window.signInGoogleHint())
+        current.readMethods(window.notes)
     }
     Component.onCompleted: begin()
-    onViewChanged: begin()
+    onWindowChanged: begin()
 
     // Stops a waiting code request or check without a message, then closes.
     function close() {

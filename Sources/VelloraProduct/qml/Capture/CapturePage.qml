@@ -34,11 +34,11 @@ Rectangle {
             VLSessionChip {
                 objectName: "captureChip"
                 anchors.centerIn: parent
-                visible: pageView.chip.visible === true
-                title: pageView.chip.title || ""
+                visible: pageView.chip.visible
+                title: pageView.chip.title
                 timer: pageView.chip.timer
-                live: pageView.chip.live === true
-                talk: pageView.chip.talk === true
+                live: pageView.chip.live
+                talk: pageView.chip.talk
                 TapHandler { onTapped: pageView.pressPrimary() }
                 HoverHandler { id: chipHover }
                 VLToolTip {
@@ -77,7 +77,7 @@ Rectangle {
                 Loader {
                     id: runsMenu
                     active: false
-                    sourceComponent: Menu {
+                    sourceComponent: VLMenu {
                         y: runsButton.height
                         VLChoiceMenuItem {
                             objectName: "runsLocal"
@@ -249,8 +249,8 @@ Rectangle {
                             title: modelData.title
                             message: modelData.message
                             VLButton {
-                                visible: notice.modelData.tryAgain === true
-                                enabled: notice.modelData.tryAgainEnabled === true
+                                visible: notice.modelData.tryAgain
+                                enabled: notice.modelData.tryAgainEnabled
                                 text: "Try Again"
                                 size: VLButtonSize.Small
                                 onClicked: root.window.tryAgain()
@@ -275,7 +275,7 @@ Rectangle {
                     // The banners are made while the page may show them.
                     PartLoader {
                         Layout.fillWidth: true
-                        active: pageView.speechModel.visible === true
+                        active: pageView.speechModel.visible
                         visible: active && item !== null && item.banner.state !== "hidden"
                         window: root.window
                         key: "banner.speechModel"
@@ -283,7 +283,7 @@ Rectangle {
                     }
                     PartLoader {
                         Layout.fillWidth: true
-                        active: pageView.microphone.banner === true
+                        active: pageView.microphone.banner
                         visible: active && item !== null && item.permission.shown
                         window: root.window
                         key: "banner.microphone"
@@ -358,12 +358,12 @@ Rectangle {
                     VLButton {
                         id: primaryButton
                         objectName: "primaryAction"
-                        text: pageView.primary.label || ""
-                        symbol: pageView.primary.symbol || ""
+                        text: pageView.primary.label
+                        symbol: pageView.primary.symbol
                         kind: pageView.primary.kind === "secondary" ? VLButtonKind.Secondary : VLButtonKind.Primary
-                        enabled: pageView.primary.enabled === true
+                        enabled: pageView.primary.enabled
                         VLToolTip {
-                            text: pageView.primary.help || ""
+                            text: pageView.primary.help
                             visible: parent.hovered && text !== ""
                         }
                         onClicked: pageView.pressPrimary()

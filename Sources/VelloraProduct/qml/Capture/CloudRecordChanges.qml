@@ -47,7 +47,7 @@ ColumnLayout {
             }
             VLButton {
                 objectName: "undo." + change.modelData.batchID
-                visible: change.modelData.canUndo === true
+                visible: change.modelData.canUndo
                 enabled: root.view.undoEnabled
                 text: "Undo"
                 kind: VLButtonKind.Secondary

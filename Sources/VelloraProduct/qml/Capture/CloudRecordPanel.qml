@@ -13,11 +13,11 @@ Item {
     property NotesWindowView window: null
     readonly property CloudRecordPanelView view: panelView
     readonly property var panel: panelView.panel
-    readonly property var buttons: panel.buttons || []
-    readonly property bool active: (panel.live === true) || (panel.busy === true)
+    readonly property var buttons: panel.buttons
+    readonly property bool active: panel.live || panel.busy
 
     objectName: "cloudRecordPanel"
-    implicitHeight: panel.intro === true ? intro.implicitHeight + 44 : column.implicitHeight + 16 + 28
+    implicitHeight: panel.intro ? intro.implicitHeight + 44 : column.implicitHeight + 16 + 28
 
     CloudRecordPanelView {
         id: panelView
@@ -25,14 +25,14 @@ Item {
     }
 
     // The stage's task: options and history, each time it comes on screen.
-    readonly property bool stageOnScreen: visible && panel.intro !== true
+    readonly property bool stageOnScreen: visible && !panel.intro
     onStageOnScreenChanged: if (stageOnScreen) panelView.stageShown()
     Component.onCompleted: if (stageOnScreen) panelView.stageShown()
 
     ColumnLayout {
         id: intro
         objectName: "cloudRecordIntro"
-        visible: root.panel.intro === true
+        visible: root.panel.intro
         anchors.fill: parent
         anchors.leftMargin: 28
         anchors.rightMargin: 28
@@ -76,7 +76,7 @@ Item {
 
     ColumnLayout {
         id: column
-        visible: root.panel.intro !== true
+        visible: !root.panel.intro
         anchors.fill: parent
         anchors.leftMargin: 28
         anchors.rightMargin: 28
@@ -100,7 +100,7 @@ Item {
             VLSpinner {
                 id: spinner
                 objectName: "cloudRecordSpinner"
-                visible: root.panel.busy === true
+                visible: root.panel.busy
                 running: visible
                 width: 16
                 height: 16
@@ -108,7 +108,7 @@ Item {
             }
             VLSymbol {
                 id: statusSymbol
-                visible: root.panel.busy !== true && (root.panel.tone === "warning" || root.panel.tone === "success")
+                visible: !root.panel.busy && (root.panel.tone === "warning" || root.panel.tone === "success")
                 y: 3
                 width: 14
                 height: 14
@@ -123,7 +123,7 @@ Item {
                 textFormat: Text.PlainText
                 x: spinner.visible ? 22 : statusSymbol.visible ? 20 : 0
                 width: parent.width - x
-                text: root.panel.status || ""
+                text: root.panel.status
                 font.family: VLFont.body.family
                 font.pixelSize: 14
                 color: root.panel.tone === "warning" ? VLColor.tones[VLTone.Warning].foreground : VLColor.textSecondary
@@ -140,11 +140,11 @@ Item {
             Layout.fillWidth: true
             spacing: 8
             CloudRecordSteps {
-                visible: root.panel.showsSteps === true
-                steps: root.panel.steps || []
+                visible: root.panel.showsSteps
+                steps: root.panel.steps
             }
             Repeater {
-                model: root.panel.banners || []
+                model: root.panel.banners
                 delegate: VLBanner {
                     id: banner
                     required property var modelData
@@ -173,48 +173,28 @@ Item {
             }
             CloudRecordChanges {
                 Layout.fillWidth: true
-                visible: root.panel.showsChanges === true
+                visible: root.panel.showsChanges
                 view: panelView
             }
         }
         Item { Layout.fillHeight: true; Layout.minimumHeight: 12 }
-        Item {
+        RecordPanelFoot {
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(words.implicitHeight, 190)
-            visible: root.panel.showsWords === true
-            clip: true
-            LiveWords {
-                id: words
-                objectName: "cloudRecordWords"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                finalWords: root.panel.finalWords || ""
-                partialWords: root.panel.partialWords || ""
-                listening: root.panel.listening === true
-            }
-        }
-        VLLevelMeter {
-            objectName: "cloudRecordMeter"
-            visible: root.panel.live === true
-            Layout.topMargin: 16
-            Layout.fillWidth: true
-            Layout.preferredHeight: 28
-            levels: root.panel.levels || []
-            count: 44
-            color: VLColor.accentFill
-        }
-        RowLayout {
-            Layout.topMargin: 16
-            Layout.fillWidth: true
-            spacing: 8
-            visible: root.buttons.length > 0 || root.panel.actionRow === true
+            wordsName: "cloudRecordWords"
+            meterName: "cloudRecordMeter"
+            showsWords: root.panel.showsWords
+            finalWords: root.panel.finalWords
+            partialWords: root.panel.partialWords
+            listening: root.panel.listening
+            live: root.panel.live
+            levels: root.panel.levels
+            actionsShown: root.buttons.length > 0 || root.panel.actionRow
             VLButton {
                 id: moreButton
                 objectName: "moreActions"
-                visible: root.panel.actionRow === true
-                enabled: root.panel.menuVisible === true
-                opacity: root.panel.menuVisible === true ? 1 : 0
+                visible: root.panel.actionRow
+                enabled: root.panel.menuVisible
+                opacity: root.panel.menuVisible ? 1 : 0
                 text: "More Actions"
                 kind: VLButtonKind.Ghost
                 onClicked: moreMenu.open()
@@ -222,12 +202,12 @@ Item {
                     id: moreMenu
                     y: moreButton.height
                     Repeater {
-                        model: root.panel.menu || []
+                        model: root.panel.menu
                         delegate: MenuItem {
                             required property var modelData
                             objectName: "menu." + modelData.key
                             text: modelData.label
-                            enabled: modelData.enabled === true
+                            enabled: modelData.enabled
                             onTriggered: panelView.menuAction(modelData.key)
                         }
                     }
@@ -245,7 +225,7 @@ Item {
                         objectName: "cloudAction." + modelData.key
                         text: modelData.label
                         symbol: modelData.key === "stop" ? "stop.fill" : ""
-                        enabled: modelData.enabled === true
+                        enabled: modelData.enabled
                         kind: modelData.kind === "destructive" ? VLButtonKind.Destructive
                             : modelData.kind === "primary" ? VLButtonKind.Primary : VLButtonKind.Glass
                         onClicked: panelView.press(modelData.key)

@@ -18,7 +18,7 @@ Item {
 
     objectName: "compactCaptureView"
     Accessible.role: Accessible.Grouping
-    Accessible.name: state.talk === true ? "Talk in progress" : "Recording in progress"
+    Accessible.name: state.talk ? "Talk in progress" : "Recording in progress"
 
     CapturePageView {
         id: pageView
@@ -42,9 +42,9 @@ Item {
             spacing: 8
             VLSessionChip {
                 objectName: "compactTitle"
-                title: root.state.title || ""
-                live: root.state.live === true
-                talk: root.state.talk === true
+                title: root.state.title
+                live: root.state.live
+                talk: root.state.talk
                 onGlass: true
             }
             Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
@@ -72,7 +72,7 @@ Item {
             Layout.topMargin: 12
             Layout.fillWidth: true
             spacing: 8
-            visible: root.state.talk !== true
+            visible: !root.state.talk
             // The meter, centred in the panel's width.
             Item {
                 Layout.fillWidth: true
@@ -82,10 +82,10 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: implicitWidth
                     height: parent.height
-                    levels: root.state.levels || []
+                    levels: root.state.levels
                     count: 48
                     color: VLColor.accentFill
-                    opacity: root.state.exists === true && root.state.live === true ? 1 : 0.35
+                    opacity: root.state.exists && root.state.live ? 1 : 0.35
                 }
             }
             Item {
@@ -98,9 +98,9 @@ Item {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
-                    finalWords: root.state.finalWords || ""
-                    partialWords: root.state.partialWords || ""
-                    listening: root.state.listening === true
+                    finalWords: root.state.finalWords
+                    partialWords: root.state.partialWords
+                    listening: root.state.listening
                 }
             }
         }
@@ -108,7 +108,7 @@ Item {
         // something new arrives.
         Item {
             objectName: "compactConversation"
-            visible: root.state.talk === true
+            visible: root.state.talk
             Layout.topMargin: 8
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -138,13 +138,13 @@ Item {
             property string scrollKey: talkView.scrollKey
             onScrollKeyChanged: conversation.scrollToEnd(false)
         }
-        Item { Layout.fillHeight: true; visible: root.state.talk !== true }
+        Item { Layout.fillHeight: true; visible: !root.state.talk }
 
         // A conversation's status has a line of its own above Mute and End,
         // which would leave it a few words beside them.
         RowLayout {
             objectName: "compactTalkStatusRow"
-            visible: root.state.talk === true
+            visible: root.state.talk
             Layout.topMargin: 8
             Layout.fillWidth: true
             spacing: 8
@@ -154,13 +154,13 @@ Item {
                 width: 7
                 height: 7
                 radius: 3.5
-                color: root.state.muted === true ? VLColor.textMuted : VLColor.accentFill
-                opacity: root.state.live === true ? 1 : 0.35
+                color: root.state.muted ? VLColor.textMuted : VLColor.accentFill
+                opacity: root.state.live ? 1 : 0.35
             }
             VLStatusText {
                 objectName: "compactTalkStatus"
                 Layout.fillWidth: true
-                text: root.state.status || ""
+                text: root.state.status
                 font: VLFont.callout
                 color: VLColor.textSecondary
                 wrapMode: Text.Wrap
@@ -168,22 +168,22 @@ Item {
         }
 
         RowLayout {
-            Layout.topMargin: root.state.talk === true ? 8 : 12
+            Layout.topMargin: root.state.talk ? 8 : 12
             Layout.fillWidth: true
             spacing: 8
             VLSpinner {
                 objectName: "compactSpinner"
-                visible: root.state.talk !== true && root.state.exists === true && root.state.canStop !== true
+                visible: !root.state.talk && root.state.exists && !root.state.canStop
                 running: visible
                 implicitWidth: 16
                 implicitHeight: 16
             }
-            Item { Layout.fillWidth: true; visible: root.state.talk === true }
+            Item { Layout.fillWidth: true; visible: root.state.talk }
             VLStatusText {
                 objectName: "compactStatus"
-                visible: root.state.talk !== true
+                visible: !root.state.talk
                 Layout.fillWidth: true
-                text: root.state.status || ""
+                text: root.state.status
                 font: VLFont.callout
                 color: VLColor.textSecondary
                 wrapMode: Text.Wrap
@@ -193,13 +193,13 @@ Item {
             VLButton {
                 id: muteButton
                 objectName: "compactMute"
-                visible: root.state.talk === true && talkView.mute.shown === true
-                enabled: talkView.mute.enabled === true
+                visible: root.state.talk && talkView.mute.shown
+                enabled: talkView.mute.enabled
                 text: talkView.mute.label || "Mute"
                 symbol: talkView.mute.symbol || "mic"
                 kind: VLButtonKind.Glass
                 VLToolTip {
-                    text: talkView.mute.help || ""
+                    text: talkView.mute.help
                     visible: muteButton.hovered && text !== ""
                 }
                 onClicked: talkView.toggleMute()
@@ -207,13 +207,13 @@ Item {
             VLButton {
                 id: stopButton
                 objectName: "compactStop"
-                visible: root.state.exists === true
-                enabled: root.state.canStop === true
-                text: root.state.stopLabel || ""
+                visible: root.state.exists
+                enabled: root.state.canStop
+                text: root.state.stopLabel
                 symbol: "stop.fill"
                 kind: VLButtonKind.Destructive
                 VLToolTip {
-                    text: root.state.stopHelp || ""
+                    text: root.state.stopHelp
                     visible: parent.hovered && text !== ""
                 }
                 onClicked: pageView.stopCompact()

@@ -9,6 +9,6 @@ MicrophonePermissionView {
 
     notes: page !== null && page.window !== null ? page.window.notes : null
     style: "banner"
-    fixture: page !== null ? page.microphone.fixture || "" : ""
-    isCapturing: page !== null && page.microphone.actions !== true
+    fixture: page !== null ? page.microphone.fixture : ""
+    isCapturing: page !== null && !page.microphone.actions
 }

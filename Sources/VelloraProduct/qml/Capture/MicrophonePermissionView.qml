@@ -40,7 +40,7 @@ Item {
                 required property var modelData
                 objectName: "microphone." + modelData.key
                 text: modelData.label
-                enabled: modelData.enabled === true
+                enabled: modelData.enabled
                 size: VLButtonSize.Small
                 onClicked: permission.press(modelData.key)
             }

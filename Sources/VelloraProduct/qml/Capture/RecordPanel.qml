@@ -9,10 +9,11 @@ import Vellora.Product
 Item {
     id: root
 
-    property CapturePageView page: null
-    readonly property var panel: page !== null ? page.panel : ({})
-    readonly property var buttons: panel.buttons || []
-    readonly property bool active: (panel.live === true) || (panel.busy === true)
+    // Given as the panel is made.
+    required property CapturePageView page
+    readonly property var panel: page.panel
+    readonly property var buttons: panel.buttons
+    readonly property bool active: panel.live || panel.busy
 
     objectName: "recordPanel"
     implicitHeight: column.implicitHeight + 16 + 28
@@ -39,14 +40,14 @@ Item {
             Layout.fillWidth: true
             spacing: 6
             VLSpinner {
-                visible: root.panel.busy === true
+                visible: root.panel.busy
                 running: visible
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 16
                 Layout.alignment: Qt.AlignTop
             }
             VLSymbol {
-                visible: root.panel.busy !== true && (root.panel.tone === "warning" || root.panel.tone === "success")
+                visible: !root.panel.busy && (root.panel.tone === "warning" || root.panel.tone === "success")
                 name: root.panel.tone === "success" ? "checkmark.circle" : "exclamationmark.triangle"
                 size: 14
                 color: root.panel.tone === "success" ? VLColor.tones[VLTone.Success].foreground
@@ -57,7 +58,7 @@ Item {
             VLStatusText {
                 objectName: "recordStatus"
                 Layout.fillWidth: true
-                text: root.panel.status || ""
+                text: root.panel.status
                 alert: root.panel.tone === "warning"
                 font.family: VLFont.body.family
                 font.pixelSize: 14
@@ -76,47 +77,27 @@ Item {
             MicrophoneBanner {
                 Layout.fillWidth: true
                 page: root.page
-                visible: root.page !== null && root.page.microphone.panelBanner === true && permission.shown
+                visible: root.page.microphone.panelBanner && permission.shown
             }
             SpeechModelSetupBanner {
                 objectName: "panelSpeechModelBanner"
                 Layout.fillWidth: true
-                notes: root.page !== null && root.page.window !== null ? root.page.window.notes : null
-                visible: root.page !== null && root.page.speechModel.inPanel === true && banner.state !== "hidden"
+                notes: root.page.window !== null ? root.page.window.notes : null
+                visible: root.page.speechModel.inPanel && banner.state !== "hidden"
             }
         }
         Item { Layout.fillHeight: true; Layout.minimumHeight: 12 }
-        Item {
+        RecordPanelFoot {
             Layout.fillWidth: true
-            Layout.preferredHeight: Math.min(words.implicitHeight, 190)
-            visible: root.panel.showsWords === true
-            clip: true
-            LiveWords {
-                id: words
-                objectName: "recordWords"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                finalWords: root.panel.finalWords || ""
-                partialWords: root.panel.partialWords || ""
-                listening: root.panel.listening === true
-            }
-        }
-        VLLevelMeter {
-            objectName: "recordMeter"
-            visible: root.panel.live === true
-            Layout.topMargin: 16
-            Layout.fillWidth: true
-            Layout.preferredHeight: 28
-            levels: root.panel.levels || []
-            count: 44
-            color: VLColor.accentFill
-        }
-        RowLayout {
-            Layout.topMargin: 16
-            Layout.fillWidth: true
-            spacing: 8
-            visible: root.buttons.length > 0
+            wordsName: "recordWords"
+            meterName: "recordMeter"
+            showsWords: root.panel.showsWords
+            finalWords: root.panel.finalWords
+            partialWords: root.panel.partialWords
+            listening: root.panel.listening
+            live: root.panel.live
+            levels: root.panel.levels
+            actionsShown: root.buttons.length > 0
             Item { Layout.fillWidth: true }
             VLButton {
                 objectName: "stopAndSave"
@@ -136,7 +117,7 @@ Item {
             VLButton {
                 objectName: "retryRecording"
                 visible: root.buttons.indexOf("retry") >= 0
-                enabled: root.panel.retryEnabled === true
+                enabled: root.panel.retryEnabled
                 text: "Retry Saved Recording"
                 kind: VLButtonKind.Secondary
                 onClicked: root.page.retry()

@@ -82,12 +82,6 @@ LevelBar levelBar(double level, double height) {
     return {barHeight, opacity};
 }
 
-std::vector<LevelBar> levelMeterBars(const std::vector<double>& levels, int count, double height) {
-    std::vector<LevelBar> bars;
-    for (double level : levelMeterLevels(levels, count)) bars.push_back(levelBar(level, height));
-    return bars;
-}
-
 double levelMeterWidth(int count) {
     if (count <= 0) return 0;
     return count * levelBarWidth + (count - 1) * levelBarSpacing;

@@ -51,8 +51,6 @@ std::vector<double> levelMeterLevels(const std::vector<double>& levels, int coun
 // The bar of one level (not a number is silence) in a meter of `height`,
 // which a full-scale level reaches.
 LevelBar levelBar(double level, double height);
-// The bars of levelMeterLevels.
-std::vector<LevelBar> levelMeterBars(const std::vector<double>& levels, int count, double height);
 // The width of a meter of `count` bars.
 double levelMeterWidth(int count);
 

@@ -22,6 +22,8 @@ Rectangle {
     EditorPageState {
         id: pageState
         notes: page.window !== null ? page.window.notes : null
+        // Where a click in the body puts it: a new note is typed into at once.
+        onBodyFocusWanted: body.textEdit.forceActiveFocus()
     }
 
     Shortcut {
@@ -149,14 +151,14 @@ Rectangle {
                 spacing: 8
                 VLSymbol {
                     visible: page.badge.symbol !== undefined && page.badge.symbol !== ""
-                    name: page.badge.symbol || ""
+                    name: page.badge.symbol
                     size: 12
                     color: badgeText.color
                 }
                 VLStatusText {
                     id: badgeText
                     objectName: "saveState"
-                    text: page.badge.text || ""
+                    text: page.badge.text
                     alert: page.badge.kind === "notSaved"
                     font: VLFont.callout
                     color: page.badge.kind === "conflict" ? VLColor.warning

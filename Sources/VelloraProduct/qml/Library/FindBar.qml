@@ -57,7 +57,7 @@ Rectangle {
         anchors.margins: 4
         rightPadding: 12 + (count.visible ? count.implicitWidth + 8 : 0)
         placeholderText: "Find"
-        invalid: bar.status.noMatch === true
+        invalid: bar.status.noMatch
         // Each change searches again from the start of the current match.
         onTextEdited: bar.find(false, bar.target.selectionStart)
         Keys.onPressed: function(event) {
@@ -80,7 +80,7 @@ Rectangle {
             visible: text !== ""
             text: bar.status.text
             font: VLFont.callout
-            color: bar.status.noMatch === true ? VLColor.danger : VLColor.textSecondary
+            color: bar.status.noMatch ? VLColor.danger : VLColor.textSecondary
         }
     }
 }

@@ -98,7 +98,7 @@ Rectangle {
 
         VLBanner {
             objectName: "libraryBanner"
-            visible: page.banner.shown === true
+            visible: page.banner.shown
             Layout.fillWidth: true
             Layout.maximumWidth: 760
             Layout.alignment: Qt.AlignHCenter
@@ -107,12 +107,12 @@ Rectangle {
             Layout.topMargin: 12
             tone: VLTone.Warning
             symbol: "exclamationmark.triangle"
-            message: page.banner.message || ""
+            message: page.banner.message
             VLButton {
                 objectName: "libraryBannerButton"
-                text: page.banner.button || ""
+                text: page.banner.button
                 size: VLButtonSize.Small
-                enabled: page.banner.enabled === true
+                enabled: page.banner.enabled
                 onClicked: pageState.bannerAction()
             }
         }
@@ -227,7 +227,7 @@ Rectangle {
         // The empty state is made when it shows: a page over a list opens
         // without it.
         Loader {
-            active: page.empty.shown === true
+            active: page.empty.shown
             visible: active
             Layout.fillWidth: true
             Layout.fillHeight: true
@@ -235,9 +235,9 @@ Rectangle {
                 objectName: "libraryEmpty"
                 VLEmptyState {
                     objectName: "libraryEmptyState"
-                    symbol: page.empty.symbol || ""
-                    title: page.empty.title || ""
-                    message: page.empty.message || ""
+                    symbol: page.empty.symbol
+                    title: page.empty.title
+                    message: page.empty.message
                     VLButton {
                         objectName: "emptyRefresh"
                         visible: page.empty.kind === "unread"
@@ -275,7 +275,7 @@ Rectangle {
             }
         }
         Item {
-            visible: !pageState.showsList && page.empty.shown !== true
+            visible: !pageState.showsList && !page.empty.shown
             Layout.fillHeight: true
         }
     }

@@ -110,9 +110,9 @@ Rectangle {
                             objectName: "sessionBadge"
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: Math.max(0, (titleMetrics.height - implicitHeight) / 2)
-                            visible: page.badge.shown === true
-                            text: page.badge.text || ""
-                            symbol: page.badge.symbol || ""
+                            visible: page.badge.shown
+                            text: page.badge.text
+                            symbol: page.badge.symbol
                             tone: page.tone(page.badge.tone)
                         }
                     }
@@ -138,12 +138,12 @@ Rectangle {
 
                 VLBanner {
                     objectName: "sessionBanner"
-                    visible: page.banner.shown === true
+                    visible: page.banner.shown
                     Layout.fillWidth: true
                     tone: page.tone(page.banner.tone)
-                    symbol: page.banner.symbol || ""
-                    title: page.banner.title || ""
-                    message: page.banner.message || ""
+                    symbol: page.banner.symbol
+                    title: page.banner.title
+                    message: page.banner.message
                     VLSpinner {
                         visible: page.banner.action === "progress"
                         running: visible
@@ -152,8 +152,8 @@ Rectangle {
                     }
                     VLButton {
                         objectName: "sessionBannerButton"
-                        visible: page.banner.action !== "progress" && (page.banner.button || "") !== ""
-                        text: page.banner.button || ""
+                        visible: page.banner.action !== "progress" && page.banner.button !== ""
+                        text: page.banner.button
                         size: VLButtonSize.Small
                         kind: page.banner.action === "retry" ? VLButtonKind.Primary : VLButtonKind.Secondary
                         enabled: page.banner.action !== "retry" || pageState.retryEnabled

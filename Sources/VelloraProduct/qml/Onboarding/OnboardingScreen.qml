@@ -53,7 +53,7 @@ Rectangle {
     // the title and the message.
     component Heading: ColumnLayout {
         id: heading
-        property var values: ({})
+        property onboardingHeading values
         property bool compact: false
         property bool appMark: false
         Layout.alignment: Qt.AlignHCenter
@@ -91,7 +91,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: heading.appMark || !heading.compact ? 12 : 0
             horizontalAlignment: Text.AlignHCenter
-            text: heading.values.title || ""
+            text: heading.values.title
             font: VLFont.pageTitle
             color: VLColor.text
             wrapMode: Text.Wrap
@@ -104,7 +104,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: 4
             horizontalAlignment: Text.AlignHCenter
-            text: heading.values.message || ""
+            text: heading.values.message
             font: VLFont.body
             color: VLColor.textSecondary
             wrapMode: Text.Wrap
@@ -155,7 +155,7 @@ Rectangle {
 
     component Requirement: RowLayout {
         id: requirement
-        property var values: ({})
+        property requirementRow values
         Layout.fillWidth: true
         Layout.leftMargin: 42
         spacing: 4
@@ -172,7 +172,7 @@ Rectangle {
             Layout.fillWidth: true
             readOnly: true
             selectByMouse: true
-            text: requirement.values.text || ""
+            text: requirement.values.text
             font: VLFont.meta
             color: VLColor.textSecondary
             wrapMode: TextEdit.Wrap
@@ -399,13 +399,13 @@ Rectangle {
                             Text {
                                 textFormat: Text.PlainText
                                 objectName: "modelCardTitle"
-                                text: card.title || ""
+                                text: card.title
                                 font: VLFont.headline
                                 color: VLColor.text
                             }
                             Text {
                                 textFormat: Text.PlainText
-                                text: card.size || ""
+                                text: card.size
                                 font: VLFont.callout
                                 color: VLColor.textSecondary
                             }
@@ -425,7 +425,7 @@ Rectangle {
                     }
                     // The one control of the state.
                     Item {
-                        readonly property var control: card.control || ({})
+                        readonly property var control: card.control
                         Layout.alignment: Qt.AlignTop
                         implicitWidth: control.kind === "badge" ? installedBadge.implicitWidth
                                      : control.kind === "spinner" ? checkingRow.implicitWidth : cardButton.implicitWidth
@@ -457,11 +457,11 @@ Rectangle {
                         }
                         VLButton {
                             id: cardButton
-                            objectName: "modelCard:" + (parent.control.key || "")
+                            objectName: "modelCard:" + parent.control.key
                             visible: parent.control.kind === "plain"
-                            text: parent.control.title || ""
+                            text: parent.control.title
                             size: VLButtonSize.Small
-                            enabled: parent.control.enabled === true
+                            enabled: parent.control.enabled
                             onClicked: parent.control.key === "cancel" ? guideView.cancelDownload()
                                      : parent.control.key === "download" ? guideView.downloadModel() : undefined
                         }
@@ -469,7 +469,7 @@ Rectangle {
                 }
                 ColumnLayout {
                     objectName: "modelProgress"
-                    visible: card.downloading === true
+                    visible: card.downloading
                     Layout.fillWidth: true
                     Layout.leftMargin: 42
                     spacing: 4
@@ -480,13 +480,13 @@ Rectangle {
                     Text {
                         textFormat: Text.PlainText
                         objectName: "modelProgressText"
-                        text: card.progressText || ""
+                        text: card.progressText
                         font: VLFont.meta
                         color: VLColor.textSecondary
                     }
                 }
                 Repeater {
-                    model: card.rows || []
+                    model: card.rows
                     Requirement {
                         required property var modelData
                         values: modelData

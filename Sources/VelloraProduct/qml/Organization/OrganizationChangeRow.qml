@@ -102,7 +102,7 @@ RowLayout {
         }
         VLBadge {
             objectName: "undoneBadge"
-            visible: row.modelData.undone === true
+            visible: row.modelData.undone
             text: "Undone"
             symbol: "arrow.uturn.backward"
             tone: VLTone.Neutral
@@ -110,7 +110,7 @@ RowLayout {
         VLButton {
             id: undoButton
             objectName: "undoButton"
-            visible: row.modelData.showsUndo === true
+            visible: row.modelData.showsUndo
             text: "Undo Changes"
             kind: VLButtonKind.Secondary
             size: VLButtonSize.Small

@@ -390,14 +390,14 @@ Rectangle {
                     title: "Plan"
                     VLPlanBadge {
                         objectName: "accountPlan"
-                        pro: account.planPro === true
+                        pro: account.planPro
                     }
                 }
                 VLCreditsMeter {
                     objectName: "creditsMeter"
                     Layout.fillWidth: true
                     Layout.margins: 12
-                    visible: account.billingKnown === true
+                    visible: account.billingKnown
                     balance: account.balance || 0
                     monthlyGrant: account.monthlyGrant || 0
                 }
@@ -435,7 +435,7 @@ Rectangle {
                     }
                     VLButton {
                         objectName: "billingButton"
-                        text: account.billingButton || ""
+                        text: account.billingButton
                         size: VLButtonSize.Small
                         enabled: !pageView.accountBusy
                         onClicked: pageView.openBilling()

@@ -81,7 +81,7 @@ ColumnLayout {
         }
         Item {
             Layout.fillWidth: true
-            visible: paneView.progress.shown === true
+            visible: paneView.progress.shown
             implicitHeight: visible ? progressBlock.implicitHeight + 16 : 0
             SpeechModelDownloadProgress {
                 id: progressBlock
@@ -89,8 +89,8 @@ ColumnLayout {
                 y: 8
                 width: parent.width - 24
                 fraction: paneView.progress.fraction || 0
-                text: paneView.progress.text || ""
-                label: paneView.progress.label || ""
+                text: paneView.progress.text
+                label: paneView.progress.label
                 onCancelled: paneView.cancelDownload()
             }
         }

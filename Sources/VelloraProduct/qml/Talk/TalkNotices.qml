@@ -18,7 +18,7 @@ ColumnLayout {
     spacing: 8
 
     Repeater {
-        model: root.view !== null ? (root.view.panel.notices || []) : []
+        model: root.view !== null ? root.view.panel.notices : []
         delegate: VLBanner {
             id: notice
             required property var modelData

@@ -59,7 +59,7 @@ Item {
                 objectName: "talkGateTitle"
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
-                text: root.panel.gateTitle || ""
+                text: root.panel.gateTitle
                 font.family: VLFont.display.family
                 font.pixelSize: VLFont.display.pixelSize
                 font.weight: VLFont.display.weight
@@ -73,7 +73,7 @@ Item {
                 objectName: "talkGateText"
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
-                text: root.panel.gateText || ""
+                text: root.panel.gateText
                 font.family: VLFont.body.family
                 font.pixelSize: 14
                 lineHeight: font.pixelSize + 3
@@ -83,7 +83,7 @@ Item {
             }
             VLSpinner {
                 objectName: "talkGateChecking"
-                visible: root.panel.gateProgress === true
+                visible: root.panel.gateProgress
                 running: visible
                 implicitWidth: 16
                 implicitHeight: 16
@@ -91,7 +91,7 @@ Item {
             }
             VLButton {
                 objectName: "talkGateCheckAgain"
-                visible: root.panel.gateCheckAgain === true
+                visible: root.panel.gateCheckAgain
                 text: "Check Again"
                 kind: VLButtonKind.Glass
                 onClicked: panelView.press("checkAvailability")
@@ -139,8 +139,8 @@ Item {
             }
             TalkReceipt {
                 objectName: "talkIntroReceipt"
-                visible: root.panel.introReceipt !== undefined && root.panel.introReceipt.shown === true
-                receipt: root.panel.introReceipt || ({})
+                visible: root.panel.introReceipt.shown
+                receipt: root.panel.introReceipt
                 onCheckAgain: panelView.press("checkReceipt")
             }
             Item { Layout.fillHeight: true }
@@ -178,7 +178,7 @@ Item {
                     Text {
                         objectName: "talkUndoNote"
                         Layout.fillWidth: true
-                        visible: root.panel.undoNote === true
+                        visible: root.panel.undoNote
                         textFormat: Text.PlainText
                         text: "Undo was available during the conversation. To revert a change now, edit the note."
                         font: VLFont.meta
@@ -188,8 +188,8 @@ Item {
                     TalkReceipt {
                         objectName: "talkReceipt"
                         Layout.topMargin: 4
-                        visible: root.panel.receipt !== undefined && root.panel.receipt.shown === true
-                        receipt: root.panel.receipt || ({})
+                        visible: root.panel.receipt.shown
+                        receipt: root.panel.receipt
                         onCheckAgain: panelView.press("checkReceipt")
                     }
                     Item {
@@ -252,8 +252,8 @@ Item {
                     objectName: "talkStatus"
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
-                    alert: root.panel.statusAlert === true
-                    text: root.panel.status || ""
+                    alert: root.panel.statusAlert
+                    text: root.panel.status
                     font: VLFont.callout
                     color: VLColor.textSecondary
                     wrapMode: Text.Wrap
@@ -264,7 +264,7 @@ Item {
                 Text {
                     objectName: "talkClock"
                     textFormat: Text.PlainText
-                    text: root.panel.clock || ""
+                    text: root.panel.clock
                     // The timer's face has tabular digits; at the callout's size.
                     font.family: VLFont.timer.family
                     font.pixelSize: VLFont.callout.pixelSize
@@ -292,7 +292,7 @@ Item {
                 id: startButton
                 objectName: "talkStart"
                 visible: root.panel.footer === "startTalking"
-                enabled: root.panel.footerEnabled === true
+                enabled: root.panel.footerEnabled
                 text: "Start Talking"
                 symbol: "mic"
                 kind: VLButtonKind.Primary
@@ -310,7 +310,7 @@ Item {
                 id: muteButton
                 objectName: "talkMute"
                 visible: root.panel.footer === "live"
-                enabled: root.panel.footerEnabled === true
+                enabled: root.panel.footerEnabled
                 text: root.panel.muteLabel || "Mute"
                 symbol: root.panel.muteSymbol || "mic"
                 kind: VLButtonKind.Glass
@@ -339,7 +339,7 @@ Item {
             VLButton {
                 objectName: "talkNewConversation"
                 visible: root.panel.footer === "newConversation"
-                enabled: root.panel.footerEnabled === true
+                enabled: root.panel.footerEnabled
                 text: "New Conversation"
                 kind: VLButtonKind.Primary
                 onClicked: panelView.press("newConversation")

@@ -10,8 +10,8 @@ import Vellora.Product
 Rectangle {
     id: root
 
-    // {shown, text, pending, settling, checkAgain} of the panel.
-    property var receipt: ({})
+    // The panel's receipt or its introduction's.
+    property talkReceiptFace receipt
     signal checkAgain()
 
     Layout.fillWidth: true
@@ -37,7 +37,7 @@ Rectangle {
             VLSpinner {
                 objectName: "receiptSettling"
                 Layout.alignment: Qt.AlignTop
-                visible: root.receipt.settling === true
+                visible: root.receipt.settling
                 running: visible
                 implicitWidth: 14
                 implicitHeight: 14
@@ -49,7 +49,7 @@ Rectangle {
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
-                text: root.receipt.text || ""
+                text: root.receipt.text
                 font: VLFont.callout
                 color: VLColor.textSecondary
                 wrapMode: TextEdit.Wrap
@@ -62,7 +62,7 @@ Rectangle {
         }
         VLButton {
             objectName: "receiptCheckAgain"
-            visible: root.receipt.checkAgain === true && root.receipt.pending !== true
+            visible: root.receipt.checkAgain && !root.receipt.pending
             text: "Check Again"
             kind: VLButtonKind.Glass
             size: VLButtonSize.Small

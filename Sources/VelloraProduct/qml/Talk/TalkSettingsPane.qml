@@ -29,12 +29,12 @@ ColumnLayout {
         footer: "Applies to new conversations. You can end a conversation at any time."
         VLFormRow {
             objectName: "autoStopRow"
-            visible: root.face.offersAutoStop === true
+            visible: root.face.offersAutoStop
             title: "Auto-stop after"
             SegmentedPicker {
                 objectName: "autoStopPicker"
                 label: "Auto-stop after"
-                enabled: root.face.pickerEnabled === true
+                enabled: root.face.pickerEnabled
                 options: state.autoStopLabels.map((title, index) => ({value: String(index), title: title}))
                 value: String(root.face.autoStopIndex)
                 onChosen: (value) => state.chooseAutoStop(Number(value))
@@ -47,7 +47,7 @@ ColumnLayout {
             Layout.leftMargin: 12
             Layout.rightMargin: 12
             Layout.bottomMargin: 8
-            visible: root.face.showsNoAutoStopNote === true
+            visible: root.face.showsNoAutoStopNote
             text: "Talk continues until you end it, its funded time runs out, or the connection ends."
             font: VLFont.callout
             color: VLColor.textSecondary
@@ -55,14 +55,14 @@ ColumnLayout {
         }
         VLFormRow {
             objectName: "longerConversationsRow"
-            visible: root.face.offersAutoStop !== true
+            visible: !root.face.offersAutoStop
             title: "Longer conversations"
             detail: "Longer Talk sessions are not available for this account yet."
             VLButton {
                 objectName: "talkCheckAgain"
                 text: "Check Again"
                 size: VLButtonSize.Small
-                enabled: root.face.checkAgainEnabled === true
+                enabled: root.face.checkAgainEnabled
                 onClicked: state.checkAgain()
             }
         }
@@ -88,7 +88,7 @@ ColumnLayout {
         VLFormRow {
             objectName: "availableNowRow"
             title: "Available now"
-            value: root.face.availableNow || ""
+            value: root.face.availableNow
         }
         VLFormRow {
             title: "Usage"

@@ -38,7 +38,7 @@ Rectangle {
             VLToolbarButton {
                 objectName: "hideTalk"
                 title: "Hide Talk"
-                help: root.face.hideHelp || ""
+                help: root.face.hideHelp
                 symbol: "sidebar.right"
                 onClicked: state.hide()
             }
@@ -60,7 +60,7 @@ Rectangle {
             onUndoRequested: changeID => state.undo(changeID)
             onOpenRequested: noteID => state.openNote(noteID)
 
-            readonly property string scrollKey: root.face.scrollKey || ""
+            readonly property string scrollKey: root.face.scrollKey
             // Follows the newest content without animation; not on first display.
             onScrollKeyChanged: Qt.callLater(() => transcript.scrollToEnd(false))
 
@@ -73,7 +73,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.bottomMargin: 12
                     visible: text !== ""
-                    text: root.face.continuationNotice || ""
+                    text: root.face.continuationNotice
                     font: VLFont.meta
                     color: VLColor.textSecondary
                     wrapMode: Text.Wrap
@@ -84,7 +84,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.bottomMargin: 12
                     visible: text !== ""
-                    text: root.face.warning || ""
+                    text: root.face.warning
                     font: VLFont.callout
                     color: VLColor.warning
                     wrapMode: Text.Wrap
@@ -93,7 +93,7 @@ Rectangle {
                     objectName: "sideReconnecting"
                     textFormat: Text.PlainText
                     Layout.bottomMargin: 12
-                    visible: root.face.reconnecting === true
+                    visible: root.face.reconnecting
                     text: "Reconnecting\u2026"
                     font: VLFont.callout
                     color: VLColor.warning
@@ -109,7 +109,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: text !== ""
-                    text: root.face.status || ""
+                    text: root.face.status
                     font: VLFont.callout
                     color: VLColor.textSecondary
                     wrapMode: Text.Wrap
@@ -119,7 +119,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: text !== ""
-                    text: root.face.settlementSummary || ""
+                    text: root.face.settlementSummary
                     font: VLFont.callout
                     color: VLColor.textSecondary
                     wrapMode: Text.Wrap
@@ -129,7 +129,7 @@ Rectangle {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: text !== ""
-                    text: root.face.pendingReceipt || ""
+                    text: root.face.pendingReceipt
                     font: VLFont.callout
                     color: VLColor.textSecondary
                     wrapMode: Text.Wrap
@@ -160,7 +160,7 @@ Rectangle {
                     objectName: "sideStatusLine"
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
-                    text: root.face.statusLine || ""
+                    text: root.face.statusLine
                     font: VLFont.callout
                     color: VLColor.text
                     elide: Text.ElideRight
@@ -190,27 +190,27 @@ Rectangle {
                 spacing: 8
                 VLButton {
                     objectName: "sideMute"
-                    visible: root.face.showsMute === true
+                    visible: root.face.showsMute
                     text: root.face.muted ? "Unmute" : "Mute"
                     symbol: root.face.muted ? "mic.slash" : "mic"
                     kind: VLButtonKind.Secondary
                     size: VLButtonSize.Small
-                    enabled: root.face.muteEnabled === true
+                    enabled: root.face.muteEnabled
                     onClicked: state.toggleMute()
                 }
                 VLButton {
                     objectName: "sideStart"
-                    visible: root.face.showsStart === true
-                    text: root.face.startTitle || ""
+                    visible: root.face.showsStart
+                    text: root.face.startTitle
                     kind: VLButtonKind.Primary
                     size: VLButtonSize.Small
-                    enabled: root.face.startEnabled === true
+                    enabled: root.face.startEnabled
                     onClicked: state.start()
                 }
                 VLButton {
                     objectName: "sideStop"
-                    visible: root.face.showsStop === true
-                    text: root.face.stopTitle || ""
+                    visible: root.face.showsStop
+                    text: root.face.stopTitle
                     kind: VLButtonKind.Destructive
                     size: VLButtonSize.Small
                     onClicked: state.stop()
@@ -218,7 +218,7 @@ Rectangle {
             }
             VLButton {
                 objectName: "sideAddCredits"
-                visible: root.face.showsAddCredits === true
+                visible: root.face.showsAddCredits
                 text: "Add Credits\u2026"
                 kind: VLButtonKind.Primary
                 size: VLButtonSize.Small
@@ -228,8 +228,8 @@ Rectangle {
                 objectName: "sideKept"
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
-                visible: root.face.showsKeptNote === true
-                text: root.face.keptNote || ""
+                visible: root.face.showsKeptNote
+                text: root.face.keptNote
                 font: VLFont.meta
                 color: VLColor.textSecondary
                 wrapMode: Text.Wrap

@@ -18,10 +18,10 @@ AbstractButton {
     objectName: "workspace-start-talk"
     hoverEnabled: true
     padding: 0
-    text: face.label || ""
+    text: face.label
     Accessible.role: Accessible.Button
-    Accessible.name: face.label || ""
-    Accessible.description: face.help || ""
+    Accessible.name: face.label
+    Accessible.description: face.help
     implicitWidth: label.implicitWidth + 20
     implicitHeight: label.implicitHeight + 12
 
@@ -35,7 +35,7 @@ AbstractButton {
     VLToolTip {
         objectName: "toolTip"
         visible: root.hovered
-        text: root.face.help || ""
+        text: root.face.help
     }
 
     // On the accent fill every part of the label takes the accent's own text
@@ -62,7 +62,7 @@ AbstractButton {
             Text {
                 objectName: "talkButtonLabel"
                 textFormat: Text.PlainText
-                text: root.face.label || ""
+                text: root.face.label
                 font: VLFont.callout
                 color: root.labelColor
             }
@@ -70,7 +70,7 @@ AbstractButton {
                 objectName: "talkButtonShortcut"
                 textFormat: Text.PlainText
                 visible: !root.face.busy
-                text: root.face.shortcut || ""
+                text: root.face.shortcut
                 font: VLFont.callout
                 color: root.labelColor
             }

@@ -9,9 +9,9 @@ import Vellora.Product
 Item {
     id: root
 
-    property NotesWindowView view: null
-    readonly property var chip: view !== null ? view.chip : ({})
-    readonly property bool hasCaptureView: view !== null && view.compactCaptureView.toString() !== ""
+    property NotesWindowView window: null
+    readonly property var chip: window !== null ? window.chip : ({})
+    readonly property bool hasCaptureView: window !== null && window.compactCaptureView.toString() !== ""
 
     signal dragStarted()
 
@@ -37,8 +37,8 @@ Item {
     PartLoader {
         anchors.fill: parent
         active: root.hasCaptureView
-        window: root.view
+        window: root.window
         key: "view.compactCapture"
-        properties: ({window: root.view})
+        properties: ({window: root.window})
     }
 }

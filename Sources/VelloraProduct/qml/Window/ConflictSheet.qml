@@ -12,8 +12,8 @@ SheetFrame {
     id: sheet
     objectName: "conflictSheet"
 
-    property NotesWindowView view: null
-    readonly property var conflict: view !== null ? view.conflict : ({})
+    property NotesWindowView window: null
+    readonly property var conflict: window !== null ? window.conflict : ({})
     readonly property bool versions: conflict.versions === true
 
     visible: conflict.shown === true
@@ -23,12 +23,12 @@ SheetFrame {
     Shortcut {
         sequence: "Escape"
         enabled: sheet.visible
-        onActivated: sheet.view.decideLater()
+        onActivated: sheet.window.decideLater()
     }
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: sheet.visible && sheet.versions && sheet.conflict.keepEnabled === true
-        onActivated: sheet.view.resolveConflict(true)
+        onActivated: sheet.window.resolveConflict(true)
     }
 
     contentItem: ColumnLayout {
@@ -73,7 +73,7 @@ SheetFrame {
                 objectName: "decideLater"
                 text: "Decide Later"
                 kind: VLButtonKind.Ghost
-                onClicked: sheet.view.decideLater()
+                onClicked: sheet.window.decideLater()
             }
             Item {
                 Layout.fillWidth: true
@@ -82,14 +82,14 @@ SheetFrame {
                 objectName: "useSaved"
                 text: "Use Saved Version"
                 kind: VLButtonKind.Secondary
-                onClicked: sheet.view.resolveConflict(false)
+                onClicked: sheet.window.resolveConflict(false)
             }
             VLButton {
                 objectName: "keepDraft"
                 text: "Keep My Draft"
                 kind: VLButtonKind.Primary
                 enabled: sheet.conflict.keepEnabled === true
-                onClicked: sheet.view.resolveConflict(true)
+                onClicked: sheet.window.resolveConflict(true)
             }
         }
     }

@@ -10,15 +10,15 @@ SheetFrame {
     id: dialog
     objectName: "labelRemovalDialog"
 
-    property NotesWindowView view: null
+    property NotesWindowView window: null
 
-    visible: view !== null && view.deletingLabel !== ""
+    visible: window !== null && window.deletingLabel !== ""
     width: 380
 
     Shortcut {
         sequence: "Escape"
         enabled: dialog.visible
-        onActivated: dialog.view.cancelRemove()
+        onActivated: dialog.window.cancelRemove()
     }
 
     contentItem: ColumnLayout {
@@ -51,13 +51,13 @@ SheetFrame {
                 objectName: "cancelRemoval"
                 text: "Cancel"
                 kind: VLButtonKind.Ghost
-                onClicked: dialog.view.cancelRemove()
+                onClicked: dialog.window.cancelRemove()
             }
             VLButton {
                 objectName: "confirmRemoval"
                 text: "Remove Label"
                 kind: VLButtonKind.Destructive
-                onClicked: dialog.view.removeLabel()
+                onClicked: dialog.window.removeLabel()
             }
         }
     }

@@ -10,21 +10,21 @@ SheetFrame {
     id: sheet
     objectName: "labelRenameSheet"
 
-    property NotesWindowView view: null
+    property NotesWindowView window: null
 
-    visible: view !== null && view.editingLabel !== ""
+    visible: window !== null && window.editingLabel !== ""
     width: 380
     onOpened: field.forceActiveFocus()
 
     Shortcut {
         sequence: "Escape"
         enabled: sheet.visible
-        onActivated: sheet.view.cancelRename()
+        onActivated: sheet.window.cancelRename()
     }
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: sheet.visible
-        onActivated: sheet.view.renameLabel()
+        onActivated: sheet.window.renameLabel()
     }
 
     contentItem: ColumnLayout {
@@ -51,9 +51,9 @@ SheetFrame {
             objectName: "labelNameField"
             Layout.fillWidth: true
             placeholderText: "Label name"
-            text: sheet.view !== null ? sheet.view.labelName : ""
-            onTextEdited: sheet.view.labelName = text
-            onSubmitted: sheet.view.renameLabel()
+            text: sheet.window !== null ? sheet.window.labelName : ""
+            onTextEdited: sheet.window.labelName = text
+            onSubmitted: sheet.window.renameLabel()
         }
         RowLayout {
             Layout.fillWidth: true
@@ -64,14 +64,14 @@ SheetFrame {
                 objectName: "cancelRename"
                 text: "Cancel"
                 kind: VLButtonKind.Ghost
-                onClicked: sheet.view.cancelRename()
+                onClicked: sheet.window.cancelRename()
             }
             VLButton {
                 objectName: "confirmRename"
                 text: "Rename"
                 kind: VLButtonKind.Primary
-                enabled: sheet.view !== null && sheet.view.renameEnabled
-                onClicked: sheet.view.renameLabel()
+                enabled: sheet.window !== null && sheet.window.renameEnabled
+                onClicked: sheet.window.renameLabel()
             }
         }
     }

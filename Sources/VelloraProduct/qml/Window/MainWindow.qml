@@ -8,13 +8,13 @@ import Vellora.Product
 // layout the content follows: the full window view, or the compact capture
 // window over it while a session runs.
 ApplicationWindow {
-    id: window
+    id: root
     objectName: "mainWindow"
 
     property string windowTitle: "Vellora"
-    property NotesWindowView view: null
+    property NotesWindowView window: null
     // The window controller reads this: a sheet or dialog of the window is up.
-    readonly property bool presentsSheet: view !== null && view.presentsSheet
+    readonly property bool presentsSheet: window !== null && window.presentsSheet
     // The menu's View › Toggle Sidebar: the workspace of the full window.
     readonly property bool canToggleSidebar: notesWindow.visible && notesWindow.canToggleSidebar
 
@@ -25,33 +25,33 @@ ApplicationWindow {
     title: windowTitle
     width: 1000
     height: 640
-    color: view !== null && view.compact ? "transparent" : VLColor.windowGround
+    color: window !== null && window.compact ? "transparent" : VLColor.windowGround
     visible: false
 
     NotesWindow {
         id: notesWindow
         anchors.fill: parent
-        view: window.view
-        visible: window.view !== null && !window.view.compact
+        window: root.window
+        visible: root.window !== null && !root.window.compact
         enabled: visible
     }
 
     // The compact capture window is its card alone: the menu bar the
     // application gives the window hides while it is compact.
     Binding {
-        target: window.menuBar
+        target: root.menuBar
         property: "visible"
-        value: window.view === null || !window.view.compact
-        when: window.menuBar !== null
+        value: root.window === null || !root.window.compact
+        when: root.menuBar !== null
     }
 
     // Made while the window is compact, with the session's capture view.
     PartLoader {
         anchors.fill: parent
-        active: window.view !== null && window.view.compact
-        window: window.view
+        active: root.window !== null && root.window.compact
+        window: root.window
         key: "window.compactChrome"
-        properties: ({view: window.view})
-        onLoaded: item.dragStarted.connect(() => window.startSystemMove())
+        properties: ({window: root.window})
+        onLoaded: item.dragStarted.connect(() => root.startSystemMove())
     }
 }

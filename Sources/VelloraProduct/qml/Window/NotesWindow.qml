@@ -12,8 +12,8 @@ Item {
     id: root
     objectName: "notesWindow"
 
-    property NotesWindowView view: null
-    readonly property string screen: view !== null ? view.screen : "workspace"
+    property NotesWindowView window: null
+    readonly property string screen: window !== null ? window.screen : "workspace"
     readonly property bool canToggleSidebar: screen === "workspace"
 
     // The workspace is built when it first shows (not under the first-run
@@ -26,36 +26,36 @@ Item {
 
     Component.onCompleted: {
         if (screen === "workspace") workspaceMade = true
-        if (view !== null) view.appeared()
+        if (window !== null) window.appeared()
     }
     // Not from the binding of `screen`: the workspace reads the view as it
     // is built, which would re-enter that binding.
     Connections {
-        target: root.view
+        target: root.window
         function onScreenChanged() {
-            if (root.view.screen === "workspace") root.workspaceMade = true
+            if (root.window.screen === "workspace") root.workspaceMade = true
         }
     }
 
     Item {
         id: content
         anchors.fill: parent
-        enabled: root.view !== null && !root.view.inputBlocked
+        enabled: root.window !== null && !root.window.inputBlocked
 
         PartLoader {
             anchors.fill: parent
             active: root.screen === "onboarding"
-            window: root.view
+            window: root.window
             key: "screen.onboarding"
-            properties: ({window: root.view})
+            properties: ({window: root.window})
         }
         // Made only while it shows, like the first-run guide.
         PartLoader {
             anchors.fill: parent
             active: root.screen === "landing"
-            window: root.view
+            window: root.window
             key: "screen.landing"
-            properties: ({view: root.view})
+            properties: ({window: root.window})
         }
         PartLoader {
             id: workspace
@@ -65,66 +65,66 @@ Item {
             // A loader is a focus scope: the sidebar's rows take the keyboard
             // as they did when the workspace was part of the window.
             focus: true
-            window: root.view
+            window: root.window
             key: "screen.workspace"
-            properties: ({view: root.view})
+            properties: ({window: root.window})
         }
     }
 
     // The window's own sheets are made when they show and gone when they
     // close: the first frame need not build them.
     PartLoader {
-        active: root.view !== null && root.view.conflict.shown === true
-        window: root.view
+        active: root.window !== null && root.window.conflict.shown
+        window: root.window
         key: "sheet.conflict"
-        properties: ({view: root.view})
+        properties: ({window: root.window})
     }
     PartLoader {
-        active: root.view !== null && root.view.editingLabel !== ""
-        window: root.view
+        active: root.window !== null && root.window.editingLabel !== ""
+        window: root.window
         key: "sheet.labelRename"
-        properties: ({view: root.view})
+        properties: ({window: root.window})
     }
     PartLoader {
-        active: root.view !== null && root.view.deletingLabel !== ""
-        window: root.view
+        active: root.window !== null && root.window.deletingLabel !== ""
+        window: root.window
         key: "dialog.labelRemoval"
-        properties: ({view: root.view})
+        properties: ({window: root.window})
     }
     // Sheets whose content another part provides, in the window's frame.
     PartLoader {
-        active: root.view !== null && root.view.showingPlans
-        window: root.view
+        active: root.window !== null && root.window.showingPlans
+        window: root.window
         key: "sheet.frame"
-        properties: ({objectName: "plansSheet", window: root.view, key: "sheet.plans", properties: {view: root.view},
-                      shown: root.view !== null && root.view.showingPlans})
-        onLoaded: item.dismissed.connect(() => root.view.showingPlans = false)
+        properties: ({objectName: "plansSheet", window: root.window, key: "sheet.plans", properties: {window: root.window},
+                      shown: root.window !== null && root.window.showingPlans})
+        onLoaded: item.dismissed.connect(() => root.window.showingPlans = false)
     }
     PartLoader {
-        active: root.view !== null && root.view.showingSignIn
-        window: root.view
+        active: root.window !== null && root.window.showingSignIn
+        window: root.window
         key: "sheet.frame"
-        properties: ({objectName: "signInSheet", window: root.view, key: "sheet.signIn", properties: {view: root.view},
-                      closesOnEscape: false, shown: root.view !== null && root.view.showingSignIn})
-        onLoaded: item.dismissed.connect(() => root.view.showingSignIn = false)
+        properties: ({objectName: "signInSheet", window: root.window, key: "sheet.signIn", properties: {window: root.window},
+                      closesOnEscape: false, shown: root.window !== null && root.window.showingSignIn})
+        onLoaded: item.dismissed.connect(() => root.window.showingSignIn = false)
     }
     PartLoader {
-        active: root.view !== null && root.view.assistantRequest.shown
-        readonly property var request: root.view !== null ? root.view.assistantRequest : ({})
-        window: root.view
+        active: root.window !== null && root.window.assistantRequest.shown
+        readonly property var request: root.window !== null ? root.window.assistantRequest : ({})
+        window: root.window
         key: "sheet.frame"
-        properties: ({objectName: "assistantSheetHost", window: root.view, key: "sheet.assistant",
-                      properties: {notes: root.view !== null ? root.view.notes : null, noteID: request.id || "",
+        properties: ({objectName: "assistantSheetHost", window: root.window, key: "sheet.assistant",
+                      properties: {notes: root.window !== null ? root.window.notes : null, noteID: request.id || "",
                                    sourceBody: request.body || "", sourceGeneration: request.generation || 0},
                       shown: request.shown === true})
-        onLoaded: item.dismissed.connect(() => root.view.dismissAssistant())
+        onLoaded: item.dismissed.connect(() => root.window.dismissAssistant())
     }
     PartLoader {
-        active: root.view !== null && root.view.showingAddCredits
-        window: root.view
+        active: root.window !== null && root.window.showingAddCredits
+        window: root.window
         key: "sheet.frame"
-        properties: ({objectName: "creditsSheet", window: root.view, key: "sheet.credits", properties: {view: root.view},
-                      shown: root.view !== null && root.view.showingAddCredits})
-        onLoaded: item.dismissed.connect(() => root.view.showingAddCredits = false)
+        properties: ({objectName: "creditsSheet", window: root.window, key: "sheet.credits", properties: {window: root.window},
+                      shown: root.window !== null && root.window.showingAddCredits})
+        onLoaded: item.dismissed.connect(() => root.window.showingAddCredits = false)
     }
 }

@@ -10,15 +10,15 @@ AbstractButton {
     id: button
     objectName: "runningSessionChip"
 
-    property NotesWindowView view: null
-    readonly property var chip: view !== null ? view.chip : ({})
+    property NotesWindowView window: null
+    readonly property var chip: window !== null ? window.chip : ({})
 
     visible: chip.visible === true
     hoverEnabled: true
     implicitWidth: sessionChip.implicitWidth
     implicitHeight: sessionChip.implicitHeight
     Accessible.name: sessionChip.label
-    onClicked: view.chipClicked()
+    onClicked: window.chipClicked()
 
     contentItem: VLSessionChip {
         id: sessionChip

@@ -10,8 +10,8 @@ import Vellora.Product
 Rectangle {
     id: landing
 
-    property NotesWindowView view: null
-    readonly property var state: view !== null ? view.landing : ({})
+    property NotesWindowView window: null
+    readonly property var state: window !== null ? window.landing : ({})
 
     color: VLColor.windowGround
 
@@ -39,7 +39,7 @@ Rectangle {
                 objectName: "tryAgain"
                 text: "Try Again"
                 size: VLButtonSize.Small
-                onClicked: landing.view.tryAgain()
+                onClicked: landing.window.tryAgain()
             }
         }
         VLBanner {
@@ -74,9 +74,9 @@ Rectangle {
                 // on this computer, so that its buttons are laid out with
                 // their own labels from the start.
                 active: landing.visible
-                window: landing.view
+                window: landing.window
                 key: "card.signIn"
-                properties: ({offerLocalLibrary: true, view: landing.view})
+                properties: ({offerLocalLibrary: true, window: landing.window})
             }
         }
     }

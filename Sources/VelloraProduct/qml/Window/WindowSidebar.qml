@@ -11,14 +11,14 @@ Rectangle {
     id: sidebar
     objectName: "sidebar"
 
-    property NotesWindowView view: null
+    property NotesWindowView window: null
 
     color: VLColor.windowGround
 
     Shortcut {
         sequence: "Ctrl+["
-        enabled: sidebar.view !== null && sidebar.view.settingsShown
-        onActivated: sidebar.view.backToApp()
+        enabled: sidebar.window !== null && sidebar.window.settingsShown
+        onActivated: sidebar.window.backToApp()
     }
 
     ColumnLayout {
@@ -45,7 +45,7 @@ Rectangle {
 
                 // Navigation list.
                 ColumnLayout {
-                    visible: sidebar.view !== null && !sidebar.view.settingsShown
+                    visible: sidebar.window !== null && !sidebar.window.settingsShown
                     Layout.fillWidth: true
                     Layout.leftMargin: 8
                     Layout.rightMargin: 8
@@ -54,7 +54,7 @@ Rectangle {
                     spacing: 2
 
                     Repeater {
-                        model: sidebar.view !== null ? sidebar.view.destinations : []
+                        model: sidebar.window !== null ? sidebar.window.destinations : []
                         delegate: VLSidebarRow {
                             required property var modelData
                             objectName: "destination:" + modelData.section
@@ -62,7 +62,7 @@ Rectangle {
                             title: modelData.title
                             symbol: modelData.symbol
                             selected: modelData.selected
-                            onClicked: sidebar.choose(() => sidebar.view.open(modelData.section))
+                            onClicked: sidebar.choose(() => sidebar.window.open(modelData.section))
                         }
                     }
 
@@ -72,7 +72,7 @@ Rectangle {
                     }
                     Repeater {
                         id: labelRepeater
-                        model: sidebar.view !== null ? sidebar.view.labelRows : []
+                        model: sidebar.window !== null ? sidebar.window.labelRows : []
                         delegate: VLSidebarRow {
                             id: labelRow
                             required property var modelData
@@ -81,8 +81,8 @@ Rectangle {
                             title: modelData.name
                             symbol: "number"
                             selected: modelData.selected
-                            enabled: !sidebar.view.labelBusy
-                            onClicked: sidebar.choose(() => sidebar.view.open("label:" + modelData.name))
+                            enabled: !sidebar.window.labelBusy
+                            onClicked: sidebar.choose(() => sidebar.window.open("label:" + modelData.name))
                             TapHandler {
                                 acceptedButtons: Qt.RightButton
                                 onTapped: labelMenu.popup()
@@ -93,22 +93,22 @@ Rectangle {
                                 MenuItem {
                                     objectName: "renameLabel"
                                     text: "Rename Label\u2026"
-                                    onTriggered: sidebar.view.beginRename(labelRow.modelData.name)
+                                    onTriggered: sidebar.window.beginRename(labelRow.modelData.name)
                                 }
                                 MenuItem {
                                     objectName: "removeLabel"
                                     text: "Remove Label\u2026"
-                                    onTriggered: sidebar.view.beginRemove(labelRow.modelData.name)
+                                    onTriggered: sidebar.window.beginRemove(labelRow.modelData.name)
                                 }
                             }
                         }
                     }
                     VLSidebarRow {
                         objectName: "showAllLabels"
-                        visible: sidebar.view !== null && sidebar.view.showAllTitle !== ""
+                        visible: sidebar.window !== null && sidebar.window.showAllTitle !== ""
                         Layout.fillWidth: true
-                        title: sidebar.view !== null ? sidebar.view.showAllTitle : ""
-                        onClicked: sidebar.view.toggleLabels()
+                        title: sidebar.window !== null ? sidebar.window.showAllTitle : ""
+                        onClicked: sidebar.window.toggleLabels()
                     }
 
                     SidebarHeader {
@@ -117,21 +117,21 @@ Rectangle {
                     }
                     Repeater {
                         id: recentRepeater
-                        model: sidebar.view !== null ? sidebar.view.recentRows : []
+                        model: sidebar.window !== null ? sidebar.window.recentRows : []
                         delegate: VLSidebarRow {
                             required property var modelData
                             objectName: "recent:" + modelData.id
                             Layout.fillWidth: true
                             title: modelData.title
                             selected: modelData.selected
-                            onClicked: sidebar.choose(() => sidebar.view.openRecent(modelData.id))
+                            onClicked: sidebar.choose(() => sidebar.window.openRecent(modelData.id))
                         }
                     }
                 }
 
                 // Settings list.
                 ColumnLayout {
-                    visible: sidebar.view !== null && sidebar.view.settingsShown
+                    visible: sidebar.window !== null && sidebar.window.settingsShown
                     Layout.fillWidth: true
                     Layout.leftMargin: 8
                     Layout.rightMargin: 8
@@ -143,7 +143,7 @@ Rectangle {
                         Layout.fillWidth: true
                         title: "Back to App"
                         symbol: "chevron.left"
-                        onClicked: sidebar.view.backToApp()
+                        onClicked: sidebar.window.backToApp()
                         VLToolTip {
                             text: "Back to App"
                             visible: parent.hovered
@@ -153,7 +153,7 @@ Rectangle {
                         title: "Settings"
                     }
                     Repeater {
-                        model: sidebar.view !== null ? sidebar.view.settingsRows : []
+                        model: sidebar.window !== null ? sidebar.window.settingsRows : []
                         delegate: VLSidebarRow {
                             required property var modelData
                             objectName: "pane:" + modelData.key
@@ -161,7 +161,7 @@ Rectangle {
                             title: modelData.title
                             symbol: modelData.symbol
                             selected: modelData.selected
-                            onClicked: sidebar.choose(() => sidebar.view.choosePane(modelData.key))
+                            onClicked: sidebar.choose(() => sidebar.window.choosePane(modelData.key))
                         }
                     }
                 }
@@ -175,10 +175,10 @@ Rectangle {
             Layout.rightMargin: 8
             Layout.topMargin: 4
             Layout.bottomMargin: 8
-            account: sidebar.view !== null ? sidebar.view.account : ({})
-            open: sidebar.view !== null && sidebar.view.accountMenuOpen
+            account: sidebar.window !== null ? sidebar.window.account : ({})
+            open: sidebar.window !== null && sidebar.window.accountMenuOpen
             handle: accountRowHandle
-            onClicked: sidebar.view.accountClicked()
+            onClicked: sidebar.window.accountClicked()
         }
     }
 
@@ -189,8 +189,8 @@ Rectangle {
     // Made at its first opening, then kept, so that it fades out too.
     PartLoader {
         id: accountMenu
-        readonly property bool shown: sidebar.view !== null && sidebar.view.accountMenuOpen
-                                      && sidebar.view.account.signedIn === true
+        readonly property bool shown: sidebar.window !== null && sidebar.window.accountMenuOpen
+                                      && sidebar.window.account.signedIn
         property bool opened: false
         active: opened
         anchors.left: parent.left
@@ -200,13 +200,13 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 52 + (shown ? 0 : -6)
         z: 10
-        window: sidebar.view
+        window: sidebar.window
         key: "menu.account"
-        properties: ({shown: shown, account: sidebar.view !== null ? sidebar.view.account : ({}), rowHandle: accountRowHandle,
-                      move: (key, offset) => sidebar.view.accountMove(key, offset)})
+        properties: ({shown: shown, account: sidebar.window !== null ? sidebar.window.account : ({}), rowHandle: accountRowHandle,
+                      move: (key, offset) => sidebar.window.accountMove(key, offset)})
         onLoaded: {
-            item.close.connect(() => sidebar.view.closeAccountMenu())
-            item.perform.connect(entry => sidebar.view.perform(entry))
+            item.close.connect(() => sidebar.window.closeAccountMenu())
+            item.perform.connect(entry => sidebar.window.perform(entry))
         }
         // The keyboard goes back to the sidebar's rows.
         onShownChanged: {
@@ -224,9 +224,9 @@ Rectangle {
     }
 
     function move(direction) {
-        if (view.settingsShown)
-            view.settingsArrow(direction)
+        if (window.settingsShown)
+            window.settingsArrow(direction)
         else
-            view.arrow(direction)
+            window.arrow(direction)
     }
 }

@@ -10,10 +10,10 @@ import Vellora.Product
 Item {
     id: workspace
 
-    property NotesWindowView view: null
+    property NotesWindowView window: null
     // The sidebar column shows (View › Toggle Sidebar hides and shows it).
     property bool sidebarShown: true
-    readonly property var toast: view !== null ? view.toast : ({})
+    readonly property var toast: window !== null ? window.toast : ({})
 
     RowLayout {
         anchors.fill: parent
@@ -25,7 +25,7 @@ Item {
             Layout.minimumWidth: 200
             Layout.maximumWidth: 300
             Layout.fillHeight: true
-            view: workspace.view
+            window: workspace.window
         }
         Rectangle {
             visible: workspace.sidebarShown
@@ -39,7 +39,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             color: VLColor.canvas
-            onWidthChanged: if (workspace.view !== null && width > 0) workspace.view.detailWidth = width
+            onWidthChanged: if (workspace.window !== null && width > 0) workspace.window.detailWidth = width
 
             ColumnLayout {
                 anchors.fill: parent
@@ -55,13 +55,13 @@ Item {
                         anchors.left: parent.left
                         anchors.leftMargin: 20
                         anchors.verticalCenter: parent.verticalCenter
-                        text: workspace.view !== null ? VLDesign.isolatedTitle(workspace.view.pageTitle) : ""
+                        text: workspace.window !== null ? VLDesign.isolatedTitle(workspace.window.pageTitle) : ""
                         font: VLFont.headline
                         color: VLColor.text
                     }
                     RunningSessionChip {
                         anchors.centerIn: parent
-                        view: workspace.view
+                        window: workspace.window
                     }
                     Rectangle {
                         anchors.bottom: parent.bottom
@@ -78,32 +78,32 @@ Item {
                         objectName: "detailPage"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        window: workspace.view
-                        key: workspace.view !== null ? workspace.view.detailPage : ""
+                        window: workspace.window
+                        key: workspace.window !== null ? workspace.window.detailPage : ""
                         // Pages read the model through the window's view.
-                        properties: ({window: workspace.view})
+                        properties: ({window: workspace.window})
                     }
                     // The divider between the page and the Talk side panel.
                     PartLoader {
                         objectName: "talkDivider"
                         z: 1
-                        active: workspace.view !== null && workspace.view.talkPanelShown
+                        active: workspace.window !== null && workspace.window.talkPanelShown
                         visible: active && status === Loader.Ready
                         Layout.preferredWidth: 1
                         Layout.fillHeight: true
-                        window: workspace.view
+                        window: workspace.window
                         key: "panel.talkDivider"
-                        properties: ({window: workspace.view})
+                        properties: ({window: workspace.window})
                     }
                     PartLoader {
                         objectName: "talkPanel"
-                        active: workspace.view !== null && workspace.view.talkPanelShown
+                        active: workspace.window !== null && workspace.window.talkPanelShown
                         visible: active && status === Loader.Ready
-                        Layout.preferredWidth: workspace.view !== null ? workspace.view.talkPanelWidth : 264
+                        Layout.preferredWidth: workspace.window !== null ? workspace.window.talkPanelWidth : 264
                         Layout.fillHeight: true
-                        window: workspace.view
+                        window: workspace.window
                         key: "panel.talk"
-                        properties: ({window: workspace.view})
+                        properties: ({window: workspace.window})
                     }
                 }
             }
@@ -120,10 +120,10 @@ Item {
                 tone: VLTone.Success
                 text: workspace.toast.text || ""
                 action: workspace.toast.action || ""
-                onPerform: workspace.view.toastPressed()
+                onPerform: workspace.window.toastPressed()
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
-                Component.onCompleted: if (workspace.view !== null) workspace.view.announcementTarget = toastItem
+                Component.onCompleted: if (workspace.window !== null) workspace.window.announcementTarget = toastItem
                 Behavior on anchors.bottomMargin {
                     enabled: !VLAppearance.reduceMotion
                     NumberAnimation { duration: 220; easing.type: Easing.Bezier; easing.bezierCurve: [0.4, 0, 1, 1, 1, 1] }
@@ -133,7 +133,7 @@ Item {
                     NumberAnimation { duration: 220 }
                 }
                 HoverHandler {
-                    onHoveredChanged: workspace.view.setToastHovering(hovered)
+                    onHoveredChanged: workspace.window.setToastHovering(hovered)
                 }
             }
         }

@@ -1,0 +1,135 @@
+#include "VelloraProduct/Models/Notes/LibraryDrafts.h"
+
+#include <algorithm>
+
+namespace vellora {
+
+void LibraryDrafts::setNotes(std::vector<LibraryNote> value) {
+    Q_EMIT notesAboutToBeReplaced();
+    m_notes = std::move(value);
+    m_index.reset(m_notes);
+    Q_EMIT notesChanged();
+}
+
+void LibraryDrafts::replaceListed(const notes::Note& note) {
+    if (m_index.find(note.id)) replaceListed(LibraryNote(note));
+}
+
+void LibraryDrafts::replaceListed(LibraryNote note) {
+    const auto at = m_index.find(note.id);
+    if (!at) return;
+    const QString id = note.id;
+    LibraryNote before = std::exchange(m_notes[*at], std::move(note));
+    m_index.replace(*at, before, m_notes[*at]);
+    Q_EMIT noteChanged(id);
+}
+
+void LibraryDrafts::setLabels(std::vector<notes::NoteLabel> value) {
+    m_labels = std::move(value);
+    Q_EMIT labelsChanged();
+}
+
+void LibraryDrafts::setDrafts(Drafts value) {
+    m_drafts = std::move(value);
+    Q_EMIT draftsReplaced();
+    Q_EMIT draftsChanged();
+}
+
+void LibraryDrafts::storeDraft(const QString& id, NoteDraft draft) {
+    m_drafts[id] = std::move(draft);
+    Q_EMIT draftChanged(id);
+    Q_EMIT draftsChanged();
+}
+
+void LibraryDrafts::eraseDraft(const QString& id) {
+    if (!m_drafts.erase(id)) return;
+    Q_EMIT draftChanged(id);
+    Q_EMIT draftsChanged();
+}
+
+void LibraryDrafts::holdDraft(const QString& id, NoteDraft draft) {
+    m_drafts[id] = std::move(draft);
+    Q_EMIT draftsChanged();
+}
+
+void LibraryDrafts::setDraftStatus(const QString& id, const QString& status) {
+    const auto found = m_drafts.find(id);
+    if (found == m_drafts.end()) return;
+    found->second.status = status;
+    Q_EMIT draftChanged(id);
+    Q_EMIT draftsChanged();
+}
+
+void LibraryDrafts::mergeDrafts(const std::vector<LibraryNote>& fresh, bool keepNoteActions,
+                                const std::optional<QString>& selection) {
+    // Drafts are the editing state of the notes opened in this window and
+    // of notes with unsaved or conflicting edits; the list reads the notes
+    // themselves. A fresh list renews the open note's clean draft and lets
+    // the other clean drafts go.
+    const auto listed = [&](const QString& id) -> const LibraryNote* {
+        if (&fresh == &m_notes) {
+            const auto at = m_index.find(id);
+            return at ? &m_notes[*at] : nullptr;
+        }
+        const auto found = std::find_if(fresh.begin(), fresh.end(), [&](const LibraryNote& n) { return n.id == id; });
+        return found == fresh.end() ? nullptr : &*found;
+    };
+    bool changed = false;
+    for (auto it = m_drafts.begin(); it != m_drafts.end();) {
+        const QString& id = it->first;
+        const bool held = it->second.dirty() || m_saving.contains(id) || (keepNoteActions && m_noteActions.contains(id));
+        if (held) {
+            ++it;
+            continue;
+        }
+        const LibraryNote* note = listed(id);
+        if (selection == id) {
+            if (note) {
+                it->second = NoteDraft(note->toNote());
+                changed = true;
+            }
+            ++it;
+            continue;
+        }
+        it = m_drafts.erase(it);
+        changed = true;
+    }
+    if (selection && !m_drafts.count(*selection) && !m_saving.contains(*selection)
+        && !(keepNoteActions && m_noteActions.contains(*selection))) {
+        if (const LibraryNote* note = listed(*selection)) {
+            m_drafts.emplace(*selection, NoteDraft(note->toNote()));
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    Q_EMIT draftsReplaced();
+    Q_EMIT draftsChanged();
+}
+
+bool LibraryDrafts::hasDirtyDrafts() const {
+    return std::any_of(m_drafts.begin(), m_drafts.end(), [](const auto& entry) { return entry.second.dirty(); });
+}
+
+void LibraryDrafts::setConflictID(std::optional<QString> value) {
+    if (m_conflictID == value) return;
+    m_conflictID = std::move(value);
+    Q_EMIT conflictIDChanged();
+}
+
+void LibraryDrafts::setNoteAction(const QString& id, bool running) {
+    if (running == m_noteActions.contains(id)) return;
+    if (running)
+        m_noteActions.insert(id);
+    else
+        m_noteActions.remove(id);
+    Q_EMIT noteActionsChanged();
+}
+
+void LibraryDrafts::setSaving(const QString& id, bool running) {
+    if (running)
+        m_saving.insert(id);
+    else
+        m_saving.remove(id);
+}
+
+} // namespace vellora

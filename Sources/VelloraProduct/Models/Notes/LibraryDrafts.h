@@ -1,0 +1,159 @@
+#pragma once
+
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraProduct/Models/Notes/NoteDraft.h"
+#include "VelloraProduct/Models/Notes/NoteField.h"
+#include "VelloraProduct/Models/Notes/NoteIndex.h"
+#include "VelloraProduct/Store/LibraryNote.h"
+
+#include "NotesLib/Note.h"
+#include "NotesLib/NoteInput.h"
+#include "NotesLib/NoteLabel.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace vellora {
+
+class AccountState;
+class LocalNotesWorker;
+class SharedTaskNotifier;
+
+// What the saves of drafts reach outside the library: the local library's
+// worker (made on first use), the cut-off of running loads (a saved note is
+// newer than what they read) and the user sentence of a failure, which may
+// also ask for sign-in.
+struct DraftSaveHooks {
+    std::function<LocalNotesWorker&()> localNotes;
+    std::function<void()> cutOffLoads;
+    std::function<QString(const std::exception&)> failureSentence;
+};
+
+// The library as the window shows it: the listed notes and their index, the
+// labels, the drafts of opened or edited notes and their saving, the notes
+// whose save or action runs and the conflict shown. Changes tell exactly what
+// changed (see the signals); the notes model owns it, hands it out as
+// `library` and runs the loads that feed it. Main thread only.
+class LibraryDrafts final : public QObject {
+    Q_OBJECT
+
+public:
+    using Drafts = std::map<QString, NoteDraft>;
+
+    // Saves go to the local store or the cloud as `account` says; the
+    // account outlives this library.
+    LibraryDrafts(const AccountState& account, ProductService service, DraftSaveHooks hooks);
+    ~LibraryDrafts() override;
+
+    const std::vector<LibraryNote>& notes() const noexcept { return m_notes; }
+    // The list's parsed instants, identifiers and section orders.
+    const NoteIndex& noteIndex() const noexcept { return m_index; }
+    // Lists are replaced whole by every load; comparing 100,000 notes would
+    // cost more than telling the views, so these always notify.
+    void setNotes(std::vector<LibraryNote> value);
+    // Replaces the listed note of the same identifier in place; nothing when
+    // it is not listed.
+    void replaceListed(const notes::Note& note);
+    void replaceListed(LibraryNote note);
+    const std::vector<notes::NoteLabel>& labels() const noexcept { return m_labels; }
+    void setLabels(std::vector<notes::NoteLabel> value);
+
+    const Drafts& drafts() const noexcept { return m_drafts; }
+    void setDrafts(Drafts value);
+    // Stores or removes one draft and tells it.
+    void storeDraft(const QString& id, NoteDraft draft);
+    void eraseDraft(const QString& id);
+    // Holds an edited draft for its save, telling draftsChanged alone: the
+    // save's outcome then tells draftChanged.
+    void holdDraft(const QString& id, NoteDraft draft);
+    // Stores a draft without telling; the caller tells right after.
+    void placeDraft(const QString& id, NoteDraft draft) { m_drafts[id] = std::move(draft); }
+    // Sets the status of a stored draft and tells it.
+    void setDraftStatus(const QString& id, const QString& status);
+    // After a fresh list: keeps every draft that is dirty, saving or (with
+    // `keepNoteActions`) in a note action, renews the selected note's clean
+    // draft (or makes one) and lets the other clean drafts go.
+    void mergeDrafts(const std::vector<LibraryNote>& fresh, bool keepNoteActions, const std::optional<QString>& selection);
+    bool hasDirtyDrafts() const;
+
+    const std::optional<QString>& conflictID() const noexcept { return m_conflictID; }
+    void setConflictID(std::optional<QString> value);
+    const QSet<QString>& noteActions() const noexcept { return m_noteActions; }
+    void setNoteAction(const QString& id, bool running);
+    // The notes whose save runs now; not published.
+    const QSet<QString>& saving() const noexcept { return m_saving; }
+    void setSaving(const QString& id, bool running);
+
+    // ---- Saving ---------------------------------------------------------------
+    // Replaces the field's text in the draft of `id` (which must exist) and
+    // saves it: a local note at once, or after the save running for it; a
+    // cloud note after a pause of saveDelayMilliseconds. A local note's
+    // edits made while its save runs are saved together afterwards, as its
+    // newest text; the draft shows "Saved" only once that text is stored.
+    void edit(const QString& id, NoteField field, const QString& value);
+    // Saves the draft of `id` now, if it is dirty and free to save.
+    QCoro::Task<> save(QString id);
+    // Whether a local save of `id` runs; saveLocal then ends after it and
+    // saves what it left unsaved.
+    bool localSaveRunning(const QString& id) const { return m_localSaves.count(id) != 0; }
+    QCoro::Task<> saveLocal(QString id);
+    // Ends the conflict shown for `id`: keeps the draft on the conflicting
+    // note and saves it, or takes that note.
+    void resolveConflict(const QString& id, bool keepDraft);
+    // Drops the delayed saves not yet started.
+    void cancelPendingSaves();
+    // The delayed save's pause; 0.7 s.
+    static constexpr int saveDelayMilliseconds = 700;
+
+Q_SIGNALS:
+    // The list was replaced whole (notesAboutToBeReplaced: it is about to
+    // be, the former list still readable); noteChanged: one listed note was
+    // replaced in place, at the same position.
+    void notesAboutToBeReplaced();
+    void notesChanged();
+    void noteChanged(const QString& id);
+    void labelsChanged();
+    // Any change of the drafts. Before it, draftChanged when the one draft
+    // of `id` was stored or removed, draftsReplaced when many may have. A
+    // local edit held for its save tells draftsChanged alone; the save's
+    // outcome then tells draftChanged.
+    void draftsChanged();
+    void draftChanged(const QString& id);
+    void draftsReplaced();
+    void conflictIDChanged();
+    void noteActionsChanged();
+
+private:
+    void scheduleSave(const QString& id);
+    QCoro::Task<> saveCloud(QString id);
+    void applyLocalSave(const QString& id, const notes::Note& saved, qint64 generation);
+    void applySaveFailure(const QString& id, const std::exception& error);
+    static notes::NoteInput draftInput(const NoteDraft& draft);
+
+    const AccountState& m_account;
+    ProductService m_service;
+    DraftSaveHooks m_hooks;
+    std::vector<LibraryNote> m_notes;
+    NoteIndex m_index;
+    std::vector<notes::NoteLabel> m_labels;
+    Drafts m_drafts;
+    std::optional<QString> m_conflictID;
+    QSet<QString> m_noteActions;
+    QSet<QString> m_saving;
+    std::map<QString, std::unique_ptr<QTimer>> m_saves; // the pending delayed save of each note
+    // The local save running for each note; its notifier tells the end to
+    // whoever awaits it.
+    std::map<QString, std::shared_ptr<SharedTaskNotifier>> m_localSaves;
+};
+
+} // namespace vellora

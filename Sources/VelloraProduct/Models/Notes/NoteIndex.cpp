@@ -1,0 +1,287 @@
+#include "VelloraProduct/Models/Notes/NoteIndex.h"
+
+#include <QThreadPool>
+#include <QVarLengthArray>
+#include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace vellora {
+
+namespace {
+
+const QString labelPrefix = QStringLiteral("label:");
+const QString allSection = QStringLiteral("notes");
+const QString trashSection = QStringLiteral("trash");
+
+// A list's load and the build of its trigrams free as much memory as they
+// keep (the rows' texts, the lists' growth), scattered between the notes:
+// the allocator keeps those pages until told to hand them back.
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+bool inSection(const LibraryNote& note, const QString& section) {
+    if (section == trashSection) return note.isDeleted();
+    if (note.isDeleted()) return false;
+    return section == allSection || note.labels.contains(QStringView(section).mid(labelPrefix.size()));
+}
+
+} // namespace
+
+NoteIndex::~NoteIndex() {
+    stopSearchBuild();
+    stopOrderBuild();
+}
+
+void NoteIndex::stopOrderBuild() const {
+    if (m_orderBuild) m_orderBuild->stop = true;
+    m_orderBuild.reset();
+}
+
+void NoteIndex::startOrderBuild(const std::vector<LibraryNote>& notes) {
+    stopOrderBuild();
+    if (notes.size() < 2) return;
+    // The identifiers are shared, not copied; the stamps that do not parse
+    // are few.
+    std::vector<QString> ids;
+    ids.reserve(notes.size());
+    std::vector<std::pair<std::uint32_t, QString>> unparsed;
+    std::vector<bool> deleted(notes.size());
+    for (std::size_t at = 0; at < notes.size(); ++at) {
+        ids.push_back(notes[at].id);
+        if (!m_keys[at].hasInstant()) unparsed.emplace_back(std::uint32_t(at), notes[at].createdAt());
+        deleted[at] = notes[at].isDeleted();
+    }
+    auto build = std::make_shared<OrderBuild>();
+    m_orderBuild = build;
+    QThreadPool::globalInstance()->start(
+        [build, keys = m_keys, ids = std::move(ids), unparsed = std::move(unparsed), deleted = std::move(deleted)] {
+            if (build->stop) return;
+            const NoteOrderTexts texts{[&](std::uint32_t at) {
+                                           const auto found = std::lower_bound(unparsed.begin(), unparsed.end(), at,
+                                                                               [](const std::pair<std::uint32_t, QString>& entry,
+                                                                                  std::uint32_t a) { return entry.first < a; });
+                                           return found != unparsed.end() && found->first == at ? found->second : QString();
+                                       },
+                                       [&](std::uint32_t at) { return ids[at]; }};
+            Order order{sortedOrder(keys, texts), Rows(keys.size(), noRank), {}};
+            // The rest walks the list in order, which the main thread would
+            // do at the first opening of the window's list.
+            order.notes.reserve(order.rows.size());
+            for (std::size_t rank = 0; rank < order.rows.size(); ++rank) {
+                const std::uint32_t at = order.rows[rank];
+                order.ranks[at] = std::uint32_t(rank);
+                if (!deleted[at]) order.notes.push_back(at);
+            }
+            const std::lock_guard lock(build->mutex);
+            if (!build->stop) build->built.emplace(std::move(order));
+        });
+}
+
+NoteOrderTexts NoteIndex::texts(const std::vector<LibraryNote>& notes) const {
+    return {[&notes](std::uint32_t at) { return notes[at].createdAt(); }, [&notes](std::uint32_t at) { return notes[at].id; }};
+}
+
+std::shared_ptr<const NoteIndex::Rows> NoteIndex::order(const std::vector<LibraryNote>& notes) const {
+    if (m_order) return m_order;
+    if (m_orderBuild) {
+        const std::lock_guard lock(m_orderBuild->mutex);
+        if (m_orderBuild->built) {
+            Order& built = *m_orderBuild->built;
+            m_order = std::make_shared<const Rows>(std::move(built.rows));
+            m_orderRanks = std::make_shared<const Rows>(std::move(built.ranks));
+            m_sections.emplace(allSection, std::make_shared<const Rows>(std::move(built.notes)));
+        }
+    }
+    // Asked for before the worker finished: sorted here, by the same keys.
+    if (!m_order) m_order = std::make_shared<const Rows>(sortedOrder(m_keys, texts(notes)));
+    stopOrderBuild();
+    return m_order;
+}
+
+void NoteIndex::stopSearchBuild() {
+    if (m_searchBuild) m_searchBuild->stop = true;
+    m_searchBuild.reset();
+    m_search.reset();
+    m_unindexed.clear();
+}
+
+void NoteIndex::startSearchBuild(const std::vector<LibraryNote>& notes) {
+    stopSearchBuild();
+    if (notes.empty()) {
+        m_search.emplace();
+        return;
+    }
+    // The texts are shared, not copied: the worker reads its own handles.
+    std::vector<NoteSearchText> texts;
+    texts.reserve(notes.size());
+    for (const LibraryNote& note : notes) texts.push_back(NoteSearchText::of(note));
+    auto build = std::make_shared<SearchBuild>();
+    m_searchBuild = build;
+    QThreadPool::globalInstance()->start([build, texts = std::move(texts)] {
+        NoteSearchIndex index = NoteSearchIndex::build(texts, build->stop);
+        if (build->stop) return;
+        {
+            const std::lock_guard lock(build->mutex);
+            build->built.emplace(std::move(index));
+        }
+        releaseFreedMemory();
+    });
+}
+
+const NoteSearchIndex* NoteIndex::searchIndex() const {
+    if (m_search) return &*m_search;
+    if (!m_searchBuild) return nullptr;
+    {
+        const std::lock_guard lock(m_searchBuild->mutex);
+        if (!m_searchBuild->built) return nullptr;
+        m_search.emplace(std::move(*m_searchBuild->built));
+    }
+    for (const auto& [at, text] : m_unindexed) {
+        m_search->add(at, text.title);
+        m_search->add(at, text.body.toString());
+    }
+    m_unindexed.clear();
+    return &*m_search;
+}
+
+void NoteIndex::reset(const std::vector<LibraryNote>& notes) {
+    m_sections.clear();
+    m_ranks.clear();
+    m_order.reset();
+    m_orderRanks.reset();
+    m_keys.clear();
+    m_keys.reserve(notes.size());
+    m_notes = &notes;
+    std::size_t capacity = 16;
+    while (capacity < 2 * notes.size()) capacity *= 2;
+    m_positions.assign(capacity, 0);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        m_keys.push_back(NoteOrderKey::of(notes[i], notes[i].createdInstant()));
+        place(notes[i].id, std::uint32_t(i));
+    }
+    startOrderBuild(notes);
+    startSearchBuild(notes);
+}
+
+std::size_t NoteIndex::home(const QString& id) const { return qHash(id, QHashSeed::globalSeed()) & (m_positions.size() - 1); }
+
+void NoteIndex::place(const QString& id, std::uint32_t at) {
+    // A repeated identifier names its last note, as a map's insert would.
+    const std::size_t mask = m_positions.size() - 1;
+    std::size_t slot = home(id);
+    while (m_positions[slot] != 0 && (*m_notes)[m_positions[slot] - 1].id != id) slot = (slot + 1) & mask;
+    m_positions[slot] = at + 1;
+}
+
+void NoteIndex::unplace(const QString& id, std::uint32_t at) {
+    // Found from the home of the identifier it was placed under, by its
+    // position (the note at `at` may read another identifier already); then
+    // the gap closes: each later entry of the run moves back unless that
+    // would put it before its home slot.
+    const std::size_t mask = m_positions.size() - 1;
+    std::size_t gap = home(id);
+    while (m_positions[gap] != 0 && m_positions[gap] != at + 1) gap = (gap + 1) & mask;
+    if (m_positions[gap] == 0) return; // a later note of the same identifier took its place
+    for (std::size_t next = (gap + 1) & mask; m_positions[next] != 0; next = (next + 1) & mask) {
+        const std::size_t wanted = home((*m_notes)[m_positions[next] - 1].id);
+        // Whether `wanted` lies cyclically in (gap, next]: then the entry stays.
+        const bool stays = gap <= next ? (gap < wanted && wanted <= next) : (gap < wanted || wanted <= next);
+        if (stays) continue;
+        m_positions[gap] = m_positions[next];
+        gap = next;
+    }
+    m_positions[gap] = 0;
+}
+
+void NoteIndex::replace(std::size_t at, const LibraryNote& before, const LibraryNote& after) {
+    if (at >= m_keys.size()) return;
+    if (before.id != after.id) {
+        unplace(before.id, std::uint32_t(at));
+        place(after.id, std::uint32_t(at));
+    }
+    if (movesInList(before, after)) {
+        m_keys[at] = NoteOrderKey::of(after, after.createdInstant());
+        m_sections.clear();
+        m_ranks.clear();
+        // A worker's order sorted the note where it was.
+        stopOrderBuild();
+        if (m_order) {
+            // The one note leaves its place and takes its new one.
+            Rows moved;
+            moved.reserve(m_order->size());
+            const NoteOrderTexts texts = this->texts(*m_notes);
+            const std::uint32_t note = std::uint32_t(at);
+            for (const std::uint32_t other : *m_order)
+                if (other != note) moved.push_back(other);
+            const auto place = std::partition_point(moved.begin(), moved.end(),
+                                                    [&](std::uint32_t other) { return listsBefore(m_keys, other, note, texts); });
+            moved.insert(place, note);
+            m_order = std::make_shared<const Rows>(std::move(moved));
+            m_orderRanks.reset();
+        }
+    }
+    if (m_search) {
+        m_search->update(std::uint32_t(at), before.title, after.title);
+        if (before.bodyUtf8() != after.bodyUtf8()) m_search->update(std::uint32_t(at), before.body(), after.body());
+    } else if (m_searchBuild) {
+        // Only the newest text of a note waits: a note saved on every key
+        // would otherwise keep each saved body until the first search.
+        const auto waiting = std::find_if(m_unindexed.begin(), m_unindexed.end(),
+                                          [&](const auto& entry) { return entry.first == std::uint32_t(at); });
+        if (waiting != m_unindexed.end())
+            waiting->second = NoteSearchText::of(after);
+        else
+            m_unindexed.push_back({std::uint32_t(at), NoteSearchText::of(after)});
+    }
+}
+
+std::optional<std::size_t> NoteIndex::find(const QString& id) const {
+    if (m_positions.empty()) return std::nullopt;
+    const std::size_t mask = m_positions.size() - 1;
+    for (std::size_t slot = home(id); m_positions[slot] != 0; slot = (slot + 1) & mask) {
+        const std::uint32_t at = m_positions[slot] - 1;
+        if ((*m_notes)[at].id == id) return at;
+    }
+    return std::nullopt;
+}
+
+bool NoteIndex::movesInList(const LibraryNote& before, const LibraryNote& after) {
+    return before.id != after.id || before.pinned != after.pinned || before.createdAt() != after.createdAt()
+           || before.isDeleted() != after.isDeleted() || before.labels != after.labels;
+}
+
+std::shared_ptr<const NoteIndex::Rows> NoteIndex::section(const std::vector<LibraryNote>& notes, const QString& section) const {
+    if (const auto kept = m_sections.find(section); kept != m_sections.end()) return kept->second;
+    const auto all = order(notes);
+    // The worker's order may have brought this section along.
+    if (const auto kept = m_sections.find(section); kept != m_sections.end()) return kept->second;
+    auto rows = std::make_shared<Rows>();
+    for (const std::uint32_t i : *all)
+        if (inSection(notes[i], section)) rows->push_back(i);
+    return m_sections.emplace(section, std::move(rows)).first->second;
+}
+
+std::shared_ptr<const NoteIndex::Rows> NoteIndex::orderRanks(const std::vector<LibraryNote>& notes) const {
+    const auto all = order(notes);
+    if (!m_orderRanks) {
+        auto ranks = std::make_shared<Rows>(notes.size(), noRank);
+        for (std::size_t rank = 0; rank < all->size(); ++rank) (*ranks)[(*all)[rank]] = std::uint32_t(rank);
+        m_orderRanks = std::move(ranks);
+    }
+    return m_orderRanks;
+}
+
+std::shared_ptr<const NoteIndex::Rows> NoteIndex::ranks(const std::vector<LibraryNote>& notes, const QString& section) const {
+    if (const auto kept = m_ranks.find(section); kept != m_ranks.end()) return kept->second;
+    const auto rows = this->section(notes, section);
+    auto ranks = std::make_shared<Rows>(notes.size(), noRank);
+    for (std::size_t rank = 0; rank < rows->size(); ++rank) (*ranks)[(*rows)[rank]] = std::uint32_t(rank);
+    return m_ranks.emplace(section, std::move(ranks)).first->second;
+}
+
+} // namespace vellora

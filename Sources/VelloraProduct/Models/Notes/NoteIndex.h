@@ -1,0 +1,114 @@
+#pragma once
+
+#include "VelloraProduct/Store/LibraryNote.h"
+#include "VelloraProduct/Models/Notes/NoteOrder.h"
+#include "VelloraProduct/Models/Notes/NoteSearchIndex.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace vellora {
+
+// What the notes model knows about its list beyond the notes themselves
+// (which carry their parsed instants): each note's order key, its place by
+// identifier, the list order, the
+// rows of each section shown so far and the search's trigrams. Built once
+// per loaded list (the list order, with the rows of "notes", and the
+// trigrams on worker threads, each adopted by the first reading that finds
+// it ready; an order asked for before is sorted then, by the same keys); a
+// change of one note costs that note, plus moving it in the order when its
+// place there changed. Positions are indices
+// into the list it was built from, which it reads to find a note by its
+// identifier: that list must outlive the index or its next reset, and
+// change only through replace(). Used on one thread.
+class NoteIndex {
+public:
+    using Rows = std::vector<std::uint32_t>;
+    static constexpr std::uint32_t noRank = ~std::uint32_t(0);
+
+    NoteIndex() = default;
+    ~NoteIndex();
+    NoteIndex(const NoteIndex&) = delete;
+    NoteIndex& operator=(const NoteIndex&) = delete;
+
+    void reset(const std::vector<LibraryNote>& notes);
+    // `after` replaced the note at `at` (whose former value is `before`) in
+    // the list of the last reset.
+    void replace(std::size_t at, const LibraryNote& before, const LibraryNote& after);
+
+    std::optional<std::size_t> find(const QString& id) const;
+
+    // The notes of `section` ("notes", "trash", "label:<name>") in list
+    // order: pinned first, then newest first (a time stamp that does not
+    // parse after those that do, in text order), ties by identifier
+    // descending. Kept until the list or a note's place in it changes.
+    std::shared_ptr<const Rows> section(const std::vector<LibraryNote>& notes, const QString& section) const;
+    // The place of each note in that order, by position; noRank for notes
+    // outside the section.
+    std::shared_ptr<const Rows> ranks(const std::vector<LibraryNote>& notes, const QString& section) const;
+
+    // The place of each note in the whole list order, by position; the same
+    // object until the order changes (a new list, a note that moved).
+    std::shared_ptr<const Rows> orderRanks(const std::vector<LibraryNote>& notes) const;
+
+    // The trigrams of the notes once their build finished; none before.
+    const NoteSearchIndex* searchIndex() const;
+
+    // Whether a change from `before` to `after` can move the note between
+    // sections or within the list order.
+    static bool movesInList(const LibraryNote& before, const LibraryNote& after);
+
+private:
+    // Shared with the worker that builds the trigrams of one list.
+    struct SearchBuild {
+        std::atomic<bool> stop = false;
+        std::mutex mutex;
+        std::optional<NoteSearchIndex> built;
+    };
+    // Shared with the worker that sorts one list: the order, each note's
+    // place in it, and the rows of the section a window opens on.
+    struct Order {
+        Rows rows;
+        Rows ranks;
+        Rows notes;
+    };
+    struct OrderBuild {
+        std::atomic<bool> stop = false;
+        std::mutex mutex;
+        std::optional<Order> built;
+    };
+    void startSearchBuild(const std::vector<LibraryNote>& notes);
+    void stopSearchBuild();
+    void startOrderBuild(const std::vector<LibraryNote>& notes);
+    void stopOrderBuild() const;
+    // The whole list in order: the worker's, or sorted now.
+    std::shared_ptr<const Rows> order(const std::vector<LibraryNote>& notes) const;
+    NoteOrderTexts texts(const std::vector<LibraryNote>& notes) const;
+    std::size_t home(const QString& id) const;
+    void place(const QString& id, std::uint32_t at);
+    void unplace(const QString& id, std::uint32_t at);
+
+    std::vector<NoteOrderKey> m_keys;
+    mutable std::shared_ptr<OrderBuild> m_orderBuild;
+    mutable std::shared_ptr<const Rows> m_order;
+    mutable std::shared_ptr<const Rows> m_orderRanks;
+    // Each note's place by its identifier, kept small for large lists: an
+    // open-addressing table of positions plus one (zero: free), probed
+    // linearly from the identifier's hash, at most half full.
+    const std::vector<LibraryNote>* m_notes = nullptr;
+    std::vector<std::uint32_t> m_positions;
+    mutable std::map<QString, std::shared_ptr<const Rows>> m_sections;
+    mutable std::map<QString, std::shared_ptr<const Rows>> m_ranks;
+    std::shared_ptr<SearchBuild> m_searchBuild;
+    mutable std::optional<NoteSearchIndex> m_search;
+    // Notes replaced while the trigrams were being built, as they now read.
+    mutable std::vector<std::pair<std::uint32_t, NoteSearchText>> m_unindexed;
+};
+
+} // namespace vellora

@@ -1,0 +1,162 @@
+#include "VelloraProduct/Models/Notes/NoteSearchIndex.h"
+
+#include <QChar>
+#include <algorithm>
+#include <array>
+
+namespace vellora {
+
+namespace {
+
+std::uint64_t trigram(const char16_t* at) {
+    return std::uint64_t(at[0]) << 32 | std::uint64_t(at[1]) << 16 | std::uint64_t(at[2]);
+}
+
+void append(char32_t point, std::u16string& out) {
+    if (QChar::requiresSurrogates(point)) {
+        out.push_back(QChar::highSurrogate(point));
+        out.push_back(QChar::lowSurrogate(point));
+    } else {
+        out.push_back(char16_t(point));
+    }
+}
+
+} // namespace
+
+void NoteSearchIndex::fold(QStringView text, std::u16string& out) {
+    out.clear();
+    out.reserve(std::size_t(text.size()));
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        if (unit < 0x80) {
+            out.push_back(unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit);
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(units[i + 1])) {
+            append(QChar::toCaseFolded(QChar::surrogateToUcs4(unit, units[i + 1])), out);
+            ++i;
+        } else {
+            append(QChar::toCaseFolded(char32_t(unit)), out);
+        }
+    }
+}
+
+void NoteSearchIndex::fold(QUtf8StringView text, std::u16string& out) {
+    out.clear();
+    out.reserve(std::size_t(text.size()));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            out.push_back(lead >= 'A' && lead <= 'Z' ? char16_t(lead + 32) : char16_t(lead));
+            ++i;
+            continue;
+        }
+        // Valid UTF-8 (as the store and the conversion write it): the lead
+        // byte gives the length.
+        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        char32_t point = lead & (0x7F >> length);
+        for (int k = 1; k < length && i + k < size; ++k) point = (point << 6) | (bytes[i + k] & 0x3F);
+        i += length;
+        append(QChar::toCaseFolded(point), out);
+    }
+}
+
+NoteSearchIndex::Slots* NoteSearchIndex::list(std::uint64_t key) {
+    const auto found = m_lookup.constFind(key);
+    if (found != m_lookup.cend()) return *found == everyNote ? nullptr : &m_lists[*found];
+    m_lookup.insert(key, std::uint32_t(m_lists.size()));
+    return &m_lists.emplace_back();
+}
+
+NoteSearchIndex NoteSearchIndex::build(const std::vector<NoteSearchText>& texts, const std::atomic<bool>& stop) {
+    NoteSearchIndex index;
+    std::u16string folded;
+    // Texts repeat their trigrams: a small cache of recent lists spares most
+    // lookups. It holds list numbers, which stay valid as lists are added.
+    struct Recent {
+        std::uint64_t key = ~std::uint64_t(0);
+        std::uint32_t list = 0;
+    };
+    std::array<Recent, 1024> recent{};
+    for (std::uint32_t slot = 0; slot < texts.size(); ++slot) {
+        if (slot % 1024 == 0 && stop.load(std::memory_order_relaxed)) break;
+        for (int part = 0; part < 2; ++part) {
+            if (part == 0)
+                fold(QStringView(texts[slot].title), folded);
+            else
+                fold(texts[slot].body, folded);
+            for (std::size_t i = 0; i + 2 < folded.size(); ++i) {
+                const std::uint64_t key = trigram(folded.data() + i);
+                Recent& cached = recent[(key ^ key >> 17 ^ key >> 33) % recent.size()];
+                if (cached.key != key) {
+                    index.list(key);
+                    cached = {key, index.m_lookup.value(key)};
+                }
+                Slots& notes = index.m_lists[cached.list];
+                if (notes.empty() || notes.back() != slot) notes.push_back(slot);
+            }
+        }
+    }
+    // A trigram that most notes hold narrows little, and its list would take
+    // four bytes per note: it is kept as held by every note instead.
+    for (auto entry = index.m_lookup.begin(); entry != index.m_lookup.end(); ++entry) {
+        Slots& notes = index.m_lists[*entry];
+        if (notes.size() > texts.size() / 2 && notes.size() > 64) {
+            Slots().swap(notes);
+            *entry = everyNote;
+        } else {
+            notes.shrink_to_fit();
+        }
+    }
+    return index;
+}
+
+void NoteSearchIndex::add(std::uint32_t slot, QStringView text) {
+    std::u16string folded;
+    fold(text, folded);
+    for (std::size_t i = 0; i + 2 < folded.size(); ++i) {
+        Slots* const held = list(trigram(folded.data() + i));
+        if (!held) continue;
+        Slots& notes = *held;
+        const auto at = std::lower_bound(notes.begin(), notes.end(), slot);
+        if (at == notes.end() || *at != slot) notes.insert(at, slot);
+    }
+}
+
+void NoteSearchIndex::update(std::uint32_t slot, QStringView before, QStringView after) {
+    // An edit changes one stretch of the text: only trigrams that reach into
+    // it are new, so a key in a long note costs the key, not the note.
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
+    if (prefix == before.size() && prefix == after.size()) return;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) ++suffix;
+    qsizetype from = std::max<qsizetype>(0, prefix - 2);
+    qsizetype to = std::min(after.size(), after.size() - suffix + 2);
+    // Whole surrogate pairs at the edges, so that they fold as in the text.
+    if (from > 0 && after[from].isLowSurrogate() && after[from - 1].isHighSurrogate()) --from;
+    if (to < after.size() && to > 0 && after[to - 1].isHighSurrogate() && after[to].isLowSurrogate()) ++to;
+    if (to > from) add(slot, after.mid(from, to - from));
+}
+
+NoteSearchIndex::Candidates NoteSearchIndex::candidates(QStringView query) const {
+    std::u16string folded;
+    fold(query, folded);
+    if (folded.size() < 3) return {};
+    const Slots* shortest = nullptr;
+    for (std::size_t i = 0; i + 2 < folded.size(); ++i) {
+        const auto found = m_lookup.constFind(trigram(folded.data() + i));
+        if (found == m_lookup.cend()) return {true, nullptr};
+        if (*found == everyNote) continue;
+        const Slots& notes = m_lists[*found];
+        if (!shortest || notes.size() < shortest->size()) shortest = &notes;
+    }
+    // Every trigram of the query is held by most notes: none narrows.
+    if (!shortest) return {};
+    return {true, shortest};
+}
+
+} // namespace vellora

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "VelloraCloudIntegration/AccountSession.h"
+#include "VelloraCloudIntegration/BillingStatus.h"
+#include "VelloraCloudIntegration/ProductService.h"
+#include "VelloraProduct/Models/Notes/CaptureSurface.h"
+#include "VelloraProduct/Models/Notes/LibraryEmptyState.h"
+#include "VelloraProduct/Models/Notes/NoteActionFailure.h"
+#include "VelloraProduct/Models/Notes/NoteDraft.h"
+#include "VelloraProduct/Models/Notes/NoteField.h"
+#include "VelloraProduct/Models/Notes/SettingsPane.h"
+#include "VelloraProduct/Models/Notes/WindowLayout.h"
+#include "VelloraProduct/Store/LibraryNote.h"
+#include "VelloraProduct/Models/Talk/TalkAvailability.h"
+#include "VelloraProduct/Models/VoiceContext/VoiceContext.h"
+#include "VelloraRealtimeVoiceIntegration/VoiceCloudNavigation.h"
+
+#include "NotesLib/Note.h"
+#include "NotesLib/NoteLabel.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vellora {
+
+class AccountState;
+class CloudRecordModel;
+class CloudTalkModel;
+class LibraryDrafts;
+class LocalNotesStore;
+class LocalTalkCoordinator;
+class NoteIndex;
+class UserDefaults;
+class VoiceCaptureModel;
+class VoiceOrganizationModel;
+class VoiceWork;
+class WorkspaceNavigation;
+struct AccountPresentation;
+struct SpeechSetup;
+
+// The notes model as its voice sub-models and the page presenters see it:
+// the library, account and page state they read and its changes, the page
+// changes they make and the library operations they run. The notes model
+// implements it; a sub-model or presenter holds this instead of the whole
+// model (a sub-model reaches its siblings through the VoiceWork it was built
+// with). Main thread only; the operations behave as the notes model's of the
+// same name.
+class NotesHost : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+public:
+    using Drafts = std::map<QString, NoteDraft>;
+
+    static inline const QString& unconfirmedAccountMessage = VoiceContext::unconfirmedAccountMessage;
+
+    // The notes model's object: guards work that may outlive it.
+    virtual QObject* object() noexcept = 0;
+    // The voice sub-models the notes model owns.
+    virtual VoiceWork& voiceWork() noexcept = 0;
+
+    // ---- The parts, whose signals are the changes of what they hold ----------
+    // The account (isLocal, session, its confirmation, billing, notices).
+    virtual AccountState& account() noexcept = 0;
+    virtual const AccountState& account() const noexcept = 0;
+    // The window's place (section, search, selection, panels, layout).
+    virtual WorkspaceNavigation& navigation() noexcept = 0;
+    virtual const WorkspaceNavigation& navigation() const noexcept = 0;
+    // The listed notes, labels, drafts and running note work.
+    virtual LibraryDrafts& library() noexcept = 0;
+    virtual const LibraryDrafts& library() const noexcept = 0;
+
+    // ---- Fixed at construction ---------------------------------------------
+    virtual const ProductService& service() const noexcept = 0;
+    virtual LocalNotesStore& localStore() const noexcept = 0;
+    virtual const std::shared_ptr<UserDefaults>& preferences() const noexcept = 0;
+    virtual const SpeechSetup& speechSetup() const noexcept = 0;
+
+    // ---- Account ------------------------------------------------------------
+    virtual bool isLocal() const noexcept = 0;
+    virtual const std::optional<AccountSession>& session() const noexcept = 0;
+    virtual bool hasSession() const noexcept = 0;
+    virtual bool sessionConfirmed() const noexcept = 0;
+    virtual bool cloudReady() const noexcept = 0;
+    // A cloud account is signed in, confirmed or not.
+    bool signedIn() const noexcept { return !isLocal() && session().has_value(); }
+    virtual bool accountUnconfirmed() const noexcept = 0;
+    virtual bool accountCheckFailed() const noexcept = 0;
+    virtual bool needsSignIn() const noexcept = 0;
+    virtual const std::optional<BillingStatus>& billing() const noexcept = 0;
+
+    // ---- Library work running -------------------------------------------------
+    virtual bool busy() const noexcept = 0;
+    virtual bool loading() const noexcept = 0;
+    virtual bool accountBusy() const noexcept = 0;
+    virtual bool deletionInFlight() const noexcept = 0;
+    virtual bool switchingWorkspace() const noexcept = 0;
+    // Ends at the next change of loading().
+    virtual QCoro::Task<> loadingChange() = 0;
+
+    virtual const QString& message() const noexcept = 0;
+    // The note action whose failure `message` tells, if it does (notified
+    // with messageChanged).
+    virtual std::optional<NoteActionFailure> failedAction() const = 0;
+    virtual bool labelBusy() const noexcept = 0;
+
+    // ---- Library and page -----------------------------------------------------
+    virtual const std::vector<LibraryNote>& notes() const noexcept = 0;
+    virtual const NoteIndex& noteIndex() const noexcept = 0;
+    virtual const std::vector<notes::NoteLabel>& labels() const noexcept = 0;
+    virtual const Drafts& drafts() const noexcept = 0;
+    virtual std::optional<NoteDraft> currentDraft() const = 0;
+    virtual const QSet<QString>& noteActions() const noexcept = 0;
+    virtual void setConflictID(std::optional<QString> value) = 0;
+    virtual LibraryEmptyState libraryEmptyState() const = 0;
+    virtual const std::optional<QString>& selection() const noexcept = 0;
+    virtual QString selectionText() const = 0;
+    virtual const QString& section() const noexcept = 0;
+    virtual void setSection(const QString& value) = 0;
+    virtual const QString& search() const noexcept = 0;
+    virtual void setSearch(const QString& value) = 0;
+    virtual void setSelection(std::optional<QString> value) = 0;
+    virtual const std::optional<QString>& sessionDetailID() const noexcept = 0;
+    virtual QString sessionDetailIDText() const = 0;
+    virtual void setSessionDetailID(std::optional<QString> value) = 0;
+    virtual const std::optional<SettingsPane>& settingsPane() const noexcept = 0;
+    virtual void setSettingsPane(std::optional<SettingsPane> value) = 0;
+    virtual CaptureSurface captureSurface() const noexcept = 0;
+    virtual void setCaptureSurface(CaptureSurface value) = 0;
+    virtual WindowLayout windowLayout() const noexcept = 0;
+    virtual bool talkUsesWorkspace() const noexcept = 0;
+    virtual void setTalkUsesWorkspace(bool value) = 0;
+    virtual bool talkWorkspaceVisible() const noexcept = 0;
+    virtual void setTalkWorkspaceVisible(bool value) = 0;
+    virtual void select(const LibraryNote& note) = 0;
+    virtual bool edit(NoteField field, const QString& value) = 0;
+    virtual AccountPresentation accountPresentation() const = 0;
+    virtual bool billingPriceRegionMatches() const = 0;
+
+    // ---- Voice sub-models -------------------------------------------------------
+    virtual VoiceCaptureModel& voice() = 0;
+    virtual LocalTalkCoordinator& talk() = 0;
+    virtual CloudTalkModel& cloudTalk() = 0;
+    virtual CloudRecordModel& cloudRecord() = 0;
+    virtual VoiceOrganizationModel& organization() = 0;
+
+    // ---- Operations -------------------------------------------------------------
+    virtual QCoro::Task<> refresh() = 0;
+    virtual QCoro::Task<> restoreSession() = 0;
+    virtual QCoro::Task<> useLocalLibrary() = 0;
+    virtual QCoro::Task<> restoreCloudSession() = 0;
+    virtual QCoro::Task<> signOut() = 0;
+    virtual QCoro::Task<bool> createNote(QString text) = 0;
+    // While failedAction() tells a failed new note: creates it again with
+    // the same text under the same key; false otherwise.
+    virtual QCoro::Task<bool> retryNewNote() = 0;
+    virtual QCoro::Task<> save(QString id) = 0;
+    virtual QCoro::Task<> togglePin() = 0;
+    virtual QCoro::Task<> trashOrRestore() = 0;
+    virtual QCoro::Task<> exportNotes() = 0;
+    virtual QCoro::Task<> requestDeletion(QString confirmation) = 0;
+    virtual QCoro::Task<> openBilling(bool upgrade) = 0;
+    virtual QCoro::Task<> networkReturned() = 0;
+    virtual QCoro::Task<std::optional<BillingStatus>> reloadBilling() = 0;
+    virtual QCoro::Task<std::optional<BillingStatus>> reloadBilling(AccountSession account) = 0;
+    virtual QCoro::Task<> refreshBilling() = 0;
+    virtual QCoro::Task<std::optional<QString>> navigateForTalk(VoiceCloudNavigation navigation, QString expectedTenantID,
+                                                                QString expectedUserID, std::function<bool()> isCurrent) = 0;
+    virtual TalkAvailability talkAvailability() = 0;
+    virtual void startTalkInWorkspace() = 0;
+    virtual void guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const = 0;
+    virtual void guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const = 0;
+
+    // The model's own changes, which its properties notify with; the parts
+    // above tell theirs. A presenter connects here or to the part.
+Q_SIGNALS:
+    void messageChanged();
+    void busyChanged();
+    void loadingChanged();
+    void accountBusyChanged();
+    void labelBusyChanged();
+    void deletionInFlightChanged();
+    void switchingWorkspaceChanged();
+    // The window controller shows the full main window.
+    void showMainWindowRequested();
+
+protected:
+    using QObject::QObject;
+};
+
+} // namespace vellora

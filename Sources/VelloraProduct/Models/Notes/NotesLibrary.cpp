@@ -1,0 +1,196 @@
+// Library loading, the visible note list and the library sentence.
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+
+#include "VelloraSupport/CloudError.h"
+#include "VelloraDiagnostics/DiagnosticLog.h"
+#include "VelloraProduct/Models/Notes/NoteSearch.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Store/LocalNotesWorker.h"
+
+#include "NotesLib/NotesAPIError.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <set>
+
+namespace vellora {
+
+namespace {
+
+const QString paginationMessage = QStringLiteral("Notes pagination could not continue. Refresh to try again.");
+const QString serviceFailureMessage =
+    QStringLiteral("Notes could not finish the request because of a problem on the service. Try again in a moment.");
+
+bool refusedStatus(qint64 status) { return status == 401 || status == 403; }
+
+} // namespace
+
+QCoro::Task<> NotesModel::refresh() {
+    if (!isLocal()) {
+        co_await refreshCloud();
+        co_return;
+    }
+    // The list is read on the library's own thread; results come back in the
+    // order of the library's operations, so a save asked for before this
+    // load is in the list, and one asked for after it lands after it.
+    const QUuid account = m_account.generation();
+    const QUuid load = QUuid::createUuid();
+    m_localLoad = load;
+    setLoading(true);
+    QPointer<NotesModel> self(this);
+    std::optional<LocalNotesWorker::Listing> listing;
+    try {
+        listing = co_await localNotes().list();
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        if (m_account.generation() == account) {
+            noteLoad(false);
+            setMessage(safeMessage(error));
+        }
+    }
+    if (!self) co_return;
+    if (m_localLoad == load) setLoading(false);
+    if (!listing || m_account.generation() != account || !isLocal()) co_return;
+    noteLoad(true);
+    setLabels(std::move(listing->labels));
+    setNotes(std::move(listing->notes));
+    mergeDrafts(notes(), false);
+    setMessage(QString());
+}
+
+void NotesModel::noteLoad(bool succeeded) {
+    if (succeeded)
+        m_libraryRead = LibraryRead::read;
+    else if (m_libraryRead != LibraryRead::read)
+        m_libraryRead = LibraryRead::failed;
+}
+
+QCoro::Task<> NotesModel::refreshCloud() {
+    if (!session()) co_return;
+    if (!sessionConfirmed()) {
+        co_await restoreSession();
+        co_return;
+    }
+    const QUuid generation = QUuid::createUuid();
+    m_refreshGeneration = generation;
+    setLoading(true);
+    QPointer<NotesModel> self(this);
+    try {
+        const notes::NotesClient client = m_service.notes();
+        std::vector<notes::Note> accumulated;
+        std::set<QString> seen;
+        std::optional<QString> cursor;
+        std::optional<notes::LabelsPage> labels;
+        for (;;) {
+            notes::NotesPage page = co_await client.list(100, cursor, true, std::nullopt, std::nullopt);
+            if (!self || m_refreshGeneration != generation) co_return;
+            accumulated.insert(accumulated.end(), std::make_move_iterator(page.data.begin()),
+                               std::make_move_iterator(page.data.end()));
+            if (!page.hasMore) break;
+            if (!page.nextCursor || seen.count(*page.nextCursor)) throw CloudError(paginationMessage, 0);
+            seen.insert(*page.nextCursor);
+            cursor = page.nextCursor;
+        }
+        labels = co_await client.labels();
+        if (!self || m_refreshGeneration != generation) co_return;
+        // Converted once, on arrival: the list keeps listed notes only.
+        std::vector<LibraryNote> listed;
+        listed.reserve(accumulated.size());
+        LibraryNote::Reader reader;
+        for (const notes::Note& note : accumulated) listed.push_back(reader.adopt(note));
+        accumulated = {};
+        noteLoad(true);
+        setNotes(std::move(listed));
+        setLabels(std::move(labels->data));
+        mergeDrafts(notes(), true);
+        if (selection()) {
+            const QString id = *selection();
+            const bool listed = std::any_of(notes().begin(), notes().end(), [&](const LibraryNote& n) { return n.id == id; });
+            const auto draft = drafts().find(id);
+            const bool dirtyDraft = draft != drafts().end() && draft->second.dirty();
+            if (!listed && !dirtyDraft) setSelection(std::nullopt);
+        }
+        setMessage(QString());
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        if (m_refreshGeneration == generation) {
+            noteLoad(false);
+            setMessage(safeMessage(error));
+        }
+    }
+    if (self && m_refreshGeneration == generation) setLoading(false);
+}
+
+std::vector<LibraryNote> NotesModel::visibleNotes() const {
+    const NoteIndex::Rows rows = visibleRows();
+    std::vector<LibraryNote> shown;
+    shown.reserve(rows.size());
+    for (const std::uint32_t at : rows) shown.push_back(notes()[at]);
+    return shown;
+}
+
+NoteIndex::Rows NotesModel::visibleRows() const {
+    // The section's rows are kept in order by the index; a search only
+    // filters them.
+    const auto rows = m_library.noteIndex().section(notes(), section());
+    if (search().isEmpty()) return *rows;
+    NoteSearch matching(m_library.noteIndex(), notes(), section(), search());
+    return matching.next(notes(), rows->size());
+}
+
+LibraryEmptyState NotesModel::libraryEmptyState() const {
+    using Kind = LibraryEmptyState::Kind;
+    if (m_loading) return {Kind::loading, {}};
+    if (accountUnconfirmed()) return {Kind::awaitingAccount, {}};
+    if (m_libraryRead == LibraryRead::failed) return {Kind::unread, {}};
+    if (!search().isEmpty()) return {Kind::noResults, {}};
+    if (section() == QLatin1String("trash")) return {Kind::emptyTrash, {}};
+    if (section().startsWith(QLatin1String("label:"))) return {Kind::emptyLabel, section().mid(6)};
+    return {Kind::noNotes, {}};
+}
+
+void NotesModel::select(const LibraryNote& note) {
+    if (!drafts().count(note.id)) storeDraft(note.id, NoteDraft(note.toNote()));
+    setSelection(note.id);
+}
+
+void NotesModel::select(const notes::Note& note) {
+    if (!drafts().count(note.id)) storeDraft(note.id, NoteDraft(note));
+    setSelection(note.id);
+}
+
+QString NotesModel::safeMessage(const std::exception& error) {
+    const auto* cloud = dynamic_cast<const CloudError*>(&error);
+    const auto* api = dynamic_cast<const notes::NotesAPIError*>(&error);
+    const qint64 status = cloud ? cloud->status() : api ? api->status() : 0;
+    const DiagnosticLog log(isLocal() ? DiagnosticCategory::storage : DiagnosticCategory::cloud);
+    log.error("Library request failed: library=", Public(isLocal() ? QStringLiteral("local") : QStringLiteral("cloud")),
+              " status=", Public(status), " ", ErrorValue(error, false));
+    if (cloud) {
+        if (refusedStatus(cloud->status())) setNeedsSignIn(true);
+        const QString code = cloud->code().value_or(QString());
+        if (code == QLatin1String("already_pro") || code == QLatin1String("subscription_past_due")) {
+            QPointer<NotesModel> self(this);
+            QMetaObject::invokeMethod(
+                this,
+                [self] {
+                    if (self) [](NotesModel* model) -> QCoro::Task<> { co_await model->reloadBilling(); }(self);
+                },
+                Qt::QueuedConnection);
+        }
+        return cloud->message();
+    }
+    if (api) {
+        if (refusedStatus(api->status())) {
+            setNeedsSignIn(true);
+            return QStringLiteral("Sign in again to continue. Your draft is still here.");
+        }
+        // The service's own words for its failure ("Internal error") tell
+        // the user nothing; what they can do does.
+        if (api->status() >= 500 && api->status() < 600) return serviceFailureMessage;
+        return api->message();
+    }
+    return QStringLiteral("Could not complete the request. Your draft is still here; please try again.");
+}
+
+} // namespace vellora

@@ -1,0 +1,139 @@
+#include "VelloraProduct/Models/VoiceContext/VoiceWork.h"
+
+#include "VelloraProduct/Models/CloudRecording/CloudRecordModel.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceOpenSessions.h"
+#include "VelloraProduct/Models/CloudVoice/CloudVoiceSystemEvents.h"
+#include "VelloraProduct/Models/LocalTalk/LocalTalkCoordinator.h"
+#include "VelloraProduct/Models/Notes/VoiceBusyNotice.h"
+#include "VelloraProduct/Models/Organization/VoiceOrganizationModel.h"
+#include "VelloraProduct/Models/Recording/SavedRecording.h"
+#include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
+#include "VelloraProduct/Models/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Models/VoiceContext/VoiceContext.h"
+
+namespace vellora {
+
+namespace {
+
+bool cloudSaved(const QPointer<CloudRecordModel>& cloud) {
+    return cloud && cloud->phase() == CloudRecordModel::Phase::saved && cloud->notesSaved();
+}
+
+class SystemEventTarget final : public CloudVoiceEventTarget {
+public:
+    SystemEventTarget(VoiceContext& context, VoiceWork& work) : m_context(context), m_work(work) {}
+    bool isLocal() const override { return m_context.isLocal(); }
+    bool hasSession() const override { return m_context.session().has_value(); }
+    bool sessionConfirmed() const override { return m_context.sessionConfirmed(); }
+    bool cloudTalkBusy() override { return m_work.cloudTalk().isBusy(); }
+    bool cloudRecordBusy() override { return m_work.cloudRecord().isBusy(); }
+    QCoro::Task<> cloudTalkWillSleep() override { return m_work.cloudTalk().systemWillSleep(); }
+    QCoro::Task<> cloudRecordWillSleep() override { return m_work.cloudRecord().systemWillSleep(); }
+    QCoro::Task<> finishOpenSessions() override { return m_work.cloudTalk().finishOpenSessions(); }
+    QCoro::Task<> networkReturned() override { return m_context.networkReturned(); }
+
+private:
+    VoiceContext& m_context;
+    VoiceWork& m_work;
+};
+
+} // namespace
+
+VoiceWork::VoiceWork(VoiceContext& context, QString cloudVoiceFolder)
+    : m_context(context), m_cloudVoiceFolder(std::move(cloudVoiceFolder)) {}
+
+VoiceWork::~VoiceWork() = default;
+
+VoiceCaptureModel& VoiceWork::voice() {
+    if (!m_voice) m_voice = std::make_unique<VoiceCaptureModel>(m_context, *this);
+    return *m_voice;
+}
+
+LocalTalkCoordinator& VoiceWork::talk() {
+    if (!m_talk) m_talk = std::make_unique<LocalTalkCoordinator>(m_context, *this);
+    return *m_talk;
+}
+
+CloudTalkModel& VoiceWork::cloudTalk() {
+    if (!m_cloudTalk) m_cloudTalk = std::make_unique<CloudTalkModel>(m_context, *this);
+    return *m_cloudTalk;
+}
+
+CloudRecordModel& VoiceWork::cloudRecord() {
+    if (!m_cloudRecord) m_cloudRecord = std::make_unique<CloudRecordModel>(m_context, *this, CloudRecordModel::Configuration{});
+    return *m_cloudRecord;
+}
+
+VoiceOrganizationModel& VoiceWork::organization() {
+    if (!m_organization) {
+        m_organization = std::make_unique<VoiceOrganizationModel>(m_context, *this);
+        // Saving the instructions depends on the library's work and mode.
+        QObject::connect(&m_context, &VoiceContext::libraryWorkChanged, m_organization.get(),
+                         &VoiceOrganizationModel::settingsChanged);
+    }
+    return *m_organization;
+}
+
+CloudVoiceOpenSessions& VoiceWork::openCloudVoice() {
+    if (!m_openCloudVoice) m_openCloudVoice = std::make_unique<CloudVoiceOpenSessions>(m_cloudVoiceFolder);
+    return *m_openCloudVoice;
+}
+
+SavedRecordingEvents& VoiceWork::recordingSaved() {
+    if (m_recordingSaved) return *m_recordingSaved;
+    m_recordingSaved = std::make_unique<SavedRecordingEvents>();
+    SavedRecordingEvents* sink = m_recordingSaved.get();
+    // The local model tells a note it saved itself apart from a stored one
+    // it only shows, so its own signal is the event.
+    QObject::connect(&voice(), &VoiceCaptureModel::recordingSaved, sink,
+                     [sink] { Q_EMIT sink->saved(SavedRecording::onThisMac); });
+    QPointer<CloudRecordModel> cloud(&cloudRecord());
+    auto remote = std::make_shared<SavedTransitions>(cloudSaved(cloud));
+    QObject::connect(cloud.data(), &CloudRecordModel::changed, sink, [sink, remote, cloud] {
+        if (remote->next(cloudSaved(cloud))) Q_EMIT sink->saved(SavedRecording::cloud);
+    });
+    return *m_recordingSaved;
+}
+
+RunningVoiceWork VoiceWork::running() {
+    if (!voice().isBusy()) return RunningVoiceWork::none;
+    CloudTalkModel& conversation = cloudTalk();
+    if (conversation.isBusy())
+        return conversation.phase() == CloudTalkModel::Phase::finalizing ? RunningVoiceWork::conversationEnding
+                                                                         : RunningVoiceWork::conversation;
+    if (cloudRecord().isBusy()) return RunningVoiceWork::cloudRecording;
+    return RunningVoiceWork::recording;
+}
+
+bool VoiceWork::localTalkActive() { return talk().hasActiveWork(); }
+
+QCoro::Task<> VoiceWork::showLocalTalk(VoiceSession session) { return talk().select(std::move(session)); }
+
+bool VoiceWork::cloudTalkBusy() { return cloudTalk().isBusy(); }
+
+bool VoiceWork::cloudTalkHoldsTheMicrophone() {
+    const CloudTalkModel::Phase phase = cloudTalk().phase();
+    return phase == CloudTalkModel::Phase::connecting || phase == CloudTalkModel::Phase::live
+           || phase == CloudTalkModel::Phase::finalizing;
+}
+
+std::optional<QString> VoiceWork::cloudTalkStartBlocker() { return cloudTalk().startBlocker(); }
+
+bool VoiceWork::cloudRecordBusy() { return cloudRecord().isBusy(); }
+
+std::optional<QString> VoiceWork::cloudRecordingSessionID() { return cloudRecord().runningSessionID(); }
+
+void VoiceWork::clearCloudRecordPresentation() { cloudRecord().clearWorkspacePresentation(); }
+
+std::unique_ptr<CloudVoiceEventTarget> VoiceWork::systemEventTarget() {
+    return std::make_unique<SystemEventTarget>(m_context, *this);
+}
+
+void VoiceWork::clearWorkspacePresentation(bool organizationToo) {
+    voice().clearWorkspacePresentation();
+    if (!talk().hasActiveWork()) talk().newSession();
+    cloudTalk().clearWorkspacePresentation();
+    if (organizationToo) organization().clearWorkspacePresentation();
+}
+
+} // namespace vellora

@@ -1,0 +1,161 @@
+#include "VelloraProduct/Presenters/Library/EditorPageState.h"
+
+#include "VelloraPlatform/NotificationCenter.h"
+#include "VelloraPlatform/SystemLanguageModel.h"
+#include "VelloraProduct/Presenters/Library/EditorSaveState.h"
+#include "VelloraProduct/Presenters/Library/EditorTextSize.h"
+#include "VelloraProduct/Presenters/Library/TitleLine.h"
+#include "VelloraProduct/Models/Notes/AccountState.h"
+#include "VelloraProduct/Models/Notes/LibraryDrafts.h"
+#include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
+
+namespace vellora {
+
+EditorPageState::EditorPageState(QObject* parent) : NotesView(parent) {
+    connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, this, [this](const QString& name) {
+        if (name == NotesWindowCommand::editNewNote && hasDraft() && !readOnly()) Q_EMIT bodyFocusWanted();
+    });
+}
+
+void EditorPageState::attach() {
+    if (m_notes) {
+        for (auto signal : {&LibraryDrafts::draftsChanged, &LibraryDrafts::noteActionsChanged})
+            follow(&m_notes->library(), signal, &EditorPageState::changed);
+        for (auto signal : {&WorkspaceNavigation::selectionChanged, &WorkspaceNavigation::sectionChanged})
+            follow(&m_notes->navigation(), signal, &EditorPageState::changed);
+        for (auto signal : {&AccountState::isLocalChanged, &AccountState::needsSignInChanged})
+            follow(&m_notes->account(), signal, &EditorPageState::changed);
+        for (auto signal : {&NotesHost::labelBusyChanged, &NotesHost::messageChanged})
+            follow(m_notes.data(), signal, &EditorPageState::changed);
+    }
+    Q_EMIT changed();
+}
+
+namespace {
+std::optional<NoteDraft> draftOf(const NotesHost* notes) { return notes ? notes->currentDraft() : std::nullopt; }
+// The model refuses every cloud save until the account signs in again.
+bool signInNeeded(const NotesHost* notes) { return notes && !notes->isLocal() && notes->needsSignIn(); }
+} // namespace
+
+bool EditorPageState::hasDraft() const { return draftOf(m_notes).has_value(); }
+QString EditorPageState::noteID() const { return m_notes ? m_notes->selectionText() : QString(); }
+QString EditorPageState::title() const {
+    const auto draft = draftOf(m_notes);
+    return draft ? titleLine(draft->title) : QString();
+}
+QString EditorPageState::body() const {
+    const auto draft = draftOf(m_notes);
+    return draft ? draft->body : QString();
+}
+QString EditorPageState::labelsText() const {
+    const auto draft = draftOf(m_notes);
+    return draft ? draft->labelsText : QString();
+}
+bool EditorPageState::inTrash() const {
+    const auto draft = draftOf(m_notes);
+    return draft && draft->base.deletedAt.has_value();
+}
+bool EditorPageState::pinned() const {
+    const auto draft = draftOf(m_notes);
+    return draft && draft->base.pinned;
+}
+bool EditorPageState::readOnly() const {
+    if (!m_notes) return true;
+    return inTrash() || m_notes->noteActions().contains(noteID()) || m_notes->labelBusy();
+}
+QString EditorPageState::backTitle() const {
+    if (!m_notes) return QStringLiteral("Notes");
+    const QString& section = m_notes->section();
+    if (section == QLatin1String("trash")) return QStringLiteral("Trash");
+    if (section.startsWith(QLatin1String("label:"))) return section.mid(6);
+    return QStringLiteral("Notes");
+}
+EditorBadgeFace EditorPageState::badge() const {
+    const auto draft = draftOf(m_notes);
+    if (!draft) return {};
+    const auto badge = EditorSaveState::badge(*draft, QDateTime::currentDateTimeUtc(), signInNeeded(m_notes));
+    return {EditorSaveState::kindName(badge.kind), badge.text, badge.symbol};
+}
+bool EditorPageState::showsSaveNow() const {
+    const auto draft = draftOf(m_notes);
+    return draft && EditorSaveState::showsSaveNow(*draft, signInNeeded(m_notes));
+}
+QList<EditorSaveState::Banner> EditorPageState::banners() const {
+    const auto draft = draftOf(m_notes);
+    if (!draft) return {};
+    auto banners = EditorSaveState::banners(*draft, signInNeeded(m_notes));
+    // The model's sentence shows where the user is: a note action started
+    // here must never end unsaid.
+    if (auto message = EditorSaveState::messageBanner(m_notes->message(), m_notes->failedAction(), noteID(), banners))
+        banners.insert(banners.begin(), std::move(*message));
+    return {banners.begin(), banners.end()};
+}
+double EditorPageState::bodySize() const {
+    if (!m_notes) return EditorTextSize::standard;
+    return EditorTextSize::stored(m_notes->service().configuration().bundleID(), m_notes->preferences().get());
+}
+bool EditorPageState::showsHistory() const { return m_notes && m_notes->isLocal(); }
+
+QString EditorPageState::assistantTitle() const {
+    return assistantAvailable() ? QStringLiteral("Writing Assistant")
+                                : QStringLiteral("Writing Assistant is not available on this system");
+}
+bool EditorPageState::assistantAvailable() const {
+    static const bool available =
+        SystemLanguageModel::platformDefault()->availability() == SystemLanguageModel::Availability::available;
+    return available;
+}
+
+void EditorPageState::edit(const QString& field, const QString& value) {
+    if (!m_notes) return;
+    if (field == QLatin1String("title"))
+        m_notes->edit(NoteField::title, titleLine(value));
+    else if (field == QLatin1String("body"))
+        m_notes->edit(NoteField::body, value);
+    else
+        m_notes->edit(NoteField::labels, value);
+}
+
+QString EditorPageState::oneLine(const QString& text) { return titleLine(text); }
+
+void EditorPageState::back() {
+    if (m_notes) m_notes->setSelection(std::nullopt);
+}
+
+void EditorPageState::saveNow() {
+    [](QPointer<NotesHost> model, QString id) -> QCoro::Task<> {
+        if (model) co_await model->save(id);
+    }(m_notes, noteID());
+}
+
+void EditorPageState::bannerAction(const QString& action) {
+    if (!m_notes) return;
+    if (action == QLatin1String("restore"))
+        trashOrRestore();
+    else if (action == QLatin1String("review"))
+        m_notes->setConflictID(noteID());
+    else if (action == QLatin1String("retry"))
+        saveNow();
+    else if (action == QLatin1String("signIn"))
+        NotificationCenter::defaultCenter().post(NotesWindowCommand::showSignIn);
+    else if (action == QLatin1String("retryNewNote"))
+        [](QPointer<NotesHost> model) -> QCoro::Task<> {
+            if (model) co_await model->retryNewNote();
+        }(m_notes);
+}
+
+void EditorPageState::togglePin() {
+    [](QPointer<NotesHost> model) -> QCoro::Task<> {
+        if (model) co_await model->togglePin();
+    }(m_notes);
+}
+
+void EditorPageState::trashOrRestore() {
+    [](QPointer<NotesHost> model) -> QCoro::Task<> {
+        if (model) co_await model->trashOrRestore();
+    }(m_notes);
+}
+
+} // namespace vellora

@@ -1,0 +1,144 @@
+#include "VelloraProduct/Presenters/Library/LibraryPageState.h"
+
+#include "VelloraPlatform/NotificationCenter.h"
+#include "VelloraProduct/Models/Notes/AccountState.h"
+#include "VelloraProduct/Models/Notes/LibraryDrafts.h"
+#include "VelloraProduct/Models/Notes/NotesHost.h"
+#include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
+
+namespace vellora {
+
+namespace {
+const QString labelPrefix = QStringLiteral("label:");
+
+QString sectionTitle(const QString& section) {
+    if (section == QLatin1String("trash")) return QStringLiteral("Trash");
+    if (section.startsWith(labelPrefix)) return section.mid(labelPrefix.size());
+    return QStringLiteral("Notes");
+}
+} // namespace
+
+LibraryPageState::LibraryPageState(QObject* parent) : NotesView(parent) {}
+LibraryPageState::~LibraryPageState() = default;
+
+void LibraryPageState::attach() {
+    m_list.reset();
+    if (m_notes) {
+        m_list = std::make_unique<LibraryListModel>(*m_notes);
+        connect(m_list.get(), &QAbstractItemModel::modelReset, this, &LibraryPageState::changed);
+        for (auto signal : {&NotesHost::messageChanged, &NotesHost::busyChanged, &NotesHost::loadingChanged})
+            follow(m_notes.data(), signal, &LibraryPageState::changed);
+        for (auto signal : {&WorkspaceNavigation::sectionChanged, &WorkspaceNavigation::searchChanged})
+            follow(&m_notes->navigation(), signal, &LibraryPageState::changed);
+        follow(&m_notes->library(), &LibraryDrafts::notesChanged, &LibraryPageState::changed);
+        for (auto signal : {&AccountState::needsSignInChanged, &AccountState::stateChanged})
+            follow(&m_notes->account(), signal, &LibraryPageState::changed);
+    }
+    Q_EMIT changed();
+}
+
+QString LibraryPageState::title() const { return m_notes ? sectionTitle(m_notes->section()) : QString(); }
+QString LibraryPageState::subtitle() const {
+    return m_notes && m_notes->loading() ? QStringLiteral("Updating\u2026") : QString();
+}
+bool LibraryPageState::inTrash() const { return m_notes && m_notes->section() == QLatin1String("trash"); }
+bool LibraryPageState::newNoteEnabled() const { return m_notes && !m_notes->busy() && !inTrash(); }
+bool LibraryPageState::refreshEnabled() const { return m_notes && !m_notes->loading(); }
+QString LibraryPageState::search() const { return m_notes ? m_notes->search() : QString(); }
+void LibraryPageState::setSearch(const QString& text) {
+    if (m_notes && text != m_notes->search()) m_notes->setSearch(text);
+}
+bool LibraryPageState::showsList() const { return m_list && m_list->rowCount() > 0; }
+
+LibraryBannerFace LibraryPageState::banner() const {
+    if (!m_notes || (m_notes->message().isEmpty() && !m_notes->needsSignIn())) return {};
+    // The could-not-load state says it, with its own Refresh.
+    if (!m_notes->needsSignIn() && empty().kind == QLatin1String("unread")) return {};
+    const QString message = m_notes->message().isEmpty() ? QStringLiteral("Sign in again to keep working in your cloud library.")
+                                                         : m_notes->message();
+    QString button;
+    bool enabled = true;
+    if (m_notes->needsSignIn()) {
+        button = QStringLiteral("Sign In Again");
+        enabled = !m_notes->busy();
+    } else if (m_notes->accountUnconfirmed()) {
+        button = QStringLiteral("Try Again");
+        enabled = !m_notes->busy();
+    } else {
+        button = QStringLiteral("Refresh");
+    }
+    return {true, message, button, enabled};
+}
+
+LibraryEmptyFace LibraryPageState::empty() const {
+    if (!m_notes || showsList()) return {};
+    const auto state = m_notes->libraryEmptyState();
+    const auto make = [](const char* kind, const char* symbol, QString title, QString message) {
+        return LibraryEmptyFace{true, QString::fromLatin1(kind), QString::fromLatin1(symbol), std::move(title),
+                                std::move(message)};
+    };
+    switch (state.kind) {
+    case LibraryEmptyState::Kind::loading:
+        return make("loading", "arrow.triangle.2.circlepath", QStringLiteral("Loading notes\u2026"), {});
+    case LibraryEmptyState::Kind::awaitingAccount:
+        return {};
+    case LibraryEmptyState::Kind::unread:
+        return make("unread", "exclamationmark.triangle", QStringLiteral("Notes could not be loaded"), m_notes->message());
+    case LibraryEmptyState::Kind::noResults:
+        return make("noResults", "magnifyingglass", QStringLiteral("No results"),
+                    QStringLiteral("Nothing in ") + title() + QStringLiteral(" matches \u201C") + m_notes->search()
+                        + QStringLiteral("\u201D."));
+    case LibraryEmptyState::Kind::emptyTrash:
+        return make("emptyTrash", "trash", QStringLiteral("Trash is empty"),
+                    QStringLiteral("Notes you delete stay here until you restore them."));
+    case LibraryEmptyState::Kind::emptyLabel:
+        return make("emptyLabel", "number", QStringLiteral("Nothing labeled \u201C") + state.label + QStringLiteral("\u201D"),
+                    QStringLiteral("Add this label to a note from the editor."));
+    case LibraryEmptyState::Kind::noNotes:
+        return make("noNotes", "doc.text", QStringLiteral("No notes yet"),
+                    QStringLiteral("Record a thought and it becomes a note, or start writing."));
+    }
+    return {};
+}
+
+void LibraryPageState::select(int row) {
+    if (!m_notes || !m_list) return;
+    if (const LibraryNote* note = m_list->noteAt(row)) m_notes->select(*note);
+}
+
+void LibraryPageState::newNote() {
+    if (!m_notes || m_notes->busy()) return;
+    // The outcome shows in the model; the task runs on by itself.
+    [](QPointer<NotesHost> model) -> QCoro::Task<> {
+        if (model) co_await model->createNote(QString());
+    }(m_notes);
+}
+
+void LibraryPageState::refresh() {
+    [](QPointer<NotesHost> model) -> QCoro::Task<> {
+        if (model) co_await model->refresh();
+    }(m_notes);
+}
+
+void LibraryPageState::bannerAction() {
+    if (!m_notes) return;
+    if (m_notes->needsSignIn())
+        NotificationCenter::defaultCenter().post(NotesWindowCommand::showSignIn);
+    else
+        refresh();
+}
+
+void LibraryPageState::show(const QString& section) {
+    if (!m_notes) return;
+    m_notes->setSection(section);
+    m_notes->setSelection(std::nullopt);
+}
+
+void LibraryPageState::clearSearch() { setSearch(QString()); }
+
+void LibraryPageState::newSession() {
+    if (m_notes) m_notes->setSection(QStringLiteral("capture"));
+}
+
+} // namespace vellora

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "VelloraProduct/Presenters/Library/MarkdownStyler.h"
+
+#include <QColor>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQuickTextDocument>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <vector>
+
+namespace vellora {
+
+// One change of the text: at `position`, `removed` became `added`.
+struct TextChange {
+    int position = 0;
+    QString removed;
+    QString added;
+};
+
+// The edits of one note's text, with typing merged: undo walks back to the
+// loaded text, redo forward again.
+class TextHistory {
+public:
+    void record(TextChange change);
+    std::optional<TextChange> undo(); // the change to revert
+    std::optional<TextChange> redo(); // the change to apply again
+    bool canUndo() const { return m_done > 0; }
+    bool canRedo() const { return m_done < m_changes.size(); }
+    void clear();
+    // A pause or a caret move ends the current run of typing.
+    void breakMerge() { m_mergeable = false; }
+
+private:
+    std::vector<TextChange> m_changes;
+    size_t m_done = 0;
+    bool m_mergeable = false;
+};
+
+// The Markdown text view's companion: styles the TextEdit's document
+// through MarkdownStyler, keeps a history of text edits per note (the
+// document's own is off), and tells apart the view's own edits from text
+// replaced from outside.
+class MarkdownTextController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickTextDocument* document READ document WRITE setDocument NOTIFY documentChanged)
+    Q_PROPERTY(double bodySize READ bodySize WRITE setBodySize NOTIFY bodySizeChanged)
+    Q_PROPERTY(bool composing READ composing WRITE setComposing NOTIFY composingChanged)
+    Q_PROPERTY(QString noteID READ noteID WRITE setNoteID NOTIFY noteIDChanged)
+    Q_PROPERTY(QColor textColor MEMBER m_textColor WRITE setTextColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor secondaryColor MEMBER m_secondaryColor WRITE setSecondaryColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor markerColor MEMBER m_markerColor WRITE setMarkerColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor codeBackground MEMBER m_codeBackground WRITE setCodeBackground NOTIFY colorsChanged)
+    Q_PROPERTY(int restyles READ restyles NOTIFY restyled)
+    // The text last given from outside (the view's `text`), and the object
+    // whose `edited(string)` signal announces the user's edits that leave
+    // the document showing other text. Both checked and emitted here: a
+    // script handler would copy the whole text on each keystroke.
+    Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(QObject* announcer READ announcer WRITE setAnnouncer NOTIFY announcerChanged)
+
+public:
+    explicit MarkdownTextController(QObject* parent = nullptr);
+    ~MarkdownTextController() override;
+
+    QQuickTextDocument* document() const { return m_document; }
+    void setDocument(QQuickTextDocument* document);
+    double bodySize() const { return m_size; }
+    void setBodySize(double size);
+    bool composing() const { return m_composing; }
+    void setComposing(bool composing);
+    QString noteID() const { return m_noteID; }
+    void setNoteID(const QString& id);
+    void setTextColor(const QColor& c);
+    void setSecondaryColor(const QColor& c);
+    void setMarkerColor(const QColor& c);
+    void setCodeBackground(const QColor& c);
+    // Whole restylings so far (size and colour changes).
+    int restyles() const { return m_restyles; }
+    QString source() const { return m_source; }
+    void setSource(const QString& text);
+    QObject* announcer() const { return m_announcer; }
+    void setAnnouncer(QObject* announcer);
+
+    // Equal as Unicode text (canonical equivalence).
+    Q_INVOKABLE static bool sameText(const QString& a, const QString& b);
+    // Whether the document shows `text` (sameText), without reading the
+    // document out.
+    Q_INVOKABLE bool shows(const QString& text) const;
+    // shows(source), without the script's copy of it.
+    Q_INVOKABLE bool showsSource() const;
+    // The document's plain text, as the text view's `text` reads it, from
+    // the copy kept as it changes.
+    Q_INVOKABLE QString plainText() const;
+    // Text replaced from outside (not by the user), styled in the same
+    // edit, with the view's caret at `caret` (clamped to the text): the
+    // note's history ends.
+    Q_INVOKABLE void replace(const QString& text, int caret);
+    // Pastes the clipboard's plain text over [from, to], without the object
+    // replacement characters rich text leaves for images; returns the caret
+    // after it, -1 when there was nothing to paste. A long text replaces the
+    // whole document in one edit: laid out from scratch, not block by block.
+    Q_INVOKABLE int paste(int from, int to);
+    // Each returns the caret position after it, -1 when there was nothing.
+    Q_INVOKABLE int undo();
+    Q_INVOKABLE int redo();
+    Q_INVOKABLE void breakTyping();
+
+Q_SIGNALS:
+    void documentChanged();
+    void bodySizeChanged();
+    void composingChanged();
+    void noteIDChanged();
+    void colorsChanged();
+    void restyled();
+    void sourceChanged();
+    void announcerChanged();
+    // The characters changed by an edit in the view (typing, a paste, undo
+    // and redo), not by a replacement from outside nor by styling.
+    void textEdited();
+
+private:
+    QTextDocument* textDocument() const;
+    void contentsChanged(int position, int removed, int added);
+    void apply(const TextChange& change);
+    void restyle();
+    void observeViewport();
+    bool composingNow() const;
+    void announceEdit();
+    bool shows(const QString& text, bool mayDecompose) const;
+    void replaceAll(const QString& text, int caret);
+    MarkdownColors colors() const;
+    TextHistory& history() { return m_histories[m_noteID]; }
+
+    QPointer<QQuickTextDocument> m_document;
+    std::unique_ptr<MarkdownStyler> m_styler;
+    QString m_shadow; // the text as last seen, for what an edit removed
+    // The shadow's characters that plainText() converts and those that may
+    // decompose, kept as it changes: a keystroke in a long note then reads
+    // the note out without a pass over all of it.
+    struct ShadowCounts {
+        qsizetype converted = 0;
+        qsizetype decomposable = 0;
+        void add(QStringView text, qsizetype sign);
+    } m_counts;
+    void setShadow(QString text);
+    QHash<QString, TextHistory> m_histories;
+    QString m_noteID;
+    QString m_source;
+    bool m_sourceDecomposable = false;
+    QPointer<QObject> m_announcer;
+    double m_size = 15;
+    double m_styledSize = 15;
+    bool m_composing = false;
+    bool m_replacing = false;
+    bool m_applying = false;
+    int m_restyles = 0;
+    QColor m_textColor = Qt::black;
+    QColor m_secondaryColor = QColor(0x5F, 0x63, 0x6B);
+    QColor m_markerColor = QColor(0xA0, 0xA3, 0xA9);
+    QColor m_codeBackground = QColor(0, 0, 0, 0x14);
+};
+
+} // namespace vellora

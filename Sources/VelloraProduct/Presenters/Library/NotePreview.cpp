@@ -1,0 +1,71 @@
+#include "VelloraProduct/Presenters/Library/NotePreview.h"
+
+#include <QRegularExpression>
+
+namespace vellora {
+
+namespace {
+
+bool separatesLines(QChar c) {
+    switch (c.unicode()) {
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Blank for the trimming of a line: general category Zs and the tab.
+bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+
+bool hasContent(QStringView line) {
+    for (QChar c : line)
+        if (!isBlank(c)) return true;
+    return false;
+}
+
+// The first line with content, untrimmed; empty when there is none.
+QStringView firstContentLine(QStringView body) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= body.size(); ++i) {
+        if (i < body.size() && !separatesLines(body[i])) continue;
+        const QStringView line = body.sliced(start, i - start);
+        if (hasContent(line)) return line;
+        start = i + 1;
+    }
+    return {};
+}
+
+constexpr auto unicode = QRegularExpression::UseUnicodePropertiesOption;
+
+} // namespace
+
+QString notePreview(const QString& body) {
+    static const QRegularExpression blockMarker(QStringLiteral(R"(^\s*(#{1,6}|>|[-*+]|\d{1,3}[.)])\s+(\[[ xX]\]\s+)?)"), unicode);
+    static const QRegularExpression inlineMarker(QStringLiteral(R"((\*\*|__|`|(?<!\w)[*_]|[*_](?!\w)))"), unicode);
+    QString text = firstContentLine(body).toString();
+    text.replace(blockMarker, QString());
+    text.replace(inlineMarker, QString());
+    return text.isEmpty() ? QStringLiteral("No additional text") : text;
+}
+
+QString notePreview(QUtf8StringView body) {
+    // Only the first line with content shows: a prefix that holds that
+    // line and the end of it previews as the whole body does.
+    for (qsizetype bytes = 512;; bytes *= 4) {
+        if (bytes >= body.size()) return notePreview(body.toString());
+        qsizetype cut = bytes;
+        while (cut > 0 && (static_cast<unsigned char>(body.data()[cut]) & 0xC0) == 0x80) --cut;
+        const QString prefix = QString::fromUtf8(body.data(), cut);
+        const QStringView line = firstContentLine(prefix);
+        if (!line.isEmpty() && line.end() < prefix.constEnd()) return notePreview(prefix);
+    }
+}
+
+} // namespace vellora

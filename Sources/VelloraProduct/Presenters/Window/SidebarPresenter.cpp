@@ -1,0 +1,156 @@
+#include "VelloraProduct/Presenters/Window/SidebarPresenter.h"
+
+#include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
+
+namespace vellora {
+
+namespace {
+
+const QString labelPrefix = QStringLiteral("label:");
+
+} // namespace
+
+SidebarPresenter::SidebarPresenter(NotesModel& model, NotesWindowCommand& commands)
+    : m_model(model), m_commands(commands), m_lastSection(model.section()) {
+    m_recent.reset(m_model.notes());
+    const LibraryDrafts& library = m_model.library();
+    const WorkspaceNavigation& navigation = m_model.navigation();
+    connect(&library, &LibraryDrafts::notesChanged, this, [this] {
+        m_recent.reset(m_model.notes());
+        Q_EMIT rowsChanged();
+    });
+    connect(&library, &LibraryDrafts::noteChanged, this, [this](const QString& id) {
+        const auto at = m_model.noteIndex().find(id);
+        if (at && m_recent.changed(*at, m_model.notes())) Q_EMIT rowsChanged();
+    });
+    connect(&navigation, &WorkspaceNavigation::sectionChanged, this, &SidebarPresenter::sectionMoved);
+    for (auto signal : {&WorkspaceNavigation::sectionChanged, &WorkspaceNavigation::selectionChanged})
+        connect(&navigation, signal, this, &SidebarPresenter::rowsChanged);
+    connect(&library, &LibraryDrafts::labelsChanged, this, &SidebarPresenter::rowsChanged);
+    connect(&library, &LibraryDrafts::labelsChanged, this, &SidebarPresenter::showAllTitleChanged);
+    connect(&m_model.account(), &AccountState::isLocalChanged, this, &SidebarPresenter::settingsRowsChanged);
+    connect(&navigation, &WorkspaceNavigation::settingsPaneChanged, this, &SidebarPresenter::settingsRowsChanged);
+}
+
+void SidebarPresenter::sectionMoved() {
+    const QString previous = m_lastSection;
+    const QString now = m_model.section();
+    m_lastSection = now;
+    if (now == QLatin1String("settings") && previous != QLatin1String("settings")) {
+        m_sectionBeforeSettings = previous;
+        if (previous == QLatin1String("capture") && m_model.isLocal()) m_model.setSettingsPane(SettingsPane::models);
+    }
+}
+
+std::vector<LibraryNote> SidebarPresenter::recentNotes() const {
+    std::vector<LibraryNote> recent;
+    for (const std::size_t at : m_recent.positions())
+        if (at < m_model.notes().size()) recent.push_back(m_model.notes()[at]);
+    return recent;
+}
+
+QList<DestinationRow> SidebarPresenter::destinations() const {
+    const auto recent = recentNotes();
+    const bool recentSelected = Sidebar::recentSelection(m_model.section(), m_model.selection(), recent).has_value();
+    const auto owner = Sidebar::owning(m_model.section());
+    QList<DestinationRow> rows;
+    for (const auto& destination : Sidebar::destinations()) {
+        bool selected = owner == destination.destination;
+        if (destination.destination == SidebarDestination::notes && recentSelected) selected = false;
+        rows.append({destination.title, destination.symbol, destination.section, selected});
+    }
+    return rows;
+}
+
+QList<LabelRow> SidebarPresenter::labelRows() const {
+    QList<LabelRow> rows;
+    for (const auto& label : Sidebar::shownLabels(m_model.labels(), m_labelsExpanded))
+        rows.append({label.name, m_model.section() == labelPrefix + label.name});
+    return rows;
+}
+
+QString SidebarPresenter::showAllTitle() const {
+    if (!Sidebar::offersShowAll(m_model.labels())) return {};
+    return m_labelsExpanded ? QStringLiteral("Show Less") : QStringLiteral("Show All");
+}
+
+QList<RecentRow> SidebarPresenter::recentRows() const {
+    const auto recent = recentNotes();
+    const auto selected = Sidebar::recentSelection(m_model.section(), m_model.selection(), recent);
+    QList<RecentRow> rows;
+    for (const auto& note : recent)
+        rows.append({note.id, note.title.isEmpty() ? QStringLiteral("Untitled") : note.title, selected == note.id});
+    return rows;
+}
+
+QList<SettingsRow> SidebarPresenter::settingsRows() const {
+    const SettingsPane current = Sidebar::currentPane(m_model.settingsPane(), m_model.isLocal());
+    QList<SettingsRow> rows;
+    for (const SettingsPane pane : Sidebar::availablePanes(m_model.isLocal()))
+        rows.append({Sidebar::paneKey(pane), Sidebar::paneTitle(pane), Sidebar::paneSymbol(pane), pane == current});
+    return rows;
+}
+
+void SidebarPresenter::open(const QString& section) {
+    if (m_model.section() == section && !m_model.selection() && !m_model.sessionDetailID()) return;
+    m_model.setSection(section);
+    m_model.setSelection(std::nullopt);
+    m_model.setSessionDetailID(std::nullopt);
+}
+
+void SidebarPresenter::openRecent(const QString& id) {
+    const auto at = m_model.noteIndex().find(id);
+    if (!at) return;
+    const LibraryNote note = m_model.notes()[*at];
+    m_model.setSearch(QString());
+    m_model.setSessionDetailID(std::nullopt);
+    m_model.setSection(QStringLiteral("notes"));
+    m_model.select(note);
+}
+
+namespace {
+std::optional<Sidebar::Move> moveOf(int move) {
+    if (move < 0 || move > 3) return std::nullopt;
+    return static_cast<Sidebar::Move>(move);
+}
+} // namespace
+
+void SidebarPresenter::arrow(int move) {
+    const auto m = moveOf(move);
+    if (!m) return;
+    const auto shown = Sidebar::shownLabels(m_model.labels(), m_labelsExpanded);
+    if (const auto target = Sidebar::arrowTarget(m_model.section(), shown, *m)) open(*target);
+}
+
+void SidebarPresenter::settingsArrow(int move) {
+    const auto m = moveOf(move);
+    if (!m) return;
+    const SettingsPane current = Sidebar::currentPane(m_model.settingsPane(), m_model.isLocal());
+    if (const auto pane = Sidebar::arrowPane(current, m_model.isLocal(), *m)) m_model.setSettingsPane(*pane);
+}
+
+void SidebarPresenter::choosePane(const QString& key) {
+    if (const auto pane = Sidebar::paneFromKey(key)) m_model.setSettingsPane(*pane);
+}
+
+void SidebarPresenter::backToApp() { m_model.setSection(m_sectionBeforeSettings); }
+
+void SidebarPresenter::toggleLabels() {
+    m_labelsExpanded = !m_labelsExpanded;
+    Q_EMIT showAllTitleChanged();
+    Q_EMIT rowsChanged();
+}
+
+void SidebarPresenter::goTo(int position) {
+    if (m_model.deletionInFlight() || m_model.switchingWorkspace() || m_model.showsSignIn()) return;
+    static const QString sections[] = {QStringLiteral("capture"), QStringLiteral("notes"), QStringLiteral("sessions"),
+                                       QStringLiteral("trash")};
+    if (position < 0 || position > 3) return;
+    if (m_model.windowLayout().compact) m_commands.post(NotesWindowCommand::showMainWindow);
+    m_model.setSection(sections[position]);
+    m_model.setSelection(std::nullopt);
+    m_model.setSessionDetailID(std::nullopt);
+}
+
+} // namespace vellora

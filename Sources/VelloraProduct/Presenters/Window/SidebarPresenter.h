@@ -1,0 +1,62 @@
+#pragma once
+
+#include "VelloraProduct/Presenters/Window/Sidebar.h"
+#include "VelloraProduct/Presenters/Window/WindowFaces.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <vector>
+
+namespace vellora {
+
+class NotesModel;
+class NotesWindowCommand;
+
+// The window's sidebar, for the workspace and for Settings: the
+// destinations, the labels (five, or all when expanded), the five most
+// recent notes and the Settings panes, with the clicks and arrow keys that
+// move between them. Remembers only whether the labels are expanded and the
+// section Settings returns to. Main thread only.
+class SidebarPresenter : public QObject {
+    Q_OBJECT
+
+public:
+    SidebarPresenter(NotesModel& model, NotesWindowCommand& commands);
+
+    QList<DestinationRow> destinations() const;
+    QList<LabelRow> labelRows() const;
+    QString showAllTitle() const;
+    QList<RecentRow> recentRows() const;
+    QList<SettingsRow> settingsRows() const;
+
+    void open(const QString& section);
+    void openRecent(const QString& id);
+    // Arrow keys: 0 up, 1 down, 2 left, 3 right.
+    void arrow(int move);
+    void settingsArrow(int move);
+    void choosePane(const QString& key);
+    void backToApp();
+    void toggleLabels();
+    // The Go menu's rows through the keyboard, as the menu does.
+    void goTo(int position);
+
+Q_SIGNALS:
+    // The destinations, label rows and recent rows.
+    void rowsChanged();
+    void showAllTitleChanged();
+    void settingsRowsChanged();
+
+private:
+    void sectionMoved();
+    std::vector<LibraryNote> recentNotes() const;
+
+    NotesModel& m_model;
+    NotesWindowCommand& m_commands;
+    QString m_lastSection;
+    QString m_sectionBeforeSettings = QStringLiteral("capture");
+    bool m_labelsExpanded = false;
+    Sidebar::RecentNotes m_recent;
+};
+
+} // namespace vellora

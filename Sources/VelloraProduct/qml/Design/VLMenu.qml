@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import Vellora.Design
+
+// A menu of the window in the design system's colours of the current
+// appearance, as the menu bar's are. The style draws a menu and its rows
+// from the palette, and the window's palette is the desktop's, which stays
+// light in dark mode; the tokens follow the appearance.
+Menu {
+    id: menu
+
+    palette.window: VLColor.surfaceRaised
+    palette.windowText: VLColor.text
+    palette.base: VLColor.glassMenuOpaque
+    palette.text: VLColor.text
+    palette.buttonText: VLColor.text
+    palette.button: VLColor.surfaceRaised
+    palette.light: VLColor.rowHover
+    palette.midlight: VLColor.rowHover
+    palette.mid: VLColor.separator
+    palette.dark: VLColor.borderStrong
+    palette.highlight: VLColor.accentFill
+    palette.highlightedText: VLColor.textOnAccent
+    palette.disabled.windowText: VLColor.textTertiary
+    palette.disabled.text: VLColor.textTertiary
+
+    // A row keeps the palette it was made with: a menu's later palette
+    // (another appearance while the menu is kept) does not reach its rows
+    // by itself, so the menu hands it on.
+    function handOnPalette() {
+        for (let i = 0; i < count; ++i) {
+            const row = itemAt(i)
+            if (row) row.palette = menu.palette
+        }
+    }
+    onPaletteChanged: handOnPalette()
+    onAboutToShow: handOnPalette()
+}
