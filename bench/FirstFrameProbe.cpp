@@ -1,6 +1,8 @@
-// Starts one window and leaves at its first frame: "bare" is a plain Qt
-// Quick window of the main window's size, "vellora" the application's
-// whole launch. The startup benchmark times each as a fresh process.
+// Starts one window, says "frame" at its first frame and leaves: "bare" is
+// a plain Qt Quick window of the main window's size inside this program (so
+// it pays for loading the application's libraries), "vellora" the
+// application's whole launch. The startup benchmark times each as a fresh
+// process.
 // "idle" launches the application, lets it settle (its first seconds past,
 // the library loaded and indexed) and prints its resident and proportional
 // memory in KiB; "seed N [onboarded]" fills the local
@@ -27,9 +29,18 @@
 
 namespace {
 
+// Says "frame" on standard output as the first frame is swapped, which is
+// the moment the benchmark takes, then leaves: the end of a process that
+// holds a large library takes time of its own, which is not the start's.
 void leaveAtFirstFrame(QQuickWindow* window) {
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, window, [] { ::_exit(0); }, Qt::DirectConnection);
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            static const char said[] = "frame\n";
+            static_cast<void>(::write(STDOUT_FILENO, said, sizeof said - 1));
+            ::_exit(0);
+        },
+        Qt::DirectConnection);
 }
 
 int bare(int argc, char** argv) {

@@ -1,9 +1,18 @@
 // The library list's keys and clicks at 100,000 notes with the delegate
 // work they cause, each against a key typed into a bare TextField in the
 // same engine (aim: within 2×): a search key (typed into the page's search
-// field), a section switch, and the first opening of Notes (the page made
-// over a list read a moment before, as the window shows it once the load
-// and its worker are done). Each action ends with a rendered frame.
+// field), a section switch, and the first opening of Notes (the sidebar's
+// Notes row clicked in the main window, which opened on Capture).
+//
+// Each action is timed from its event to the next frame its window draws
+// ("ratio"): the render loop's own frame of an exposed window, which paints
+// only what changed, as a user's window does. The platform's wait before
+// that frame (a few milliseconds of idle, the same for any change) is set to
+// none, so that the frame follows the event's work at once on both sides.
+// The same actions ended by a grab of the window instead are "grab_ratio":
+// a grab also renders only what changed, but then copies the whole window
+// into an image, which weighs the same on both sides. A key goes to an
+// active window, activated (and its frame drawn) before the key is timed.
 #include "KeptForTheRun.h"
 #include "NoSession.h"
 #include "SameRun.h"
@@ -14,6 +23,7 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQmlComponent>
@@ -21,13 +31,18 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <benchmark/benchmark.h>
 #include <QCoro/QCoroTask>
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -62,6 +77,53 @@ void sendKey(QQuickWindow& window, int code, const QString& typed) {
     QCoreApplication::sendEvent(&window, &release);
 }
 
+// Runs the event loop for `ms` milliseconds.
+void settle(int ms) {
+    QEventLoop waiting;
+    QTimer::singleShot(ms, &waiting, &QEventLoop::quit);
+    waiting.exec();
+}
+
+// How an action's frame is taken.
+enum class Finish { nextFrame, grab };
+
+// The seconds from the start of `action` to the end of the window's next
+// frame; none when no frame came within a second (the action changed
+// nothing on screen, or never reached the window).
+template <typename Action>
+std::optional<double> toFrame(QQuickWindow& window, Finish finish, Action&& action) {
+    bool drawn = false;
+    QEventLoop waiting;
+    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &waiting, [&] {
+        drawn = true;
+        waiting.quit();
+    });
+    const double taken = bench::seconds([&] {
+        action();
+        if (finish == Finish::grab) {
+            window.grabWindow();
+            drawn = true;
+        } else if (!drawn) {
+            QTimer::singleShot(1000, &waiting, &QEventLoop::quit);
+            waiting.exec();
+        }
+    });
+    QObject::disconnect(connection);
+    if (!drawn) return std::nullopt;
+    return taken;
+}
+
+// The window takes the keyboard, with `item` focused in it, and draws what
+// that changed, before anything is timed in it.
+void activate(QQuickWindow& window, QQuickItem* item) {
+    if (QGuiApplication::focusWindow() != &window) {
+        window.requestActivate();
+        for (int i = 0; i < 100 && QGuiApplication::focusWindow() != &window; ++i) settle(1);
+    }
+    if (item && !item->hasActiveFocus()) item->forceActiveFocus();
+    settle(20);
+}
+
 // A QML document in a window of the page's size, in the shared engine.
 class View {
 public:
@@ -88,13 +150,38 @@ public:
     QString error() const { return m_root ? QString() : m_component.errorString(); }
     QQuickItem* find(const QString& name) const { return m_root->findChild<QQuickItem*>(name); }
     QQuickWindow& window() { return m_window; }
-    void frame() { m_window.grabWindow(); }
 
 private:
     QQmlComponent m_component;
     std::unique_ptr<QObject> m_object;
     QQuickItem* m_root = nullptr;
     QQuickWindow m_window;
+};
+
+// The application's main window over the window view, as the application
+// shows it.
+class MainWindow {
+public:
+    MainWindow(QQmlEngine& engine, NotesWindowView& view)
+        : m_component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/MainWindow.qml"))) {
+        m_window.reset(qobject_cast<QQuickWindow*>(
+            m_component.createWithInitialProperties({{QStringLiteral("window"), QVariant::fromValue(&view)}})));
+        if (m_window) m_window->show();
+    }
+    QString error() const { return m_window ? QString() : m_component.errorString(); }
+    // Also among the items loaders made, which are not their children.
+    QQuickItem* find(const QString& name) const { return find(m_window->contentItem(), name); }
+    QQuickWindow& window() { return *m_window; }
+
+private:
+    static QQuickItem* find(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find(child, name)) return found;
+        return nullptr;
+    }
+    QQmlComponent m_component;
+    std::unique_ptr<QQuickWindow> m_window;
 };
 
 constexpr const char* bareField = R"(
@@ -111,6 +198,7 @@ struct Fixture {
     std::unique_ptr<NotesWindowView> window;
     std::unique_ptr<View> bare;
     QQuickItem* bareEdit = nullptr;
+    bool bareLetter = true;
 
     Fixture() {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -129,19 +217,72 @@ struct Fixture {
         return std::make_unique<View>(engine, libraryPage,
                                       QVariantMap{{QStringLiteral("window"), QVariant::fromValue(window.get())}});
     }
-    // One key into the bare field and its frame: a letter, then its deletion.
-    void bareKey(bool letter) {
-        if (!bareEdit->hasActiveFocus()) bareEdit->forceActiveFocus();
-        if (letter)
-            sendKey(bare->window(), Qt::Key_X, QStringLiteral("x"));
-        else
-            sendKey(bare->window(), Qt::Key_Backspace, QString());
-        bare->frame();
+    // One key into the bare field to its frame: a letter, then its deletion.
+    std::optional<double> bareKey(Finish finish) {
+        activate(bare->window(), bareEdit);
+        const bool letter = std::exchange(bareLetter, !bareLetter);
+        return toFrame(bare->window(), finish, [&] {
+            if (letter)
+                sendKey(bare->window(), Qt::Key_X, QStringLiteral("x"));
+            else
+                sendKey(bare->window(), Qt::Key_Backspace, QString());
+        });
     }
+    // Whether the bare field holds what its keys typed.
+    bool bareTyped() const { return bareEdit->property("text").toString() == (bareLetter ? QString() : QStringLiteral("x")); }
 };
 
 // Kept for the whole run and released before the application.
 Fixture& fixture() { return bench::keptForTheRun<Fixture>(0); }
+
+// The fastest action and baseline, to the next frame and ended by a grab,
+// and the counters they make.
+class Timings {
+public:
+    void take(Finish finish, bool action, std::optional<double> seconds) {
+        if (!seconds) {
+            m_missed = true;
+            return;
+        }
+        double& fastest = m_fastest[finish == Finish::grab][action];
+        fastest = std::min(fastest, *seconds);
+    }
+    // A step that drew no frame makes the run's numbers meaningless.
+    bool missed() const { return m_missed; }
+    double action() const { return m_fastest[0][1]; }
+    void report(benchmark::State& state, const std::string& unit, double scale) const {
+        const auto& frame = m_fastest[0];
+        const auto& grab = m_fastest[1];
+        state.counters["action_" + unit] = frame[1] * scale;
+        state.counters["baseline_" + unit] = frame[0] * scale;
+        state.counters["grab_action_" + unit] = grab[1] * scale;
+        state.counters["grab_baseline_" + unit] = grab[0] * scale;
+        state.counters["grab_ratio"] = grab[1] / grab[0];
+        bench::reportRatio(state, frame[1] / frame[0], goal);
+    }
+
+private:
+    static constexpr double none = std::numeric_limits<double>::infinity();
+    double m_fastest[2][2] = {{none, none}, {none, none}};
+    bool m_missed = false;
+};
+
+// Each iteration times the action and the bare key in turn, to the next
+// frame and then ended by a grab.
+template <typename Action>
+void againstBareKey(benchmark::State& state, Fixture& f, Action&& action) {
+    Timings timings;
+    for (auto _ : state)
+        for (const Finish finish : {Finish::nextFrame, Finish::grab}) {
+            timings.take(finish, true, action(finish));
+            timings.take(finish, false, f.bareKey(finish));
+        }
+    if (timings.missed())
+        state.SkipWithError("a step drew no frame");
+    else if (!f.bareTyped())
+        state.SkipWithError("the keys did not reach the bare field");
+    timings.report(state, "us", 1e6);
+}
 
 void BM_SearchKeyAgainstBareField(benchmark::State& state) {
     Fixture& f = fixture();
@@ -151,31 +292,23 @@ void BM_SearchKeyAgainstBareField(benchmark::State& state) {
         return;
     }
     QQuickItem* search = page->find(QStringLiteral("librarySearch"));
-    search->forceActiveFocus();
+    activate(page->window(), search);
     for (QChar c : QStringLiteral("note 1")) sendKey(page->window(), 0, QString(c));
-    page->frame();
     if (f.model->search() != QStringLiteral("note 1")) {
         state.SkipWithError("the keys did not reach the search field");
         return;
     }
     bool letter = true;
-    bool bareLetter = true;
-    bench::alternate(
-        state, 1,
-        [&] {
-            if (!search->hasActiveFocus()) search->forceActiveFocus();
-            if (letter)
+    againstBareKey(state, f, [&](Finish finish) {
+        activate(page->window(), search);
+        const bool typed = std::exchange(letter, !letter);
+        return toFrame(page->window(), finish, [&] {
+            if (typed)
                 sendKey(page->window(), Qt::Key_2, QStringLiteral("2"));
             else
                 sendKey(page->window(), Qt::Key_Backspace, QString());
-            letter = !letter;
-            page->frame();
-        },
-        [&] {
-            f.bareKey(bareLetter);
-            bareLetter = !bareLetter;
-        },
-        goal);
+        });
+    });
     f.model->setSearch(QString());
 }
 BENCHMARK(BM_SearchKeyAgainstBareField)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -188,68 +321,72 @@ void BM_SectionSwitchAgainstBareField(benchmark::State& state) {
         return;
     }
     bool label = true;
-    bool bareLetter = true;
-    bench::alternate(
-        state, 1,
-        [&] {
-            f.model->setSection(label ? QStringLiteral("label:work") : QStringLiteral("notes"));
-            label = !label;
-            page->frame();
-        },
-        [&] {
-            f.bareKey(bareLetter);
-            bareLetter = !bareLetter;
-        },
-        goal);
+    againstBareKey(state, f, [&](Finish finish) {
+        activate(page->window(), nullptr);
+        const QString section = std::exchange(label, !label) ? QStringLiteral("label:work") : QStringLiteral("notes");
+        return toFrame(page->window(), finish, [&] { f.model->setSection(section); });
+    });
     f.model->setSection(QStringLiteral("notes"));
 }
 BENCHMARK(BM_SectionSwitchAgainstBareField)->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// Each opening is of a list read anew (its order not yet asked for), after
-// the time its load's worker takes; only the opening is timed. The same
-// opening over a list of a screenful of those notes tells what of it
-// follows the library ("small_library_ms", "against_small").
+// The seconds from the click on the sidebar's Notes row to the frame that
+// shows the list, in a main window just opened on Capture and left to
+// settle as a user's is before the first click; none when it failed.
+std::optional<double> firstNotesOpen(Fixture& f, Finish finish) {
+    f.model->setSection(QStringLiteral("capture"));
+    MainWindow main(f.engine, *f.window);
+    if (!main.error().isEmpty()) return std::nullopt;
+    activate(main.window(), nullptr);
+    settle(400);
+    QQuickItem* notes = main.find(QStringLiteral("destination:notes"));
+    if (!notes) return std::nullopt;
+    const QPoint centre = notes->mapToScene(QPointF(notes->width() / 2, notes->height() / 2)).toPoint();
+    const auto taken = toFrame(main.window(), finish, [&] { QTest::mouseClick(&main.window(), Qt::LeftButton, {}, centre); });
+    const QQuickItem* list = main.find(QStringLiteral("noteList"));
+    const auto& rows = list ? list->property("contentItem").value<QQuickItem*>()->childItems() : QList<QQuickItem*>();
+    const bool shown = std::any_of(rows.begin(), rows.end(), [](const QQuickItem* row) {
+        return row->isVisible() && row->objectName().startsWith(QLatin1String("noteRow:"));
+    });
+    if (!list || !list->isVisible() || !shown) return std::nullopt;
+    return taken;
+}
+
+// The same opening over a list of a screenful of those notes tells what of
+// it follows the library ("small_library_ms", "against_small").
 void BM_FirstNotesOpenAgainstBareField(benchmark::State& state) {
     Fixture& f = fixture();
     const std::vector<vellora::LibraryNote> notes = f.model->notes();
     const std::vector<vellora::LibraryNote> screenful(notes.begin(), notes.begin() + 40);
-    double fastestOpen = std::numeric_limits<double>::infinity();
+    Timings timings;
     double fastestSmall = std::numeric_limits<double>::infinity();
-    double fastestKey = std::numeric_limits<double>::infinity();
-    bool bareLetter = true;
+    bool missed = false;
     for (auto _ : state) {
-        state.PauseTiming();
         f.model->setNotes(screenful);
         waitForTheIndex(*f.model);
-        state.ResumeTiming();
-        std::unique_ptr<View> small;
-        fastestSmall = std::min(fastestSmall, bench::seconds([&] { small = f.page(); }));
-        state.PauseTiming();
-        small.reset();
-        state.ResumeTiming();
-        state.PauseTiming();
+        const auto small = firstNotesOpen(f, Finish::nextFrame);
+        missed = missed || !small;
+        fastestSmall = std::min(fastestSmall, small.value_or(fastestSmall));
         f.model->setNotes(notes);
         waitForTheIndex(*f.model);
-        state.ResumeTiming();
-        std::unique_ptr<View> page;
-        fastestOpen = std::min(fastestOpen, bench::seconds([&] { page = f.page(); }));
-        if (!page->error().isEmpty()) {
-            state.SkipWithError(qPrintable(page->error()));
-            return;
+        for (const Finish finish : {Finish::nextFrame, Finish::grab}) {
+            timings.take(finish, true, firstNotesOpen(f, finish));
+            timings.take(finish, false, f.bareKey(finish));
         }
-        fastestKey = std::min(fastestKey, bench::seconds([&] {
-                                  f.bareKey(bareLetter);
-                                  bareLetter = !bareLetter;
-                              }));
     }
-    state.counters["action_ms"] = fastestOpen * 1e3;
-    state.counters["baseline_ms"] = fastestKey * 1e3;
+    f.model->setSection(QStringLiteral("notes"));
+    if (missed || timings.missed()) state.SkipWithError("an opening did not show the list, or a step drew no frame");
+    timings.report(state, "ms", 1e3);
     state.counters["small_library_ms"] = fastestSmall * 1e3;
-    state.counters["against_small"] = fastestOpen / fastestSmall;
-    bench::reportRatio(state, fastestOpen / fastestKey, goal);
+    state.counters["against_small"] = timings.action() / fastestSmall;
 }
 BENCHMARK(BM_FirstNotesOpenAgainstBareField)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace
 
-int main(int argc, char** argv) { return bench::runKeeping<Fixture>(argc, argv); }
+int main(int argc, char** argv) {
+    // A window's next frame follows the change that asked for it at once
+    // (the platform's default waits 5 ms first).
+    qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+    return bench::runKeeping<Fixture>(argc, argv);
+}

@@ -1,25 +1,31 @@
 // Start to first window frame, each launch a fresh process
 // (FirstFrameProbe), offscreen: the onboarded application's window over an
 // empty library, and the first-run guide of a home that never completed it,
-// each against a bare Qt Quick window (goal: a ratio of at most 2); the
-// onboarded window over a library of 100,000 notes against the empty one
-// (goal 1.2); and the settled memory with 100,000 notes against the empty
-// library (goal 1.5). The counters hold both figures and the ratio.
+// each against a bare Qt Quick window in a program that links Qt Quick alone
+// (BareWindowProbe; goal: a ratio of at most 2). The same bare window inside
+// the application's program is timed beside it: the difference is what the
+// application's libraries cost before main() runs. The onboarded window
+// over a library of 100,000 notes against the empty one (goal 1.2); and the
+// settled memory with 100,000 notes against the empty library (goal 1.5).
+// The counters hold the median figures and their ratio.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int largeLibrary = 100'000;
 
 QString probe() { return QCoreApplication::applicationDirPath() + QStringLiteral("/first_frame_probe"); }
+QString bareProbe() { return QCoreApplication::applicationDirPath() + QStringLiteral("/bare_window_probe"); }
 
 // A private home for the probes: offscreen, its own data, settings and
 // runtime folders, so that every launch sees the same library.
@@ -56,18 +62,35 @@ struct Home {
     }
 };
 
-// Milliseconds from starting the probe until it left at its first frame.
-double firstFrame(const QString& mode, const Home& home, benchmark::State& state) {
+// Milliseconds from starting a probe until it said that its first frame was
+// swapped (not until it ended: a process that holds a large library takes
+// longer to end).
+double firstFrame(const QString& program, const QStringList& arguments, const Home& home, benchmark::State& state) {
     QProcess process;
     process.setProcessEnvironment(home.env);
     QElapsedTimer timer;
     timer.start();
-    process.start(probe(), {mode});
-    if (!process.waitForFinished(60'000) || process.exitCode() != 0) {
-        state.SkipWithError(("the " + mode.toStdString() + " probe did not show a frame").c_str());
+    process.start(program, arguments);
+    const bool framed = process.waitForReadyRead(60'000) && process.readAllStandardOutput().startsWith("frame");
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    if (!process.waitForFinished(60'000) || !framed || process.exitCode() != 0) {
+        state.SkipWithError(("the " + arguments.join(u' ').toStdString() + " probe did not show a frame").c_str());
         return 0;
     }
-    return double(timer.nsecsElapsed()) / 1e6;
+    return elapsed;
+}
+
+double firstFrame(const QString& mode, const Home& home, benchmark::State& state) {
+    return firstFrame(probe(), {mode}, home, state);
+}
+
+// The middle of the launches: on a shared machine one launch that waited for
+// a core moves a mean, not a median.
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // The settled application's resident and proportional memory in KiB.
@@ -88,19 +111,20 @@ std::pair<double, double> idleMemory(const Home& home, benchmark::State& state) 
 // onboarded window (state.range(0) 1) or the first-run guide (0).
 void startToFirstFrame(benchmark::State& state) {
     const Home& home = Home::withLibrary(0, state.range(0) != 0);
-    double bare = 0, vellora = 0;
+    std::vector<double> bare, bareInApplication, vellora;
     for (auto _ : state) {
-        // Baseline and application in the same iteration, so that both see
+        // Baselines and application in the same iteration, so that all see
         // the same machine.
-        bare += firstFrame(QStringLiteral("bare"), home, state);
-        const double launch = firstFrame(QStringLiteral("vellora"), home, state);
-        vellora += launch;
-        state.SetIterationTime(launch / 1000.0);
+        bare.push_back(firstFrame(bareProbe(), {}, home, state));
+        bareInApplication.push_back(firstFrame(QStringLiteral("bare"), home, state));
+        vellora.push_back(firstFrame(QStringLiteral("vellora"), home, state));
+        state.SetIterationTime(vellora.back() / 1000.0);
     }
-    const double n = double(state.iterations());
-    state.counters["bare_ms"] = bare / n;
-    state.counters["vellora_ms"] = vellora / n;
-    state.counters["ratio"] = bare > 0 ? vellora / bare : 0;
+    const double bareMs = median(bare), velloraMs = median(vellora);
+    state.counters["bare_ms"] = bareMs;
+    state.counters["bare_in_app_program_ms"] = median(bareInApplication);
+    state.counters["vellora_ms"] = velloraMs;
+    state.counters["ratio"] = bareMs > 0 ? velloraMs / bareMs : 0;
     state.counters["goal_ratio"] = 2;
 }
 
@@ -109,17 +133,16 @@ void startToFirstFrame(benchmark::State& state) {
 void startToFirstFrameLargeLibrary(benchmark::State& state) {
     const Home& empty = Home::withLibrary(0);
     const Home& large = Home::withLibrary(largeLibrary);
-    double emptyTime = 0, largeTime = 0;
+    std::vector<double> emptyTimes, largeTimes;
     for (auto _ : state) {
-        emptyTime += firstFrame(QStringLiteral("vellora"), empty, state);
-        const double launch = firstFrame(QStringLiteral("vellora"), large, state);
-        largeTime += launch;
-        state.SetIterationTime(launch / 1000.0);
+        emptyTimes.push_back(firstFrame(QStringLiteral("vellora"), empty, state));
+        largeTimes.push_back(firstFrame(QStringLiteral("vellora"), large, state));
+        state.SetIterationTime(largeTimes.back() / 1000.0);
     }
-    const double n = double(state.iterations());
-    state.counters["empty_ms"] = emptyTime / n;
-    state.counters["notes100000_ms"] = largeTime / n;
-    state.counters["ratio"] = emptyTime > 0 ? largeTime / emptyTime : 0;
+    const double emptyMs = median(emptyTimes), largeMs = median(largeTimes);
+    state.counters["empty_ms"] = emptyMs;
+    state.counters["notes100000_ms"] = largeMs;
+    state.counters["ratio"] = emptyMs > 0 ? largeMs / emptyMs : 0;
     state.counters["goal_ratio"] = 1.2;
 }
 

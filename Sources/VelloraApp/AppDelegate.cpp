@@ -3,6 +3,7 @@
 #include "VelloraApp/AppMenu.h"
 #include "VelloraApp/QmlAlertPresenter.h"
 #include "VelloraApp/TerminationSignals.h"
+#include "VelloraApp/WindowPreload.h"
 #include "VelloraApp/WindowResponder.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraDiagnostics/DiagnosticFileLog.h"
@@ -41,7 +42,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -84,6 +88,7 @@ AppDelegate::~AppDelegate() {
     m_aboutWindows.reset();
     m_updateWindow.reset();
     if (m_window) m_window->removeEventFilter(this);
+    m_windowPreload.reset();
     m_engine.reset();
 }
 
@@ -122,6 +127,8 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
         m_platform.exit(0);
     });
 
+    // The window's QML loads from here on, beside the rest of the launch.
+    startWindowLoad();
     AppDiagnostics::start(bundleID);
 
     // The retired conversation model folder: this system never had one.
@@ -193,14 +200,25 @@ void AppDelegate::launch(const ServiceConfiguration& configuration) {
     m_window->requestActivate();
 }
 
-bool AppDelegate::createWindow(const QString& title) {
+void AppDelegate::startWindowLoad() {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(m_engine.get());
-    component.setData("import Vellora.Product\nMainWindow {}\n", QUrl(QStringLiteral("qrc:/vellora/main.qml")));
+    m_windowPreload = std::make_unique<WindowPreload>(*m_engine);
+}
+
+bool AppDelegate::createWindow(const QString& title) {
     // The window view lives as long as the window; it reads the model with
     // the empty fixture, so every view shows the live state.
     auto* view = new NotesWindowView(*m_model);
+    // Every text of the first frame needs the font database and the system
+    // font: both are made while the loader thread is still busy with the
+    // window's QML, rather than after it.
+    QFontDatabase::families();
+    static_cast<void>(QFontMetricsF(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).height());
+    QQmlComponent component(m_engine.get());
+    component.setData("import Vellora.Product\nMainWindow {}\n", QUrl(QStringLiteral("qrc:/vellora/main.qml")));
+    // Queued behind the window's own load, so that it is not kept waiting.
+    m_windowPreload->firstScreen(*view);
     QObject* root = component.createWithInitialProperties(
         {{QStringLiteral("windowTitle"), title}, {QStringLiteral("window"), QVariant::fromValue(view)}});
     m_window = qobject_cast<QQuickWindow*>(root);
@@ -289,6 +307,11 @@ void AppDelegate::finishAfterFirstFrame() {
     if (m_afterFirstFrameDone || !m_window) return;
     m_afterFirstFrameDone = true;
     disconnect(m_window, &QQuickWindow::frameSwapped, this, &AppDelegate::finishAfterFirstFrame);
+    // The first screen's parts are made: the loads need not be held.
+    m_windowPreload.reset();
+    // The icon theme's lookup takes milliseconds under X11; the desktop
+    // shows the icon as well when it comes a frame after the window.
+    QApplication::setWindowIcon(QIcon::fromTheme(build::bundleIdentifierText()));
     // The updater's window (shown only when the updater asks), the menus
     // and the tray item in their launch order, then the network path.
     if (QObject* updater = m_updater ? m_updater->updaterWindowState() : nullptr)

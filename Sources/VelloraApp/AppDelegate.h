@@ -29,6 +29,7 @@ class ProductAboutWindows;
 class ProductUpdaterCoordinator;
 class ServiceConfiguration;
 class TerminationSignals;
+class WindowPreload;
 class UrlOpener;
 class UserDefaults;
 
@@ -115,9 +116,13 @@ private:
     void installMenus();
     void installStatusItem();
     // What the first frame does not need, once the window has shown it: the
-    // menus, the tray item, the menu bar's view and the network monitor.
+    // window icon, the menus, the tray item, the menu bar's view and the
+    // network monitor.
     void finishAfterFirstFrame();
     void showMenuBar();
+    // The engine, and the window's QML loading on its loader thread while
+    // the diagnostics, the defaults and the models are set up.
+    void startWindowLoad();
     bool createWindow(const QString& title);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void windowCloseRequested();
@@ -135,6 +140,7 @@ private:
     std::unique_ptr<QQuickWindow> m_updateWindow;
     std::unique_ptr<ProductAboutWindows> m_aboutWindows;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<WindowPreload> m_windowPreload;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<NotesWindowController> m_windowController;
     std::unique_ptr<AppMenu> m_menu;

@@ -3,6 +3,7 @@
 #include "VelloraPlatform/BuildInfo.h"
 #include "VelloraPlatform/NotificationCenter.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
+#include "VelloraProduct/Presenters/Window/NewNoteToEdit.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 #include <QGuiApplication>
@@ -353,13 +354,8 @@ void AppMenu::startTalk() {
 void AppMenu::newNote() {
     if (!actionGuard()) return;
     revealLibrary();
-    // Its result shows in the model; the task runs on by itself. The note
-    // made is open in the editor, where the user types next.
-    [](QPointer<NotesModel> model) -> QCoro::Task<> {
-        if (!model) co_return;
-        const bool created = co_await model->createNote(QString());
-        if (created) NotificationCenter::defaultCenter().post(NotesWindowCommand::editNewNote);
-    }(m_model);
+    // Its result shows in the model; the task runs on by itself.
+    (void)newNoteToEdit(m_model.data());
 }
 
 void AppMenu::go(int tag) {

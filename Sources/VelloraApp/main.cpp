@@ -8,7 +8,6 @@
 #include "VelloraSupport/AllocatorSettings.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QTimer>
 
 namespace {
@@ -42,7 +41,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vellora"));
     QApplication::setApplicationVersion(QString::fromLatin1(vellora::build::version));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(vellora::build::bundleIdentifier));
-    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(vellora::build::bundleIdentifier)));
+    // The window icon is set by the delegate right after the first frame.
 
     vellora::AppDelegate delegate(vellora::AppPlatform::desktop());
     QTimer::singleShot(0, &delegate, &vellora::AppDelegate::applicationDidFinishLaunching);

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <sqlite3.h>
 
@@ -336,10 +337,25 @@ QString storedBody(const QString& libraryFolder, const QString& id) {
     return body;
 }
 
-// Ctrl+N opens an empty note with the keyboard in its body, where a click
-// would put it: what the user types next is the note's text, and it is in
-// the library file once the note says it is saved.
-TEST(MainMenu, CtrlNLeavesTheKeyboardInTheNewNotesBody) {
+// Each way to a new note leaves the keyboard in its body: what the user
+// types next is the note's text, and it is in the file once "Saved" shows.
+struct NewNoteWay {
+    const char* name;
+    std::function<void(QQuickWindow*)> ask;
+};
+
+class NewNoteFocus : public ::testing::TestWithParam<NewNoteWay> {};
+
+static void clickShown(QQuickWindow* window, const QString& name) {
+    QQuickItem* item = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        item = qobject_cast<QQuickItem*>(findByName(window, name));
+        return item && item->isVisible() && item->isEnabled() && item->width() > 0;
+    })) << name.toStdString();
+    clickCentre(window, item);
+}
+
+TEST_P(NewNoteFocus, LeavesTheKeyboardInTheNewNotesBody) {
     TestApplication app;
     auto delegate = app.launch();
     QQuickWindow* window = delegate->window();
@@ -352,7 +368,8 @@ TEST(MainMenu, CtrlNLeavesTheKeyboardInTheNewNotesBody) {
         ASSERT_TRUE(waitUntil([&] { return !isShown(findByName(window, QStringLiteral("onboarding"))); }));
     }
 
-    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    GetParam().ask(window);
+    if (::testing::Test::HasFatalFailure()) return;
     QQuickItem* body = nullptr;
     ASSERT_TRUE(waitUntil([&] {
         body = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("noteBody")));
@@ -374,6 +391,21 @@ TEST(MainMenu, CtrlNLeavesTheKeyboardInTheNewNotesBody) {
     })) << badge->property("text").toString().toStdString()
         << ", the file holds \"" << storedBody(model.localStore().directory(), id).toStdString() << "\"";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, NewNoteFocus,
+    ::testing::Values(NewNoteWay{"ctrlN", [](QQuickWindow* window) { QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier); }},
+                      NewNoteWay{"notesPageButton",
+                                 [](QQuickWindow* window) {
+                                     clickShown(window, QStringLiteral("destination:notes"));
+                                     clickShown(window, QStringLiteral("newNoteButton"));
+                                 }},
+                      NewNoteWay{"capturePageButton",
+                                 [](QQuickWindow* window) {
+                                     clickShown(window, QStringLiteral("destination:capture"));
+                                     clickShown(window, QStringLiteral("newNote"));
+                                 }}),
+    [](const ::testing::TestParamInfo<NewNoteWay>& info) { return std::string(info.param.name); });
 
 // Ctrl+F from the keyboard: in a note the editor's own find bar opens and
 // the note stays; Ctrl+G and Shift+Ctrl+G step through its matches; in the

@@ -1,12 +1,15 @@
 #include "LibraryTestSupport.h"
 
 #include "TestCases.h"
+#include "Artefacts.h"
+#include "DrawnPixels.h"
 
 #include "VelloraProduct/Presenters/Library/LibraryListModel.h"
 #include "VelloraProduct/Presenters/Library/LibraryPageState.h"
 #include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowView.h"
+#include "VelloraProduct/qml/Design/DesignPalette.h"
 
 #include <QAbstractItemModelTester>
 #include <QPointer>
@@ -80,6 +83,38 @@ INSTANTIATE_TEST_SUITE_P(Sections, LibraryRowsTest,
                                            ListCase{{"searchInTrash"}, "trash", "gone"},
                                            ListCase{{"searchNoMatch"}, "label:Work", "zebra"}),
                          caseName);
+
+// The list made while the window shows another page (the page made ahead
+// of the first opening of Notes) has the rows of Notes, and a list keeps its
+// rows, untold, while another page shows.
+TEST_F(LibraryPageTest, AnotherPageKeepsTheRowsOfTheListShownLast) {
+    fillStore();
+    model->setSection(u"notes"_s);
+    const QStringList notesRows = ids(model->visibleNotes());
+    model->setSection(u"label:Work"_s);
+    const QStringList workRows = ids(model->visibleNotes());
+    ASSERT_NE(notesRows, workRows);
+
+    model->setSection(u"capture"_s);
+    LibraryListModel ahead(*model);
+    EXPECT_EQ(ids(ahead), notesRows);
+
+    LibraryListModel list(*model);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model->setSection(u"label:Work"_s);
+    ASSERT_EQ(ids(list), workRows);
+    QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
+    for (const QString& page : {u"capture"_s, u"sessions"_s, u"settings"_s}) {
+        model->setSection(page);
+        EXPECT_EQ(ids(list), workRows) << page.toStdString();
+    }
+    EXPECT_EQ(changed.count() + removed.count(), 0);
+    model->setSection(u"label:Work"_s);
+    EXPECT_EQ(ids(list), workRows);
+    model->setSection(u"notes"_s);
+    EXPECT_EQ(ids(list), notesRows);
+}
 
 TEST_F(LibraryPageTest, RowsKeepTheOrderOfCreationInstants) {
     localModel();
@@ -322,6 +357,31 @@ TEST_F(LibraryPageTest, TheFilterMarksTheShownSectionWhateverIsClicked) {
         const bool inNotes = choice.section == u"notes"_s;
         EXPECT_EQ(marks(), std::pair(inNotes, !inNotes)) << choice.row.toStdString() << " in " << choice.section.toStdString();
     }
+}
+
+// The filter menu is drawn on the design system's menu surface of each
+// appearance, with its rows' texts readable on it: not in the desktop's
+// light palette in dark mode.
+TEST_F(LibraryPageTest, TheFilterMenuIsDrawnInTheWindowsAppearance) {
+    fillStore();
+    ASSERT_NE(load(u"LibraryPage"_s), nullptr);
+    settle();
+    click(u"filterButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return findByName(root, u"filterMenu"_s)->property("opened").toBool(); }));
+    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
+        appearance.apply();
+        settle();
+        const QImage drawn = renderedWindow(root->window());
+        const QColor menu = design::colorToken(u"glassMenuOpaque"_s)->resolve(VLAppearance::instance()->appearance());
+        EXPECT_EQ(mostCommonColour(drawn, drawnBox(drawn, item(u"filterTrash"_s))).name(), menu.name()) << appearance.name;
+        const auto* words = item(u"filterTrash"_s)->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(words, nullptr);
+        const QRect text = drawnBox(drawn, words);
+        EXPECT_GE(drawnContrast(drawn, text).ratio, 4.5) << appearance.name << ": the row's text";
+        saveArtefact(drawn, u"library"_s, u"filter-menu"_s, appearance);
+    }
+    artefactAppearances().front().apply();
+    QTest::keyClick(root->window(), Qt::Key_Escape);
 }
 
 TEST_F(LibraryPageTest, PageClicksFilterMenuAndBanner) {

@@ -12,6 +12,7 @@
 #include "VelloraSessionCore/VoiceSessionChange.h"
 
 #include <QAccessible>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -119,6 +120,31 @@ TEST_F(MainWindowFixture, SidebarRowsNavigateAndHighlight) {
     EXPECT_EQ(item(u"recent:n6"_s), nullptr) << "only five recent notes";
     click(u"label:Ideas"_s);
     EXPECT_EQ(notes.section(), u"label:Ideas"_s);
+}
+
+// The window opens on Capture, as the application does; the Notes page is
+// made behind it with its rows, and the first click on Notes shows that
+// page. A later opening shows the rows again.
+TEST_F(MainWindowFixture, TheNotesPageIsMadeAheadOfItsFirstOpening) {
+    NotesModel& notes = localModel();
+    notes.setSection(u"capture"_s);
+    ASSERT_NE(load(notes), nullptr);
+    fill(notes);
+    ASSERT_TRUE(waitUntil([&] { return item(u"noteRow:n2"_s) != nullptr; })) << "no Notes page was made ahead";
+    const QPointer<QQuickItem> page = item(u"libraryPage"_s);
+    EXPECT_FALSE(shown(u"libraryPage"_s));
+
+    click(u"destination:notes"_s);
+    EXPECT_EQ(item(u"libraryPage"_s), page.data());
+    EXPECT_TRUE(shown(u"noteRow:n2"_s));
+    EXPECT_FALSE(shown(u"detailPage"_s)) << "the Capture page stayed beside the list";
+
+    click(u"noteRow:n1"_s);
+    ASSERT_EQ(notes.selection(), std::optional(u"n1"_s));
+    EXPECT_FALSE(shown(u"libraryPage"_s));
+    click(u"destination:notes"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteRow:n2"_s); }));
+    EXPECT_TRUE(shown(u"noteRow:n1"_s));
 }
 
 TEST_F(MainWindowFixture, FiveLabelsShowNoShowAllAndSixDo) {

@@ -7,6 +7,7 @@
 #include "VelloraProduct/Models/Notes/NotesHost.h"
 #include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 #include "VelloraProduct/Models/Talk/CloudTalkModel.h"
+#include "VelloraProduct/Presenters/Window/NewNoteToEdit.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 #include "VelloraProduct/Presenters/Window/PresenterWindow.h"
 #include "VelloraProduct/Presenters/Window/ShownReadings.h"
@@ -385,7 +386,7 @@ void CapturePageView::saveDraft() {
 }
 
 void CapturePageView::newNote() {
-    if (NotesHost* model = notes(); model && newNoteEnabled()) (void)model->createNote(QString());
+    if (NotesHost* model = notes(); model && newNoteEnabled()) (void)newNoteToEdit(model);
 }
 
 void CapturePageView::signIn() { post(NotesWindowCommand::showSignIn); }

@@ -25,7 +25,10 @@ LibraryListModel::LibraryListModel(NotesHost& notes, QObject* parent) : QAbstrac
         m_listReplaced = true;
         reload();
     });
-    connect(&notes.navigation(), &WorkspaceNavigation::sectionChanged, this, &LibraryListModel::reload);
+    connect(&notes.navigation(), &WorkspaceNavigation::sectionChanged, this, [this] {
+        // Another page than the list's keeps the rows it showed.
+        if (listed(m_notes.section()) != m_section) reload();
+    });
     connect(&notes.navigation(), &WorkspaceNavigation::searchChanged, this, &LibraryListModel::reload);
     connect(&notes.library(), &LibraryDrafts::noteChanged, this, &LibraryListModel::noteChanged);
     connect(&notes.library(), &LibraryDrafts::draftChanged, this, &LibraryListModel::draftChanged);
@@ -49,15 +52,22 @@ LibraryListModel::Shown LibraryListModel::shown(const LibraryNote& note) const {
     return {note.title, note.body(), false};
 }
 
+QString LibraryListModel::listed(const QString& section) const {
+    const bool ofTheList =
+        section == QLatin1String("notes") || section == QLatin1String("trash") || section.startsWith(QLatin1String("label:"));
+    return ofTheList ? section : m_section;
+}
+
 void LibraryListModel::reload() {
     m_announced.clear();
+    m_section = listed(m_notes.section());
     const auto& notes = m_notes.notes();
-    auto source = m_notes.noteIndex().section(notes, m_notes.section());
+    auto source = m_notes.noteIndex().section(notes, m_section);
     const bool searching = !m_notes.search().isEmpty();
     NoteSearch search;
     NoteIndex::Rows found;
     if (searching) {
-        search = NoteSearch(m_notes.noteIndex(), notes, m_notes.section(), m_notes.search());
+        search = NoteSearch(m_notes.noteIndex(), notes, m_section, m_notes.search());
         found = search.next(notes, searchPage);
     }
     change(searching ? found : *source, std::exchange(m_listReplaced, false));
@@ -187,7 +197,7 @@ void LibraryListModel::noteChanged(const QString& id) {
     // A note that moved between sections or in the order (the index let go
     // of the section's rows), or that now matches the search differently,
     // is a new list; anything else is its row's change.
-    if (m_notes.noteIndex().section(m_notes.notes(), m_notes.section()) != m_source) {
+    if (m_notes.noteIndex().section(m_notes.notes(), m_section) != m_source) {
         reload();
         return;
     }
@@ -276,7 +286,7 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
     case GroupRole:
         if (m_pinnedCount == 0) return QString();
         if (pinnedGroup) return QStringLiteral("Pinned");
-        return m_notes.section() == QLatin1String("trash") ? QStringLiteral("Deleted") : QStringLiteral("Notes");
+        return m_section == QLatin1String("trash") ? QStringLiteral("Deleted") : QStringLiteral("Notes");
     case LastInGroupRole: {
         const int row = index.row();
         const LibraryNote* next = noteAt(row + 1);

@@ -19,7 +19,10 @@ class NotesHost;
 struct NoteDraft;
 
 // The rows of the library list: exactly the notes model's visible notes, in
-// its order, held as positions in its list. Previews and dates are computed
+// its order, held as positions in its list. While the window shows another
+// page than the list's (Capture, Sessions, Settings), the rows stay those of
+// the list's section shown last ("notes" at first), so that a list made
+// ahead has its rows when the list opens. Previews and dates are computed
 // in data() for the rows asked for; a change of one note or of its draft is
 // that row's dataChanged, and a draft change that leaves the row showing
 // what it last announced is none. A new list (a search key, another
@@ -60,6 +63,8 @@ public:
 
 private:
     void reload();
+    // The section the rows are of while the window shows `section`.
+    QString listed(const QString& section) const;
     // Takes the new rows through the steps from the shown ones.
     void change(const NoteIndex::Rows& next, bool listReplaced);
     void apply(const std::vector<RowChange>& steps, const NoteIndex::Rows& next);
@@ -78,6 +83,7 @@ private:
     const NoteDraft* draftOf(const LibraryNote& note) const;
 
     NotesHost& m_notes;
+    QString m_section = QStringLiteral("notes");
     // The rows shown, as positions in the model's notes: the section's own
     // rows (shared with the index, never copied), or the matches found so far.
     const NoteIndex::Rows& rows() const { return m_changing ? m_passing : m_searching ? m_found : *m_source; }

@@ -5,6 +5,7 @@
 #include "VelloraProduct/Models/Notes/LibraryDrafts.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
 #include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
+#include "VelloraProduct/Presenters/Window/NewNoteToEdit.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 namespace vellora {
@@ -23,7 +24,8 @@ LibraryPageState::LibraryPageState(QObject* parent) : NotesView(parent) {}
 LibraryPageState::~LibraryPageState() = default;
 
 void LibraryPageState::attach() {
-    m_list.reset();
+    // Kept until the view has let go of it for the new list.
+    const std::unique_ptr<LibraryListModel> former = std::move(m_list);
     if (m_notes) {
         m_list = std::make_unique<LibraryListModel>(*m_notes);
         connect(m_list.get(), &QAbstractItemModel::modelReset, this, &LibraryPageState::changed);
@@ -110,9 +112,7 @@ void LibraryPageState::select(int row) {
 void LibraryPageState::newNote() {
     if (!m_notes || m_notes->busy()) return;
     // The outcome shows in the model; the task runs on by itself.
-    [](QPointer<NotesHost> model) -> QCoro::Task<> {
-        if (model) co_await model->createNote(QString());
-    }(m_notes);
+    (void)newNoteToEdit(m_notes);
 }
 
 void LibraryPageState::refresh() {

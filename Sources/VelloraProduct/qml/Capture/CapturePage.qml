@@ -219,15 +219,18 @@ Rectangle {
                         onClicked: pageView.recordOnThisComputer()
                     }
                 }
-                VLEmptyState {
-                    objectName: "talkIntro"
-                    Layout.fillHeight: false
-                    visible: pageView.stage === "" && pageView.mode === "talk"
+                // Made while Talk is the mode; the page opens in Record.
+                Loader {
+                    active: pageView.stage === "" && pageView.mode === "talk"
+                    visible: active
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: 480
-                    symbol: "waveform"
-                    title: "Talk with your notes"
-                    message: "Ask about your notes, or think out loud."
+                    sourceComponent: VLEmptyState {
+                        objectName: "talkIntro"
+                        symbol: "waveform"
+                        title: "Talk with your notes"
+                        message: "Ask about your notes, or think out loud."
+                    }
                 }
 
                 ColumnLayout {

@@ -198,7 +198,7 @@ Item {
                 text: "More Actions"
                 kind: VLButtonKind.Ghost
                 onClicked: moreMenu.open()
-                Menu {
+                VLMenu {
                     id: moreMenu
                     y: moreButton.height
                     Repeater {

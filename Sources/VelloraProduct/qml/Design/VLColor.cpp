@@ -19,8 +19,11 @@ void VLColor::refresh() {
     auto resolve = [appearance](const QString& alias) {
         return QVariant::fromValue(design::colorToken(alias).value_or(design::DesignTokenColor{}).resolve(appearance));
     };
+    // One insert of every value: each insert of a new key rebuilds the
+    // map's meta-object, which one by one costs a millisecond at launch.
+    QVariantHash values;
     for (const design::ColorTokenEntry& entry : design::colorTokens())
-        insert(entry.alias, QVariant::fromValue(entry.color.resolve(appearance)));
+        values.insert(entry.alias, QVariant::fromValue(entry.color.resolve(appearance)));
 
     QVariantList tones;
     for (int tone = VLTone::Neutral; tone <= VLTone::Recording; ++tone) {
@@ -29,7 +32,7 @@ void VLColor::refresh() {
                                  {QStringLiteral("fill"), resolve(colors.fill)},
                                  {QStringLiteral("border"), resolve(colors.border)}});
     }
-    insert(QStringLiteral("tones"), tones);
+    values.insert(QStringLiteral("tones"), tones);
 
     QVariantList levels;
     for (int level = VLGlassLevel::Panel; level <= VLGlassLevel::Toast; ++level) {
@@ -37,7 +40,8 @@ void VLColor::refresh() {
         levels.append(QVariantMap{{QStringLiteral("translucent"), resolve(design::glassToken(value, false))},
                                   {QStringLiteral("opaque"), resolve(design::glassToken(value, true))}});
     }
-    insert(QStringLiteral("glassLevels"), levels);
+    values.insert(QStringLiteral("glassLevels"), levels);
+    insert(values);
 }
 
 QVariant VLColor::updateValue(const QString& key, const QVariant&) {

@@ -5,8 +5,12 @@
 namespace vellora {
 
 VLFont::VLFont(QObject* parent) : QQmlPropertyMap(this, parent) {
-    for (const design::FontToken& token : design::fontTokens()) insert(token.name, QVariant::fromValue(design::makeFont(token)));
-    insert(QStringLiteral("readingLineSpacing"), design::readingLineSpacing);
+    // One insert of every value, as VLColor does.
+    QVariantHash values;
+    for (const design::FontToken& token : design::fontTokens())
+        values.insert(token.name, QVariant::fromValue(design::makeFont(token)));
+    values.insert(QStringLiteral("readingLineSpacing"), design::readingLineSpacing);
+    insert(values);
 }
 
 QVariant VLFont::updateValue(const QString& key, const QVariant&) { return value(key); }

@@ -69,7 +69,7 @@ Rectangle {
                 help: "Show all notes or Trash"
                 onClicked: filterMenu.open()
 
-                Menu {
+                VLMenu {
                     id: filterMenu
                     objectName: "filterMenu"
                     y: filterButton.height

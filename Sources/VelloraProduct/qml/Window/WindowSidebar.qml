@@ -87,7 +87,7 @@ Rectangle {
                                 acceptedButtons: Qt.RightButton
                                 onTapped: labelMenu.popup()
                             }
-                            Menu {
+                            VLMenu {
                                 id: labelMenu
                                 objectName: "labelMenu"
                                 MenuItem {
@@ -129,39 +129,42 @@ Rectangle {
                     }
                 }
 
-                // Settings list.
-                ColumnLayout {
-                    visible: sidebar.window !== null && sidebar.window.settingsShown
+                // Settings list, made while the settings show.
+                Loader {
+                    active: sidebar.window !== null && sidebar.window.settingsShown
+                    visible: active
                     Layout.fillWidth: true
                     Layout.leftMargin: 8
                     Layout.rightMargin: 8
                     Layout.topMargin: 4
-                    spacing: 2
+                    sourceComponent: ColumnLayout {
+                        spacing: 2
 
-                    VLSidebarRow {
-                        objectName: "backToApp"
-                        Layout.fillWidth: true
-                        title: "Back to App"
-                        symbol: "chevron.left"
-                        onClicked: sidebar.window.backToApp()
-                        VLToolTip {
-                            text: "Back to App"
-                            visible: parent.hovered
-                        }
-                    }
-                    SidebarHeader {
-                        title: "Settings"
-                    }
-                    Repeater {
-                        model: sidebar.window !== null ? sidebar.window.settingsRows : []
-                        delegate: VLSidebarRow {
-                            required property var modelData
-                            objectName: "pane:" + modelData.key
+                        VLSidebarRow {
+                            objectName: "backToApp"
                             Layout.fillWidth: true
-                            title: modelData.title
-                            symbol: modelData.symbol
-                            selected: modelData.selected
-                            onClicked: sidebar.choose(() => sidebar.window.choosePane(modelData.key))
+                            title: "Back to App"
+                            symbol: "chevron.left"
+                            onClicked: sidebar.window.backToApp()
+                            VLToolTip {
+                                text: "Back to App"
+                                visible: parent.hovered
+                            }
+                        }
+                        SidebarHeader {
+                            title: "Settings"
+                        }
+                        Repeater {
+                            model: sidebar.window.settingsRows
+                            delegate: VLSidebarRow {
+                                required property var modelData
+                                objectName: "pane:" + modelData.key
+                                Layout.fillWidth: true
+                                title: modelData.title
+                                symbol: modelData.symbol
+                                selected: modelData.selected
+                                onClicked: sidebar.choose(() => sidebar.window.choosePane(modelData.key))
+                            }
                         }
                     }
                 }

@@ -59,9 +59,13 @@ Item {
                         font: VLFont.headline
                         color: VLColor.text
                     }
-                    RunningSessionChip {
+                    // Made while a session runs, which most launches do not.
+                    Loader {
                         anchors.centerIn: parent
-                        window: workspace.window
+                        active: workspace.window !== null && workspace.window.chip.visible === true
+                        sourceComponent: RunningSessionChip {
+                            window: workspace.window
+                        }
                     }
                     Rectangle {
                         anchors.bottom: parent.bottom
@@ -74,14 +78,53 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     spacing: 0
-                    PartLoader {
-                        objectName: "detailPage"
+                    // The section's page, or the library's.
+                    Item {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        window: workspace.window
-                        key: workspace.window !== null ? workspace.window.detailPage : ""
-                        // Pages read the model through the window's view.
-                        properties: ({window: workspace.window})
+
+                        PartLoader {
+                            objectName: "detailPage"
+                            anchors.fill: parent
+                            visible: !libraryPage.shown
+                            window: workspace.window
+                            key: workspace.window !== null && !libraryPage.shown ? workspace.window.detailPage : ""
+                            // Pages read the model through the window's view.
+                            properties: ({window: workspace.window})
+                        }
+                        // The library's page is made ahead of the first
+                        // opening of Notes, at the page's size and with its
+                        // rows, in slices between frames once the window has
+                        // drawn the workspace, and then kept. After that
+                        // opening it reads the window only while it shows, so
+                        // that each later opening starts as a new page would,
+                        // and a hidden page follows nothing (an edited note's
+                        // row).
+                        PartLoader {
+                            id: libraryPage
+                            objectName: "libraryPagePart"
+                            readonly property bool shown: workspace.window !== null
+                                                          && workspace.window.detailPage === "page.library"
+                            property bool ahead: false
+                            property bool opened: false
+                            onShownChanged: if (shown) opened = true
+                            anchors.fill: parent
+                            active: shown || ahead
+                            // Finished at once when it is needed before it is made.
+                            asynchronous: !shown
+                            visible: shown
+                            window: workspace.window
+                            key: "page.library"
+                            properties: ({window: shown || !opened ? workspace.window : null})
+                            // After the frame: in the basic render loop the
+                            // frame follows this signal on the same turn, in the
+                            // threaded one the render thread draws it.
+                            Connections {
+                                target: workspace.Window.window
+                                enabled: !libraryPage.ahead
+                                function onAfterAnimating() { Qt.callLater(() => libraryPage.ahead = true) }
+                            }
+                        }
                     }
                     // The divider between the page and the Talk side panel.
                     PartLoader {
