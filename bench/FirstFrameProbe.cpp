@@ -3,8 +3,9 @@
 // it pays for loading the application's libraries), "vellora" the
 // application's whole launch. The startup benchmark times each as a fresh
 // process.
-// "idle" launches the application, lets it settle and prints its resident
-// and proportional memory in KiB; "seed N [onboarded]" fills the local
+// "idle" launches the application, lets it settle (its first seconds past,
+// the library loaded and indexed) and prints its resident and proportional
+// memory in KiB; "seed N [onboarded]" fills the local
 // library the application opens with N notes and, with "onboarded", marks
 // the first-run guide completed, so that the launch shows the window users
 // see every day.
@@ -12,10 +13,12 @@
 #include "VelloraApp/AppDelegate.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
 #include "VelloraPlatform/UserDefaults.h"
+#include "VelloraProduct/Models/Notes/NotesModel.h"
 #include "VelloraProduct/Presenters/Window/OnboardingStore.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QFile>
@@ -74,16 +77,33 @@ int idle(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellora"));
     vellora::AppDelegate delegate(vellora::AppPlatform::desktop());
-    QTimer::singleShot(0, &delegate, [&delegate] {
+    QElapsedTimer launched;
+    launched.start();
+    bool loadSeen = false;
+    QTimer poll;
+    QTimer::singleShot(0, &delegate, [&] {
         delegate.applicationDidFinishLaunching();
-        if (!delegate.window()) ::_exit(3);
-        // Settled: the work after the first frame and the library's load
-        // have had their time.
-        QTimer::singleShot(4000, [] {
-            std::printf("%lld %lld\n", procKiB("/proc/self/status", "VmRSS:"), procKiB("/proc/self/smaps_rollup", "Pss:"));
-            std::fflush(stdout);
-            ::_exit(0);
+        if (!delegate.window() || !delegate.model()) ::_exit(3);
+        const vellora::NotesModel* model = delegate.model();
+        loadSeen = model->loading();
+        QObject::connect(model, &vellora::NotesModel::loadingChanged, &poll,
+                         [&loadSeen, model] { loadSeen = loadSeen || model->loading(); });
+        // Settled: the work after the first frame has had its time, the
+        // library's load has ended and the worker that builds the search's
+        // trigrams has handed them over (and given back what it freed),
+        // however long that took on a busy machine.
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&launched, &loadSeen, &poll, model] {
+            const bool loaded = loadSeen && !model->loading() && model->noteIndex().searchIndex();
+            if (launched.elapsed() > 50'000) ::_exit(4);
+            if (!loaded || launched.elapsed() < 4000) return;
+            poll.stop();
+            QTimer::singleShot(1000, [] {
+                std::printf("%lld %lld\n", procKiB("/proc/self/status", "VmRSS:"), procKiB("/proc/self/smaps_rollup", "Pss:"));
+                std::fflush(stdout);
+                ::_exit(0);
+            });
         });
+        poll.start(100);
     });
     return QApplication::exec();
 }

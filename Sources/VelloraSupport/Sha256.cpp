@@ -35,6 +35,20 @@ QByteArray Sha256::peek() const {
 
 QString Sha256::peekHex() const { return hexOf(peek()); }
 
+std::array<unsigned char, 32> Sha256::of(QByteArrayView bytes) {
+    // Fetched once: an initialisation by EVP_sha256() looks the digest up
+    // each time.
+    static EVP_MD* const digest = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    thread_local const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    std::array<unsigned char, 32> out{};
+    unsigned int length = 0;
+    if (!digest || !context || EVP_DigestInit_ex(context.get(), digest, nullptr) != 1
+        || EVP_DigestUpdate(context.get(), bytes.data(), static_cast<size_t>(bytes.size())) != 1
+        || EVP_DigestFinal_ex(context.get(), out.data(), &length) != 1)
+        throw std::bad_alloc();
+    return out;
+}
+
 QString Sha256::hexOf(QByteArrayView bytes) { return QString::fromLatin1(bytes.toByteArray().toHex()); }
 
 } // namespace vellora

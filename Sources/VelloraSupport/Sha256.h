@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <array>
 #include <memory>
 
 namespace vellora {
@@ -28,6 +29,9 @@ public:
     QString peekHex() const;
 
     static QString hexOf(QByteArrayView bytes);
+    // The digest of `bytes` alone, through one context kept per thread, for
+    // callers that hash many small texts.
+    static std::array<unsigned char, 32> of(QByteArrayView bytes);
 
 private:
     struct Context;

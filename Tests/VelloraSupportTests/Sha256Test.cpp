@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <gtest/gtest.h>
+#include <thread>
 
 using vellora::Sha256;
 
@@ -34,6 +35,22 @@ TEST(Sha256, PeekingKeepsTheRunningState) {
     Sha256 moved = std::move(running);
     moved.add("tail");
     EXPECT_EQ(moved.peekHex(), oneShot(QByteArray(all + "tail")));
+}
+
+// The one-shot digest reuses its thread's context: each text hashes alone,
+// however many came before it, on the calling thread and on another.
+TEST(Sha256, OneShotDigestsEachTextAlone) {
+    const auto hex = [](QByteArrayView bytes) {
+        const auto digest = Sha256::of(bytes);
+        return Sha256::hexOf(QByteArrayView(digest.data(), qsizetype(digest.size())));
+    };
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray text(i * 53 % 700, static_cast<char>('a' + i % 26));
+        ASSERT_EQ(hex(text), oneShot(text)) << "text " << i;
+    }
+    QString elsewhere;
+    std::thread([&] { elsewhere = hex("abc"); }).join();
+    EXPECT_EQ(elsewhere, oneShot("abc"));
 }
 
 } // namespace

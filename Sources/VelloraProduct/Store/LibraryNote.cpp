@@ -1,6 +1,7 @@
 #include "VelloraProduct/Store/LibraryNote.h"
 
 #include "VelloraProduct/Store/NoteInstant.h"
+#include "VelloraSupport/Sha256.h"
 
 #include <cstring>
 #include <utility>
@@ -51,6 +52,16 @@ std::optional<QByteArray> utf8(const std::optional<QString>& text) { return text
 
 QByteArrayView view(const std::optional<QByteArray>& text) { return text ? QByteArrayView(*text) : QByteArrayView(); }
 
+// Whether a hexadecimal hash spells the SHA-256 of `body`, as the store
+// writes it for each note.
+bool isBodyHash(QByteArrayView hexHash, QByteArrayView body) {
+    if (hexHash.size() != 64) return false;
+    const auto digest = Sha256::of(body);
+    for (std::size_t i = 0; i < digest.size(); ++i)
+        if ((hexDigit(hexHash[qsizetype(2 * i)]) << 4 | hexDigit(hexHash[qsizetype(2 * i + 1)])) != digest[i]) return false;
+    return true;
+}
+
 } // namespace
 
 LibraryNote::LibraryNote(const notes::Note& note)
@@ -67,29 +78,39 @@ LibraryNote::LibraryNote(const notes::Note& note)
     if (m_bytes.capacity() > m_bytes.size()) m_bytes.squeeze();
 }
 
-std::shared_ptr<const LibraryNote::Shared> LibraryNote::shared(const notes::Note& note) {
+LibraryNote::SharedPointer LibraryNote::shared(const notes::Note& note) {
     if (note.tenantId.isEmpty() && note.source.isEmpty() && note.frontmatterJson.empty() && note.agentProvenanceJson.empty())
-        return nullptr;
-    return std::make_shared<const Shared>(Shared{note.tenantId, note.source, note.frontmatterJson, note.agentProvenanceJson});
+        return {};
+    return SharedPointer(new Shared(note.tenantId, note.source, note.frontmatterJson, note.agentProvenanceJson));
 }
 
 void LibraryNote::pack(QByteArray body, const Texts& texts, quint8 present) {
     const bool hexHash = isHexHash(texts.contentHash);
+    const bool bodyHash = hexHash && isBodyHash(texts.contentHash, body);
     const bool sameStamps = texts.createdAt == texts.updatedAt;
-    QByteArrayView parts[packedTexts] = {texts.contentHash, texts.clientId,  texts.slug,
-                                         texts.deletedAt,   texts.createdAt, sameStamps ? QByteArrayView() : texts.updatedAt};
+    const auto kept = [](QByteArrayView stamp) {
+        return noteInstant(QUtf8StringView(stamp.data(), stamp.size())).value_or(noInstant);
+    };
+    m_created = kept(texts.createdAt);
+    m_updated = sameStamps ? m_created : kept(texts.updatedAt);
+    // The store's own stamps and hashes are made again when asked.
+    const bool createdDerived = m_created != noInstant && isNoteStamp(texts.createdAt, m_created);
+    const bool updatedDerived = !sameStamps && m_updated != noInstant && isNoteStamp(texts.updatedAt, m_updated);
+    QByteArrayView parts[packedTexts] = {bodyHash ? QByteArrayView() : texts.contentHash,
+                                         texts.clientId,
+                                         texts.slug,
+                                         texts.deletedAt,
+                                         createdDerived ? QByteArrayView() : texts.createdAt,
+                                         sameStamps || updatedDerived ? QByteArrayView() : texts.updatedAt};
     const int count = sameStamps ? packedTexts - 1 : packedTexts;
     qsizetype size = body.size();
     for (int i = 0; i < count; ++i) {
         const qsizetype length = i == hashText && hexHash ? parts[i].size() / 2 : parts[i].size();
         size += lengthBytes(length) + length;
     }
-    m_flags = quint8(present | (isAscii(body) ? asciiFlag : 0) | (hexHash ? hexHashFlag : 0) | (sameStamps ? sameStampsFlag : 0));
-    const auto kept = [](QByteArrayView stamp) {
-        return noteInstant(QUtf8StringView(stamp.data(), stamp.size())).value_or(noInstant);
-    };
-    m_created = kept(texts.createdAt);
-    m_updated = sameStamps ? m_created : kept(texts.updatedAt);
+    m_flags = quint16(present | (isAscii(body) ? asciiFlag : 0) | (hexHash ? hexHashFlag : 0) | (sameStamps ? sameStampsFlag : 0)
+                      | (createdDerived ? derivedCreatedFlag : 0) | (updatedDerived ? derivedUpdatedFlag : 0)
+                      | (bodyHash ? derivedHashFlag : 0));
     m_bodySize = quint32(body.size());
     m_bytes = std::move(body);
     // One allocation of the exact size: a decoded body keeps room for the
@@ -133,7 +154,24 @@ std::optional<QString> LibraryNote::deletedAt() const { return packedOptional(de
 std::optional<QString> LibraryNote::clientId() const { return packedOptional(clientIdText, clientIdFlag); }
 std::optional<QString> LibraryNote::slug() const { return packedOptional(slugText, slugFlag); }
 
+QString LibraryNote::stamp(Packed which, Flag derived, qint64 instant) const {
+    if (!(m_flags & derived)) return packed(which).toString();
+    const NoteStamp text = *noteStamp(instant);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QString LibraryNote::createdAt() const { return stamp(createdText, derivedCreatedFlag, m_created); }
+
+QString LibraryNote::updatedAt() const {
+    if (m_flags & sameStampsFlag) return createdAt();
+    return stamp(updatedText, derivedUpdatedFlag, m_updated);
+}
+
 QString LibraryNote::contentHash() const {
+    if (m_flags & derivedHashFlag) {
+        const auto digest = Sha256::of(QByteArrayView(m_bytes.constData(), qsizetype(m_bodySize)));
+        return Sha256::hexOf(QByteArrayView(digest.data(), qsizetype(digest.size())));
+    }
     const QUtf8StringView stored = packed(hashText);
     if (!(m_flags & hexHashFlag)) return stored.toString();
     static constexpr char digits[] = "0123456789abcdef";
@@ -200,7 +238,8 @@ bool operator==(const LibraryNote& a, const LibraryNote& b) {
     // Texts compare by canonical equivalence there: equal units are equal,
     // anything else is left to the full comparison.
     const bool same = a.id == b.id && a.title == b.title && a.folder == b.folder && a.labels == b.labels
-                      && a.m_bodySize == b.m_bodySize && a.m_bytes == b.m_bytes
+                      && a.m_bodySize == b.m_bodySize && a.m_bytes == b.m_bytes && a.m_flags == b.m_flags
+                      && a.m_created == b.m_created && a.m_updated == b.m_updated
                       && (a.m_shared == b.m_shared
                           || (a.m_shared && b.m_shared && a.tenantId() == b.tenantId() && a.source() == b.source()
                               && a.frontmatterJson().empty() && b.frontmatterJson().empty() && a.agentProvenanceJson().empty()
@@ -208,10 +247,10 @@ bool operator==(const LibraryNote& a, const LibraryNote& b) {
     return same || a.toNote() == b.toNote();
 }
 
-std::shared_ptr<const LibraryNote::Shared> LibraryNote::Reader::share(const QString& tenantId, const QString& source) {
-    if (tenantId.isEmpty() && source.isEmpty()) return nullptr;
+LibraryNote::SharedPointer LibraryNote::Reader::share(const QString& tenantId, const QString& source) {
+    if (tenantId.isEmpty() && source.isEmpty()) return {};
     if (!m_last || m_last->tenantId != tenantId || m_last->source != source)
-        m_last = std::make_shared<const Shared>(Shared{tenantId, source, {}, {}});
+        m_last = SharedPointer(new Shared(tenantId, source, {}, {}));
     return m_last;
 }
 

@@ -5,6 +5,8 @@
 #include "NotesLib/NoteTextPool.h"
 
 #include <QByteArray>
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 #include <QUtf8StringView>
@@ -18,8 +20,9 @@ namespace vellora {
 // in less memory. The fields a list reads often are members under the
 // note's own names; the body is kept as UTF-8 and decoded when asked; the
 // time stamps and the texts a list seldom reads (content hash, client
-// identifier, slug, deletion time) are packed behind the body, and the
-// tenant, source and
+// identifier, slug, deletion time) are packed behind the body, except a
+// stamp written as the store writes its instant and a content hash that is
+// the body's own, which are made again when asked; the tenant, source and
 // the two objects, which most notes of a library share, are one value held
 // by all of them. A plain value, cheap to copy (the texts are shared).
 class LibraryNote {
@@ -32,6 +35,12 @@ public:
     bool pinned = false;
     bool archived = false;
 
+private:
+    // Here, beside the two flags above, they take what would be padding.
+    quint16 m_flags = 0;
+    quint32 m_bodySize = 0;
+
+public:
     LibraryNote() = default;
     // Implicit: a note arriving whole (a save's result, a cloud page) takes
     // its listed form wherever a listed note is wanted.
@@ -52,11 +61,8 @@ public:
     // body's bytes for a reader on another thread or after this note goes.
     QByteArray bodyStorage() const noexcept { return m_bytes; }
 
-    QString createdAt() const { return packed(createdText).toString(); }
-    QString updatedAt() const { return packed(updatedText).toString(); }
-    // The stamps without decoding them.
-    QUtf8StringView createdAtUtf8() const noexcept { return packed(createdText); }
-    QUtf8StringView updatedAtUtf8() const noexcept { return packed(updatedText); }
+    QString createdAt() const;
+    QString updatedAt() const;
     // The stamps as milliseconds since the epoch, read once when the note
     // was made; none when a stamp does not parse.
     std::optional<qint64> createdInstant() const noexcept { return instant(m_created); }
@@ -75,13 +81,19 @@ public:
     friend bool operator==(const LibraryNote& a, const LibraryNote& b);
 
 private:
-    // What most notes of a library share.
-    struct Shared {
+    // What most notes of a library share, counted in itself so that a note
+    // holds one pointer to it.
+    struct Shared : QSharedData {
         QString tenantId;
         QString source;
         notes::JSONValue::Object frontmatterJson;
         notes::JSONValue::Object agentProvenanceJson;
+
+        Shared(QString tenant, QString from, notes::JSONValue::Object frontmatter, notes::JSONValue::Object provenance)
+            : tenantId(std::move(tenant)), source(std::move(from)), frontmatterJson(std::move(frontmatter)),
+              agentProvenanceJson(std::move(provenance)) {}
     };
+    using SharedPointer = QExplicitlySharedDataPointer<const Shared>;
 
 public:
     // Makes the listed notes of one listing, reading each row's payload
@@ -95,19 +107,22 @@ public:
         LibraryNote adopt(const notes::Note& note);
 
     private:
-        std::shared_ptr<const Shared> share(const QString& tenantId, const QString& source);
+        SharedPointer share(const QString& tenantId, const QString& source);
         notes::NoteTextPool m_texts;
-        std::shared_ptr<const Shared> m_last;
+        SharedPointer m_last;
     };
 
 private:
-    enum Flag : quint8 {
+    enum Flag : quint16 {
         clientIdFlag = 1,
         slugFlag = 2,
         deletedFlag = 4,
         asciiFlag = 8,
-        hexHashFlag = 16,   // the content hash is lower-case hexadecimal, packed as its bytes
-        sameStampsFlag = 32 // the update time is the creation time, packed once
+        hexHashFlag = 16,         // the content hash is lower-case hexadecimal, packed as its bytes
+        sameStampsFlag = 32,      // the update time is the creation time, packed once
+        derivedCreatedFlag = 64,  // the creation time is the store's text of m_created, packed empty
+        derivedUpdatedFlag = 128, // the same for the update time
+        derivedHashFlag = 256     // the content hash is the SHA-256 of the body, packed empty
     };
     // The packed texts, in order.
     enum Packed { hashText, clientIdText, slugText, deletedText, createdText, updatedText, packedTexts };
@@ -121,14 +136,13 @@ private:
     // The packed text; empty when absent. The content hash reads as stored.
     QUtf8StringView packed(Packed which) const noexcept;
     std::optional<QString> packedOptional(Packed which, Flag flag) const;
-    static std::shared_ptr<const Shared> shared(const notes::Note& note);
+    QString stamp(Packed which, Flag derived, qint64 instant) const;
+    static SharedPointer shared(const notes::Note& note);
     static constexpr qint64 noInstant = std::numeric_limits<qint64>::min();
     static std::optional<qint64> instant(qint64 kept) noexcept { return kept == noInstant ? std::nullopt : std::optional(kept); }
 
-    QByteArray m_bytes;                     // the body's UTF-8, then each packed text after its length
-    std::shared_ptr<const Shared> m_shared; // none: empty texts and objects
-    quint32 m_bodySize = 0;
-    quint8 m_flags = 0;
+    QByteArray m_bytes;     // the body's UTF-8, then each packed text after its length
+    SharedPointer m_shared; // none: empty texts and objects
     qint64 m_created = noInstant;
     qint64 m_updated = noInstant;
 };

@@ -74,4 +74,52 @@ std::optional<qint64> noteInstant(QUtf8StringView text) {
     return instant(text.toString());
 }
 
+std::optional<NoteStamp> noteStamp(qint64 instant) {
+    constexpr qint64 msPerDay = 86'400'000;
+    // Whole days toward the past, so that an instant before the epoch keeps
+    // its time of day positive.
+    qint64 days = instant / msPerDay;
+    qint64 ms = instant % msPerDay;
+    if (ms < 0) {
+        ms += msPerDay;
+        --days;
+    }
+    // The date of a day count: the inverse of daysFromEpoch.
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shifted = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    const int month = int(shifted < 10 ? shifted + 3 : shifted - 9);
+    const qint64 year = yearOfEra + era * 400 + (month <= 2);
+    if (year < 0 || year > 9999) return std::nullopt;
+    NoteStamp out;
+    const auto put = [&out](std::size_t at, qint64 value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10) out[at + std::size_t(i)] = char('0' + value % 10);
+    };
+    put(0, year, 4);
+    out[4] = '-';
+    put(5, month, 2);
+    out[7] = '-';
+    put(8, day, 2);
+    out[10] = 'T';
+    put(11, ms / 3'600'000, 2);
+    out[13] = ':';
+    put(14, ms / 60'000 % 60, 2);
+    out[16] = ':';
+    put(17, ms / 1000 % 60, 2);
+    out[19] = '.';
+    put(20, ms % 1000, 3);
+    out[23] = 'Z';
+    return out;
+}
+
+bool isNoteStamp(QByteArrayView text, qint64 instant) {
+    if (text.size() != qsizetype(std::tuple_size_v<NoteStamp>)) return false;
+    const auto stamp = noteStamp(instant);
+    return stamp && QByteArrayView(stamp->data(), qsizetype(stamp->size())) == text;
+}
+
 } // namespace vellora

@@ -1,4 +1,4 @@
-// The note index: the instants it reads from each note, and the search of
+// The instants a listed note reads from its stamps, and the search of
 // the note list over its folded trigrams (the matching rules, edits after
 // the build, and work that follows the page).
 #include "TestCases.h"
@@ -49,16 +49,16 @@ struct StampCase : test::NamedCase {
 
 class Instants : public ::testing::TestWithParam<StampCase> {};
 
-// The index reads the store's own stamps without the general parser: it
-// must read every text exactly as that parser does.
+// A listed note reads the store's own stamps without the general parser:
+// it must read every text exactly as that parser does.
 TEST_P(Instants, ReadAsTheServiceTimestampParserReadsThem) {
     notes::Note n;
     n.createdAt = QString::fromUtf16(GetParam().text);
     const auto parsed = InternetDateTime::parseServiceTimestamp(n.createdAt);
     const std::optional<qint64> expected = parsed ? std::optional(parsed->toMSecsSinceEpoch()) : std::nullopt;
-    EXPECT_EQ(NoteInstants::of(LibraryNote(n)).created, expected);
+    EXPECT_EQ(LibraryNote(n).createdInstant(), expected);
     n.updatedAt = n.createdAt;
-    EXPECT_EQ(NoteInstants::of(LibraryNote(n)).updated, expected) << "the update time kept as the creation time";
+    EXPECT_EQ(LibraryNote(n).updatedInstant(), expected) << "the update time kept as the creation time";
 }
 
 INSTANTIATE_TEST_SUITE_P(

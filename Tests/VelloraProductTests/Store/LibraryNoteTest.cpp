@@ -117,6 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
                                         n.contentHash = QStringLiteral("abc");
                                         n.createdAt = QString::fromUtf8("mardi \xC3\xA0 midi");
                                     }},
+                      RoundTripCase{{"hashOfAnotherBodyAndStampsWithoutMilliseconds"},
+                                    [](notes::Note& n) {
+                                        n.contentHash = LocalNotesStore::hash(QStringLiteral("an earlier body"));
+                                        n.createdAt = QStringLiteral("2026-03-05T09:15:30Z");
+                                        n.updatedAt = QStringLiteral("2026-03-06T10:00:00.1234Z");
+                                    }},
+                      RoundTripCase{{"stampsBeforeTheEpochAndInTheLastYear"},
+                                    [](notes::Note& n) {
+                                        n.createdAt = QStringLiteral("1969-12-31T23:59:59.999Z");
+                                        n.updatedAt = QStringLiteral("9999-12-31T23:59:59.999Z");
+                                    }},
+                      RoundTripCase{{"stampWithAnOffset"},
+                                    [](notes::Note& n) { n.updatedAt = QStringLiteral("2026-03-06T11:00:00.000+01:00"); }},
                       RoundTripCase{{"cloudNote"},
                                     [](notes::Note& n) {
                                         n.id = QStringLiteral("note_01");
@@ -125,6 +138,35 @@ INSTANTIATE_TEST_SUITE_P(
                                         n.clientId.reset();
                                     }}),
     caseName);
+
+// Notes whose stamps or hash the listed note makes again compare as their
+// full notes do against notes that spell the same instant or digest
+// otherwise.
+TEST(LibraryNoteEquality, followsTheFullNotesWhereAStampOrHashIsMadeAgain) {
+    const notes::Note stored = localNote();
+    const auto changed = [&](void (*change)(notes::Note&)) {
+        notes::Note n = stored;
+        change(n);
+        return n;
+    };
+    const notes::Note others[] = {
+        stored,
+        changed([](notes::Note& n) { n.createdAt = QStringLiteral("2026-03-05T09:15:31.123Z"); }),
+        changed([](notes::Note& n) { n.updatedAt = QStringLiteral("2026-03-06T10:00:00.001Z"); }),
+        changed([](notes::Note& n) { n.createdAt = QStringLiteral("2026-03-05T09:15:30.1230Z"); }),
+        changed([](notes::Note& n) { n.updatedAt = QStringLiteral("2026-03-06T10:00:00Z"); }),
+        changed([](notes::Note& n) { n.updatedAt = n.createdAt; }),
+        changed([](notes::Note& n) { n.contentHash = n.contentHash.toUpper(); }),
+        changed([](notes::Note& n) { n.contentHash.clear(); }),
+        changed([](notes::Note& n) { n.bodyMarkdown += QStringLiteral("!"); }),
+    };
+    LibraryNote::Reader reader;
+    const LibraryNote listed = reader.read(stored.toJson());
+    for (const notes::Note& other : others) {
+        EXPECT_EQ(listed == LibraryNote(other), stored == other) << other.toJson().toStdString();
+        EXPECT_EQ(LibraryNote(other) == listed, stored == other) << other.toJson().toStdString();
+    }
+}
 
 // The payload reader reads what the store's rows and other writers hold
 // exactly as the note reader does: escapes of every kind, raw UTF-8, members

@@ -72,13 +72,8 @@ TEST(SidebarRecent, KeptFiveFollowEveryChangeAsAFullReading) {
     };
     std::vector<LibraryNote> all;
     for (int i = 0; i < 12; ++i) all.push_back(note(u"n%1"_s.arg(i), stamp(), i % 5 == 0));
-    const auto instants = [&] {
-        std::vector<NoteInstants> result;
-        for (const auto& n : all) result.push_back(NoteInstants::of(n));
-        return result;
-    };
     Sidebar::RecentNotes kept;
-    kept.reset(all, instants());
+    kept.reset(all);
     QStringList previous = ids(Sidebar::recent(all));
     for (int step = 0; step < 400; ++step) {
         const std::size_t at = random.bounded(quint32(all.size()));
@@ -93,7 +88,7 @@ TEST(SidebarRecent, KeptFiveFollowEveryChangeAsAFullReading) {
         }
         edited.title = u"edit %1"_s.arg(step);
         all[at] = LibraryNote(edited);
-        const bool changed = kept.changed(at, all, instants());
+        const bool changed = kept.changed(at, all);
         QStringList keptIDs;
         for (const std::size_t p : kept.positions()) keptIDs << all[p].id;
         ASSERT_EQ(keptIDs, ids(Sidebar::recent(all))) << "step " << step << " changed " << all[at].id.toStdString();

@@ -132,9 +132,11 @@ struct NoteMembers {
                                                  : named(key, "updatedAt")   ? &updatedAtBytes
                                                                              : nullptr;
                 if (kept) {
-                    // A decoded body keeps room for the texts packed after it
-                    // (see NoteBytes): a content hash, the identifiers read.
-                    const qsizetype spare = kept == &bodyBytes ? 72 + clientIdBytes.value.size() + slugBytes.value.size() : 0;
+                    // A decoded body keeps room for what a listed note packs
+                    // after it (see NoteBytes): the identifiers read and the
+                    // lengths. A content hash or stamp kept as text, which is
+                    // seldom, grows it once.
+                    const qsizetype spare = kept == &bodyBytes ? 8 + clientIdBytes.value.size() + slugBytes.value.size() : 0;
                     in.read(*kept, object.depth, spare);
                     continue;
                 }

@@ -32,8 +32,6 @@ bool inSection(const LibraryNote& note, const QString& section) {
 
 } // namespace
 
-NoteInstants NoteInstants::of(const LibraryNote& note) { return {note.createdInstant(), note.updatedInstant()}; }
-
 NoteIndex::~NoteIndex() {
     stopSearchBuild();
     stopOrderBuild();
@@ -156,8 +154,6 @@ void NoteIndex::reset(const std::vector<LibraryNote>& notes) {
     m_ranks.clear();
     m_order.reset();
     m_orderRanks.reset();
-    m_instants.clear();
-    m_instants.reserve(notes.size());
     m_keys.clear();
     m_keys.reserve(notes.size());
     m_notes = &notes;
@@ -165,8 +161,7 @@ void NoteIndex::reset(const std::vector<LibraryNote>& notes) {
     while (capacity < 2 * notes.size()) capacity *= 2;
     m_positions.assign(capacity, 0);
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        m_instants.push_back(NoteInstants::of(notes[i]));
-        m_keys.push_back(NoteOrderKey::of(notes[i], m_instants.back().created));
+        m_keys.push_back(NoteOrderKey::of(notes[i], notes[i].createdInstant()));
         place(notes[i].id, std::uint32_t(i));
     }
     startOrderBuild(notes);
@@ -204,15 +199,13 @@ void NoteIndex::unplace(const QString& id, std::uint32_t at) {
 }
 
 void NoteIndex::replace(std::size_t at, const LibraryNote& before, const LibraryNote& after) {
-    if (at >= m_instants.size()) return;
-    if (before.createdAtUtf8() != after.createdAtUtf8() || before.updatedAtUtf8() != after.updatedAtUtf8())
-        m_instants[at] = NoteInstants::of(after);
+    if (at >= m_keys.size()) return;
     if (before.id != after.id) {
         unplace(before.id, std::uint32_t(at));
         place(after.id, std::uint32_t(at));
     }
     if (movesInList(before, after)) {
-        m_keys[at] = NoteOrderKey::of(after, m_instants[at].created);
+        m_keys[at] = NoteOrderKey::of(after, after.createdInstant());
         m_sections.clear();
         m_ranks.clear();
         // A worker's order sorted the note where it was.
@@ -258,7 +251,7 @@ std::optional<std::size_t> NoteIndex::find(const QString& id) const {
 }
 
 bool NoteIndex::movesInList(const LibraryNote& before, const LibraryNote& after) {
-    return before.id != after.id || before.pinned != after.pinned || before.createdAtUtf8() != after.createdAtUtf8()
+    return before.id != after.id || before.pinned != after.pinned || before.createdAt() != after.createdAt()
            || before.isDeleted() != after.isDeleted() || before.labels != after.labels;
 }
 

@@ -15,16 +15,9 @@
 
 namespace vellora {
 
-// The instants of a listed note, parsed once when the list is read.
-struct NoteInstants {
-    std::optional<qint64> created; // milliseconds since the epoch; none when the text does not parse
-    std::optional<qint64> updated;
-
-    static NoteInstants of(const LibraryNote& note);
-};
-
-// What the notes model knows about its list beyond the notes themselves:
-// each note's parsed instants, its place by identifier, the list order, the
+// What the notes model knows about its list beyond the notes themselves
+// (which carry their parsed instants): each note's order key, its place by
+// identifier, the list order, the
 // rows of each section shown so far and the search's trigrams. Built once
 // per loaded list (the list order, with the rows of "notes", and the
 // trigrams on worker threads, each adopted by the first reading that finds
@@ -50,8 +43,6 @@ public:
     void replace(std::size_t at, const LibraryNote& before, const LibraryNote& after);
 
     std::optional<std::size_t> find(const QString& id) const;
-    const NoteInstants& instants(std::size_t at) const { return m_instants[at]; }
-    const std::vector<NoteInstants>& instants() const noexcept { return m_instants; }
 
     // The notes of `section` ("notes", "trash", "label:<name>") in list
     // order: pinned first, then newest first (a time stamp that does not
@@ -103,7 +94,6 @@ private:
     void place(const QString& id, std::uint32_t at);
     void unplace(const QString& id, std::uint32_t at);
 
-    std::vector<NoteInstants> m_instants;
     std::vector<NoteOrderKey> m_keys;
     mutable std::shared_ptr<OrderBuild> m_orderBuild;
     mutable std::shared_ptr<const Rows> m_order;

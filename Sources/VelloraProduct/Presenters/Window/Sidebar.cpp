@@ -36,18 +36,15 @@ constexpr std::size_t recentCount = 5;
 } // namespace
 
 std::vector<LibraryNote> recent(const std::vector<LibraryNote>& notes) {
-    std::vector<NoteInstants> instants;
-    instants.reserve(notes.size());
-    for (const auto& note : notes) instants.push_back(NoteInstants::of(note));
     RecentNotes kept;
-    kept.reset(notes, instants);
+    kept.reset(notes);
     std::vector<LibraryNote> result;
     for (const std::size_t at : kept.positions()) result.push_back(notes[at]);
     return result;
 }
 
-RecentNotes::Entry RecentNotes::entry(std::size_t at, const LibraryNote& note, const NoteInstants& instants) {
-    return {at, instants.updated, note.updatedAt(), note.id};
+RecentNotes::Entry RecentNotes::entry(std::size_t at, const LibraryNote& note) {
+    return {at, note.updatedInstant(), note.updatedAt(), note.id};
 }
 
 // By the parsed update instant, ties by id descending; stamps that do not
@@ -67,24 +64,24 @@ void RecentNotes::insert(Entry entry) {
     if (m_top.size() > recentCount) m_top.pop_back();
 }
 
-void RecentNotes::reset(const std::vector<LibraryNote>& notes, const std::vector<NoteInstants>& instants) {
+void RecentNotes::reset(const std::vector<LibraryNote>& notes) {
     m_top.clear();
-    for (std::size_t i = 0; i < notes.size() && i < instants.size(); ++i) {
+    for (std::size_t i = 0; i < notes.size(); ++i) {
         if (notes[i].isDeleted()) continue;
         if (m_top.size() == recentCount) {
             // Most notes are behind the fifth: compare before building an entry.
             const Entry& last = m_top.back();
-            const auto& updated = instants[i].updated;
+            const auto updated = notes[i].updatedInstant();
             if (last.updated && (!updated || *updated < *last.updated)) continue;
         }
-        insert(entry(i, notes[i], instants[i]));
+        insert(entry(i, notes[i]));
     }
 }
 
-bool RecentNotes::changed(std::size_t at, const std::vector<LibraryNote>& notes, const std::vector<NoteInstants>& instants) {
-    if (at >= notes.size() || at >= instants.size()) return false;
+bool RecentNotes::changed(std::size_t at, const std::vector<LibraryNote>& notes) {
+    if (at >= notes.size()) return false;
     const LibraryNote& note = notes[at];
-    Entry now = entry(at, note, instants[at]);
+    Entry now = entry(at, note);
     const auto kept = std::find_if(m_top.begin(), m_top.end(), [&](const Entry& e) { return e.at == at; });
     if (kept == m_top.end()) {
         if (note.isDeleted()) return false;
@@ -99,7 +96,7 @@ bool RecentNotes::changed(std::size_t at, const std::vector<LibraryNote>& notes,
     if (!note.isDeleted() && !ahead(before, now))
         insert(std::move(now));
     else
-        reset(notes, instants);
+        reset(notes);
     return true;
 }
 

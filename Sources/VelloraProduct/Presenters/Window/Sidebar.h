@@ -2,7 +2,6 @@
 
 #include "VelloraProduct/Store/LibraryNote.h"
 #include "NotesLib/NoteLabel.h"
-#include "VelloraProduct/Models/Notes/NoteIndex.h"
 #include "VelloraProduct/Models/Notes/SettingsPane.h"
 
 #include <QString>
@@ -37,14 +36,14 @@ std::optional<SidebarDestination> owning(const QString& section);
 // descending text order.
 std::vector<LibraryNote> recent(const std::vector<LibraryNote>& notes);
 
-// The same five kept as the list changes, from the instants parsed when it
-// was read: a change of one note costs that note, and a scan of the
+// The same five kept as the list changes, from the instants each note
+// parsed when it was read: a change of one note costs that note, and a scan of the
 // instants only when one of the five falls back or goes to the Trash.
 class RecentNotes {
 public:
-    void reset(const std::vector<LibraryNote>& notes, const std::vector<NoteInstants>& instants);
+    void reset(const std::vector<LibraryNote>& notes);
     // The note at `at` was replaced; true when the five or their texts changed.
-    bool changed(std::size_t at, const std::vector<LibraryNote>& notes, const std::vector<NoteInstants>& instants);
+    bool changed(std::size_t at, const std::vector<LibraryNote>& notes);
     // Positions in the list, most recent first.
     std::vector<std::size_t> positions() const;
 
@@ -55,7 +54,7 @@ private:
         QString updatedAt;
         QString id;
     };
-    static Entry entry(std::size_t at, const LibraryNote& note, const NoteInstants& instants);
+    static Entry entry(std::size_t at, const LibraryNote& note);
     static bool ahead(const Entry& a, const Entry& b);
     void insert(Entry entry);
 

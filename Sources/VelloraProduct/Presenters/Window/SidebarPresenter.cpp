@@ -13,16 +13,16 @@ const QString labelPrefix = QStringLiteral("label:");
 
 SidebarPresenter::SidebarPresenter(NotesModel& model, NotesWindowCommand& commands)
     : m_model(model), m_commands(commands), m_lastSection(model.section()) {
-    m_recent.reset(m_model.notes(), m_model.noteIndex().instants());
+    m_recent.reset(m_model.notes());
     const LibraryDrafts& library = m_model.library();
     const WorkspaceNavigation& navigation = m_model.navigation();
     connect(&library, &LibraryDrafts::notesChanged, this, [this] {
-        m_recent.reset(m_model.notes(), m_model.noteIndex().instants());
+        m_recent.reset(m_model.notes());
         Q_EMIT rowsChanged();
     });
     connect(&library, &LibraryDrafts::noteChanged, this, [this](const QString& id) {
         const auto at = m_model.noteIndex().find(id);
-        if (at && m_recent.changed(*at, m_model.notes(), m_model.noteIndex().instants())) Q_EMIT rowsChanged();
+        if (at && m_recent.changed(*at, m_model.notes())) Q_EMIT rowsChanged();
     });
     connect(&navigation, &WorkspaceNavigation::sectionChanged, this, &SidebarPresenter::sectionMoved);
     for (auto signal : {&WorkspaceNavigation::sectionChanged, &WorkspaceNavigation::selectionChanged})
