@@ -111,12 +111,6 @@ QCoro::Task<> VoiceWork::showLocalTalk(VoiceSession session) { return talk().sel
 
 bool VoiceWork::cloudTalkBusy() { return cloudTalk().isBusy(); }
 
-bool VoiceWork::cloudTalkHoldsTheMicrophone() {
-    const CloudTalkModel::Phase phase = cloudTalk().phase();
-    return phase == CloudTalkModel::Phase::connecting || phase == CloudTalkModel::Phase::live
-           || phase == CloudTalkModel::Phase::finalizing;
-}
-
 std::optional<QString> VoiceWork::cloudTalkStartBlocker() { return cloudTalk().startBlocker(); }
 
 bool VoiceWork::cloudRecordBusy() { return cloudRecord().isBusy(); }

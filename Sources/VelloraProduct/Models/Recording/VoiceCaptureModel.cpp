@@ -211,8 +211,7 @@ bool VoiceCaptureModel::isBusy() const {
 QString VoiceCaptureModel::timerText() const { return elapsedTimerText(static_cast<qint64>(m_seconds)); }
 
 bool VoiceCaptureModel::canStart() const {
-    return !isRecordingBusy() && !m_work.localTalkActive() && !m_work.cloudTalkBusy() && !m_work.cloudRecordBusy()
-           && m_context.isLocal() && m_mode == VoiceSessionMode::record && !m_context.libraryWorkRuns();
+    return !isBusy() && m_context.isLocal() && m_mode == VoiceSessionMode::record && !m_context.libraryWorkRuns();
 }
 
 namespace {
@@ -290,7 +289,7 @@ QString VoiceCaptureModel::directory(const VoiceSession& session) const {
 }
 
 void VoiceCaptureModel::clearWorkspacePresentation() {
-    if (isRecordingBusy() || m_work.localTalkActive() || m_work.cloudTalkBusy() || m_work.cloudRecordBusy()) return;
+    if (isBusy()) return;
     m_work.clearCloudRecordPresentation();
     m_operation = QUuid::createUuid();
     m_historyGeneration = QUuid::createUuid();

@@ -304,8 +304,7 @@ void VoiceCaptureModel::resumePendingTranscriptions() {
 }
 
 bool VoiceCaptureModel::passMayContinue() {
-    return m_modelReady && m_context.isLocal() && !isRecordingBusy() && !m_work.localTalkActive()
-           && !m_work.cloudTalkHoldsTheMicrophone() && !m_work.cloudRecordBusy() && !m_context.libraryWorkRuns();
+    return m_modelReady && m_context.isLocal() && !isBusy() && !m_context.libraryWorkRuns();
 }
 
 QCoro::Task<> VoiceCaptureModel::runPendingPass() {

@@ -136,8 +136,7 @@ std::optional<QString> CloudTalkModel::localBlocker() const {
     if (m_work.voice().isRecordingBusy() || m_work.cloudRecordBusy())
         return QStringLiteral("Finish the current recording before starting Talk.");
     if (m_context.libraryWorkRuns()) return QStringLiteral("Wait for the current library request to finish.");
-    if (m_context.accountUnconfirmed())
-        return QStringLiteral("Vellora has not confirmed your account yet. Check your connection, then choose Try Again.");
+    if (m_context.accountUnconfirmed()) return VoiceContext::unconfirmedAccountMessage;
     if (m_state.instructions.toUtf8().size() > maximumInstructionBytes || m_state.instructions.contains(QChar(0)))
         return preferencesTooLong;
     if (!isAutoStopChoice(m_state.autoStopSeconds))

@@ -52,8 +52,6 @@ public:
     bool localTalkActive();
     QCoro::Task<> showLocalTalk(VoiceSession session);
     bool cloudTalkBusy();
-    // A cloud conversation connects, runs or ends.
-    bool cloudTalkHoldsTheMicrophone();
     std::optional<QString> cloudTalkStartBlocker();
     bool cloudRecordBusy();
     std::optional<QString> cloudRecordingSessionID();
