@@ -14,6 +14,7 @@
 //   text view alone, the editor's own share without the notes model.
 #include "NoSession.h"
 #include "SameRun.h"
+#include "ProcStatus.h"
 #include "EditorViews.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
@@ -44,6 +45,8 @@
 #include <memory>
 
 namespace {
+
+using bench::residentMegabytes;
 
 constexpr int longNote = 390'000;
 constexpr qsizetype pasted = 10 * 1024 * 1024;
@@ -189,14 +192,6 @@ void BM_KeystrokeInLongNote(benchmark::State& state) {
 BENCHMARK(BM_KeystrokeInLongNote)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- Paste memory, each case in a fresh process ----------------------------------
-
-double residentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
-}
 
 // The allocator's side of the RSS: bytes the program holds (heap chunks in
 // use and mapped chunks) and bytes it freed that the heap keeps, in MB.

@@ -9,6 +9,7 @@
 // library the application opens with N notes and, with "onboarded", marks
 // the first-run guide completed, so that the launch shows the window users
 // see every day.
+#include "ProcStatus.h"
 #include "SampleLibrary.h"
 #include "VelloraApp/AppDelegate.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
@@ -28,6 +29,8 @@
 #include <unistd.h>
 
 namespace {
+
+using bench::procKiB;
 
 // Says "frame" on standard output as the first frame is swapped, which is
 // the moment the benchmark takes, then leaves: the end of a process that
@@ -62,15 +65,6 @@ int application(int argc, char** argv) {
         leaveAtFirstFrame(delegate.window());
     });
     return QApplication::exec();
-}
-
-// The kB figure of one "Name:   1234 kB" line of a /proc file.
-long long procKiB(const char* path, const QByteArray& name) {
-    QFile file(QString::fromLatin1(path));
-    if (!file.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith(name)) return line.mid(name.size()).trimmed().split(' ').constFirst().toLongLong();
-    return -1;
 }
 
 int idle(int argc, char** argv) {

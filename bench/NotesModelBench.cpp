@@ -7,6 +7,7 @@
 // saves run.
 #include "NoSession.h"
 #include "SameRun.h"
+#include "ProcStatus.h"
 #include "SavedEdit.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
@@ -29,6 +30,8 @@
 #include <vector>
 
 namespace {
+
+using bench::residentMegabytes;
 
 using vellora::LocalNotesStore;
 using vellora::NotesModel;
@@ -161,14 +164,6 @@ void BM_ModelLocalEdit(benchmark::State& state) {
     state.counters["goal"] = 1.5;
 }
 BENCHMARK(BM_ModelLocalEdit)->Arg(1000)->Unit(benchmark::kMicrosecond);
-
-double residentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    return 0;
-}
 
 // Typing into a local note of `range` MB: each key hands the model a new
 // text of the whole body, as the editor does, faster than a save of that
