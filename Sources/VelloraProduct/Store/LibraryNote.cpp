@@ -52,6 +52,8 @@ std::optional<QByteArray> utf8(const std::optional<QString>& text) { return text
 
 QByteArrayView view(const std::optional<QByteArray>& text) { return text ? QByteArrayView(*text) : QByteArrayView(); }
 
+constexpr qsizetype derivedHashBodyLimit = 16 * 1024;
+
 // Whether a hexadecimal hash spells the SHA-256 of `body`, as the store
 // writes it for each note.
 bool isBodyHash(QByteArrayView hexHash, QByteArrayView body) {
@@ -86,7 +88,10 @@ LibraryNote::SharedPointer LibraryNote::shared(const notes::Note& note) {
 
 void LibraryNote::pack(QByteArray body, const Texts& texts, quint8 present) {
     const bool hexHash = isHexHash(texts.contentHash);
-    const bool bodyHash = hexHash && isBodyHash(texts.contentHash, body);
+    // Only a short body's hash is made again when asked: hashing it costs
+    // microseconds, while a long body would be hashed on the main thread at
+    // each listing, save and open of it to spare 64 bytes.
+    const bool bodyHash = hexHash && body.size() <= derivedHashBodyLimit && isBodyHash(texts.contentHash, body);
     const bool sameStamps = texts.createdAt == texts.updatedAt;
     const auto kept = [](QByteArrayView stamp) {
         return noteInstant(QUtf8StringView(stamp.data(), stamp.size())).value_or(noInstant);

@@ -57,10 +57,13 @@ TEST_F(EditorPageTest, EachChangeIsOneEditAndUndoWalksBackToTheLoadedText) {
     type(u" for Monday"_s);
     ASSERT_TRUE(waitUntil([&] { return !model->currentDraft()->dirty(); }));
     EXPECT_LE(model->currentDraft()->base.revision - before, 11);
+    bool found = false;
     for (const LibraryNote& stored : LocalNotesStore(libraryFolder()).list())
         if (stored.id == first.id) {
+            found = true;
             EXPECT_EQ(stored.body(), u"# Plan for Monday"_s);
         }
+    EXPECT_TRUE(found) << "the note is in the file";
     EXPECT_EQ(draftBody(), u"# Plan for Monday"_s);
     QTest::keyClick(window, Qt::Key_Return);
     type(u"- milk"_s);

@@ -503,7 +503,11 @@ TEST_F(LocalTalkCoordinatorTest, aTurnChangeWithoutAShownSessionIsRefusedAndTheS
     const VoiceTalkTurn turn = spokenTurn();
     runTask(talk().stop(true));
     talk().newSession();
-    runTask(talk().skipTranscript(turn));
+    {
+        StatementCounter reads(store(), "SELECT");
+        runTask(talk().skipTranscript(turn));
+        EXPECT_EQ(reads.count, 0) << "refused before the store is read";
+    }
     EXPECT_EQ(talk().status(), QStringLiteral("This Talk source could not be found."));
     EXPECT_EQ(store().talkTurn(turn.sessionID, turn.id).state, VoiceTalkTurnState::transcribing);
 }

@@ -55,17 +55,7 @@ TEST_F(CrashSafetyTest, aKilledTypistLeavesTheLongNoteAsAnAcknowledgedSaveWroteI
     const qint64 acknowledged = lines.last().toLongLong();
 
     ASSERT_EQ(scalar("PRAGMA integrity_check"), QStringLiteral("ok")); // recovers the killed writer's log
-    sqlite3* reader = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(databasePath().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    QByteArray payload;
-    {
-        store::SqliteStatement row(reader, "SELECT payload FROM notes WHERE id = ?", {QStringLiteral("local-typing")});
-        if (row.step()) {
-            const QByteArray bytes = row.requireBytes(0); // valid until the statement ends
-            payload = QByteArray(bytes.constData(), bytes.size());
-        }
-    }
-    sqlite3_close(reader);
+    const QByteArray payload = scalar("SELECT payload FROM notes WHERE id = ?", {QStringLiteral("local-typing")}).toUtf8();
 
     const QJsonObject stored = QJsonDocument::fromJson(payload).object();
     const qint64 keys = stored.value(QStringLiteral("revision")).toInteger() - 1;

@@ -123,6 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
                                         n.createdAt = QStringLiteral("2026-03-05T09:15:30Z");
                                         n.updatedAt = QStringLiteral("2026-03-06T10:00:00.1234Z");
                                     }},
+                      RoundTripCase{{"longBodyWithItsOwnHash"},
+                                    [](notes::Note& n) {
+                                        n.bodyMarkdown = QString(20'000, QLatin1Char('x'));
+                                        n.contentHash = LocalNotesStore::hash(n.bodyMarkdown);
+                                    }},
                       RoundTripCase{{"stampsBeforeTheEpochAndInTheLastYear"},
                                     [](notes::Note& n) {
                                         n.createdAt = QStringLiteral("1969-12-31T23:59:59.999Z");

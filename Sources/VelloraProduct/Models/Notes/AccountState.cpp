@@ -66,7 +66,7 @@ std::optional<QString> AccountState::billingPlan() const {
 
 bool AccountState::isRefusal(const std::exception& error) {
     const auto* cloud = dynamic_cast<const CloudError*>(&error);
-    return cloud && (cloud->status() == 401 || cloud->status() == 403);
+    return cloud && isRefusedStatus(cloud->status());
 }
 
 bool AccountState::isRefusal(const std::exception_ptr& error) {

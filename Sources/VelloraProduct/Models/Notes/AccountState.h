@@ -101,6 +101,8 @@ public:
 
     // True for a CloudError of status 401 or 403: the service refused the
     // account, and trying again does not change that.
+    // The statuses with which the service refuses the account (401, 403).
+    static bool isRefusedStatus(qint64 status) { return status == 401 || status == 403; }
     static bool isRefusal(const std::exception& error);
     static bool isRefusal(const std::exception_ptr& error);
 

@@ -21,8 +21,6 @@ const QString paginationMessage = QStringLiteral("Notes pagination could not con
 const QString serviceFailureMessage =
     QStringLiteral("Notes could not finish the request because of a problem on the service. Try again in a moment.");
 
-bool refusedStatus(qint64 status) { return status == 401 || status == 403; }
-
 } // namespace
 
 QCoro::Task<> NotesModel::refresh() {
@@ -167,7 +165,7 @@ QString NotesModel::safeMessage(const std::exception& error) {
     log.error("Library request failed: library=", Public(isLocal() ? QStringLiteral("local") : QStringLiteral("cloud")),
               " status=", Public(status), " ", ErrorValue(error, false));
     if (cloud) {
-        if (refusedStatus(cloud->status())) setNeedsSignIn(true);
+        if (AccountState::isRefusedStatus(cloud->status())) setNeedsSignIn(true);
         const QString code = cloud->code().value_or(QString());
         if (code == QLatin1String("already_pro") || code == QLatin1String("subscription_past_due")) {
             QPointer<NotesModel> self(this);
@@ -181,7 +179,7 @@ QString NotesModel::safeMessage(const std::exception& error) {
         return cloud->message();
     }
     if (api) {
-        if (refusedStatus(api->status())) {
+        if (AccountState::isRefusedStatus(api->status())) {
             setNeedsSignIn(true);
             return QStringLiteral("Sign in again to continue. Your draft is still here.");
         }
