@@ -37,9 +37,8 @@ void CapturePageView::attach() {
         m_cloud = std::make_shared<ModelCloudRecordSource>(*model);
         const auto relay = [this] { Q_EMIT changed(); };
         for (auto signal : {&NotesHost::messageChanged, &NotesHost::busyChanged}) follow(model, signal, relay);
-        for (auto signal : {&AccountState::isLocalChanged, &AccountState::sessionChanged, &AccountState::stateChanged,
-                            &AccountState::billingChanged})
-            follow(&model->account(), signal, relay);
+        // stateChanged tells each change of where the library runs and of the session.
+        for (auto signal : {&AccountState::stateChanged, &AccountState::billingChanged}) follow(&model->account(), signal, relay);
         for (auto signal : {&WorkspaceNavigation::captureSurfaceChanged, &WorkspaceNavigation::windowLayoutChanged})
             follow(&model->navigation(), signal, relay);
         follow(&model->voice(), &VoiceCaptureModel::changed, relay);

@@ -73,8 +73,8 @@ ModelCloudRecordSource::ModelCloudRecordSource(NotesHost& notes, CloudRecordMode
     for (auto signal : {&NotesHost::busyChanged, &NotesHost::accountBusyChanged, &NotesHost::switchingWorkspaceChanged,
                         &NotesHost::deletionInFlightChanged})
         connect(&notes, signal, this, relay);
-    for (auto signal : {&AccountState::sessionChanged, &AccountState::sessionConfirmedChanged, &AccountState::isLocalChanged,
-                        &AccountState::stateChanged, &AccountState::accountCheckFailedChanged})
+    // stateChanged tells each change of the session, its confirmation and where the library runs.
+    for (auto signal : {&AccountState::stateChanged, &AccountState::accountCheckFailedChanged})
         connect(&notes.account(), signal, this, relay);
     connect(&cloud, &CloudRecordModel::changed, this, relay);
 }

@@ -69,7 +69,7 @@ SettingsPageView::~SettingsPageView() = default;
 void SettingsPageView::attach() {
     if (m_window) {
         NotesHost* model = notes();
-        for (auto change : {&AccountState::stateChanged, &AccountState::sessionChanged, &AccountState::billingChanged})
+        for (auto change : {&AccountState::stateChanged, &AccountState::billingChanged})
             follow(&model->account(), change, &SettingsPageView::changed);
         for (auto change : {&NotesHost::accountBusyChanged, &NotesHost::busyChanged, &NotesHost::messageChanged})
             follow(model, change, &SettingsPageView::changed);

@@ -16,8 +16,7 @@ ChipPresenter::ChipPresenter(NotesModel& model, const NotesWindowFixture& fixtur
     for (auto change : {&WorkspaceNavigation::sectionChanged, &WorkspaceNavigation::windowLayoutChanged,
                         &WorkspaceNavigation::selectionChanged})
         connect(&model.navigation(), change, this, &ChipPresenter::changed);
-    for (auto change : {&AccountState::stateChanged, &AccountState::isLocalChanged})
-        connect(&model.account(), change, this, &ChipPresenter::changed);
+    connect(&model.account(), &AccountState::stateChanged, this, &ChipPresenter::changed);
     // The running session of any of the recording and conversation models.
     connect(&model.voice(), &VoiceCaptureModel::changed, this, &ChipPresenter::changed);
     connect(&model.talk(), &LocalTalkCoordinator::changed, this, &ChipPresenter::changed);
