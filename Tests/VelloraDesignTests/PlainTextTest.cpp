@@ -186,7 +186,7 @@ const std::vector<const char*> checkedFolders{"Sources/VelloraProduct/qml/Design
 TEST_P(PlainTextSources, EveryTextNamesItsFormat) {
     const QString folder = sourcePath(QString::fromUtf8(GetParam()));
     QDirIterator files(folder, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
-    const QRegularExpression textBlock(QStringLiteral(R"(\b(Text|Label|TextEdit)\s*\{)"));
+    const QRegularExpression textBlock(QStringLiteral(R"(\b(Text|Label|TextEdit|TextArea)\s*\{)"));
     const QRegularExpression format(QStringLiteral(R"((^|[\s;])textFormat\s*:)"));
     int checked = 0;
     while (files.hasNext()) {
