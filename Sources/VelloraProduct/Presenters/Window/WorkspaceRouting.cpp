@@ -61,7 +61,8 @@ namespace WorkspaceComponents {
 // sheet.assistant, sheet.conflict, sheet.labelRename, dialog.labelRemoval,
 // panel.talk, panel.talkDivider, view.compactCapture; inside the capture page
 // panel.record, panel.cloudRecord, panel.talkStage, banner.speechModel,
-// banner.microphone and sheet.captureOptions; in the sidebar menu.account;
+// banner.microphone, sheet.captureOptions, menu.runs and chip.capture; in the
+// workspace chip.running (the header's) and toast.workspace; in the sidebar menu.account;
 // inside the settings page pane.instructions (the agent instructions pane),
 // pane.talk and pane.usage (the cloud library's Talk and Usage panes).
 static const std::map<QString, QUrl>& table() {
@@ -85,6 +86,10 @@ static const std::map<QString, QUrl>& table() {
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Settings/SpeechModelSetupBanner.qml"))},
         {QStringLiteral("banner.microphone"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/MicrophoneBanner.qml"))},
+        {QStringLiteral("menu.runs"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/RunsMenu.qml"))},
+        {QStringLiteral("chip.capture"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CaptureSessionChip.qml"))},
+        {QStringLiteral("chip.running"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/RunningSessionChip.qml"))},
+        {QStringLiteral("toast.workspace"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/WorkspaceToast.qml"))},
         {QStringLiteral("sheet.captureOptions"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CaptureOptionsSheet.qml"))},
         {QStringLiteral("page.library"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"))},

@@ -31,20 +31,13 @@ Rectangle {
         Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 44
-            VLSessionChip {
-                objectName: "captureChip"
+            // Made while a session runs, which most launches do not.
+            PartLoader {
                 anchors.centerIn: parent
-                visible: pageView.chip.visible
-                title: pageView.chip.title
-                timer: pageView.chip.timer
-                live: pageView.chip.live
-                talk: pageView.chip.talk
-                TapHandler { onTapped: pageView.pressPrimary() }
-                HoverHandler { id: chipHover }
-                VLToolTip {
-                    text: "Show the running session"
-                    visible: chipHover.hovered
-                }
+                active: pageView.chip.visible
+                window: root.window
+                key: "chip.capture"
+                properties: ({page: pageView})
             }
             VLModeSwitch {
                 objectName: "modeSwitch"
@@ -74,35 +67,12 @@ Rectangle {
                     runsMenu.item.open()
                 }
                 // Made at its first opening, then kept.
-                Loader {
+                PartLoader {
                     id: runsMenu
                     active: false
-                    sourceComponent: VLMenu {
-                        y: runsButton.height
-                        VLChoiceMenuItem {
-                            objectName: "runsLocal"
-                            text: "On this computer · Free"
-                            chosen: pageView.runsLocal
-                            onTriggered: pageView.chooseRuns(true)
-                        }
-                        VLChoiceMenuItem {
-                            objectName: "runsCloud"
-                            text: "Cloud · Vellora Pro"
-                            chosen: !pageView.runsLocal
-                            onTriggered: pageView.chooseRuns(false)
-                        }
-                        MenuSeparator {
-                            visible: pageView.optionsEntry !== ""
-                            height: visible ? implicitHeight : 0
-                        }
-                        MenuItem {
-                            objectName: "optionsEntry"
-                            visible: pageView.optionsEntry !== ""
-                            height: visible ? implicitHeight : 0
-                            text: pageView.optionsEntry
-                            onTriggered: pageView.optionsShown = true
-                        }
-                    }
+                    window: root.window
+                    key: "menu.runs"
+                    properties: ({page: pageView, y: runsButton.height})
                 }
             }
         }

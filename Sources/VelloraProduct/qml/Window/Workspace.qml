@@ -14,6 +14,17 @@ Item {
     // The sidebar column shows (View › Toggle Sidebar hides and shows it).
     property bool sidebarShown: true
     readonly property var toast: window !== null ? window.toast : ({})
+    // The window has drawn the workspace once: what it does not show
+    // first is made from then on.
+    property bool drawn: false
+
+    // After the frame: in the basic render loop the frame follows this
+    // signal on the same turn, in the threaded one the render thread draws it.
+    Connections {
+        target: workspace.Window.window
+        enabled: !workspace.drawn
+        function onAfterAnimating() { Qt.callLater(() => workspace.drawn = true) }
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -60,12 +71,12 @@ Item {
                         color: VLColor.text
                     }
                     // Made while a session runs, which most launches do not.
-                    Loader {
+                    PartLoader {
                         anchors.centerIn: parent
                         active: workspace.window !== null && workspace.window.chip.visible === true
-                        sourceComponent: RunningSessionChip {
-                            window: workspace.window
-                        }
+                        window: workspace.window
+                        key: "chip.running"
+                        properties: ({window: workspace.window})
                     }
                     Rectangle {
                         anchors.bottom: parent.bottom
@@ -105,25 +116,16 @@ Item {
                             objectName: "libraryPagePart"
                             readonly property bool shown: workspace.window !== null
                                                           && workspace.window.detailPage === "page.library"
-                            property bool ahead: false
                             property bool opened: false
                             onShownChanged: if (shown) opened = true
                             anchors.fill: parent
-                            active: shown || ahead
+                            active: shown || workspace.drawn
                             // Finished at once when it is needed before it is made.
                             asynchronous: !shown
                             visible: shown
                             window: workspace.window
                             key: "page.library"
                             properties: ({window: shown || !opened ? workspace.window : null})
-                            // After the frame: in the basic render loop the
-                            // frame follows this signal on the same turn, in the
-                            // threaded one the render thread draws it.
-                            Connections {
-                                target: workspace.Window.window
-                                enabled: !libraryPage.ahead
-                                function onAfterAnimating() { Qt.callLater(() => libraryPage.ahead = true) }
-                            }
                         }
                     }
                     // The divider between the page and the Talk side panel.
@@ -151,33 +153,17 @@ Item {
                 }
             }
 
-            VLToast {
-                id: toastItem
-                objectName: "windowToast"
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: workspace.toast.visible === true ? workspace.toast.margin : -height
-                opacity: workspace.toast.visible === true ? 1 : 0
-                visible: opacity > 0
-                symbol: "checkmark.circle"
-                tone: VLTone.Success
-                text: workspace.toast.text || ""
-                action: workspace.toast.action || ""
-                onPerform: workspace.window.toastPressed()
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
-                Component.onCompleted: if (workspace.window !== null) workspace.window.announcementTarget = toastItem
-                Behavior on anchors.bottomMargin {
-                    enabled: !VLAppearance.reduceMotion
-                    NumberAnimation { duration: 220; easing.type: Easing.Bezier; easing.bezierCurve: [0.4, 0, 1, 1, 1, 1] }
-                }
-                Behavior on opacity {
-                    enabled: !VLAppearance.reduceMotion
-                    NumberAnimation { duration: 220 }
-                }
-                HoverHandler {
-                    onHoveredChanged: workspace.window.setToastHovering(hovered)
-                }
+            // Made in a slice after the workspace's first frame (or at
+            // once, should a toast show before), and then kept: the alert of
+            // a saved recording is named by it.
+            PartLoader {
+                readonly property bool shown: workspace.toast.visible === true
+                anchors.fill: parent
+                active: shown || workspace.drawn
+                asynchronous: !shown
+                window: workspace.window
+                key: "toast.workspace"
+                properties: ({window: workspace.window})
             }
         }
     }
