@@ -181,3 +181,15 @@ function(vellora_check_links folder allowed)
         endforeach()
     endforeach()
 endfunction()
+
+# A program of the application: Qt's libraries and the C++ library lead its
+# list of shared libraries. The dynamic loader looks every symbol up along
+# that list, and most of the symbols the libraries need are Qt's: with the
+# media and WebRTC libraries ahead of Qt, each lookup passed them first.
+function(vellora_qt_libraries_first target)
+    set(first)
+    foreach(library Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick)
+        list(APPEND first "$<TARGET_LINKER_FILE:${library}>")
+    endforeach()
+    target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed" ${first} "-lstdc++" "LINKER:--pop-state")
+endfunction()
