@@ -17,7 +17,15 @@ void WindowPreload::firstScreen(const NotesWindowView& view) {
     // The keys NotesWindow and Workspace make their first parts by.
     const QString screen = view.screen();
     load(view.componentUrl(QStringLiteral("screen.") + screen));
-    if (screen == QStringLiteral("workspace")) load(view.componentUrl(view.detailPage()));
+    if (screen != QStringLiteral("workspace")) return;
+    const QString page = view.detailPage();
+    load(view.componentUrl(page));
+    // The capture page's banners, which most launches show (no speech model
+    // yet, or no microphone): loaded while the page's objects are made, not
+    // after them. One that does not show costs the loader thread alone.
+    if (page == QStringLiteral("page.capture"))
+        for (const QString& banner : {QStringLiteral("banner.speechModel"), QStringLiteral("banner.microphone")})
+            load(view.componentUrl(banner));
 }
 
 void WindowPreload::load(const QUrl& url) {

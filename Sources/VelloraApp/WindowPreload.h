@@ -26,7 +26,8 @@ public:
     WindowPreload(const WindowPreload&) = delete;
     WindowPreload& operator=(const WindowPreload&) = delete;
 
-    // The screen the window opens on and, for the workspace, its page.
+    // The screen the window opens on and, for the workspace, its page (and
+    // the capture page's banners).
     void firstScreen(const NotesWindowView& view);
 
     static QUrl mainWindowUrl();

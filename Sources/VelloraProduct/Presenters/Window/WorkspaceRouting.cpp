@@ -61,7 +61,7 @@ namespace WorkspaceComponents {
 // sheet.assistant, sheet.conflict, sheet.labelRename, dialog.labelRemoval,
 // panel.talk, panel.talkDivider, view.compactCapture; inside the capture page
 // panel.record, panel.cloudRecord, panel.talkStage, banner.speechModel,
-// banner.microphone, sheet.captureOptions, menu.runs and chip.capture; in the
+// banner.microphone, sheet.captureOptions, menu.runs, chip.capture and spinner.notice; in the
 // workspace chip.running (the header's) and toast.workspace; in the sidebar menu.account;
 // inside the settings page pane.instructions (the agent instructions pane),
 // pane.talk and pane.usage (the cloud library's Talk and Usage panes).
@@ -87,6 +87,7 @@ static const std::map<QString, QUrl>& table() {
         {QStringLiteral("banner.microphone"),
          QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/MicrophoneBanner.qml"))},
         {QStringLiteral("menu.runs"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/RunsMenu.qml"))},
+        {QStringLiteral("spinner.notice"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/NoticeSpinner.qml"))},
         {QStringLiteral("chip.capture"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Capture/CaptureSessionChip.qml"))},
         {QStringLiteral("chip.running"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/RunningSessionChip.qml"))},
         {QStringLiteral("toast.workspace"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/WorkspaceToast.qml"))},

@@ -236,12 +236,12 @@ Rectangle {
                                 size: VLButtonSize.Small
                                 onClicked: pageView.recordLocallyInstead()
                             }
-                            VLSpinner {
-                                visible: notice.modelData.key === "finishing"
-                                running: visible
-                                implicitWidth: 16
-                                implicitHeight: 16
-                                Accessible.name: "In progress"
+                            // Made for the notice that shows it, which few launches do.
+                            PartLoader {
+                                active: notice.modelData.key === "finishing"
+                                visible: active
+                                window: root.window
+                                key: "spinner.notice"
                             }
                         }
                     }
