@@ -309,6 +309,23 @@ TEST_F(MainWindowFixture, NoChipOnCapturePageOrWithoutSession) {
     EXPECT_TRUE(shown(u"runningSessionChip"_s));
 }
 
+// The capture page has a chip of its own in place of the mode switch while
+// a session runs, made only then: it reads the session, and a click on it
+// shows the session as the header's chip does elsewhere.
+TEST_F(MainWindowFixture, CapturePageChipShowsTheRunningSessionAndAClickShowsIt) {
+    NotesModel& notes = localModel();
+    notes.setSection(u"capture"_s);
+    ASSERT_NE(load(notes, recordingFixture()), nullptr);
+    int posts = 0;
+    QObject counter;
+    view->commands()->observe(NotesWindowCommand::showCapture, &counter, [&] { ++posts; });
+    ASSERT_TRUE(shown(u"captureChip"_s));
+    EXPECT_FALSE(shown(u"modeSwitch"_s));
+    EXPECT_EQ(findByName(find(u"captureChip"_s), u"chipText"_s)->property("text").toString(), u"Recording \u00B7 3:07"_s);
+    click(u"captureChip"_s);
+    EXPECT_EQ(posts, 1);
+}
+
 // ---- Conflict sheet -------------------------------------------------------
 
 void conflictOn(NotesModel& notes, bool trashed) {
