@@ -342,6 +342,8 @@ QString storedBody(const QString& libraryFolder, const QString& id) {
 struct NewNoteWay {
     const char* name;
     std::function<void(QQuickWindow*)> ask;
+    // The way starts in the first-run guide, which is otherwise skipped.
+    bool fromTheGuide = false;
 };
 
 class NewNoteFocus : public ::testing::TestWithParam<NewNoteWay> {};
@@ -356,6 +358,23 @@ static void clickShown(QQuickWindow* window, const QString& name) {
     clickCentre(window, item);
 }
 
+// Through the guide's steps to its last page, each step left by whichever
+// of its buttons moves on (they follow the machine's microphone and model).
+static void walkTheGuideToItsEnd(QQuickWindow* window) {
+    clickShown(window, QStringLiteral("onboarding:getStarted"));
+    for (const QString& page : {QStringLiteral("microphonePage"), QStringLiteral("modelsPage")}) {
+        ASSERT_TRUE(waitUntil([&] { return isShown(findByName(window, page)); })) << page.toStdString();
+        QObject* next = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QString& name : {QStringLiteral("onboarding:continue"), QStringLiteral("onboarding:skipForNow")})
+                if (isShown(next = findByName(window, name))) return true;
+            return false;
+        })) << page.toStdString();
+        clickCentre(window, qobject_cast<QQuickItem*>(next));
+    }
+    ASSERT_TRUE(waitUntil([&] { return isShown(findByName(window, QStringLiteral("donePage"))); }));
+}
+
 TEST_P(NewNoteFocus, LeavesTheKeyboardInTheNewNotesBody) {
     TestApplication app;
     auto delegate = app.launch();
@@ -364,7 +383,10 @@ TEST_P(NewNoteFocus, LeavesTheKeyboardInTheNewNotesBody) {
     NotesModel& model = *delegate->model();
     window->requestActivate();
     ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
-    if (auto* skip = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("onboarding:skipSetup")))) {
+    auto* skip = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("onboarding:skipSetup")));
+    if (GetParam().fromTheGuide) {
+        ASSERT_NE(skip, nullptr) << "the application opened past its guide";
+    } else if (skip) {
         clickCentre(window, skip);
         ASSERT_TRUE(waitUntil([&] { return !isShown(findByName(window, QStringLiteral("onboarding"))); }));
     }
@@ -405,7 +427,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](QQuickWindow* window) {
                                      clickShown(window, QStringLiteral("destination:capture"));
                                      clickShown(window, QStringLiteral("newNote"));
-                                 }}),
+                                 }},
+                      NewNoteWay{"guideWriteANoteInstead",
+                                 [](QQuickWindow* window) {
+                                     walkTheGuideToItsEnd(window);
+                                     if (::testing::Test::HasFatalFailure()) return;
+                                     clickShown(window, QStringLiteral("onboarding:writeNote"));
+                                 },
+                                 true}),
     [](const ::testing::TestParamInfo<NewNoteWay>& info) { return std::string(info.param.name); });
 
 // Ctrl+F from the keyboard: in a note the editor's own find bar opens and
