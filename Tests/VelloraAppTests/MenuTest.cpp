@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
+#include "StoredNote.h"
 
 #include "VelloraApp/AppMenu.h"
 #include "VelloraPlatform/NotificationCenter.h"
@@ -12,8 +13,6 @@
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QQmlComponent>
 #include <QScopeGuard>
 #include <QStyleHints>
@@ -24,7 +23,6 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <sqlite3.h>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -315,28 +313,6 @@ INSTANTIATE_TEST_SUITE_P(Pages, Find,
                                            FindCase{"capture", "capture", std::nullopt, "notes"}),
                          [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
 
-// The body of the note as the library file holds it, read through a
-// connection of the test's own.
-QString storedBody(const QString& libraryFolder, const QString& id) {
-    sqlite3* db = nullptr;
-    QString body;
-    const QByteArray path = (libraryFolder + QStringLiteral("/notes.sqlite3")).toUtf8();
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT payload FROM notes WHERE id = ?1", -1, &statement, nullptr);
-        const QByteArray key = id.toUtf8();
-        sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-        if (statement && sqlite3_step(statement) == SQLITE_ROW) {
-            const auto* payload = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-            body = QJsonDocument::fromJson(QByteArray(payload)).object().value(u"bodyMarkdown").toString();
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return body;
-}
-
 // Each way to a new note leaves the keyboard in its body: what the user
 // types next is the note's text, and it is in the file once "Saved" shows.
 struct NewNoteWay {
@@ -410,9 +386,10 @@ TEST_P(NewNoteFocus, LeavesTheKeyboardInTheNewNotesBody) {
     ASSERT_NE(badge, nullptr);
     ASSERT_TRUE(waitUntil([&] {
         return badge->property("text").toString().startsWith(QStringLiteral("Saved"))
-               && storedBody(model.localStore().directory(), id) == QStringLiteral("milk");
+               && storedNote(model.localStore().directory(), id).value(u"bodyMarkdown").toString() == QStringLiteral("milk");
     })) << badge->property("text").toString().toStdString()
-        << ", the file holds \"" << storedBody(model.localStore().directory(), id).toStdString() << "\"";
+        << ", the file holds \"" << storedNote(model.localStore().directory(), id).value(u"bodyMarkdown").toString().toStdString()
+        << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(
