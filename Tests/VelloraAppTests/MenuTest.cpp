@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 #include "Artefacts.h"
 #include "QmlTestSupport.h"
+#include "StoredNote.h"
 
 #include "VelloraApp/AppMenu.h"
 #include "VelloraPlatform/NotificationCenter.h"
@@ -12,8 +13,6 @@
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QQmlComponent>
 #include <QScopeGuard>
 #include <QStyleHints>
@@ -24,7 +23,6 @@
 #include <cmath>
 #include <functional>
 #include <map>
-#include <sqlite3.h>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -315,33 +313,13 @@ INSTANTIATE_TEST_SUITE_P(Pages, Find,
                                            FindCase{"capture", "capture", std::nullopt, "notes"}),
                          [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
 
-// The body of the note as the library file holds it, read through a
-// connection of the test's own.
-QString storedBody(const QString& libraryFolder, const QString& id) {
-    sqlite3* db = nullptr;
-    QString body;
-    const QByteArray path = (libraryFolder + QStringLiteral("/notes.sqlite3")).toUtf8();
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT payload FROM notes WHERE id = ?1", -1, &statement, nullptr);
-        const QByteArray key = id.toUtf8();
-        sqlite3_bind_text(statement, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-        if (statement && sqlite3_step(statement) == SQLITE_ROW) {
-            const auto* payload = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-            body = QJsonDocument::fromJson(QByteArray(payload)).object().value(u"bodyMarkdown").toString();
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return body;
-}
-
 // Each way to a new note leaves the keyboard in its body: what the user
 // types next is the note's text, and it is in the file once "Saved" shows.
 struct NewNoteWay {
     const char* name;
     std::function<void(QQuickWindow*)> ask;
+    // The way starts in the first-run guide, which is otherwise skipped.
+    bool fromTheGuide = false;
 };
 
 class NewNoteFocus : public ::testing::TestWithParam<NewNoteWay> {};
@@ -356,6 +334,23 @@ static void clickShown(QQuickWindow* window, const QString& name) {
     clickCentre(window, item);
 }
 
+// Through the guide's steps to its last page, each step left by whichever
+// of its buttons moves on (they follow the machine's microphone and model).
+static void walkTheGuideToItsEnd(QQuickWindow* window) {
+    clickShown(window, QStringLiteral("onboarding:getStarted"));
+    for (const QString& page : {QStringLiteral("microphonePage"), QStringLiteral("modelsPage")}) {
+        ASSERT_TRUE(waitUntil([&] { return isShown(findByName(window, page)); })) << page.toStdString();
+        QObject* next = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (const QString& name : {QStringLiteral("onboarding:continue"), QStringLiteral("onboarding:skipForNow")})
+                if (isShown(next = findByName(window, name))) return true;
+            return false;
+        })) << page.toStdString();
+        clickCentre(window, qobject_cast<QQuickItem*>(next));
+    }
+    ASSERT_TRUE(waitUntil([&] { return isShown(findByName(window, QStringLiteral("donePage"))); }));
+}
+
 TEST_P(NewNoteFocus, LeavesTheKeyboardInTheNewNotesBody) {
     TestApplication app;
     auto delegate = app.launch();
@@ -364,7 +359,10 @@ TEST_P(NewNoteFocus, LeavesTheKeyboardInTheNewNotesBody) {
     NotesModel& model = *delegate->model();
     window->requestActivate();
     ASSERT_TRUE(waitUntil([&] { return window->isActive(); }));
-    if (auto* skip = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("onboarding:skipSetup")))) {
+    auto* skip = qobject_cast<QQuickItem*>(findByName(window, QStringLiteral("onboarding:skipSetup")));
+    if (GetParam().fromTheGuide) {
+        ASSERT_NE(skip, nullptr) << "the application opened past its guide";
+    } else if (skip) {
         clickCentre(window, skip);
         ASSERT_TRUE(waitUntil([&] { return !isShown(findByName(window, QStringLiteral("onboarding"))); }));
     }
@@ -388,9 +386,10 @@ TEST_P(NewNoteFocus, LeavesTheKeyboardInTheNewNotesBody) {
     ASSERT_NE(badge, nullptr);
     ASSERT_TRUE(waitUntil([&] {
         return badge->property("text").toString().startsWith(QStringLiteral("Saved"))
-               && storedBody(model.localStore().directory(), id) == QStringLiteral("milk");
+               && storedNote(model.localStore().directory(), id).value(u"bodyMarkdown").toString() == QStringLiteral("milk");
     })) << badge->property("text").toString().toStdString()
-        << ", the file holds \"" << storedBody(model.localStore().directory(), id).toStdString() << "\"";
+        << ", the file holds \"" << storedNote(model.localStore().directory(), id).value(u"bodyMarkdown").toString().toStdString()
+        << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -405,7 +404,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](QQuickWindow* window) {
                                      clickShown(window, QStringLiteral("destination:capture"));
                                      clickShown(window, QStringLiteral("newNote"));
-                                 }}),
+                                 }},
+                      NewNoteWay{"guideWriteANoteInstead",
+                                 [](QQuickWindow* window) {
+                                     walkTheGuideToItsEnd(window);
+                                     if (::testing::Test::HasFatalFailure()) return;
+                                     clickShown(window, QStringLiteral("onboarding:writeNote"));
+                                 },
+                                 true}),
     [](const ::testing::TestParamInfo<NewNoteWay>& info) { return std::string(info.param.name); });
 
 // Ctrl+F from the keyboard: in a note the editor's own find bar opens and

@@ -3,6 +3,8 @@
 #include "AccessibilityEvents.h"
 #include "NoRoomForFiles.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 using namespace vellora;
@@ -54,6 +56,26 @@ TEST_F(RecordingThroughTheWindow, CtrlShiftRRecordsTurnsCompactAndStopsIntoANote
     // stays on it when the full window returns.
     expectSavedNoteInTheEditor();
     EXPECT_EQ(toastAction(), QString()) << "the compact path's toast has no button";
+}
+
+// The Capture page stays behind the notes list, hidden, while the list
+// shows; its key records only while it shows, as when it came back.
+TEST_F(RecordingThroughTheWindow, CtrlShiftRRecordsOnlyWhileTheCapturePageShows) {
+    installModel();
+    load();
+    ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); })) << voice().modelStatus().toStdString();
+    const QPointer<QQuickItem> page = item(u"capturePage"_s);
+    ASSERT_TRUE(page);
+    click(u"destination:notes"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"libraryPage"_s); }));
+    recordKey();
+    settle();
+    EXPECT_FALSE(microphone.running());
+    EXPECT_EQ(voice().phase(), VoiceCaptureModel::Phase::ready) << voice().status().toStdString();
+    click(u"destination:capture"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"capturePage"_s); }));
+    EXPECT_EQ(item(u"capturePage"_s), page.data()) << "the page came back as it was left";
+    startByKey();
 }
 
 TEST_F(RecordingThroughTheWindow, OpenOnTheSavedToastOpensTheNote) {

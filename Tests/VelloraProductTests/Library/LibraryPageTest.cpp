@@ -304,7 +304,7 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
     QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
     QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
-    QSignalSpy sidebar(&window, &NotesWindowView::sidebarChanged);
+    QSignalSpy sidebar(&window, &NotesWindowView::recentRowsChanged);
     QSignalSpy saved(&model->library(), &LibraryDrafts::draftChanged);
     ASSERT_TRUE(model->edit(NoteField::title, u"Edited"_s));
     // The save runs on the store's thread; its outcome comes back as the

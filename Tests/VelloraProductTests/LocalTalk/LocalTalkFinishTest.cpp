@@ -27,9 +27,7 @@ protected:
         };
         startConversation();
         epochID = epoch().id;
-        QObject::connect(&talk(), &LocalTalkCoordinator::changed, &talk(), [this] {
-            if (statuses.isEmpty() || statuses.back() != talk().status()) statuses.append(talk().status());
-        });
+        trail = std::make_unique<StatusTrail>(talk());
     }
     VoiceTalkEpoch storedEpoch() { return store().talkEpoch(talk().session()->id, epochID); }
     CaptureAudioCheckpoint journalCheckpoint() {
@@ -47,7 +45,7 @@ protected:
     QString epochID;
     bool holding = false;
     int returned = 0;
-    QStringList statuses;
+    std::unique_ptr<StatusTrail> trail;
 };
 
 TEST_F(LocalTalkFinishTest, aFinishWithNothingSaidSavesTheConversationAndLetsItsSourceGo) {
@@ -184,8 +182,8 @@ TEST_F(LocalTalkFinishTest, aFailingAudioStopShowsItsSentenceAtOnceAndBeforeTheR
     begin();
     rig->script->stopFailure = QStringLiteral("The microphone stopped badly.");
     stop(false);
-    ASSERT_GE(statuses.size(), 2);
-    EXPECT_TRUE(statuses.contains(QStringLiteral("The microphone stopped badly.")));
+    ASSERT_GE(trail->seen().size(), 2);
+    EXPECT_TRUE(trail->seen().contains(QStringLiteral("The microphone stopped badly.")));
     EXPECT_EQ(talk().status(), QStringLiteral("The microphone stopped badly.") + recoveryHint);
     EXPECT_EQ(talk().phase(), Phase::failed);
     EXPECT_EQ(storedEpoch().state, VoiceTalkEpochState::active) << "only checkpointed";

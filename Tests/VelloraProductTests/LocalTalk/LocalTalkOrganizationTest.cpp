@@ -276,7 +276,7 @@ public:
         turns = store->talkTurns(session.id, -1, false, 100);
         jobs = store->organizationJobs(session.id, std::nullopt, std::numeric_limits<qint64>::max(), 100);
     }
-    QString typed(const QString& text) { return store->addTalkTextTurn(session.id, lowerUUID(), text, lowerUUID()).id; }
+    QString typed(const QString& text) { return store->addTalkTextTurn(session.id, newID(), text, newID()).id; }
     static QStringList sorted(QStringList ids) {
         ids.sort();
         return ids;
@@ -323,7 +323,7 @@ TEST_F(OrganizationQueueTest, enqueuesOneJobAndThenRunsIt) {
 
 TEST_F(OrganizationQueueTest, enqueuesNothingWhileATurnIsUnfinished) {
     typed(QStringLiteral("Buy milk"));
-    store->reserveTalkAssistantTurn(session.id, lowerUUID(), lowerUUID());
+    store->reserveTalkAssistantTurn(session.id, newID(), newID());
     EXPECT_EQ(failureOf([&] { queueNow(); }),
               QStringLiteral("Finish or recover the pending source before organizing this conversation."));
     EXPECT_TRUE(refreshFailed) << "cleared only once the context is built";

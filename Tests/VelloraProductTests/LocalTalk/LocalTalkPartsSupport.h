@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LocalTalkRig.h"
 #include "TestSupport.h"
 
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
@@ -19,8 +20,6 @@
 #include <memory>
 
 namespace vellora::test {
-
-inline QString lowerUUID() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // The description of what `body` throws, or "<no error>".
 inline QString failureOf(const std::function<void()>& body) {
@@ -62,7 +61,7 @@ public:
         std::optional<CaptureAudioCheckpoint> journal;
     };
     Epoch begin(std::optional<qint64> audio) {
-        Epoch epoch{store->beginTalkEpoch(session.id, lowerUUID(), owner, QStringLiteral("en-US"), lowerUUID()), {}};
+        Epoch epoch{store->beginTalkEpoch(session.id, newID(), owner, QStringLiteral("en-US"), newID()), {}};
         if (audio) {
             CaptureAudioJournal journal(epochFolder(epoch.stored.id), QUuid::fromString(epoch.stored.id),
                                         QStringLiteral("en-US"));
@@ -72,7 +71,7 @@ public:
         return epoch;
     }
     VoiceTalkEpoch change(const VoiceTalkEpoch& epoch, const VoiceTalkEpochChange& change) {
-        return store->applyTalkEpochEvent(session.id, epoch.id, owner, lowerUUID(), epoch.revision, change);
+        return store->applyTalkEpochEvent(session.id, epoch.id, owner, newID(), epoch.revision, change);
     }
     // Active, with the store's checkpoint at `storedBytes` of the journal's
     // audio (hashed from the journal's own bytes).
@@ -119,7 +118,7 @@ public:
     TempFolder folder;
     std::unique_ptr<LocalNotesStore> store;
     VoiceSession session;
-    const QString owner = lowerUUID();
+    const QString owner = newID();
 };
 
 } // namespace vellora::test

@@ -190,16 +190,12 @@ TEST_F(LocalTalkPumpTest, aTurnWithoutSavedAudioFailsAsMissingAndTheStatusSaysSo
     const VoiceTalkTurn reserved = store().reserveTalkAudioTurn(talk().session()->id, newID(), epoch().id, epoch().ownerToken,
                                                                 rig->journal->appendedBytes(), newID());
     runTask(talk().stop(true));
-    QStringList statuses;
-    // Disconnected before the locals it reads go.
-    QObject watching;
-    QObject::connect(&talk(), &LocalTalkCoordinator::changed, &watching, [&] {
-        if (statuses.isEmpty() || statuses.back() != talk().status()) statuses.append(talk().status());
-    });
+    const StatusTrail trail(talk());
     runTask(talk().recoverSavedSource(), std::chrono::seconds(60));
     EXPECT_EQ(stored(reserved.id).state, VoiceTalkTurnState::failed);
     EXPECT_EQ(*stored(reserved.id).reason, QStringLiteral("This Talk source could not be found."));
-    EXPECT_TRUE(statuses.contains(QStringLiteral("This Talk source could not be found."))) << statuses.join(u'|').toStdString();
+    EXPECT_TRUE(trail.seen().contains(QStringLiteral("This Talk source could not be found.")))
+        << trail.seen().join(u'|').toStdString();
     EXPECT_TRUE(talkLinesStarting(QStringLiteral("Talk transcription failed: turn=") + hashed(reserved.id)).size() == 1);
 }
 
@@ -347,12 +343,7 @@ TEST_F(OrganizerTest, aJobTheWorkerCannotClaimLogsNoStatusAndChangesNothing) {
     prepare(false, false);
     const VoiceOrganizationJob job = pendingJob();
     ASSERT_TRUE(store().claimOrganizationJob(job.request.jobID, 300).has_value());
-    QStringList statuses;
-    // Disconnected before the locals it reads go.
-    QObject watching;
-    QObject::connect(&talk(), &LocalTalkCoordinator::changed, &watching, [&] {
-        if (statuses.isEmpty() || statuses.back() != talk().status()) statuses.append(talk().status());
-    });
+    const StatusTrail trail(talk());
     runTask(talk().recoverSavedSource(), std::chrono::seconds(60));
     EXPECT_EQ(generated, 0);
     EXPECT_EQ(store().organizationJobs(talk().session()->id, std::nullopt, 1'000'000, 10).size(), 1u) << "nothing enqueued";
@@ -360,8 +351,8 @@ TEST_F(OrganizerTest, aJobTheWorkerCannotClaimLogsNoStatusAndChangesNothing) {
         talkLinesStarting(QStringLiteral("Talk organizer job finished: job=") + hashed(job.request.jobID));
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished[0].contains(QStringLiteral(" status=none ms="))) << finished[0].toStdString();
-    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Verifying saved conversation\u2026"),
-                                     QStringLiteral("Conversation recovered \u00B7 Microphone off")}))
+    EXPECT_EQ(trail.seen(), (QStringList{QStringLiteral("Verifying saved conversation\u2026"),
+                                         QStringLiteral("Conversation recovered \u00B7 Microphone off")}))
         << "the organizer shows no status of its own";
 }
 

@@ -43,18 +43,17 @@ TEST_F(LocalTalkRecoveryTest, endsTheOpenEpochWithItsVerifiedJournalAndNamesTheU
     const Epoch second = begin(144'000);
     // The store committed less than the journal did before the run was lost.
     const VoiceTalkEpoch secondActive = activate(second, 48'000);
-    VoiceTalkTurn waiting = store->reserveTalkAudioTurn(session.id, lowerUUID(), second.stored.id, owner, 48'000, lowerUUID());
+    VoiceTalkTurn waiting = store->reserveTalkAudioTurn(session.id, newID(), second.stored.id, owner, 48'000, newID());
     // Its range moves the store's checkpoint to 96,000, still behind the journal.
     const QString rangeDigest =
         QString::fromLatin1(QCryptographicHash::hash(pcm(144'000).mid(48'000, 24'000), QCryptographicHash::Sha256).toHex());
     const VoiceTalkCheckpoint committed = prefix(second.stored.id, 96'000);
     const VoiceTalkAudioRange range{48'000, 72'000, rangeDigest, committed.bytes, committed.sha256, QStringLiteral("silence")};
-    waiting = store->applyTalkTurnEvent(session.id, waiting.id, lowerUUID(), waiting.revision,
+    waiting = store->applyTalkTurnEvent(session.id, waiting.id, newID(), waiting.revision,
                                         VoiceTalkTurnChange::audioRange(range, owner));
     ASSERT_EQ(waiting.state, VoiceTalkTurnState::transcribing);
-    store->addTalkTextTurn(session.id, lowerUUID(), QStringLiteral("typed"), lowerUUID());
-    const VoiceTalkTurn second2 =
-        store->reserveTalkAudioTurn(session.id, lowerUUID(), second.stored.id, owner, 96'000, lowerUUID());
+    store->addTalkTextTurn(session.id, newID(), QStringLiteral("typed"), newID());
+    const VoiceTalkTurn second2 = store->reserveTalkAudioTurn(session.id, newID(), second.stored.id, owner, 96'000, newID());
     const auto filesBefore = savedFiles();
 
     QCoro::Task<LocalTalkRecovery::Lease> preparing = LocalTalkRecovery::prepare(*store, session.id);
@@ -87,8 +86,7 @@ TEST_F(LocalTalkRecoveryTest, endsTheOpenEpochWithItsVerifiedJournalAndNamesTheU
 TEST_F(LocalTalkRecoveryTest, aLibraryHeldByAnotherProgramDoesNotStopTheWindowWhileTheEpochEnds) {
     const Epoch open = begin(48'000);
     const VoiceTalkEpoch active = activate(open, 48'000);
-    const VoiceTalkTurn waiting =
-        store->reserveTalkAudioTurn(session.id, lowerUUID(), open.stored.id, owner, 48'000, lowerUUID());
+    const VoiceTalkTurn waiting = store->reserveTalkAudioTurn(session.id, newID(), open.stored.id, owner, 48'000, newID());
     HeldLibrary other(store->directory());
     ASSERT_TRUE(other.hold(20));
 

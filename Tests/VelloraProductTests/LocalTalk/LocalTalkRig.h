@@ -56,7 +56,23 @@ inline std::unique_ptr<NotesModel> localNotesModel(const QString& libraryFolder,
                                         std::move(speech));
 }
 
-inline QString rigID() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+// A new identifier as the store writes them: lower case, without braces.
+inline QString newID() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// The statuses the conversation shows, each once as it changes, for as long
+// as the trail lives.
+class StatusTrail : public QObject {
+public:
+    explicit StatusTrail(LocalTalkCoordinator& talk) {
+        QObject::connect(&talk, &LocalTalkCoordinator::changed, this, [this, &talk] {
+            if (m_seen.isEmpty() || m_seen.back() != talk.status()) m_seen.append(talk.status());
+        });
+    }
+    const QStringList& seen() const { return m_seen; }
+
+private:
+    QStringList m_seen;
+};
 
 // How the test's talk sources behave, and what they saw; it outlives them.
 struct TalkAudioScript {
@@ -179,10 +195,10 @@ struct TalkRig {
     }
 
     LocalTalkOpening open(LocalNotesStore& store, const VoiceSession& session) {
-        const QString epochID = rigID();
-        const QString owner = rigID();
-        VoiceTalkEpoch begun = store.beginTalkEpoch(session.id, epochID, owner, language, rigID());
-        begun = store.applyTalkEpochEvent(session.id, epochID, owner, rigID(), begun.revision, VoiceTalkEpochChange::activate());
+        const QString epochID = newID();
+        const QString owner = newID();
+        VoiceTalkEpoch begun = store.beginTalkEpoch(session.id, epochID, owner, language, newID());
+        begun = store.applyTalkEpochEvent(session.id, epochID, owner, newID(), begun.revision, VoiceTalkEpochChange::activate());
         epoch = begun;
         const QString folder = LocalTalkRecovery::sourceDirectory(store.directory(), session.id, epochID);
         journal = std::make_shared<CaptureAudioJournal>(folder, QUuid::fromString(epochID), language);
@@ -200,12 +216,12 @@ struct TalkRig {
         const qint64 start = journal->appendedBytes();
         journal->append(talkTone(seconds, start / 2));
         const CaptureAudioCheckpoint committed = journal->forceCheckpoint();
-        const QString turnID = rigID();
+        const QString turnID = newID();
         const VoiceTalkTurn reserved =
-            store.reserveTalkAudioTurn(sessionID, turnID, epoch->id, epoch->ownerToken, start, rigID());
+            store.reserveTalkAudioTurn(sessionID, turnID, epoch->id, epoch->ownerToken, start, newID());
         const VoiceTalkAudioRange range{start,           committed.bytes,  journal->committedRangeSHA256(start, committed.bytes),
                                         committed.bytes, committed.sha256, QStringLiteral("silence")};
-        return store.applyTalkTurnEvent(sessionID, turnID, rigID(), reserved.revision,
+        return store.applyTalkTurnEvent(sessionID, turnID, newID(), reserved.revision,
                                         VoiceTalkTurnChange::audioRange(range, epoch->ownerToken));
     }
 };

@@ -40,8 +40,6 @@ public:
 
 namespace vellora::test {
 
-inline QString newID() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
 const QString shownStatus = QStringLiteral("Saved conversation \u00B7 Press Resume conversation to continue");
 
 // A local library whose recording model transcribes with the stand-in

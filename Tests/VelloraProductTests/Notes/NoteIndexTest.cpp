@@ -257,6 +257,53 @@ TEST(NoteSearch, EditedNotesStartAndStopMatching) {
     EXPECT_EQ(search(index, notes, u"trash"_s, u"quokka"_s), QStringList{u"f"_s});
 }
 
+struct BodyEditCase : test::NamedCase {
+    const char16_t* before;
+    const char16_t* after;
+};
+
+class BodyEdits : public ::testing::TestWithParam<BodyEditCase> {};
+
+// A body edited after the trigrams were built is found by every three
+// characters of its new text, wherever the edit cut its UTF-8: inside a
+// character's bytes, between the two halves of a letter outside the basic
+// plane, at either end.
+TEST_P(BodyEdits, EveryThreeCharactersOfTheNewBodyFindTheNote) {
+    std::vector<LibraryNote> notes = {note(u"a"_s, u"T"_s, QString::fromUtf16(GetParam().before), u"2026-01-01T00:00:00Z"_s)};
+    // Others that hold none of it, so that its trigrams narrow the search.
+    for (int i = 0; i < 4; ++i) notes.push_back(note(u"o"_s + QString::number(i), u"T"_s, u"qqqq"_s, u"2026-01-02T00:00:00Z"_s));
+    NoteIndex index;
+    index.reset(notes);
+    indexed(index);
+    const LibraryNote before = notes[0];
+    notes::Note changed = before.toNote();
+    changed.bodyMarkdown = QString::fromUtf16(GetParam().after);
+    notes[0] = LibraryNote(changed);
+    index.replace(0, before, notes[0]);
+
+    const QList<uint> points = changed.bodyMarkdown.toUcs4();
+    for (qsizetype i = 0; i + 3 <= points.size(); ++i) {
+        const QString query = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData() + i), 3);
+        EXPECT_EQ(search(index, notes, u"notes"_s, query), QStringList{u"a"_s}) << query.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, BodyEdits,
+                         ::testing::Values(BodyEditCase{{"asciiInTheMiddle"}, u"hello world", u"hello brave world"},
+                                           BodyEditCase{{"atTheStart"}, u"world peace", u"one world peace"},
+                                           BodyEditCase{{"atTheEnd"}, u"world peace", u"world peace now"},
+                                           BodyEditCase{{"removedInside"}, u"abcdefghij", u"abhij"},
+                                           // \u00e9 and \u00e8 share their first byte.
+                                           BodyEditCase{{"insideAcharactersBytes"}, u"caf\u00e9 noir", u"caf\u00e8 noir"},
+                                           // \u00e4 and \u0124 share their last byte.
+                                           BodyEditCase{{"sharedLastByte"}, u"xy\u00e4zw", u"xy\u0124zw"},
+                                           BodyEditCase{{"outsideTheBasicPlane"}, u"ab\U0001F600cd", u"ab\U0001F601cd"},
+                                           BodyEditCase{{"lettersOutsideTheBasicPlane"},
+                                                        u"\U00010428\U00010429xyz",
+                                                        u"\U00010428\U0001042az\U00010429xyz"},
+                                           BodyEditCase{{"wholeTextReplaced"}, u"first", u"second text"}),
+                         test::caseName);
+
 // A library spread over many pages: each query, narrower or wider than the
 // one before, pages through exactly the section's matches in list order.
 TEST(NoteSearch, PagesHoldEveryMatchInListOrder) {

@@ -6,16 +6,14 @@
 
 #include "Artefacts.h"
 #include "HeldLibrary.h"
+#include "StoredNote.h"
 #include "TestCases.h"
 
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
-#include <sqlite3.h>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -48,23 +46,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return shown(u"trashButton"_s); }));
     }
     // The note's record as another program reads it from the file.
-    QJsonObject stored(const QString& id) const {
-        sqlite3* db = nullptr;
-        QJsonObject payload;
-        const QByteArray path = QFile::encodeName(libraryFolder() + u"/notes.sqlite3"_s);
-        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* row = nullptr;
-            const QByteArray key = id.toUtf8();
-            if (sqlite3_prepare_v2(db, "SELECT payload FROM notes WHERE id = ?", -1, &row, nullptr) == SQLITE_OK
-                && sqlite3_bind_text(row, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT) == SQLITE_OK
-                && sqlite3_step(row) == SQLITE_ROW)
-                payload =
-                    QJsonDocument::fromJson(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)))).object();
-            sqlite3_finalize(row);
-        }
-        sqlite3_close_v2(db);
-        return payload;
-    }
+    QJsonObject stored(const QString& id) const { return storedNote(libraryFolder(), id); }
     bool shows(const QJsonObject& note, const char* field) const {
         const QJsonValue value = note.value(QString::fromLatin1(field));
         return value.isBool() ? value.toBool() : value.isString();

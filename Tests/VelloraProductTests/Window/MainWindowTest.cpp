@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
 #include <algorithm>
@@ -106,6 +107,11 @@ TEST_F(MainWindowFixture, SidebarRowsNavigateAndHighlight) {
     NotesModel& notes = localModel();
     ASSERT_NE(load(notes), nullptr);
     fill(notes);
+    // The rows stay the ones made first: moving between sections re-makes
+    // none of them (a list that changes is re-made whole).
+    const QPointer<QQuickItem> notesRow = item(u"destination:notes"_s), labelRow = item(u"label:Ideas"_s),
+                               recentRow = item(u"recent:n1"_s);
+    ASSERT_TRUE(notesRow && labelRow && recentRow);
     click(u"destination:notes"_s);
     EXPECT_EQ(notes.section(), u"notes"_s);
     click(u"recent:n1"_s);
@@ -120,6 +126,12 @@ TEST_F(MainWindowFixture, SidebarRowsNavigateAndHighlight) {
     EXPECT_EQ(item(u"recent:n6"_s), nullptr) << "only five recent notes";
     click(u"label:Ideas"_s);
     EXPECT_EQ(notes.section(), u"label:Ideas"_s);
+    EXPECT_TRUE(item(u"label:Ideas"_s)->property("selected").toBool());
+    EXPECT_FALSE(item(u"label:Work"_s)->property("selected").toBool());
+    EXPECT_FALSE(item(u"destination:notes"_s)->property("selected").toBool());
+    EXPECT_EQ(item(u"destination:notes"_s), notesRow.data());
+    EXPECT_EQ(item(u"label:Ideas"_s), labelRow.data());
+    EXPECT_EQ(item(u"recent:n1"_s), recentRow.data());
 }
 
 // The window opens on Capture, as the application does; the Notes page is
@@ -136,6 +148,10 @@ TEST_F(MainWindowFixture, TheNotesPageIsMadeAheadOfItsFirstOpening) {
 
     click(u"destination:notes"_s);
     EXPECT_EQ(item(u"libraryPage"_s), page.data());
+    // The frame that follows the click shows the rows (laid out then, as
+    // the page they were hidden in).
+    QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(drawn.wait(5000));
     EXPECT_TRUE(shown(u"noteRow:n2"_s));
     EXPECT_FALSE(shown(u"detailPage"_s)) << "the Capture page stayed beside the list";
 
@@ -209,8 +225,12 @@ TEST_F(MainWindowFixture, SettingsListPerLibraryAndBackToApp) {
     for (const QString& pane : {u"general"_s, u"audio"_s, u"models"_s, u"instructions"_s, u"account"_s})
         EXPECT_TRUE(shown(u"pane:"_s + pane)) << pane.toStdString();
     EXPECT_FALSE(shown(u"pane:talk"_s));
+    const QPointer<QQuickItem> audioRow = item(u"pane:audio"_s);
     click(u"pane:audio"_s);
     EXPECT_EQ(notes.settingsPane(), std::optional(SettingsPane::audio));
+    EXPECT_TRUE(item(u"pane:audio"_s)->property("selected").toBool());
+    EXPECT_FALSE(item(u"pane:general"_s)->property("selected").toBool());
+    EXPECT_EQ(item(u"pane:audio"_s), audioRow.data()) << "choosing a pane re-makes no row";
     key(Qt::Key_Down);
     EXPECT_EQ(notes.settingsPane(), std::optional(SettingsPane::models));
     click(u"backToApp"_s);

@@ -227,7 +227,7 @@ void NoteIndex::replace(std::size_t at, const LibraryNote& before, const Library
     }
     if (m_search) {
         m_search->update(std::uint32_t(at), before.title, after.title);
-        if (before.bodyUtf8() != after.bodyUtf8()) m_search->update(std::uint32_t(at), before.body(), after.body());
+        m_search->update(std::uint32_t(at), before.bodyUtf8(), after.bodyUtf8());
     } else if (m_searchBuild) {
         // Only the newest text of a note waits: a note saved on every key
         // would otherwise keep each saved body until the first search.

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace vellora {
 
@@ -140,6 +141,46 @@ void NoteSearchIndex::update(std::uint32_t slot, QStringView before, QStringView
     if (from > 0 && after[from].isLowSurrogate() && after[from - 1].isHighSurrogate()) --from;
     if (to < after.size() && to > 0 && after[to - 1].isHighSurrogate() && after[to].isLowSurrogate()) ++to;
     if (to > from) add(slot, after.mid(from, to - from));
+}
+
+void NoteSearchIndex::update(std::uint32_t slot, QUtf8StringView before, QUtf8StringView after) {
+    const char* was = before.data();
+    const char* is = after.data();
+    const qsizetype shorter = std::min(before.size(), after.size());
+    // Compared a block at a time first: a long body is mostly equal.
+    constexpr qsizetype block = 4096;
+    qsizetype prefix = 0;
+    while (prefix + block <= shorter && std::memcmp(was + prefix, is + prefix, block) == 0) prefix += block;
+    while (prefix < shorter && was[prefix] == is[prefix]) ++prefix;
+    if (prefix == before.size() && prefix == after.size()) return;
+    const char* wasEnd = was + before.size();
+    const char* isEnd = is + after.size();
+    qsizetype suffix = 0;
+    while (suffix + block <= shorter - prefix && std::memcmp(wasEnd - suffix - block, isEnd - suffix - block, block) == 0)
+        suffix += block;
+    while (suffix < shorter - prefix && wasEnd[-1 - suffix] == isEnd[-1 - suffix]) ++suffix;
+    // The changed stretch widened to whole code points, then by two code
+    // points on each side: every trigram that reaches into it (a trigram
+    // spans at most three code points).
+    const qsizetype size = after.size();
+    const auto continues = [is](qsizetype at) { return (static_cast<unsigned char>(is[at]) & 0xC0) == 0x80; };
+    const auto codePointBefore = [&](qsizetype at) {
+        do --at;
+        while (at > 0 && continues(at));
+        return at;
+    };
+    const auto codePointAfter = [&](qsizetype at) {
+        do ++at;
+        while (at < size && continues(at));
+        return at;
+    };
+    qsizetype from = prefix;
+    while (from > 0 && from < size && continues(from)) --from;
+    for (int step = 0; step < 2 && from > 0; ++step) from = codePointBefore(from);
+    qsizetype to = size - suffix;
+    while (to < size && continues(to)) ++to;
+    for (int step = 0; step < 2 && to < size; ++step) to = codePointAfter(to);
+    if (to > from) add(slot, QString::fromUtf8(after.sliced(from, to - from)));
 }
 
 NoteSearchIndex::Candidates NoteSearchIndex::candidates(QStringView query) const {

@@ -44,6 +44,9 @@ public:
     // The note at `slot` now reads `after` where it read `before`: lists it
     // under the trigrams that the changed part of the text brought.
     void update(std::uint32_t slot, QStringView before, QStringView after);
+    // The same for texts kept as valid UTF-8, decoding only the changed
+    // stretch: a key in a long body costs the key, not the body.
+    void update(std::uint32_t slot, QUtf8StringView before, QUtf8StringView after);
     // Lists the note under every trigram of `text`.
     void add(std::uint32_t slot, QStringView text);
 

@@ -7,6 +7,7 @@
 #include "VelloraProduct/Models/Recording/VLBytes.h"
 #include "VelloraProduct/Models/Recording/VoiceCaptureModel.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
+#include "VelloraProduct/Presenters/Window/NewNoteToEdit.h"
 #include "VelloraProduct/Presenters/Window/PresenterWindow.h"
 #include "VelloraProduct/Presenters/Window/ShownReadings.h"
 
@@ -168,8 +169,9 @@ void OnboardingView::press(const QString& key) {
         NotesHost* model = notes();
         if (!model || m_finished) return;
         finish(false);
-        // The guide is gone by now; the note is the model's own work.
-        (void)model->createNote(QString());
+        // The guide is gone by now; the note is the model's own work, and
+        // the keyboard goes into its body as after any New Note.
+        (void)newNoteToEdit(model);
     }
 }
 

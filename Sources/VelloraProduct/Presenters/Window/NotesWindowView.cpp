@@ -41,7 +41,10 @@ NotesWindowView::~NotesWindowView() = default;
 
 void NotesWindowView::observeParts() {
     // Each part's change reaches the window's properties it shows.
-    connect(&m_sidebar, &SidebarPresenter::rowsChanged, this, &NotesWindowView::sidebarChanged);
+    connect(&m_sidebar, &SidebarPresenter::labelRowsChanged, this, &NotesWindowView::labelRowsChanged);
+    connect(&m_sidebar, &SidebarPresenter::recentRowsChanged, this, &NotesWindowView::recentRowsChanged);
+    connect(&m_sidebar, &SidebarPresenter::selectionChanged, this, &NotesWindowView::sidebarSelectionChanged);
+    connect(&m_sidebar, &SidebarPresenter::selectedPaneChanged, this, &NotesWindowView::selectedPaneChanged);
     connect(&m_sidebar, &SidebarPresenter::showAllTitleChanged, this, &NotesWindowView::showAllTitleChanged);
     connect(&m_sidebar, &SidebarPresenter::settingsRowsChanged, this, &NotesWindowView::settingsRowsChanged);
     connect(&m_toasts, &ToastPresenter::changed, this, &NotesWindowView::toastChanged);

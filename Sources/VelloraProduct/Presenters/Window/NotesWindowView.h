@@ -43,13 +43,16 @@ class NotesWindowView : public PresenterWindow {
     Q_PROPERTY(bool inputBlocked READ inputBlocked NOTIFY inputBlockedChanged)
     Q_PROPERTY(QString section READ section NOTIFY sectionChanged)
     Q_PROPERTY(bool settingsShown READ settingsShown NOTIFY settingsShownChanged)
-    // The sidebar's rows follow only what they show: the section, the
-    // selection, the labels and the five recent notes.
-    Q_PROPERTY(QList<vellora::DestinationRow> destinations READ destinations NOTIFY sidebarChanged)
-    Q_PROPERTY(QList<vellora::LabelRow> labelRows READ labelRows NOTIFY sidebarChanged)
+    // The sidebar's lists change only with what they list (the labels, the
+    // five recent notes), not with the section: a Repeater re-makes every
+    // row of a list that changes.
+    Q_PROPERTY(QList<vellora::DestinationRow> destinations READ destinations CONSTANT)
+    Q_PROPERTY(QList<vellora::LabelRow> labelRows READ labelRows NOTIFY labelRowsChanged)
     Q_PROPERTY(QString showAllTitle READ showAllTitle NOTIFY showAllTitleChanged)
-    Q_PROPERTY(QList<vellora::RecentRow> recentRows READ recentRows NOTIFY sidebarChanged)
+    Q_PROPERTY(QList<vellora::RecentRow> recentRows READ recentRows NOTIFY recentRowsChanged)
+    Q_PROPERTY(vellora::SidebarSelection sidebarSelection READ sidebarSelection NOTIFY sidebarSelectionChanged)
     Q_PROPERTY(QList<vellora::SettingsRow> settingsRows READ settingsRows NOTIFY settingsRowsChanged)
+    Q_PROPERTY(QString selectedPane READ selectedPane NOTIFY selectedPaneChanged)
     Q_PROPERTY(bool labelBusy READ labelBusy NOTIFY labelBusyChanged)
     Q_PROPERTY(vellora::AccountFace account READ account NOTIFY accountChanged)
     Q_PROPERTY(bool accountMenuOpen READ accountMenuOpen NOTIFY accountMenuOpenChanged)
@@ -93,11 +96,13 @@ public:
     bool inputBlocked() const;
     QString section() const;
     bool settingsShown() const;
-    QList<DestinationRow> destinations() const { return m_sidebar.destinations(); }
+    static QList<DestinationRow> destinations() { return SidebarPresenter::destinations(); }
     QList<LabelRow> labelRows() const { return m_sidebar.labelRows(); }
     QString showAllTitle() const { return m_sidebar.showAllTitle(); }
     QList<RecentRow> recentRows() const { return m_sidebar.recentRows(); }
+    SidebarSelection sidebarSelection() const { return m_sidebar.selection(); }
     QList<SettingsRow> settingsRows() const { return m_sidebar.settingsRows(); }
+    QString selectedPane() const { return m_sidebar.selectedPane(); }
     bool labelBusy() const;
     AccountFace account() const;
     bool accountMenuOpen() const noexcept { return m_accountMenuOpen; }
@@ -227,8 +232,10 @@ Q_SIGNALS:
     void talkPanelUpperBoundChanged();
     void talkPanelShownChanged();
     void detailWidthChanged();
-    // The destinations, label rows and recent rows.
-    void sidebarChanged();
+    void labelRowsChanged();
+    void recentRowsChanged();
+    void sidebarSelectionChanged();
+    void selectedPaneChanged();
 
 private:
     void sectionMoved();

@@ -16,21 +16,29 @@ SidebarPresenter::SidebarPresenter(NotesModel& model, NotesWindowCommand& comman
     m_recent.reset(m_model.notes());
     const LibraryDrafts& library = m_model.library();
     const WorkspaceNavigation& navigation = m_model.navigation();
-    connect(&library, &LibraryDrafts::notesChanged, this, [this] {
+    // The five recent notes decide whether a selected note is shown as a
+    // recent row or under Notes, so the selection follows them too.
+    const auto recentMoved = [this] {
+        Q_EMIT recentRowsChanged();
+        Q_EMIT selectionChanged();
+    };
+    connect(&library, &LibraryDrafts::notesChanged, this, [this, recentMoved] {
         m_recent.reset(m_model.notes());
-        Q_EMIT rowsChanged();
+        recentMoved();
     });
-    connect(&library, &LibraryDrafts::noteChanged, this, [this](const QString& id) {
+    connect(&library, &LibraryDrafts::noteChanged, this, [this, recentMoved](const QString& id) {
         const auto at = m_model.noteIndex().find(id);
-        if (at && m_recent.changed(*at, m_model.notes())) Q_EMIT rowsChanged();
+        if (at && m_recent.changed(*at, m_model.notes())) recentMoved();
     });
     connect(&navigation, &WorkspaceNavigation::sectionChanged, this, &SidebarPresenter::sectionMoved);
     for (auto signal : {&WorkspaceNavigation::sectionChanged, &WorkspaceNavigation::selectionChanged})
-        connect(&navigation, signal, this, &SidebarPresenter::rowsChanged);
-    connect(&library, &LibraryDrafts::labelsChanged, this, &SidebarPresenter::rowsChanged);
+        connect(&navigation, signal, this, &SidebarPresenter::selectionChanged);
+    connect(&library, &LibraryDrafts::labelsChanged, this, &SidebarPresenter::labelRowsChanged);
     connect(&library, &LibraryDrafts::labelsChanged, this, &SidebarPresenter::showAllTitleChanged);
-    connect(&m_model.account(), &AccountState::isLocalChanged, this, &SidebarPresenter::settingsRowsChanged);
-    connect(&navigation, &WorkspaceNavigation::settingsPaneChanged, this, &SidebarPresenter::settingsRowsChanged);
+    for (auto signal : {&SidebarPresenter::settingsRowsChanged, &SidebarPresenter::selectedPaneChanged}) {
+        connect(&m_model.account(), &AccountState::isLocalChanged, this, signal);
+        connect(&navigation, &WorkspaceNavigation::settingsPaneChanged, this, signal);
+    }
 }
 
 void SidebarPresenter::sectionMoved() {
@@ -50,23 +58,16 @@ std::vector<LibraryNote> SidebarPresenter::recentNotes() const {
     return recent;
 }
 
-QList<DestinationRow> SidebarPresenter::destinations() const {
-    const auto recent = recentNotes();
-    const bool recentSelected = Sidebar::recentSelection(m_model.section(), m_model.selection(), recent).has_value();
-    const auto owner = Sidebar::owning(m_model.section());
+QList<DestinationRow> SidebarPresenter::destinations() {
     QList<DestinationRow> rows;
-    for (const auto& destination : Sidebar::destinations()) {
-        bool selected = owner == destination.destination;
-        if (destination.destination == SidebarDestination::notes && recentSelected) selected = false;
-        rows.append({destination.title, destination.symbol, destination.section, selected});
-    }
+    for (const auto& destination : Sidebar::destinations())
+        rows.append({destination.title, destination.symbol, destination.section});
     return rows;
 }
 
 QList<LabelRow> SidebarPresenter::labelRows() const {
     QList<LabelRow> rows;
-    for (const auto& label : Sidebar::shownLabels(m_model.labels(), m_labelsExpanded))
-        rows.append({label.name, m_model.section() == labelPrefix + label.name});
+    for (const auto& label : Sidebar::shownLabels(m_model.labels(), m_labelsExpanded)) rows.append({label.name});
     return rows;
 }
 
@@ -76,20 +77,31 @@ QString SidebarPresenter::showAllTitle() const {
 }
 
 QList<RecentRow> SidebarPresenter::recentRows() const {
-    const auto recent = recentNotes();
-    const auto selected = Sidebar::recentSelection(m_model.section(), m_model.selection(), recent);
     QList<RecentRow> rows;
-    for (const auto& note : recent)
-        rows.append({note.id, note.title.isEmpty() ? QStringLiteral("Untitled") : note.title, selected == note.id});
+    for (const auto& note : recentNotes()) rows.append({note.id, note.title.isEmpty() ? QStringLiteral("Untitled") : note.title});
     return rows;
 }
 
+SidebarSelection SidebarPresenter::selection() const {
+    const QString& section = m_model.section();
+    SidebarSelection selected;
+    selected.recent = Sidebar::recentSelection(section, m_model.selection(), recentNotes()).value_or(QString());
+    if (const auto owner = Sidebar::owning(section);
+        owner && !(*owner == SidebarDestination::notes && !selected.recent.isEmpty()))
+        selected.destination = Sidebar::destination(*owner).section;
+    if (section.startsWith(labelPrefix)) selected.label = section.mid(labelPrefix.size());
+    return selected;
+}
+
 QList<SettingsRow> SidebarPresenter::settingsRows() const {
-    const SettingsPane current = Sidebar::currentPane(m_model.settingsPane(), m_model.isLocal());
     QList<SettingsRow> rows;
     for (const SettingsPane pane : Sidebar::availablePanes(m_model.isLocal()))
-        rows.append({Sidebar::paneKey(pane), Sidebar::paneTitle(pane), Sidebar::paneSymbol(pane), pane == current});
+        rows.append({Sidebar::paneKey(pane), Sidebar::paneTitle(pane), Sidebar::paneSymbol(pane)});
     return rows;
+}
+
+QString SidebarPresenter::selectedPane() const {
+    return Sidebar::paneKey(Sidebar::currentPane(m_model.settingsPane(), m_model.isLocal()));
 }
 
 void SidebarPresenter::open(const QString& section) {
@@ -139,7 +151,7 @@ void SidebarPresenter::backToApp() { m_model.setSection(m_sectionBeforeSettings)
 void SidebarPresenter::toggleLabels() {
     m_labelsExpanded = !m_labelsExpanded;
     Q_EMIT showAllTitleChanged();
-    Q_EMIT rowsChanged();
+    Q_EMIT labelRowsChanged();
 }
 
 void SidebarPresenter::goTo(int position) {

@@ -24,11 +24,14 @@ class SidebarPresenter : public QObject {
 public:
     SidebarPresenter(NotesModel& model, NotesWindowCommand& commands);
 
-    QList<DestinationRow> destinations() const;
+    static QList<DestinationRow> destinations();
     QList<LabelRow> labelRows() const;
     QString showAllTitle() const;
     QList<RecentRow> recentRows() const;
+    SidebarSelection selection() const;
     QList<SettingsRow> settingsRows() const;
+    // The key of the settings pane shown.
+    QString selectedPane() const;
 
     void open(const QString& section);
     void openRecent(const QString& id);
@@ -42,10 +45,12 @@ public:
     void goTo(int position);
 
 Q_SIGNALS:
-    // The destinations, label rows and recent rows.
-    void rowsChanged();
+    void labelRowsChanged();
+    void recentRowsChanged();
+    void selectionChanged();
     void showAllTitleChanged();
     void settingsRowsChanged();
+    void selectedPaneChanged();
 
 private:
     void sectionMoved();

@@ -112,20 +112,20 @@ public:
 };
 
 // The sidebar's rows: a destination opens its section, a label row its
-// label, a recent row its note, a settings row its pane.
+// label, a recent row its note, a settings row its pane. Which of them
+// shows selected is told apart (SidebarSelection), so that opening another
+// section changes no list and re-makes no row.
 struct DestinationRow {
     Q_GADGET
     QML_VALUE_TYPE(destinationRow)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString symbol MEMBER symbol)
     Q_PROPERTY(QString section MEMBER section)
-    Q_PROPERTY(bool selected MEMBER selected)
 
 public:
     QString title{};
     QString symbol{};
     QString section{};
-    bool selected = false;
 
     bool operator==(const DestinationRow&) const = default;
 };
@@ -134,11 +134,9 @@ struct LabelRow {
     Q_GADGET
     QML_VALUE_TYPE(labelRow)
     Q_PROPERTY(QString name MEMBER name)
-    Q_PROPERTY(bool selected MEMBER selected)
 
 public:
     QString name{};
-    bool selected = false;
 
     bool operator==(const LabelRow&) const = default;
 };
@@ -148,14 +146,29 @@ struct RecentRow {
     QML_VALUE_TYPE(recentRow)
     Q_PROPERTY(QString id MEMBER id)
     Q_PROPERTY(QString title MEMBER title)
-    Q_PROPERTY(bool selected MEMBER selected)
 
 public:
     QString id{};
     QString title{};
-    bool selected = false;
 
     bool operator==(const RecentRow&) const = default;
+};
+
+// The sidebar's selected rows: a destination's section, a label's name, a
+// recent note's id; each empty when none of its rows is selected.
+struct SidebarSelection {
+    Q_GADGET
+    QML_VALUE_TYPE(sidebarSelection)
+    Q_PROPERTY(QString destination MEMBER destination)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString recent MEMBER recent)
+
+public:
+    QString destination{};
+    QString label{};
+    QString recent{};
+
+    bool operator==(const SidebarSelection&) const = default;
 };
 
 struct SettingsRow {
@@ -164,13 +177,11 @@ struct SettingsRow {
     Q_PROPERTY(QString key MEMBER key)
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString symbol MEMBER symbol)
-    Q_PROPERTY(bool selected MEMBER selected)
 
 public:
     QString key{};
     QString title{};
     QString symbol{};
-    bool selected = false;
 
     bool operator==(const SettingsRow&) const = default;
 };

@@ -355,10 +355,11 @@ Rectangle {
     }
 
     // The primary action's shortcut; the compact window's Stop has its own,
-    // and only one of them is enabled at a time.
+    // and only one of them is enabled at a time. Not while the page is kept
+    // hidden behind the notes list.
     Shortcut {
         sequence: "Ctrl+Shift+R"
-        enabled: root.window !== null && !root.window.compact && primaryButton.enabled
+        enabled: root.visible && root.window !== null && !root.window.compact && primaryButton.enabled
         onActivated: pageView.pressPrimary()
     }
 }

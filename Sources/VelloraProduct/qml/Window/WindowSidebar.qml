@@ -61,7 +61,7 @@ Rectangle {
                             Layout.fillWidth: true
                             title: modelData.title
                             symbol: modelData.symbol
-                            selected: modelData.selected
+                            selected: sidebar.window.sidebarSelection.destination === modelData.section
                             onClicked: sidebar.choose(() => sidebar.window.open(modelData.section))
                         }
                     }
@@ -80,7 +80,7 @@ Rectangle {
                             Layout.fillWidth: true
                             title: modelData.name
                             symbol: "number"
-                            selected: modelData.selected
+                            selected: sidebar.window.sidebarSelection.label === modelData.name
                             enabled: !sidebar.window.labelBusy
                             onClicked: sidebar.choose(() => sidebar.window.open("label:" + modelData.name))
                             TapHandler {
@@ -123,7 +123,7 @@ Rectangle {
                             objectName: "recent:" + modelData.id
                             Layout.fillWidth: true
                             title: modelData.title
-                            selected: modelData.selected
+                            selected: sidebar.window.sidebarSelection.recent === modelData.id
                             onClicked: sidebar.choose(() => sidebar.window.openRecent(modelData.id))
                         }
                     }
@@ -162,7 +162,7 @@ Rectangle {
                                 Layout.fillWidth: true
                                 title: modelData.title
                                 symbol: modelData.symbol
-                                selected: modelData.selected
+                                selected: sidebar.window.selectedPane === modelData.key
                                 onClicked: sidebar.choose(() => sidebar.window.choosePane(modelData.key))
                             }
                         }

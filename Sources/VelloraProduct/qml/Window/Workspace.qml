@@ -93,12 +93,25 @@ Item {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
 
+                        // While the library's page shows, the Capture page
+                        // stays, hidden: going between the two, as most
+                        // users do, makes and destroys no page. Any other
+                        // page goes (a hidden editor would still take the
+                        // editor's commands).
                         PartLoader {
                             objectName: "detailPage"
                             anchors.fill: parent
                             visible: !libraryPage.shown
                             window: workspace.window
-                            key: workspace.window !== null && !libraryPage.shown ? workspace.window.detailPage : ""
+                            readonly property string routed: workspace.window !== null ? workspace.window.detailPage : ""
+                            function follow() {
+                                if (routed !== "page.library")
+                                    key = routed
+                                else if (key !== "page.capture")
+                                    key = ""
+                            }
+                            onRoutedChanged: follow()
+                            Component.onCompleted: follow()
                             // Pages read the model through the window's view.
                             properties: ({window: workspace.window})
                         }
