@@ -62,12 +62,15 @@ namespace WorkspaceComponents {
 // panel.talk, panel.talkDivider, view.compactCapture; inside the capture page
 // panel.record, panel.cloudRecord, panel.talkStage, banner.speechModel,
 // banner.microphone, sheet.captureOptions, menu.runs, chip.capture and spinner.notice; in the
-// workspace chip.running (the header's) and toast.workspace; in the sidebar menu.account;
+// workspace chip.running (the header's) and toast.workspace; in the sidebar menu.account,
+// menu.label (a label row's menu) and list.settings (the settings panes);
 // inside the settings page pane.instructions (the agent instructions pane),
 // pane.talk and pane.usage (the cloud library's Talk and Usage panes).
 static const std::map<QString, QUrl>& table() {
     static const std::map<QString, QUrl> rows{
         {QStringLiteral("menu.account"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Account/AccountMenu.qml"))},
+        {QStringLiteral("menu.label"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/SidebarLabelMenu.qml"))},
+        {QStringLiteral("list.settings"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/SidebarSettingsList.qml"))},
         {QStringLiteral("screen.landing"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/SignInLanding.qml"))},
         {QStringLiteral("screen.workspace"), QUrl(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Window/Workspace.qml"))},
         {QStringLiteral("window.compactChrome"),

@@ -85,21 +85,17 @@ Rectangle {
                             onClicked: sidebar.choose(() => sidebar.window.open("label:" + modelData.name))
                             TapHandler {
                                 acceptedButtons: Qt.RightButton
-                                onTapped: labelMenu.popup()
+                                onTapped: {
+                                    labelMenu.active = true
+                                    labelMenu.item.popup()
+                                }
                             }
-                            VLMenu {
+                            PartLoader {
                                 id: labelMenu
-                                objectName: "labelMenu"
-                                MenuItem {
-                                    objectName: "renameLabel"
-                                    text: "Rename Label\u2026"
-                                    onTriggered: sidebar.window.beginRename(labelRow.modelData.name)
-                                }
-                                MenuItem {
-                                    objectName: "removeLabel"
-                                    text: "Remove Label\u2026"
-                                    onTriggered: sidebar.window.beginRemove(labelRow.modelData.name)
-                                }
+                                active: false
+                                window: sidebar.window
+                                key: "menu.label"
+                                properties: ({window: sidebar.window, label: labelRow.modelData.name})
                             }
                         }
                     }
@@ -130,43 +126,16 @@ Rectangle {
                 }
 
                 // Settings list, made while the settings show.
-                Loader {
+                PartLoader {
                     active: sidebar.window !== null && sidebar.window.settingsShown
                     visible: active
                     Layout.fillWidth: true
                     Layout.leftMargin: 8
                     Layout.rightMargin: 8
                     Layout.topMargin: 4
-                    sourceComponent: ColumnLayout {
-                        spacing: 2
-
-                        VLSidebarRow {
-                            objectName: "backToApp"
-                            Layout.fillWidth: true
-                            title: "Back to App"
-                            symbol: "chevron.left"
-                            onClicked: sidebar.window.backToApp()
-                            VLToolTip {
-                                text: "Back to App"
-                                visible: parent.hovered
-                            }
-                        }
-                        SidebarHeader {
-                            title: "Settings"
-                        }
-                        Repeater {
-                            model: sidebar.window.settingsRows
-                            delegate: VLSidebarRow {
-                                required property var modelData
-                                objectName: "pane:" + modelData.key
-                                Layout.fillWidth: true
-                                title: modelData.title
-                                symbol: modelData.symbol
-                                selected: sidebar.window.selectedPane === modelData.key
-                                onClicked: sidebar.choose(() => sidebar.window.choosePane(modelData.key))
-                            }
-                        }
-                    }
+                    window: sidebar.window
+                    key: "list.settings"
+                    properties: ({window: sidebar.window, sidebar: sidebar})
                 }
             }
         }
