@@ -512,6 +512,34 @@ TEST_F(LibraryPageTest, ASearchKeyKeepsTheRowsThatStillMatch) {
     }
 }
 
+// Once a search key's rows are shown, nothing in the list keeps moving (a
+// window draws every step of anything that moves, seen or not).
+TEST_F(LibraryPageTest, ASearchKeyLeavesNothingMovingInTheList) {
+    localModel();
+    std::vector<LibraryNote> notes;
+    for (int i = 0; i < 300; ++i) notes.push_back(listed(i, i % 10 == 0));
+    model->setNotes(notes);
+    ASSERT_NE(load(u"LibraryPage"_s), nullptr);
+    settle();
+    QQuickItem* rows = item(u"noteList"_s)->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(rows, nullptr);
+    const auto places = [&] {
+        QStringList places;
+        for (const QQuickItem* row : rows->childItems())
+            places << u"%1 %2,%3 %4"_s.arg(row->objectName()).arg(row->x()).arg(row->y()).arg(row->isVisible());
+        return places;
+    };
+    click(u"librarySearch"_s);
+    for (const QString& key : {u"1"_s, u"2"_s, u"1"_s}) {
+        type(key);
+        settle();
+        const QStringList shown = places();
+        runEventsFor(std::chrono::milliseconds(300));
+        EXPECT_EQ(places(), shown) << "after the key " << key.toStdString() << ", the search reading "
+                                   << model->search().toStdString();
+    }
+}
+
 // Choosing Trash from the filter puts its rows where the notes' rows were:
 // the shown delegates take the new rows in place rather than going down and
 // coming up again, and the groups the notes had are gone with them.
