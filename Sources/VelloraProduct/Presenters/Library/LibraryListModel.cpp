@@ -228,9 +228,11 @@ LibraryListModel::Passage LibraryListModel::change(const NoteIndex::Rows& next, 
 
 LibraryListModel::Passage LibraryListModel::apply(const std::vector<RowChange>& steps, const NoteIndex::Rows& next) {
     Passage passage;
-    // The rows as they stand, unless the caller found them again already.
+    // A change in the list's order passes through the former and the new
+    // rows themselves, never copied: the new ones up to a row, the former
+    // ones after it. Rows the caller found again (moves) are a copy.
     if (!m_changing) {
-        m_passing = rows();
+        m_splice = Splice{&rows(), &next};
         m_changing = true;
     }
     for (std::size_t k = 0; k < steps.size(); ++k) {
@@ -248,19 +250,18 @@ LibraryListModel::Passage LibraryListModel::apply(const std::vector<RowChange>& 
             const RowChange& coming = steps[++k];
             const int shared = std::min(std::min(step.last, coming.last) - step.first + 1, inPlaceRows);
             for (int row = step.first; row < step.first + shared; ++row) {
-                passage.inPlace.push_back({row, m_passing[size_t(row)]});
-                m_passing[size_t(row)] = next[size_t(row)];
+                passage.inPlace.push_back({row, passingAt(size_t(row))});
+                passReplace(row, next);
             }
             if (step.last >= step.first + shared) {
                 beginRemoveRows({}, step.first + shared, step.last);
-                m_passing.erase(m_passing.begin() + step.first + shared, m_passing.begin() + step.last + 1);
+                passRemove(step.first + shared, step.last);
                 endRemoveRows();
             }
             if (coming.last >= step.first + shared) {
                 passage.inserted.emplace_back(step.first + shared, coming.last);
                 beginInsertRows({}, step.first + shared, coming.last);
-                m_passing.insert(m_passing.begin() + step.first + shared, next.begin() + step.first + shared,
-                                 next.begin() + coming.last + 1);
+                passInsert(step.first + shared, coming.last, next);
                 endInsertRows();
             }
             continue;
@@ -268,10 +269,11 @@ LibraryListModel::Passage LibraryListModel::apply(const std::vector<RowChange>& 
         switch (step.kind) {
         case RowChange::Kind::remove:
             beginRemoveRows({}, step.first, step.last);
-            m_passing.erase(m_passing.begin() + step.first, m_passing.begin() + step.last + 1);
+            passRemove(step.first, step.last);
             endRemoveRows();
             break;
         case RowChange::Kind::move: {
+            Q_ASSERT(!m_splice);
             beginMoveRows({}, step.first, step.first, {}, step.to);
             const std::uint32_t moved = m_passing[size_t(step.first)];
             m_passing.erase(m_passing.begin() + step.first);
@@ -282,15 +284,62 @@ LibraryListModel::Passage LibraryListModel::apply(const std::vector<RowChange>& 
         case RowChange::Kind::insert:
             passage.inserted.emplace_back(step.first, step.last);
             beginInsertRows({}, step.first, step.last);
-            m_passing.insert(m_passing.begin() + step.first, next.begin() + step.first, next.begin() + step.last + 1);
+            passInsert(step.first, step.last, next);
             endInsertRows();
             break;
         }
     }
-    Q_ASSERT(m_passing == next);
+    Q_ASSERT(passingCount() == next.size());
     m_changing = false;
+    m_splice.reset();
     m_passing = {};
     return passage;
+}
+
+std::size_t LibraryListModel::passingCount() const {
+    if (!m_splice) return m_passing.size();
+    return m_splice->fromNext + m_splice->former->size() - m_splice->fromFormer;
+}
+
+std::uint32_t LibraryListModel::passingAt(std::size_t row) const {
+    if (!m_splice) return m_passing[row];
+    return row < m_splice->fromNext ? (*m_splice->next)[row]
+                                    : (*m_splice->former)[m_splice->fromFormer + row - m_splice->fromNext];
+}
+
+void LibraryListModel::passTo(int row) {
+    // The rows between the last step and this one are the same in both.
+    const std::size_t kept = size_t(row) - m_splice->fromNext;
+    m_splice->fromNext += kept;
+    m_splice->fromFormer += kept;
+}
+
+void LibraryListModel::passReplace(int row, const NoteIndex::Rows& next) {
+    if (!m_splice) {
+        m_passing[size_t(row)] = next[size_t(row)];
+        return;
+    }
+    passTo(row);
+    ++m_splice->fromNext;
+    ++m_splice->fromFormer;
+}
+
+void LibraryListModel::passRemove(int first, int last) {
+    if (!m_splice) {
+        m_passing.erase(m_passing.begin() + first, m_passing.begin() + last + 1);
+        return;
+    }
+    passTo(first);
+    m_splice->fromFormer += size_t(last - first + 1);
+}
+
+void LibraryListModel::passInsert(int first, int last, const NoteIndex::Rows& next) {
+    if (!m_splice) {
+        m_passing.insert(m_passing.begin() + first, next.begin() + first, next.begin() + last + 1);
+        return;
+    }
+    passTo(first);
+    m_splice->fromNext += size_t(last - first + 1);
 }
 
 QString LibraryListModel::date(const LibraryNote& note) const { return m_dates.of(note, now()); }
@@ -345,7 +394,10 @@ void LibraryListModel::announce(const QString& id, int row) {
     Q_EMIT dataChanged(at, at);
 }
 
-int LibraryListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows().size()); }
+int LibraryListModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return int(m_changing ? passingCount() : rows().size());
+}
 
 bool LibraryListModel::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && m_searching && !m_search.atEnd();
@@ -364,10 +416,9 @@ void LibraryListModel::fetchMore(const QModelIndex& parent) {
 }
 
 const LibraryNote* LibraryListModel::noteAt(int row) const {
-    const auto& shown = rows();
-    if (row < 0 || row >= int(shown.size())) return nullptr;
+    if (row < 0 || row >= rowCount()) return nullptr;
     const auto& notes = m_notes.notes();
-    const std::uint32_t at = shown[size_t(row)];
+    const std::uint32_t at = m_changing ? passingAt(size_t(row)) : rows()[size_t(row)];
     return at < notes.size() ? &notes[at] : nullptr;
 }
 
@@ -398,7 +449,7 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
         return draft && draft->dirty();
     }
     case GroupRole:
-        return groupName(groups(), note->pinned);
+        return groupName({m_pinnedCount, 0, m_section == QLatin1String("trash")}, note->pinned);
     case LastInGroupRole: {
         const LibraryNote* next = noteAt(index.row() + 1);
         return !next || next->pinned != note->pinned;

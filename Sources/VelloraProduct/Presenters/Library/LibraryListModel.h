@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vellora {
@@ -122,7 +123,7 @@ private:
     QString m_section = QStringLiteral("notes");
     // The rows shown, as positions in the model's notes: the section's own
     // rows (shared with the index, never copied), or the matches found so far.
-    const NoteIndex::Rows& rows() const { return m_changing ? m_passing : m_searching ? m_found : *m_source; }
+    const NoteIndex::Rows& rows() const { return m_searching ? m_found : *m_source; }
     std::shared_ptr<const NoteIndex::Rows> m_source = std::make_shared<const NoteIndex::Rows>();
     NoteIndex::Rows m_found;
     bool m_searching = false;
@@ -131,9 +132,24 @@ private:
     // The identifiers of the rows of a list about to be replaced, which find
     // them again in the new one.
     std::vector<QString> m_ids;
-    // The rows between the steps of a change, while it is told.
+    // The rows between the steps of a change, while it is told: a copy
+    // (`m_passing`), or the new rows up to `fromNext` followed by the former
+    // ones from `fromFormer` on.
     bool m_changing = false;
     NoteIndex::Rows m_passing;
+    struct Splice {
+        const NoteIndex::Rows* former;
+        const NoteIndex::Rows* next;
+        std::size_t fromNext = 0;
+        std::size_t fromFormer = 0;
+    };
+    std::optional<Splice> m_splice;
+    std::size_t passingCount() const;
+    std::uint32_t passingAt(std::size_t row) const;
+    void passTo(int row);
+    void passReplace(int row, const NoteIndex::Rows& next);
+    void passRemove(int first, int last);
+    void passInsert(int first, int last, const NoteIndex::Rows& next);
     bool m_listReplaced = false;
     // The order the rows were last taken in.
     std::shared_ptr<const NoteIndex::Rows> m_orderRanks;
