@@ -119,6 +119,7 @@ void LibraryListModel::tellChanged(const Groups& before, Passage passage, std::u
 
     // The rows given other notes, told in runs of rows with the same roles.
     std::sort(inPlace.begin(), inPlace.end(), [](const InPlace& a, const InPlace& b) { return a.row < b.row; });
+    const QDateTime now = this->now();
     int runFirst = -1;
     QList<int> runRoles;
     const auto tellRun = [&](int last) {
@@ -130,7 +131,7 @@ void LibraryListModel::tellChanged(const Groups& before, Passage passage, std::u
         // The note that changed no longer reads as its row showed it.
         QList<int> roles = changed.before == changedNote
                                ? roleNames().keys() << Qt::DisplayRole
-                               : changedRoles(notes[changed.before], wasLast, before, changed.row, after);
+                               : changedRoles(notes[changed.before], wasLast, before, changed.row, after, now);
         if (groupsRenamed) roles.removeOne(GroupRole);
         const bool follows = k > 0 && inPlace[k - 1].row + 1 == changed.row;
         if (follows && roles == runRoles) continue;
@@ -165,15 +166,17 @@ void LibraryListModel::tellChanged(const Groups& before, Passage passage, std::u
 }
 
 QList<int> LibraryListModel::changedRoles(const LibraryNote& was, bool wasLast, const Groups& before, int row,
-                                          const Groups& after) const {
+                                          const Groups& after, const QDateTime& now) const {
     const LibraryNote& note = *noteAt(row);
     const NoteDraft* wasDraft = draftOf(was);
     const NoteDraft* draft = draftOf(note);
     QList<int> roles;
     if (was.id != note.id) roles << IdRole;
     if ((wasDraft ? wasDraft->title : was.title) != (draft ? draft->title : note.title)) roles << Qt::DisplayRole << TitleRole;
+    // Saved bodies compare as their bytes.
+    const auto bytes = [](QUtf8StringView body) { return QByteArrayView(body.data(), body.size()); };
     const bool sameBody =
-        wasDraft || draft ? wasDraft && draft && wasDraft->body == draft->body : was.bodyUtf8() == note.bodyUtf8();
+        wasDraft || draft ? wasDraft && draft && wasDraft->body == draft->body : bytes(was.bodyUtf8()) == bytes(note.bodyUtf8());
     if (!sameBody) roles << PreviewRole;
     if (was.pinned != note.pinned) roles << PinnedRole;
     // The row shows the first two labels.
@@ -181,7 +184,7 @@ QList<int> LibraryListModel::changedRoles(const LibraryNote& was, bool wasLast, 
     if (!std::equal(wasLabels, wasLabels + std::min<qsizetype>(2, was.labels.size()), labels,
                     labels + std::min<qsizetype>(2, note.labels.size())))
         roles << LabelsRole;
-    if (date(was) != date(note)) roles << DateRole;
+    if (m_dates.of(was, now) != m_dates.of(note, now)) roles << DateRole;
     if ((wasDraft && wasDraft->dirty()) != (draft && draft->dirty())) roles << UnsavedRole;
     if (groupName(before, was.pinned) != groupName(after, note.pinned)) roles << GroupRole;
     if (wasLast != (row == after.pinned - 1 || row == after.count - 1)) roles << LastInGroupRole;
