@@ -11,6 +11,22 @@
 
 namespace vellora {
 
+namespace {
+
+// A set of the list's roles, one bit each from Qt::UserRole on; the title
+// stands for the display role too.
+constexpr quint32 bit(int role) { return quint32(1) << (role - Qt::UserRole); }
+
+QList<int> rolesIn(quint32 set) {
+    QList<int> roles;
+    for (int role = LibraryListModel::IdRole; role <= LibraryListModel::LastInGroupRole; ++role)
+        if (set & bit(role)) roles << role;
+    if (set & bit(LibraryListModel::TitleRole)) roles << Qt::DisplayRole;
+    return roles;
+}
+
+} // namespace
+
 LibraryListModel::LibraryListModel(NotesHost& notes, QObject* parent) : QAbstractListModel(parent), m_notes(notes) {
     // The rows of a list about to be replaced are found again in the new
     // one by their identifiers, kept only until then.
@@ -121,23 +137,24 @@ void LibraryListModel::tellChanged(const Groups& before, Passage passage, std::u
     std::sort(inPlace.begin(), inPlace.end(), [](const InPlace& a, const InPlace& b) { return a.row < b.row; });
     const QDateTime now = this->now();
     int runFirst = -1;
-    QList<int> runRoles;
+    quint32 runRoles = 0;
     const auto tellRun = [&](int last) {
-        if (runFirst >= 0 && !runRoles.isEmpty()) Q_EMIT dataChanged(index(runFirst), index(last), runRoles);
+        if (runFirst >= 0 && runRoles != 0) Q_EMIT dataChanged(index(runFirst), index(last), rolesIn(runRoles));
     };
+    constexpr quint32 everyRole = (bit(LastInGroupRole) << 1) - bit(IdRole);
     for (std::size_t k = 0; k < inPlace.size(); ++k) {
         const InPlace& changed = inPlace[k];
         const bool wasLast = changed.before == before.lastPinned || changed.before == before.last;
         // The note that changed no longer reads as its row showed it.
-        QList<int> roles = changed.before == changedNote
-                               ? roleNames().keys() << Qt::DisplayRole
-                               : changedRoles(notes[changed.before], wasLast, before, changed.row, after, now);
-        if (groupsRenamed) roles.removeOne(GroupRole);
+        quint32 roles = changed.before == changedNote
+                            ? everyRole
+                            : changedRoles(notes[changed.before], wasLast, before, changed.row, after, now);
+        if (groupsRenamed) roles &= ~bit(GroupRole);
         const bool follows = k > 0 && inPlace[k - 1].row + 1 == changed.row;
         if (follows && roles == runRoles) continue;
         tellRun(changed.row - 1);
         runFirst = changed.row;
-        runRoles = std::move(roles);
+        runRoles = roles;
     }
     if (!inPlace.empty()) tellRun(inPlace.back().row);
 
@@ -165,29 +182,31 @@ void LibraryListModel::tellChanged(const Groups& before, Passage passage, std::u
     }
 }
 
-QList<int> LibraryListModel::changedRoles(const LibraryNote& was, bool wasLast, const Groups& before, int row,
-                                          const Groups& after, const QDateTime& now) const {
+quint32 LibraryListModel::changedRoles(const LibraryNote& was, bool wasLast, const Groups& before, int row, const Groups& after,
+                                       const QDateTime& now) const {
     const LibraryNote& note = *noteAt(row);
     const NoteDraft* wasDraft = draftOf(was);
     const NoteDraft* draft = draftOf(note);
-    QList<int> roles;
-    if (was.id != note.id) roles << IdRole;
-    if ((wasDraft ? wasDraft->title : was.title) != (draft ? draft->title : note.title)) roles << Qt::DisplayRole << TitleRole;
+    quint32 roles = 0;
+    if (was.id != note.id) roles |= bit(IdRole);
+    if ((wasDraft ? wasDraft->title : was.title) != (draft ? draft->title : note.title)) roles |= bit(TitleRole);
     // Saved bodies compare as their bytes.
     const auto bytes = [](QUtf8StringView body) { return QByteArrayView(body.data(), body.size()); };
     const bool sameBody =
         wasDraft || draft ? wasDraft && draft && wasDraft->body == draft->body : bytes(was.bodyUtf8()) == bytes(note.bodyUtf8());
-    if (!sameBody) roles << PreviewRole;
-    if (was.pinned != note.pinned) roles << PinnedRole;
+    if (!sameBody) roles |= bit(PreviewRole);
+    if (was.pinned != note.pinned) roles |= bit(PinnedRole);
     // The row shows the first two labels.
     const auto wasLabels = was.labels.begin(), labels = note.labels.begin();
     if (!std::equal(wasLabels, wasLabels + std::min<qsizetype>(2, was.labels.size()), labels,
                     labels + std::min<qsizetype>(2, note.labels.size())))
-        roles << LabelsRole;
-    if (m_dates.of(was, now) != m_dates.of(note, now)) roles << DateRole;
-    if ((wasDraft && wasDraft->dirty()) != (draft && draft->dirty())) roles << UnsavedRole;
-    if (groupName(before, was.pinned) != groupName(after, note.pinned)) roles << GroupRole;
-    if (wasLast != (row == after.pinned - 1 || row == after.count - 1)) roles << LastInGroupRole;
+        roles |= bit(LabelsRole);
+    // A stamp that reads as an instant is shown from that instant alone.
+    const bool sameInstant = was.updatedInstant() && was.updatedInstant() == note.updatedInstant();
+    if (!sameInstant && m_dates.of(was, now) != m_dates.of(note, now)) roles |= bit(DateRole);
+    if ((wasDraft && wasDraft->dirty()) != (draft && draft->dirty())) roles |= bit(UnsavedRole);
+    if (groupName(before, was.pinned) != groupName(after, note.pinned)) roles |= bit(GroupRole);
+    if (wasLast != (row == after.pinned - 1 || row == after.count - 1)) roles |= bit(LastInGroupRole);
     return roles;
 }
 
