@@ -37,6 +37,7 @@
 #include <benchmark/benchmark.h>
 #include <QCoro/QCoroTask>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -94,11 +95,19 @@ template <typename Action>
 std::optional<double> toFrame(QQuickWindow& window, Finish finish, Action&& action) {
     bool drawn = false;
     QEventLoop waiting;
+    // Only a frame synchronised after the action began shows it: a frame
+    // already on its way (anything animating keeps one coming) does not.
+    std::atomic<bool> acting = false;
+    std::atomic<bool> synced = false;
+    const auto sync = QObject::connect(
+        &window, &QQuickWindow::afterSynchronizing, &window, [&] { synced = acting.load(); }, Qt::DirectConnection);
     const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &waiting, [&] {
+        if (!synced) return;
         drawn = true;
         waiting.quit();
     });
     const double taken = bench::seconds([&] {
+        acting = true;
         action();
         if (finish == Finish::grab) {
             window.grabWindow();
@@ -109,6 +118,7 @@ std::optional<double> toFrame(QQuickWindow& window, Finish finish, Action&& acti
         }
     });
     QObject::disconnect(connection);
+    QObject::disconnect(sync);
     if (!drawn) return std::nullopt;
     return taken;
 }

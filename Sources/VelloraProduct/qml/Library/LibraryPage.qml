@@ -130,6 +130,11 @@ Rectangle {
             // section): no row is made ahead below the viewport.
             reuseItems: true
             cacheBuffer: 0
+            // The list has no current row to show: a highlight that followed
+            // it (an empty item the view makes when none is given) glides
+            // after every change of the rows above it, and the window draws
+            // each step of that glide although nothing visible moves.
+            highlightFollowsCurrentItem: false
             topMargin: 12
             bottomMargin: 12
             ScrollBar.vertical: ScrollBar {}
