@@ -178,8 +178,9 @@ TEST_F(LibraryPageTest, RowsShowDraftsPreviewsLabelsAndGroups) {
 
 // What a view knows of the list: the rows it was told of, each with every
 // role's value as last read, followed by the list's signals alone.
-// `retold` counts the values a change told it to read again that read as
-// before: each one costs a delegate a property written for nothing.
+// `retold` counts the values a change told a row that kept its note to read
+// again that read as before: each one costs a delegate a property written
+// for nothing. A row given another note is told all it shows.
 class ToldRows {
 public:
     explicit ToldRows(const LibraryListModel& list) : m_list(list), m_roles(list.roleNames().keys()) {
@@ -199,13 +200,16 @@ public:
                          });
         QObject::connect(&list, &QAbstractItemModel::dataChanged, &m_context,
                          [this](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
-                             for (int row = top.row(); row <= bottom.row(); ++row)
+                             const int id = int(m_roles.indexOf(LibraryListModel::IdRole));
+                             for (int row = top.row(); row <= bottom.row(); ++row) {
+                                 const bool anotherNote = values[row][id] != m_list.data(m_list.index(row), m_roles[id]);
                                  for (int k = 0; k < m_roles.size(); ++k) {
                                      if (!roles.isEmpty() && !roles.contains(m_roles[k])) continue;
                                      const QVariant now = m_list.data(m_list.index(row), m_roles[k]);
-                                     retold += values[row][k] == now;
+                                     retold += !anotherNote && values[row][k] == now;
                                      values[row][k] = now;
                                  }
+                             }
                          });
         QObject::connect(&list, &QAbstractItemModel::modelReset, &m_context, [this] {
             ++resets;

@@ -13,15 +13,12 @@ namespace vellora {
 
 namespace {
 
-// A set of the list's roles, one bit each from Qt::UserRole on; the title
-// stands for the display role too.
-constexpr quint32 bit(int role) { return quint32(1) << (role - Qt::UserRole); }
-
-QList<int> rolesIn(quint32 set) {
-    QList<int> roles;
+// Every role of a row but `except`; the title stands for the display role
+// too.
+QList<int> everyRoleBut(int except) {
+    QList<int> roles{Qt::DisplayRole};
     for (int role = LibraryListModel::IdRole; role <= LibraryListModel::LastInGroupRole; ++role)
-        if (set & bit(role)) roles << role;
-    if (set & bit(LibraryListModel::TitleRole)) roles << Qt::DisplayRole;
+        if (role != except) roles << role;
     return roles;
 }
 
@@ -133,30 +130,18 @@ void LibraryListModel::tellChanged(const Groups& before, Passage passage, std::u
         if (first < after.count) Q_EMIT dataChanged(index(first), index(after.count - 1), {GroupRole});
     }
 
-    // The rows given other notes, told in runs of rows with the same roles.
+    // The rows given other notes, told every role in runs of neighbouring
+    // rows: another note reads differently in nearly every role, and
+    // finding the few that stay costs more than the view's reading them
+    // again (measured on a search key and a switch at 100,000 notes).
     std::sort(inPlace.begin(), inPlace.end(), [](const InPlace& a, const InPlace& b) { return a.row < b.row; });
-    const QDateTime now = this->now();
-    int runFirst = -1;
-    quint32 runRoles = 0;
-    const auto tellRun = [&](int last) {
-        if (runFirst >= 0 && runRoles != 0) Q_EMIT dataChanged(index(runFirst), index(last), rolesIn(runRoles));
-    };
-    constexpr quint32 everyRole = (bit(LastInGroupRole) << 1) - bit(IdRole);
-    for (std::size_t k = 0; k < inPlace.size(); ++k) {
-        const InPlace& changed = inPlace[k];
-        const bool wasLast = changed.before == before.lastPinned || changed.before == before.last;
-        // The note that changed no longer reads as its row showed it.
-        quint32 roles = changed.before == changedNote
-                            ? everyRole
-                            : changedRoles(notes[changed.before], wasLast, before, changed.row, after, now);
-        if (groupsRenamed) roles &= ~bit(GroupRole);
-        const bool follows = k > 0 && inPlace[k - 1].row + 1 == changed.row;
-        if (follows && roles == runRoles) continue;
-        tellRun(changed.row - 1);
-        runFirst = changed.row;
-        runRoles = roles;
+    const QList<int> roles = groupsRenamed ? everyRoleBut(GroupRole) : QList<int>();
+    for (std::size_t k = 0; k < inPlace.size();) {
+        std::size_t end = k + 1;
+        while (end < inPlace.size() && inPlace[end].row == inPlace[end - 1].row + 1) ++end;
+        Q_EMIT dataChanged(index(inPlace[k].row), index(inPlace[end - 1].row), roles);
+        k = end;
     }
-    if (!inPlace.empty()) tellRun(inPlace.back().row);
 
     // The rows that stayed read as before, but for the separator of a row
     // that starts or stops ending its group.
@@ -180,34 +165,14 @@ void LibraryListModel::tellChanged(const Groups& before, Passage passage, std::u
         const bool wasLast = note == before.lastPinned || note == before.last;
         if (wasLast != endsGroup(after, row)) Q_EMIT dataChanged(index(row), index(row), {LastInGroupRole});
     }
-}
-
-quint32 LibraryListModel::changedRoles(const LibraryNote& was, bool wasLast, const Groups& before, int row, const Groups& after,
-                                       const QDateTime& now) const {
-    const LibraryNote& note = *noteAt(row);
-    const NoteDraft* wasDraft = draftOf(was);
-    const NoteDraft* draft = draftOf(note);
-    quint32 roles = 0;
-    if (was.id != note.id) roles |= bit(IdRole);
-    if ((wasDraft ? wasDraft->title : was.title) != (draft ? draft->title : note.title)) roles |= bit(TitleRole);
-    // Saved bodies compare as their bytes.
-    const auto bytes = [](QUtf8StringView body) { return QByteArrayView(body.data(), body.size()); };
-    const bool sameBody =
-        wasDraft || draft ? wasDraft && draft && wasDraft->body == draft->body : bytes(was.bodyUtf8()) == bytes(note.bodyUtf8());
-    if (!sameBody) roles |= bit(PreviewRole);
-    if (was.pinned != note.pinned) roles |= bit(PinnedRole);
-    // The row shows the first two labels.
-    const auto wasLabels = was.labels.begin(), labels = note.labels.begin();
-    if (!std::equal(wasLabels, wasLabels + std::min<qsizetype>(2, was.labels.size()), labels,
-                    labels + std::min<qsizetype>(2, note.labels.size())))
-        roles |= bit(LabelsRole);
-    // A stamp that reads as an instant is shown from that instant alone.
-    const bool sameInstant = was.updatedInstant() && was.updatedInstant() == note.updatedInstant();
-    if (!sameInstant && m_dates.of(was, now) != m_dates.of(note, now)) roles |= bit(DateRole);
-    if ((wasDraft && wasDraft->dirty()) != (draft && draft->dirty())) roles |= bit(UnsavedRole);
-    if (groupName(before, was.pinned) != groupName(after, note.pinned)) roles |= bit(GroupRole);
-    if (wasLast != (row == after.pinned - 1 || row == after.count - 1)) roles |= bit(LastInGroupRole);
-    return roles;
+    // The note whose change made the new list, where it stayed in its row.
+    const int changedRow = rowOfNote(changedNote);
+    const bool changedRowTold = std::binary_search(inPlace.begin(), inPlace.end(), InPlace{changedRow, 0},
+                                                   [](const InPlace& a, const InPlace& b) { return a.row < b.row; })
+                                || std::any_of(passage.inserted.begin(), passage.inserted.end(), [&](const auto& range) {
+                                       return range.first <= changedRow && changedRow <= range.second;
+                                   });
+    if (changedRow >= 0 && !changedRowTold) Q_EMIT dataChanged(index(changedRow), index(changedRow), roles);
 }
 
 LibraryListModel::Passage LibraryListModel::change(const NoteIndex::Rows& next, bool listReplaced) {

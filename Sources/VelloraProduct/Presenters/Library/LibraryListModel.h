@@ -102,10 +102,6 @@ private:
     // Tells the rows that read differently after a change of the same list
     // from the groups `before`.
     void tellChanged(const Groups& before, Passage passage, std::uint32_t changedNote);
-    // The roles that read differently in `row` than they did of `was`, as
-    // a set of bits from Qt::UserRole on.
-    quint32 changedRoles(const LibraryNote& was, bool wasLast, const Groups& before, int row, const Groups& after,
-                         const QDateTime& now) const;
     void noteChanged(const QString& id);
     void draftChanged(const QString& id);
     void announce(const QString& id, int row);
