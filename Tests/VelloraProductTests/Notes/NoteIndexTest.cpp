@@ -262,33 +262,47 @@ struct BodyEditCase : test::NamedCase {
     const char16_t* after;
 };
 
-class BodyEdits : public ::testing::TestWithParam<BodyEditCase> {};
+// A note whose body or title, edited after the trigrams were built, reads
+// `after` where it read `before`: every three characters of the new text
+// find it, wherever the edit cut the text's units (inside a character's
+// UTF-8 bytes, between the two halves of a letter outside the basic plane,
+// at either end).
+class TextEdits : public ::testing::TestWithParam<BodyEditCase> {
+protected:
+    void expectEveryThreeCharactersFind(const std::function<void(notes::Note&, const QString&)>& set) {
+        notes::Note first = note(u"a"_s, u"T"_s, u"b"_s, u"2026-01-01T00:00:00Z"_s).toNote();
+        set(first, QString::fromUtf16(GetParam().before));
+        std::vector<LibraryNote> notes = {LibraryNote(first)};
+        // Others that hold none of it, so that its trigrams narrow the search.
+        for (int i = 0; i < 4; ++i)
+            notes.push_back(note(u"o"_s + QString::number(i), u"T"_s, u"qqqq"_s, u"2026-01-02T00:00:00Z"_s));
+        NoteIndex index;
+        index.reset(notes);
+        indexed(index);
+        const LibraryNote before = notes[0];
+        notes::Note changed = before.toNote();
+        const QString text = QString::fromUtf16(GetParam().after);
+        set(changed, text);
+        notes[0] = LibraryNote(changed);
+        index.replace(0, before, notes[0]);
 
-// A body edited after the trigrams were built is found by every three
-// characters of its new text, wherever the edit cut its UTF-8: inside a
-// character's bytes, between the two halves of a letter outside the basic
-// plane, at either end.
-TEST_P(BodyEdits, EveryThreeCharactersOfTheNewBodyFindTheNote) {
-    std::vector<LibraryNote> notes = {note(u"a"_s, u"T"_s, QString::fromUtf16(GetParam().before), u"2026-01-01T00:00:00Z"_s)};
-    // Others that hold none of it, so that its trigrams narrow the search.
-    for (int i = 0; i < 4; ++i) notes.push_back(note(u"o"_s + QString::number(i), u"T"_s, u"qqqq"_s, u"2026-01-02T00:00:00Z"_s));
-    NoteIndex index;
-    index.reset(notes);
-    indexed(index);
-    const LibraryNote before = notes[0];
-    notes::Note changed = before.toNote();
-    changed.bodyMarkdown = QString::fromUtf16(GetParam().after);
-    notes[0] = LibraryNote(changed);
-    index.replace(0, before, notes[0]);
-
-    const QList<uint> points = changed.bodyMarkdown.toUcs4();
-    for (qsizetype i = 0; i + 3 <= points.size(); ++i) {
-        const QString query = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData() + i), 3);
-        EXPECT_EQ(search(index, notes, u"notes"_s, query), QStringList{u"a"_s}) << query.toStdString();
+        const QList<uint> points = text.toUcs4();
+        for (qsizetype i = 0; i + 3 <= points.size(); ++i) {
+            const QString query = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData() + i), 3);
+            EXPECT_EQ(search(index, notes, u"notes"_s, query), QStringList{u"a"_s}) << query.toStdString();
+        }
     }
+};
+
+TEST_P(TextEdits, EveryThreeCharactersOfTheNewBodyFindTheNote) {
+    expectEveryThreeCharactersFind([](notes::Note& n, const QString& text) { n.bodyMarkdown = text; });
 }
 
-INSTANTIATE_TEST_SUITE_P(Cuts, BodyEdits,
+TEST_P(TextEdits, EveryThreeCharactersOfTheNewTitleFindTheNote) {
+    expectEveryThreeCharactersFind([](notes::Note& n, const QString& text) { n.title = text; });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, TextEdits,
                          ::testing::Values(BodyEditCase{{"asciiInTheMiddle"}, u"hello world", u"hello brave world"},
                                            BodyEditCase{{"atTheStart"}, u"world peace", u"one world peace"},
                                            BodyEditCase{{"atTheEnd"}, u"world peace", u"world peace now"},
@@ -301,6 +315,8 @@ INSTANTIATE_TEST_SUITE_P(Cuts, BodyEdits,
                                            BodyEditCase{{"lettersOutsideTheBasicPlane"},
                                                         u"\U00010428\U00010429xyz",
                                                         u"\U00010428\U0001042az\U00010429xyz"},
+                                           // The edit two units after a letter that folds, outside the basic plane.
+                                           BodyEditCase{{"justAfterAFoldedPair"}, u"\U00010400ab", u"\U00010400aX"},
                                            BodyEditCase{{"wholeTextReplaced"}, u"first", u"second text"}),
                          test::caseName);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace vellora {
 
@@ -20,6 +21,48 @@ void append(char32_t point, std::u16string& out) {
     } else {
         out.push_back(char16_t(point));
     }
+}
+
+// An edit changes one stretch of a text: only trigrams that reach into it
+// are new, so a key in a long note costs the key, not the note. The stretch
+// of `is` that holds them: the units that differ from `was`, widened to
+// whole code points (`continues` tells a unit that does not start one), then
+// by two code points on each side, as a trigram spans at most three. Empty
+// when the texts are equal.
+template <typename Unit, typename Continues>
+std::pair<qsizetype, qsizetype> changedStretch(const Unit* was, qsizetype wasSize, const Unit* is, qsizetype size,
+                                               Continues continues) {
+    const qsizetype shorter = std::min(wasSize, size);
+    // Compared a block at a time first: a long body is mostly equal.
+    constexpr qsizetype block = 4096;
+    qsizetype prefix = 0;
+    while (prefix + block <= shorter && std::memcmp(was + prefix, is + prefix, block * sizeof(Unit)) == 0) prefix += block;
+    while (prefix < shorter && was[prefix] == is[prefix]) ++prefix;
+    if (prefix == wasSize && prefix == size) return {0, 0};
+    const Unit* wasEnd = was + wasSize;
+    const Unit* isEnd = is + size;
+    qsizetype suffix = 0;
+    while (suffix + block <= shorter - prefix
+           && std::memcmp(wasEnd - suffix - block, isEnd - suffix - block, block * sizeof(Unit)) == 0)
+        suffix += block;
+    while (suffix < shorter - prefix && wasEnd[-1 - suffix] == isEnd[-1 - suffix]) ++suffix;
+    const auto codePointBefore = [&](qsizetype at) {
+        do --at;
+        while (at > 0 && continues(at));
+        return at;
+    };
+    const auto codePointAfter = [&](qsizetype at) {
+        do ++at;
+        while (at < size && continues(at));
+        return at;
+    };
+    qsizetype from = prefix;
+    while (from > 0 && from < size && continues(from)) --from;
+    for (int step = 0; step < 2 && from > 0; ++step) from = codePointBefore(from);
+    qsizetype to = size - suffix;
+    while (to < size && continues(to)) ++to;
+    for (int step = 0; step < 2 && to < size; ++step) to = codePointAfter(to);
+    return {from, to};
 }
 
 } // namespace
@@ -127,59 +170,16 @@ void NoteSearchIndex::add(std::uint32_t slot, QStringView text) {
 }
 
 void NoteSearchIndex::update(std::uint32_t slot, QStringView before, QStringView after) {
-    // An edit changes one stretch of the text: only trigrams that reach into
-    // it are new, so a key in a long note costs the key, not the note.
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
-    if (prefix == before.size() && prefix == after.size()) return;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) ++suffix;
-    qsizetype from = std::max<qsizetype>(0, prefix - 2);
-    qsizetype to = std::min(after.size(), after.size() - suffix + 2);
-    // Whole surrogate pairs at the edges, so that they fold as in the text.
-    if (from > 0 && after[from].isLowSurrogate() && after[from - 1].isHighSurrogate()) --from;
-    if (to < after.size() && to > 0 && after[to - 1].isHighSurrogate() && after[to].isLowSurrogate()) ++to;
-    if (to > from) add(slot, after.mid(from, to - from));
+    const char16_t* is = after.utf16();
+    const auto [from, to] = changedStretch(before.utf16(), before.size(), is, after.size(),
+                                           [is](qsizetype at) { return QChar::isLowSurrogate(is[at]); });
+    if (to > from) add(slot, after.sliced(from, to - from));
 }
 
 void NoteSearchIndex::update(std::uint32_t slot, QUtf8StringView before, QUtf8StringView after) {
-    const char* was = before.data();
     const char* is = after.data();
-    const qsizetype shorter = std::min(before.size(), after.size());
-    // Compared a block at a time first: a long body is mostly equal.
-    constexpr qsizetype block = 4096;
-    qsizetype prefix = 0;
-    while (prefix + block <= shorter && std::memcmp(was + prefix, is + prefix, block) == 0) prefix += block;
-    while (prefix < shorter && was[prefix] == is[prefix]) ++prefix;
-    if (prefix == before.size() && prefix == after.size()) return;
-    const char* wasEnd = was + before.size();
-    const char* isEnd = is + after.size();
-    qsizetype suffix = 0;
-    while (suffix + block <= shorter - prefix && std::memcmp(wasEnd - suffix - block, isEnd - suffix - block, block) == 0)
-        suffix += block;
-    while (suffix < shorter - prefix && wasEnd[-1 - suffix] == isEnd[-1 - suffix]) ++suffix;
-    // The changed stretch widened to whole code points, then by two code
-    // points on each side: every trigram that reaches into it (a trigram
-    // spans at most three code points).
-    const qsizetype size = after.size();
-    const auto continues = [is](qsizetype at) { return (static_cast<unsigned char>(is[at]) & 0xC0) == 0x80; };
-    const auto codePointBefore = [&](qsizetype at) {
-        do --at;
-        while (at > 0 && continues(at));
-        return at;
-    };
-    const auto codePointAfter = [&](qsizetype at) {
-        do ++at;
-        while (at < size && continues(at));
-        return at;
-    };
-    qsizetype from = prefix;
-    while (from > 0 && from < size && continues(from)) --from;
-    for (int step = 0; step < 2 && from > 0; ++step) from = codePointBefore(from);
-    qsizetype to = size - suffix;
-    while (to < size && continues(to)) ++to;
-    for (int step = 0; step < 2 && to < size; ++step) to = codePointAfter(to);
+    const auto [from, to] = changedStretch(before.data(), before.size(), is, after.size(),
+                                           [is](qsizetype at) { return (static_cast<unsigned char>(is[at]) & 0xC0) == 0x80; });
     if (to > from) add(slot, QString::fromUtf8(after.sliced(from, to - from)));
 }
 

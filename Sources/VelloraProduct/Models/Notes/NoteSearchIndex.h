@@ -45,7 +45,7 @@ public:
     // under the trigrams that the changed part of the text brought.
     void update(std::uint32_t slot, QStringView before, QStringView after);
     // The same for texts kept as valid UTF-8, decoding only the changed
-    // stretch: a key in a long body costs the key, not the body.
+    // stretch.
     void update(std::uint32_t slot, QUtf8StringView before, QUtf8StringView after);
     // Lists the note under every trigram of `text`.
     void add(std::uint32_t slot, QStringView text);
