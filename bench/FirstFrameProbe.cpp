@@ -9,6 +9,7 @@
 // library the application opens with N notes and, with "onboarded", marks
 // the first-run guide completed, so that the launch shows the window users
 // see every day.
+#include "LeaveAtFirstFrame.h"
 #include "ProcStatus.h"
 #include "SampleLibrary.h"
 #include "VelloraApp/AppDelegate.h"
@@ -30,21 +31,8 @@
 
 namespace {
 
+using bench::leaveAtFirstFrame;
 using bench::procKiB;
-
-// Says "frame" on standard output as the first frame is swapped, which is
-// the moment the benchmark takes, then leaves: the end of a process that
-// holds a large library takes time of its own, which is not the start's.
-void leaveAtFirstFrame(QQuickWindow* window) {
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [] {
-            static const char said[] = "frame\n";
-            static_cast<void>(::write(STDOUT_FILENO, said, sizeof said - 1));
-            ::_exit(0);
-        },
-        Qt::DirectConnection);
-}
 
 int bare(int argc, char** argv) {
     QGuiApplication app(argc, argv);
