@@ -35,10 +35,11 @@ SidebarPresenter::SidebarPresenter(NotesModel& model, NotesWindowCommand& comman
         connect(&navigation, signal, this, &SidebarPresenter::selectionChanged);
     connect(&library, &LibraryDrafts::labelsChanged, this, &SidebarPresenter::labelRowsChanged);
     connect(&library, &LibraryDrafts::labelsChanged, this, &SidebarPresenter::showAllTitleChanged);
-    for (auto signal : {&SidebarPresenter::settingsRowsChanged, &SidebarPresenter::selectedPaneChanged}) {
-        connect(&m_model.account(), &AccountState::isLocalChanged, this, signal);
-        connect(&navigation, &WorkspaceNavigation::settingsPaneChanged, this, signal);
-    }
+    // The panes offered follow where the library runs; the one shown also
+    // follows the choice.
+    connect(&m_model.account(), &AccountState::isLocalChanged, this, &SidebarPresenter::settingsRowsChanged);
+    connect(&m_model.account(), &AccountState::isLocalChanged, this, &SidebarPresenter::selectedPaneChanged);
+    connect(&navigation, &WorkspaceNavigation::settingsPaneChanged, this, &SidebarPresenter::selectedPaneChanged);
 }
 
 void SidebarPresenter::sectionMoved() {

@@ -12,6 +12,8 @@ Rectangle {
     objectName: "sidebar"
 
     property NotesWindowView window: null
+    // Which rows show selected, read once for all of them.
+    readonly property var selection: window !== null ? window.sidebarSelection : null
 
     color: VLColor.windowGround
 
@@ -61,7 +63,7 @@ Rectangle {
                             Layout.fillWidth: true
                             title: modelData.title
                             symbol: modelData.symbol
-                            selected: sidebar.window.sidebarSelection.destination === modelData.section
+                            selected: sidebar.selection.destination === modelData.section
                             onClicked: sidebar.choose(() => sidebar.window.open(modelData.section))
                         }
                     }
@@ -80,7 +82,7 @@ Rectangle {
                             Layout.fillWidth: true
                             title: modelData.name
                             symbol: "number"
-                            selected: sidebar.window.sidebarSelection.label === modelData.name
+                            selected: sidebar.selection.label === modelData.name
                             enabled: !sidebar.window.labelBusy
                             onClicked: sidebar.choose(() => sidebar.window.open("label:" + modelData.name))
                             TapHandler {
@@ -119,7 +121,7 @@ Rectangle {
                             objectName: "recent:" + modelData.id
                             Layout.fillWidth: true
                             title: modelData.title
-                            selected: sidebar.window.sidebarSelection.recent === modelData.id
+                            selected: sidebar.selection.recent === modelData.id
                             onClicked: sidebar.choose(() => sidebar.window.openRecent(modelData.id))
                         }
                     }
