@@ -94,7 +94,7 @@ int seed(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int count = argc >= 3 ? std::atoi(argv[2]) : 0;
     const vellora::ServiceConfiguration configuration = vellora::AppPlatform::desktop().configuration();
-    vellora::LocalNotesStore store(vellora::LocalNotesStore::directory(configuration.bundleID()));
+    vellora::LocalNotesStore store(vellora::LocalNotesStore::directory(configuration.bundleID()), sampleLibraryClock());
     store.open();
     if (count > 0) fillSampleLibrary(store, count);
     if (argc >= 4 && std::strcmp(argv[3], "onboarded") == 0) {

@@ -54,7 +54,7 @@ QString library() {
     static std::unique_ptr<QTemporaryDir> folder;
     if (!folder) {
         folder = std::make_unique<QTemporaryDir>();
-        LocalNotesStore store(folder->filePath(QStringLiteral("Local")));
+        LocalNotesStore store(folder->filePath(QStringLiteral("Local")), sampleLibraryClock());
         fillSampleLibrary(store, libraryNotes);
     }
     return folder->filePath(QStringLiteral("Local"));

@@ -51,7 +51,7 @@ struct Library {
     explicit Library(int count) {
         const QString path = folder.filePath(QStringLiteral("Local"));
         {
-            LocalNotesStore store(path);
+            LocalNotesStore store(path, sampleLibraryClock());
             fillSampleLibrary(store, count);
         }
         const vellora::ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:9/api/v1/"),

@@ -59,7 +59,7 @@ QString library() {
     static std::unique_ptr<QTemporaryDir> folder;
     if (!folder) {
         folder = std::make_unique<QTemporaryDir>();
-        vellora::LocalNotesStore store(folder->filePath(QStringLiteral("Local")));
+        vellora::LocalNotesStore store(folder->filePath(QStringLiteral("Local")), sampleLibraryClock());
         fillSampleLibrary(store, libraryNotes);
     }
     return folder->filePath(QStringLiteral("Local"));

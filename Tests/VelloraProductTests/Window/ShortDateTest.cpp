@@ -55,4 +55,25 @@ INSTANTIATE_TEST_SUITE_P(
         ShortCase{{"EmptyRefused"}, "en_US", "UTC", "2025-03-04T10:00:00Z", "", u""}),
     test::caseName);
 
+// One process asks for the same instant's date in turn in other zones and
+// locales: each answer is its own zone's and locale's, not the one asked
+// before.
+TEST(ShortDates, EachZoneAndLocaleKeepsItsOwnFormat) {
+    const QDateTime now = QDateTime::fromString(u"2025-03-04T10:00:00Z"_s, Qt::ISODate);
+    const QString lateEvening = u"2025-01-20T20:00:00Z"_s;
+    const QString longAgo = u"2023-07-09T20:00:00Z"_s;
+    const QLocale us(u"en_US"_s);
+    const QLocale de(u"de_DE"_s);
+    const QTimeZone utc("UTC");
+    const QTimeZone tokyo("Asia/Tokyo");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(VLDate::shortDate(lateEvening, now, us, utc), u"Jan 20"_s);
+        EXPECT_EQ(VLDate::shortDate(lateEvening, now, us, tokyo), u"Jan 21"_s);
+        EXPECT_EQ(VLDate::shortDate(lateEvening, now, de, utc), u"20. Jan."_s);
+        EXPECT_EQ(VLDate::shortDate(longAgo, now, us, utc), u"7/9/23"_s);
+        EXPECT_EQ(VLDate::shortDate(longAgo, now, us, tokyo), u"7/10/23"_s);
+        EXPECT_EQ(VLDate::shortDate(longAgo, now, de, tokyo), u"10.07.23"_s);
+    }
+}
+
 } // namespace

@@ -7,7 +7,9 @@
 #include <unicode/ustring.h>
 
 #include <array>
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace vellora::VLDate {
 
@@ -32,39 +34,81 @@ QString format(UDateFormat* format, const QDateTime& instant) {
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.data()), length);
 }
 
-QString styled(UDateFormatStyle time, UDateFormatStyle date, const QDateTime& instant, const QLocale& locale,
-               const QTimeZone& zone) {
-    const QByteArray localeName = locale.name().toLatin1();
-    const QString zoneID = QString::fromLatin1(zone.id());
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UDateFormat, DateFormatCloser> formatter(
-        udat_open(time, date, localeName.constData(), utf16(zoneID), static_cast<int32_t>(zoneID.size()), nullptr, 0, &status));
-    if (U_FAILURE(status)) return {};
-    return format(formatter.get(), instant);
+// Opening an ICU formatter loads its locale's data (about a third of a
+// millisecond with the pattern generator), and a list asks for a date per
+// row: each thread keeps the formatters it opened, by locale, zone and
+// pattern. A formatter is not to be shared between threads.
+class Formatters {
+public:
+    UDateFormat* styled(UDateFormatStyle time, UDateFormatStyle date, const QLocale& locale, const QTimeZone& zone) {
+        const QString pattern = QStringLiteral("styled %1 %2").arg(int(time)).arg(int(date));
+        return kept({locale.name().toLatin1(), zone.id(), pattern}, [&](const QByteArray& localeName, const QString& zoneID) {
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<UDateFormat, DateFormatCloser> opened(udat_open(
+                time, date, localeName.constData(), utf16(zoneID), static_cast<int32_t>(zoneID.size()), nullptr, 0, &status));
+            return U_FAILURE(status) ? nullptr : opened.release();
+        });
+    }
+
+    // QLocale has no skeletons, so ICU's pattern generator picks the pattern.
+    UDateFormat* withSkeleton(const QString& skeleton, const QLocale& locale, const QTimeZone& zone) {
+        return kept({locale.name().toLatin1(), zone.id(), skeleton}, [&](const QByteArray& localeName, const QString& zoneID) {
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<UDateTimePatternGenerator, PatternGeneratorCloser> generator(
+                udatpg_open(localeName.constData(), &status));
+            if (U_FAILURE(status)) return static_cast<UDateFormat*>(nullptr);
+            std::array<UChar, 64> pattern{};
+            const int32_t patternLength =
+                udatpg_getBestPattern(generator.get(), utf16(skeleton), static_cast<int32_t>(skeleton.size()), pattern.data(),
+                                      static_cast<int32_t>(pattern.size()), &status);
+            if (U_FAILURE(status)) return static_cast<UDateFormat*>(nullptr);
+            std::unique_ptr<UDateFormat, DateFormatCloser> opened(udat_open(UDAT_PATTERN, UDAT_PATTERN, localeName.constData(),
+                                                                            utf16(zoneID), static_cast<int32_t>(zoneID.size()),
+                                                                            pattern.data(), patternLength, &status));
+            return U_FAILURE(status) ? nullptr : opened.release();
+        });
+    }
+
+private:
+    struct Key {
+        QByteArray locale;
+        QByteArray zone;
+        QString pattern;
+        friend bool operator<(const Key& a, const Key& b) {
+            return std::tie(a.locale, a.zone, a.pattern) < std::tie(b.locale, b.zone, b.pattern);
+        }
+    };
+    // A process meets few locales and zones; past this many formatters they
+    // are opened again.
+    static constexpr std::size_t mostKept = 32;
+
+    template <typename Open>
+    UDateFormat* kept(Key key, Open&& open) {
+        const auto found = m_formats.find(key);
+        if (found != m_formats.end()) return found->second.get();
+        std::unique_ptr<UDateFormat, DateFormatCloser> opened(open(key.locale, QString::fromLatin1(key.zone)));
+        // A refusal is not kept: the next date asks again.
+        if (!opened) return nullptr;
+        if (m_formats.size() >= mostKept) m_formats.clear();
+        return m_formats.emplace(std::move(key), std::move(opened)).first->second.get();
+    }
+
+    std::map<Key, std::unique_ptr<UDateFormat, DateFormatCloser>> m_formats;
+};
+
+Formatters& formatters() {
+    thread_local Formatters kept;
+    return kept;
 }
 
 } // namespace
 
-// QLocale has no skeletons, so ICU's pattern generator picks the pattern.
 QString withSkeleton(const QDateTime& instant, const QString& skeleton, const QLocale& locale, const QTimeZone& zone) {
-    const QByteArray localeName = locale.name().toLatin1();
-    const QString zoneID = QString::fromLatin1(zone.id());
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UDateTimePatternGenerator, PatternGeneratorCloser> generator(udatpg_open(localeName.constData(), &status));
-    if (U_FAILURE(status)) return {};
-    std::array<UChar, 64> pattern{};
-    const int32_t patternLength = udatpg_getBestPattern(generator.get(), utf16(skeleton), static_cast<int32_t>(skeleton.size()),
-                                                        pattern.data(), static_cast<int32_t>(pattern.size()), &status);
-    if (U_FAILURE(status)) return {};
-    std::unique_ptr<UDateFormat, DateFormatCloser> formatter(udat_open(UDAT_PATTERN, UDAT_PATTERN, localeName.constData(),
-                                                                       utf16(zoneID), static_cast<int32_t>(zoneID.size()),
-                                                                       pattern.data(), patternLength, &status));
-    if (U_FAILURE(status)) return {};
-    return format(formatter.get(), instant);
+    return format(formatters().withSkeleton(skeleton, locale, zone), instant);
 }
 
 QString mediumDateShortTime(const QDateTime& instant, const QLocale& locale, const QTimeZone& zone) {
-    return styled(UDAT_SHORT, UDAT_MEDIUM, instant, locale, zone);
+    return format(formatters().styled(UDAT_SHORT, UDAT_MEDIUM, locale, zone), instant);
 }
 
 QString shortDate(const QString& iso, const QDateTime& now, const QLocale& locale, const QTimeZone& zone) {
@@ -75,7 +119,7 @@ QString shortDate(const QString& iso, const QDateTime& now, const QLocale& local
     if (local.date() == today) return locale.toString(local.time(), QLocale::ShortFormat);
     if (local.date() == today.addDays(-1)) return QStringLiteral("Yesterday");
     if (local.date().year() == today.year()) return withSkeleton(*parsed, QStringLiteral("dMMM"), locale, zone);
-    return styled(UDAT_NONE, UDAT_SHORT, *parsed, locale, zone);
+    return format(formatters().styled(UDAT_NONE, UDAT_SHORT, locale, zone), *parsed);
 }
 
 } // namespace vellora::VLDate
