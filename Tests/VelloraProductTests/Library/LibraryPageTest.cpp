@@ -176,35 +176,71 @@ TEST_F(LibraryPageTest, RowsShowDraftsPreviewsLabelsAndGroups) {
     EXPECT_EQ(list.data(list.index(0), LibraryListModel::GroupRole).toString(), QString());
 }
 
-// What a view knows of the list: the identifiers it was told of, followed
-// by the list's signals alone.
+// What a view knows of the list: the rows it was told of, each with every
+// role's value as last read, followed by the list's signals alone.
+// `retold` counts the values a change told a row that kept its note to read
+// again that read as before: each one costs a delegate a property written
+// for nothing. A row given another note is told all it shows.
 class ToldRows {
 public:
-    explicit ToldRows(const LibraryListModel& list) : m_list(list) {
-        rows = ids(list);
+    explicit ToldRows(const LibraryListModel& list) : m_list(list), m_roles(list.roleNames().keys()) {
+        m_roles << Qt::DisplayRole;
+        for (int row = 0; row < list.rowCount(); ++row) values << read(row);
         QObject::connect(&list, &QAbstractItemModel::rowsInserted, &m_context, [this](const QModelIndex&, int first, int last) {
-            for (int row = first; row <= last; ++row)
-                rows.insert(row, m_list.data(m_list.index(row), LibraryListModel::IdRole).toString());
+            for (int row = first; row <= last; ++row) values.insert(row, read(row));
         });
         QObject::connect(&list, &QAbstractItemModel::rowsRemoved, &m_context,
-                         [this](const QModelIndex&, int first, int last) { rows.remove(first, last - first + 1); });
+                         [this](const QModelIndex&, int first, int last) { values.remove(first, last - first + 1); });
         QObject::connect(&list, &QAbstractItemModel::rowsMoved, &m_context,
                          [this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
-                             const QStringList moved = rows.mid(first, last - first + 1);
-                             rows.remove(first, moved.size());
+                             const auto moved = values.mid(first, last - first + 1);
+                             values.remove(first, moved.size());
                              const int at = to > first ? to - int(moved.size()) : to;
-                             for (int i = 0; i < moved.size(); ++i) rows.insert(at + i, moved[i]);
+                             for (int i = 0; i < moved.size(); ++i) values.insert(at + i, moved[i]);
+                         });
+        QObject::connect(&list, &QAbstractItemModel::dataChanged, &m_context,
+                         [this](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+                             const int id = int(m_roles.indexOf(LibraryListModel::IdRole));
+                             for (int row = top.row(); row <= bottom.row(); ++row) {
+                                 const bool anotherNote = values[row][id] != m_list.data(m_list.index(row), m_roles[id]);
+                                 for (int k = 0; k < m_roles.size(); ++k) {
+                                     if (!roles.isEmpty() && !roles.contains(m_roles[k])) continue;
+                                     const QVariant now = m_list.data(m_list.index(row), m_roles[k]);
+                                     retold += !anotherNote && values[row][k] == now;
+                                     values[row][k] = now;
+                                 }
+                             }
                          });
         QObject::connect(&list, &QAbstractItemModel::modelReset, &m_context, [this] {
             ++resets;
-            rows = ids(m_list);
+            values.clear();
+            for (int row = 0; row < m_list.rowCount(); ++row) values << read(row);
         });
     }
-    QStringList rows;
+    QStringList rows() const {
+        QStringList ids;
+        const int id = int(m_roles.indexOf(LibraryListModel::IdRole));
+        for (const auto& row : values) ids << row[id].toString();
+        return ids;
+    }
+    // The values the list holds now.
+    QList<QVariantList> current() const {
+        QList<QVariantList> all;
+        for (int row = 0; row < m_list.rowCount(); ++row) all << read(row);
+        return all;
+    }
+    QList<QVariantList> values;
     int resets = 0;
+    int retold = 0;
 
 private:
+    QVariantList read(int row) const {
+        QVariantList read;
+        for (const int role : m_roles) read << m_list.data(m_list.index(row), role);
+        return read;
+    }
     const LibraryListModel& m_list;
+    QList<int> m_roles;
     QObject m_context;
 };
 
@@ -219,20 +255,30 @@ LibraryNote listed(int i, bool pinned) {
     return LibraryNote(note);
 }
 
-enum class ListChange { narrowSearch, widenSearch, switchSection, readAgain, readAgainWithSearch };
+enum class ListChange { narrowSearch, widenSearch, switchSection, switchToTrash, pinShown, readAgain, readAgainWithSearch };
 
 struct ListChangeCase : NamedCase {
     ListChange change;
+    bool sameNotes = true;
 };
 
 class LibraryChangesTest : public LibraryPageTest, public ::testing::WithParamInterface<ListChangeCase> {};
 
 // A new list is told as its rows' removals, moves and insertions, never as
-// a reset: a view that follows the signals holds exactly the new rows.
+// a reset: a view that follows the signals holds exactly the new rows, each
+// reading what the list holds. Of a list of the same notes, a row is told
+// only the roles that read differently (a list read again may differ in
+// any row).
 TEST_P(LibraryChangesTest, ANewListIsToldAsTheRowsThatChanged) {
     localModel();
     std::vector<LibraryNote> notes;
     for (int i = 0; i < 150; ++i) notes.push_back(listed(i, i % 10 == 0));
+    // Three in Trash, one of them pinned: the groups there read "Deleted".
+    for (const int i : {7, 20, 33}) {
+        notes::Note deleted = notes[i].toNote();
+        deleted.deletedAt = u"2026-03-06T10:00:00Z"_s;
+        notes[i] = LibraryNote(deleted);
+    }
     model->setNotes(notes);
     if (GetParam().change == ListChange::widenSearch) model->setSearch(u"milk and"_s);
     if (GetParam().change == ListChange::readAgainWithSearch) model->setSearch(u"note 1"_s);
@@ -250,6 +296,17 @@ TEST_P(LibraryChangesTest, ANewListIsToldAsTheRowsThatChanged) {
     case ListChange::switchSection:
         model->setSection(u"label:work"_s);
         break;
+    case ListChange::switchToTrash:
+        model->setSection(u"trash"_s);
+        break;
+    case ListChange::pinShown: {
+        // A shown note pinned and retitled moves up into the pinned group.
+        notes::Note pinned = notes[1].toNote();
+        pinned.pinned = true;
+        pinned.title = u"Pinned now"_s;
+        model->library().replaceListed(pinned);
+        break;
+    }
     case ListChange::readAgain:
     case ListChange::readAgainWithSearch: {
         // Read again with one note gone, one new and one pinned (it moves up).
@@ -261,7 +318,11 @@ TEST_P(LibraryChangesTest, ANewListIsToldAsTheRowsThatChanged) {
     }
     }
     EXPECT_EQ(told.resets, 0);
-    EXPECT_EQ(told.rows, ids(list));
+    EXPECT_EQ(told.rows(), ids(list));
+    EXPECT_EQ(told.values, told.current());
+    if (GetParam().sameNotes) {
+        EXPECT_EQ(told.retold, 0);
+    }
     EXPECT_EQ(ids(list), ids(model->visibleNotes()));
     EXPECT_FALSE(ids(list).isEmpty());
 }
@@ -270,8 +331,10 @@ INSTANTIATE_TEST_SUITE_P(Changes, LibraryChangesTest,
                          ::testing::Values(ListChangeCase{{"narrowSearch"}, ListChange::narrowSearch},
                                            ListChangeCase{{"widenSearch"}, ListChange::widenSearch},
                                            ListChangeCase{{"switchSection"}, ListChange::switchSection},
-                                           ListChangeCase{{"readAgain"}, ListChange::readAgain},
-                                           ListChangeCase{{"readAgainWithSearch"}, ListChange::readAgainWithSearch}),
+                                           ListChangeCase{{"switchToTrash"}, ListChange::switchToTrash},
+                                           ListChangeCase{{"pinShown"}, ListChange::pinShown, false},
+                                           ListChangeCase{{"readAgain"}, ListChange::readAgain, false},
+                                           ListChangeCase{{"readAgainWithSearch"}, ListChange::readAgainWithSearch, false}),
                          caseName);
 
 // The work of one edit follows the edit, not the library: at 100,000 notes

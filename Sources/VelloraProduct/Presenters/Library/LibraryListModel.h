@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelloraProduct/Presenters/Library/RowChanges.h"
+#include "VelloraProduct/Presenters/Library/RowDates.h"
 #include "VelloraProduct/Store/LibraryNote.h"
 #include "VelloraProduct/Models/Notes/NoteIndex.h"
 #include "VelloraProduct/Models/Notes/NoteSearch.h"
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vellora {
@@ -28,7 +30,9 @@ struct NoteDraft;
 // what it last announced is none. A new list (a search key, another
 // section, a list read again) is told as the rows removed, moved and
 // inserted, matched by identifier, so that a view keeps the delegates of
-// the rows that stay.
+// the rows that stay; a row that takes another note in place, or whose
+// group changed, is told with the roles that read differently, and only
+// those, so that a delegate re-reads and lays out only what changed.
 class LibraryListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -62,12 +66,42 @@ public:
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
 private:
-    void reload();
+    static constexpr std::uint32_t noNote = ~std::uint32_t(0);
+    // Takes the rows of the section and search shown now; `changedNote`,
+    // when a note's change made a new list, reads differently from what
+    // its former row showed.
+    void reload(std::uint32_t changedNote = noNote);
     // The section the rows are of while the window shows `section`.
     QString listed(const QString& section) const;
+    // A row given another note in place during a change, and the note it
+    // showed before.
+    struct InPlace {
+        int row;
+        std::uint32_t before;
+    };
+    // What a change left to tell: the rows that took other notes in place,
+    // and the rows inserted (read whole by a view), both as the new list
+    // numbers them.
+    struct Passage {
+        std::vector<InPlace> inPlace;
+        std::vector<std::pair<int, int>> inserted;
+    };
     // Takes the new rows through the steps from the shown ones.
-    void change(const NoteIndex::Rows& next, bool listReplaced);
-    void apply(const std::vector<RowChange>& steps, const NoteIndex::Rows& next);
+    Passage change(const NoteIndex::Rows& next, bool listReplaced);
+    Passage apply(const std::vector<RowChange>& steps, const NoteIndex::Rows& next);
+    // How the shown rows fall into groups: what a row's group and its
+    // separator are read from.
+    struct Groups {
+        int pinned = 0;
+        int count = 0;
+        bool trash = false;
+        std::uint32_t lastPinned = noNote; // the notes that end their groups
+        std::uint32_t last = noNote;
+    };
+    Groups groups() const;
+    // Tells the rows that read differently after a change of the same list
+    // from the groups `before`.
+    void tellChanged(const Groups& before, Passage passage, std::uint32_t changedNote);
     void noteChanged(const QString& id);
     void draftChanged(const QString& id);
     void announce(const QString& id, int row);
@@ -79,6 +113,8 @@ private:
         friend bool operator==(const Shown&, const Shown&) = default;
     };
     Shown shown(const LibraryNote& note) const;
+    static QString groupName(const Groups& groups, bool pinned);
+    QString date(const LibraryNote& note) const;
     // The note's draft, when it has one: the row shows it in place of the note.
     const NoteDraft* draftOf(const LibraryNote& note) const;
 
@@ -86,7 +122,7 @@ private:
     QString m_section = QStringLiteral("notes");
     // The rows shown, as positions in the model's notes: the section's own
     // rows (shared with the index, never copied), or the matches found so far.
-    const NoteIndex::Rows& rows() const { return m_changing ? m_passing : m_searching ? m_found : *m_source; }
+    const NoteIndex::Rows& rows() const { return m_searching ? m_found : *m_source; }
     std::shared_ptr<const NoteIndex::Rows> m_source = std::make_shared<const NoteIndex::Rows>();
     NoteIndex::Rows m_found;
     bool m_searching = false;
@@ -95,13 +131,29 @@ private:
     // The identifiers of the rows of a list about to be replaced, which find
     // them again in the new one.
     std::vector<QString> m_ids;
-    // The rows between the steps of a change, while it is told.
+    // The rows between the steps of a change, while it is told: a copy
+    // (`m_passing`), or the new rows up to `fromNext` followed by the former
+    // ones from `fromFormer` on.
     bool m_changing = false;
     NoteIndex::Rows m_passing;
+    struct Splice {
+        const NoteIndex::Rows* former;
+        const NoteIndex::Rows* next;
+        std::size_t fromNext = 0;
+        std::size_t fromFormer = 0;
+    };
+    std::optional<Splice> m_splice;
+    std::size_t passingCount() const;
+    std::uint32_t passingAt(std::size_t row) const;
+    void passTo(int row);
+    void passReplace(int row, const NoteIndex::Rows& next);
+    void passRemove(int first, int last);
+    void passInsert(int first, int last, const NoteIndex::Rows& next);
     bool m_listReplaced = false;
     // The order the rows were last taken in.
     std::shared_ptr<const NoteIndex::Rows> m_orderRanks;
     int m_pinnedCount = 0;
+    mutable RowDates m_dates;
 };
 
 } // namespace vellora

@@ -129,6 +129,14 @@ Rectangle {
             // it is kept for the next one that comes (a search key, another
             // section): no row is made ahead below the viewport.
             reuseItems: true
+            // Rows kept for reuse belong to the list they were made for: one
+            // taken up for another list's first row keeps what it showed
+            // (the view does not hand it the new list's values), so they go
+            // with the list. Setting reuseItems false empties the pool.
+            onModelChanged: {
+                reuseItems = false
+                reuseItems = true
+            }
             cacheBuffer: 0
             // The list has no current row to show: a highlight that followed
             // it (an empty item the view makes when none is given) glides

@@ -1,0 +1,151 @@
+// The notes list driven through the real window: keys in the search field,
+// a click on a row, an edit in the editor and back to the list. The view
+// keeps the delegates of rows that go for the rows that come, also those of
+// rows a key removed, and the page takes a new list each time it shows
+// again; each shown row must read the note it stands for, as the library
+// file holds it.
+#include "WindowTestSupport.h"
+
+#include "StoredNote.h"
+
+#include "VelloraProduct/Presenters/Library/LibraryListModel.h"
+#include "VelloraProduct/Presenters/Library/LibraryPageState.h"
+#include "VelloraProduct/Presenters/Window/ShortDate.h"
+#include "VelloraProduct/Store/LocalNotesStore.h"
+
+#include <QJsonObject>
+
+using namespace vellora;
+using namespace vellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A row of the list as it reads on screen.
+struct ShownRow {
+    int index;    // the view's
+    int rowIndex; // the delegate's own reading of it
+    QString id;
+    QString title;
+    QString date;
+};
+
+class LibraryListRoadTest : public LoadedWindowFixture {
+protected:
+    // Notes "Note 0" to "Note <count - 1>", the later ones newer.
+    void storeNotes(int count) {
+        LocalNotesStore& store = localModel().localStore();
+        store.transaction([&](LocalNotesStore::Transaction& tx) {
+            for (int i = 0; i < count; ++i)
+                store.create(tx,
+                             notes::NoteInput(std::nullopt, u"Note %1"_s.arg(i),
+                                              u"## Heading %1\nA paragraph about the day."_s.arg(i), QStringList{}, false,
+                                              std::nullopt),
+                             u"n%1"_s.arg(i));
+        });
+    }
+
+    LibraryListModel* list() const {
+        auto* state = item(u"libraryPage"_s)->property("state").value<LibraryPageState*>();
+        return state ? state->list() : nullptr;
+    }
+
+    // The rows the list shows, top to bottom, as their delegates read.
+    std::vector<ShownRow> shownRows() const {
+        std::vector<ShownRow> rows;
+        QQuickItem* view = item(u"noteList"_s);
+        const qreal x = view->width() / 2, top = view->property("contentY").toReal();
+        const auto at = [&](qreal y) {
+            int index = -1;
+            QMetaObject::invokeMethod(view, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, x), Q_ARG(qreal, y));
+            return index;
+        };
+        // The first row may start under the list's top margin.
+        int first = -1;
+        for (qreal y = top; first < 0 && y < top + view->height(); y += 4) first = at(y);
+        if (first < 0) return rows;
+        const int count = view->property("count").toInt();
+        for (int index = first; index < count; ++index) {
+            QQuickItem* row = nullptr;
+            QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+            if (!row || row->y() >= top + view->height()) break;
+            rows.push_back({index, row->property("index").toInt(), row->property("noteId").toString(),
+                            row->property("title").toString(), row->property("date").toString()});
+        }
+        return rows;
+    }
+
+    // Each shown row stands for the list's note at its place and reads that
+    // note's title and time as the library file holds them.
+    void expectRowsReadTheirNotes(const char* step) {
+        SCOPED_TRACE(step);
+        settle();
+        const LibraryListModel* rows = list();
+        ASSERT_NE(rows, nullptr);
+        const std::vector<ShownRow> shown = shownRows();
+        EXPECT_FALSE(shown.empty());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const ShownRow& row : shown) {
+            const LibraryNote* note = rows->noteAt(row.index);
+            ASSERT_NE(note, nullptr) << "row " << row.index << " of " << rows->rowCount();
+            EXPECT_EQ(row.rowIndex, row.index);
+            EXPECT_EQ(row.id, note->id) << "row " << row.index;
+            const QJsonObject stored = storedNote(libraryFolder(), note->id);
+            EXPECT_EQ(row.title, stored.value(u"title").toString()) << "row " << row.index << " of " << note->id.toStdString();
+            EXPECT_EQ(row.date, VLDate::shortDate(stored.value(u"updatedAt").toString(), now))
+                << "row " << row.index << " of " << note->id.toStdString();
+        }
+    }
+
+    void search(const QString& text) {
+        click(u"librarySearch"_s);
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(text);
+    }
+};
+
+// Search ("note 12", then "note 1": the rows shown go), open the first row
+// found, add a word to its body, go back and search for that word: after
+// each step the rows shown read their own notes, the last one the edited
+// note.
+TEST_F(LibraryListRoadTest, AfterAnEditTheRowsShownReadTheirOwnNotes) {
+    storeNotes(60);
+    ASSERT_NE(load(*model), nullptr);
+    expectRowsReadTheirNotes("the list opened");
+
+    search(u"note 12"_s);
+    expectRowsReadTheirNotes("searching \"note 12\"");
+    key(Qt::Key_Backspace);
+    ASSERT_EQ(model->search(), u"note 1"_s);
+    expectRowsReadTheirNotes("searching \"note 1\"");
+
+    const std::vector<ShownRow> found = shownRows();
+    ASSERT_FALSE(found.empty());
+    const QString opened = found.front().id;
+    click(u"noteRow:"_s + opened);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteBody"_s); }));
+    click(u"noteBody"_s);
+    key(Qt::Key_End, Qt::ControlModifier);
+    type(u" zebra"_s);
+    ASSERT_TRUE(waitUntil([&] {
+        return text(u"saveState"_s).startsWith(u"Saved"_s)
+               && storedNote(libraryFolder(), opened).value(u"bodyMarkdown").toString().contains(u"zebra"_s);
+    })) << text(u"saveState"_s).toStdString()
+        << " with the body " << storedNote(libraryFolder(), opened).value(u"bodyMarkdown").toString().toStdString();
+
+    click(u"backButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteList"_s); }));
+    expectRowsReadTheirNotes("back in the list");
+
+    search(u"zebra"_s);
+    ASSERT_EQ(model->search(), u"zebra"_s);
+    expectRowsReadTheirNotes("searching \"zebra\"");
+    const std::vector<ShownRow> rows = shownRows();
+    ASSERT_EQ(rows.size(), 1u);
+    const QJsonObject stored = storedNote(libraryFolder(), opened);
+    EXPECT_EQ(rows[0].id, opened);
+    EXPECT_EQ(rows[0].title, stored.value(u"title").toString());
+    EXPECT_EQ(rows[0].date, VLDate::shortDate(stored.value(u"updatedAt").toString(), QDateTime::currentDateTimeUtc()));
+}
+
+} // namespace
