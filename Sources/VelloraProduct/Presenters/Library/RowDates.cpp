@@ -15,14 +15,15 @@ QString RowDates::of(const LibraryNote& note, const QDateTime& now) {
     const qint64 at = now.toMSecsSinceEpoch();
     if (at < m_dayStart || at >= m_dayEnd || m_texts.size() >= mostTexts) {
         m_texts.clear();
-        const QTimeZone zone = QTimeZone::systemTimeZone();
-        const QDate today = now.toTimeZone(zone).date();
-        m_dayStart = QDateTime(today, QTime(0, 0), zone).toMSecsSinceEpoch();
-        m_dayEnd = QDateTime(today.addDays(1), QTime(0, 0), zone).toMSecsSinceEpoch();
+        m_zone = QTimeZone::systemTimeZone();
+        const QDate today = now.toTimeZone(m_zone).date();
+        m_dayStart = QDateTime(today, QTime(0, 0), m_zone).toMSecsSinceEpoch();
+        m_dayEnd = QDateTime(today.addDays(1), QTime(0, 0), m_zone).toMSecsSinceEpoch();
     }
     const auto kept = m_texts.constFind(*instant);
     if (kept != m_texts.cend()) return *kept;
-    return *m_texts.insert(*instant, VLDate::shortDate(note.updatedAt(), now));
+    const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(*instant, QTimeZone::utc());
+    return *m_texts.insert(*instant, VLDate::shortDate(stamp, now, QLocale(), m_zone));
 }
 
 } // namespace vellora

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QTimeZone>
 
 namespace vellora {
 
@@ -21,6 +22,9 @@ public:
 
 private:
     QHash<qint64, QString> m_texts;
+    // The system's zone when the day began: asking for it looks at the
+    // system's files each time.
+    QTimeZone m_zone;
     // The UTC milliseconds of the local day the texts were made on: [start, end).
     qint64 m_dayStart = 0;
     qint64 m_dayEnd = 0;

@@ -113,13 +113,16 @@ QString mediumDateShortTime(const QDateTime& instant, const QLocale& locale, con
 
 QString shortDate(const QString& iso, const QDateTime& now, const QLocale& locale, const QTimeZone& zone) {
     const std::optional<QDateTime> parsed = InternetDateTime::parseServiceTimestamp(iso);
-    if (!parsed) return {};
-    const QDateTime local = parsed->toTimeZone(zone);
+    return parsed ? shortDate(*parsed, now, locale, zone) : QString();
+}
+
+QString shortDate(const QDateTime& instant, const QDateTime& now, const QLocale& locale, const QTimeZone& zone) {
+    const QDateTime local = instant.toTimeZone(zone);
     const QDate today = now.toTimeZone(zone).date();
     if (local.date() == today) return locale.toString(local.time(), QLocale::ShortFormat);
     if (local.date() == today.addDays(-1)) return QStringLiteral("Yesterday");
-    if (local.date().year() == today.year()) return withSkeleton(*parsed, QStringLiteral("dMMM"), locale, zone);
-    return format(formatters().styled(UDAT_NONE, UDAT_SHORT, locale, zone), *parsed);
+    if (local.date().year() == today.year()) return withSkeleton(instant, QStringLiteral("dMMM"), locale, zone);
+    return format(formatters().styled(UDAT_NONE, UDAT_SHORT, locale, zone), instant);
 }
 
 } // namespace vellora::VLDate

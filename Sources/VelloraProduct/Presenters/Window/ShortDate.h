@@ -14,6 +14,8 @@ namespace vellora {
 namespace VLDate {
 QString shortDate(const QString& iso, const QDateTime& now, const QLocale& locale = QLocale(),
                   const QTimeZone& zone = QTimeZone::systemTimeZone());
+// The same for an instant already read.
+QString shortDate(const QDateTime& instant, const QDateTime& now, const QLocale& locale, const QTimeZone& zone);
 // The instant in `zone` through an ICU skeleton ("EEEEdMMMM"), in the
 // locale's order and punctuation; empty when ICU refuses.
 QString withSkeleton(const QDateTime& instant, const QString& skeleton, const QLocale& locale, const QTimeZone& zone);
