@@ -32,15 +32,16 @@ struct ShownRow {
 
 class LibraryListRoadTest : public LoadedWindowFixture {
 protected:
-    // Notes "Note 0" to "Note <count - 1>", the later ones newer.
-    void storeNotes(int count) {
+    // Notes "Note 0" to "Note <count - 1>", the later ones newer; with
+    // `pinEvery`, every such note from the first pinned.
+    void storeNotes(int count, int pinEvery = 0) {
         LocalNotesStore& store = localModel().localStore();
         store.transaction([&](LocalNotesStore::Transaction& tx) {
             for (int i = 0; i < count; ++i)
                 store.create(tx,
                              notes::NoteInput(std::nullopt, u"Note %1"_s.arg(i),
-                                              u"## Heading %1\nA paragraph about the day."_s.arg(i), QStringList{}, false,
-                                              std::nullopt),
+                                              u"## Heading %1\nA paragraph about the day."_s.arg(i), QStringList{},
+                                              pinEvery > 0 && i % pinEvery == 0, std::nullopt),
                              u"n%1"_s.arg(i));
         });
     }
@@ -146,6 +147,29 @@ TEST_F(LibraryListRoadTest, AfterAnEditTheRowsShownReadTheirOwnNotes) {
     EXPECT_EQ(rows[0].id, opened);
     EXPECT_EQ(rows[0].title, stored.value(u"title").toString());
     EXPECT_EQ(rows[0].date, VLDate::shortDate(stored.value(u"updatedAt").toString(), QDateTime::currentDateTimeUtc()));
+}
+
+// Each key of a search shows its rows from the top, in a library whose
+// pinned notes head the list: a narrower search takes away rows before the
+// ones that stay, a wider one brings rows before them.
+TEST_F(LibraryListRoadTest, EachSearchShowsItsRowsFromTheTop) {
+    storeNotes(2000, 10);
+    ASSERT_NE(load(*model), nullptr);
+    search(u"note "_s);
+    for (const QString& query : {u"note 9"_s, u"note 99"_s, u"note 999"_s, u"note 99"_s, u"note 9"_s}) {
+        SCOPED_TRACE(query.toStdString());
+        if (query.size() > model->search().size())
+            type(query.right(1));
+        else
+            key(Qt::Key_Backspace);
+        ASSERT_EQ(model->search(), query);
+        settle();
+        const std::vector<ShownRow> rows = shownRows();
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front().index, 0);
+        EXPECT_TRUE(item(u"noteList"_s)->property("atYBeginning").toBool());
+        expectRowsReadTheirNotes("after the search");
+    }
 }
 
 } // namespace

@@ -39,9 +39,14 @@ LibraryListModel::LibraryListModel(NotesHost& notes, QObject* parent) : QAbstrac
     });
     connect(&notes.navigation(), &WorkspaceNavigation::sectionChanged, this, [this] {
         // Another page than the list's keeps the rows it showed.
-        if (listed(m_notes.section()) != m_section) reload();
+        if (listed(m_notes.section()) == m_section) return;
+        reload();
+        Q_EMIT anotherListShown();
     });
-    connect(&notes.navigation(), &WorkspaceNavigation::searchChanged, this, [this] { reload(); });
+    connect(&notes.navigation(), &WorkspaceNavigation::searchChanged, this, [this] {
+        reload();
+        Q_EMIT anotherListShown();
+    });
     connect(&notes.library(), &LibraryDrafts::noteChanged, this, &LibraryListModel::noteChanged);
     connect(&notes.library(), &LibraryDrafts::draftChanged, this, &LibraryListModel::draftChanged);
     // Drafts replaced as a whole: only the rows' texts can have changed.

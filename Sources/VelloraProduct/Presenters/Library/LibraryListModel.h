@@ -65,6 +65,12 @@ public:
     // The time the dates are shown against; the current time by default.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
+Q_SIGNALS:
+    // A search or another section took the rows, told as the rows that stay
+    // and those around them: a view that keeps a staying row where it was
+    // would leave the new rows before it above its top.
+    void anotherListShown();
+
 private:
     static constexpr std::uint32_t noNote = ~std::uint32_t(0);
     // Takes the rows of the section and search shown now; `changedNote`,

@@ -125,6 +125,15 @@ Rectangle {
             Layout.fillHeight: true
             clip: true
             model: pageState.list
+            // A search or another section shows its rows from the top, the
+            // top margin included, once the view has taken the new rows.
+            Connections {
+                target: list.model
+                function onAnotherListShown() {
+                    list.forceLayout()
+                    list.contentY = list.originY - list.topMargin
+                }
+            }
             // Rows are made for what the list shows, and a row that leaves
             // it is kept for the next one that comes (a search key, another
             // section): no row is made ahead below the viewport.
