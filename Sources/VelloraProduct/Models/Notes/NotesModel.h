@@ -377,6 +377,13 @@ private:
     QCoro::Task<bool> quietAccountCheck();
     // The account's check: confirms the saved account and shows its library.
     QCoro::Task<bool> confirmSavedAccount(QUuid generation);
+    // What a check the service refused does, however it ran (the restore,
+    // a retry, the network's return): the retries stop, the account never
+    // confirmed is withdrawn and the refusal's sentence shows. A sign-out
+    // held through the restore for `heldSignOutUser` (read before the
+    // withdrawal drops it) ends instead: its saved session is cleared and
+    // nothing shows.
+    void accountRefused(const std::exception& error, const std::optional<QString>& heldSignOutUser);
     void withdrawUnconfirmedAccount();
     void runPendingSignOut();
     bool staleFor(const QUuid& generation) const { return m_account.staleFor(generation); }
