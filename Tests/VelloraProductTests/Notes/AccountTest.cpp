@@ -115,6 +115,46 @@ TEST_F(Account, ARefusedAccountIsWithdrawnAndAsksForSignIn) {
     EXPECT_TRUE(vault->restore()) << "only a sign-out asked for during the check clears the keyring";
 }
 
+// A check refused on the network's return, or on a retry after a passing
+// failure, ends as the refused restore above does: the account is
+// withdrawn with the refusal's sentence, the keyring keeps it, and no
+// further retry runs.
+enum class LaterCheck { networkReturn, retry };
+
+struct LaterCheckCase : test::NamedCase {
+    LaterCheck check;
+};
+
+class RefusedLater : public Account, public ::testing::WithParamInterface<LaterCheckCase> {};
+
+TEST_P(RefusedLater, WithdrawsTheAccountLikeARefusedRestore) {
+    const LaterCheck check = GetParam().check;
+    account.whoami().status = check == LaterCheck::retry ? 503 : 401;
+    auto* whoami = &account.whoami();
+    NotesPause refuseFromNowOn = [whoami](double) -> QCoro::Task<> {
+        whoami->status = 401;
+        co_return;
+    };
+    vault->save(test::accountSession());
+    model = std::make_unique<NotesModel>(ProductService(*configuration, vault), libraryFolder(), true, billingFollowUp(),
+                                         AccountCheckRetry(retryDelays, keychainDelays, refuseFromNowOn), platform);
+    NotesModel& notes = *model;
+    runTask(check == LaterCheck::retry ? notes.restoreSession() : notes.networkReturned());
+    ASSERT_TRUE(waitUntil([&] { return !notes.hasSession(); }));
+    EXPECT_EQ(account.whoami().count, check == LaterCheck::retry ? 2 : 1);
+    EXPECT_EQ(notes.message(), QStringLiteral("Sign in again to continue."));
+    EXPECT_TRUE(notes.needsSignIn());
+    EXPECT_FALSE(notes.accountCheckFailed());
+    EXPECT_TRUE(vault->restore());
+    test::expectNothingFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(account.whoami().count, check == LaterCheck::retry ? 2 : 1) << "no retry after a refusal";
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, RefusedLater,
+                         ::testing::Values(LaterCheckCase{"networkReturn", LaterCheck::networkReturn},
+                                           LaterCheckCase{"retry", LaterCheck::retry}),
+                         test::caseName);
+
 TEST_F(Account, APassingFailureRetriesAfterTheFivePausesThenStops) {
     account.whoami().status = 503;
     NotesModel& notes = cloudModel();
@@ -351,6 +391,20 @@ TEST_F(Account, ASignOutDuringTheConfirmationRunsWhenItEnds) {
     ASSERT_TRUE(waitUntil([&] { return !notes.hasSession(); }));
     EXPECT_FALSE(vault->restore());
     ASSERT_TRUE(waitUntil([&] { return !account.logoutBearers().empty(); }));
+}
+
+TEST_F(Account, ASignOutDuringARefusedConfirmationClearsTheKeyringAndSaysNothing) {
+    account.whoami().status = 401;
+    account.whoami().delayMs = 300;
+    NotesModel& notes = cloudModel();
+    bool done = false;
+    start(notes.restoreSession(), done);
+    runTask(notes.signOut());
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(notes.hasSession());
+    EXPECT_FALSE(vault->restore());
+    EXPECT_EQ(notes.message(), QString());
+    EXPECT_FALSE(notes.needsSignIn());
 }
 
 // ---- Sign-in ---------------------------------------------------------------------

@@ -169,6 +169,24 @@ TEST(NoteIndex, OrdersTheListAsItsRulesSayAndMovesAChangedNote) {
     EXPECT_EQ(ids(notes, *index.section(notes, u"notes"_s)).mid(0, 2), (QStringList{u"f"_s, u"unparsed-t"_s}));
 }
 
+// A rank is a note's place in its section's order, or in the whole list's
+// order; a note outside the section has none. The same whether the worker
+// sorted the list (given time) or the reading did (asked at once).
+TEST(NoteIndex, RanksAreEachNotesPlaceInTheOrder) {
+    const std::vector<LibraryNote> notes = library();
+    constexpr std::uint32_t none = NoteIndex::noRank;
+    for (const bool workerFirst : {false, true}) {
+        NoteIndex index;
+        index.reset(notes);
+        if (workerFirst) test::runEventsFor(std::chrono::milliseconds(50));
+        // Positions hold g, f, e, d, c (in Trash), b, a; a is the newest.
+        EXPECT_EQ(*index.orderRanks(notes), (NoteIndex::Rows{6, 5, 4, 3, 2, 1, 0})) << workerFirst;
+        EXPECT_EQ(*index.ranks(notes, u"notes"_s), (NoteIndex::Rows{5, 4, 3, 2, none, 1, 0})) << workerFirst;
+        EXPECT_EQ(*index.ranks(notes, u"trash"_s), (NoteIndex::Rows{none, none, none, none, 0, none, none})) << workerFirst;
+        EXPECT_EQ(*index.ranks(notes, u"label:plan"_s), (NoteIndex::Rows{1, none, none, 0, none, none, none})) << workerFirst;
+    }
+}
+
 struct MatchCase : test::NamedCase {
     const char16_t* section;
     const char16_t* query;

@@ -67,21 +67,7 @@ QCoro::Task<> NotesModel::restoreSession() {
             std::rethrow_exception(outcome.error);
         } catch (const std::exception& error) {
             if (AccountState::isRefusal(error)) {
-                m_account.stopRetries();
-                const std::optional<QString> signedOutUser = m_account.heldSignOutUser();
-                withdrawUnconfirmedAccount();
-                if (signedOutUser && !session()) {
-                    const auto saved = restoredOrNone(*m_service.vault());
-                    if (saved && saved->user.id == *signedOutUser) {
-                        try {
-                            m_service.vault()->clear();
-                        } catch (const std::exception&) {}
-                    }
-                    setMessage(QString());
-                    setNeedsSignIn(false);
-                } else {
-                    setMessage(safeMessage(error));
-                }
+                accountRefused(error, m_account.heldSignOutUser());
             } else {
                 if (accountUnconfirmed()) {
                     setAccountCheckFailed(true);
@@ -113,9 +99,7 @@ QCoro::Task<bool> NotesModel::quietAccountCheck() {
         std::rethrow_exception(outcome.error);
     } catch (const std::exception& error) {
         if (AccountState::isRefusal(error)) {
-            m_account.stopRetries();
-            withdrawUnconfirmedAccount();
-            setMessage(safeMessage(error));
+            accountRefused(error, std::nullopt);
             co_return false;
         }
     } catch (...) {}
@@ -212,6 +196,25 @@ QCoro::Task<bool> NotesModel::confirmSavedAccount(QUuid generation) {
         co_await cloudRecord().accountConfirmed();
         co_return true;
     }
+}
+
+void NotesModel::accountRefused(const std::exception& error, const std::optional<QString>& heldSignOutUser) {
+    m_account.stopRetries();
+    withdrawUnconfirmedAccount();
+    if (heldSignOutUser && !session()) {
+        // The user asked to sign out: the refusal finishes that, so the
+        // keyring's copy goes too and there is nothing to tell.
+        const auto saved = restoredOrNone(*m_service.vault());
+        if (saved && saved->user.id == *heldSignOutUser) {
+            try {
+                m_service.vault()->clear();
+            } catch (const std::exception&) {}
+        }
+        setMessage(QString());
+        setNeedsSignIn(false);
+        return;
+    }
+    setMessage(safeMessage(error));
 }
 
 void NotesModel::withdrawUnconfirmedAccount() {

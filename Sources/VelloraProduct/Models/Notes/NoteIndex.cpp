@@ -24,6 +24,14 @@ void releaseFreedMemory() {
 #endif
 }
 
+// Each position's place in `order` (a list of positions), noRank for the
+// `count` positions it leaves out.
+NoteIndex::Rows ranksOf(const NoteIndex::Rows& order, std::size_t count) {
+    NoteIndex::Rows ranks(count, NoteIndex::noRank);
+    for (std::size_t rank = 0; rank < order.size(); ++rank) ranks[order[rank]] = std::uint32_t(rank);
+    return ranks;
+}
+
 bool inSection(const LibraryNote& note, const QString& section) {
     if (section == trashSection) return note.isDeleted();
     if (note.isDeleted()) return false;
@@ -68,15 +76,13 @@ void NoteIndex::startOrderBuild(const std::vector<LibraryNote>& notes) {
                                            return found != unparsed.end() && found->first == at ? found->second : QString();
                                        },
                                        [&](std::uint32_t at) { return ids[at]; }};
-            Order order{sortedOrder(keys, texts), Rows(keys.size(), noRank), {}};
+            Order order{sortedOrder(keys, texts), {}, {}};
             // The rest walks the list in order, which the main thread would
             // do at the first opening of the window's list.
+            order.ranks = ranksOf(order.rows, keys.size());
             order.notes.reserve(order.rows.size());
-            for (std::size_t rank = 0; rank < order.rows.size(); ++rank) {
-                const std::uint32_t at = order.rows[rank];
-                order.ranks[at] = std::uint32_t(rank);
+            for (const std::uint32_t at : order.rows)
                 if (!deleted[at]) order.notes.push_back(at);
-            }
             const std::lock_guard lock(build->mutex);
             if (!build->stop) build->built.emplace(std::move(order));
         });
@@ -268,20 +274,14 @@ std::shared_ptr<const NoteIndex::Rows> NoteIndex::section(const std::vector<Libr
 
 std::shared_ptr<const NoteIndex::Rows> NoteIndex::orderRanks(const std::vector<LibraryNote>& notes) const {
     const auto all = order(notes);
-    if (!m_orderRanks) {
-        auto ranks = std::make_shared<Rows>(notes.size(), noRank);
-        for (std::size_t rank = 0; rank < all->size(); ++rank) (*ranks)[(*all)[rank]] = std::uint32_t(rank);
-        m_orderRanks = std::move(ranks);
-    }
+    if (!m_orderRanks) m_orderRanks = std::make_shared<const Rows>(ranksOf(*all, notes.size()));
     return m_orderRanks;
 }
 
 std::shared_ptr<const NoteIndex::Rows> NoteIndex::ranks(const std::vector<LibraryNote>& notes, const QString& section) const {
     if (const auto kept = m_ranks.find(section); kept != m_ranks.end()) return kept->second;
     const auto rows = this->section(notes, section);
-    auto ranks = std::make_shared<Rows>(notes.size(), noRank);
-    for (std::size_t rank = 0; rank < rows->size(); ++rank) (*ranks)[(*rows)[rank]] = std::uint32_t(rank);
-    return m_ranks.emplace(section, std::move(ranks)).first->second;
+    return m_ranks.emplace(section, std::make_shared<const Rows>(ranksOf(*rows, notes.size()))).first->second;
 }
 
 } // namespace vellora

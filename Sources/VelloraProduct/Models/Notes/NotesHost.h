@@ -12,18 +12,14 @@
 #include "VelloraProduct/Models/Notes/WindowLayout.h"
 #include "VelloraProduct/Store/LibraryNote.h"
 #include "VelloraProduct/Models/Talk/TalkAvailability.h"
-#include "VelloraProduct/Models/VoiceContext/VoiceContext.h"
-#include "VelloraRealtimeVoiceIntegration/VoiceCloudNavigation.h"
 
 #include "NotesLib/Note.h"
-#include "NotesLib/NoteLabel.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,23 +40,20 @@ class VoiceOrganizationModel;
 class VoiceWork;
 class WorkspaceNavigation;
 struct AccountPresentation;
-struct SpeechSetup;
 
-// The notes model as its voice sub-models and the page presenters see it:
-// the library, account and page state they read and its changes, the page
-// changes they make and the library operations they run. The notes model
-// implements it; a sub-model or presenter holds this instead of the whole
-// model (a sub-model reaches its siblings through the VoiceWork it was built
-// with). Main thread only; the operations behave as the notes model's of the
-// same name.
+// The notes model as the page presenters see it: the library, account and
+// page state they read and its changes, the page changes they make and the
+// library operations they run. The notes model implements it; a presenter
+// holds this instead of the whole model. The voice sub-models see the model
+// through their VoiceContext instead; what only they and the model itself
+// use stays on the model. Main thread only; the operations behave as the
+// notes model's of the same name.
 class NotesHost : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
 
 public:
     using Drafts = std::map<QString, NoteDraft>;
-
-    static inline const QString& unconfirmedAccountMessage = VoiceContext::unconfirmedAccountMessage;
 
     // The notes model's object: guards work that may outlive it.
     virtual QObject* object() noexcept = 0;
@@ -82,18 +75,13 @@ public:
     virtual const ProductService& service() const noexcept = 0;
     virtual LocalNotesStore& localStore() const noexcept = 0;
     virtual const std::shared_ptr<UserDefaults>& preferences() const noexcept = 0;
-    virtual const SpeechSetup& speechSetup() const noexcept = 0;
 
     // ---- Account ------------------------------------------------------------
     virtual bool isLocal() const noexcept = 0;
     virtual const std::optional<AccountSession>& session() const noexcept = 0;
     virtual bool hasSession() const noexcept = 0;
     virtual bool sessionConfirmed() const noexcept = 0;
-    virtual bool cloudReady() const noexcept = 0;
-    // A cloud account is signed in, confirmed or not.
-    bool signedIn() const noexcept { return !isLocal() && session().has_value(); }
     virtual bool accountUnconfirmed() const noexcept = 0;
-    virtual bool accountCheckFailed() const noexcept = 0;
     virtual bool needsSignIn() const noexcept = 0;
     virtual const std::optional<BillingStatus>& billing() const noexcept = 0;
 
@@ -101,10 +89,6 @@ public:
     virtual bool busy() const noexcept = 0;
     virtual bool loading() const noexcept = 0;
     virtual bool accountBusy() const noexcept = 0;
-    virtual bool deletionInFlight() const noexcept = 0;
-    virtual bool switchingWorkspace() const noexcept = 0;
-    // Ends at the next change of loading().
-    virtual QCoro::Task<> loadingChange() = 0;
 
     virtual const QString& message() const noexcept = 0;
     // The note action whose failure `message` tells, if it does (notified
@@ -115,7 +99,6 @@ public:
     // ---- Library and page -----------------------------------------------------
     virtual const std::vector<LibraryNote>& notes() const noexcept = 0;
     virtual const NoteIndex& noteIndex() const noexcept = 0;
-    virtual const std::vector<notes::NoteLabel>& labels() const noexcept = 0;
     virtual const Drafts& drafts() const noexcept = 0;
     virtual std::optional<NoteDraft> currentDraft() const = 0;
     virtual const QSet<QString>& noteActions() const noexcept = 0;
@@ -128,7 +111,6 @@ public:
     virtual const QString& search() const noexcept = 0;
     virtual void setSearch(const QString& value) = 0;
     virtual void setSelection(std::optional<QString> value) = 0;
-    virtual const std::optional<QString>& sessionDetailID() const noexcept = 0;
     virtual QString sessionDetailIDText() const = 0;
     virtual void setSessionDetailID(std::optional<QString> value) = 0;
     virtual const std::optional<SettingsPane>& settingsPane() const noexcept = 0;
@@ -136,7 +118,6 @@ public:
     virtual CaptureSurface captureSurface() const noexcept = 0;
     virtual void setCaptureSurface(CaptureSurface value) = 0;
     virtual WindowLayout windowLayout() const noexcept = 0;
-    virtual bool talkUsesWorkspace() const noexcept = 0;
     virtual void setTalkUsesWorkspace(bool value) = 0;
     virtual bool talkWorkspaceVisible() const noexcept = 0;
     virtual void setTalkWorkspaceVisible(bool value) = 0;
@@ -168,16 +149,9 @@ public:
     virtual QCoro::Task<> exportNotes() = 0;
     virtual QCoro::Task<> requestDeletion(QString confirmation) = 0;
     virtual QCoro::Task<> openBilling(bool upgrade) = 0;
-    virtual QCoro::Task<> networkReturned() = 0;
-    virtual QCoro::Task<std::optional<BillingStatus>> reloadBilling() = 0;
-    virtual QCoro::Task<std::optional<BillingStatus>> reloadBilling(AccountSession account) = 0;
     virtual QCoro::Task<> refreshBilling() = 0;
-    virtual QCoro::Task<std::optional<QString>> navigateForTalk(VoiceCloudNavigation navigation, QString expectedTenantID,
-                                                                QString expectedUserID, std::function<bool()> isCurrent) = 0;
     virtual TalkAvailability talkAvailability() = 0;
     virtual void startTalkInWorkspace() = 0;
-    virtual void guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const = 0;
-    virtual void guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const = 0;
 
     // The model's own changes, which its properties notify with; the parts
     // above tell theirs. A presenter connects here or to the part.

@@ -74,10 +74,7 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
       m_speechSetup(std::move(speech)),
       m_account(m_service, std::move(accountRetry), isLocal,
                 AccountState::CheckSteps{[this](QUuid generation) { return confirmSavedAccount(generation); },
-                                         [this](const std::exception& error) {
-                                             withdrawUnconfirmedAccount();
-                                             setMessage(safeMessage(error));
-                                         }}),
+                                         [this](const std::exception& error) { accountRefused(error, std::nullopt); }}),
       m_library(m_account, m_service,
                 DraftSaveHooks{[this]() -> LocalNotesWorker& { return localNotes(); }, [this] { cutOffLoads(); },
                                [this](const std::exception& error) { return safeMessage(error); }}),

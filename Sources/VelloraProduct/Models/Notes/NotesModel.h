@@ -132,12 +132,14 @@ public:
     bool sessionConfirmed() const noexcept override { return m_account.sessionConfirmed(); }
     void setSessionConfirmed(bool value) { m_account.setSessionConfirmed(value); }
     // Not local, with a session the service has confirmed.
-    bool cloudReady() const noexcept override { return m_account.cloudReady(); }
+    bool cloudReady() const noexcept { return m_account.cloudReady(); }
+    // A cloud account is signed in, confirmed or not.
+    bool signedIn() const noexcept { return !isLocal() && session().has_value(); }
     const std::vector<LibraryNote>& notes() const noexcept override { return m_library.notes(); }
     // The list's parsed instants, identifiers and section orders.
     const NoteIndex& noteIndex() const noexcept override { return m_library.noteIndex(); }
     void setNotes(std::vector<LibraryNote> value) { m_library.setNotes(std::move(value)); }
-    const std::vector<notes::NoteLabel>& labels() const noexcept override { return m_library.labels(); }
+    const std::vector<notes::NoteLabel>& labels() const noexcept { return m_library.labels(); }
     void setLabels(std::vector<notes::NoteLabel> value) { m_library.setLabels(std::move(value)); }
     const Drafts& drafts() const noexcept override { return m_library.drafts(); }
     void setDrafts(Drafts value) { m_library.setDrafts(std::move(value)); }
@@ -157,7 +159,8 @@ public:
     void setBusy(bool value);
     bool loading() const noexcept override { return m_loading; }
     void setLoading(bool value);
-    QCoro::Task<> loadingChange() override;
+    // Ends at the next change of loading().
+    QCoro::Task<> loadingChange();
     const std::optional<QString>& conflictID() const noexcept { return m_library.conflictID(); }
     void setConflictID(std::optional<QString> value) override { m_library.setConflictID(std::move(value)); }
     const QSet<QString>& noteActions() const noexcept override { return m_library.noteActions(); }
@@ -173,13 +176,13 @@ public:
     void setAccountBusy(bool value);
     bool labelBusy() const noexcept override { return m_labelBusy; }
     void setLabelBusy(bool value);
-    bool deletionInFlight() const noexcept override { return m_deletionInFlight; }
+    bool deletionInFlight() const noexcept { return m_deletionInFlight; }
     void setDeletionInFlight(bool value);
     bool isLocal() const noexcept override { return m_account.isLocal(); }
     void setIsLocal(bool value) { m_account.setIsLocal(value); }
-    bool switchingWorkspace() const noexcept override { return m_switchingWorkspace; }
+    bool switchingWorkspace() const noexcept { return m_switchingWorkspace; }
     void setSwitchingWorkspace(bool value);
-    const std::optional<QString>& sessionDetailID() const noexcept override { return m_navigation.sessionDetailID(); }
+    const std::optional<QString>& sessionDetailID() const noexcept { return m_navigation.sessionDetailID(); }
     QString sessionDetailIDText() const override { return m_navigation.sessionDetailIDText(); }
     void setSessionDetailID(std::optional<QString> value) override { m_navigation.setSessionDetailID(std::move(value)); }
     const std::optional<SettingsPane>& settingsPane() const noexcept override { return m_navigation.settingsPane(); }
@@ -188,7 +191,7 @@ public:
     void setCaptureSurface(CaptureSurface value) override { m_navigation.setCaptureSurface(value); }
     WindowLayout windowLayout() const noexcept override { return m_navigation.windowLayout(); }
     void setWindowLayout(WindowLayout value) { m_navigation.setWindowLayout(value); }
-    bool talkUsesWorkspace() const noexcept override { return m_navigation.talkUsesWorkspace(); }
+    bool talkUsesWorkspace() const noexcept { return m_navigation.talkUsesWorkspace(); }
     void setTalkUsesWorkspace(bool value) override { m_navigation.setTalkUsesWorkspace(value); }
     bool talkWorkspaceVisible() const noexcept override { return m_navigation.talkWorkspaceVisible(); }
     void setTalkWorkspaceVisible(bool value) override { m_navigation.setTalkWorkspaceVisible(value); }
@@ -197,7 +200,7 @@ public:
     const std::optional<QString>& signOutNotice() const noexcept { return m_account.signOutNotice(); }
     QString signOutNoticeText() const { return m_account.signOutNoticeText(); }
     void setSignOutNotice(std::optional<QString> value) { m_account.setSignOutNotice(std::move(value)); }
-    bool accountCheckFailed() const noexcept override { return m_account.accountCheckFailed(); }
+    bool accountCheckFailed() const noexcept { return m_account.accountCheckFailed(); }
     void setAccountCheckFailed(bool value) { m_account.setAccountCheckFailed(value); }
     // The account, its generation and its sessions' renewal.
     AccountState& account() noexcept override { return m_account; }
@@ -216,7 +219,7 @@ public:
     const AccountCheckRetry& accountRetry() const noexcept { return m_account.retry(); }
     // The speech catalog, model transport, helper and microphone the
     // recording model uses: the application's defaults unless a test gave its own.
-    const SpeechSetup& speechSetup() const noexcept override { return m_speechSetup; }
+    const SpeechSetup& speechSetup() const noexcept { return m_speechSetup; }
 
     // ---- Sub-models, each built on first reading and kept -------------------
     VoiceWork& voiceWork() noexcept override { return m_voiceWork; }
@@ -269,6 +272,7 @@ public:
     std::optional<QString> signOutRefusal();
     QCoro::Task<> restoreSession() override;
     bool accountUnconfirmed() const noexcept override { return m_account.accountUnconfirmed(); }
+    static inline const QString& unconfirmedAccountMessage = VoiceContext::unconfirmedAccountMessage;
     static inline const QString sessionNotEndedMessage =
         QStringLiteral("You are signed out on this computer, but Vellora could not end your session on its service. The session "
                        "still works there until it expires or is revoked.");
@@ -301,13 +305,13 @@ public:
     QCoro::Task<bool> retryNewNote() override;
     // Throw CloudVoiceError / VoiceOrganizationError (conflict) with the
     // guard's sentence; change nothing.
-    void guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const override;
-    void guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const override;
+    void guardCloudOrganizationEdits(const QSet<QString>& noteIDs) const;
+    void guardLocalOrganizationEdits(const QSet<QString>& noteIDs) const;
     QCoro::Task<> renameLabel(QString name, std::optional<QString> to);
 
     // ---- Billing ------------------------------------------------------------
-    QCoro::Task<std::optional<BillingStatus>> reloadBilling() override;
-    QCoro::Task<std::optional<BillingStatus>> reloadBilling(AccountSession account) override;
+    QCoro::Task<std::optional<BillingStatus>> reloadBilling();
+    QCoro::Task<std::optional<BillingStatus>> reloadBilling(AccountSession account);
     QCoro::Task<> refreshBilling() override;
     QCoro::Task<> openBilling(bool upgrade) override;
     QCoro::Task<> returnedFromBilling();
@@ -318,8 +322,8 @@ public:
 
     // ---- Talk navigation, network return, availability ----------------------
     QCoro::Task<std::optional<QString>> navigateForTalk(VoiceCloudNavigation navigation, QString expectedTenantID,
-                                                        QString expectedUserID, std::function<bool()> isCurrent) override;
-    QCoro::Task<> networkReturned() override;
+                                                        QString expectedUserID, std::function<bool()> isCurrent);
+    QCoro::Task<> networkReturned();
     TalkAvailability talkAvailability() override;
     // Opens the Talk side panel and starts (or resumes) a conversation
     // after saving the open note; refusals go to `message` or the plans
@@ -377,6 +381,13 @@ private:
     QCoro::Task<bool> quietAccountCheck();
     // The account's check: confirms the saved account and shows its library.
     QCoro::Task<bool> confirmSavedAccount(QUuid generation);
+    // What a check the service refused does, however it ran (the restore,
+    // a retry, the network's return): the retries stop, the account never
+    // confirmed is withdrawn and the refusal's sentence shows. A sign-out
+    // held through the restore for `heldSignOutUser` (read before the
+    // withdrawal drops it) ends instead: its saved session is cleared and
+    // nothing shows.
+    void accountRefused(const std::exception& error, const std::optional<QString>& heldSignOutUser);
     void withdrawUnconfirmedAccount();
     void runPendingSignOut();
     bool staleFor(const QUuid& generation) const { return m_account.staleFor(generation); }

@@ -112,21 +112,12 @@ void CreditTopUpModel::followAccount() {
     m_user = user;
     m_key =
         m_notes->service().configuration().bundleID() + QStringLiteral(".creditCheckout.") + m_tenant + QLatin1Char('.') + m_user;
-    m_catalog.reset();
-    m_intent.reset();
-    m_status.reset();
-    m_busy = false;
-    m_problem.reset();
-    m_priceExpiry.reset();
-    m_unavailabilityReason.reset();
-    m_checkoutURL.reset();
-    m_unavailabilityMessage.reset();
-    m_priceRegion.reset();
+    m_purchase = AccountPurchase{};
     // The store has no data type: the intent is its JSON text under the key;
     // anything else reads as no intent and stays until the next save.
     if (m_preferences) {
         const QVariant stored = m_preferences->value(m_key);
-        if (stored.typeId() == QMetaType::QString) m_intent = Intent::fromJsonText(stored.toString());
+        if (stored.typeId() == QMetaType::QString) m_purchase.intent = Intent::fromJsonText(stored.toString());
     }
     Q_EMIT changed();
 }
@@ -142,37 +133,37 @@ std::optional<QString> CreditTopUpModel::region() const {
 }
 
 bool CreditTopUpModel::catalogIsCurrent(const QDateTime& now) const {
-    if (!m_catalog) return false;
-    if (m_catalog->display && !m_catalog->display->isCurrent(now)) return false;
-    return m_priceRegion == region();
+    if (!m_purchase.catalog) return false;
+    if (m_purchase.catalog->display && !m_purchase.catalog->display->isCurrent(now)) return false;
+    return m_purchase.priceRegion == region();
 }
 
 void CreditTopUpModel::setBusy(bool value) {
-    if (m_busy == value) return;
-    m_busy = value;
+    if (m_purchase.busy == value) return;
+    m_purchase.busy = value;
     Q_EMIT changed();
 }
 
 void CreditTopUpModel::setProblem(std::optional<QString> value) {
-    m_problem = std::move(value);
+    m_purchase.problem = std::move(value);
     Q_EMIT changed();
 }
 
 void CreditTopUpModel::save() {
-    if (!m_intent || !m_preferences) return;
-    m_preferences->setValue(m_key, m_intent->toJsonText());
+    if (!m_purchase.intent || !m_preferences) return;
+    m_preferences->setValue(m_key, m_purchase.intent->toJsonText());
     m_preferences->sync();
 }
 
 QCoro::Task<> CreditTopUpModel::load() {
-    if (!current() || m_busy) co_return;
+    if (!current() || m_purchase.busy) co_return;
     QPointer<CreditTopUpModel> self(this);
     const quint64 generation = m_generation;
     setBusy(true);
-    m_problem.reset();
-    m_catalog.reset();
-    m_unavailabilityReason.reset();
-    m_unavailabilityMessage.reset();
+    m_purchase.problem.reset();
+    m_purchase.catalog.reset();
+    m_purchase.unavailabilityReason.reset();
+    m_purchase.unavailabilityMessage.reset();
     Q_EMIT changed();
     const auto regionBefore = region();
     const ProductService service = m_notes->service();
@@ -184,31 +175,31 @@ QCoro::Task<> CreditTopUpModel::load() {
         co_return;
     }
     if (packs.error) {
-        m_problem = loadFailed;
+        m_purchase.problem = loadFailed;
     } else {
         std::optional<BillingCreditPacks>& catalog = packs.value;
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const bool fresh = (!catalog->display || catalog->display->isCurrent(now)) && regionBefore == region();
-        m_priceRegion = regionBefore;
-        m_priceExpiry = catalog->display ? catalog->display->expiry() : std::nullopt;
+        m_purchase.priceRegion = regionBefore;
+        m_purchase.priceExpiry = catalog->display ? catalog->display->expiry() : std::nullopt;
         std::optional<QString> message;
         const bool available = catalog->available.value_or(true);
         if (!fresh) {
-            m_unavailabilityReason.reset();
+            m_purchase.unavailabilityReason.reset();
             message = BillingPriceDisplay::refreshMessage;
         } else if (!available) {
-            m_unavailabilityReason = catalog->reason;
+            m_purchase.unavailabilityReason = catalog->reason;
             message = BillingCreditPacks::unavailableMessage(catalog->message);
         } else {
-            m_unavailabilityReason.reset();
+            m_purchase.unavailabilityReason.reset();
         }
-        m_unavailabilityMessage = message;
-        if (fresh && available) m_catalog = std::move(catalog);
-        m_problem = m_unavailabilityMessage;
+        m_purchase.unavailabilityMessage = message;
+        if (fresh && available) m_purchase.catalog = std::move(catalog);
+        m_purchase.problem = m_purchase.unavailabilityMessage;
     }
     Q_EMIT changed();
-    if (m_intent && m_intent->checkoutID) {
-        QCoro::Task<> checking = readStatus(*m_intent->checkoutID, generation);
+    if (m_purchase.intent && m_purchase.intent->checkoutID) {
+        QCoro::Task<> checking = readStatus(*m_purchase.intent->checkoutID, generation);
         const WorkOutcome<void> status = co_await settle(checking);
         if (!self || generation != m_generation) co_return;
         if (status.error && current()) setProblem(checkFailed);
@@ -222,13 +213,13 @@ QCoro::Task<> CreditTopUpModel::readStatus(QString checkoutID, quint64 generatio
     const ProductService service = m_notes->service();
     const BillingCreditCheckoutStatus reply = co_await service.billingCreditCheckoutStatus(checkoutID, m_account);
     if (!self || !current(generation)) co_return;
-    const bool matches = m_intent && reply.id == checkoutID && reply.kind == QStringLiteral("credit_pack") && reply.credits
-                         && *reply.credits == m_intent->credits;
+    const bool matches = m_purchase.intent && reply.id == checkoutID && reply.kind == QStringLiteral("credit_pack")
+                         && reply.credits && *reply.credits == m_purchase.intent->credits;
     if (!matches) throw CloudError(receiptMismatch);
-    m_status = reply;
+    m_purchase.status = reply;
     Q_EMIT changed();
     if (!reply.isFinal()) co_return;
-    m_checkoutURL.reset();
+    m_purchase.checkoutURL.reset();
     if (m_account) {
         QPointer<NotesModel> notes = m_notes;
         co_await notes->reloadBilling(*m_account);
@@ -236,35 +227,35 @@ QCoro::Task<> CreditTopUpModel::readStatus(QString checkoutID, quint64 generatio
 }
 
 QCoro::Task<> CreditTopUpModel::begin(qint64 credits, std::optional<QString> packID) {
-    if (!current() || m_busy || !m_catalog) co_return;
+    if (!current() || m_purchase.busy || !m_purchase.catalog) co_return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (!catalogIsCurrent(now) || (m_catalog->display && !m_catalog->display->allowsPurchase(now))) {
-        m_catalog.reset();
+    if (!catalogIsCurrent(now) || (m_purchase.catalog->display && !m_purchase.catalog->display->allowsPurchase(now))) {
+        m_purchase.catalog.reset();
         setProblem(BillingPriceDisplay::refreshMessage);
         co_return;
     }
-    const bool accepted = packID
-                              ? acceptsPack(*m_catalog, credits, *packID)
-                              : m_catalog->custom && m_catalog->custom->stepCredits >= 1 && m_catalog->custom->accepts(credits);
+    const bool accepted = packID ? acceptsPack(*m_purchase.catalog, credits, *packID)
+                                 : m_purchase.catalog->custom && m_purchase.catalog->custom->stepCredits >= 1
+                                       && m_purchase.catalog->custom->accepts(credits);
     if (!accepted) {
         setProblem(chooseAvailable);
         co_return;
     }
-    if (m_intent && (m_intent->credits != credits || m_intent->packID != packID)) {
+    if (m_purchase.intent && (m_purchase.intent->credits != credits || m_purchase.intent->packID != packID)) {
         setProblem(checkCurrent);
         co_return;
     }
-    if (m_status && m_status->isFinal()) co_return;
+    if (m_purchase.status && m_purchase.status->isFinal()) co_return;
     QPointer<CreditTopUpModel> self(this);
     const quint64 generation = m_generation;
     setBusy(true);
-    m_problem.reset();
-    if (!m_intent) {
-        m_intent = Intent{QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(), credits, packID, std::nullopt};
+    m_purchase.problem.reset();
+    if (!m_purchase.intent) {
+        m_purchase.intent = Intent{QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(), credits, packID, std::nullopt};
         save();
     }
     Q_EMIT changed();
-    const Intent intent = *m_intent;
+    const Intent intent = *m_purchase.intent;
     const ProductService service = m_notes->service();
     QCoro::Task<BillingCreditCheckout> opening = service.billingCreditCheckout(
         intent.packID, intent.packID ? std::nullopt : std::optional<qint64>(intent.credits), intent.operationID, m_account);
@@ -279,9 +270,9 @@ QCoro::Task<> CreditTopUpModel::begin(qint64 credits, std::optional<QString> pac
         co_return;
     }
     const BillingCreditCheckout& checkout = *opened.value;
-    m_intent->checkoutID = checkout.id;
+    m_purchase.intent->checkoutID = checkout.id;
     save();
-    m_checkoutURL = checkout.url ? std::optional<QUrl>(QUrl(*checkout.url)) : std::nullopt;
+    m_purchase.checkoutURL = checkout.url ? std::optional<QUrl>(QUrl(*checkout.url)) : std::nullopt;
     Q_EMIT changed();
     QCoro::Task<> checking = readStatus(checkout.id, generation);
     const WorkOutcome<void> status = co_await settle(checking);
@@ -290,8 +281,8 @@ QCoro::Task<> CreditTopUpModel::begin(qint64 credits, std::optional<QString> pac
         failCheckout(status.error, generation);
         co_return;
     }
-    if (current() && (!m_status || !m_status->isFinal()) && m_checkoutURL) {
-        if (!m_openBrowser(*m_checkoutURL)) m_problem = browserRefused;
+    if (current() && (!m_purchase.status || !m_purchase.status->isFinal()) && m_purchase.checkoutURL) {
+        if (!m_openBrowser(*m_purchase.checkoutURL)) m_purchase.problem = browserRefused;
     }
     setBusy(false);
     Q_EMIT changed();
@@ -303,44 +294,44 @@ void CreditTopUpModel::failCheckout(std::exception_ptr error, quint64 generation
             std::rethrow_exception(error);
         } catch (const CloudError& cloud) {
             if (cloud.code() == QStringLiteral("credit_packs_unavailable")) {
-                m_unavailabilityReason = cloud.reason();
+                m_purchase.unavailabilityReason = cloud.reason();
                 std::optional<QString> base;
                 if (cloud.reason() == QStringLiteral("unavailable_in_country")) base = comingSoon;
                 if (auto bounded = BillingPriceDisplay::boundedText(cloud.serviceMessage())) base = bounded;
-                m_unavailabilityMessage = BillingCreditPacks::unavailableMessage(base);
-                m_catalog.reset();
-                m_problem = m_unavailabilityMessage;
+                m_purchase.unavailabilityMessage = BillingCreditPacks::unavailableMessage(base);
+                m_purchase.catalog.reset();
+                m_purchase.problem = m_purchase.unavailabilityMessage;
             } else {
-                m_problem = cloud.code() == QStringLiteral("checkout_reconciliation_required") ? reconcile : openFailed;
+                m_purchase.problem = cloud.code() == QStringLiteral("checkout_reconciliation_required") ? reconcile : openFailed;
             }
         } catch (...) {
-            m_problem = openFailed;
+            m_purchase.problem = openFailed;
         }
     }
-    m_busy = false;
+    m_purchase.busy = false;
     Q_EMIT changed();
 }
 
 QCoro::Task<> CreditTopUpModel::refresh() {
-    if (!current() || m_busy || !m_intent || !m_intent->checkoutID) co_return;
+    if (!current() || m_purchase.busy || !m_purchase.intent || !m_purchase.intent->checkoutID) co_return;
     QPointer<CreditTopUpModel> self(this);
     const quint64 generation = m_generation;
     setBusy(true);
-    setProblem(m_unavailabilityMessage);
-    QCoro::Task<> checking = readStatus(*m_intent->checkoutID, generation);
+    setProblem(m_purchase.unavailabilityMessage);
+    QCoro::Task<> checking = readStatus(*m_purchase.intent->checkoutID, generation);
     const WorkOutcome<void> status = co_await settle(checking);
     if (!self || generation != m_generation) co_return;
-    if (status.error && current()) m_problem = checkFailed;
+    if (status.error && current()) m_purchase.problem = checkFailed;
     setBusy(false);
     Q_EMIT changed();
 }
 
 void CreditTopUpModel::newPurchase() {
-    if (!current() || m_busy || !m_status || !m_status->isFinal()) return;
-    m_intent.reset();
-    m_status.reset();
-    m_checkoutURL.reset();
-    m_problem = m_unavailabilityMessage;
+    if (!current() || m_purchase.busy || !m_purchase.status || !m_purchase.status->isFinal()) return;
+    m_purchase.intent.reset();
+    m_purchase.status.reset();
+    m_purchase.checkoutURL.reset();
+    m_purchase.problem = m_purchase.unavailabilityMessage;
     if (m_preferences) {
         m_preferences->remove(m_key);
         m_preferences->sync();

@@ -70,18 +70,18 @@ public:
     // started for the former one ends without touching the model.
     void setNotes(NotesModel* notes);
 
-    const std::optional<BillingCreditPacks>& catalog() const noexcept { return m_catalog; }
-    const std::optional<Intent>& intent() const noexcept { return m_intent; }
-    const std::optional<BillingCreditCheckoutStatus>& status() const noexcept { return m_status; }
-    bool busy() const noexcept { return m_busy; }
-    const std::optional<QString>& problem() const noexcept { return m_problem; }
-    QString problemText() const { return m_problem.value_or(QString()); }
-    const std::optional<QDateTime>& priceExpiry() const noexcept { return m_priceExpiry; }
-    QDateTime priceExpiryValue() const { return m_priceExpiry.value_or(QDateTime()); }
-    const std::optional<QString>& unavailabilityReason() const noexcept { return m_unavailabilityReason; }
-    QString unavailabilityReasonText() const { return m_unavailabilityReason.value_or(QString()); }
-    bool hasPurchase() const noexcept { return m_intent.has_value(); }
-    bool hasCheckout() const noexcept { return m_intent && m_intent->checkoutID; }
+    const std::optional<BillingCreditPacks>& catalog() const noexcept { return m_purchase.catalog; }
+    const std::optional<Intent>& intent() const noexcept { return m_purchase.intent; }
+    const std::optional<BillingCreditCheckoutStatus>& status() const noexcept { return m_purchase.status; }
+    bool busy() const noexcept { return m_purchase.busy; }
+    const std::optional<QString>& problem() const noexcept { return m_purchase.problem; }
+    QString problemText() const { return m_purchase.problem.value_or(QString()); }
+    const std::optional<QDateTime>& priceExpiry() const noexcept { return m_purchase.priceExpiry; }
+    QDateTime priceExpiryValue() const { return m_purchase.priceExpiry.value_or(QDateTime()); }
+    const std::optional<QString>& unavailabilityReason() const noexcept { return m_purchase.unavailabilityReason; }
+    QString unavailabilityReasonText() const { return m_purchase.unavailabilityReason.value_or(QString()); }
+    bool hasPurchase() const noexcept { return m_purchase.intent.has_value(); }
+    bool hasCheckout() const noexcept { return m_purchase.intent && m_purchase.intent->checkoutID; }
     const QString& key() const noexcept { return m_key; }
 
     // The catalogue may be shown at `now`: its display is absent or current
@@ -127,16 +127,21 @@ private:
     // Counts the account changes; work compares it with the one it began in.
     quint64 m_generation = 0;
 
-    std::optional<BillingCreditPacks> m_catalog;
-    std::optional<Intent> m_intent;
-    std::optional<BillingCreditCheckoutStatus> m_status;
-    bool m_busy = false;
-    std::optional<QString> m_problem;
-    std::optional<QDateTime> m_priceExpiry;
-    std::optional<QString> m_unavailabilityReason;
-    std::optional<QUrl> m_checkoutURL;
-    std::optional<QString> m_unavailabilityMessage;
-    std::optional<QString> m_priceRegion;
+    // What the sheet shows for one account: replaced whole when the account
+    // changes, so nothing of the former one is left behind.
+    struct AccountPurchase {
+        std::optional<BillingCreditPacks> catalog;
+        std::optional<Intent> intent;
+        std::optional<BillingCreditCheckoutStatus> status;
+        bool busy = false;
+        std::optional<QString> problem;
+        std::optional<QDateTime> priceExpiry;
+        std::optional<QString> unavailabilityReason;
+        std::optional<QUrl> checkoutURL;
+        std::optional<QString> unavailabilityMessage;
+        std::optional<QString> priceRegion;
+    };
+    AccountPurchase m_purchase;
 };
 
 } // namespace vellora
