@@ -75,7 +75,6 @@ class NotesWindowView : public PresenterWindow {
     Q_PROPERTY(double talkPanelUpperBound READ talkPanelUpperBound NOTIFY talkPanelUpperBoundChanged)
     Q_PROPERTY(bool talkPanelShown READ talkPanelShown NOTIFY talkPanelShownChanged)
     Q_PROPERTY(double detailWidth READ detailWidthValue WRITE setDetailWidth NOTIFY detailWidthChanged)
-    Q_PROPERTY(QUrl compactCaptureView READ compactCaptureView CONSTANT)
     Q_PROPERTY(vellora::NotesWindowCommand* commands READ commands CONSTANT)
     Q_PROPERTY(QObject* announcementTarget MEMBER m_announcementTarget)
 
@@ -145,7 +144,6 @@ public:
     // The component another part of the application provides for `key`;
     // empty without one.
     Q_INVOKABLE QUrl componentUrl(const QString& key) const;
-    QUrl compactCaptureView() const { return componentUrl(QStringLiteral("view.compactCapture")); }
 
     // The window is shown for the first time: the library is loaded, or the
     // cloud account confirmed. Later calls do nothing.
