@@ -10,7 +10,7 @@ Item {
     id: root
 
     property NotesWindowView window: null
-    readonly property var chip: window !== null ? window.chip : ({})
+    readonly property var chip: window !== null ? window.chip.face : ({})
     readonly property bool hasCaptureView: captureView.partUrl.toString() !== ""
 
     signal dragStarted()
