@@ -3,6 +3,7 @@
 // alone, and the converter per second of 48 kHz stereo input. The capture
 // path must stay well under 1 % of one core in real time (48,000 bytes of
 // journal and one second of input a second).
+#include "BenchmarkMain.h"
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraCaptureIntegration/VoicePCMConverter.h"
 #include "VelloraSupport/Sha256.h"
@@ -131,11 +132,4 @@ BENCHMARK(BM_Converter48kStereoFloat);
 
 // The converter's audio types want an application (else Qt warns that an
 // event loop cannot be used without one).
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks<QCoreApplication>(argc, argv); }

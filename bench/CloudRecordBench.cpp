@@ -9,6 +9,7 @@
 // - wave of a full part: the checkpoint, the WAV (checkpoint and range) and
 //   the manifest's check (the WAV), 144,000,000 bytes in all: 3 passes.
 
+#include "BenchmarkMain.h"
 #include "SameRun.h"
 #include "VelloraCloudRecordIntegration/CloudRecordJournal.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
@@ -150,10 +151,4 @@ BENCHMARK(BM_WaveOfAFullPartAgainstOnePass)->Unit(benchmark::kMillisecond)->Iter
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks<QCoreApplication>(argc, argv); }

@@ -1,4 +1,5 @@
 // What a log call costs its caller, and how fast the file log drains.
+#include "BenchmarkMain.h"
 #include "VelloraDiagnostics/DiagnosticFileLog.h"
 #include "VelloraDiagnostics/DiagnosticLog.h"
 
@@ -42,10 +43,4 @@ static void fileLogThroughput(benchmark::State& state) {
 }
 BENCHMARK(fileLogThroughput)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks<QCoreApplication>(argc, argv); }

@@ -4,9 +4,10 @@
 // window over it) and the main that releases it before the application
 // goes: a kept library's store thread stops through the event loop, which
 // needs the application still there.
+#include "BenchmarkMain.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
-#include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
 #include <utility>
@@ -33,12 +34,7 @@ T& keptForTheRun(int key, Args&&... args) {
 template <typename T>
 int runKeeping(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    keptForTheRun<T>().clear();
-    return 0;
+    return runBenchmarks<QGuiApplication>(argc, argv, [] { keptForTheRun<T>().clear(); });
 }
 
 } // namespace bench

@@ -8,6 +8,7 @@
 //   restyled) beside the same keystroke in an unstyled document; the whole
 //   keystroke in a window (key events and a rendered frame) in the editor's
 //   text view against a plain TextEdit on the same text (aim: within 1.5×).
+#include "BenchmarkMain.h"
 #include "NoSession.h"
 #include "EditorViews.h"
 #include "SameRun.h"
@@ -309,9 +310,5 @@ BENCHMARK(BM_EditorKeystrokeAgainstPlain)->Arg(1'000)->Arg(390'000)->Arg(1'000'0
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication application(argc, argv); // fonts for the styled document
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QGuiApplication>(argc, argv); // fonts for the styled document
 }

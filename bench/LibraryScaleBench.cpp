@@ -78,7 +78,7 @@ struct Library {
             benchmark::DoNotOptimize(list->data(list->index(row), LibraryListModel::PreviewRole));
         }
         benchmark::DoNotOptimize(view->destinations());
-        benchmark::DoNotOptimize(view->recentRows());
+        benchmark::DoNotOptimize(view->sidebar()->recentRows());
     }
 };
 

@@ -85,6 +85,14 @@ void settle(int ms) {
     waiting.exec();
 }
 
+// Runs the event loop until `done()`, for 10 s at the most; returns done().
+template <typename Done>
+bool settleUntil(Done&& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < until) settle(1);
+    return done();
+}
+
 // How an action's frame is taken.
 enum class Finish { nextFrame, grab };
 
@@ -182,13 +190,32 @@ public:
     // Also among the items loaders made, which are not their children.
     QQuickItem* find(const QString& name) const { return find(m_window->contentItem(), name); }
     QQuickWindow& window() { return *m_window; }
+    // Whether the window has made what it makes ahead once it has drawn
+    // (the library's page with its rows, the toast): the library's page is
+    // ready, its list has rows, and no loader is still loading.
+    bool madeAhead() const {
+        const QQuickItem* page = find(QStringLiteral("libraryPagePart"));
+        if (!page || page->property("status").toInt() != loaderReady || loading(m_window->contentItem())) return false;
+        const QQuickItem* list = find(QStringLiteral("noteList"));
+        const auto* rows = list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
+        const QList<QQuickItem*> made = rows ? rows->childItems() : QList<QQuickItem*>();
+        return std::any_of(made.begin(), made.end(),
+                           [](const QQuickItem* row) { return row->objectName().startsWith(QLatin1String("noteRow:")); });
+    }
 
 private:
+    static constexpr int loaderReady = 1;   // Loader.Ready
+    static constexpr int loaderLoading = 2; // Loader.Loading
     static QQuickItem* find(QQuickItem* item, const QString& name) {
         if (item->objectName() == name) return item;
         for (QQuickItem* child : item->childItems())
             if (QQuickItem* found = find(child, name)) return found;
         return nullptr;
+    }
+    static bool loading(const QQuickItem* item) {
+        if (item->inherits("QQuickLoader") && item->property("status").toInt() == loaderLoading) return true;
+        const QList<QQuickItem*> children = item->childItems();
+        return std::any_of(children.begin(), children.end(), [](const QQuickItem* child) { return loading(child); });
     }
     QQmlComponent m_component;
     std::unique_ptr<QQuickWindow> m_window;
@@ -342,13 +369,14 @@ BENCHMARK(BM_SectionSwitchAgainstBareField)->Unit(benchmark::kMillisecond)->Iter
 
 // The seconds from the click on the sidebar's Notes row to the frame that
 // shows the list, in a main window just opened on Capture and left to
-// settle as a user's is before the first click; none when it failed.
+// settle as a user's is before the first click (what it makes ahead, made);
+// none when it failed.
 std::optional<double> firstNotesOpen(Fixture& f, Finish finish) {
     f.model->setSection(QStringLiteral("capture"));
     MainWindow main(f.engine, *f.window);
     if (!main.error().isEmpty()) return std::nullopt;
     activate(main.window(), nullptr);
-    settle(400);
+    if (!settleUntil([&] { return main.madeAhead(); })) return std::nullopt;
     QQuickItem* notes = main.find(QStringLiteral("destination:notes"));
     if (!notes) return std::nullopt;
     const QPoint centre = notes->mapToScene(QPointF(notes->width() / 2, notes->height() / 2)).toPoint();

@@ -6,6 +6,7 @@
 // waits for the disk) run off the main thread. The loop sleeps between
 // ticks: a loop that spun would be pre-empted on a busy machine, pauses of
 // the measure and not of the finish.
+#include "BenchmarkMain.h"
 #include "LocalTalkRig.h"
 
 #include "VelloraCloudIntegration/ProductService.h"
@@ -96,9 +97,5 @@ BENCHMARK(BM_FinishVerifyingAFullJournal)->Iterations(1)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QApplication>(argc, argv);
 }

@@ -5,6 +5,7 @@
 // edit until its draft shows it saved, against one store update (goal:
 // within 1.5×); and the memory that typing into a 10 MB note holds while its
 // saves run.
+#include "BenchmarkMain.h"
 #include "NoSession.h"
 #include "SameRun.h"
 #include "ProcStatus.h"
@@ -213,9 +214,5 @@ BENCHMARK(BM_ModelTypingInLargeNote)->Arg(10)->Unit(benchmark::kMillisecond)->It
 
 int main(int argc, char** argv) {
     vellora::configureAllocator(); // as the application's main() does
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks<QCoreApplication>(argc, argv);
 }

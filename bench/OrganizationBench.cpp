@@ -3,6 +3,7 @@
 // conversations), read, checked for its conversations and laid out as rows,
 // against the store's organizationHistory call plus 100 voiceSession reads
 // (goal: within 1.5×).
+#include "BenchmarkMain.h"
 #include "NoSession.h"
 #include "VelloraCloudIntegration/ProductService.h"
 #include "VelloraCloudIntegration/ServiceConfiguration.h"
@@ -123,10 +124,4 @@ BENCHMARK(BM_NoteHistoryAgainstTheStore)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks<QCoreApplication>(argc, argv); }

@@ -5,6 +5,7 @@
 // conversion, measured in the same run. The goal: the counter "ratio" at
 // most 1.5. The conversion runs an event loop, so the run has an
 // application.
+#include "BenchmarkMain.h"
 #include "VelloraCaptureIntegration/CaptureAudioJournal.h"
 #include "VelloraSpeechIntegration/LocalWhisperAudio.h"
 #include "VelloraSupport/Sha256.h"
@@ -99,11 +100,4 @@ BENCHMARK(BM_FinalizeThirtyMinutes)->UseManualTime()->Iterations(3)->Unit(benchm
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks<QCoreApplication>(argc, argv); }

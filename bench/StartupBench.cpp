@@ -8,6 +8,8 @@
 // over a library of 100,000 notes against the empty one (goal 1.2); and the
 // settled memory with 100,000 notes against the empty library (goal 1.5).
 // The counters hold the median figures and their ratio.
+#include "BenchmarkMain.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -178,10 +180,4 @@ BENCHMARK(startToFirstFrame)
 BENCHMARK(startToFirstFrameLargeLibrary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(idleMemoryLargeLibrary)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runBenchmarks<QCoreApplication>(argc, argv); }

@@ -13,22 +13,10 @@ MenuBar {
 
     required property var appMenu
 
-    // The bar and its menus in the design tokens, so that they follow the
+    // The bar's titles in the colours of its menus, which follow the
     // appearance like the window.
-    palette.window: VLColor.surfaceRaised
-    palette.windowText: VLColor.text
-    palette.base: VLColor.glassMenuOpaque
-    palette.text: VLColor.text
-    palette.buttonText: VLColor.text
-    palette.button: VLColor.surfaceRaised
-    palette.light: VLColor.rowHover
-    palette.midlight: VLColor.rowHover
-    palette.mid: VLColor.separator
-    palette.dark: VLColor.borderStrong
-    // The fill the text-on-accent colour is made for: the darker accent
-    // (links, rings) leaves that text unreadable.
-    palette.highlight: VLColor.accentFill
-    palette.highlightedText: VLColor.textOnAccent
+    palette: menuColours.palette
+    readonly property VLMenu menuColours: VLMenu {}
     background: Rectangle {
         implicitHeight: 28
         color: VLColor.surfaceRaised
@@ -48,10 +36,9 @@ MenuBar {
 
     Component {
         id: menuComponent
-        Menu {
+        VLMenu {
             id: menu
             property int menuIndex
-            palette: bar.palette
             onAboutToShow: bar.appMenu.revalidate()
             // A chosen item acts once its menu is off the screen, so that a
             // panel or an alert it opens never has the menu drawn under it.

@@ -391,6 +391,13 @@ TEST_F(EditorPageTest, ALongPasteLandsAtTheSelectionAndUndoesInOneStep) {
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(draftBody(), u"# Start\nthe end"_s);
     EXPECT_EQ(bodyText(), u"# Start\nthe end"_s);
+    // Redone, the paste and the key read as they did, to the letter.
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(bodyText(), u"# Start\n"_s + pasted + u"! end"_s);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(draftBody(), u"# Start\nthe end"_s);
 
     // Line ends written as carriage returns become the document's line
     // ends, in the note as in the view.

@@ -367,7 +367,7 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
     QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
     QSignalSpy removed(&list, &QAbstractItemModel::rowsRemoved);
-    QSignalSpy sidebar(&window, &NotesWindowView::recentRowsChanged);
+    QSignalSpy sidebar(window.sidebar(), &SidebarPresenter::recentRowsChanged);
     QSignalSpy saved(&model->library(), &LibraryDrafts::draftChanged);
     ASSERT_TRUE(model->edit(NoteField::title, u"Edited"_s));
     // The save runs on the store's thread; its outcome comes back as the
@@ -382,7 +382,7 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), row);
     EXPECT_EQ(list.data(list.index(row), LibraryListModel::TitleRole).toString(), u"Edited"_s);
     EXPECT_EQ(sidebar.count(), 1);
-    EXPECT_EQ(window.recentRows().value(0).id, id);
+    EXPECT_EQ(window.sidebar()->recentRows().value(0).id, id);
 
     QStringList written;
     for (const LibraryNote& note : LocalNotesStore(libraryFolder()).list())

@@ -219,7 +219,7 @@ TEST_P(EditorSaveStateTest, BadgeLinkAndBannersFollowTheDraft) {
         EXPECT_EQ(badge.text, row.badge);
     EXPECT_EQ(EditorSaveState::showsSaveNow(draft, row.signInNeeded), row.saveNow);
     QStringList banners;
-    for (const auto& b : EditorSaveState::banners(draft, row.signInNeeded)) banners << b.action + u": "_s + b.message;
+    for (const auto& b : EditorSaveState::banners(draft, row.signInNeeded)) banners << b.actionName() + u": "_s + b.message;
     EXPECT_EQ(banners, row.banners);
 }
 
@@ -295,7 +295,8 @@ class EditorMessageBannerTest : public ::testing::TestWithParam<MessageBannerCas
 TEST_P(EditorMessageBannerTest, SaysWhatDidNotHappenOnlyOfItsOwnNote) {
     const auto& row = GetParam();
     std::vector<EditorSaveState::Banner> shown;
-    for (const QString& message : row.shown) shown.push_back({u"danger"_s, {}, {}, message, u"Retry Save"_s, u"retry"_s});
+    for (const QString& message : row.shown)
+        shown.push_back({u"danger"_s, {}, {}, message, u"Retry Save"_s, EditorSaveState::Banner::Action::retry});
     const auto banner = EditorSaveState::messageBanner(row.message, row.failure, u"n1"_s, shown);
     ASSERT_EQ(banner.has_value(), row.title.has_value());
     if (!banner) return;

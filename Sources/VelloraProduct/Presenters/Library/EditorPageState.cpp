@@ -130,20 +130,30 @@ void EditorPageState::saveNow() {
     }(m_notes, noteID());
 }
 
-void EditorPageState::bannerAction(const QString& action) {
+void EditorPageState::bannerAction(EditorSaveState::Banner::Action action) {
     if (!m_notes) return;
-    if (action == QLatin1String("restore"))
+    using Action = EditorSaveState::Banner::Action;
+    switch (action) {
+    case Action::message:
+        break;
+    case Action::restore:
         trashOrRestore();
-    else if (action == QLatin1String("review"))
+        break;
+    case Action::review:
         m_notes->setConflictID(noteID());
-    else if (action == QLatin1String("retry"))
+        break;
+    case Action::retry:
         saveNow();
-    else if (action == QLatin1String("signIn"))
+        break;
+    case Action::signIn:
         NotificationCenter::defaultCenter().post(NotesWindowCommand::showSignIn);
-    else if (action == QLatin1String("retryNewNote"))
+        break;
+    case Action::retryNewNote:
         [](QPointer<NotesHost> model) -> QCoro::Task<> {
             if (model) co_await model->retryNewNote();
         }(m_notes);
+        break;
+    }
 }
 
 void EditorPageState::togglePin() {

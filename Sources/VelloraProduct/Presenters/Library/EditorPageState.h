@@ -60,9 +60,8 @@ public:
     Q_INVOKABLE static QString oneLine(const QString& text);
     Q_INVOKABLE void back();
     Q_INVOKABLE void saveNow();
-    // A banner's action: "restore", "review", "retry", "signIn" (opens
-    // the sign-in sheet) or "retryNewNote".
-    Q_INVOKABLE void bannerAction(const QString& action);
+    // A banner's action; signIn opens the sign-in sheet.
+    Q_INVOKABLE void bannerAction(vellora::EditorSaveState::Banner::Action action);
     Q_INVOKABLE void togglePin();
     Q_INVOKABLE void trashOrRestore();
 

@@ -2,6 +2,8 @@
 
 #include "VelloraProduct/Presenters/Window/ShortDate.h"
 
+#include <QMetaEnum>
+
 namespace vellora::EditorSaveState {
 
 namespace {
@@ -30,21 +32,21 @@ std::vector<Banner> banners(const NoteDraft& draft, bool signInNeeded) {
                           {},
                           QStringLiteral("This note is in Trash. Restore it to edit."),
                           QStringLiteral("Restore"),
-                          QStringLiteral("restore")});
+                          Banner::Action::restore});
     if (draft.conflict)
         result.push_back({QStringLiteral("warning"), QStringLiteral("exclamationmark.triangle"),
                           QStringLiteral("This note changed elsewhere"),
                           QStringLiteral("Your draft is kept. Review both versions to continue saving."),
-                          QStringLiteral("Review\u2026"), QStringLiteral("review")});
+                          QStringLiteral("Review\u2026"), Banner::Action::review});
     else if (draft.dirty() && signInNeeded)
         result.push_back({QStringLiteral("danger"), QStringLiteral("exclamationmark.circle"),
                           QStringLiteral("Couldn\u2019t save"),
                           QStringLiteral("Sign in again to continue. Your draft is still here."), QStringLiteral("Sign In Again"),
-                          QStringLiteral("signIn")});
+                          Banner::Action::signIn});
     else if (draft.dirty() && failed(draft))
         result.push_back({QStringLiteral("danger"), QStringLiteral("exclamationmark.circle"),
                           QStringLiteral("Couldn\u2019t save"), draft.status.mid(draft_status::notSavedPrefix.size()),
-                          QStringLiteral("Retry Save"), QStringLiteral("retry")});
+                          QStringLiteral("Retry Save"), Banner::Action::retry});
     return result;
 }
 
@@ -84,15 +86,14 @@ std::optional<Banner> messageBanner(const QString& message, const std::optional<
     }
     // A new note asked for from this page (Ctrl+N) is tried again from here.
     if (failure && failure->action == NoteActionFailure::Action::create)
-        return Banner{QStringLiteral("warning"),
-                      QStringLiteral("exclamationmark.triangle"),
-                      title,
-                      message,
-                      QStringLiteral("Try Again"),
-                      QStringLiteral("retryNewNote")};
+        return Banner{
+            QStringLiteral("warning"),   QStringLiteral("exclamationmark.triangle"), title, message, QStringLiteral("Try Again"),
+            Banner::Action::retryNewNote};
     return Banner{QStringLiteral("warning"), QStringLiteral("exclamationmark.triangle"), title, message, {},
-                  QStringLiteral("message")};
+                  Banner::Action::message};
 }
+
+QString Banner::actionName() const { return QString::fromLatin1(QMetaEnum::fromType<Action>().valueToKey(int(action))); }
 
 QString kindName(BadgeKind kind) {
     switch (kind) {

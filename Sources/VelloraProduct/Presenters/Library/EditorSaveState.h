@@ -31,8 +31,9 @@ Badge badge(const NoteDraft& draft, const QDateTime& now, bool signInNeeded = fa
 bool showsSaveNow(const NoteDraft& draft, bool signInNeeded = false);
 
 // One banner: the tone name ("neutral", "warning", "danger"), symbol,
-// title (empty for none), message, button title and the action's key
-// ("restore", "review", "retry", "signIn", "retryNewNote").
+// title (empty for none), message, button title and what its button does
+// (a `message` banner has none); `actionName` names the action in the
+// banner's object names ("retryNewNote").
 struct Banner {
     Q_GADGET
     QML_VALUE_TYPE(editorBanner)
@@ -41,15 +42,20 @@ struct Banner {
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString message MEMBER message)
     Q_PROPERTY(QString button MEMBER button)
-    Q_PROPERTY(QString action MEMBER action)
+    Q_PROPERTY(vellora::EditorSaveState::Banner::Action action MEMBER action)
+    Q_PROPERTY(QString actionName READ actionName)
 
 public:
+    enum class Action { message, restore, review, retry, signIn, retryNewNote };
+    Q_ENUM(Action)
+
     QString tone;
     QString symbol;
     QString title;
     QString message;
     QString button;
-    QString action;
+    Action action = Action::message;
+    QString actionName() const;
     friend bool operator==(const Banner&, const Banner&) = default;
 };
 std::vector<Banner> banners(const NoteDraft& draft, bool signInNeeded = false);

@@ -29,41 +29,51 @@ QString clipboardText() {
 
 // ---- TextHistory -------------------------------------------------------------
 
-void TextHistory::record(TextChange change) {
-    m_changes.resize(m_done);
-    const bool typed = change.removed.isEmpty() && change.added.size() == 1 && change.added != QLatin1String("\n");
-    const bool erased = change.added.isEmpty() && change.removed.size() == 1;
-    if (m_mergeable && !m_changes.empty()) {
-        TextChange& last = m_changes.back();
-        if (typed && last.removed.isEmpty() && change.position == last.position + last.added.size()) {
-            last.added += change.added;
+void TextHistory::record(int position, QString removed, QStringView added) {
+    m_steps.resize(m_done);
+    const bool typed = removed.isEmpty() && added.size() == 1 && added != u'\n';
+    const bool erased = added.isEmpty() && removed.size() == 1;
+    if (m_mergeable && !m_steps.empty()) {
+        Step& last = m_steps.back();
+        if (typed && last.hidden.isEmpty() && position == last.position + last.shownSize) {
+            ++last.shownSize;
             return;
         }
-        if (erased && last.added.isEmpty() && change.position + 1 == last.position) {
-            last.removed.prepend(change.removed);
-            last.position = change.position;
+        if (erased && last.shownSize == 0 && position + 1 == last.position) {
+            last.hidden.prepend(removed);
+            last.position = position;
             return;
         }
     }
-    m_changes.push_back(std::move(change));
-    m_done = m_changes.size();
+    m_steps.push_back({position, std::move(removed), added.size()});
+    m_done = m_steps.size();
     m_mergeable = typed || erased;
 }
 
-std::optional<TextChange> TextHistory::undo() {
-    m_mergeable = false;
-    if (m_done == 0) return std::nullopt;
-    return m_changes[--m_done];
+TextChange TextHistory::turn(Step& step, const QString& text, bool undoing) {
+    QString shown = text.mid(step.position, step.shownSize);
+    TextChange change = undoing ? TextChange{step.position, std::move(step.hidden), shown}
+                                : TextChange{step.position, shown, std::move(step.hidden)};
+    // Once turned, the side the text showed is the one it no longer shows.
+    step.hidden = std::move(shown);
+    step.shownSize = undoing ? change.removed.size() : change.added.size();
+    return change;
 }
 
-std::optional<TextChange> TextHistory::redo() {
+std::optional<TextChange> TextHistory::undo(const QString& text) {
     m_mergeable = false;
-    if (m_done == m_changes.size()) return std::nullopt;
-    return m_changes[m_done++];
+    if (m_done == 0) return std::nullopt;
+    return turn(m_steps[--m_done], text, true);
+}
+
+std::optional<TextChange> TextHistory::redo(const QString& text) {
+    m_mergeable = false;
+    if (m_done == m_steps.size()) return std::nullopt;
+    return turn(m_steps[m_done++], text, false);
 }
 
 void TextHistory::clear() {
-    m_changes.clear();
+    m_steps.clear();
     m_done = 0;
     m_mergeable = false;
 }
@@ -311,8 +321,7 @@ int MarkdownTextController::paste(int from, int to) {
     const int caret = from + int(text.size());
     replaceAll(next, caret);
     next = QString();
-    TextChange change{from, removed, m_shadow.mid(from, m_shadow.size() - kept)};
-    history().record(std::move(change));
+    history().record(from, removed, QStringView(m_shadow).mid(from, m_shadow.size() - kept));
     announceEdit();
     return caret;
 }
@@ -362,8 +371,9 @@ void MarkdownTextController::contentsChanged(int position, int removed, int adde
     while (tail < before.size() - head && tail < now.size() - head
            && before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
         ++tail;
-    TextChange change{position + head, before.mid(head, before.size() - head - tail), now.mid(head, now.size() - head - tail)};
-    if (!m_applying) history().record(std::move(change));
+    if (!m_applying)
+        history().record(position + head, before.mid(head, before.size() - head - tail),
+                         QStringView(now).sliced(head, now.size() - head - tail));
     if (added > removed) observeViewport();
     announceEdit();
 }
@@ -380,14 +390,14 @@ void MarkdownTextController::apply(const TextChange& change) {
 }
 
 int MarkdownTextController::undo() {
-    const auto change = history().undo();
+    const auto change = history().undo(m_shadow);
     if (!change) return -1;
     apply({change->position, change->added, change->removed});
     return change->position + int(change->removed.size());
 }
 
 int MarkdownTextController::redo() {
-    const auto change = history().redo();
+    const auto change = history().redo(m_shadow);
     if (!change) return -1;
     apply(*change);
     return change->position + int(change->added.size());

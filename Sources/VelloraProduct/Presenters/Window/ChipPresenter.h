@@ -3,6 +3,7 @@
 #include "VelloraProduct/Presenters/Window/WindowFaces.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace vellora {
 
@@ -16,6 +17,9 @@ struct NotesWindowFixture;
 // thread only.
 class ChipPresenter : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Held by the window's view")
+    Q_PROPERTY(vellora::ChipFace face READ face NOTIFY changed)
 
 public:
     ChipPresenter(NotesModel& model, const NotesWindowFixture& fixture, NotesWindowCommand& commands);

@@ -40,15 +40,9 @@ NotesWindowView::NotesWindowView(NotesModel& model, NotesWindowFixture fixture, 
 NotesWindowView::~NotesWindowView() = default;
 
 void NotesWindowView::observeParts() {
-    // Each part's change reaches the window's properties it shows.
-    connect(&m_sidebar, &SidebarPresenter::labelRowsChanged, this, &NotesWindowView::labelRowsChanged);
-    connect(&m_sidebar, &SidebarPresenter::recentRowsChanged, this, &NotesWindowView::recentRowsChanged);
-    connect(&m_sidebar, &SidebarPresenter::selectionChanged, this, &NotesWindowView::sidebarSelectionChanged);
-    connect(&m_sidebar, &SidebarPresenter::selectedPaneChanged, this, &NotesWindowView::selectedPaneChanged);
-    connect(&m_sidebar, &SidebarPresenter::showAllTitleChanged, this, &NotesWindowView::showAllTitleChanged);
-    connect(&m_sidebar, &SidebarPresenter::settingsRowsChanged, this, &NotesWindowView::settingsRowsChanged);
+    // Each part's change reaches the window's properties it shows (the
+    // sidebar and the chip are read from their presenters).
     connect(&m_toasts, &ToastPresenter::changed, this, &NotesWindowView::toastChanged);
-    connect(&m_chip, &ChipPresenter::changed, this, &NotesWindowView::chipChanged);
     for (auto change : {&NotesWindowView::editingLabelChanged, &NotesWindowView::presentsSheetChanged})
         connect(&m_labels, &LabelSheetsPresenter::editingChanged, this, change);
     for (auto change : {&NotesWindowView::labelNameChanged, &NotesWindowView::renameEnabledChanged})

@@ -27,8 +27,10 @@ class NotesModel;
 // The main window view's state and rules, for its QML: which screen fills
 // the window, the sidebar's rows, the sheets and the dialog, the toast and
 // the running-session chip, and every action they start. The sidebar,
-// sheets, label sheets, toast and chip are presenters of their own; this
-// joins them into the one face the window's QML reads. It reads the notes
+// sheets, label sheets, toast and chip are presenters of their own; the
+// window's QML reads the sidebar and the chip from theirs, and the others
+// through this, which joins them (presentsSheet) and places the toast by
+// the section. It reads the notes
 // model and never keeps a fact of its own beyond view state. Main thread
 // only.
 class NotesWindowView : public PresenterWindow {
@@ -43,20 +45,14 @@ class NotesWindowView : public PresenterWindow {
     Q_PROPERTY(bool inputBlocked READ inputBlocked NOTIFY inputBlockedChanged)
     Q_PROPERTY(QString section READ section NOTIFY sectionChanged)
     Q_PROPERTY(bool settingsShown READ settingsShown NOTIFY settingsShownChanged)
-    // The sidebar's lists change only with what they list (the labels, the
-    // five recent notes), not with the section: a Repeater re-makes every
-    // row of a list that changes.
     Q_PROPERTY(QList<vellora::DestinationRow> destinations READ destinations CONSTANT)
-    Q_PROPERTY(QList<vellora::LabelRow> labelRows READ labelRows NOTIFY labelRowsChanged)
-    Q_PROPERTY(QString showAllTitle READ showAllTitle NOTIFY showAllTitleChanged)
-    Q_PROPERTY(QList<vellora::RecentRow> recentRows READ recentRows NOTIFY recentRowsChanged)
-    Q_PROPERTY(vellora::SidebarSelection sidebarSelection READ sidebarSelection NOTIFY sidebarSelectionChanged)
-    Q_PROPERTY(QList<vellora::SettingsRow> settingsRows READ settingsRows NOTIFY settingsRowsChanged)
-    Q_PROPERTY(QString selectedPane READ selectedPane NOTIFY selectedPaneChanged)
+    // The sidebar's rows and selection, and the chip, read from their
+    // presenters, which tell of their own changes.
+    Q_PROPERTY(vellora::SidebarPresenter* sidebar READ sidebar CONSTANT)
     Q_PROPERTY(bool labelBusy READ labelBusy NOTIFY labelBusyChanged)
     Q_PROPERTY(vellora::AccountFace account READ account NOTIFY accountChanged)
     Q_PROPERTY(bool accountMenuOpen READ accountMenuOpen NOTIFY accountMenuOpenChanged)
-    Q_PROPERTY(vellora::ChipFace chip READ chip NOTIFY chipChanged)
+    Q_PROPERTY(vellora::ChipPresenter* chip READ chip CONSTANT)
     Q_PROPERTY(vellora::ToastFace toast READ toast NOTIFY toastChanged)
     Q_PROPERTY(vellora::ConflictFace conflict READ conflict NOTIFY conflictChanged)
     Q_PROPERTY(QString editingLabel READ editingLabel NOTIFY editingLabelChanged)
@@ -75,7 +71,6 @@ class NotesWindowView : public PresenterWindow {
     Q_PROPERTY(double talkPanelUpperBound READ talkPanelUpperBound NOTIFY talkPanelUpperBoundChanged)
     Q_PROPERTY(bool talkPanelShown READ talkPanelShown NOTIFY talkPanelShownChanged)
     Q_PROPERTY(double detailWidth READ detailWidthValue WRITE setDetailWidth NOTIFY detailWidthChanged)
-    Q_PROPERTY(QUrl compactCaptureView READ compactCaptureView CONSTANT)
     Q_PROPERTY(vellora::NotesWindowCommand* commands READ commands CONSTANT)
     Q_PROPERTY(QObject* announcementTarget MEMBER m_announcementTarget)
 
@@ -97,16 +92,11 @@ public:
     QString section() const;
     bool settingsShown() const;
     static QList<DestinationRow> destinations() { return SidebarPresenter::destinations(); }
-    QList<LabelRow> labelRows() const { return m_sidebar.labelRows(); }
-    QString showAllTitle() const { return m_sidebar.showAllTitle(); }
-    QList<RecentRow> recentRows() const { return m_sidebar.recentRows(); }
-    SidebarSelection sidebarSelection() const { return m_sidebar.selection(); }
-    QList<SettingsRow> settingsRows() const { return m_sidebar.settingsRows(); }
-    QString selectedPane() const { return m_sidebar.selectedPane(); }
+    SidebarPresenter* sidebar() { return &m_sidebar; }
     bool labelBusy() const;
     AccountFace account() const;
     bool accountMenuOpen() const noexcept { return m_accountMenuOpen; }
-    ChipFace chip() const { return m_chip.face(); }
+    ChipPresenter* chip() { return &m_chip; }
     ToastFace toast() const;
     ConflictFace conflict() const { return m_sheets.conflict(); }
     QString editingLabel() const { return m_labels.editing().value_or(QString()); }
@@ -145,7 +135,6 @@ public:
     // The component another part of the application provides for `key`;
     // empty without one.
     Q_INVOKABLE QUrl componentUrl(const QString& key) const;
-    QUrl compactCaptureView() const { return componentUrl(QStringLiteral("view.compactCapture")); }
 
     // The window is shown for the first time: the library is loaded, or the
     // cloud account confirmed. Later calls do nothing.
@@ -208,12 +197,9 @@ Q_SIGNALS:
     void inputBlockedChanged();
     void sectionChanged();
     void settingsShownChanged();
-    void showAllTitleChanged();
-    void settingsRowsChanged();
     void labelBusyChanged();
     void accountChanged();
     void accountMenuOpenChanged();
-    void chipChanged();
     void toastChanged();
     void conflictChanged();
     void editingLabelChanged();
@@ -232,10 +218,6 @@ Q_SIGNALS:
     void talkPanelUpperBoundChanged();
     void talkPanelShownChanged();
     void detailWidthChanged();
-    void labelRowsChanged();
-    void recentRowsChanged();
-    void sidebarSelectionChanged();
-    void selectedPaneChanged();
 
 private:
     void sectionMoved();

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 #include <vector>
 
 namespace vellora {
@@ -20,6 +21,17 @@ class NotesWindowCommand;
 // section Settings returns to. Main thread only.
 class SidebarPresenter : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Held by the window's view")
+    // The lists change only with what they list (the labels, the five
+    // recent notes), not with the section: a Repeater re-makes every row of
+    // a list that changes.
+    Q_PROPERTY(QList<vellora::LabelRow> labelRows READ labelRows NOTIFY labelRowsChanged)
+    Q_PROPERTY(QString showAllTitle READ showAllTitle NOTIFY showAllTitleChanged)
+    Q_PROPERTY(QList<vellora::RecentRow> recentRows READ recentRows NOTIFY recentRowsChanged)
+    Q_PROPERTY(vellora::SidebarSelection selection READ selection NOTIFY selectionChanged)
+    Q_PROPERTY(QList<vellora::SettingsRow> settingsRows READ settingsRows NOTIFY settingsRowsChanged)
+    Q_PROPERTY(QString selectedPane READ selectedPane NOTIFY selectedPaneChanged)
 
 public:
     SidebarPresenter(NotesModel& model, NotesWindowCommand& commands);

@@ -3,9 +3,10 @@ import QtQuick.Controls
 import Vellora.Design
 
 // A menu of the window in the design system's colours of the current
-// appearance, as the menu bar's are. The style draws a menu and its rows
-// from the palette, and the window's palette is the desktop's, which stays
-// light in dark mode; the tokens follow the appearance.
+// appearance; the menu bar's menus and titles take theirs from it too. The
+// style draws a menu and its rows from the palette, and the window's
+// palette is the desktop's, which stays light in dark mode; the tokens
+// follow the appearance.
 Menu {
     id: menu
 
@@ -19,6 +20,8 @@ Menu {
     palette.midlight: VLColor.rowHover
     palette.mid: VLColor.separator
     palette.dark: VLColor.borderStrong
+    // The fill the text-on-accent colour is made for: the darker accent
+    // (links, rings) leaves that text unreadable.
     palette.highlight: VLColor.accentFill
     palette.highlightedText: VLColor.textOnAccent
     palette.disabled.windowText: VLColor.textTertiary

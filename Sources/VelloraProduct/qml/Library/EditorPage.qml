@@ -99,7 +99,7 @@ Rectangle {
                     model: pageState.banners
                     VLBanner {
                         required property var modelData
-                        objectName: "editorBanner:" + modelData.action
+                        objectName: "editorBanner:" + modelData.actionName
                         Layout.fillWidth: true
                         tone: modelData.tone === "danger" ? VLTone.Danger
                               : modelData.tone === "warning" ? VLTone.Warning : VLTone.Neutral
@@ -107,7 +107,7 @@ Rectangle {
                         title: modelData.title
                         message: modelData.message
                         VLButton {
-                            objectName: "editorBannerButton:" + modelData.action
+                            objectName: "editorBannerButton:" + modelData.actionName
                             visible: modelData.button !== ""
                             text: modelData.button
                             size: VLButtonSize.Small

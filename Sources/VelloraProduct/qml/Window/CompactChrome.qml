@@ -10,8 +10,8 @@ Item {
     id: root
 
     property NotesWindowView window: null
-    readonly property var chip: window !== null ? window.chip : ({})
-    readonly property bool hasCaptureView: window !== null && window.compactCaptureView.toString() !== ""
+    readonly property var chip: window !== null ? window.chip.face : ({})
+    readonly property bool hasCaptureView: captureView.partUrl.toString() !== ""
 
     signal dragStarted()
 
@@ -35,6 +35,7 @@ Item {
         onGlass: true
     }
     PartLoader {
+        id: captureView
         anchors.fill: parent
         active: root.hasCaptureView
         window: root.window

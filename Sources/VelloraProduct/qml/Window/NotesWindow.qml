@@ -90,39 +90,39 @@ Item {
         properties: ({window: root.window})
     }
     // Sheets whose content another part provides, in the window's frame.
-    PartLoader {
-        active: root.window !== null && root.window.showingPlans
+    FramedSheetLoader {
+        shown: root.window !== null && root.window.showingPlans
         window: root.window
-        key: "sheet.frame"
-        properties: ({objectName: "plansSheet", window: root.window, key: "sheet.plans", properties: {window: root.window},
-                      shown: root.window !== null && root.window.showingPlans})
-        onLoaded: item.dismissed.connect(() => root.window.showingPlans = false)
+        sheetName: "plansSheet"
+        sheetKey: "sheet.plans"
+        sheetProperties: ({window: root.window})
+        onDismissed: root.window.showingPlans = false
     }
-    PartLoader {
-        active: root.window !== null && root.window.showingSignIn
+    FramedSheetLoader {
+        shown: root.window !== null && root.window.showingSignIn
         window: root.window
-        key: "sheet.frame"
-        properties: ({objectName: "signInSheet", window: root.window, key: "sheet.signIn", properties: {window: root.window},
-                      closesOnEscape: false, shown: root.window !== null && root.window.showingSignIn})
-        onLoaded: item.dismissed.connect(() => root.window.showingSignIn = false)
+        sheetName: "signInSheet"
+        sheetKey: "sheet.signIn"
+        sheetProperties: ({window: root.window})
+        closesOnEscape: false
+        onDismissed: root.window.showingSignIn = false
     }
-    PartLoader {
-        active: root.window !== null && root.window.assistantRequest.shown
+    FramedSheetLoader {
         readonly property var request: root.window !== null ? root.window.assistantRequest : ({})
+        shown: request.shown === true
         window: root.window
-        key: "sheet.frame"
-        properties: ({objectName: "assistantSheetHost", window: root.window, key: "sheet.assistant",
-                      properties: {notes: root.window !== null ? root.window.notes : null, noteID: request.id || "",
-                                   sourceBody: request.body || "", sourceGeneration: request.generation || 0},
-                      shown: request.shown === true})
-        onLoaded: item.dismissed.connect(() => root.window.dismissAssistant())
+        sheetName: "assistantSheetHost"
+        sheetKey: "sheet.assistant"
+        sheetProperties: ({notes: root.window !== null ? root.window.notes : null, noteID: request.id || "",
+                           sourceBody: request.body || "", sourceGeneration: request.generation || 0})
+        onDismissed: root.window.dismissAssistant()
     }
-    PartLoader {
-        active: root.window !== null && root.window.showingAddCredits
+    FramedSheetLoader {
+        shown: root.window !== null && root.window.showingAddCredits
         window: root.window
-        key: "sheet.frame"
-        properties: ({objectName: "creditsSheet", window: root.window, key: "sheet.credits", properties: {window: root.window},
-                      shown: root.window !== null && root.window.showingAddCredits})
-        onLoaded: item.dismissed.connect(() => root.window.showingAddCredits = false)
+        sheetName: "creditsSheet"
+        sheetKey: "sheet.credits"
+        sheetProperties: ({window: root.window})
+        onDismissed: root.window.showingAddCredits = false
     }
 }

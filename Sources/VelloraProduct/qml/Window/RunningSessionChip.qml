@@ -11,7 +11,7 @@ AbstractButton {
     objectName: "runningSessionChip"
 
     property NotesWindowView window: null
-    readonly property var chip: window !== null ? window.chip : ({})
+    readonly property var chip: window !== null ? window.chip.face : ({})
 
     visible: chip.visible === true
     hoverEnabled: true

@@ -29,14 +29,14 @@ ColumnLayout {
         title: "Settings"
     }
     Repeater {
-        model: list.window !== null ? list.window.settingsRows : []
+        model: list.window !== null ? list.window.sidebar.settingsRows : []
         delegate: VLSidebarRow {
             required property var modelData
             objectName: "pane:" + modelData.key
             Layout.fillWidth: true
             title: modelData.title
             symbol: modelData.symbol
-            selected: list.window.selectedPane === modelData.key
+            selected: list.window.sidebar.selectedPane === modelData.key
             onClicked: list.sidebar.choose(() => list.window.choosePane(modelData.key))
         }
     }

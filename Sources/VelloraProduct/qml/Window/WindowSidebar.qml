@@ -13,7 +13,7 @@ Rectangle {
 
     property NotesWindowView window: null
     // Which rows show selected, read once for all of them.
-    readonly property var selection: window !== null ? window.sidebarSelection : null
+    readonly property var selection: window !== null ? window.sidebar.selection : null
 
     color: VLColor.windowGround
 
@@ -74,7 +74,7 @@ Rectangle {
                     }
                     Repeater {
                         id: labelRepeater
-                        model: sidebar.window !== null ? sidebar.window.labelRows : []
+                        model: sidebar.window !== null ? sidebar.window.sidebar.labelRows : []
                         delegate: VLSidebarRow {
                             id: labelRow
                             required property var modelData
@@ -103,9 +103,9 @@ Rectangle {
                     }
                     VLSidebarRow {
                         objectName: "showAllLabels"
-                        visible: sidebar.window !== null && sidebar.window.showAllTitle !== ""
+                        visible: sidebar.window !== null && sidebar.window.sidebar.showAllTitle !== ""
                         Layout.fillWidth: true
-                        title: sidebar.window !== null ? sidebar.window.showAllTitle : ""
+                        title: sidebar.window !== null ? sidebar.window.sidebar.showAllTitle : ""
                         onClicked: sidebar.window.toggleLabels()
                     }
 
@@ -115,7 +115,7 @@ Rectangle {
                     }
                     Repeater {
                         id: recentRepeater
-                        model: sidebar.window !== null ? sidebar.window.recentRows : []
+                        model: sidebar.window !== null ? sidebar.window.sidebar.recentRows : []
                         delegate: VLSidebarRow {
                             required property var modelData
                             objectName: "recent:" + modelData.id

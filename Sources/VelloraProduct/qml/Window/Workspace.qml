@@ -72,7 +72,7 @@ Item {
                     // Made while a session runs, which most launches do not.
                     PartLoader {
                         anchors.centerIn: parent
-                        active: workspace.window !== null && workspace.window.chip.visible === true
+                        active: workspace.window !== null && workspace.window.chip.face.visible === true
                         window: workspace.window
                         key: "chip.running"
                         properties: ({window: workspace.window})
