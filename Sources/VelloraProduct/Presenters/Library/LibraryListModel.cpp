@@ -157,27 +157,25 @@ void LibraryListModel::tellChanged(const Groups& before, Passage passage, std::u
                                             [&](std::uint32_t at, std::uint32_t rank) { return ranks[at] < rank; });
         return found != shown.end() && *found == note ? int(found - shown.begin()) : -1;
     };
+    // A row that took another note or came in is read whole already.
+    const auto toldWhole = [&](int row) {
+        return std::binary_search(inPlace.begin(), inPlace.end(), InPlace{row, 0},
+                                  [](const InPlace& a, const InPlace& b) { return a.row < b.row; })
+               || std::any_of(passage.inserted.begin(), passage.inserted.end(),
+                              [&](const auto& range) { return range.first <= row && row <= range.second; });
+    };
     const int candidates[] = {after.pinned - 1, after.count - 1, rowOfNote(before.lastPinned), rowOfNote(before.last)};
     for (std::size_t k = 0; k < std::size(candidates); ++k) {
         const int row = candidates[k];
         if (row < 0 || std::find(candidates, candidates + k, row) != candidates + k) continue;
-        const bool tookAnother = std::binary_search(inPlace.begin(), inPlace.end(), InPlace{row, 0},
-                                                    [](const InPlace& a, const InPlace& b) { return a.row < b.row; });
-        const bool inserted = std::any_of(passage.inserted.begin(), passage.inserted.end(),
-                                          [&](const auto& range) { return range.first <= row && row <= range.second; });
-        if (tookAnother || inserted) continue;
+        if (toldWhole(row)) continue;
         const std::uint32_t note = shown[size_t(row)];
         const bool wasLast = note == before.lastPinned || note == before.last;
         if (wasLast != endsGroup(after, row)) Q_EMIT dataChanged(index(row), index(row), {LastInGroupRole});
     }
     // The note whose change made the new list, where it stayed in its row.
     const int changedRow = rowOfNote(changedNote);
-    const bool changedRowTold = std::binary_search(inPlace.begin(), inPlace.end(), InPlace{changedRow, 0},
-                                                   [](const InPlace& a, const InPlace& b) { return a.row < b.row; })
-                                || std::any_of(passage.inserted.begin(), passage.inserted.end(), [&](const auto& range) {
-                                       return range.first <= changedRow && changedRow <= range.second;
-                                   });
-    if (changedRow >= 0 && !changedRowTold) Q_EMIT dataChanged(index(changedRow), index(changedRow), roles);
+    if (changedRow >= 0 && !toldWhole(changedRow)) Q_EMIT dataChanged(index(changedRow), index(changedRow), roles);
 }
 
 LibraryListModel::Passage LibraryListModel::change(const NoteIndex::Rows& next, bool listReplaced) {

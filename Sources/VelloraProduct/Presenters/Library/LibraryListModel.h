@@ -30,9 +30,9 @@ struct NoteDraft;
 // what it last announced is none. A new list (a search key, another
 // section, a list read again) is told as the rows removed, moved and
 // inserted, matched by identifier, so that a view keeps the delegates of
-// the rows that stay; a row that takes another note in place, or whose
-// group changed, is told with the roles that read differently, and only
-// those, so that a delegate re-reads and lays out only what changed.
+// the rows that stay; a row that takes another note in place is told
+// whole, and a row that stays only when its group or its separator reads
+// differently, with that role alone.
 class LibraryListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
