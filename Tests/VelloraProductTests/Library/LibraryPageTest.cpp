@@ -283,8 +283,11 @@ TEST_P(LibraryChangesTest, ANewListIsToldAsTheRowsThatChanged) {
     if (GetParam().change == ListChange::widenSearch) model->setSearch(u"milk and"_s);
     if (GetParam().change == ListChange::readAgainWithSearch) model->setSearch(u"note 1"_s);
     LibraryListModel list(*model);
-    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // Connected before the tester, which fetches more rows from within the
+    // list's signals: each signal reaches the told rows before the rows
+    // that fetching brings.
     ToldRows told(list);
+    QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
     switch (GetParam().change) {
     case ListChange::narrowSearch:
         model->setSearch(u"milk"_s);
@@ -317,6 +320,8 @@ TEST_P(LibraryChangesTest, ANewListIsToldAsTheRowsThatChanged) {
         break;
     }
     }
+    // A search's later matches come as the view scrolls to them.
+    while (list.canFetchMore({})) list.fetchMore({});
     EXPECT_EQ(told.resets, 0);
     EXPECT_EQ(told.rows(), ids(list));
     EXPECT_EQ(told.values, told.current());

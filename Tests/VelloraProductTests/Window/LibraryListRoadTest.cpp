@@ -14,6 +14,7 @@
 #include "VelloraProduct/Store/LocalNotesStore.h"
 
 #include <QJsonObject>
+#include <QWheelEvent>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -170,6 +171,36 @@ TEST_F(LibraryListRoadTest, EachSearchShowsItsRowsFromTheTop) {
         EXPECT_TRUE(item(u"noteList"_s)->property("atYBeginning").toBool());
         expectRowsReadTheirNotes("after the search");
     }
+}
+
+// A search whose matches outrun its first page: the wheel scrolls the list
+// down, the later matches come as the view reaches them, to the last one.
+TEST_F(LibraryListRoadTest, ScrollingASearchBringsEveryMatch) {
+    const int matches = 3 * LibraryListModel::searchPage + 10;
+    storeNotes(matches);
+    ASSERT_NE(load(*model), nullptr);
+    search(u"note"_s);
+    settle();
+    QQuickItem* view = item(u"noteList"_s);
+    EXPECT_LT(view->property("count").toInt(), matches);
+    // Two fingers on a touchpad: the list moves by the distance they go.
+    const QPointF middle = view->mapToScene(QPointF(view->width() / 2, view->height() / 2));
+    const auto scroll = [&](Qt::ScrollPhase phase, int pixels) {
+        QWheelEvent event(middle, window->mapToGlobal(middle), QPoint(0, pixels), QPoint(0, pixels), Qt::NoButton, Qt::NoModifier,
+                          phase, false);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    scroll(Qt::ScrollBegin, 0);
+    for (int turn = 0; turn < 400 && !(view->property("atYEnd").toBool() && !list()->canFetchMore({})); ++turn) {
+        scroll(Qt::ScrollUpdate, -300);
+        settle();
+    }
+    scroll(Qt::ScrollEnd, 0);
+    settle();
+    EXPECT_EQ(view->property("count").toInt(), matches);
+    expectRowsReadTheirNotes("at the end of the search");
+    ASSERT_FALSE(shownRows().empty());
+    EXPECT_EQ(shownRows().back().title, u"Note 0"_s);
 }
 
 } // namespace

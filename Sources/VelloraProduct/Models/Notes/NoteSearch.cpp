@@ -15,13 +15,25 @@ NoteSearch::NoteSearch(const NoteIndex& index, const std::vector<LibraryNote>& n
     if (!m_narrowed) return;
     m_candidates.assign((m_rows->size() + 63) / 64, 0);
     if (!candidates.notes) return;
-    // The one loop over every candidate: kept to a load and a store each.
+    // The one loop over every candidate. Notes are held much in list order,
+    // so neighbouring candidates mostly share a word of the bits: it is
+    // gathered in a register and stored once, not read back from memory at
+    // each candidate.
     const NoteIndex::Rows& ranks = *m_ranks;
     std::uint64_t* const bits = m_candidates.data();
+    std::uint32_t word = 0;
+    std::uint64_t gathered = 0;
     for (const std::uint32_t at : *candidates.notes) {
         const std::uint32_t place = at < ranks.size() ? ranks[at] : NoteIndex::noRank;
-        if (place != NoteIndex::noRank) bits[place / 64] |= std::uint64_t(1) << (place % 64);
+        if (place == NoteIndex::noRank) continue;
+        if (place / 64 != word) {
+            bits[word] |= gathered;
+            word = place / 64;
+            gathered = 0;
+        }
+        gathered |= std::uint64_t(1) << (place % 64);
     }
+    if (gathered) bits[word] |= gathered;
 }
 
 std::uint32_t NoteSearch::rank(std::uint32_t at) const {

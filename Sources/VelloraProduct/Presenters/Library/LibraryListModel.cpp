@@ -6,6 +6,7 @@
 #include "VelloraProduct/Models/Notes/NotesHost.h"
 #include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <utility>
 
@@ -76,6 +77,7 @@ QString LibraryListModel::listed(const QString& section) const {
 }
 
 void LibraryListModel::reload(std::uint32_t changedNote) {
+    const QScopedValueRollback telling(m_telling, true);
     m_announced.clear();
     const Groups before = groups();
     m_section = listed(m_notes.section());
@@ -395,14 +397,37 @@ bool LibraryListModel::canFetchMore(const QModelIndex& parent) const {
 
 void LibraryListModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
+    // Asked from within the signals of rows being told, the page waits for
+    // the telling's end: taken now, it would bring rows the rest of the
+    // telling does not know of.
+    if (m_telling) {
+        fetchSoon();
+        return;
+    }
+    const QScopedValueRollback telling(m_telling, true);
     const NoteIndex::Rows more = m_search.next(m_notes.notes(), searchPage);
     if (more.empty()) return;
+    const auto& notes = m_notes.notes();
     const int first = int(m_found.size());
+    // The row above the new ones ended the list, and so its group; it no
+    // longer does when the first new row is of its group.
+    const bool aboveContinues = first > 0 && notes[m_found.back()].pinned == notes[more.front()].pinned;
     beginInsertRows({}, first, first + int(more.size()) - 1);
     m_found.insert(m_found.end(), more.begin(), more.end());
     endInsertRows();
-    // The row above the new ones may no longer end its group.
-    if (first > 0) Q_EMIT dataChanged(index(first - 1), index(first - 1), {LastInGroupRole});
+    if (aboveContinues) Q_EMIT dataChanged(index(first - 1), index(first - 1), {LastInGroupRole});
+}
+
+void LibraryListModel::fetchSoon() const {
+    if (!canFetchMore({}) || std::exchange(m_fetchQueued, true)) return;
+    auto* self = const_cast<LibraryListModel*>(this);
+    QMetaObject::invokeMethod(
+        self,
+        [self] {
+            self->m_fetchQueued = false;
+            self->fetchMore({});
+        },
+        Qt::QueuedConnection);
 }
 
 const LibraryNote* LibraryListModel::noteAt(int row) const {
@@ -415,6 +440,10 @@ const LibraryNote* LibraryListModel::noteAt(int row) const {
 QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
     const LibraryNote* note = index.parent().isValid() ? nullptr : noteAt(index.row());
     if (!note) return {};
+    // The view asks for more rows only when it is given a model or a reset:
+    // one that reads a row near the end of a search's matches so far
+    // scrolls towards it, and the next page comes after this reading.
+    if (m_searching && index.row() >= rowCount() - nearTheEnd) fetchSoon();
     switch (role) {
     case IdRole:
         return note->id;

@@ -57,7 +57,9 @@ public:
     // scrolls: a key never waits for every match of a large library.
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
-    static constexpr int searchPage = 200;
+    static constexpr int searchPage = 64;
+    // How near the end of the matches so far a row read brings the next page.
+    static constexpr int nearTheEnd = 16;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -112,6 +114,8 @@ private:
     void draftChanged(const QString& id);
     void announce(const QString& id, int row);
     int rowOf(const QString& id) const;
+    // Fetches the next page of matches once the events queued now are done.
+    void fetchSoon() const;
     struct Shown {
         QString title;
         QString body;
@@ -141,6 +145,8 @@ private:
     // (`m_passing`), or the new rows up to `fromNext` followed by the former
     // ones from `fromFormer` on.
     bool m_changing = false;
+    bool m_telling = false; // from a new list's or page's making to its last row told
+    mutable bool m_fetchQueued = false;
     NoteIndex::Rows m_passing;
     struct Splice {
         const NoteIndex::Rows* former;
