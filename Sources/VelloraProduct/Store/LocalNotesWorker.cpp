@@ -48,6 +48,15 @@ QCoro::Task<notes::Note> LocalNotesWorker::update(QString id, notes::NoteInput i
     co_return co_await m_queue.run(std::move(work));
 }
 
+QCoro::Task<LocalNotesWorker::Saved> LocalNotesWorker::save(QString id, notes::NoteInput input) {
+    auto work = [connection = m_connection, id = std::move(id), input = std::move(input)] {
+        notes::Note saved = connection->get().update(id, input, std::nullopt);
+        LibraryNote listed(saved);
+        return Saved{std::move(saved), std::move(listed)};
+    };
+    co_return co_await m_queue.run(std::move(work));
+}
+
 QCoro::Task<> LocalNotesWorker::renameLabel(QString name, std::optional<QString> to) {
     auto work = [connection = m_connection, name = std::move(name), to = std::move(to)] {
         connection->get().renameLabel(name, to);

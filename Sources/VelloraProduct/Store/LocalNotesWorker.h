@@ -44,6 +44,14 @@ public:
     QCoro::Task<Listing> list();
     QCoro::Task<notes::Note> create(notes::NoteInput input, QString key);
     QCoro::Task<notes::Note> update(QString id, notes::NoteInput input, std::optional<bool> deleted);
+    // An edit's save: the saved note, and the same note as the library lists
+    // it, made on the worker's thread (a long body's UTF-8 is not made on
+    // the caller's).
+    struct Saved {
+        notes::Note note;
+        LibraryNote listed;
+    };
+    QCoro::Task<Saved> save(QString id, notes::NoteInput input);
     QCoro::Task<> renameLabel(QString name, std::optional<QString> to);
     QCoro::Task<qint64> exportTo(QString destination);
 

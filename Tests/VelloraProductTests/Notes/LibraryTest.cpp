@@ -92,6 +92,8 @@ TEST_F(LocalLibrary, AnEditIsSavedAtOnceAndTheDraftIsFreshAgain) {
     EXPECT_EQ(draft->status, QStringLiteral("Saved"));
     EXPECT_EQ(draft->base.revision, note.revision + 1);
     EXPECT_EQ(notes.notes().front().title, QStringLiteral("Plan B"));
+    // The listed note is the saved one, every field.
+    EXPECT_TRUE(notes.notes().front() == LibraryNote(draft->base));
     EXPECT_EQ(LocalNotesStore(libraryFolder()).list().front().title, QStringLiteral("Plan B"));
     EXPECT_FALSE(notes.hasUnsavedDrafts());
 }

@@ -199,10 +199,10 @@ QCoro::Task<> LibraryDrafts::saveLocal(QString id) {
         if (draft == m_drafts.end() || !draft->second.dirty() || draft->second.conflict) break;
         const qint64 generation = draft->second.generation;
         notes::NoteInput input = draftInput(draft->second);
-        std::optional<notes::Note> saved;
+        std::optional<LocalNotesWorker::Saved> saved;
         std::exception_ptr failure;
         try {
-            saved = co_await m_hooks.localNotes().update(id, std::move(input), std::nullopt);
+            saved = co_await m_hooks.localNotes().save(id, std::move(input));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -212,7 +212,7 @@ QCoro::Task<> LibraryDrafts::saveLocal(QString id) {
         }
         if (m_account.generation() != account) break;
         if (saved) {
-            applyLocalSave(id, *saved, generation);
+            applyLocalSave(id, std::move(*saved), generation);
             continue;
         }
         try {
@@ -227,9 +227,10 @@ QCoro::Task<> LibraryDrafts::saveLocal(QString id) {
     Q_EMIT done->finished();
 }
 
-void LibraryDrafts::applyLocalSave(const QString& id, const notes::Note& saved, qint64 generation) {
+void LibraryDrafts::applyLocalSave(const QString& id, LocalNotesWorker::Saved result, qint64 generation) {
     const auto found = m_drafts.find(id);
     if (found == m_drafts.end()) return;
+    const notes::Note& saved = result.note;
     const auto listed = m_index.find(id);
     const bool labelsMoved = !listed || m_notes[*listed].labels != saved.labels;
     NoteDraft draft(saved);
@@ -243,7 +244,7 @@ void LibraryDrafts::applyLocalSave(const QString& id, const notes::Note& saved, 
     // The note first: its row then shows the saved note and its draft
     // together, and the draft's change after it is no change of the row.
     placeDraft(id, draft);
-    replaceListed(saved);
+    replaceListed(std::move(result.listed));
     storeDraft(id, std::move(draft));
     // The label list follows the list the user sees, which now holds the
     // committed note; it is the store's list of those same notes, and only a

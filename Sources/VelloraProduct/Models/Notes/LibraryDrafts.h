@@ -5,6 +5,7 @@
 #include "VelloraProduct/Models/Notes/NoteField.h"
 #include "VelloraProduct/Models/Notes/NoteIndex.h"
 #include "VelloraProduct/Store/LibraryNote.h"
+#include "VelloraProduct/Store/LocalNotesWorker.h"
 
 #include "NotesLib/Note.h"
 #include "NotesLib/NoteInput.h"
@@ -26,7 +27,6 @@ class QTimer;
 namespace vellora {
 
 class AccountState;
-class LocalNotesWorker;
 class SharedTaskNotifier;
 
 // What the saves of drafts reach outside the library: the local library's
@@ -136,7 +136,7 @@ Q_SIGNALS:
 private:
     void scheduleSave(const QString& id);
     QCoro::Task<> saveCloud(QString id);
-    void applyLocalSave(const QString& id, const notes::Note& saved, qint64 generation);
+    void applyLocalSave(const QString& id, LocalNotesWorker::Saved result, qint64 generation);
     void applySaveFailure(const QString& id, const std::exception& error);
     static notes::NoteInput draftInput(const NoteDraft& draft);
 
