@@ -407,15 +407,19 @@ void LibraryListModel::fetchMore(const QModelIndex& parent) {
     const QScopedValueRollback telling(m_telling, true);
     const NoteIndex::Rows more = m_search.next(m_notes.notes(), searchPage);
     if (more.empty()) return;
-    const auto& notes = m_notes.notes();
     const int first = int(m_found.size());
-    // The row above the new ones ended the list, and so its group; it no
-    // longer does when the first new row is of its group.
-    const bool aboveContinues = first > 0 && notes[m_found.back()].pinned == notes[more.front()].pinned;
     beginInsertRows({}, first, first + int(more.size()) - 1);
     m_found.insert(m_found.end(), more.begin(), more.end());
     endInsertRows();
-    if (aboveContinues) Q_EMIT dataChanged(index(first - 1), index(first - 1), {LastInGroupRole});
+    // The row above the new ones ended the list, and so its group; it no
+    // longer does when the first new row is of its group.
+    if (first > 0 && !endsItsGroup(first - 1)) Q_EMIT dataChanged(index(first - 1), index(first - 1), {LastInGroupRole});
+}
+
+bool LibraryListModel::endsItsGroup(int row) const {
+    const LibraryNote* note = noteAt(row);
+    const LibraryNote* next = noteAt(row + 1);
+    return note && (!next || next->pinned != note->pinned);
 }
 
 void LibraryListModel::fetchSoon() const {
@@ -469,10 +473,8 @@ QVariant LibraryListModel::data(const QModelIndex& index, int role) const {
     }
     case GroupRole:
         return groupName({m_pinnedCount, 0, m_section == QLatin1String("trash")}, note->pinned);
-    case LastInGroupRole: {
-        const LibraryNote* next = noteAt(index.row() + 1);
-        return !next || next->pinned != note->pinned;
-    }
+    case LastInGroupRole:
+        return endsItsGroup(index.row());
     default:
         return {};
     }

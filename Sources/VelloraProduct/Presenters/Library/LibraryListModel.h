@@ -116,6 +116,8 @@ private:
     int rowOf(const QString& id) const;
     // Fetches the next page of matches once the events queued now are done.
     void fetchSoon() const;
+    // No row of its group under it: the separator under the row is left out.
+    bool endsItsGroup(int row) const;
     struct Shown {
         QString title;
         QString body;
