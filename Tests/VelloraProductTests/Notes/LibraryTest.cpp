@@ -171,9 +171,10 @@ TEST_F(LocalLibrary, PinTrashRestoreAndCreateChangeTheStore) {
     EXPECT_FALSE(notes.notes().front().isDeleted());
 
     EXPECT_TRUE(runTask(notes.createNote(QStringLiteral("  \n "))));
-    EXPECT_EQ(notes.notes().front().title, QStringLiteral("Untitled"));
-    EXPECT_EQ(notes.notes().front().body(), QString());
-    EXPECT_EQ(notes.selection(), notes.notes().front().id);
+    ASSERT_EQ(notes.notes().size(), 2u);
+    EXPECT_EQ(notes.notes().back().title, QStringLiteral("Untitled"));
+    EXPECT_EQ(notes.notes().back().body(), QString());
+    EXPECT_EQ(notes.selection(), notes.notes().back().id);
     EXPECT_EQ(notes.section(), QStringLiteral("notes"));
 }
 

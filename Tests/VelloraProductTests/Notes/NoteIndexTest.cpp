@@ -187,6 +187,44 @@ TEST(NoteIndex, RanksAreEachNotesPlaceInTheOrder) {
     }
 }
 
+// Notes added one at a time read as in an index built over the grown list:
+// each is found by its identifier (past the growth of the identifiers'
+// table), takes its place in each section's order and ranks, and is found by
+// the search. Added before any reading, after the worker's order was taken,
+// and while the trigrams were still being built.
+TEST(NoteIndex, AddedNotesReadAsInAFreshIndex) {
+    enum class Before { nothing, orderRead, trigramsBuilt };
+    for (const Before before : {Before::nothing, Before::orderRead, Before::trigramsBuilt}) {
+        SCOPED_TRACE(int(before));
+        std::vector<LibraryNote> notes = library();
+        NoteIndex index;
+        index.reset(notes);
+        if (before != Before::nothing) test::runEventsFor(std::chrono::milliseconds(50));
+        if (before == Before::orderRead) index.section(notes, u"notes"_s);
+        if (before == Before::trigramsBuilt) indexed(index);
+        for (int i = 0; i < 12; ++i) {
+            const QString created = i % 3 == 0 ? u"2025-12-%1T00:00:00Z"_s.arg(10 + i) : u"2026-02-%1T00:00:00Z"_s.arg(10 + i);
+            notes.push_back(note(u"added%1"_s.arg(i), u"Added %1 walrus"_s.arg(i), u"body of added %1"_s.arg(i), created,
+                                 i % 2 ? QStringList{u"plan"_s} : QStringList{}, i % 5 == 4));
+            index.append();
+        }
+        indexed(index);
+        NoteIndex fresh;
+        fresh.reset(notes);
+        indexed(fresh);
+        for (std::size_t at = 0; at < notes.size(); ++at) EXPECT_EQ(index.find(notes[at].id), std::optional(at)) << at;
+        for (const QString& section : {u"notes"_s, u"trash"_s, u"label:plan"_s}) {
+            EXPECT_EQ(ids(notes, *index.section(notes, section)), ids(notes, *fresh.section(notes, section)))
+                << section.toStdString();
+            EXPECT_EQ(*index.ranks(notes, section), *fresh.ranks(notes, section)) << section.toStdString();
+        }
+        EXPECT_EQ(*index.orderRanks(notes), *fresh.orderRanks(notes));
+        for (const QString& query : {u"walrus"_s, u"added 7"_s, u"plan"_s, u"stra\u00dfe"_s})
+            EXPECT_EQ(search(index, notes, u"notes"_s, query), search(fresh, notes, u"notes"_s, query)) << query.toStdString();
+        EXPECT_EQ(search(index, notes, u"notes"_s, u"walrus"_s).size(), 10);
+    }
+}
+
 struct MatchCase : test::NamedCase {
     const char16_t* section;
     const char16_t* query;

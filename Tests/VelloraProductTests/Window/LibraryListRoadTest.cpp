@@ -203,4 +203,39 @@ TEST_F(LibraryListRoadTest, ScrollingASearchBringsEveryMatch) {
     EXPECT_EQ(shownRows().back().title, u"Note 0"_s);
 }
 
+// A note made with New Note in a library whose search is built: back in
+// the list it heads it, and a search finds it by a word typed into it, and
+// still finds the notes that were there (the library's index took it as
+// one more note; with 64 notes, its table of identifiers grew for it).
+TEST_F(LibraryListRoadTest, ANewNoteIsListedFirstAndFoundBySearch) {
+    storeNotes(64);
+    ASSERT_NE(load(*model), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return model->noteIndex().searchIndex() != nullptr; }));
+    click(u"newNoteButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteBody"_s); }));
+    ASSERT_TRUE(model->selection());
+    const QString made = *model->selection();
+    click(u"noteBody"_s);
+    type(u"quokka"_s);
+    ASSERT_TRUE(waitUntil([&] {
+        return text(u"saveState"_s).startsWith(u"Saved"_s)
+               && storedNote(libraryFolder(), made).value(u"bodyMarkdown").toString() == u"quokka"_s;
+    })) << text(u"saveState"_s).toStdString();
+
+    click(u"backButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteList"_s); }));
+    expectRowsReadTheirNotes("back in the list");
+    ASSERT_FALSE(shownRows().empty());
+    EXPECT_EQ(shownRows().front().id, made);
+
+    search(u"quokka"_s);
+    expectRowsReadTheirNotes("searching \"quokka\"");
+    ASSERT_EQ(shownRows().size(), 1u);
+    EXPECT_EQ(shownRows().front().id, made);
+    search(u"note 63"_s);
+    expectRowsReadTheirNotes("searching \"note 63\"");
+    ASSERT_EQ(shownRows().size(), 1u);
+    EXPECT_EQ(shownRows().front().title, u"Note 63"_s);
+}
+
 } // namespace

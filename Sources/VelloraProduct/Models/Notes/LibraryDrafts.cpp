@@ -24,6 +24,17 @@ void LibraryDrafts::replaceListed(LibraryNote note) {
     Q_EMIT noteChanged(id);
 }
 
+void LibraryDrafts::addListed(LibraryNote note) {
+    if (m_index.find(note.id)) {
+        replaceListed(std::move(note));
+        return;
+    }
+    const QString id = note.id;
+    m_notes.push_back(std::move(note));
+    m_index.append();
+    Q_EMIT noteChanged(id);
+}
+
 void LibraryDrafts::setLabels(std::vector<notes::NoteLabel> value) {
     m_labels = std::move(value);
     Q_EMIT labelsChanged();

@@ -65,6 +65,10 @@ public:
     // it is not listed.
     void replaceListed(const notes::Note& note);
     void replaceListed(LibraryNote note);
+    // Lists a note just made: replaces the listed note of its identifier
+    // (a creation replayed), else adds it at the list's end, costing the
+    // one note rather than a new list.
+    void addListed(LibraryNote note);
     const std::vector<notes::NoteLabel>& labels() const noexcept { return m_labels; }
     void setLabels(std::vector<notes::NoteLabel> value);
 
@@ -118,7 +122,7 @@ public:
 Q_SIGNALS:
     // The list was replaced whole (notesAboutToBeReplaced: it is about to
     // be, the former list still readable); noteChanged: one listed note was
-    // replaced in place, at the same position.
+    // replaced in place, at the same position, or added at the end.
     void notesAboutToBeReplaced();
     void notesChanged();
     void noteChanged(const QString& id);

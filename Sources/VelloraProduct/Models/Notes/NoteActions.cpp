@@ -136,12 +136,7 @@ QCoro::Task<bool> NotesModel::createNote(QString text) {
         m_createKeyBody.reset();
         cutOffLoads();
         // A note already listed (a replayed creation) is replaced, never listed twice.
-        std::vector<LibraryNote> listed;
-        listed.reserve(notes().size() + 1);
-        listed.emplace_back(created);
-        std::copy_if(notes().begin(), notes().end(), std::back_inserter(listed),
-                     [&](const LibraryNote& note) { return note.id != created.id; });
-        setNotes(std::move(listed));
+        addListed(created);
         setSection(QStringLiteral("notes"));
         setSearch(QString());
         select(created);

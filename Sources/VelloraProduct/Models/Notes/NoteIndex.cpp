@@ -92,17 +92,19 @@ NoteOrderTexts NoteIndex::texts(const std::vector<LibraryNote>& notes) const {
     return {[&notes](std::uint32_t at) { return notes[at].createdAt(); }, [&notes](std::uint32_t at) { return notes[at].id; }};
 }
 
+void NoteIndex::adoptBuiltOrder() const {
+    if (m_order || !m_orderBuild) return;
+    const std::lock_guard lock(m_orderBuild->mutex);
+    if (!m_orderBuild->built) return;
+    Order& built = *m_orderBuild->built;
+    m_order = std::make_shared<const Rows>(std::move(built.rows));
+    m_orderRanks = std::make_shared<const Rows>(std::move(built.ranks));
+    m_sections.emplace(allSection, std::make_shared<const Rows>(std::move(built.notes)));
+}
+
 std::shared_ptr<const NoteIndex::Rows> NoteIndex::order(const std::vector<LibraryNote>& notes) const {
     if (m_order) return m_order;
-    if (m_orderBuild) {
-        const std::lock_guard lock(m_orderBuild->mutex);
-        if (m_orderBuild->built) {
-            Order& built = *m_orderBuild->built;
-            m_order = std::make_shared<const Rows>(std::move(built.rows));
-            m_orderRanks = std::make_shared<const Rows>(std::move(built.ranks));
-            m_sections.emplace(allSection, std::make_shared<const Rows>(std::move(built.notes)));
-        }
-    }
+    adoptBuiltOrder();
     // Asked for before the worker finished: sorted here, by the same keys.
     if (!m_order) m_order = std::make_shared<const Rows>(sortedOrder(m_keys, texts(notes)));
     stopOrderBuild();
@@ -174,6 +176,50 @@ void NoteIndex::reset(const std::vector<LibraryNote>& notes) {
     startSearchBuild(notes);
 }
 
+void NoteIndex::growPositions(std::size_t capacity) {
+    m_positions.assign(capacity, 0);
+    for (std::size_t i = 0; i < m_keys.size(); ++i) place((*m_notes)[i].id, std::uint32_t(i));
+}
+
+void NoteIndex::append() {
+    if (!m_notes || m_notes->size() != m_keys.size() + 1) return;
+    const std::uint32_t at = std::uint32_t(m_keys.size());
+    const LibraryNote& note = (*m_notes)[at];
+    m_keys.push_back(NoteOrderKey::of(note, note.createdInstant()));
+    // Kept at most half full.
+    if (2 * m_keys.size() > m_positions.size()) growPositions(2 * m_positions.size());
+    place(note.id, at);
+    adoptBuiltOrder();
+    stopOrderBuild();
+    m_sections.clear();
+    m_ranks.clear();
+    if (m_order) placeInOrder(at);
+    indexText(at, note);
+}
+
+void NoteIndex::placeInOrder(std::uint32_t at) {
+    const NoteOrderTexts texts = this->texts(*m_notes);
+    const std::shared_ptr<const Rows> others = m_order;
+    Rows placed;
+    placed.reserve(others->size() + 1);
+    for (const std::uint32_t other : *others)
+        if (other != at) placed.push_back(other);
+    const auto place = std::partition_point(placed.begin(), placed.end(),
+                                            [&](std::uint32_t other) { return listsBefore(m_keys, other, at, texts); });
+    placed.insert(place, at);
+    m_order = std::make_shared<const Rows>(std::move(placed));
+    m_orderRanks.reset();
+}
+
+void NoteIndex::indexText(std::uint32_t at, const LibraryNote& note) {
+    if (m_search) {
+        m_search->add(at, note.title);
+        m_search->add(at, note.body());
+    } else if (m_searchBuild) {
+        m_unindexed.push_back({at, NoteSearchText::of(note)});
+    }
+}
+
 std::size_t NoteIndex::home(const QString& id) const { return qHash(id, QHashSeed::globalSeed()) & (m_positions.size() - 1); }
 
 void NoteIndex::place(const QString& id, std::uint32_t at) {
@@ -212,24 +258,13 @@ void NoteIndex::replace(std::size_t at, const LibraryNote& before, const Library
     }
     if (movesInList(before, after)) {
         m_keys[at] = NoteOrderKey::of(after, after.createdInstant());
+        // A worker's order sorted the note where it was: the one note leaves
+        // its place and takes its new one.
+        adoptBuiltOrder();
+        stopOrderBuild();
         m_sections.clear();
         m_ranks.clear();
-        // A worker's order sorted the note where it was.
-        stopOrderBuild();
-        if (m_order) {
-            // The one note leaves its place and takes its new one.
-            Rows moved;
-            moved.reserve(m_order->size());
-            const NoteOrderTexts texts = this->texts(*m_notes);
-            const std::uint32_t note = std::uint32_t(at);
-            for (const std::uint32_t other : *m_order)
-                if (other != note) moved.push_back(other);
-            const auto place = std::partition_point(moved.begin(), moved.end(),
-                                                    [&](std::uint32_t other) { return listsBefore(m_keys, other, note, texts); });
-            moved.insert(place, note);
-            m_order = std::make_shared<const Rows>(std::move(moved));
-            m_orderRanks.reset();
-        }
+        if (m_order) placeInOrder(std::uint32_t(at));
     }
     if (m_search) {
         m_search->update(std::uint32_t(at), before.title, after.title);

@@ -41,6 +41,9 @@ public:
     // `after` replaced the note at `at` (whose former value is `before`) in
     // the list of the last reset.
     void replace(std::size_t at, const LibraryNote& before, const LibraryNote& after);
+    // The list of the last reset gained a note at its end: it costs that
+    // note, as a replacement does, not a new index.
+    void append();
 
     std::optional<std::size_t> find(const QString& id) const;
 
@@ -89,6 +92,15 @@ private:
     void stopOrderBuild() const;
     // The whole list in order: the worker's, or sorted now.
     std::shared_ptr<const Rows> order(const std::vector<LibraryNote>& notes) const;
+    // Takes the worker's order once it is sorted, before a change lets go of
+    // the worker (which sorted the list as it was); none while it sorts.
+    void adoptBuiltOrder() const;
+    // The note at `at` takes its place in the order, leaving any it held.
+    void placeInOrder(std::uint32_t at);
+    // Lists the text of the note at `at` for the search, or keeps it for the
+    // trigrams being built.
+    void indexText(std::uint32_t at, const LibraryNote& note);
+    void growPositions(std::size_t capacity);
     NoteOrderTexts texts(const std::vector<LibraryNote>& notes) const;
     std::size_t home(const QString& id) const;
     void place(const QString& id, std::uint32_t at);

@@ -364,6 +364,7 @@ private:
         m_library.mergeDrafts(fresh, keepNoteActions, selection());
     }
     void replaceListed(const notes::Note& note) { m_library.replaceListed(note); }
+    void addListed(const notes::Note& note) { m_library.addListed(LibraryNote(note)); }
 
     // Drafts
     void storeDraft(const QString& id, NoteDraft draft) { m_library.storeDraft(id, std::move(draft)); }
