@@ -193,9 +193,12 @@ TEST_F(Guide, WriteANoteInsteadEndsTheGuideBeforeTheNoteExists) {
     notes.setSection(u"notes"_s);
     ASSERT_TRUE(waitUntil([&] { return !notes.busy() && !notes.loading(); }));
     std::optional<QString> screenWhenNoteAppeared;
-    QObject::connect(&notes.library(), &LibraryDrafts::notesChanged, view.get(), [&] {
+    const auto noteAppeared = [&] {
         if (!notes.notes().empty() && !screenWhenNoteAppeared) screenWhenNoteAppeared = view->screen();
-    });
+    };
+    // A made note joins the list as one more note; a load replaces the list.
+    QObject::connect(&notes.library(), &LibraryDrafts::notesChanged, view.get(), noteAppeared);
+    QObject::connect(&notes.library(), &LibraryDrafts::noteChanged, view.get(), noteAppeared);
     click(u"onboarding:writeNote"_s);
     ASSERT_TRUE(waitUntil([&] { return !notes.notes().empty(); }))
         << notes.busy() << notes.accountBusy() << notes.labelBusy() << " " << notes.message().toStdString() << " "
