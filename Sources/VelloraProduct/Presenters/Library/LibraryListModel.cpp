@@ -202,7 +202,13 @@ LibraryListModel::Passage LibraryListModel::change(const NoteIndex::Rows& next, 
     for (std::size_t row = 0; row < shown.size(); ++row) {
         std::optional<std::size_t> at;
         if (listReplaced) {
-            if (row < m_ids.size() && !m_ids[row].isNull()) at = m_notes.noteIndex().find(m_ids[row]);
+            if (row < m_ids.size() && !m_ids[row].isNull()) {
+                // A list read again holds most notes where they were (the
+                // store lists them in identifier order): only the others are
+                // looked up.
+                const bool stayed = shown[row] < notes.size() && notes[shown[row]].id == m_ids[row];
+                at = stayed ? std::optional<std::size_t>(shown[row]) : m_notes.noteIndex().find(m_ids[row]);
+            }
         } else if (shown[row] < notes.size()) {
             at = shown[row];
         }
