@@ -146,12 +146,22 @@ TEST_F(MainWindowFixture, TheNotesPageIsMadeAheadOfItsFirstOpening) {
     const QPointer<QQuickItem> page = item(u"libraryPage"_s);
     EXPECT_FALSE(shown(u"libraryPage"_s));
 
-    click(u"destination:notes"_s);
-    EXPECT_EQ(item(u"libraryPage"_s), page.data());
     // The frame that follows the click shows the rows (laid out then, as
-    // the page they were hidden in).
+    // the page they were hidden in). It may come while the click's events
+    // are handled (its update falls due meanwhile on a loaded machine), or
+    // after them.
+    QQuickItem* destination = item(u"destination:notes"_s);
+    ASSERT_NE(destination, nullptr);
+    settle();
+    settleLayout(window);
     QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
-    ASSERT_TRUE(drawn.wait(5000));
+    QTest::mouseClick(window, Qt::LeftButton, {},
+                      destination->mapToScene(QPointF(destination->width() / 2, destination->height() / 2)).toPoint());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(item(u"libraryPage"_s), page.data());
+    if (drawn.isEmpty()) {
+        ASSERT_TRUE(drawn.wait(5000));
+    }
     EXPECT_TRUE(shown(u"noteRow:n2"_s));
     EXPECT_FALSE(shown(u"detailPage"_s)) << "the Capture page stayed beside the list";
 

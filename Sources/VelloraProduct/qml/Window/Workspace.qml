@@ -24,6 +24,16 @@ Item {
         enabled: !workspace.drawn
         function onAfterAnimating() { Qt.callLater(() => workspace.drawn = true) }
     }
+    // The pages opened first (a note, Settings and its list) are compiled
+    // once the window has drawn, on the loader's thread, and kept compiled:
+    // the first opening of each then only makes its page, as every later one
+    // does.
+    property var compiledAhead: []
+    onDrawnChanged: {
+        if (!drawn || window === null) return
+        compiledAhead = ["page.editor", "page.settings", "list.settings"].map(
+                    key => Qt.createComponent(window.componentUrl(key), Component.Asynchronous))
+    }
 
     RowLayout {
         anchors.fill: parent
