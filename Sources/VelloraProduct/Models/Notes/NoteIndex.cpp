@@ -3,6 +3,7 @@
 #include <QThreadPool>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <utility>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -149,11 +150,7 @@ const NoteSearchIndex* NoteIndex::searchIndex() const {
         if (!m_searchBuild->built) return nullptr;
         m_search.emplace(std::move(*m_searchBuild->built));
     }
-    for (const auto& [at, text] : m_unindexed) {
-        m_search->add(at, text.title);
-        m_search->add(at, text.body.toString());
-    }
-    m_unindexed.clear();
+    for (auto& [at, text] : std::exchange(m_unindexed, {})) indexText(at, std::move(text));
     return &*m_search;
 }
 
@@ -186,15 +183,17 @@ void NoteIndex::append() {
     const std::uint32_t at = std::uint32_t(m_keys.size());
     const LibraryNote& note = (*m_notes)[at];
     m_keys.push_back(NoteOrderKey::of(note, note.createdInstant()));
-    // Kept at most half full.
-    if (2 * m_keys.size() > m_positions.size()) growPositions(2 * m_positions.size());
-    place(note.id, at);
+    // Kept at most half full; a grown table places every note, this one too.
+    if (2 * m_keys.size() > m_positions.size())
+        growPositions(2 * m_positions.size());
+    else
+        place(note.id, at);
     adoptBuiltOrder();
     stopOrderBuild();
     m_sections.clear();
     m_ranks.clear();
     if (m_order) placeInOrder(at);
-    indexText(at, note);
+    indexText(at, NoteSearchText::of(note));
 }
 
 void NoteIndex::placeInOrder(std::uint32_t at) {
@@ -211,12 +210,12 @@ void NoteIndex::placeInOrder(std::uint32_t at) {
     m_orderRanks.reset();
 }
 
-void NoteIndex::indexText(std::uint32_t at, const LibraryNote& note) {
+void NoteIndex::indexText(std::uint32_t at, NoteSearchText text) const {
     if (m_search) {
-        m_search->add(at, note.title);
-        m_search->add(at, note.body());
+        m_search->add(at, text.title);
+        m_search->add(at, text.body.toString());
     } else if (m_searchBuild) {
-        m_unindexed.push_back({at, NoteSearchText::of(note)});
+        m_unindexed.push_back({at, std::move(text)});
     }
 }
 

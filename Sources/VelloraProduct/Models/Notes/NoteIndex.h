@@ -99,7 +99,7 @@ private:
     void placeInOrder(std::uint32_t at);
     // Lists the text of the note at `at` for the search, or keeps it for the
     // trigrams being built.
-    void indexText(std::uint32_t at, const LibraryNote& note);
+    void indexText(std::uint32_t at, NoteSearchText text) const;
     void growPositions(std::size_t capacity);
     NoteOrderTexts texts(const std::vector<LibraryNote>& notes) const;
     std::size_t home(const QString& id) const;
