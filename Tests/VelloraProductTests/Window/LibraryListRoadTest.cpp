@@ -238,4 +238,75 @@ TEST_F(LibraryListRoadTest, ANewNoteIsListedFirstAndFoundBySearch) {
     EXPECT_EQ(shownRows().front().title, u"Note 63"_s);
 }
 
+// Trash clicked in a note's page takes its row from the list at once, and
+// the library read after it keeps the other rows as they were: a label left
+// without notes says so, the note is in Trash in the file and in the window,
+// and the other notes are listed as the file holds them.
+TEST_F(LibraryListRoadTest, TrashTakesTheRowAndAnEmptiedLabelSaysSo) {
+    storeNotes(20);
+    const notes::Note plan = localModel().localStore().create(
+        notes::NoteInput(std::nullopt, u"Plan"_s, u"body"_s, QStringList{u"Work"_s}, false, std::nullopt), u"plan"_s);
+    ASSERT_NE(load(*model), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"label:Work"_s); }));
+    click(u"label:Work"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteRow:"_s + plan.id); }));
+    click(u"noteRow:"_s + plan.id);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"trashButton"_s); }));
+
+    click(u"trashButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"libraryEmptyState"_s) && !model->loading(); }));
+    settleLayout(window);
+    EXPECT_EQ(text(u"libraryEmptyState"_s, "title"), u"Nothing labeled \u201CWork\u201D"_s);
+    EXPECT_FALSE(shown(u"noteList"_s));
+    EXPECT_TRUE(storedNote(libraryFolder(), plan.id).value(u"deletedAt").isString());
+
+    click(u"destination:notes"_s);
+    expectRowsReadTheirNotes("in Notes after the move");
+    EXPECT_EQ(list()->rowCount(), 20);
+    EXPECT_FALSE(shown(u"noteRow:"_s + plan.id));
+    click(u"filterButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return findByName(window, u"filterMenu"_s)->property("opened").toBool(); }));
+    click(u"filterTrash"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteRow:"_s + plan.id); }));
+    EXPECT_EQ(list()->rowCount(), 1);
+}
+
+// Refresh after another program renamed the one note a search found: the
+// page says nothing matches, a search finds the note by its new title, and
+// every row reads its note as the file holds it.
+TEST_F(LibraryListRoadTest, ARefreshShowsTheNoteAnotherProgramChanged) {
+    storeNotes(30);
+    ASSERT_NE(load(*model), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return model->noteIndex().searchIndex() != nullptr; }));
+    search(u"note 28"_s);
+    expectRowsReadTheirNotes("searching \"note 28\"");
+    ASSERT_EQ(shownRows().size(), 1u);
+    const QString changed = shownRows().front().id;
+    {
+        LocalNotesStore other(libraryFolder());
+        other.update(changed,
+                     notes::NoteInput(std::nullopt, u"Wombat minutes"_s, std::nullopt, std::nullopt, std::nullopt,
+                                      list()->noteAt(0)->revision),
+                     std::nullopt);
+    }
+
+    click(u"filterButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return findByName(window, u"filterMenu"_s)->property("opened").toBool(); }));
+    click(u"filterRefresh"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"libraryEmptyState"_s); }));
+    settleLayout(window);
+    EXPECT_EQ(text(u"libraryEmptyState"_s, "title"), u"No results"_s);
+    EXPECT_FALSE(shown(u"noteList"_s));
+
+    search(u"wombat"_s);
+    expectRowsReadTheirNotes("searching \"wombat\"");
+    ASSERT_EQ(shownRows().size(), 1u);
+    EXPECT_EQ(shownRows().front().id, changed);
+    click(u"librarySearch"_s);
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Backspace);
+    expectRowsReadTheirNotes("with no search");
+    EXPECT_EQ(list()->rowCount(), 30);
+}
+
 } // namespace

@@ -1,10 +1,42 @@
 #include "VelloraProduct/Models/Notes/LibraryDrafts.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace vellora {
 
+namespace {
+
+// A list read again after one note action mostly holds the same notes at the
+// same places: past this many changed notes it is told as a new list.
+constexpr std::size_t fewChanges = 64;
+
+// The positions where `fresh` holds another note than `listed`, when both
+// list the same identifiers in the same order and few notes changed; none
+// otherwise.
+std::optional<std::vector<std::size_t>> changesInPlace(const std::vector<LibraryNote>& listed,
+                                                       const std::vector<LibraryNote>& fresh) {
+    if (listed.empty() || listed.size() != fresh.size()) return std::nullopt;
+    std::vector<std::size_t> changed;
+    for (std::size_t at = 0; at < fresh.size(); ++at) {
+        if (listed[at].id != fresh[at].id) return std::nullopt;
+        if (listed[at] == fresh[at]) continue;
+        if (changed.size() == fewChanges) return std::nullopt;
+        changed.push_back(at);
+    }
+    return changed;
+}
+
+} // namespace
+
 void LibraryDrafts::setNotes(std::vector<LibraryNote> value) {
+    // The same notes read again keep their index and rows: only the notes
+    // that changed are replaced, each told as a change of one note.
+    if (const auto changed = changesInPlace(m_notes, value)) {
+        for (const std::size_t at : *changed) replaceAt(at, std::move(value[at]));
+        return;
+    }
     Q_EMIT notesAboutToBeReplaced();
     m_notes = std::move(value);
     m_index.reset(m_notes);
@@ -16,11 +48,13 @@ void LibraryDrafts::replaceListed(const notes::Note& note) {
 }
 
 void LibraryDrafts::replaceListed(LibraryNote note) {
-    const auto at = m_index.find(note.id);
-    if (!at) return;
+    if (const auto at = m_index.find(note.id)) replaceAt(*at, std::move(note));
+}
+
+void LibraryDrafts::replaceAt(std::size_t at, LibraryNote note) {
     const QString id = note.id;
-    LibraryNote before = std::exchange(m_notes[*at], std::move(note));
-    m_index.replace(*at, before, m_notes[*at]);
+    LibraryNote before = std::exchange(m_notes[at], std::move(note));
+    m_index.replace(at, before, m_notes[at]);
     Q_EMIT noteChanged(id);
 }
 

@@ -58,8 +58,10 @@ public:
     const std::vector<LibraryNote>& notes() const noexcept { return m_notes; }
     // The list's parsed instants, identifiers and section orders.
     const NoteIndex& noteIndex() const noexcept { return m_index; }
-    // Lists are replaced whole by every load; comparing 100,000 notes would
-    // cost more than telling the views, so these always notify.
+    // Takes the list a load read. When it lists the same notes in the same
+    // order as now, with few of them changed (a load after one note's
+    // action), only those are replaced, each told by noteChanged; otherwise
+    // the list is replaced whole and told so.
     void setNotes(std::vector<LibraryNote> value);
     // Replaces the listed note of the same identifier in place; nothing when
     // it is not listed.
@@ -138,6 +140,8 @@ Q_SIGNALS:
     void noteActionsChanged();
 
 private:
+    // Puts `note` at `at` in the list in place of the note there, telling it.
+    void replaceAt(std::size_t at, LibraryNote note);
     void scheduleSave(const QString& id);
     QCoro::Task<> saveCloud(QString id);
     void applyLocalSave(const QString& id, LocalNotesWorker::Saved result, qint64 generation);

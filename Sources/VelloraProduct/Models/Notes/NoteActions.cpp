@@ -85,10 +85,11 @@ QCoro::Task<> NotesModel::trashOrRestore() {
     setNoteAction(id, true);
     cutOffLoads();
     try {
+        std::optional<notes::Note> moved;
         if (isLocal()) {
             notes::NoteInput input;
             input.baseRevision = revision;
-            co_await localNotes().update(id, input, toTrash);
+            moved = co_await localNotes().update(id, input, toTrash);
             if (!self) co_return;
         } else {
             const notes::NotesClient client = m_service.notes();
@@ -100,6 +101,9 @@ QCoro::Task<> NotesModel::trashOrRestore() {
         }
         setSelection(std::nullopt);
         eraseDraft(id);
+        // The list shows the move at once; the load after it reads what
+        // else changed.
+        if (moved) replaceListed(*moved);
         actionSucceeded(id);
         co_await refresh();
         if (!self) co_return;

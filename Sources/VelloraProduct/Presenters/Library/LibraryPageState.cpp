@@ -29,6 +29,14 @@ void LibraryPageState::attach() {
     if (m_notes) {
         m_list = std::make_unique<LibraryListModel>(*m_notes);
         connect(m_list.get(), &QAbstractItemModel::modelReset, this, &LibraryPageState::changed);
+        // One note's change may empty the list or fill an empty one: the
+        // page then shows the empty state, or the list, instead.
+        connect(m_list.get(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+            if (last - first + 1 == m_list->rowCount()) Q_EMIT changed();
+        });
+        connect(m_list.get(), &QAbstractItemModel::rowsRemoved, this, [this] {
+            if (m_list->rowCount() == 0) Q_EMIT changed();
+        });
         for (auto signal : {&NotesHost::messageChanged, &NotesHost::busyChanged, &NotesHost::loadingChanged})
             follow(m_notes.data(), signal, &LibraryPageState::changed);
         for (auto signal : {&WorkspaceNavigation::sectionChanged, &WorkspaceNavigation::searchChanged})
