@@ -20,8 +20,10 @@ std::optional<std::vector<std::size_t>> changesInPlace(const std::vector<Library
     if (listed.empty() || listed.size() != fresh.size()) return std::nullopt;
     std::vector<std::size_t> changed;
     for (std::size_t at = 0; at < fresh.size(); ++at) {
-        if (listed[at].id != fresh[at].id) return std::nullopt;
+        // Equal notes have equal identifiers: those are compared apart only
+        // for the notes that changed.
         if (listed[at] == fresh[at]) continue;
+        if (listed[at].id != fresh[at].id) return std::nullopt;
         if (changed.size() == fewChanges) return std::nullopt;
         changed.push_back(at);
     }
