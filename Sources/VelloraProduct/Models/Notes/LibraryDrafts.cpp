@@ -1,6 +1,9 @@
 #include "VelloraProduct/Models/Notes/LibraryDrafts.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -30,6 +33,15 @@ std::optional<std::vector<std::size_t>> changesInPlace(const std::vector<Library
     return changed;
 }
 
+// Letting go of a list of 100,000 notes takes the main thread about 10 ms:
+// a thread of the pool does it.
+void releaseElsewhere(std::vector<LibraryNote>&& notes) {
+    constexpr std::size_t fewNotes = 1000;
+    if (notes.size() < fewNotes) return;
+    auto held = std::make_shared<std::vector<LibraryNote>>(std::move(notes));
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+}
+
 } // namespace
 
 void LibraryDrafts::setNotes(std::vector<LibraryNote> value) {
@@ -37,12 +49,14 @@ void LibraryDrafts::setNotes(std::vector<LibraryNote> value) {
     // that changed are replaced, each told as a change of one note.
     if (const auto changed = changesInPlace(m_notes, value)) {
         for (const std::size_t at : *changed) replaceAt(at, std::move(value[at]));
+        releaseElsewhere(std::move(value));
         return;
     }
     Q_EMIT notesAboutToBeReplaced();
-    m_notes = std::move(value);
+    std::vector<LibraryNote> former = std::exchange(m_notes, std::move(value));
     m_index.reset(m_notes);
     Q_EMIT notesChanged();
+    releaseElsewhere(std::move(former));
 }
 
 void LibraryDrafts::replaceListed(const notes::Note& note) {

@@ -99,11 +99,11 @@ QCoro::Task<> NotesModel::trashOrRestore() {
                 co_await client.restore(id, revision, newKey());
             if (!self) co_return;
         }
+        // The list shows the move at once, before the page shows the list
+        // again; the load after it reads what else changed.
+        if (moved) replaceListed(*moved);
         setSelection(std::nullopt);
         eraseDraft(id);
-        // The list shows the move at once; the load after it reads what
-        // else changed.
-        if (moved) replaceListed(*moved);
         actionSucceeded(id);
         co_await refresh();
         if (!self) co_return;
