@@ -33,6 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ShortCase{{"TodayUS"}, "en_US", "UTC", "2025-03-04T18:00:00Z", "2025-03-04T09:15:30Z", u"9:15 AM"},
         ShortCase{{"TodayFractionDE"}, "de_DE", "UTC", "2025-03-04T18:00:00Z", "2025-03-04T09:15:30.250Z", u"09:15"},
+        ShortCase{{"TodayWithNoLanguageHasNoSeconds"}, "C", "UTC", "2025-03-04T18:00:00Z", "2025-03-04T09:15:30Z", u"09:15"},
         ShortCase{{"LaterTodayJP"}, "ja_JP", "UTC", "2025-03-04T08:00:00Z", "2025-03-04T21:05:00Z", u"21:05"},
         ShortCase{
             {"YesterdayMinuteBeforeMidnight"}, "en_US", "UTC", "2025-03-04T08:00:00Z", "2025-03-03T23:59:00Z", u"Yesterday"},

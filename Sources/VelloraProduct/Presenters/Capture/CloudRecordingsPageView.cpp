@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Models/Notes/NotesHost.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
+#include "VelloraProduct/Presenters/Window/ShortDate.h"
 
 namespace vellora {
 
@@ -54,7 +55,7 @@ QList<CloudRecordingDayRow> CloudRecordingsPageView::groups() const {
         for (const auto& row : group.rows)
             day.rows.append({row.id, row.title, row.status ? CloudRecordRules::statusText(*row.status) : QString(),
                              row.ending ? CloudRecordRules::endingText(*row.ending) : QString(),
-                             row.date ? locale.toString(row.date->toLocalTime().time(), QLocale::ShortFormat) : QString()});
+                             row.date ? VLDate::shortTime(row.date->toLocalTime().time(), locale) : QString()});
         list.append(std::move(day));
     }
     return list;

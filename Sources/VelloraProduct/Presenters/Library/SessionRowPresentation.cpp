@@ -1,5 +1,7 @@
 #include "VelloraProduct/Presenters/Library/SessionRowPresentation.h"
 
+#include "VelloraProduct/Presenters/Window/ShortDate.h"
+
 #include <QStringList>
 #include <algorithm>
 
@@ -48,7 +50,7 @@ std::optional<QString> SessionRowPresentation::changeSummary() const {
 
 QString SessionRowPresentation::time(const SessionCalendar& calendar) const {
     if (!date) return {};
-    return calendar.locale.toString(date->toTimeZone(calendar.zone).time(), QLocale::ShortFormat);
+    return VLDate::shortTime(date->toTimeZone(calendar.zone).time(), calendar.locale);
 }
 
 QString SessionRowPresentation::accessibilityLabel(const SessionCalendar& calendar) const {

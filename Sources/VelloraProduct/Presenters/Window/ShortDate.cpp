@@ -111,6 +111,11 @@ QString mediumDateShortTime(const QDateTime& instant, const QLocale& locale, con
     return format(formatters().styled(UDAT_SHORT, UDAT_MEDIUM, locale, zone), instant);
 }
 
+QString shortTime(QTime time, const QLocale& locale) {
+    if (locale.language() == QLocale::C) return time.toString(QStringLiteral("HH:mm"));
+    return locale.toString(time, QLocale::ShortFormat);
+}
+
 QString shortDate(const QString& iso, const QDateTime& now, const QLocale& locale, const QTimeZone& zone) {
     const std::optional<QDateTime> parsed = InternetDateTime::parseServiceTimestamp(iso);
     return parsed ? shortDate(*parsed, now, locale, zone) : QString();
@@ -119,7 +124,7 @@ QString shortDate(const QString& iso, const QDateTime& now, const QLocale& local
 QString shortDate(const QDateTime& instant, const QDateTime& now, const QLocale& locale, const QTimeZone& zone) {
     const QDateTime local = instant.toTimeZone(zone);
     const QDate today = now.toTimeZone(zone).date();
-    if (local.date() == today) return locale.toString(local.time(), QLocale::ShortFormat);
+    if (local.date() == today) return shortTime(local.time(), locale);
     if (local.date() == today.addDays(-1)) return QStringLiteral("Yesterday");
     if (local.date().year() == today.year()) return withSkeleton(instant, QStringLiteral("dMMM"), locale, zone);
     return format(formatters().styled(UDAT_NONE, UDAT_SHORT, locale, zone), instant);

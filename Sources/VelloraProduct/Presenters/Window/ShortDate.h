@@ -19,6 +19,10 @@ QString shortDate(const QDateTime& instant, const QDateTime& now, const QLocale&
 // The instant in `zone` through an ICU skeleton ("EEEEdMMMM"), in the
 // locale's order and punctuation; empty when ICU refuses.
 QString withSkeleton(const QDateTime& instant, const QString& skeleton, const QLocale& locale, const QTimeZone& zone);
+// The time of day in the locale's short format; the C locale's (a system
+// with no language set) writes seconds, which no shown time has: there it
+// is hours and minutes.
+QString shortTime(QTime time, const QLocale& locale);
 // ICU's medium date and short time of the locale.
 QString mediumDateShortTime(const QDateTime& instant, const QLocale& locale, const QTimeZone& zone);
 } // namespace VLDate
