@@ -242,13 +242,12 @@ bool operator==(const LibraryNote& a, const LibraryNote& b) {
         return false;
     // Texts compare by canonical equivalence there: equal units are equal,
     // anything else is left to the full comparison.
-    const bool same = a.id == b.id && a.title == b.title && a.folder == b.folder && a.labels == b.labels
-                      && a.m_bodySize == b.m_bodySize && a.m_bytes == b.m_bytes && a.m_flags == b.m_flags
-                      && a.m_created == b.m_created && a.m_updated == b.m_updated
-                      && (a.m_shared == b.m_shared
-                          || (a.m_shared && b.m_shared && a.tenantId() == b.tenantId() && a.source() == b.source()
-                              && a.frontmatterJson().empty() && b.frontmatterJson().empty() && a.agentProvenanceJson().empty()
-                              && b.agentProvenanceJson().empty()));
+    const bool same =
+        a.id == b.id && a.title == b.title && a.folder == b.folder && a.labels == b.labels && a.m_bodySize == b.m_bodySize
+        && a.m_bytes == b.m_bytes && a.m_flags == b.m_flags && a.m_created == b.m_created && a.m_updated == b.m_updated
+        && (a.m_shared == b.m_shared
+            || (a.m_shared && b.m_shared && a.tenantId() == b.tenantId() && a.source() == b.source()
+                && a.frontmatterJson() == b.frontmatterJson() && a.agentProvenanceJson() == b.agentProvenanceJson()));
     return same || a.toNote() == b.toNote();
 }
 

@@ -173,6 +173,37 @@ TEST(LibraryNoteEquality, followsTheFullNotesWhereAStampOrHashIsMadeAgain) {
     }
 }
 
+// Notes with front matter or provenance of their own (a recording's note)
+// compare as their full notes do, each read from its own payload as two
+// listings of the library read them.
+TEST(LibraryNoteEquality, followsTheFullNotesInFrontMatterAndProvenance) {
+    notes::Note stored = localNote();
+    stored.frontmatterJson = {{QStringLiteral("mood"), notes::JSONValue(QStringLiteral("caf\u00e9"))}};
+    stored.agentProvenanceJson = {{QStringLiteral("sessionId"), notes::JSONValue(QStringLiteral("s1"))}};
+    const auto changed = [&](void (*change)(notes::Note&)) {
+        notes::Note n = stored;
+        change(n);
+        return n;
+    };
+    const notes::Note others[] = {
+        stored,
+        changed([](notes::Note& n) {
+            n.frontmatterJson = {{QStringLiteral("mood"), notes::JSONValue(QStringLiteral("cafe\u0301"))}};
+        }),
+        changed([](notes::Note& n) {
+            n.agentProvenanceJson = {{QStringLiteral("sessionId"), notes::JSONValue(QStringLiteral("s2"))}};
+        }),
+        changed([](notes::Note& n) { n.agentProvenanceJson.clear(); }),
+        changed([](notes::Note& n) { n.frontmatterJson.clear(); }),
+    };
+    const LibraryNote listed = LibraryNote::Reader().read(stored.toJson());
+    for (const notes::Note& other : others) {
+        const LibraryNote again = LibraryNote::Reader().read(other.toJson());
+        EXPECT_EQ(listed == again, stored == other) << other.toJson().toStdString();
+        EXPECT_EQ(again == listed, stored == other) << other.toJson().toStdString();
+    }
+}
+
 // The payload reader reads what the store's rows and other writers hold
 // exactly as the note reader does: escapes of every kind, raw UTF-8, members
 // in any order, unknown members, and the same error for a bad row.
