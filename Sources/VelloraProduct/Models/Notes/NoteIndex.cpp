@@ -188,15 +188,18 @@ void NoteIndex::append() {
         growPositions(2 * m_positions.size());
     else
         place(note.id, at);
-    adoptBuiltOrder();
-    stopOrderBuild();
-    m_sections.clear();
-    m_ranks.clear();
-    if (m_order) placeInOrder(at);
+    placeInOrder(at);
     indexText(at, NoteSearchText::of(note));
 }
 
 void NoteIndex::placeInOrder(std::uint32_t at) {
+    // A worker's order sorted the note where it was: the one note leaves its
+    // place and takes its new one.
+    adoptBuiltOrder();
+    stopOrderBuild();
+    m_sections.clear();
+    m_ranks.clear();
+    if (!m_order) return;
     const NoteOrderTexts texts = this->texts(*m_notes);
     const std::shared_ptr<const Rows> others = m_order;
     Rows placed;
@@ -257,13 +260,7 @@ void NoteIndex::replace(std::size_t at, const LibraryNote& before, const Library
     }
     if (movesInList(before, after)) {
         m_keys[at] = NoteOrderKey::of(after, after.createdInstant());
-        // A worker's order sorted the note where it was: the one note leaves
-        // its place and takes its new one.
-        adoptBuiltOrder();
-        stopOrderBuild();
-        m_sections.clear();
-        m_ranks.clear();
-        if (m_order) placeInOrder(std::uint32_t(at));
+        placeInOrder(std::uint32_t(at));
     }
     if (m_search) {
         m_search->update(std::uint32_t(at), before.title, after.title);

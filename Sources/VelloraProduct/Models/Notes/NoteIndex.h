@@ -95,7 +95,8 @@ private:
     // Takes the worker's order once it is sorted, before a change lets go of
     // the worker (which sorted the list as it was); none while it sorts.
     void adoptBuiltOrder() const;
-    // The note at `at` takes its place in the order, leaving any it held.
+    // The note at `at` takes its place in the order (once there is one),
+    // leaving any it held; the sections and ranks are made again when asked.
     void placeInOrder(std::uint32_t at);
     // Lists the text of the note at `at` for the search, or keeps it for the
     // trigrams being built.
