@@ -60,7 +60,7 @@ void LibraryDrafts::setNotes(std::vector<LibraryNote> value) {
 }
 
 void LibraryDrafts::replaceListed(const notes::Note& note) {
-    if (m_index.find(note.id)) replaceListed(LibraryNote(note));
+    if (const auto at = m_index.find(note.id)) replaceAt(*at, LibraryNote(note));
 }
 
 void LibraryDrafts::replaceListed(LibraryNote note) {
@@ -75,8 +75,8 @@ void LibraryDrafts::replaceAt(std::size_t at, LibraryNote note) {
 }
 
 void LibraryDrafts::addListed(LibraryNote note) {
-    if (m_index.find(note.id)) {
-        replaceListed(std::move(note));
+    if (const auto at = m_index.find(note.id)) {
+        replaceAt(*at, std::move(note));
         return;
     }
     const QString id = note.id;
