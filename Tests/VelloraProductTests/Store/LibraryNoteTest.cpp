@@ -5,6 +5,9 @@
 
 #include "NotesLib/JSONValue.h"
 
+#include <initializer_list>
+#include <vector>
+
 namespace vellora::test {
 namespace {
 
@@ -144,27 +147,32 @@ INSTANTIATE_TEST_SUITE_P(
                                     }}),
     caseName);
 
+// `stored`, then a copy of it for each change.
+std::vector<notes::Note> withChanges(const notes::Note& stored, std::initializer_list<void (*)(notes::Note&)> changes) {
+    std::vector<notes::Note> notes{stored};
+    for (const auto change : changes) {
+        notes.push_back(stored);
+        change(notes.back());
+    }
+    return notes;
+}
+
 // Notes whose stamps or hash the listed note makes again compare as their
 // full notes do against notes that spell the same instant or digest
 // otherwise.
 TEST(LibraryNoteEquality, followsTheFullNotesWhereAStampOrHashIsMadeAgain) {
     const notes::Note stored = localNote();
-    const auto changed = [&](void (*change)(notes::Note&)) {
-        notes::Note n = stored;
-        change(n);
-        return n;
-    };
-    const notes::Note others[] = {
-        stored,
-        changed([](notes::Note& n) { n.createdAt = QStringLiteral("2026-03-05T09:15:31.123Z"); }),
-        changed([](notes::Note& n) { n.updatedAt = QStringLiteral("2026-03-06T10:00:00.001Z"); }),
-        changed([](notes::Note& n) { n.createdAt = QStringLiteral("2026-03-05T09:15:30.1230Z"); }),
-        changed([](notes::Note& n) { n.updatedAt = QStringLiteral("2026-03-06T10:00:00Z"); }),
-        changed([](notes::Note& n) { n.updatedAt = n.createdAt; }),
-        changed([](notes::Note& n) { n.contentHash = n.contentHash.toUpper(); }),
-        changed([](notes::Note& n) { n.contentHash.clear(); }),
-        changed([](notes::Note& n) { n.bodyMarkdown += QStringLiteral("!"); }),
-    };
+    const std::vector<notes::Note> others =
+        withChanges(stored, {
+                                [](notes::Note& n) { n.createdAt = QStringLiteral("2026-03-05T09:15:31.123Z"); },
+                                [](notes::Note& n) { n.updatedAt = QStringLiteral("2026-03-06T10:00:00.001Z"); },
+                                [](notes::Note& n) { n.createdAt = QStringLiteral("2026-03-05T09:15:30.1230Z"); },
+                                [](notes::Note& n) { n.updatedAt = QStringLiteral("2026-03-06T10:00:00Z"); },
+                                [](notes::Note& n) { n.updatedAt = n.createdAt; },
+                                [](notes::Note& n) { n.contentHash = n.contentHash.toUpper(); },
+                                [](notes::Note& n) { n.contentHash.clear(); },
+                                [](notes::Note& n) { n.bodyMarkdown += QStringLiteral("!"); },
+                            });
     LibraryNote::Reader reader;
     const LibraryNote listed = reader.read(stored.toJson());
     for (const notes::Note& other : others) {
@@ -180,22 +188,17 @@ TEST(LibraryNoteEquality, followsTheFullNotesInFrontMatterAndProvenance) {
     notes::Note stored = localNote();
     stored.frontmatterJson = {{QStringLiteral("mood"), notes::JSONValue(QStringLiteral("caf\u00e9"))}};
     stored.agentProvenanceJson = {{QStringLiteral("sessionId"), notes::JSONValue(QStringLiteral("s1"))}};
-    const auto changed = [&](void (*change)(notes::Note&)) {
-        notes::Note n = stored;
-        change(n);
-        return n;
-    };
-    const notes::Note others[] = {
-        stored,
-        changed([](notes::Note& n) {
-            n.frontmatterJson = {{QStringLiteral("mood"), notes::JSONValue(QStringLiteral("cafe\u0301"))}};
-        }),
-        changed([](notes::Note& n) {
-            n.agentProvenanceJson = {{QStringLiteral("sessionId"), notes::JSONValue(QStringLiteral("s2"))}};
-        }),
-        changed([](notes::Note& n) { n.agentProvenanceJson.clear(); }),
-        changed([](notes::Note& n) { n.frontmatterJson.clear(); }),
-    };
+    const std::vector<notes::Note> others = withChanges(
+        stored, {
+                    [](notes::Note& n) {
+                        n.frontmatterJson = {{QStringLiteral("mood"), notes::JSONValue(QStringLiteral("cafe\u0301"))}};
+                    },
+                    [](notes::Note& n) {
+                        n.agentProvenanceJson = {{QStringLiteral("sessionId"), notes::JSONValue(QStringLiteral("s2"))}};
+                    },
+                    [](notes::Note& n) { n.agentProvenanceJson.clear(); },
+                    [](notes::Note& n) { n.frontmatterJson.clear(); },
+                });
     const LibraryNote listed = LibraryNote::Reader().read(stored.toJson());
     for (const notes::Note& other : others) {
         const LibraryNote again = LibraryNote::Reader().read(other.toJson());
