@@ -308,6 +308,35 @@ TEST_F(Controls, ToolTipReadsOnTheRaisedSurfaceInEveryAppearance) {
     }
 }
 
+// A menu's rows take a new appearance: an open menu's after the turn in
+// which its colours changed, a closed one's when it opens.
+TEST_F(Controls, MenuRowsFollowTheAppearanceOpenOrClosed) {
+    ASSERT_TRUE(show(R"(
+        Item {
+            anchors.fill: parent
+            VLMenu { objectName: "open"; VLChoiceMenuItem { text: "Rename" } }
+            VLMenu { objectName: "closed"; VLChoiceMenuItem { text: "Delete" } }
+        })"));
+    auto* open = findByName(m_controls.window(), QStringLiteral("open"));
+    auto* closed = findByName(m_controls.window(), QStringLiteral("closed"));
+    ASSERT_TRUE(open && closed);
+    QMetaObject::invokeMethod(open, "open");
+    ASSERT_TRUE(waitUntil([&] { return open->property("opened").toBool(); }));
+    auto rowWindow = [](QObject* menu) {
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 0));
+        return row ? row->property("palette").value<QObject*>()->property("window").value<QColor>() : QColor();
+    };
+    const QColor dark = design::colorToken(QStringLiteral("surfaceRaised"))->resolve(design::Appearance::Dark);
+    ASSERT_NE(rowWindow(open).name(), dark.name());
+
+    VLAppearance::instance()->setColorScheme(VLColorScheme::Dark);
+    EXPECT_TRUE(waitUntil([&] { return rowWindow(open).name() == dark.name(); }));
+    QMetaObject::invokeMethod(closed, "open");
+    ASSERT_TRUE(waitUntil([&] { return closed->property("opened").toBool(); }));
+    EXPECT_EQ(rowWindow(closed).name(), dark.name());
+}
+
 TEST_F(Controls, UnknownSymbolIsMarkedNotBlank) {
     ASSERT_TRUE(show(R"(
         Row {

@@ -29,13 +29,15 @@ Menu {
 
     // A row keeps the palette it was made with: a menu's later palette
     // (another appearance while the menu is kept) does not reach its rows
-    // by itself, so the menu hands it on.
+    // by itself, so the menu hands it on. A closed menu does so when it
+    // opens; an open one once the appearance's colours have all changed,
+    // not once for each of them.
     function handOnPalette() {
         for (let i = 0; i < count; ++i) {
             const row = itemAt(i)
             if (row) row.palette = menu.palette
         }
     }
-    onPaletteChanged: handOnPalette()
+    onPaletteChanged: if (visible) Qt.callLater(handOnPalette)
     onAboutToShow: handOnPalette()
 }
