@@ -143,7 +143,10 @@ std::vector<LibraryNote> ListingBatches::finish() {
     }
     if (m_end) std::rethrow_exception(m_end);
     std::vector<LibraryNote> out;
-    out.reserve(count);
+    // Room for the notes made after this listing: the library appends each
+    // one, and a full list would move all its notes to grow, on the main
+    // thread. Until notes fill it the room is address space only.
+    out.reserve(count + count / 8 + 64);
     for (Batch& batch : m_batches) {
         std::move(batch.notes.begin(), batch.notes.end(), std::back_inserter(out));
         batch.notes = {};

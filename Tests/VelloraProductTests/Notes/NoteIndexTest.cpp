@@ -160,13 +160,26 @@ TEST(NoteIndex, OrdersTheListAsItsRulesSayAndMovesAChangedNote) {
         notes[at] = LibraryNote(changed);
         index.replace(at, before, notes[at]);
     };
+    const auto sections = {u"notes"_s, u"trash"_s, u"label:plan"_s};
+    for (const QString& section : sections) index.section(notes, section);
+    const auto kept = index.section(notes, u"notes"_s);
     change(14, [](notes::Note& n) { n.pinned = false; });
     change(12, [](notes::Note& n) { n.createdAt = u"2030-01-01T00:00:00Z"_s; });
     change(7, [](notes::Note& n) { n.pinned = true; });
+    change(3, [](notes::Note& n) { n.labels = {u"plan"_s}; });
+    change(5, [](notes::Note& n) { n.labels = {u"plan"_s}; });
+    change(10, [](notes::Note& n) { n.deletedAt = u"2026-03-06T10:00:00Z"_s; });
+    change(5, [](notes::Note& n) { n.deletedAt = u"2026-03-06T11:00:00Z"_s; });
     NoteIndex fresh;
     fresh.reset(notes);
-    EXPECT_EQ(ids(notes, *index.section(notes, u"notes"_s)), ids(notes, *fresh.section(notes, u"notes"_s)));
+    for (const QString& section : sections)
+        EXPECT_EQ(ids(notes, *index.section(notes, section)), ids(notes, *fresh.section(notes, section)))
+            << section.toStdString();
     EXPECT_EQ(ids(notes, *index.section(notes, u"notes"_s)).mid(0, 2), (QStringList{u"f"_s, u"unparsed-t"_s}));
+    EXPECT_EQ(ids(notes, *index.section(notes, u"trash"_s)), (QStringList{u"newest"_s, u"𐐀"_s}));
+    EXPECT_EQ(ids(notes, *index.section(notes, u"label:plan"_s)), (QStringList{u"abcdefgh1"_s}));
+    // A reader holding the rows from before the changes still reads them.
+    EXPECT_EQ(ids(notes, *kept), expected);
 }
 
 // A rank is a note's place in its section's order, or in the whole list's
@@ -200,7 +213,8 @@ TEST(NoteIndex, AddedNotesReadAsInAFreshIndex) {
         NoteIndex index;
         index.reset(notes);
         if (before != Before::nothing) test::runEventsFor(std::chrono::milliseconds(50));
-        if (before == Before::orderRead) index.section(notes, u"notes"_s);
+        if (before == Before::orderRead)
+            for (const QString& section : {u"notes"_s, u"trash"_s, u"label:plan"_s}) index.section(notes, section);
         if (before == Before::trigramsBuilt) indexed(index);
         for (int i = 0; i < 12; ++i) {
             const QString created = i % 3 == 0 ? u"2025-12-%1T00:00:00Z"_s.arg(10 + i) : u"2026-02-%1T00:00:00Z"_s.arg(10 + i);

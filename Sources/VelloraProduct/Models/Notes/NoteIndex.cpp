@@ -39,6 +39,19 @@ bool inSection(const LibraryNote& note, const QString& section) {
     return section == allSection || note.labels.contains(QStringView(section).mid(labelPrefix.size()));
 }
 
+// `rows` (positions in list order) without `at`, then, when it `belongs`,
+// with it at its place: after the rows that list before it. Kept apart: a
+// reader may still hold `rows`.
+template <typename ListsBefore>
+NoteIndex::Rows movedTo(const NoteIndex::Rows& rows, std::uint32_t at, bool belongs, const ListsBefore& listsBeforeIt) {
+    NoteIndex::Rows moved;
+    moved.reserve(rows.size() + 1);
+    for (const std::uint32_t other : rows)
+        if (other != at) moved.push_back(other);
+    if (belongs) moved.insert(std::partition_point(moved.begin(), moved.end(), listsBeforeIt), at);
+    return moved;
+}
+
 } // namespace
 
 NoteIndex::~NoteIndex() {
@@ -194,23 +207,21 @@ void NoteIndex::append() {
 
 void NoteIndex::placeInOrder(std::uint32_t at) {
     // A worker's order sorted the note where it was: the one note leaves its
-    // place and takes its new one.
+    // place and takes its new one, in the order and in each section kept.
     adoptBuiltOrder();
     stopOrderBuild();
-    m_sections.clear();
     m_ranks.clear();
-    if (!m_order) return;
-    const NoteOrderTexts texts = this->texts(*m_notes);
-    const std::shared_ptr<const Rows> others = m_order;
-    Rows placed;
-    placed.reserve(others->size() + 1);
-    for (const std::uint32_t other : *others)
-        if (other != at) placed.push_back(other);
-    const auto place = std::partition_point(placed.begin(), placed.end(),
-                                            [&](std::uint32_t other) { return listsBefore(m_keys, other, at, texts); });
-    placed.insert(place, at);
-    m_order = std::make_shared<const Rows>(std::move(placed));
     m_orderRanks.reset();
+    if (!m_order) {
+        m_sections.clear();
+        return;
+    }
+    const NoteOrderTexts texts = this->texts(*m_notes);
+    const auto listsBeforeIt = [&](std::uint32_t other) { return listsBefore(m_keys, other, at, texts); };
+    m_order = std::make_shared<const Rows>(movedTo(*m_order, at, true, listsBeforeIt));
+    const LibraryNote& note = (*m_notes)[at];
+    for (auto& [name, rows] : m_sections)
+        rows = std::make_shared<const Rows>(movedTo(*rows, at, inSection(note, name), listsBeforeIt));
 }
 
 void NoteIndex::indexText(std::uint32_t at, NoteSearchText text) const {

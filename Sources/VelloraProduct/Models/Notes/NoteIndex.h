@@ -22,8 +22,8 @@ namespace vellora {
 // per loaded list (the list order, with the rows of "notes", and the
 // trigrams on worker threads, each adopted by the first reading that finds
 // it ready; an order asked for before is sorted then, by the same keys); a
-// change of one note costs that note, plus moving it in the order when its
-// place there changed. Positions are indices
+// change of one note costs that note, plus moving it in the order and the
+// sections kept when its place there changed. Positions are indices
 // into the list it was built from, which it reads to find a note by its
 // identifier: that list must outlive the index or its next reset, and
 // change only through replace(). Used on one thread.
@@ -95,8 +95,9 @@ private:
     // Takes the worker's order once it is sorted, before a change lets go of
     // the worker (which sorted the list as it was); none while it sorts.
     void adoptBuiltOrder() const;
-    // The note at `at` takes its place in the order (once there is one),
-    // leaving any it held; the sections and ranks are made again when asked.
+    // The note at `at` takes its place in the order (once there is one) and
+    // in each section kept, leaving any it held; the ranks are made again
+    // when asked.
     void placeInOrder(std::uint32_t at);
     // Lists the text of the note at `at` for the search, or keeps it for the
     // trigrams being built.
