@@ -239,6 +239,58 @@ TEST(NoteIndex, AddedNotesReadAsInAFreshIndex) {
     }
 }
 
+// A list read again with the same notes at the same places, many of them
+// changed (renamed, labelled, pinned, moved to Trash, their creation moved),
+// reads as an index built over it: each note found, the sections, ranks and
+// order, and the search. Read again before any reading, after the order and
+// the trigrams were taken, and while the trigrams were still being built.
+TEST(NoteIndex, AListReadAgainInPlaceReadsAsAFreshIndex) {
+    enum class Before { nothing, everythingRead, trigramsBuilding };
+    const auto sections = {u"notes"_s, u"trash"_s, u"label:plan"_s, u"label:zoo"_s};
+    for (const Before before : {Before::nothing, Before::everythingRead, Before::trigramsBuilding}) {
+        SCOPED_TRACE(int(before));
+        std::vector<LibraryNote> former = library();
+        NoteIndex index;
+        index.reset(former);
+        if (before == Before::everythingRead) {
+            indexed(index);
+            for (const QString& section : sections) index.ranks(former, section);
+            index.orderRanks(former);
+        }
+        std::vector<LibraryNote> notes = former;
+        std::vector<std::size_t> changed;
+        const auto change = [&](std::size_t at, const std::function<void(notes::Note&)>& edit) {
+            notes::Note n = notes[at].toNote();
+            edit(n);
+            notes[at] = LibraryNote(n);
+            changed.push_back(at);
+        };
+        change(0, [](notes::Note& n) { n.labels = {u"zoo"_s}; });
+        change(1, [](notes::Note& n) { n.title = u"Walrus feeding"_s; });
+        change(2, [](notes::Note& n) { n.pinned = true; });
+        change(3, [](notes::Note& n) { n.deletedAt = u"2026-05-02T00:00:00Z"_s; });
+        change(4, [](notes::Note& n) { n.deletedAt.reset(); });
+        change(5, [](notes::Note& n) { n.createdAt = u"2025-01-01T00:00:00Z"_s; });
+        change(6, [](notes::Note& n) { n.bodyMarkdown = u"a walrus on the plan"_s; });
+        index.refill(notes, former, changed);
+        former.clear();
+        indexed(index);
+        NoteIndex fresh;
+        fresh.reset(notes);
+        indexed(fresh);
+        for (std::size_t at = 0; at < notes.size(); ++at) EXPECT_EQ(index.find(notes[at].id), std::optional(at)) << at;
+        for (const QString& section : sections) {
+            EXPECT_EQ(ids(notes, *index.section(notes, section)), ids(notes, *fresh.section(notes, section)))
+                << section.toStdString();
+            EXPECT_EQ(*index.ranks(notes, section), *fresh.ranks(notes, section)) << section.toStdString();
+        }
+        EXPECT_EQ(*index.orderRanks(notes), *fresh.orderRanks(notes));
+        for (const QString& query : {u"walrus"_s, u"plan"_s, u"groceries"_s, u"stra\u00dfe"_s})
+            EXPECT_EQ(search(index, notes, u"notes"_s, query), search(fresh, notes, u"notes"_s, query)) << query.toStdString();
+        EXPECT_EQ(search(index, notes, u"notes"_s, u"walrus"_s), (QStringList{u"a"_s, u"f"_s}));
+    }
+}
+
 struct MatchCase : test::NamedCase {
     const char16_t* section;
     const char16_t* query;

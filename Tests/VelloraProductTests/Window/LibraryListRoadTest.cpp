@@ -309,4 +309,47 @@ TEST_F(LibraryListRoadTest, ARefreshShowsTheNoteAnotherProgramChanged) {
     EXPECT_EQ(list()->rowCount(), 30);
 }
 
+// Refresh after another program renamed and labelled most notes, more than a
+// few at a time: each row shown reads its note as the file holds it, a
+// search finds the renamed notes by their new titles, and their new label
+// lists them.
+TEST_F(LibraryListRoadTest, ARefreshShowsManyNotesAnotherProgramChanged) {
+    storeNotes(100);
+    ASSERT_NE(load(*model), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return model->noteIndex().searchIndex() != nullptr; }));
+    click(u"destination:notes"_s);
+    expectRowsReadTheirNotes("before the change");
+    {
+        LocalNotesStore other(libraryFolder());
+        const std::vector<LibraryNote> listed = other.list();
+        other.transaction([&](LocalNotesStore::Transaction& tx) {
+            for (const LibraryNote& note : listed) {
+                const int number = note.title.mid(5).toInt();
+                if (number < 10 || number >= 90) continue;
+                other.update(tx, note.id,
+                             notes::NoteInput(std::nullopt, u"Wombat %1"_s.arg(number), std::nullopt, QStringList{u"Zoo"_s},
+                                              std::nullopt, note.revision),
+                             std::nullopt);
+            }
+        });
+    }
+
+    click(u"filterButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return findByName(window, u"filterMenu"_s)->property("opened").toBool(); }));
+    click(u"filterRefresh"_s);
+    ASSERT_TRUE(waitUntil([&] { return !model->loading() && shown(u"label:Zoo"_s); }));
+    expectRowsReadTheirNotes("after the refresh");
+    EXPECT_EQ(list()->rowCount(), 100);
+
+    search(u"wombat"_s);
+    expectRowsReadTheirNotes("searching \"wombat\"");
+    for (const ShownRow& row : shownRows()) EXPECT_TRUE(row.title.startsWith(u"Wombat "_s)) << row.title.toStdString();
+    click(u"librarySearch"_s);
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Backspace);
+    click(u"label:Zoo"_s);
+    expectRowsReadTheirNotes("in the label");
+    EXPECT_EQ(list()->rowCount(), 80);
+}
+
 } // namespace

@@ -15,22 +15,25 @@ namespace {
 // same places: past this many changed notes it is told as a new list.
 constexpr std::size_t fewChanges = 64;
 
-// The positions where `fresh` holds another note than `listed`, when both
-// list the same identifiers in the same order and few notes changed; none
-// otherwise.
-std::optional<std::vector<std::size_t>> changesInPlace(const std::vector<LibraryNote>& listed,
-                                                       const std::vector<LibraryNote>& fresh) {
-    if (listed.empty() || listed.size() != fresh.size()) return std::nullopt;
+// How a list read again differs from the one listed: whether both hold the
+// same identifiers in the same order, and then the positions where `fresh`
+// holds another note.
+struct ListedChanges {
+    bool sameIdentifiers = false;
     std::vector<std::size_t> changed;
+};
+
+ListedChanges listedChanges(const std::vector<LibraryNote>& listed, const std::vector<LibraryNote>& fresh) {
+    if (listed.empty() || listed.size() != fresh.size()) return {};
+    ListedChanges changes{true, {}};
     for (std::size_t at = 0; at < fresh.size(); ++at) {
         // Equal notes have equal identifiers: those are compared apart only
         // for the notes that changed.
         if (listed[at] == fresh[at]) continue;
-        if (listed[at].id != fresh[at].id) return std::nullopt;
-        if (changed.size() == fewChanges) return std::nullopt;
-        changed.push_back(at);
+        if (listed[at].id != fresh[at].id) return {};
+        changes.changed.push_back(at);
     }
-    return changed;
+    return changes;
 }
 
 // Letting go of a list of 100,000 notes takes the main thread about 10 ms:
@@ -45,16 +48,23 @@ void releaseElsewhere(std::vector<LibraryNote>&& notes) {
 } // namespace
 
 void LibraryDrafts::setNotes(std::vector<LibraryNote> value) {
+    const ListedChanges changes = listedChanges(m_notes, value);
     // The same notes read again keep their index and rows: only the notes
     // that changed are replaced, each told as a change of one note.
-    if (const auto changed = changesInPlace(m_notes, value)) {
-        for (const std::size_t at : *changed) replaceAt(at, std::move(value[at]));
+    if (changes.sameIdentifiers && changes.changed.size() <= fewChanges) {
+        for (const std::size_t at : changes.changed) replaceAt(at, std::move(value[at]));
         releaseElsewhere(std::move(value));
         return;
     }
+    m_replacementKeepsPlaces = changes.sameIdentifiers;
     Q_EMIT notesAboutToBeReplaced();
     std::vector<LibraryNote> former = std::exchange(m_notes, std::move(value));
-    m_index.reset(m_notes);
+    // Many notes changed in place (a label renamed on each): the index keeps
+    // what they did not change.
+    if (changes.sameIdentifiers)
+        m_index.refill(m_notes, former, changes.changed);
+    else
+        m_index.reset(m_notes);
     Q_EMIT notesChanged();
     releaseElsewhere(std::move(former));
 }

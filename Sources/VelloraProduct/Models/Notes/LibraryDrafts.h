@@ -63,6 +63,9 @@ public:
     // action), only those are replaced, each told by noteChanged; otherwise
     // the list is replaced whole and told so.
     void setNotes(std::vector<LibraryNote> value);
+    // Whether the list replaced whole last (from notesAboutToBeReplaced on)
+    // holds the same identifiers at the same positions as the former one.
+    bool replacementKeepsPlaces() const noexcept { return m_replacementKeepsPlaces; }
     // Replaces the listed note of the same identifier in place; nothing when
     // it is not listed.
     void replaceListed(const notes::Note& note);
@@ -152,6 +155,7 @@ private:
     ProductService m_service;
     DraftSaveHooks m_hooks;
     std::vector<LibraryNote> m_notes;
+    bool m_replacementKeepsPlaces = false;
     NoteIndex m_index;
     std::vector<notes::NoteLabel> m_labels;
     Drafts m_drafts;

@@ -33,6 +33,15 @@ NoteIndex::Rows ranksOf(const NoteIndex::Rows& order, std::size_t count) {
     return ranks;
 }
 
+// Whether the two creation stamps order a note alike: the same instant, or,
+// where neither parses, the same text.
+bool sameCreation(const LibraryNote& a, const LibraryNote& b) {
+    const std::optional<qint64> at = a.createdInstant();
+    const std::optional<qint64> bt = b.createdInstant();
+    if (at || bt) return at == bt;
+    return a.createdAt() == b.createdAt();
+}
+
 bool inSection(const LibraryNote& note, const QString& section) {
     if (section == trashSection) return note.isDeleted();
     if (note.isDeleted()) return false;
@@ -205,6 +214,46 @@ void NoteIndex::append() {
     indexText(at, NoteSearchText::of(note));
 }
 
+void NoteIndex::refill(const std::vector<LibraryNote>& notes, const std::vector<LibraryNote>& former,
+                       const std::vector<std::size_t>& changed) {
+    m_notes = &notes;
+    bool reordered = false;
+    bool resectioned = false;
+    for (const std::size_t at : changed) {
+        const LibraryNote& before = former[at];
+        const LibraryNote& after = notes[at];
+        if (!movesInList(before, after)) continue;
+        resectioned = true;
+        const NoteOrderKey key = NoteOrderKey::of(after, after.createdInstant());
+        reordered = reordered || !(key == m_keys[at]) || !sameCreation(before, after);
+        m_keys[at] = key;
+    }
+    if (resectioned) {
+        adoptBuiltOrder();
+        m_sections.clear();
+        m_ranks.clear();
+        // A worker still sorting sorted the former list; an order that no
+        // note left stays.
+        if (reordered || !m_order) {
+            m_order.reset();
+            m_orderRanks.reset();
+            startOrderBuild(notes);
+        } else {
+            stopOrderBuild();
+        }
+    }
+    // Trigrams built already are taken first: they read as the former list.
+    if (searchIndex()) {
+        for (const std::size_t at : changed) {
+            m_search->update(std::uint32_t(at), former[at].title, notes[at].title);
+            m_search->update(std::uint32_t(at), former[at].bodyUtf8(), notes[at].bodyUtf8());
+        }
+    } else if (m_searchBuild && !changed.empty()) {
+        // The trigrams being built read the former texts.
+        startSearchBuild(notes);
+    }
+}
+
 void NoteIndex::placeInOrder(std::uint32_t at) {
     // A worker's order sorted the note where it was: the one note leaves its
     // place and takes its new one, in the order and in each section kept.
@@ -299,7 +348,7 @@ std::optional<std::size_t> NoteIndex::find(const QString& id) const {
 }
 
 bool NoteIndex::movesInList(const LibraryNote& before, const LibraryNote& after) {
-    return before.id != after.id || before.pinned != after.pinned || before.createdAt() != after.createdAt()
+    return before.id != after.id || before.pinned != after.pinned || !sameCreation(before, after)
            || before.isDeleted() != after.isDeleted() || before.labels != after.labels;
 }
 

@@ -44,6 +44,13 @@ public:
     // The list of the last reset gained a note at its end: it costs that
     // note, as a replacement does, not a new index.
     void append();
+    // The list of the last reset was read again into `notes` (which the
+    // index reads from now on), with the same identifiers at the same
+    // positions; `former` is the list it replaces, `changed` the positions
+    // where the two differ. It costs the changed notes, plus sorting the list
+    // again when one of them moved in the order.
+    void refill(const std::vector<LibraryNote>& notes, const std::vector<LibraryNote>& former,
+                const std::vector<std::size_t>& changed);
 
     std::optional<std::size_t> find(const QString& id) const;
 

@@ -32,6 +32,8 @@ void append(char32_t point, std::u16string& out) {
 template <typename Unit, typename Continues>
 std::pair<qsizetype, qsizetype> changedStretch(const Unit* was, qsizetype wasSize, const Unit* is, qsizetype size,
                                                Continues continues) {
+    // Most texts of a note saved or read again are unchanged.
+    if (wasSize == size && (was == is || std::memcmp(was, is, size * sizeof(Unit)) == 0)) return {0, 0};
     const qsizetype shorter = std::min(wasSize, size);
     // Compared a block at a time first: a long body is mostly equal.
     constexpr qsizetype block = 4096;

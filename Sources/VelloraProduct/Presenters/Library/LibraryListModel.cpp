@@ -31,11 +31,14 @@ LibraryListModel::LibraryListModel(NotesHost& notes, QObject* parent) : QAbstrac
     connect(&notes.library(), &LibraryDrafts::notesAboutToBeReplaced, this, [this] {
         const auto& notes = m_notes.notes();
         m_ids.clear();
+        // The same notes at the same places are found by their positions.
+        if (m_notes.library().replacementKeepsPlaces()) return;
         m_ids.reserve(rows().size());
         for (const std::uint32_t at : rows()) m_ids.push_back(at < notes.size() ? notes[at].id : QString());
     });
     connect(&notes.library(), &LibraryDrafts::notesChanged, this, [this] {
         m_listReplaced = true;
+        m_placesKept = m_notes.library().replacementKeepsPlaces();
         reload();
     });
     connect(&notes.navigation(), &WorkspaceNavigation::sectionChanged, this, [this] {
@@ -91,7 +94,8 @@ void LibraryListModel::reload(std::uint32_t changedNote) {
         found = search.next(notes, searchPage);
     }
     const bool listReplaced = std::exchange(m_listReplaced, false);
-    Passage passage = change(searching ? found : *source, listReplaced);
+    const bool placesKept = std::exchange(m_placesKept, false);
+    Passage passage = change(searching ? found : *source, listReplaced && !placesKept);
     m_source = std::move(source);
     m_found = std::move(found);
     m_searching = searching;

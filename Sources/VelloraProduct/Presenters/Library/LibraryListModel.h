@@ -164,6 +164,7 @@ private:
     void passRemove(int first, int last);
     void passInsert(int first, int last, const NoteIndex::Rows& next);
     bool m_listReplaced = false;
+    bool m_placesKept = false; // the list replaced holds its notes at the same positions
     // The order the rows were last taken in.
     std::shared_ptr<const NoteIndex::Rows> m_orderRanks;
     int m_pinnedCount = 0;

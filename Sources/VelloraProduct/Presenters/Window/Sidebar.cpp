@@ -44,7 +44,9 @@ std::vector<LibraryNote> recent(const std::vector<LibraryNote>& notes) {
 }
 
 RecentNotes::Entry RecentNotes::entry(std::size_t at, const LibraryNote& note) {
-    return {at, note.updatedInstant(), note.updatedAt(), note.id};
+    // The text of a stamp is compared only when it does not parse.
+    const std::optional<qint64> updated = note.updatedInstant();
+    return {at, updated, updated ? QString() : note.updatedAt(), note.id};
 }
 
 // By the parsed update instant, ties by id descending; stamps that do not
@@ -69,10 +71,12 @@ void RecentNotes::reset(const std::vector<LibraryNote>& notes) {
     for (std::size_t i = 0; i < notes.size(); ++i) {
         if (notes[i].isDeleted()) continue;
         if (m_top.size() == recentCount) {
-            // Most notes are behind the fifth: compare before building an entry.
+            // Most notes are behind the fifth: compare before building an
+            // entry. Many may share its instant (one change to many notes).
             const Entry& last = m_top.back();
             const auto updated = notes[i].updatedInstant();
-            if (last.updated && (!updated || *updated < *last.updated)) continue;
+            if (last.updated && (!updated || *updated < *last.updated || (*updated == *last.updated && notes[i].id <= last.id)))
+                continue;
         }
         insert(entry(i, notes[i]));
     }
