@@ -337,6 +337,22 @@ TEST_F(Controls, MenuRowsFollowTheAppearanceOpenOrClosed) {
     EXPECT_EQ(rowWindow(closed).name(), dark.name());
 }
 
+// A disabled sidebar row reads dimmed, its title and symbol in the tertiary
+// text colour; an enabled one in the text colour.
+TEST_F(Controls, DisabledSidebarRowReadsDimmed) {
+    ASSERT_TRUE(show(R"(
+        Column {
+            VLSidebarRow { objectName: "on"; width: 200; title: "Work"; symbol: "number" }
+            VLSidebarRow { objectName: "off"; width: 200; title: "Home"; symbol: "number"; enabled: false }
+        })"));
+    auto titleColour = [&](const char* row) {
+        auto* title = findByName(item(row), QStringLiteral("sidebarRowTitle"));
+        return title ? title->property("color").value<QColor>().name() : QString();
+    };
+    EXPECT_EQ(titleColour("on"), token("text").name());
+    EXPECT_EQ(titleColour("off"), token("textTertiary").name());
+}
+
 TEST_F(Controls, UnknownSymbolIsMarkedNotBlank) {
     ASSERT_TRUE(show(R"(
         Row {

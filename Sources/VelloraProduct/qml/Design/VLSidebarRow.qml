@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Vellora.Design
 
 // A sidebar row: symbol, title and an optional count; marked while
-// `selected`; it keeps its own hover state and emits clicked().
+// `selected`; it keeps its own hover state and emits clicked(). A disabled
+// row (the labels while a label change runs) reads dimmed.
 AbstractButton {
     id: root
 
@@ -40,7 +41,7 @@ AbstractButton {
             visible: root.symbol !== ""
             name: root.symbol
             size: 15
-            color: root.selected ? VLColor.accent : VLColor.textSecondary
+            color: !root.enabled ? VLColor.textTertiary : root.selected ? VLColor.accent : VLColor.textSecondary
         }
         Text {
             objectName: "sidebarRowTitle"
@@ -48,7 +49,7 @@ AbstractButton {
             Layout.fillWidth: true
             text: VLDesign.isolatedTitle(root.title)
             font: VLFont.body
-            color: VLColor.text
+            color: root.enabled ? VLColor.text : VLColor.textTertiary
             elide: Text.ElideRight
         }
         Text {
