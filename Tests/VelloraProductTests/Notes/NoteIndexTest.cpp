@@ -9,6 +9,7 @@
 #include "VelloraSupport/InternetDateTime.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 #include <functional>
 
 namespace vellora {
@@ -288,6 +289,33 @@ TEST(NoteIndex, AListReadAgainInPlaceReadsAsAFreshIndex) {
         for (const QString& query : {u"walrus"_s, u"plan"_s, u"groceries"_s, u"stra\u00dfe"_s})
             EXPECT_EQ(search(index, notes, u"notes"_s, query), search(fresh, notes, u"notes"_s, query)) << query.toStdString();
         EXPECT_EQ(search(index, notes, u"notes"_s, u"walrus"_s), (QStringList{u"a"_s, u"f"_s}));
+    }
+}
+
+// An index taking what was prepared of its list on another thread reads as
+// one reset on this thread; what was prepared of another list is not taken.
+TEST(NoteIndex, AListPreparedElsewhereReadsAsOneResetHere) {
+    const std::vector<LibraryNote> notes = library();
+    NoteIndex::Prepared prepared;
+    std::thread([&] { prepared = NoteIndex::prepare(notes); }).join();
+    const std::vector<LibraryNote> fewer(notes.begin(), notes.begin() + 3);
+    NoteIndex::Prepared other = NoteIndex::prepare(fewer);
+    NoteIndex index;
+    index.reset(notes, std::move(prepared));
+    NoteIndex mismatched;
+    mismatched.reset(notes, std::move(other));
+    NoteIndex fresh;
+    fresh.reset(notes);
+    for (const NoteIndex* taken : {&index, &mismatched}) {
+        indexed(*taken);
+        indexed(fresh);
+        for (std::size_t at = 0; at < notes.size(); ++at) EXPECT_EQ(taken->find(notes[at].id), std::optional(at)) << at;
+        for (const QString& section : {u"notes"_s, u"trash"_s, u"label:plan"_s})
+            EXPECT_EQ(ids(notes, *taken->section(notes, section)), ids(notes, *fresh.section(notes, section)))
+                << section.toStdString();
+        EXPECT_EQ(*taken->orderRanks(notes), *fresh.orderRanks(notes));
+        for (const QString& query : {u"plan"_s, u"stra\u00dfe"_s})
+            EXPECT_EQ(search(*taken, notes, u"notes"_s, query), search(fresh, notes, u"notes"_s, query)) << query.toStdString();
     }
 }
 

@@ -47,7 +47,9 @@ void releaseElsewhere(std::vector<LibraryNote>&& notes) {
 
 } // namespace
 
-void LibraryDrafts::setNotes(std::vector<LibraryNote> value) {
+void LibraryDrafts::setNotes(std::vector<LibraryNote> value) { setNotes(std::move(value), std::nullopt); }
+
+void LibraryDrafts::setNotes(std::vector<LibraryNote> value, std::optional<NoteIndex::Prepared> prepared) {
     const ListedChanges changes = listedChanges(m_notes, value);
     // The same notes read again keep their index and rows: only the notes
     // that changed are replaced, each told as a change of one note.
@@ -63,6 +65,8 @@ void LibraryDrafts::setNotes(std::vector<LibraryNote> value) {
     // what they did not change.
     if (changes.sameIdentifiers)
         m_index.refill(m_notes, former, changes.changed);
+    else if (prepared)
+        m_index.reset(m_notes, std::move(*prepared));
     else
         m_index.reset(m_notes);
     Q_EMIT notesChanged();

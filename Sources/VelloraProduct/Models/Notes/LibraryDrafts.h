@@ -63,6 +63,9 @@ public:
     // action), only those are replaced, each told by noteChanged; otherwise
     // the list is replaced whole and told so.
     void setNotes(std::vector<LibraryNote> value);
+    // As setNotes(value), with what NoteIndex::prepare() made of `value`
+    // for the list replaced whole.
+    void setNotes(std::vector<LibraryNote> value, std::optional<NoteIndex::Prepared> prepared);
     // Whether the list replaced whole last (from notesAboutToBeReplaced on)
     // holds the same identifiers at the same positions as the former one.
     bool replacementKeepsPlaces() const noexcept { return m_replacementKeepsPlaces; }

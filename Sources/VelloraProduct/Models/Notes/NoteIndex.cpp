@@ -73,42 +73,47 @@ void NoteIndex::stopOrderBuild() const {
     m_orderBuild.reset();
 }
 
-void NoteIndex::startOrderBuild(const std::vector<LibraryNote>& notes) {
-    stopOrderBuild();
-    if (notes.size() < 2) return;
+NoteIndex::OrderInputs NoteIndex::orderInputs(const std::vector<LibraryNote>& notes, const std::vector<NoteOrderKey>& keys) {
     // The identifiers are shared, not copied; the stamps that do not parse
     // are few.
-    std::vector<QString> ids;
-    ids.reserve(notes.size());
-    std::vector<std::pair<std::uint32_t, QString>> unparsed;
-    std::vector<bool> deleted(notes.size());
+    OrderInputs inputs;
+    if (notes.size() < 2) return inputs;
+    inputs.keys = keys;
+    inputs.ids.reserve(notes.size());
+    inputs.deleted.resize(notes.size());
     for (std::size_t at = 0; at < notes.size(); ++at) {
-        ids.push_back(notes[at].id);
-        if (!m_keys[at].hasInstant()) unparsed.emplace_back(std::uint32_t(at), notes[at].createdAt());
-        deleted[at] = notes[at].isDeleted();
+        inputs.ids.push_back(notes[at].id);
+        if (!keys[at].hasInstant()) inputs.unparsed.emplace_back(std::uint32_t(at), notes[at].createdAt());
+        inputs.deleted[at] = notes[at].isDeleted();
     }
+    return inputs;
+}
+
+void NoteIndex::startOrderBuild(OrderInputs inputs) {
+    stopOrderBuild();
+    if (inputs.ids.size() < 2) return;
     auto build = std::make_shared<OrderBuild>();
     m_orderBuild = build;
-    QThreadPool::globalInstance()->start(
-        [build, keys = m_keys, ids = std::move(ids), unparsed = std::move(unparsed), deleted = std::move(deleted)] {
-            if (build->stop) return;
-            const NoteOrderTexts texts{[&](std::uint32_t at) {
-                                           const auto found = std::lower_bound(unparsed.begin(), unparsed.end(), at,
-                                                                               [](const std::pair<std::uint32_t, QString>& entry,
-                                                                                  std::uint32_t a) { return entry.first < a; });
-                                           return found != unparsed.end() && found->first == at ? found->second : QString();
-                                       },
-                                       [&](std::uint32_t at) { return ids[at]; }};
-            Order order{sortedOrder(keys, texts), {}, {}};
-            // The rest walks the list in order, which the main thread would
-            // do at the first opening of the window's list.
-            order.ranks = ranksOf(order.rows, keys.size());
-            order.notes.reserve(order.rows.size());
-            for (const std::uint32_t at : order.rows)
-                if (!deleted[at]) order.notes.push_back(at);
-            const std::lock_guard lock(build->mutex);
-            if (!build->stop) build->built.emplace(std::move(order));
-        });
+    QThreadPool::globalInstance()->start([build, keys = std::move(inputs.keys), ids = std::move(inputs.ids),
+                                          unparsed = std::move(inputs.unparsed), deleted = std::move(inputs.deleted)] {
+        if (build->stop) return;
+        const NoteOrderTexts texts{[&](std::uint32_t at) {
+                                       const auto found = std::lower_bound(unparsed.begin(), unparsed.end(), at,
+                                                                           [](const std::pair<std::uint32_t, QString>& entry,
+                                                                              std::uint32_t a) { return entry.first < a; });
+                                       return found != unparsed.end() && found->first == at ? found->second : QString();
+                                   },
+                                   [&](std::uint32_t at) { return ids[at]; }};
+        Order order{sortedOrder(keys, texts), {}, {}};
+        // The rest walks the list in order, which the main thread would
+        // do at the first opening of the window's list.
+        order.ranks = ranksOf(order.rows, keys.size());
+        order.notes.reserve(order.rows.size());
+        for (const std::uint32_t at : order.rows)
+            if (!deleted[at]) order.notes.push_back(at);
+        const std::lock_guard lock(build->mutex);
+        if (!build->stop) build->built.emplace(std::move(order));
+    });
 }
 
 NoteOrderTexts NoteIndex::texts(const std::vector<LibraryNote>& notes) const {
@@ -141,16 +146,20 @@ void NoteIndex::stopSearchBuild() {
     m_unindexed.clear();
 }
 
-void NoteIndex::startSearchBuild(const std::vector<LibraryNote>& notes) {
-    stopSearchBuild();
-    if (notes.empty()) {
-        m_search.emplace();
-        return;
-    }
+std::vector<NoteSearchText> NoteIndex::searchTexts(const std::vector<LibraryNote>& notes) {
     // The texts are shared, not copied: the worker reads its own handles.
     std::vector<NoteSearchText> texts;
     texts.reserve(notes.size());
     for (const LibraryNote& note : notes) texts.push_back(NoteSearchText::of(note));
+    return texts;
+}
+
+void NoteIndex::startSearchBuild(std::vector<NoteSearchText> texts) {
+    stopSearchBuild();
+    if (texts.empty()) {
+        m_search.emplace();
+        return;
+    }
     auto build = std::make_shared<SearchBuild>();
     m_searchBuild = build;
     QThreadPool::globalInstance()->start([build, texts = std::move(texts)] {
@@ -176,23 +185,35 @@ const NoteSearchIndex* NoteIndex::searchIndex() const {
     return &*m_search;
 }
 
-void NoteIndex::reset(const std::vector<LibraryNote>& notes) {
+NoteIndex::Prepared NoteIndex::prepare(const std::vector<LibraryNote>& notes) {
+    Prepared prepared;
+    prepared.keys.reserve(notes.size());
+    std::size_t capacity = 16;
+    while (capacity < 2 * notes.size()) capacity *= 2;
+    prepared.positions.assign(capacity, 0);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        prepared.keys.push_back(NoteOrderKey::of(notes[i], notes[i].createdInstant()));
+        placeIn(prepared.positions, notes, notes[i].id, std::uint32_t(i));
+    }
+    prepared.order = orderInputs(notes, prepared.keys);
+    prepared.texts = searchTexts(notes);
+    return prepared;
+}
+
+void NoteIndex::reset(const std::vector<LibraryNote>& notes) { reset(notes, prepare(notes)); }
+
+void NoteIndex::reset(const std::vector<LibraryNote>& notes, Prepared prepared) {
+    // Prepared for another list: made again here.
+    if (prepared.keys.size() != notes.size() || prepared.texts.size() != notes.size()) prepared = prepare(notes);
     m_sections.clear();
     m_ranks.clear();
     m_order.reset();
     m_orderRanks.reset();
-    m_keys.clear();
-    m_keys.reserve(notes.size());
     m_notes = &notes;
-    std::size_t capacity = 16;
-    while (capacity < 2 * notes.size()) capacity *= 2;
-    m_positions.assign(capacity, 0);
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        m_keys.push_back(NoteOrderKey::of(notes[i], notes[i].createdInstant()));
-        place(notes[i].id, std::uint32_t(i));
-    }
-    startOrderBuild(notes);
-    startSearchBuild(notes);
+    m_keys = std::move(prepared.keys);
+    m_positions = std::move(prepared.positions);
+    startOrderBuild(std::move(prepared.order));
+    startSearchBuild(std::move(prepared.texts));
 }
 
 void NoteIndex::growPositions(std::size_t capacity) {
@@ -237,7 +258,7 @@ void NoteIndex::refill(const std::vector<LibraryNote>& notes, const std::vector<
         if (reordered || !m_order) {
             m_order.reset();
             m_orderRanks.reset();
-            startOrderBuild(notes);
+            startOrderBuild(orderInputs(notes, m_keys));
         } else {
             stopOrderBuild();
         }
@@ -250,7 +271,7 @@ void NoteIndex::refill(const std::vector<LibraryNote>& notes, const std::vector<
         }
     } else if (m_searchBuild && !changed.empty()) {
         // The trigrams being built read the former texts.
-        startSearchBuild(notes);
+        startSearchBuild(searchTexts(notes));
     }
 }
 
@@ -284,12 +305,15 @@ void NoteIndex::indexText(std::uint32_t at, NoteSearchText text) const {
 
 std::size_t NoteIndex::home(const QString& id) const { return qHash(id, QHashSeed::globalSeed()) & (m_positions.size() - 1); }
 
-void NoteIndex::place(const QString& id, std::uint32_t at) {
+void NoteIndex::place(const QString& id, std::uint32_t at) { placeIn(m_positions, *m_notes, id, at); }
+
+void NoteIndex::placeIn(std::vector<std::uint32_t>& positions, const std::vector<LibraryNote>& notes, const QString& id,
+                        std::uint32_t at) {
     // A repeated identifier names its last note, as a map's insert would.
-    const std::size_t mask = m_positions.size() - 1;
-    std::size_t slot = home(id);
-    while (m_positions[slot] != 0 && (*m_notes)[m_positions[slot] - 1].id != id) slot = (slot + 1) & mask;
-    m_positions[slot] = at + 1;
+    const std::size_t mask = positions.size() - 1;
+    std::size_t slot = qHash(id, QHashSeed::globalSeed()) & mask;
+    while (positions[slot] != 0 && notes[positions[slot] - 1].id != id) slot = (slot + 1) & mask;
+    positions[slot] = at + 1;
 }
 
 void NoteIndex::unplace(const QString& id, std::uint32_t at) {

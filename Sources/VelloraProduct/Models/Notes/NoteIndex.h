@@ -37,7 +37,29 @@ public:
     NoteIndex(const NoteIndex&) = delete;
     NoteIndex& operator=(const NoteIndex&) = delete;
 
+    // What the sort of the list order and the build of the trigrams start
+    // from, kept apart from the list.
+    struct OrderInputs {
+        std::vector<NoteOrderKey> keys;
+        std::vector<QString> ids;
+        std::vector<std::pair<std::uint32_t, QString>> unparsed; // the creation stamps that do not parse
+        std::vector<bool> deleted;
+    };
+    // What reset() makes of a list before it takes it: each note's order
+    // key and place by identifier, and the inputs of the two workers. Made
+    // on any thread (a large list's off the main thread) while nothing
+    // changes the list.
+    struct Prepared {
+        std::vector<NoteOrderKey> keys;
+        std::vector<std::uint32_t> positions;
+        OrderInputs order;
+        std::vector<NoteSearchText> texts;
+    };
+    static Prepared prepare(const std::vector<LibraryNote>& notes);
+
     void reset(const std::vector<LibraryNote>& notes);
+    // As reset(notes), taking what prepare() made of `notes`.
+    void reset(const std::vector<LibraryNote>& notes, Prepared prepared);
     // `after` replaced the note at `at` (whose former value is `before`) in
     // the list of the last reset.
     void replace(std::size_t at, const LibraryNote& before, const LibraryNote& after);
@@ -93,9 +115,11 @@ private:
         std::mutex mutex;
         std::optional<Order> built;
     };
-    void startSearchBuild(const std::vector<LibraryNote>& notes);
+    static std::vector<NoteSearchText> searchTexts(const std::vector<LibraryNote>& notes);
+    static OrderInputs orderInputs(const std::vector<LibraryNote>& notes, const std::vector<NoteOrderKey>& keys);
+    void startSearchBuild(std::vector<NoteSearchText> texts);
     void stopSearchBuild();
-    void startOrderBuild(const std::vector<LibraryNote>& notes);
+    void startOrderBuild(OrderInputs inputs);
     void stopOrderBuild() const;
     // The whole list in order: the worker's, or sorted now.
     std::shared_ptr<const Rows> order(const std::vector<LibraryNote>& notes) const;
@@ -113,6 +137,8 @@ private:
     NoteOrderTexts texts(const std::vector<LibraryNote>& notes) const;
     std::size_t home(const QString& id) const;
     void place(const QString& id, std::uint32_t at);
+    static void placeIn(std::vector<std::uint32_t>& positions, const std::vector<LibraryNote>& notes, const QString& id,
+                        std::uint32_t at);
     void unplace(const QString& id, std::uint32_t at);
 
     std::vector<NoteOrderKey> m_keys;

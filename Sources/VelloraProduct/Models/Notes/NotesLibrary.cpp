@@ -6,6 +6,7 @@
 #include "VelloraProduct/Models/Notes/NoteSearch.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Store/LocalNotesWorker.h"
+#include "VelloraSupport/DetachedWork.h"
 
 #include "NotesLib/NotesAPIError.h"
 
@@ -37,8 +38,15 @@ QCoro::Task<> NotesModel::refresh() {
     setLoading(true);
     QPointer<NotesModel> self(this);
     std::optional<LocalNotesWorker::Listing> listing;
+    std::optional<NoteIndex::Prepared> prepared;
     try {
         listing = co_await localNotes().list();
+        // A large list taken whole (the first load, notes that came or went)
+        // has its index made on a pool thread, not the main thread's.
+        constexpr std::size_t largeList = 1000;
+        const std::size_t listed = self ? notes().size() : 0;
+        if (self && listing->notes.size() >= largeList && listing->notes.size() != listed)
+            prepared = co_await detachedWork(userInitiated, [notes = &listing->notes] { return NoteIndex::prepare(*notes); });
     } catch (const std::exception& error) {
         if (!self) co_return;
         if (m_account.generation() == account) {
@@ -51,7 +59,7 @@ QCoro::Task<> NotesModel::refresh() {
     if (!listing || m_account.generation() != account || !isLocal()) co_return;
     noteLoad(true);
     setLabels(std::move(listing->labels));
-    setNotes(std::move(listing->notes));
+    setNotes(std::move(listing->notes), std::move(prepared));
     mergeDrafts(notes(), false);
     setMessage(QString());
 }

@@ -139,6 +139,9 @@ public:
     // The list's parsed instants, identifiers and section orders.
     const NoteIndex& noteIndex() const noexcept override { return m_library.noteIndex(); }
     void setNotes(std::vector<LibraryNote> value) { m_library.setNotes(std::move(value)); }
+    void setNotes(std::vector<LibraryNote> value, std::optional<NoteIndex::Prepared> prepared) {
+        m_library.setNotes(std::move(value), std::move(prepared));
+    }
     const std::vector<notes::NoteLabel>& labels() const noexcept { return m_library.labels(); }
     void setLabels(std::vector<notes::NoteLabel> value) { m_library.setLabels(std::move(value)); }
     const Drafts& drafts() const noexcept override { return m_library.drafts(); }
