@@ -44,6 +44,26 @@ QStringList search(const NoteIndex& index, const std::vector<LibraryNote>& notes
     return ids(notes, found.next(notes, notes.size()));
 }
 
+// `index` reads as an index reset over `notes` reads: each note found by
+// its identifier, the sections' rows and ranks, the list order, and what
+// each query finds in "notes".
+void expectReadsAsAFreshIndex(const NoteIndex& index, const std::vector<LibraryNote>& notes, const QStringList& sections,
+                              const QStringList& queries) {
+    indexed(index);
+    NoteIndex fresh;
+    fresh.reset(notes);
+    indexed(fresh);
+    for (std::size_t at = 0; at < notes.size(); ++at) EXPECT_EQ(index.find(notes[at].id), std::optional(at)) << at;
+    for (const QString& section : sections) {
+        EXPECT_EQ(ids(notes, *index.section(notes, section)), ids(notes, *fresh.section(notes, section)))
+            << section.toStdString();
+        EXPECT_EQ(*index.ranks(notes, section), *fresh.ranks(notes, section)) << section.toStdString();
+    }
+    EXPECT_EQ(*index.orderRanks(notes), *fresh.orderRanks(notes));
+    for (const QString& query : queries)
+        EXPECT_EQ(search(index, notes, u"notes"_s, query), search(fresh, notes, u"notes"_s, query)) << query.toStdString();
+}
+
 struct StampCase : test::NamedCase {
     const char16_t* text;
 };
@@ -223,19 +243,8 @@ TEST(NoteIndex, AddedNotesReadAsInAFreshIndex) {
                                  i % 2 ? QStringList{u"plan"_s} : QStringList{}, i % 5 == 4));
             index.append();
         }
-        indexed(index);
-        NoteIndex fresh;
-        fresh.reset(notes);
-        indexed(fresh);
-        for (std::size_t at = 0; at < notes.size(); ++at) EXPECT_EQ(index.find(notes[at].id), std::optional(at)) << at;
-        for (const QString& section : {u"notes"_s, u"trash"_s, u"label:plan"_s}) {
-            EXPECT_EQ(ids(notes, *index.section(notes, section)), ids(notes, *fresh.section(notes, section)))
-                << section.toStdString();
-            EXPECT_EQ(*index.ranks(notes, section), *fresh.ranks(notes, section)) << section.toStdString();
-        }
-        EXPECT_EQ(*index.orderRanks(notes), *fresh.orderRanks(notes));
-        for (const QString& query : {u"walrus"_s, u"added 7"_s, u"plan"_s, u"stra\u00dfe"_s})
-            EXPECT_EQ(search(index, notes, u"notes"_s, query), search(fresh, notes, u"notes"_s, query)) << query.toStdString();
+        expectReadsAsAFreshIndex(index, notes, {u"notes"_s, u"trash"_s, u"label:plan"_s},
+                                 {u"walrus"_s, u"added 7"_s, u"plan"_s, u"stra\u00dfe"_s});
         EXPECT_EQ(search(index, notes, u"notes"_s, u"walrus"_s).size(), 10);
     }
 }
@@ -243,18 +252,22 @@ TEST(NoteIndex, AddedNotesReadAsInAFreshIndex) {
 // A list read again with the same notes at the same places, many of them
 // changed (renamed, labelled, pinned, moved to Trash, their creation moved),
 // reads as an index built over it: each note found, the sections, ranks and
-// order, and the search. Read again before any reading, after the order and
-// the trigrams were taken, and while the trigrams were still being built.
+// order, and the search. Read again before any reading (its workers still
+// busy), once the order was sorted here and its sections read, and once the
+// workers' order and trigrams were taken.
 TEST(NoteIndex, AListReadAgainInPlaceReadsAsAFreshIndex) {
-    enum class Before { nothing, everythingRead, trigramsBuilding };
-    const auto sections = {u"notes"_s, u"trash"_s, u"label:plan"_s, u"label:zoo"_s};
-    for (const Before before : {Before::nothing, Before::everythingRead, Before::trigramsBuilding}) {
+    enum class Before { nothing, sortedHere, workersTaken };
+    const QStringList sections = {u"notes"_s, u"trash"_s, u"label:plan"_s, u"label:zoo"_s};
+    for (const Before before : {Before::nothing, Before::sortedHere, Before::workersTaken}) {
         SCOPED_TRACE(int(before));
         std::vector<LibraryNote> former = library();
         NoteIndex index;
         index.reset(former);
-        if (before == Before::everythingRead) {
+        if (before == Before::workersTaken) {
+            test::runEventsFor(std::chrono::milliseconds(50));
             indexed(index);
+        }
+        if (before != Before::nothing) {
             for (const QString& section : sections) index.ranks(former, section);
             index.orderRanks(former);
         }
@@ -275,19 +288,7 @@ TEST(NoteIndex, AListReadAgainInPlaceReadsAsAFreshIndex) {
         change(6, [](notes::Note& n) { n.bodyMarkdown = u"a walrus on the plan"_s; });
         index.refill(notes, former, changed);
         former.clear();
-        indexed(index);
-        NoteIndex fresh;
-        fresh.reset(notes);
-        indexed(fresh);
-        for (std::size_t at = 0; at < notes.size(); ++at) EXPECT_EQ(index.find(notes[at].id), std::optional(at)) << at;
-        for (const QString& section : sections) {
-            EXPECT_EQ(ids(notes, *index.section(notes, section)), ids(notes, *fresh.section(notes, section)))
-                << section.toStdString();
-            EXPECT_EQ(*index.ranks(notes, section), *fresh.ranks(notes, section)) << section.toStdString();
-        }
-        EXPECT_EQ(*index.orderRanks(notes), *fresh.orderRanks(notes));
-        for (const QString& query : {u"walrus"_s, u"plan"_s, u"groceries"_s, u"stra\u00dfe"_s})
-            EXPECT_EQ(search(index, notes, u"notes"_s, query), search(fresh, notes, u"notes"_s, query)) << query.toStdString();
+        expectReadsAsAFreshIndex(index, notes, sections, {u"walrus"_s, u"plan"_s, u"groceries"_s, u"stra\u00dfe"_s});
         EXPECT_EQ(search(index, notes, u"notes"_s, u"walrus"_s), (QStringList{u"a"_s, u"f"_s}));
     }
 }
@@ -304,19 +305,8 @@ TEST(NoteIndex, AListPreparedElsewhereReadsAsOneResetHere) {
     index.reset(notes, std::move(prepared));
     NoteIndex mismatched;
     mismatched.reset(notes, std::move(other));
-    NoteIndex fresh;
-    fresh.reset(notes);
-    for (const NoteIndex* taken : {&index, &mismatched}) {
-        indexed(*taken);
-        indexed(fresh);
-        for (std::size_t at = 0; at < notes.size(); ++at) EXPECT_EQ(taken->find(notes[at].id), std::optional(at)) << at;
-        for (const QString& section : {u"notes"_s, u"trash"_s, u"label:plan"_s})
-            EXPECT_EQ(ids(notes, *taken->section(notes, section)), ids(notes, *fresh.section(notes, section)))
-                << section.toStdString();
-        EXPECT_EQ(*taken->orderRanks(notes), *fresh.orderRanks(notes));
-        for (const QString& query : {u"plan"_s, u"stra\u00dfe"_s})
-            EXPECT_EQ(search(*taken, notes, u"notes"_s, query), search(fresh, notes, u"notes"_s, query)) << query.toStdString();
-    }
+    for (const NoteIndex* taken : {&index, &mismatched})
+        expectReadsAsAFreshIndex(*taken, notes, {u"notes"_s, u"trash"_s, u"label:plan"_s}, {u"plan"_s, u"stra\u00dfe"_s});
 }
 
 struct MatchCase : test::NamedCase {
