@@ -21,16 +21,18 @@ LocalNotesWorker::~LocalNotesWorker() {
     m_queue.post([connection = m_connection] { connection->store.reset(); });
 }
 
+LocalNotesWorker::Listing LocalNotesWorker::listed(Connection& connection) {
+    LocalNotesStore& store = connection.get();
+    Listing listing;
+    listing.notes = store.list();
+    // The label list is a function of the notes: computed from the list just
+    // read instead of reading the library twice.
+    listing.labels = LocalNotesStore::labels(listing.notes);
+    return listing;
+}
+
 QCoro::Task<LocalNotesWorker::Listing> LocalNotesWorker::list() {
-    auto work = [connection = m_connection] {
-        LocalNotesStore& store = connection->get();
-        Listing listing;
-        listing.notes = store.list();
-        // The label list is a function of the notes: computed from the list
-        // just read instead of reading the library twice.
-        listing.labels = LocalNotesStore::labels(listing.notes);
-        return listing;
-    };
+    auto work = [connection = m_connection] { return listed(*connection); };
     co_return co_await m_queue.run(std::move(work));
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vellora {
@@ -42,6 +43,19 @@ public:
     LocalNotesWorker& operator=(const LocalNotesWorker&) = delete;
 
     QCoro::Task<Listing> list();
+    // As list(), with `prepare` run on the notes listed on the library's
+    // thread, in the order of the operations, before they come back; what
+    // it made of them comes back beside them.
+    template <typename Prepare>
+    auto list(Prepare prepare)
+        -> QCoro::Task<std::pair<Listing, std::invoke_result_t<Prepare&, const std::vector<LibraryNote>&>>> {
+        auto work = [connection = m_connection, prepare = std::move(prepare)]() mutable {
+            Listing listing = listed(*connection);
+            auto made = prepare(std::as_const(listing.notes));
+            return std::pair{std::move(listing), std::move(made)};
+        };
+        return m_queue.run(std::move(work));
+    }
     QCoro::Task<notes::Note> create(notes::NoteInput input, QString key);
     QCoro::Task<notes::Note> update(QString id, notes::NoteInput input, std::optional<bool> deleted);
     // An edit's save: the saved note, and the same note as the library lists
@@ -62,6 +76,8 @@ private:
         std::unique_ptr<LocalNotesStore> store;
         LocalNotesStore& get();
     };
+
+    static Listing listed(Connection& connection);
 
     std::shared_ptr<Connection> m_connection;
     SerialQueue m_queue;

@@ -197,6 +197,7 @@ NoteIndex::Prepared NoteIndex::prepare(const std::vector<LibraryNote>& notes) {
     }
     prepared.order = orderInputs(notes, prepared.keys);
     prepared.texts = searchTexts(notes);
+    prepared.list = notes.data();
     return prepared;
 }
 
@@ -204,7 +205,7 @@ void NoteIndex::reset(const std::vector<LibraryNote>& notes) { reset(notes, prep
 
 void NoteIndex::reset(const std::vector<LibraryNote>& notes, Prepared prepared) {
     // Prepared for another list: made again here.
-    if (prepared.keys.size() != notes.size() || prepared.texts.size() != notes.size()) prepared = prepare(notes);
+    if (prepared.list != notes.data() || prepared.keys.size() != notes.size()) prepared = prepare(notes);
     m_sections.clear();
     m_ranks.clear();
     m_order.reset();

@@ -54,6 +54,7 @@ public:
         std::vector<std::uint32_t> positions;
         OrderInputs order;
         std::vector<NoteSearchText> texts;
+        const LibraryNote* list = nullptr; // the notes it was made of, which a moved list keeps
     };
     static Prepared prepare(const std::vector<LibraryNote>& notes);
 

@@ -6,7 +6,6 @@
 #include "VelloraProduct/Models/Notes/NoteSearch.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Store/LocalNotesWorker.h"
-#include "VelloraSupport/DetachedWork.h"
 
 #include "NotesLib/NotesAPIError.h"
 
@@ -39,14 +38,17 @@ QCoro::Task<> NotesModel::refresh() {
     QPointer<NotesModel> self(this);
     std::optional<LocalNotesWorker::Listing> listing;
     std::optional<NoteIndex::Prepared> prepared;
-    try {
-        listing = co_await localNotes().list();
-        // A large list taken whole (the first load, notes that came or went)
-        // has its index made on a pool thread, not the main thread's.
+    // A large list taken whole (the first load, notes that came or went) has
+    // its index made on the library's thread, not the main thread's.
+    const auto prepareLarge = [listedNow = notes().size()](const std::vector<LibraryNote>& listed) {
         constexpr std::size_t largeList = 1000;
-        const std::size_t listed = self ? notes().size() : 0;
-        if (self && listing->notes.size() >= largeList && listing->notes.size() != listed)
-            prepared = co_await detachedWork(userInitiated, [notes = &listing->notes] { return NoteIndex::prepare(*notes); });
+        return listed.size() >= largeList && listed.size() != listedNow ? std::optional(NoteIndex::prepare(listed))
+                                                                        : std::nullopt;
+    };
+    try {
+        auto [read, made] = co_await localNotes().list(prepareLarge);
+        listing = std::move(read);
+        prepared = std::move(made);
     } catch (const std::exception& error) {
         if (!self) co_return;
         if (m_account.generation() == account) {
