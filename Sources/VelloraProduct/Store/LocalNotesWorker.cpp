@@ -31,11 +31,6 @@ LocalNotesWorker::Listing LocalNotesWorker::listed(Connection& connection) {
     return listing;
 }
 
-QCoro::Task<LocalNotesWorker::Listing> LocalNotesWorker::list() {
-    auto work = [connection = m_connection] { return listed(*connection); };
-    co_return co_await m_queue.run(std::move(work));
-}
-
 QCoro::Task<notes::Note> LocalNotesWorker::create(notes::NoteInput input, QString key) {
     auto work = [connection = m_connection, input = std::move(input), key = std::move(key)] {
         return connection->get().create(input, key);

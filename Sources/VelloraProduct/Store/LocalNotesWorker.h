@@ -42,10 +42,9 @@ public:
     LocalNotesWorker(const LocalNotesWorker&) = delete;
     LocalNotesWorker& operator=(const LocalNotesWorker&) = delete;
 
-    QCoro::Task<Listing> list();
-    // As list(), with `prepare` run on the notes listed on the library's
-    // thread, in the order of the operations, before they come back; what
-    // it made of them comes back beside them.
+    // The library's notes and labels, with `prepare` run on the notes on the
+    // library's thread, in the order of the operations, before they come
+    // back; what it made of them comes back beside them.
     template <typename Prepare>
     auto list(Prepare prepare)
         -> QCoro::Task<std::pair<Listing, std::invoke_result_t<Prepare&, const std::vector<LibraryNote>&>>> {
