@@ -266,10 +266,7 @@ void NoteIndex::refill(const std::vector<LibraryNote>& notes, const std::vector<
     }
     // Trigrams built already are taken first: they read as the former list.
     if (searchIndex()) {
-        for (const std::size_t at : changed) {
-            m_search->update(std::uint32_t(at), former[at].title, notes[at].title);
-            m_search->update(std::uint32_t(at), former[at].bodyUtf8(), notes[at].bodyUtf8());
-        }
+        for (const std::size_t at : changed) updateSearchText(std::uint32_t(at), former[at], notes[at]);
     } else if (m_searchBuild && !changed.empty()) {
         // The trigrams being built read the former texts.
         startSearchBuild(searchTexts(notes));
@@ -295,6 +292,11 @@ void NoteIndex::placeInOrder(std::uint32_t at) {
         rows = std::make_shared<const Rows>(movedTo(*rows, at, inSection(note, name), listsBeforeIt));
 }
 
+void NoteIndex::updateSearchText(std::uint32_t at, const LibraryNote& before, const LibraryNote& after) {
+    m_search->update(at, before.title, after.title);
+    m_search->update(at, before.bodyUtf8(), after.bodyUtf8());
+}
+
 void NoteIndex::indexText(std::uint32_t at, NoteSearchText text) const {
     if (m_search) {
         m_search->add(at, text.title);
@@ -304,7 +306,11 @@ void NoteIndex::indexText(std::uint32_t at, NoteSearchText text) const {
     }
 }
 
-std::size_t NoteIndex::home(const QString& id) const { return qHash(id, QHashSeed::globalSeed()) & (m_positions.size() - 1); }
+std::size_t NoteIndex::home(const QString& id, std::size_t tableSize) {
+    return qHash(id, QHashSeed::globalSeed()) & (tableSize - 1);
+}
+
+std::size_t NoteIndex::home(const QString& id) const { return home(id, m_positions.size()); }
 
 void NoteIndex::place(const QString& id, std::uint32_t at) { placeIn(m_positions, *m_notes, id, at); }
 
@@ -312,7 +318,7 @@ void NoteIndex::placeIn(std::vector<std::uint32_t>& positions, const std::vector
                         std::uint32_t at) {
     // A repeated identifier names its last note, as a map's insert would.
     const std::size_t mask = positions.size() - 1;
-    std::size_t slot = qHash(id, QHashSeed::globalSeed()) & mask;
+    std::size_t slot = home(id, positions.size());
     while (positions[slot] != 0 && notes[positions[slot] - 1].id != id) slot = (slot + 1) & mask;
     positions[slot] = at + 1;
 }
@@ -348,8 +354,7 @@ void NoteIndex::replace(std::size_t at, const LibraryNote& before, const Library
         placeInOrder(std::uint32_t(at));
     }
     if (m_search) {
-        m_search->update(std::uint32_t(at), before.title, after.title);
-        m_search->update(std::uint32_t(at), before.bodyUtf8(), after.bodyUtf8());
+        updateSearchText(std::uint32_t(at), before, after);
     } else if (m_searchBuild) {
         // Only the newest text of a note waits: a note saved on every key
         // would otherwise keep each saved body until the first search.

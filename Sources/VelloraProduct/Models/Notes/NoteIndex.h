@@ -134,8 +134,11 @@ private:
     // Lists the text of the note at `at` for the search, or keeps it for the
     // trigrams being built.
     void indexText(std::uint32_t at, NoteSearchText text) const;
+    // The trigrams built take the note at `at` as `after`, where it read `before`.
+    void updateSearchText(std::uint32_t at, const LibraryNote& before, const LibraryNote& after);
     void growPositions(std::size_t capacity);
     NoteOrderTexts texts(const std::vector<LibraryNote>& notes) const;
+    static std::size_t home(const QString& id, std::size_t tableSize);
     std::size_t home(const QString& id) const;
     void place(const QString& id, std::uint32_t at);
     static void placeIn(std::vector<std::uint32_t>& positions, const std::vector<LibraryNote>& notes, const QString& id,
