@@ -99,6 +99,13 @@ protected:
         }
     }
 
+    // Opens the filter menu by its button and clicks its item `name`.
+    void chooseInFilterMenu(const QString& name) {
+        click(u"filterButton"_s);
+        ASSERT_TRUE(waitUntil([&] { return findByName(window, u"filterMenu"_s)->property("opened").toBool(); }));
+        click(name);
+    }
+
     void search(const QString& text) {
         click(u"librarySearch"_s);
         key(Qt::Key_A, Qt::ControlModifier);
@@ -264,9 +271,7 @@ TEST_F(LibraryListRoadTest, TrashTakesTheRowAndAnEmptiedLabelSaysSo) {
     expectRowsReadTheirNotes("in Notes after the move");
     EXPECT_EQ(list()->rowCount(), 20);
     EXPECT_FALSE(shown(u"noteRow:"_s + plan.id));
-    click(u"filterButton"_s);
-    ASSERT_TRUE(waitUntil([&] { return findByName(window, u"filterMenu"_s)->property("opened").toBool(); }));
-    click(u"filterTrash"_s);
+    ASSERT_NO_FATAL_FAILURE(chooseInFilterMenu(u"filterTrash"_s));
     ASSERT_TRUE(waitUntil([&] { return shown(u"noteRow:"_s + plan.id); }));
     EXPECT_EQ(list()->rowCount(), 1);
 }
@@ -290,9 +295,7 @@ TEST_F(LibraryListRoadTest, ARefreshShowsTheNoteAnotherProgramChanged) {
                      std::nullopt);
     }
 
-    click(u"filterButton"_s);
-    ASSERT_TRUE(waitUntil([&] { return findByName(window, u"filterMenu"_s)->property("opened").toBool(); }));
-    click(u"filterRefresh"_s);
+    ASSERT_NO_FATAL_FAILURE(chooseInFilterMenu(u"filterRefresh"_s));
     ASSERT_TRUE(waitUntil([&] { return shown(u"libraryEmptyState"_s); }));
     settleLayout(window);
     EXPECT_EQ(text(u"libraryEmptyState"_s, "title"), u"No results"_s);
@@ -334,9 +337,7 @@ TEST_F(LibraryListRoadTest, ARefreshShowsManyNotesAnotherProgramChanged) {
         });
     }
 
-    click(u"filterButton"_s);
-    ASSERT_TRUE(waitUntil([&] { return findByName(window, u"filterMenu"_s)->property("opened").toBool(); }));
-    click(u"filterRefresh"_s);
+    ASSERT_NO_FATAL_FAILURE(chooseInFilterMenu(u"filterRefresh"_s));
     ASSERT_TRUE(waitUntil([&] { return !model->loading() && shown(u"label:Zoo"_s); }));
     expectRowsReadTheirNotes("after the refresh");
     EXPECT_EQ(list()->rowCount(), 100);
