@@ -217,12 +217,25 @@ TEST_F(CaptureStartUp, WithoutAMicrophoneThePageSaysNoneWasFound) {
     load();
     ASSERT_TRUE(waitUntil([&] { return visibleIn(u"notices"_s, u"microphoneBanner"_s); }));
     EXPECT_EQ(within(u"notices"_s, u"microphoneBanner"_s)->property("title").toString(), u"No microphone found"_s);
-    EXPECT_EQ(within(u"notices"_s, u"microphoneBanner"_s)->property("message").toString(), sentence);
+    EXPECT_EQ(within(u"notices"_s, u"microphoneBanner"_s)->property("message").toString(),
+              u"Connect a microphone, then check again."_s);
     EXPECT_EQ(voice().availabilityMessage(), sentence);
     click(u"primaryAction"_s);
     ASSERT_TRUE(waitUntil([&] { return shown(u"recordPanel"_s); }));
     EXPECT_EQ(text(u"recordStatus"_s), sentence);
     EXPECT_EQ(microphone.starts(), 0);
+    // The panel says it once: its banner, beside the status, says what to do.
+    ASSERT_TRUE(waitUntil([&] { return visibleIn(u"recordPanel"_s, u"microphone.checkAgain"_s); }));
+    int told = 0;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+        if (!isShown(at)) return;
+        for (const char* property : {"text", "message"})
+            if (at->property(property).toString() == sentence) ++told;
+        for (QQuickItem* child : at->childItems()) walk(child);
+    };
+    walk(item(u"recordPanel"_s));
+    EXPECT_EQ(told, 1);
+    saveLightAndDark(u"capture"_s, u"record-panel-no-microphone"_s);
 }
 
 TEST_F(CaptureStartUp, WithoutTheHelperTheModelPaneSaysWhereItBelongsAndTheRecordingWaits) {

@@ -188,7 +188,9 @@ MicrophoneView microphoneView(MicrophoneStyle style, MicrophoneAccess access, bo
     if (!view.shown) return view;
     const bool missing = access == MicrophoneAccess::denied && !inputFound;
     view.title = missing ? QStringLiteral("No microphone found") : QStringLiteral("Microphone access is off");
-    view.detail = missing ? QStringLiteral("No microphone was found. Connect one, then try again.") : microphoneDetail(access);
+    // The failed recording's status already says no microphone was found:
+    // beside it the banner says what to do, in other words.
+    view.detail = missing ? QStringLiteral("Connect a microphone, then check again.") : microphoneDetail(access);
     view.allowedBadge = style == MicrophoneStyle::row && access == MicrophoneAccess::allowed;
     if (isCapturing || access == MicrophoneAccess::allowed) return view;
     if (access == MicrophoneAccess::notRequested)
