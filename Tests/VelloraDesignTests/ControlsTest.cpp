@@ -353,6 +353,34 @@ TEST_F(Controls, DisabledSidebarRowReadsDimmed) {
     EXPECT_EQ(titleColour("off"), token("textTertiary").name());
 }
 
+// A hairline border reads alike on its four sides, on rounded and square
+// corners, at whole and half-pixel positions.
+TEST_F(Controls, HairlineBordersDrawEverySide) {
+    ASSERT_TRUE(show(R"(
+        Item {
+            Rectangle { x: 10; y: 10; width: 120; height: 80; color: "white"; border.color: "black"
+                        border.width: VLLayout.hairline }
+            Rectangle { x: 160.5; y: 10.5; width: 120.5; height: 80.5; radius: 12; color: "white"; border.color: "black"
+                        border.width: VLLayout.hairline }
+        })"));
+    const QImage frame = m_controls.window()->grabWindow();
+    // The darkest ink across a band of pixels at one edge's middle.
+    auto ink = [&](int x, int y, int dx, int dy) {
+        int darkest = 255;
+        for (int i = -2; i <= 2; ++i) darkest = std::min(darkest, qGray(frame.pixel(x + i * dx, y + i * dy)));
+        return 255 - darkest;
+    };
+    for (const QRect box : {QRect(10, 10, 120, 80), QRect(160, 10, 121, 81)}) {
+        const QPoint mid = box.center();
+        const int sides[] = {ink(box.left(), mid.y(), 1, 0), ink(box.right(), mid.y(), 1, 0), ink(mid.x(), box.top(), 0, 1),
+                             ink(mid.x(), box.bottom(), 0, 1)};
+        for (const int side : sides) {
+            EXPECT_GT(side, 150) << "a side of the box at x " << box.x() << " is faint";
+            EXPECT_LT(std::abs(side - sides[0]), 60) << "the sides of the box at x " << box.x() << " differ";
+        }
+    }
+}
+
 TEST_F(Controls, UnknownSymbolIsMarkedNotBlank) {
     ASSERT_TRUE(show(R"(
         Row {

@@ -101,7 +101,7 @@ Rectangle {
                     Layout.preferredHeight: Math.max(300, recordLoader.item ? recordLoader.item.implicitHeight : 0)
                     radius: 12
                     color: VLColor.surface
-                    border.width: 0.5
+                    border.width: VLLayout.hairline
                     border.color: VLColor.hairline
                     // Made while its stage shows, like the Talk panel, so that
                     // the page does not compile it until then.
@@ -125,7 +125,7 @@ Rectangle {
                     Layout.preferredHeight: Math.max(300, cloudLoader.item ? cloudLoader.item.implicitHeight : 0)
                     radius: 12
                     color: VLColor.surface
-                    border.width: 0.5
+                    border.width: VLLayout.hairline
                     border.color: VLColor.hairline
                     PartLoader {
                         id: cloudLoader
@@ -151,7 +151,7 @@ Rectangle {
                                                      talkLoader.item ? talkLoader.item.implicitHeight + 44 : 0)
                     radius: 12
                     color: VLColor.surface
-                    border.width: 0.5
+                    border.width: VLLayout.hairline
                     border.color: VLColor.hairline
                     PartLoader {
                         id: talkLoader
@@ -277,7 +277,7 @@ Rectangle {
             Layout.bottomMargin: 24
             radius: 16
             color: VLColor.surfaceRaised
-            border.width: 0.5
+            border.width: VLLayout.hairline
             border.color: VLColor.hairline
 
             ColumnLayout {

@@ -39,7 +39,7 @@ Rectangle {
                 background: Rectangle {
                     radius: height / 2
                     color: segment.selected ? VLColor.surfaceRaised : "transparent"
-                    border.width: segment.selected ? 0.5 : 0
+                    border.width: segment.selected ? VLLayout.hairline : 0
                     border.color: VLColor.hairline
                 }
                 contentItem: Item {

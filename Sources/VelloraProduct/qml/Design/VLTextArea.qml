@@ -27,7 +27,7 @@ ScrollView {
         visible: root.framed
         radius: 8
         color: Qt.rgba(VLColor.glassControlOpaque.r, VLColor.glassControlOpaque.g, VLColor.glassControlOpaque.b, 0.7)
-        border.width: 0.5
+        border.width: VLLayout.hairline
         border.color: VLColor.hairline
     }
 

@@ -45,7 +45,7 @@ Rectangle {
                 background: Rectangle {
                     radius: VLRadius.sm - 1
                     color: segment.selected ? VLColor.surfaceRaised : "transparent"
-                    border.width: segment.selected ? 0.5 : 0
+                    border.width: segment.selected ? VLLayout.hairline : 0
                     border.color: VLColor.hairline
                 }
                 contentItem: Text {

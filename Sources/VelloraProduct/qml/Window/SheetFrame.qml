@@ -26,7 +26,7 @@ Popup {
             anchors.fill: parent
             radius: VLRadius.lg
             color: VLColor.surfaceRaised
-            border.width: 0.5
+            border.width: VLLayout.hairline
             border.color: VLColor.hairline
         }
     }

@@ -63,7 +63,7 @@ Rectangle {
                 anchors.fill: parent
                 radius: 22
                 color: VLColor.surfaceRaised
-                border.width: 0.5
+                border.width: VLLayout.hairline
                 border.color: VLColor.hairline
             }
             PartLoader {
