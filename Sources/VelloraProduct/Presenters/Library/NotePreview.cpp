@@ -44,14 +44,31 @@ QStringView firstContentLine(QStringView body) {
 
 constexpr auto unicode = QRegularExpression::UseUnicodePropertiesOption;
 
+// Whether a marker can start the line: its first non-space character opens
+// a heading, quote, list item or numbered item.
+bool mayOpenWithMarker(QStringView line) {
+    for (QChar c : line) {
+        if (c.isSpace()) continue;
+        return c == u'#' || c == u'>' || c == u'-' || c == u'*' || c == u'+' || c.isDigit();
+    }
+    return false;
+}
+
+bool mayHoldInlineMarker(QStringView line) {
+    for (QChar c : line)
+        if (c == u'*' || c == u'_' || c == u'`') return true;
+    return false;
+}
+
 } // namespace
 
 QString notePreview(const QString& body) {
     static const QRegularExpression blockMarker(QStringLiteral(R"(^\s*(#{1,6}|>|[-*+]|\d{1,3}[.)])\s+(\[[ xX]\]\s+)?)"), unicode);
     static const QRegularExpression inlineMarker(QStringLiteral(R"((\*\*|__|`|(?<!\w)[*_]|[*_](?!\w)))"), unicode);
     QString text = firstContentLine(body).toString();
-    text.replace(blockMarker, QString());
-    text.replace(inlineMarker, QString());
+    // Most lines hold no marker: they are not matched at all.
+    if (mayOpenWithMarker(text)) text.replace(blockMarker, QString());
+    if (mayHoldInlineMarker(text)) text.replace(inlineMarker, QString());
     return text.isEmpty() ? QStringLiteral("No additional text") : text;
 }
 
