@@ -14,7 +14,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <limits>
+#include <random>
 
 using namespace vellora;
 using namespace Qt::StringLiterals;
@@ -57,6 +59,20 @@ TEST(SidebarRecent, OrdersByInstantThenIdAndDropsTrash) {
     const std::vector<LibraryNote> few{note(u"x"_s, u"garbage"_s), note(u"y"_s, u"2020-01-01T00:00:00Z"_s),
                                        note(u"z"_s, u"zzz"_s)};
     EXPECT_EQ(ids(Sidebar::recent(few)), QStringList({u"y"_s, u"z"_s, u"x"_s}));
+}
+
+// One change to many notes gives them one instant: the highest identifiers
+// among them come first, whatever order the list holds them in.
+TEST(SidebarRecent, ManyTiedOnOneInstantKeepTheHighestIdentifiersInAnyListOrder) {
+    std::vector<LibraryNote> rising;
+    for (int i = 0; i < 40; ++i) rising.push_back(note(u"n%1"_s.arg(i, 2, 10, QLatin1Char('0')), u"2026-03-04T09:15:30Z"_s));
+    rising.push_back(note(u"a-later"_s, u"2026-03-04T09:15:31Z"_s));
+    rising.push_back(note(u"n99"_s, u"2026-03-04T09:15:30Z"_s, true));
+    std::vector<LibraryNote> falling(rising.rbegin(), rising.rend());
+    std::vector<LibraryNote> shuffled = rising;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(test::trialSeed()));
+    const QStringList expected{u"a-later"_s, u"n39"_s, u"n38"_s, u"n37"_s, u"n36"_s};
+    for (const auto* list : {&rising, &falling, &shuffled}) EXPECT_EQ(ids(Sidebar::recent(*list)), expected);
 }
 
 // The five kept through single-note changes are the five a full reading

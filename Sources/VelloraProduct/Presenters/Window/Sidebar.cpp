@@ -68,14 +68,18 @@ void RecentNotes::insert(Entry entry) {
 
 void RecentNotes::reset(const std::vector<LibraryNote>& notes) {
     m_top.clear();
-    for (std::size_t i = 0; i < notes.size(); ++i) {
+    // From the end: notes listed in the order they were made have rising
+    // identifiers, so among many sharing one instant (one change to many
+    // notes) the first met is the one ahead, and the rest are passed over
+    // without building an entry each.
+    for (std::size_t i = notes.size(); i-- > 0;) {
         if (notes[i].isDeleted()) continue;
         if (m_top.size() == recentCount) {
             // Most notes are behind the fifth: compare before building an
-            // entry. Many may share its instant (one change to many notes).
+            // entry.
             const Entry& last = m_top.back();
             const auto updated = notes[i].updatedInstant();
-            if (last.updated && (!updated || *updated < *last.updated || (*updated == *last.updated && notes[i].id <= last.id)))
+            if (last.updated && (!updated || *updated < *last.updated || (*updated == *last.updated && notes[i].id < last.id)))
                 continue;
         }
         insert(entry(i, notes[i]));
