@@ -99,8 +99,10 @@ Item {
             Item { Layout.fillHeight: true }
         }
 
-        // The introduction.
-        ColumnLayout {
+        // The introduction. A column, not a layout: its texts wrap once it is
+        // shown, and a layout shown with them kept the heights of their
+        // unwrapped lines, drawing the headline's second line over the text.
+        Column {
             objectName: "talkIntroduction"
             visible: root.body === "introduction"
             Layout.fillWidth: true
@@ -108,7 +110,7 @@ Item {
             Layout.topMargin: 16
             spacing: 12
             Text {
-                Layout.fillWidth: true
+                width: parent.width
                 textFormat: Text.PlainText
                 text: "Finally, a notes app you can talk with."
                 font.family: VLFont.display.family
@@ -121,7 +123,7 @@ Item {
                 Accessible.name: text
             }
             Text {
-                Layout.fillWidth: true
+                width: parent.width
                 textFormat: Text.PlainText
                 text: "Ask about anything you’ve saved, or think out loud. Vellora answers and keeps the notes."
                 font.family: VLFont.body.family
@@ -133,17 +135,18 @@ Item {
             }
             TalkNotices {
                 objectName: "talkIntroNotices"
+                width: parent.width
                 visible: root.body === "introduction"
                 view: panelView
                 notes: root.window !== null ? root.window.notes : null
             }
             TalkReceipt {
                 objectName: "talkIntroReceipt"
+                width: parent.width
                 visible: root.panel.introReceipt.shown
                 receipt: root.panel.introReceipt
                 onCheckAgain: panelView.press("checkReceipt")
             }
-            Item { Layout.fillHeight: true }
         }
 
         // The conversation.
