@@ -1,5 +1,6 @@
 #include "Artefacts.h"
 
+#include "DrawnPixels.h"
 #include "QmlTestSupport.h"
 #include "TestSupport.h"
 
@@ -52,7 +53,10 @@ bool saveArtefact(QQuickWindow* window, const QString& area, const QString& view
         ADD_FAILURE() << "no window to save";
         return false;
     }
-    return saveArtefact(renderedWindow(window), area, view, appearance);
+    const QImage image = renderedWindow(window);
+    // A picture for a person to look at holds no text drawn over another.
+    expectTextsApart(window, image.convertToFormat(QImage::Format_RGB32), QString(area + QLatin1Char('/') + view).toStdString());
+    return saveArtefact(image, area, view, appearance);
 }
 
 } // namespace vellora::test

@@ -2,7 +2,9 @@
 
 #include <QHash>
 #include <QQuickItem>
+#include <QQmlContext>
 #include <QQuickWindow>
+#include <QtQml>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -22,8 +24,37 @@ bool isText(const QQuickItem* item) {
     return item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput");
 }
 
+// Where a text item's glyphs lie in it: its content's size, placed by its
+// padding and alignment.
+QRectF glyphBox(const QQuickItem* item) {
+    // Glyphs that do not fit are drawn past the item's edges (a clipping
+    // ancestor still cuts them).
+    const qreal width = item->property("contentWidth").toReal() + 2;
+    const qreal height = item->property("contentHeight").toReal() + 2;
+    const QVariant horizontal = item->property("effectiveHorizontalAlignment");
+    const int across = horizontal.isValid() ? horizontal.toInt() : item->property("horizontalAlignment").toInt();
+    const int down = item->property("verticalAlignment").toInt();
+    const qreal left = item->property("leftPadding").toReal(), right = item->property("rightPadding").toReal();
+    const qreal top = item->property("topPadding").toReal(), bottom = item->property("bottomPadding").toReal();
+    const qreal spareX = std::max(0.0, item->width() - left - right - width);
+    const qreal spareY = std::max(0.0, item->height() - top - bottom - height);
+    const qreal x = left + ((across & Qt::AlignRight) ? spareX : (across & Qt::AlignHCenter) ? spareX / 2 : 0);
+    const qreal y = top + ((down & Qt::AlignBottom) ? spareY : (down & Qt::AlignVCenter) ? spareY / 2 : 0);
+    return {x, y, width, height};
+}
+
+// A delegate an item view keeps for reuse: it stays where it was, visible
+// but no longer drawn, with no row.
+bool pooled(const QQuickItem* item) {
+    const QQuickItem* content = item->parentItem();
+    const QQuickItem* view = content ? content->parentItem() : nullptr;
+    if (!view || !view->inherits("QQuickItemView") || view->property("contentItem").value<QQuickItem*>() != content) return false;
+    const QQmlContext* context = qmlContext(item);
+    return context && context->contextProperty(QStringLiteral("index")).toInt() == -1;
+}
+
 void collectTexts(QQuickItem* item, const QImage& image, QRectF clip, double opacity, std::vector<DrawnText>& out) {
-    if (!item->isVisible()) return;
+    if (!item->isVisible() || pooled(item)) return;
     opacity *= item->opacity();
     if (opacity < 0.01) return;
     const QRectF scene = item->mapRectToScene({0, 0, item->width(), item->height()});
@@ -33,9 +64,8 @@ void collectTexts(QQuickItem* item, const QImage& image, QRectF clip, double opa
         const bool readable = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
         // The glyphs' box, not the item's: a text stretched over a row
         // would otherwise take the row's other parts as its own.
-        const QRectF content = item->mapRectToScene({0, 0, std::min(item->width(), item->property("contentWidth").toReal() + 2),
-                                                     std::min(item->height(), item->property("contentHeight").toReal() + 2)});
-        const QRectF shown = (scene & clip) & content;
+        const QRectF content = item->mapRectToScene(glyphBox(item));
+        const QRectF shown = clip & content;
         const qreal ratio = image.devicePixelRatio();
         const QRect box = QRect(QPoint(int(shown.left() * ratio), int(shown.top() * ratio)),
                                 QPoint(int(shown.right() * ratio) - 1, int(shown.bottom() * ratio) - 1))
@@ -119,6 +149,45 @@ int expectReadableTexts(QQuickWindow* window, const QImage& image, const std::st
                                     << drawn.background.name().toStdString() << " at " << text.box.x() << "," << text.box.y();
     }
     return int(texts.size());
+}
+
+// The popup a text is shown in, none for the window's own content: a popup
+// is drawn over the content and may cover its texts.
+const QQuickItem* layerOf(const QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (item->inherits("QQuickPopupItem")) return item;
+    return nullptr;
+}
+
+bool holds(const QQuickItem* ancestor, const QQuickItem* item) {
+    for (; item; item = item->parentItem())
+        if (item == ancestor) return true;
+    return false;
+}
+
+int expectTextsApart(QQuickWindow* window, const QImage& image, const std::string& where) {
+    std::vector<DrawnText> texts;
+    collectTexts(window->contentItem(), image, QRectF(QPointF(0, 0), QSizeF(window->size())), 1.0, texts);
+    int overlapping = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+            const DrawnText& a = texts[i];
+            const DrawnText& b = texts[j];
+            // An editable text's box holds all its lines: it is not where its
+            // glyphs are.
+            if (!a.item->inherits("QQuickText") || !b.item->inherits("QQuickText")) continue;
+            const QRect both = a.box.intersected(b.box);
+            if (both.width() < 3 || both.height() < 3 || layerOf(a.item) != layerOf(b.item) || holds(a.item, b.item)
+                || holds(b.item, a.item))
+                continue;
+            ++overlapping;
+            ADD_FAILURE() << where << ": \"" << a.item->property("text").toString().left(40).toStdString() << "\" ("
+                          << a.item->objectName().toStdString() << ") and \""
+                          << b.item->property("text").toString().left(40).toStdString() << "\" ("
+                          << b.item->objectName().toStdString() << ") are drawn over each other at " << both.x() << ","
+                          << both.y() << " " << both.width() << "x" << both.height();
+        }
+    return overlapping;
 }
 
 int expectReadableTexts(QQuickWindow* window, const std::string& where) {

@@ -46,4 +46,9 @@ DrawnContrast drawnContrast(const QImage& image, const QRect& box);
 int expectReadableTexts(QQuickWindow* window, const QImage& image, const std::string& where);
 int expectReadableTexts(QQuickWindow* window, const std::string& where);
 
+// Fails the current test for each two texts of the window, shown as above,
+// whose glyphs are drawn over each other (a popup's texts may cover the
+// content's). Returns how many such pairs there are.
+int expectTextsApart(QQuickWindow* window, const QImage& image, const std::string& where);
+
 } // namespace vellora::test
