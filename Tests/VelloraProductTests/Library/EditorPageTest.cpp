@@ -1,5 +1,7 @@
 #include "LibraryTestSupport.h"
 
+#include "DrawnPixels.h"
+
 #include "VelloraProduct/Presenters/Library/EditorPageState.h"
 #include "VelloraProduct/Presenters/Library/MarkdownStyler.h"
 #include "VelloraProduct/Presenters/Library/MarkdownTextController.h"
@@ -438,6 +440,17 @@ TEST_P(EditorArtefacts, RenderForAPerson) {
     QTest::keyClick(window, Qt::Key_Return);
     settle();
     saveArtefact(window, u"library"_s, u"editor-find"_s, GetParam());
+    // The found match, selected, reads on its selection colour.
+    QQuickItem* body = item(u"noteBody"_s);
+    ASSERT_LT(body->property("selectionStart").toInt(), body->property("selectionEnd").toInt());
+    QRectF start, end;
+    QMetaObject::invokeMethod(body, "positionToRectangle", Q_RETURN_ARG(QRectF, start),
+                              Q_ARG(int, body->property("selectionStart").toInt()));
+    QMetaObject::invokeMethod(body, "positionToRectangle", Q_RETURN_ARG(QRectF, end),
+                              Q_ARG(int, body->property("selectionEnd").toInt()));
+    const QRect match = body->mapRectToScene(QRectF(start.topLeft(), QPointF(end.left(), start.bottom()))).toAlignedRect();
+    const DrawnContrast drawn = drawnContrast(renderedWindow(window).convertToFormat(QImage::Format_RGB32), match);
+    EXPECT_GE(drawn.ratio, 4.5) << drawn.ink.name().toStdString() << " on " << drawn.background.name().toStdString();
     type(u"x"_s);
     settle();
     saveArtefact(window, u"library"_s, u"editor-find-no-match"_s, GetParam());

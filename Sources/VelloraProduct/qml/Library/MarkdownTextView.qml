@@ -88,6 +88,9 @@ Item {
             font.pixelSize: Math.round(controller.bodySize)  // as the styler rounds it
             color: VLColor.text
             selectionColor: VLColor.accent
+            // The accent is dark in the light appearances and bright in the
+            // dark ones: selected text takes the ink that reads on it.
+            selectedTextColor: VLColor.accent.hslLightness > 0.5 ? VLColor.textOnAccent : "#ffffff"
             Accessible.name: view.accessibleName
             Accessible.role: Accessible.EditableText
 
