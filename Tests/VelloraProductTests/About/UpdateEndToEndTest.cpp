@@ -4,6 +4,7 @@
 #include "VelloraProduct/Models/Updates/FrameworkProductUpdater.h"
 #include "VelloraProduct/Models/Updates/ProductUpdaterCoordinator.h"
 #include "Support/Artefacts.h"
+#include "Support/DrawnPixels.h"
 #include "Support/FakeService.h"
 #include "Support/HostTunnel.h"
 #include "Support/QmlWindowFixture.h"
@@ -338,6 +339,8 @@ protected:
     void save(const char* view) {
         ASSERT_NE(qml.adopt(window), nullptr);
         test::saveArtefact(window, QStringLiteral("about"), QString::fromLatin1(view), GetParam());
+        // The updater's window holds no sheet: each of its texts reads.
+        test::expectReadableTexts(window, view + std::string("-") + GetParam().name);
     }
 };
 

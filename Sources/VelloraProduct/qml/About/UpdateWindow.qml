@@ -82,6 +82,14 @@ Window {
             objectName: "automaticChecks"
             visible: window.phase === "found"
             text: "Check for updates automatically"
+            // The style draws from the palette: the window's colours, which
+            // follow the appearance, not the system's light ones. Its box
+            // lines up with the texts above.
+            leftPadding: 0
+            palette.windowText: VLColor.text
+            palette.text: VLColor.text
+            palette.base: VLColor.surface
+            palette.window: VLColor.canvas
             checked: window.updater ? window.updater.automaticallyChecks : false
             onToggled: window.updater.automaticallyChecks = checked
             Accessible.name: text
