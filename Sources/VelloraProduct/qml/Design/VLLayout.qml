@@ -9,9 +9,10 @@ QtObject {
     readonly property real scrollerKnobActiveWidth: 9
     readonly property real scrollerKnobInset: 3
 
-    // One device pixel of the main screen: a border of half a pixel on a
-    // screen of one device pixel per point draws two of its sides faint.
-    readonly property real hairline: 1 / Math.max(1, Math.round(Qt.application.screens.length > 0
+    // At least one device pixel of the main screen: a border of half a
+    // pixel on a screen of one device pixel per point draws two of its
+    // sides faint.
+    readonly property real hairline: 1 / Math.max(1, Math.floor(Qt.application.screens.length > 0
                                                                 ? Qt.application.screens[0].devicePixelRatio : 1))
     readonly property real controlHeightSmall: 22
     readonly property real controlHeightRegular: 28
