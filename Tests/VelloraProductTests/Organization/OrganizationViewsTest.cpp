@@ -2,6 +2,7 @@
 #include "OrganizationTestSupport.h"
 #include "ScriptedLanguageModel.h"
 #include "../Window/WindowTestSupport.h"
+#include "DrawnPixels.h"
 
 #include "VelloraProduct/Presenters/OrganizationViews/LocalAssistantSheet.h"
 #include "VelloraProduct/Models/Organization/LocalWritingAssistant.h"
@@ -10,6 +11,7 @@
 #include "VelloraProduct/Presenters/OrganizationViews/VoiceOrganizationSourceModel.h"
 #include "VelloraProduct/Presenters/Library/SessionDetailState.h"
 
+#include <algorithm>
 #include <QQmlComponent>
 #include <QSignalSpy>
 
@@ -239,6 +241,17 @@ TEST_F(NoteHistoryTest, RowsNameTheirChangesAndUndoShowsUndoneAtOnce) {
     EXPECT_EQ(helpInRow(single, u"undoHelp"_s), u"Restores the note to what it was before"_s);
     EXPECT_EQ(helpInRow(pair, u"undoHelp"_s), u"Restores every note in this change to what it was before"_s);
     EXPECT_TRUE(rowShows(pair, u"openConversation"_s));
+    // Three changes fit: no scroll bar beside them.
+    const auto* list = qobject_cast<QQuickItem*>(findByName(root, u"historyList"_s));
+    ASSERT_NE(list, nullptr);
+    const QList<QQuickItem*> parts = list->childItems();
+    const auto bar = std::find_if(parts.begin(), parts.end(), [](const QQuickItem* part) {
+        return part->inherits("QQuickScrollBar") && part->property("orientation").toInt() == Qt::Vertical;
+    });
+    ASSERT_NE(bar, parts.end());
+    const QImage drawn = renderedWindow(window).convertToFormat(QImage::Format_RGB32);
+    const QRect box = drawnBox(drawn, *bar);
+    EXPECT_TRUE(inkBounds(drawn, box, mostCommonColour(drawn, box), 8).isEmpty());
     artefacts(u"note-history"_s);
 
     clickInRow(pair, u"undoButton"_s);

@@ -147,7 +147,8 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredHeight: 120
-                ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+                // Shown while the answer scrolls.
+                ScrollBar.vertical.policy: ScrollBar.AsNeeded
                 TextEdit {
                     objectName: "result"
                     width: parent.width

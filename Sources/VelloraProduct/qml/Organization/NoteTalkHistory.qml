@@ -69,7 +69,9 @@ Item {
             visible: root.expanded
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(220, rows.implicitHeight + 16)
-            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            // Shown while the changes scroll: a bar beside a list that fits
+            // would hold nothing to move.
+            ScrollBar.vertical.policy: ScrollBar.AsNeeded
             contentWidth: availableWidth
             ColumnLayout {
                 id: rows

@@ -107,7 +107,8 @@ Item {
             clip: true
             spacing: 12
             model: sheet.source !== null ? sheet.source.items : []
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            // Shown while the turns scroll.
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: VLTranscriptBlock {
                 required property var modelData
                 objectName: "turn:" + modelData.id
