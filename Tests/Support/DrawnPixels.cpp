@@ -3,8 +3,8 @@
 #include <QHash>
 #include <QQuickItem>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickWindow>
-#include <QtQml>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -159,12 +159,6 @@ const QQuickItem* layerOf(const QQuickItem* item) {
     return nullptr;
 }
 
-bool holds(const QQuickItem* ancestor, const QQuickItem* item) {
-    for (; item; item = item->parentItem())
-        if (item == ancestor) return true;
-    return false;
-}
-
 int expectTextsApart(QQuickWindow* window, const QImage& image, const std::string& where) {
     std::vector<DrawnText> texts;
     collectTexts(window->contentItem(), image, QRectF(QPointF(0, 0), QSizeF(window->size())), 1.0, texts);
@@ -177,8 +171,8 @@ int expectTextsApart(QQuickWindow* window, const QImage& image, const std::strin
             // glyphs are.
             if (!a.item->inherits("QQuickText") || !b.item->inherits("QQuickText")) continue;
             const QRect both = a.box.intersected(b.box);
-            if (both.width() < 3 || both.height() < 3 || layerOf(a.item) != layerOf(b.item) || holds(a.item, b.item)
-                || holds(b.item, a.item))
+            if (both.width() < 3 || both.height() < 3 || layerOf(a.item) != layerOf(b.item) || a.item->isAncestorOf(b.item)
+                || b.item->isAncestorOf(a.item))
                 continue;
             ++overlapping;
             ADD_FAILURE() << where << ": \"" << a.item->property("text").toString().left(40).toStdString() << "\" ("

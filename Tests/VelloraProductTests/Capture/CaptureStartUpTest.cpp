@@ -57,6 +57,18 @@ protected:
 
     QStringList waiting() const { return PendingTranscriptions(libraryFolder()).read(); }
 
+    // The texts and messages of every item shown in `name`.
+    QStringList shownSayings(const QString& name) {
+        QStringList said;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            for (const char* property : {"text", "message"})
+                if (const QString text = at->property(property).toString(); isShown(at) && !text.isEmpty()) said << text;
+            for (QQuickItem* child : at->childItems()) walk(child);
+        };
+        walk(item(name));
+        return said;
+    }
+
     // The window as it is now, light and dark, for a person to look at.
     void saveLightAndDark(const QString& area, const QString& name) {
         for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
@@ -178,14 +190,8 @@ TEST_F(CaptureStartUp, AFailedMicrophoneOpenDoesNotOutlastTheNextRecord) {
     // It points to where the input is chosen here, not to a privacy switch
     // that does nothing for Vellora.
     QStringList pointers;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
-        for (const char* property : {"text", "message"}) {
-            const QString said = at->property(property).toString();
-            if (isShown(at) && said.contains(u"Settings"_s)) pointers << said;
-        }
-        for (QQuickItem* child : at->childItems()) walk(child);
-    };
-    walk(item(u"recordPanel"_s));
+    for (const QString& said : shownSayings(u"recordPanel"_s))
+        if (said.contains(u"Settings"_s)) pointers << said;
     EXPECT_FALSE(pointers.isEmpty());
     for (const QString& said : pointers) {
         EXPECT_TRUE(said.contains(u"Settings → Sound → Input"_s)) << said.toStdString();
@@ -226,15 +232,7 @@ TEST_F(CaptureStartUp, WithoutAMicrophoneThePageSaysNoneWasFound) {
     EXPECT_EQ(microphone.starts(), 0);
     // The panel says it once: its banner, beside the status, says what to do.
     ASSERT_TRUE(waitUntil([&] { return visibleIn(u"recordPanel"_s, u"microphone.checkAgain"_s); }));
-    int told = 0;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
-        if (!isShown(at)) return;
-        for (const char* property : {"text", "message"})
-            if (at->property(property).toString() == sentence) ++told;
-        for (QQuickItem* child : at->childItems()) walk(child);
-    };
-    walk(item(u"recordPanel"_s));
-    EXPECT_EQ(told, 1);
+    EXPECT_EQ(shownSayings(u"recordPanel"_s).count(sentence), 1);
     saveLightAndDark(u"capture"_s, u"record-panel-no-microphone"_s);
 }
 
