@@ -3,8 +3,8 @@
 // against the store's own listing (goal: within 1.5×), and the save of one
 // local edit (transaction, fresh draft, list entry, label list), from the
 // edit until its draft shows it saved, against one store update (goal:
-// within 1.5×); and the memory that typing into a 10 MB note holds while its
-// saves run.
+// within 1.5×); the memory that typing into a 10 MB note holds while its
+// saves run; and the main thread's share of a label renamed on every note.
 #include "BenchmarkMain.h"
 #include "NoSession.h"
 #include "SameRun.h"
@@ -25,6 +25,7 @@
 #include <QCoro/QCoroTask>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <limits>
 #include <map>
 #include <memory>
@@ -209,6 +210,46 @@ void BM_ModelTypingInLargeNote(benchmark::State& state) {
     state.counters["saved_ms"] = saved;
 }
 BENCHMARK(BM_ModelTypingInLargeNote)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A label renamed on every note of a library of 100,000: the store renames
+// it on the library's thread, the model then takes the list read again.
+// "main_thread_ms" is the main thread's processor time per rename, which is
+// the model taking that list (goal: within a frame, 16 ms); "rename_ms" the
+// whole rename until the list is taken.
+double mainThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+void BM_LabelRenamedOnEveryNote(benchmark::State& state) {
+    auto model = localModel(library(int(state.range(0))));
+    load(*model);
+    const QString names[] = {QStringLiteral("ideas"), QStringLiteral("thoughts")};
+    std::vector<double> mainThread, whole;
+    int renames = 0;
+    for (auto _ : state) {
+        // There and back, so that the library ends as it began.
+        for (int step = 0; step < 2; ++step, ++renames) {
+            const double cpu = mainThreadSeconds();
+            whole.push_back(
+                bench::seconds([&] { QCoro::waitFor(model->renameLabel(names[renames % 2], names[(renames + 1) % 2])); }));
+            mainThread.push_back(mainThreadSeconds() - cpu);
+        }
+    }
+    if (model->notes().empty() || !model->notes().front().labels.contains(names[0])) {
+        state.SkipWithError("the label was not renamed");
+        return;
+    }
+    const auto median = [](std::vector<double> values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["main_thread_ms"] = median(mainThread) * 1e3;
+    state.counters["rename_ms"] = median(whole) * 1e3;
+    state.counters["goal_ms"] = 16;
+}
+BENCHMARK(BM_LabelRenamedOnEveryNote)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -107,7 +107,12 @@ void LibraryNote::pack(QByteArray body, const Texts& texts, quint8 present) {
                                          texts.deletedAt,
                                          createdDerived ? QByteArrayView() : texts.createdAt,
                                          sameStamps || updatedDerived ? QByteArrayView() : texts.updatedAt};
-    const int count = sameStamps ? packedTexts - 1 : packedTexts;
+    int count = sameStamps ? packedTexts - 1 : packedTexts;
+    // Empty texts at the end are left out (a text past the end reads empty):
+    // the same texts then pack alike however the stamps were kept, and a
+    // note whose label changed keeps its bytes, which a list read again
+    // shares with the note it replaces.
+    while (count > 0 && parts[count - 1].isEmpty()) --count;
     qsizetype size = body.size();
     for (int i = 0; i < count; ++i) {
         const qsizetype length = i == hashText && hexHash ? parts[i].size() / 2 : parts[i].size();
@@ -243,12 +248,28 @@ bool operator==(const LibraryNote& a, const LibraryNote& b) {
     // Texts compare by canonical equivalence there: equal units are equal,
     // anything else is left to the full comparison.
     const bool same =
-        a.id == b.id && a.title == b.title && a.folder == b.folder && a.labels == b.labels && a.m_bodySize == b.m_bodySize
-        && a.m_bytes == b.m_bytes && a.m_flags == b.m_flags && a.m_created == b.m_created && a.m_updated == b.m_updated
+        equalTexts(a.id, b.id) && equalTexts(a.title, b.title) && (!a.folder || equalTexts(*a.folder, *b.folder))
+        && equalTexts(a.labels, b.labels) && a.m_bodySize == b.m_bodySize && equalTexts(a.m_bytes, b.m_bytes)
+        && a.m_flags == b.m_flags && a.m_created == b.m_created && a.m_updated == b.m_updated
         && (a.m_shared == b.m_shared
             || (a.m_shared && b.m_shared && a.tenantId() == b.tenantId() && a.source() == b.source()
                 && a.frontmatterJson() == b.frontmatterJson() && a.agentProvenanceJson() == b.agentProvenanceJson()));
     return same || a.toNote() == b.toNote();
+}
+
+void LibraryNote::shareTextsWith(const LibraryNote& former) {
+    const auto share = [](auto& mine, const auto& theirs) {
+        if (mine.constData() != theirs.constData() && mine.size() == theirs.size() && mine == theirs) mine = theirs;
+    };
+    share(id, former.id);
+    share(title, former.title);
+    if (folder && former.folder) share(*folder, *former.folder);
+    share(labels, former.labels);
+    share(m_bytes, former.m_bytes);
+    if (m_shared != former.m_shared && m_shared && former.m_shared && tenantId() == former.tenantId()
+        && source() == former.source() && frontmatterJson() == former.frontmatterJson()
+        && agentProvenanceJson() == former.agentProvenanceJson())
+        m_shared = former.m_shared;
 }
 
 LibraryNote::SharedPointer LibraryNote::Reader::share(const QString& tenantId, const QString& source) {

@@ -16,6 +16,13 @@
 
 namespace vellora {
 
+// Equal texts (QString, QByteArray, QStringList): two that share their data
+// are equal without reading it.
+template <typename Text>
+bool equalTexts(const Text& a, const Text& b) noexcept {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 // A note as the library lists it: every field of a notes::Note, lossless,
 // in less memory. The fields a list reads often are members under the
 // note's own names; the body is kept as UTF-8 and decoded when asked; the
@@ -77,8 +84,15 @@ public:
     const notes::JSONValue::Object& agentProvenanceJson() const noexcept;
 
     // Equal as their full notes are; notes held alike compare without
-    // decoding.
+    // decoding, and texts they share without reading them.
     friend bool operator==(const LibraryNote& a, const LibraryNote& b);
+
+    // Holds each text it has in the same form as `former` (the same note
+    // listed before) in the allocation `former` holds it in: a list read
+    // again then keeps one copy of what did not change, and compares with
+    // the list it replaces without reading those texts. Reads `former`
+    // only, so it may be listed elsewhere while nothing changes it.
+    void shareTextsWith(const LibraryNote& former);
 
 private:
     // What most notes of a library share, counted in itself so that a note

@@ -44,13 +44,13 @@ public:
 
     // The library's notes and labels, with `prepare` run on the notes on the
     // library's thread, in the order of the operations, before they come
-    // back; what it made of them comes back beside them.
+    // back (it may change how they hold their texts); what it made of them
+    // comes back beside them.
     template <typename Prepare>
-    auto list(Prepare prepare)
-        -> QCoro::Task<std::pair<Listing, std::invoke_result_t<Prepare&, const std::vector<LibraryNote>&>>> {
+    auto list(Prepare prepare) -> QCoro::Task<std::pair<Listing, std::invoke_result_t<Prepare&, std::vector<LibraryNote>&>>> {
         auto work = [connection = m_connection, prepare = std::move(prepare)]() mutable {
             Listing listing = listed(*connection);
-            auto made = prepare(std::as_const(listing.notes));
+            auto made = prepare(listing.notes);
             return std::pair{std::move(listing), std::move(made)};
         };
         return m_queue.run(std::move(work));

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <algorithm>
+#include <map>
 
 namespace vellora {
 namespace {
@@ -233,6 +235,64 @@ TEST_F(LocalLibrary, RemovingTheShownLabelReachesTrashedNotesAndShowsTheNotesPag
     runTask(notes.renameLabel(QStringLiteral("home"), std::nullopt));
     EXPECT_EQ(notes.section(), QStringLiteral("notes"));
     for (const auto& note : notes.notes()) EXPECT_TRUE(note.labels.isEmpty());
+}
+
+// A label renamed on many notes: the list read again holds the texts its
+// notes did not change in the allocations of the list it replaces, and reads
+// as the library does.
+TEST_F(LocalLibrary, ALabelRenamedOnManyNotesKeepsOneCopyOfWhatTheyDidNotChange) {
+    for (int i = 0; i < 140; ++i)
+        addLocal(QStringLiteral("Note %1").arg(i), QStringLiteral("Body %1").arg(i),
+                 {i % 2 ? QStringLiteral("work") : QStringLiteral("home")});
+    NotesModel& notes = localModel();
+    runTask(notes.refresh());
+    std::map<QString, std::pair<const char*, const QChar*>> held;
+    for (const auto& note : notes.notes()) held[note.id] = {note.bodyUtf8().data(), note.title.constData()};
+    runTask(notes.renameLabel(QStringLiteral("home"), QStringLiteral("house")));
+    const std::vector<LibraryNote> stored = LocalNotesStore(libraryFolder()).list();
+    ASSERT_EQ(notes.notes().size(), stored.size());
+    for (std::size_t at = 0; at < stored.size(); ++at) {
+        const LibraryNote& note = notes.notes()[at];
+        EXPECT_TRUE(note == stored[at]) << note.title.toStdString();
+        EXPECT_EQ(note.bodyUtf8().data(), held.at(note.id).first) << note.title.toStdString();
+        EXPECT_EQ(note.title.constData(), held.at(note.id).second) << note.title.toStdString();
+    }
+    notes.setSection(QStringLiteral("label:house"));
+    EXPECT_EQ(notes.visibleNotes().size(), 70u);
+}
+
+// The list handed to another thread never changes under it: a note changed
+// meanwhile changes a copy, which the window lists, finds and searches. A
+// load lets go of it: a change after it is made in place.
+TEST_F(LocalLibrary, AListHeldElsewhereStaysAsItWasWhileTheWindowChangesACopy) {
+    const notes::Note note = addLocal(QStringLiteral("Plan"), QStringLiteral("first"));
+    addLocal(QStringLiteral("Other"));
+    NotesModel& notes = localModel();
+    runTask(notes.refresh());
+    const std::vector<LibraryNote>* loaded = &notes.notes();
+    notes::NoteInput pin;
+    pin.pinned = true;
+    pin.baseRevision = note.revision;
+    const notes::Note pinned = LocalNotesStore(libraryFolder()).update(note.id, pin, std::nullopt);
+    runTask(notes.refresh());
+    EXPECT_EQ(&notes.notes(), loaded);
+    EXPECT_TRUE(notes.notes()[*notes.noteIndex().find(note.id)].pinned);
+    auto held = notes.library().listedNotes();
+    notes::Note renamed = pinned;
+    renamed.title = QStringLiteral("Plans");
+    renamed.revision += 1;
+    notes.library().replaceListed(renamed);
+    const auto heldPlan = std::find_if(held->begin(), held->end(), [&](const LibraryNote& n) { return n.id == note.id; });
+    ASSERT_NE(heldPlan, held->end());
+    EXPECT_EQ(heldPlan->title, QStringLiteral("Plan"));
+    EXPECT_NE(held.get(), &notes.notes());
+    held.reset();
+    const auto at = notes.noteIndex().find(note.id);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(notes.notes()[*at].title, QStringLiteral("Plans"));
+    notes.setSearch(QStringLiteral("plans"));
+    ASSERT_EQ(notes.visibleNotes().size(), 1u);
+    EXPECT_EQ(notes.visibleNotes().front().id, note.id);
 }
 
 TEST_F(LocalLibrary, UnsavedAgentWorkAndDirtyDraftsRefuseLabelChangesAndExports) {

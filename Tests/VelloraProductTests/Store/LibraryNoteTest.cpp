@@ -264,5 +264,52 @@ TEST(LibraryNote, keepsNoRoomBeyondItsBytes) {
     EXPECT_LE(listed.bodyStorage().capacity(), listed.bodyStorage().size() + 64);
 }
 
+struct SharingCase : NamedCase {
+    void (*change)(notes::Note&);
+    bool sharesTitle, sharesBody, sharesLabels;
+};
+
+class LibraryNoteSharing : public ::testing::TestWithParam<SharingCase> {};
+
+// The same note read again holds what it did not change in the former
+// note's allocations, and stays the note it read.
+TEST_P(LibraryNoteSharing, holdsWhatDidNotChangeAsTheFormerNoteDoes) {
+    const notes::Note stored = localNote();
+    const LibraryNote former = LibraryNote::Reader().read(stored.toJson());
+    notes::Note now = stored;
+    GetParam().change(now);
+    LibraryNote again = LibraryNote::Reader().read(now.toJson());
+    again.shareTextsWith(former);
+    EXPECT_EQ(again.toNote().toJson(), now.toJson());
+    EXPECT_EQ(again == former, now == stored);
+    EXPECT_EQ(again.id.constData(), former.id.constData());
+    EXPECT_EQ(again.title.constData() == former.title.constData(), GetParam().sharesTitle);
+    EXPECT_EQ(again.bodyUtf8().data() == former.bodyUtf8().data(), GetParam().sharesBody);
+    EXPECT_EQ(again.labels.constData() == former.labels.constData(), GetParam().sharesLabels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, LibraryNoteSharing,
+    ::testing::Values(SharingCase{{"unchanged"}, [](notes::Note&) {}, true, true, true},
+                      SharingCase{{"labelRenamed"},
+                                  [](notes::Note& n) {
+                                      n.labels = {QStringLiteral("work"), QStringLiteral("house")};
+                                      n.revision += 1;
+                                      n.updatedAt = QStringLiteral("2026-03-07T08:00:00.000Z");
+                                  },
+                                  true,
+                                  true,
+                                  false},
+                      SharingCase{{"bodyEdited"},
+                                  [](notes::Note& n) {
+                                      n.bodyMarkdown += QStringLiteral(" and more");
+                                      n.contentHash = LocalNotesStore::hash(n.bodyMarkdown);
+                                  },
+                                  true,
+                                  false,
+                                  true},
+                      SharingCase{{"renamed"}, [](notes::Note& n) { n.title = QStringLiteral("Plans"); }, false, true, true}),
+    caseName);
+
 } // namespace
 } // namespace vellora::test

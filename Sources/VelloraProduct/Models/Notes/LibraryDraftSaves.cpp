@@ -232,7 +232,7 @@ void LibraryDrafts::applyLocalSave(const QString& id, LocalNotesWorker::Saved re
     if (found == m_drafts.end()) return;
     const notes::Note& saved = result.note;
     const auto listed = m_index.find(id);
-    const bool labelsMoved = !listed || m_notes[*listed].labels != saved.labels;
+    const bool labelsMoved = !listed || notes()[*listed].labels != saved.labels;
     NoteDraft draft(saved);
     if (found->second.generation != generation) {
         // Edited while it was saved: the texts typed since stay, on the
@@ -249,7 +249,7 @@ void LibraryDrafts::applyLocalSave(const QString& id, LocalNotesWorker::Saved re
     // The label list follows the list the user sees, which now holds the
     // committed note; it is the store's list of those same notes, and only a
     // change of this note's labels can change it.
-    if (labelsMoved) setLabels(LocalNotesStore::labels(m_notes));
+    if (labelsMoved) setLabels(LocalNotesStore::labels(notes()));
 }
 
 notes::NoteInput LibraryDrafts::draftInput(const NoteDraft& draft) {

@@ -30,7 +30,9 @@ ListedChanges listedChanges(const std::vector<LibraryNote>& listed, const std::v
         // Equal notes have equal identifiers: those are compared apart only
         // for the notes that changed.
         if (listed[at] == fresh[at]) continue;
-        if (listed[at].id != fresh[at].id) return {};
+        if (!equalTexts(listed[at].id, fresh[at].id)) return {};
+        // A change to many notes changes most: room for all at once.
+        if (changes.changed.empty()) changes.changed.reserve(fresh.size() - at);
         changes.changed.push_back(at);
     }
     return changes;
@@ -38,11 +40,14 @@ ListedChanges listedChanges(const std::vector<LibraryNote>& listed, const std::v
 
 // Letting go of a list of 100,000 notes takes the main thread about 10 ms:
 // a thread of the pool does it.
-void releaseElsewhere(std::vector<LibraryNote>&& notes) {
+void releaseElsewhere(std::shared_ptr<std::vector<LibraryNote>> notes) {
     constexpr std::size_t fewNotes = 1000;
-    if (notes.size() < fewNotes) return;
-    auto held = std::make_shared<std::vector<LibraryNote>>(std::move(notes));
-    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+    if (notes->size() < fewNotes) return;
+    QThreadPool::globalInstance()->start([held = std::move(notes)]() mutable { held.reset(); });
+}
+
+void releaseElsewhere(std::vector<LibraryNote>&& notes) {
+    releaseElsewhere(std::make_shared<std::vector<LibraryNote>>(std::move(notes)));
 }
 
 } // namespace
@@ -50,7 +55,7 @@ void releaseElsewhere(std::vector<LibraryNote>&& notes) {
 void LibraryDrafts::setNotes(std::vector<LibraryNote> value) { setNotes(std::move(value), std::nullopt); }
 
 void LibraryDrafts::setNotes(std::vector<LibraryNote> value, std::optional<NoteIndex::Prepared> prepared) {
-    const ListedChanges changes = listedChanges(m_notes, value);
+    const ListedChanges changes = listedChanges(*m_notes, value);
     // The same notes read again keep their index and rows: only the notes
     // that changed are replaced, each told as a change of one note.
     if (changes.sameIdentifiers && changes.changed.size() <= fewChanges) {
@@ -60,15 +65,15 @@ void LibraryDrafts::setNotes(std::vector<LibraryNote> value, std::optional<NoteI
     }
     m_replacementKeepsPlaces = changes.sameIdentifiers;
     Q_EMIT notesAboutToBeReplaced();
-    std::vector<LibraryNote> former = std::exchange(m_notes, std::move(value));
+    auto former = std::exchange(m_notes, std::make_shared<std::vector<LibraryNote>>(std::move(value)));
     // Many notes changed in place (a label renamed on each): the index keeps
     // what they did not change.
     if (changes.sameIdentifiers)
-        m_index.refill(m_notes, former, changes.changed);
+        m_index.refill(*m_notes, *former, changes.changed);
     else if (prepared)
-        m_index.reset(m_notes, std::move(*prepared));
+        m_index.reset(*m_notes, std::move(*prepared));
     else
-        m_index.reset(m_notes);
+        m_index.reset(*m_notes);
     Q_EMIT notesChanged();
     releaseElsewhere(std::move(former));
 }
@@ -83,9 +88,19 @@ void LibraryDrafts::replaceListed(LibraryNote note) {
 
 void LibraryDrafts::replaceAt(std::size_t at, LibraryNote note) {
     const QString id = note.id;
-    LibraryNote before = std::exchange(m_notes[at], std::move(note));
-    m_index.replace(at, before, m_notes[at]);
+    std::vector<LibraryNote>& notes = changeableNotes();
+    LibraryNote before = std::exchange(notes[at], std::move(note));
+    m_index.replace(at, before, notes[at]);
     Q_EMIT noteChanged(id);
+}
+
+std::vector<LibraryNote>& LibraryDrafts::changeableNotes() {
+    if (m_notes.use_count() > 1) {
+        auto held = std::exchange(m_notes, std::make_shared<std::vector<LibraryNote>>(*m_notes));
+        m_index.relocate(*m_notes);
+        releaseElsewhere(std::move(held));
+    }
+    return *m_notes;
 }
 
 void LibraryDrafts::addListed(LibraryNote note) {
@@ -94,7 +109,7 @@ void LibraryDrafts::addListed(LibraryNote note) {
         return;
     }
     const QString id = note.id;
-    m_notes.push_back(std::move(note));
+    changeableNotes().push_back(std::move(note));
     m_index.append();
     Q_EMIT noteChanged(id);
 }
@@ -142,9 +157,9 @@ void LibraryDrafts::mergeDrafts(const std::vector<LibraryNote>& fresh, bool keep
     // themselves. A fresh list renews the open note's clean draft and lets
     // the other clean drafts go.
     const auto listed = [&](const QString& id) -> const LibraryNote* {
-        if (&fresh == &m_notes) {
+        if (&fresh == m_notes.get()) {
             const auto at = m_index.find(id);
-            return at ? &m_notes[*at] : nullptr;
+            return at ? &fresh[*at] : nullptr;
         }
         const auto found = std::find_if(fresh.begin(), fresh.end(), [&](const LibraryNote& n) { return n.id == id; });
         return found == fresh.end() ? nullptr : &*found;

@@ -55,7 +55,10 @@ public:
     LibraryDrafts(const AccountState& account, ProductService service, DraftSaveHooks hooks);
     ~LibraryDrafts() override;
 
-    const std::vector<LibraryNote>& notes() const noexcept { return m_notes; }
+    const std::vector<LibraryNote>& notes() const noexcept { return *m_notes; }
+    // The list as it is now, held for a reader on another thread: the list
+    // it reads never changes (a change while it is held is made to a copy).
+    std::shared_ptr<const std::vector<LibraryNote>> listedNotes() const noexcept { return m_notes; }
     // The list's parsed instants, identifiers and section orders.
     const NoteIndex& noteIndex() const noexcept { return m_index; }
     // Takes the list a load read. When it lists the same notes in the same
@@ -148,6 +151,8 @@ Q_SIGNALS:
 private:
     // Puts `note` at `at` in the list in place of the note there, telling it.
     void replaceAt(std::size_t at, LibraryNote note);
+    // The list to change in place: a copy of it while listedNotes() is held.
+    std::vector<LibraryNote>& changeableNotes();
     void scheduleSave(const QString& id);
     QCoro::Task<> saveCloud(QString id);
     void applyLocalSave(const QString& id, LocalNotesWorker::Saved result, qint64 generation);
@@ -157,7 +162,7 @@ private:
     const AccountState& m_account;
     ProductService m_service;
     DraftSaveHooks m_hooks;
-    std::vector<LibraryNote> m_notes;
+    std::shared_ptr<std::vector<LibraryNote>> m_notes = std::make_shared<std::vector<LibraryNote>>();
     bool m_replacementKeepsPlaces = false;
     NoteIndex m_index;
     std::vector<notes::NoteLabel> m_labels;

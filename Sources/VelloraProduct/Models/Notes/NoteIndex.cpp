@@ -42,11 +42,24 @@ bool sameCreation(const LibraryNote& a, const LibraryNote& b) {
     return a.createdAt() == b.createdAt();
 }
 
-bool inSection(const LibraryNote& note, const QString& section) {
-    if (section == trashSection) return note.isDeleted();
-    if (note.isDeleted()) return false;
-    return section == allSection || note.labels.contains(QStringView(section).mid(labelPrefix.size()));
-}
+// Which notes a section holds, told once for a walk over many notes.
+class SectionMembers {
+public:
+    explicit SectionMembers(const QString& section)
+        : m_trash(section == trashSection), m_all(section == allSection), m_label(QStringView(section).mid(labelPrefix.size())) {}
+
+    bool contains(const LibraryNote& note) const {
+        if (m_trash) return note.isDeleted();
+        if (note.isDeleted()) return false;
+        return m_all || note.labels.contains(m_label);
+    }
+
+private:
+    bool m_trash, m_all;
+    QStringView m_label;
+};
+
+bool inSection(const LibraryNote& note, const QString& section) { return SectionMembers(section).contains(note); }
 
 // `rows` (positions in list order) without `at`, then, when it `belongs`,
 // with it at its place: after the rows that list before it. Kept apart: a
@@ -246,6 +259,8 @@ void NoteIndex::refill(const std::vector<LibraryNote>& notes, const std::vector<
         const LibraryNote& after = notes[at];
         if (!movesInList(before, after)) continue;
         resectioned = true;
+        // Its key is made of these: the same, it keeps its place in the order.
+        if (before.pinned == after.pinned && sameCreation(before, after) && equalTexts(before.id, after.id)) continue;
         const NoteOrderKey key = NoteOrderKey::of(after, after.createdInstant());
         reordered = reordered || !(key == m_keys[at]) || !sameCreation(before, after);
         m_keys[at] = key;
@@ -378,8 +393,8 @@ std::optional<std::size_t> NoteIndex::find(const QString& id) const {
 }
 
 bool NoteIndex::movesInList(const LibraryNote& before, const LibraryNote& after) {
-    return before.id != after.id || before.pinned != after.pinned || !sameCreation(before, after)
-           || before.isDeleted() != after.isDeleted() || before.labels != after.labels;
+    return !equalTexts(before.id, after.id) || before.pinned != after.pinned || !sameCreation(before, after)
+           || before.isDeleted() != after.isDeleted() || !equalTexts(before.labels, after.labels);
 }
 
 std::shared_ptr<const NoteIndex::Rows> NoteIndex::section(const std::vector<LibraryNote>& notes, const QString& section) const {
@@ -388,8 +403,9 @@ std::shared_ptr<const NoteIndex::Rows> NoteIndex::section(const std::vector<Libr
     // The worker's order may have brought this section along.
     if (const auto kept = m_sections.find(section); kept != m_sections.end()) return kept->second;
     auto rows = std::make_shared<Rows>();
+    const SectionMembers members(section);
     for (const std::uint32_t i : *all)
-        if (inSection(notes[i], section)) rows->push_back(i);
+        if (members.contains(notes[i])) rows->push_back(i);
     return m_sections.emplace(section, std::move(rows)).first->second;
 }
 

@@ -75,6 +75,10 @@ public:
     void refill(const std::vector<LibraryNote>& notes, const std::vector<LibraryNote>& former,
                 const std::vector<std::size_t>& changed);
 
+    // The list of the last reset, unchanged, is now read at `notes` (a copy
+    // of it that replaced it).
+    void relocate(const std::vector<LibraryNote>& notes) noexcept { m_notes = &notes; }
+
     std::optional<std::size_t> find(const QString& id) const;
 
     // The notes of `section` ("notes", "trash", "label:<name>") in list

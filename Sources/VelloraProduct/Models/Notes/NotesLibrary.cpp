@@ -39,14 +39,26 @@ QCoro::Task<> NotesModel::refresh() {
     std::optional<LocalNotesWorker::Listing> listing;
     std::optional<NoteIndex::Prepared> prepared;
     // A large list taken whole (the first load, notes that came or went) has
-    // its index made on the library's thread, not the main thread's.
-    const auto prepareLarge = [listedNow = notes().size()](const std::vector<LibraryNote>& listed) {
+    // its index made on the library's thread, not the main thread's. The
+    // same notes read again (a label renamed on many) share the texts they
+    // did not change with the notes listed now, on the library's thread:
+    // telling what changed then reads none of them on the main thread.
+    auto prepareLarge = [former = library().listedNotes()](std::vector<LibraryNote>& listed) mutable {
         constexpr std::size_t largeList = 1000;
-        return listed.size() >= largeList && listed.size() != listedNow ? std::optional(NoteIndex::prepare(listed))
-                                                                        : std::nullopt;
+        std::optional<NoteIndex::Prepared> made;
+        if (listed.size() == former->size()) {
+            for (std::size_t at = 0; at < listed.size(); ++at)
+                if (equalTexts(listed[at].id, (*former)[at].id)) listed[at].shareTextsWith((*former)[at]);
+        } else if (listed.size() >= largeList) {
+            made = NoteIndex::prepare(listed);
+        }
+        // Let go on this thread: while it is held, a change on the main
+        // thread copies the list, and the last holder frees it.
+        former.reset();
+        return made;
     };
     try {
-        auto [read, made] = co_await localNotes().list(prepareLarge);
+        auto [read, made] = co_await localNotes().list(std::move(prepareLarge));
         listing = std::move(read);
         prepared = std::move(made);
     } catch (const std::exception& error) {
