@@ -428,8 +428,8 @@ TEST_F(LibraryPageTest, TheFilterMarksTheShownSectionWhateverIsClicked) {
 }
 
 // The filter menu is drawn on the design system's menu surface of each
-// appearance, with its rows' texts readable on it: not in the desktop's
-// light palette in dark mode.
+// appearance, with its rows' texts and the chosen row's mark readable on it:
+// not in the desktop's light palette in dark mode.
 TEST_F(LibraryPageTest, TheFilterMenuIsDrawnInTheWindowsAppearance) {
     fillStore();
     ASSERT_NE(load(u"LibraryPage"_s), nullptr);
@@ -446,6 +446,12 @@ TEST_F(LibraryPageTest, TheFilterMenuIsDrawnInTheWindowsAppearance) {
         ASSERT_NE(words, nullptr);
         const QRect text = drawnBox(drawn, words);
         EXPECT_GE(drawnContrast(drawn, text).ratio, 4.5) << appearance.name << ": the row's text";
+        // The chosen row is marked, readably; the other carries no mark.
+        const auto* chosenMark = item(u"filterAllNotes"_s)->property("indicator").value<QQuickItem*>();
+        const auto* otherMark = item(u"filterTrash"_s)->property("indicator").value<QQuickItem*>();
+        ASSERT_TRUE(chosenMark && otherMark);
+        EXPECT_GE(drawnContrast(drawn, drawnBox(drawn, chosenMark)).ratio, 3.0) << appearance.name << ": the mark";
+        EXPECT_LT(drawnContrast(drawn, drawnBox(drawn, otherMark)).ratio, 1.1) << appearance.name << ": an unchosen row";
         saveArtefact(drawn, u"library"_s, u"filter-menu"_s, appearance);
     }
     artefactAppearances().front().apply();

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Vellora.Design
 
 // A menu row for one of several exclusive choices, marked while `chosen`.
 // Qt toggles a checkable item on every click; the mark is given back to
@@ -14,4 +15,26 @@ MenuItem {
     checkable: true
     checked: chosen
     onToggled: item.checked = Qt.binding(() => item.chosen)
+
+    // The chosen row carries a check mark in the row's text colour, the
+    // others none: the style's check box draws its frame from the desktop's
+    // palette, which reads faint on the menu's own colours in dark mode, and
+    // a box beside every choice reads as several that can each be ticked.
+    indicator: Item {
+        x: item.mirrored ? item.width - width - item.rightPadding : item.leftPadding
+        y: item.topPadding + (item.availableHeight - height) / 2
+        implicitWidth: 14
+        implicitHeight: 14
+
+        VLSymbol {
+            objectName: "choiceMark"
+            anchors.centerIn: parent
+            width: 12
+            height: 12
+            size: 12
+            name: "checkmark"
+            visible: item.checked
+            color: item.down || item.highlighted ? item.palette.highlightedText : item.palette.text
+        }
+    }
 }
