@@ -224,6 +224,14 @@ TEST_P(BillingArtefacts, PlanAndCreditSheetsRenderForAPerson) {
     GetParam().apply();
     NotesModel& local = localModel();
     ASSERT_TRUE(openPlans(local));
+    // "On this computer" wraps in its card: the two separators still line up.
+    const auto separatorOf = [&](const QString& card) {
+        QObject* held = findByName(window, card);
+        auto* rule = held ? qobject_cast<QQuickItem*>(findByName(held, u"planSeparator"_s)) : nullptr;
+        return rule ? rule->mapToScene(QPointF(0, 0)).y() : -1;
+    };
+    EXPECT_GT(separatorOf(u"freeCard"_s), 0);
+    EXPECT_EQ(separatorOf(u"freeCard"_s), separatorOf(u"proCard"_s));
     save(u"plan-sheet-signed-out"_s);
     closeWindow();
 

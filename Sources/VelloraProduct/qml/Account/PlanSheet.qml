@@ -132,8 +132,12 @@ FocusScope {
             Layout.fillWidth: true
             spacing: 12
 
+            // The cards' separators and lists line up when a heading wraps
+            // in one card only.
             PlanCard {
+                id: freeCard
                 objectName: "freeCard"
+                headingHeight: Math.max(headingImplicitHeight, proCard.headingImplicitHeight)
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 1
@@ -145,7 +149,9 @@ FocusScope {
                 features: plans.freeFeatures
             }
             PlanCard {
+                id: proCard
                 objectName: "proCard"
+                headingHeight: Math.max(headingImplicitHeight, freeCard.headingImplicitHeight)
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 1
@@ -216,6 +222,11 @@ FocusScope {
         property string actionTitle: ""
         property bool actionPrimary: false
         property bool actionEnabled: true
+        // The height of the name, price and note above the separator, and
+        // the height they are given (the taller card's, beside another).
+        readonly property real headingImplicitHeight: nameRow.implicitHeight + cardColumn.spacing + priceRow.implicitHeight
+                                                      + (noteText.visible ? cardColumn.spacing + noteText.implicitHeight : 0)
+        property real headingHeight: headingImplicitHeight
 
         signal actionClicked()
 
@@ -233,6 +244,7 @@ FocusScope {
             spacing: 8
 
             RowLayout {
+                id: nameRow
                 Layout.fillWidth: true
                 spacing: 8
                 Text {
@@ -251,6 +263,7 @@ FocusScope {
                 }
             }
             RowLayout {
+                id: priceRow
                 Layout.fillWidth: true
                 spacing: 4
                 Text {
@@ -275,6 +288,7 @@ FocusScope {
                 Item { Layout.fillWidth: card.price !== "" }
             }
             Text {
+                id: noteText
                 textFormat: Text.PlainText
                 visible: card.note !== ""
                 Layout.fillWidth: true
@@ -284,8 +298,9 @@ FocusScope {
                 color: VLColor.textSecondary
             }
             Rectangle {
+                objectName: "planSeparator"
                 Layout.fillWidth: true
-                Layout.topMargin: 2
+                Layout.topMargin: 2 + Math.max(0, card.headingHeight - card.headingImplicitHeight)
                 Layout.bottomMargin: 2
                 implicitHeight: 1
                 color: VLColor.separator
