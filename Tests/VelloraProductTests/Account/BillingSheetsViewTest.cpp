@@ -11,7 +11,9 @@
 #include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 #include "VelloraProduct/qml/Design/VLPrice.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QWheelEvent>
 #include <QTest>
 
 using namespace vellora;
@@ -107,6 +109,43 @@ TEST_F(BillingSheets, SignedInOnFreeUpgradeOpensCheckoutAndDoneCloses) {
     ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(opened.front().host(), u"checkout.pay.vellora.app"_s);
     press(u"doneButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return !view->showingPlans(); }));
+}
+
+// In the smallest window the plans sheet stays inside it: the plans scroll
+// under the wheel between the heading and the footer, whose Done button
+// stays in view and closes the sheet; scrolled to, the Pro card's action is
+// reached.
+TEST_F(BillingSheets, ThePlansScrollInsideTheSheetInTheSmallestWindow) {
+    answerBilling(
+        R"({"plan":"free","credits":{"balance":1250,"monthlyGrant":1000},"subscription":{"status":"past_due"},)"
+        R"("offer":{"plan":"pro","name":"Vellora Pro","amountCents":1200,"currency":"usd","interval":"month","monthlyCredits":1000}})");
+    NotesModel& notes = confirmedModel();
+    ASSERT_TRUE(load(notes));
+    window->resize(800, 520);
+    ASSERT_TRUE(openPlans(notes));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"subscriptionBanner"_s); }));
+    settleLayout(window);
+    const auto inScene = [](QQuickItem* of) { return of->mapRectToScene(QRectF(0, 0, of->width(), of->height())); };
+    const QRectF sheet = inScene(item(u"planSheetContent"_s));
+    EXPECT_GE(sheet.top(), 0);
+    EXPECT_LE(sheet.bottom(), window->height());
+    QQuickItem* plans = item(u"planBody"_s);
+    ASSERT_NE(plans, nullptr);
+    const QRectF shownPlans = inScene(plans);
+    EXPECT_GT(plans->property("contentHeight").toReal(), shownPlans.height());
+    EXPECT_LE(inScene(item(u"doneButton"_s)).bottom(), sheet.bottom());
+    QQuickItem* upgrade = item(u"proAction"_s);
+    ASSERT_NE(upgrade, nullptr);
+    const QPointF at = shownPlans.center();
+    for (int turn = 0; turn < 40 && inScene(upgrade).bottom() > shownPlans.bottom(); ++turn) {
+        QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(window, &wheel);
+        waitUntil([&] { return !plans->property("moving").toBool(); });
+    }
+    EXPECT_LE(inScene(upgrade).bottom(), shownPlans.bottom());
+    click(u"doneButton"_s);
     ASSERT_TRUE(waitUntil([&] { return !view->showingPlans(); }));
 }
 

@@ -17,7 +17,10 @@ FocusScope {
     signal dismiss()
 
     implicitWidth: 600
-    implicitHeight: column.implicitHeight + 64
+    // At most the window's height less a margin: in a small window the
+    // plans scroll between the heading and the footer, which stays in view.
+    implicitHeight: Math.min(body.implicitHeight + column.spacing + footer.implicitHeight + 64,
+                             Window.height > 0 ? Window.height - 2 * VLSpace.lg : Number.POSITIVE_INFINITY)
     width: 600
     focus: true
 
@@ -71,116 +74,137 @@ FocusScope {
 
     ColumnLayout {
         id: column
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
+        anchors.fill: parent
         anchors.margins: 32
         spacing: 16
 
-        ColumnLayout {
-            spacing: 4
+        Flickable {
+            id: bodyScroller
+            objectName: "planBody"
             Layout.fillWidth: true
-            Text {
-                textFormat: Text.PlainText
-                text: "Plans"
-                font: VLFont.pageTitle
-                color: VLColor.text
+            Layout.fillHeight: true
+            implicitHeight: body.implicitHeight
+            contentWidth: width
+            contentHeight: body.implicitHeight
+            clip: contentHeight > height + 0.5
+            interactive: clip
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                policy: bodyScroller.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
             }
-            Text {
-                textFormat: Text.PlainText
-                Layout.fillWidth: true
-                wrapMode: Text.WordWrap
-                text: "Vellora is free on this computer. Pro adds a cloud library, cloud Record and Talk."
-                font: VLFont.body
-                color: VLColor.textSecondary
-            }
-        }
 
-        VLBanner {
-            objectName: "subscriptionBanner"
-            Layout.fillWidth: true
-            visible: plans.subscriptionProblem !== ""
-            tone: VLTone.Warning
-            symbol: "exclamationmark.triangle"
-            message: plans.subscriptionProblem
-            VLButton {
-                objectName: "bannerManageButton"
-                text: "Manage Billing\u2026"
-                size: VLButtonSize.Small
-                enabled: !plans.busy
-                onClicked: plans.manage()
-            }
-        }
+            ColumnLayout {
+                id: body
+                width: bodyScroller.width
+                spacing: 16
 
-        VLBanner {
-            objectName: "messageBanner"
-            Layout.fillWidth: true
-            visible: plans.message !== ""
-            tone: VLTone.Warning
-            symbol: "exclamationmark.triangle"
-            message: plans.message
-            VLButton {
-                objectName: "tryAgainButton"
-                text: "Try Again"
-                size: VLButtonSize.Small
-                enabled: !plans.busy
-                onClicked: plans.refresh()
+                ColumnLayout {
+                    spacing: 4
+                    Layout.fillWidth: true
+                    Text {
+                        textFormat: Text.PlainText
+                        text: "Plans"
+                        font: VLFont.pageTitle
+                        color: VLColor.text
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        wrapMode: Text.WordWrap
+                        text: "Vellora is free on this computer. Pro adds a cloud library, cloud Record and Talk."
+                        font: VLFont.body
+                        color: VLColor.textSecondary
+                    }
+                }
+
+                VLBanner {
+                    objectName: "subscriptionBanner"
+                    Layout.fillWidth: true
+                    visible: plans.subscriptionProblem !== ""
+                    tone: VLTone.Warning
+                    symbol: "exclamationmark.triangle"
+                    message: plans.subscriptionProblem
+                    VLButton {
+                        objectName: "bannerManageButton"
+                        text: "Manage Billing\u2026"
+                        size: VLButtonSize.Small
+                        enabled: !plans.busy
+                        onClicked: plans.manage()
+                    }
+                }
+
+                VLBanner {
+                    objectName: "messageBanner"
+                    Layout.fillWidth: true
+                    visible: plans.message !== ""
+                    tone: VLTone.Warning
+                    symbol: "exclamationmark.triangle"
+                    message: plans.message
+                    VLButton {
+                        objectName: "tryAgainButton"
+                        text: "Try Again"
+                        size: VLButtonSize.Small
+                        enabled: !plans.busy
+                        onClicked: plans.refresh()
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 12
+
+                    // The cards' separators and lists line up when a heading wraps
+                    // in one card only.
+                    PlanCard {
+                        id: freeCard
+                        objectName: "freeCard"
+                        headingHeight: Math.max(headingImplicitHeight, proCard.headingImplicitHeight)
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.preferredWidth: 1
+                        name: "On this computer"
+                        price: "Free"
+                        cadence: "forever"
+                        current: plans.freeCurrent
+                        highlighted: false
+                        features: plans.freeFeatures
+                    }
+                    PlanCard {
+                        id: proCard
+                        objectName: "proCard"
+                        headingHeight: Math.max(headingImplicitHeight, freeCard.headingImplicitHeight)
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.preferredWidth: 1
+                        name: plans.proName
+                        price: plans.proPrice
+                        cadence: plans.proCadence
+                        placeholder: plans.proPlaceholder
+                        note: plans.proNote
+                        current: plans.proCurrent
+                        highlighted: true
+                        features: plans.proFeatures
+                        actionTitle: plans.actionTitle
+                        actionPrimary: plans.actionPrimary
+                        actionEnabled: plans.actionEnabled
+                        onActionClicked: sheet.performAction()
+                    }
+                }
+
+                VLCreditsMeter {
+                    objectName: "creditsMeter"
+                    visible: plans.showsMeter
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 4
+                    Layout.rightMargin: 4
+                    balance: plans.balance
+                    monthlyGrant: plans.monthlyGrant
+                }
             }
         }
 
         RowLayout {
-            Layout.fillWidth: true
-            spacing: 12
-
-            // The cards' separators and lists line up when a heading wraps
-            // in one card only.
-            PlanCard {
-                id: freeCard
-                objectName: "freeCard"
-                headingHeight: Math.max(headingImplicitHeight, proCard.headingImplicitHeight)
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.preferredWidth: 1
-                name: "On this computer"
-                price: "Free"
-                cadence: "forever"
-                current: plans.freeCurrent
-                highlighted: false
-                features: plans.freeFeatures
-            }
-            PlanCard {
-                id: proCard
-                objectName: "proCard"
-                headingHeight: Math.max(headingImplicitHeight, freeCard.headingImplicitHeight)
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.preferredWidth: 1
-                name: plans.proName
-                price: plans.proPrice
-                cadence: plans.proCadence
-                placeholder: plans.proPlaceholder
-                note: plans.proNote
-                current: plans.proCurrent
-                highlighted: true
-                features: plans.proFeatures
-                actionTitle: plans.actionTitle
-                actionPrimary: plans.actionPrimary
-                actionEnabled: plans.actionEnabled
-                onActionClicked: sheet.performAction()
-            }
-        }
-
-        VLCreditsMeter {
-            objectName: "creditsMeter"
-            visible: plans.showsMeter
-            Layout.fillWidth: true
-            Layout.leftMargin: 4
-            Layout.rightMargin: 4
-            balance: plans.balance
-            monthlyGrant: plans.monthlyGrant
-        }
-
-        RowLayout {
+            id: footer
             Layout.fillWidth: true
             spacing: 8
             Text {
