@@ -139,8 +139,8 @@ TEST_F(BillingSheets, ThePlansScrollInsideTheSheetInTheSmallestWindow) {
     ASSERT_NE(upgrade, nullptr);
     const QPointF at = shownPlans.center();
     for (int turn = 0; turn < 40 && inScene(upgrade).bottom() > shownPlans.bottom(); ++turn) {
-        QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
         QGuiApplication::sendEvent(window, &wheel);
         waitUntil([&] { return !plans->property("moving").toBool(); });
     }

@@ -248,7 +248,9 @@ TEST_F(LocalLibrary, ALabelRenamedOnManyNotesKeepsOneCopyOfWhatTheyDidNotChange)
     runTask(notes.refresh());
     std::map<QString, std::pair<const char*, const QChar*>> held;
     for (const auto& note : notes.notes()) held[note.id] = {note.bodyUtf8().data(), note.title.constData()};
+    const std::vector<LibraryNote>* list = &notes.notes();
     runTask(notes.renameLabel(QStringLiteral("home"), QStringLiteral("house")));
+    EXPECT_EQ(&notes.notes(), list) << "a caller holding the list reads the new one";
     const std::vector<LibraryNote> stored = LocalNotesStore(libraryFolder()).list();
     ASSERT_EQ(notes.notes().size(), stored.size());
     for (std::size_t at = 0; at < stored.size(); ++at) {

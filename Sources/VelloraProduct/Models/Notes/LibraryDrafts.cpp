@@ -65,7 +65,13 @@ void LibraryDrafts::setNotes(std::vector<LibraryNote> value, std::optional<NoteI
     }
     m_replacementKeepsPlaces = changes.sameIdentifiers;
     Q_EMIT notesAboutToBeReplaced();
-    auto former = std::exchange(m_notes, std::make_shared<std::vector<LibraryNote>>(std::move(value)));
+    // The list stays the one object callers hold while no other thread reads
+    // it; one read elsewhere is left as it is, and the window lists another.
+    std::shared_ptr<std::vector<LibraryNote>> former;
+    if (m_notes.use_count() == 1)
+        former = std::make_shared<std::vector<LibraryNote>>(std::exchange(*m_notes, std::move(value)));
+    else
+        former = std::exchange(m_notes, std::make_shared<std::vector<LibraryNote>>(std::move(value)));
     // Many notes changed in place (a label renamed on each): the index keeps
     // what they did not change.
     if (changes.sameIdentifiers)
@@ -75,7 +81,7 @@ void LibraryDrafts::setNotes(std::vector<LibraryNote> value, std::optional<NoteI
     else
         m_index.reset(*m_notes);
     Q_EMIT notesChanged();
-    releaseElsewhere(std::move(former));
+    releaseLater(std::move(former));
 }
 
 void LibraryDrafts::replaceListed(const notes::Note& note) {
@@ -98,9 +104,16 @@ std::vector<LibraryNote>& LibraryDrafts::changeableNotes() {
     if (m_notes.use_count() > 1) {
         auto held = std::exchange(m_notes, std::make_shared<std::vector<LibraryNote>>(*m_notes));
         m_index.relocate(*m_notes);
-        releaseElsewhere(std::move(held));
+        releaseLater(std::move(held));
     }
     return *m_notes;
+}
+
+void LibraryDrafts::releaseLater(std::shared_ptr<std::vector<LibraryNote>> notes) {
+    // A caller still reading the list it held (the window's work of this
+    // turn) reads it to its end: it goes once this turn is over.
+    QMetaObject::invokeMethod(
+        this, [held = std::move(notes)]() mutable { releaseElsewhere(std::move(held)); }, Qt::QueuedConnection);
 }
 
 void LibraryDrafts::addListed(LibraryNote note) {

@@ -57,7 +57,8 @@ public:
 
     const std::vector<LibraryNote>& notes() const noexcept { return *m_notes; }
     // The list as it is now, held for a reader on another thread: the list
-    // it reads never changes (a change while it is held is made to a copy).
+    // it reads never changes (a change while it is held is made to a copy,
+    // which notes() is from then on).
     std::shared_ptr<const std::vector<LibraryNote>> listedNotes() const noexcept { return m_notes; }
     // The list's parsed instants, identifiers and section orders.
     const NoteIndex& noteIndex() const noexcept { return m_index; }
@@ -153,6 +154,8 @@ private:
     void replaceAt(std::size_t at, LibraryNote note);
     // The list to change in place: a copy of it while listedNotes() is held.
     std::vector<LibraryNote>& changeableNotes();
+    // Lets go of a list the window listed, after this turn of the event loop.
+    void releaseLater(std::shared_ptr<std::vector<LibraryNote>> notes);
     void scheduleSave(const QString& id);
     QCoro::Task<> saveCloud(QString id);
     void applyLocalSave(const QString& id, LocalNotesWorker::Saved result, qint64 generation);
