@@ -16,7 +16,13 @@ bool waitUntil(const Sender* sender, Signal signal, Done&& done) {
     QObject::connect(sender, signal, &waiting, [&] {
         if (done()) waiting.quit();
     });
-    QTimer::singleShot(10'000, &waiting, &QEventLoop::quit);
+    // A timer of the wait's own, gone with it: a single shot would stay
+    // pending for its 10 s after the wait, and thousands of waits would
+    // leave thousands of timers for the next benchmarks' event loop.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &waiting, &QEventLoop::quit);
+    deadline.start(10'000);
     waiting.exec();
     return done();
 }
