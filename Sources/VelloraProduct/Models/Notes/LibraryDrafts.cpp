@@ -3,6 +3,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -68,7 +69,7 @@ void LibraryDrafts::setNotes(std::vector<LibraryNote> value, std::optional<NoteI
     // The list stays the one object callers hold while no other thread reads
     // it; one read elsewhere is left as it is, and the window lists another.
     std::shared_ptr<std::vector<LibraryNote>> former;
-    if (m_notes.use_count() == 1)
+    if (!listHeldElsewhere())
         former = std::make_shared<std::vector<LibraryNote>>(std::exchange(*m_notes, std::move(value)));
     else
         former = std::exchange(m_notes, std::make_shared<std::vector<LibraryNote>>(std::move(value)));
@@ -100,8 +101,16 @@ void LibraryDrafts::replaceAt(std::size_t at, LibraryNote note) {
     Q_EMIT noteChanged(id);
 }
 
+bool LibraryDrafts::listHeldElsewhere() const {
+    const bool held = m_notes.use_count() > 1;
+    // A reader that let go has read its last before: this thread's changes
+    // come after that.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return held;
+}
+
 std::vector<LibraryNote>& LibraryDrafts::changeableNotes() {
-    if (m_notes.use_count() > 1) {
+    if (listHeldElsewhere()) {
         auto held = std::exchange(m_notes, std::make_shared<std::vector<LibraryNote>>(*m_notes));
         m_index.relocate(*m_notes);
         releaseLater(std::move(held));

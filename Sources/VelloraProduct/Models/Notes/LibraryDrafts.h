@@ -152,6 +152,8 @@ Q_SIGNALS:
 private:
     // Puts `note` at `at` in the list in place of the note there, telling it.
     void replaceAt(std::size_t at, LibraryNote note);
+    // Whether a reader on another thread holds the list (listedNotes()).
+    bool listHeldElsewhere() const;
     // The list to change in place: a copy of it while listedNotes() is held.
     std::vector<LibraryNote>& changeableNotes();
     // Lets go of a list the window listed, after this turn of the event loop.
