@@ -102,6 +102,12 @@ void BM_ModelLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelLoad)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The middle value (the upper of the two middle ones of an even count).
+double median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 // One update of a note's title in the store, as the model's save makes it.
 class StoreUpdate {
 public:
@@ -156,10 +162,6 @@ void BM_ModelLocalEdit(benchmark::State& state) {
         updates.push_back(bench::seconds(update));
         state.ResumeTiming();
     }
-    const auto median = [](std::vector<double> values) {
-        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-        return values[values.size() / 2];
-    };
     state.counters["edit_us"] = median(edits) * 1e6;
     state.counters["update_us"] = median(updates) * 1e6;
     state.counters["ratio"] = median(edits) / median(updates);
@@ -241,10 +243,6 @@ void BM_LabelRenamedOnEveryNote(benchmark::State& state) {
         state.SkipWithError("the label was not renamed");
         return;
     }
-    const auto median = [](std::vector<double> values) {
-        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-        return values[values.size() / 2];
-    };
     state.counters["main_thread_ms"] = median(mainThread) * 1e3;
     state.counters["rename_ms"] = median(whole) * 1e3;
     state.counters["goal_ms"] = 16;

@@ -258,10 +258,11 @@ bool operator==(const LibraryNote& a, const LibraryNote& b) {
 }
 
 void LibraryNote::shareTextsWith(const LibraryNote& former) {
+    if (!equalTexts(id, former.id)) return;
     const auto share = [](auto& mine, const auto& theirs) {
         if (mine.constData() != theirs.constData() && mine.size() == theirs.size() && mine == theirs) mine = theirs;
     };
-    share(id, former.id);
+    id = former.id;
     share(title, former.title);
     if (folder && former.folder) share(*folder, *former.folder);
     share(labels, former.labels);

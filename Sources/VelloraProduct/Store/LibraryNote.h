@@ -88,7 +88,8 @@ public:
     friend bool operator==(const LibraryNote& a, const LibraryNote& b);
 
     // Holds each text it has in the same form as `former` (the same note
-    // listed before) in the allocation `former` holds it in: a list read
+    // listed before; nothing when `former` has another identifier) in the
+    // allocation `former` holds it in: a list read
     // again then keeps one copy of what did not change, and compares with
     // the list it replaces without reading those texts. Reads `former`
     // only, so it may be listed elsewhere while nothing changes it.

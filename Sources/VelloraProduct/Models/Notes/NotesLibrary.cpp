@@ -47,8 +47,7 @@ QCoro::Task<> NotesModel::refresh() {
         constexpr std::size_t largeList = 1000;
         std::optional<NoteIndex::Prepared> made;
         if (listed.size() == former->size()) {
-            for (std::size_t at = 0; at < listed.size(); ++at)
-                if (equalTexts(listed[at].id, (*former)[at].id)) listed[at].shareTextsWith((*former)[at]);
+            for (std::size_t at = 0; at < listed.size(); ++at) listed[at].shareTextsWith((*former)[at]);
         } else if (listed.size() >= largeList) {
             made = NoteIndex::prepare(listed);
         }
