@@ -193,24 +193,75 @@ Rectangle {
                     color: VLColor.canvas
                 }
 
-                VLListRow {
+                // One plain button, as a list row is, laid out by hand: a
+                // search key or a section switch makes or refills every shown
+                // row, and positioned texts cost a fraction of nested layouts.
+                AbstractButton {
                     id: row
+                    readonly property string shownTitle: VLDesign.listRowTitle(rowItem.title)
                     width: Math.min(760, list.width - 32)
                     x: (list.width - width) / 2
-                    title: rowItem.title
-                    subtitle: rowItem.preview
-                    subtitleLines: 1
+                    height: Math.max(VLLayout.rowHeight, texts.height + 12)
+                    hoverEnabled: true
+                    padding: 0
+                    Accessible.name: shownTitle
                     onClicked: pageState.select(rowItem.index)
 
-                    RowLayout {
+                    background: Rectangle {
+                        radius: VLRadius.sm
+                        color: VLDesign.interactionColor("transparent", VLColor.rowHover, VLColor.rowHover, row.hovered, false)
+                    }
+
+                    Column {
+                        id: texts
+                        x: 10
+                        width: Math.max(0, trailing.x - 10 - x)
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 1
+                        Text {
+                            id: titleText
+                            objectName: "listRowTitle"
+                            textFormat: Text.PlainText
+                            width: parent.width
+                            text: VLDesign.isolatedTitle(row.shownTitle)
+                            font: VLFont.rowTitle
+                            color: VLColor.text
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Text {
+                            id: previewText
+                            textFormat: Text.PlainText
+                            width: parent.width
+                            visible: rowItem.preview !== ""
+                            text: rowItem.preview
+                            font: VLFont.callout
+                            color: VLColor.textSecondary
+                            wrapMode: Text.Wrap
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                    }
+
+                    Row {
+                        id: trailing
+                        anchors.right: parent.right
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
-                        VLBadge {
-                            visible: rowItem.unsaved
-                            text: "Unsaved"
-                            tone: VLTone.Warning
+                        // Made for the few rows that carry it.
+                        Loader {
+                            active: rowItem.unsaved
+                            visible: active
+                            anchors.verticalCenter: parent.verticalCenter
+                            sourceComponent: VLBadge {
+                                text: "Unsaved"
+                                tone: VLTone.Warning
+                            }
                         }
                         VLSymbol {
                             visible: rowItem.pinned
+                            anchors.verticalCenter: parent.verticalCenter
                             name: "pin"
                             size: 10
                             color: VLColor.textMuted
@@ -219,20 +270,22 @@ Rectangle {
                         Text {
                             textFormat: Text.PlainText
                             visible: rowItem.labels !== ""
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(implicitWidth, 110)
                             text: rowItem.labels
                             font: VLFont.meta
                             color: VLColor.textMuted
                             elide: Text.ElideRight
                             horizontalAlignment: Text.AlignRight
-                            Layout.maximumWidth: 110
                         }
                         Text {
                             textFormat: Text.PlainText
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.max(implicitWidth, 58)
                             text: rowItem.date
                             font: VLFont.meta
                             color: VLColor.textMuted
                             horizontalAlignment: Text.AlignRight
-                            Layout.minimumWidth: 58
                         }
                     }
                 }
