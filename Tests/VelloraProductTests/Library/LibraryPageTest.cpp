@@ -395,6 +395,37 @@ TEST_F(LibraryPageTest, ATitleKeyAt100000NotesIsOneRowAndOneWrite) {
     EXPECT_EQ(written, QStringList{id});
 }
 
+// The sidebar makes its recent rows again only when they read otherwise: a
+// list read again without the note in Trash (not one of the five) tells
+// nothing; read again with it back and a recent note renamed, it tells the
+// rows once.
+TEST_F(LibraryPageTest, TheRecentRowsAreToldOnlyWhenTheyReadOtherwise) {
+    fillStore();
+    NotesWindowView window(*model);
+    const QList<RecentRow> shown = window.sidebar()->recentRows();
+    ASSERT_FALSE(shown.isEmpty());
+    QSignalSpy told(window.sidebar(), &SidebarPresenter::recentRowsChanged);
+    QSignalSpy replaced(&model->library(), &LibraryDrafts::notesChanged);
+    std::vector<LibraryNote> notes = model->notes();
+
+    std::vector<LibraryNote> withoutTrash;
+    std::copy_if(notes.begin(), notes.end(), std::back_inserter(withoutTrash),
+                 [](const LibraryNote& note) { return !note.isDeleted(); });
+    ASSERT_LT(withoutTrash.size(), notes.size());
+    model->setNotes(withoutTrash);
+    ASSERT_EQ(replaced.count(), 1);
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_EQ(window.sidebar()->recentRows(), shown);
+
+    const auto recent = std::find_if(notes.begin(), notes.end(), [&](const LibraryNote& note) { return note.id == shown[0].id; });
+    ASSERT_NE(recent, notes.end());
+    recent->title = u"Renamed"_s;
+    model->setNotes(notes);
+    ASSERT_EQ(replaced.count(), 2);
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(window.sidebar()->recentRows().value(0).title, u"Renamed"_s);
+}
+
 // The filter's mark follows the section alone: choosing the row already
 // chosen keeps it, and one row is marked after each choice.
 TEST_F(LibraryPageTest, TheFilterMarksTheShownSectionWhateverIsClicked) {

@@ -14,12 +14,21 @@ const QString labelPrefix = QStringLiteral("label:");
 SidebarPresenter::SidebarPresenter(NotesModel& model, NotesWindowCommand& commands)
     : m_model(model), m_commands(commands), m_lastSection(model.section()) {
     m_recent.reset(m_model.notes());
+    m_shownRecentRows = recentRows();
     const LibraryDrafts& library = m_model.library();
     const WorkspaceNavigation& navigation = m_model.navigation();
     // The five recent notes decide whether a selected note is shown as a
-    // recent row or under Notes, so the selection follows them too.
+    // recent row or under Notes, so the selection follows them too. The
+    // rows are told only when they read otherwise: the sidebar makes every
+    // row again for a new list, and most changes of the library (a label
+    // renamed on notes further down, a list read again) leave the five as
+    // they were.
     const auto recentMoved = [this] {
-        Q_EMIT recentRowsChanged();
+        QList<RecentRow> rows = recentRows();
+        if (rows != m_shownRecentRows) {
+            m_shownRecentRows = std::move(rows);
+            Q_EMIT recentRowsChanged();
+        }
         Q_EMIT selectionChanged();
     };
     connect(&library, &LibraryDrafts::notesChanged, this, [this, recentMoved] {

@@ -74,6 +74,8 @@ private:
     QString m_sectionBeforeSettings = QStringLiteral("capture");
     bool m_labelsExpanded = false;
     Sidebar::RecentNotes m_recent;
+    // The recent rows as last told.
+    QList<RecentRow> m_shownRecentRows;
 };
 
 } // namespace vellora
