@@ -483,6 +483,13 @@ TEST_F(LibraryPageTest, TheFilterMenuIsDrawnInTheWindowsAppearance) {
         ASSERT_TRUE(chosenMark && otherMark);
         EXPECT_GE(drawnContrast(drawn, drawnBox(drawn, chosenMark)).ratio, 3.0) << appearance.name << ": the mark";
         EXPECT_LT(drawnContrast(drawn, drawnBox(drawn, otherMark)).ratio, 1.1) << appearance.name << ": an unchosen row";
+        // The command below the choices starts its text where theirs start.
+        const auto* refresh = item(u"filterRefresh"_s)->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(refresh, nullptr);
+        const int trashText = inkBounds(drawn, text, menu).left();
+        const int refreshText = inkBounds(drawn, drawnBox(drawn, refresh), menu).left();
+        EXPECT_LE(std::abs(refreshText - trashText), 1)
+            << appearance.name << ": Refresh at " << refreshText << ", Trash at " << trashText;
         saveArtefact(drawn, u"library"_s, u"filter-menu"_s, appearance);
     }
     artefactAppearances().front().apply();

@@ -24,7 +24,7 @@ VLMenu {
         visible: page !== null && page.optionsEntry !== ""
         height: visible ? implicitHeight : 0
     }
-    MenuItem {
+    VLCommandMenuItem {
         objectName: "optionsEntry"
         visible: page !== null && page.optionsEntry !== ""
         height: visible ? implicitHeight : 0

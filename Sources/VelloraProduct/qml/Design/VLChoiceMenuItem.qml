@@ -23,8 +23,8 @@ MenuItem {
     indicator: Item {
         x: item.mirrored ? item.width - width - item.rightPadding : item.leftPadding
         y: item.topPadding + (item.availableHeight - height) / 2
-        implicitWidth: 14
-        implicitHeight: 14
+        implicitWidth: VLLayout.menuMarkWidth
+        implicitHeight: VLLayout.menuMarkWidth
 
         VLSymbol {
             objectName: "choiceMark"

@@ -22,4 +22,6 @@ QtObject {
     readonly property real formRowMinHeight: 36
     readonly property real pageMaxWidth: 560
     readonly property real focusRingWidth: 2
+    // The room a menu's choice mark takes before the row's text.
+    readonly property real menuMarkWidth: 14
 }

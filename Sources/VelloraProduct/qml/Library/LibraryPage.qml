@@ -86,7 +86,7 @@ Rectangle {
                         onTriggered: pageState.show("trash")
                     }
                     MenuSeparator {}
-                    MenuItem {
+                    VLCommandMenuItem {
                         objectName: "filterRefresh"
                         text: "Refresh"
                         enabled: pageState.refreshEnabled
