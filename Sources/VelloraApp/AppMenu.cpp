@@ -55,6 +55,7 @@ bool answers(const QObject* object, const QByteArray& signature) {
     const QMetaObject* meta = object->metaObject();
     if (meta->indexOfMethod(signature.constData()) >= 0) return true;
     // QML functions take and return variants.
+    if (!signature.contains("(int)")) return false;
     const QByteArray variantForm = QByteArray(signature).replace("(int)", "(QVariant)");
     return meta->indexOfMethod(variantForm.constData()) >= 0;
 }
@@ -83,6 +84,8 @@ const std::vector<GoMenu::Item>& AppMenu::sections() {
 }
 
 void AppMenu::install(std::vector<Item> appItems, std::vector<Item> helpItems) {
+    // States kept for the menus being replaced name other items.
+    m_statesWhileTelling.reset();
     for (Item& item : appItems) item.target = Target::owner;
     for (Item& item : helpItems) item.target = Target::owner;
     m_menus.clear();
@@ -190,7 +193,10 @@ void AppMenu::revalidate() {
     m_revalidateQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_revalidateQueued = false;
+        m_statesWhileTelling.emplace();
+        for (const Menu& menu : m_menus) m_statesWhileTelling->emplace_back(menu.items.size());
         Q_EMIT menusChanged();
+        m_statesWhileTelling.reset();
     });
 }
 
@@ -242,7 +248,13 @@ QVariantMap AppMenu::itemState(int menu, int index) const {
     const std::vector<Item>& items = m_menus[std::size_t(menu)].items;
     if (index < 0 || std::size_t(index) >= items.size()) return {};
     const Item& item = items[std::size_t(index)];
-    return {{QStringLiteral("title"), currentTitle(item)}, {QStringLiteral("enabled"), validate(item)}};
+    const auto state = [&] {
+        return QVariantMap{{QStringLiteral("title"), currentTitle(item)}, {QStringLiteral("enabled"), validate(item)}};
+    };
+    if (!m_statesWhileTelling) return state();
+    std::optional<QVariantMap>& kept = (*m_statesWhileTelling)[std::size_t(menu)][std::size_t(index)];
+    if (!kept) kept = state();
+    return *kept;
 }
 
 void AppMenu::trigger(int menu, int index) {

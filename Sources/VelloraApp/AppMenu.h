@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace vellora {
@@ -117,6 +118,10 @@ private:
     QPointer<QObject> m_windowResponder;
     std::vector<Menu> m_menus;
     bool m_revalidateQueued = false;
+    // While the bar is told of a change, each item's state as first read:
+    // an item and its shortcut read it alike, and the chain is walked once
+    // per item.
+    mutable std::optional<std::vector<std::vector<std::optional<QVariantMap>>>> m_statesWhileTelling;
 };
 
 } // namespace vellora
