@@ -1,12 +1,14 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Vellora.Design
 
 // A full-width row that is one plain button: the optional symbol in its
 // tone, the title on one line ("Untitled" when empty), the subtitle when
 // there is one (at most `subtitleLines` lines), and the trailing items (the
-// children) at its end. It tracks the pointer's hover.
+// children) in a row at its end. It tracks the pointer's hover. Its parts
+// are placed by hand, not by layouts: a list makes and refills many rows at
+// once (a search key, another section), and positioned items cost a
+// fraction of nested layouts.
 AbstractButton {
     id: root
 
@@ -20,61 +22,60 @@ AbstractButton {
 
     hoverEnabled: true
     implicitWidth: 240
-    implicitHeight: Math.max(VLLayout.rowHeight, layout.implicitHeight + 12)
+    implicitHeight: Math.max(VLLayout.rowHeight, texts.height + 12)
     padding: 0
     Accessible.name: shownTitle
-
-    contentItem: Item {}
 
     background: Rectangle {
         radius: VLRadius.sm
         color: VLDesign.interactionColor("transparent", VLColor.rowHover, VLColor.rowHover, root.hovered, false)
     }
 
-    RowLayout {
-        id: layout
-        anchors.fill: parent
-        anchors.leftMargin: 10
+    VLSymbol {
+        id: symbolItem
+        x: 10
+        anchors.verticalCenter: parent.verticalCenter
+        visible: root.symbol !== ""
+        name: root.symbol
+        size: 16
+        color: VLColor.tones[root.symbolTone].foreground
+    }
+    Column {
+        id: texts
+        x: root.symbol !== "" ? symbolItem.x + symbolItem.width + 10 : 10
+        width: Math.max(0, (trailingRow.children.length > 0 ? trailingRow.x - 10 : root.width - 10) - x)
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 1
+        Text {
+            objectName: "listRowTitle"
+            textFormat: Text.PlainText
+            width: parent.width
+            text: VLDesign.isolatedTitle(root.shownTitle)
+            font: VLFont.rowTitle
+            color: VLColor.text
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Text {
+            textFormat: Text.PlainText
+            width: parent.width
+            visible: root.subtitle !== ""
+            text: root.subtitle
+            font: VLFont.callout
+            color: VLColor.textSecondary
+            wrapMode: Text.Wrap
+            elide: Text.ElideRight
+            maximumLineCount: Math.max(1, root.subtitleLines)
+        }
+    }
+    // Its items sit at the row's top; one taller than the others is
+    // centred with anchors.verticalCenter.
+    Row {
+        id: trailingRow
+        anchors.right: parent.right
         anchors.rightMargin: 10
-        spacing: 10
-        VLSymbol {
-            Layout.alignment: Qt.AlignVCenter
-            visible: root.symbol !== ""
-            name: root.symbol
-            size: 16
-            color: VLColor.tones[root.symbolTone].foreground
-        }
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.alignment: Qt.AlignVCenter
-            spacing: 1
-            Text {
-                objectName: "listRowTitle"
-                textFormat: Text.PlainText
-                Layout.fillWidth: true
-                text: VLDesign.isolatedTitle(root.shownTitle)
-                font: VLFont.rowTitle
-                color: VLColor.text
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-            Text {
-                textFormat: Text.PlainText
-                Layout.fillWidth: true
-                visible: root.subtitle !== ""
-                text: root.subtitle
-                font: VLFont.callout
-                color: VLColor.textSecondary
-                wrapMode: Text.Wrap
-                elide: Text.ElideRight
-                maximumLineCount: Math.max(1, root.subtitleLines)
-            }
-        }
-        RowLayout {
-            id: trailingRow
-            Layout.alignment: Qt.AlignVCenter
-            visible: children.length > 0
-            spacing: 6
-        }
+        anchors.verticalCenter: parent.verticalCenter
+        visible: children.length > 0
+        spacing: 6
     }
 }

@@ -193,61 +193,16 @@ Rectangle {
                     color: VLColor.canvas
                 }
 
-                // One plain button, as a list row is, laid out by hand: a
-                // search key or a section switch makes or refills every shown
-                // row, and positioned texts cost a fraction of nested layouts.
-                AbstractButton {
+                VLListRow {
                     id: row
-                    readonly property string shownTitle: VLDesign.listRowTitle(rowItem.title)
                     width: Math.min(760, list.width - 32)
                     x: (list.width - width) / 2
-                    height: Math.max(VLLayout.rowHeight, texts.height + 12)
-                    hoverEnabled: true
-                    padding: 0
-                    Accessible.name: shownTitle
+                    title: rowItem.title
+                    subtitle: rowItem.preview
+                    subtitleLines: 1
                     onClicked: pageState.select(rowItem.index)
 
-                    background: Rectangle {
-                        radius: VLRadius.sm
-                        color: VLDesign.interactionColor("transparent", VLColor.rowHover, VLColor.rowHover, row.hovered, false)
-                    }
-
-                    Column {
-                        id: texts
-                        x: 10
-                        width: Math.max(0, trailing.x - 10 - x)
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 1
-                        Text {
-                            id: titleText
-                            objectName: "listRowTitle"
-                            textFormat: Text.PlainText
-                            width: parent.width
-                            text: VLDesign.isolatedTitle(row.shownTitle)
-                            font: VLFont.rowTitle
-                            color: VLColor.text
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                        }
-                        Text {
-                            id: previewText
-                            textFormat: Text.PlainText
-                            width: parent.width
-                            visible: rowItem.preview !== ""
-                            text: rowItem.preview
-                            font: VLFont.callout
-                            color: VLColor.textSecondary
-                            wrapMode: Text.Wrap
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                        }
-                    }
-
                     Row {
-                        id: trailing
-                        anchors.right: parent.right
-                        anchors.rightMargin: 10
-                        anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
                         // Made for the few rows that carry it.
                         Loader {
