@@ -19,8 +19,7 @@ FocusScope {
     implicitWidth: 600
     // At most the window's height less a margin: in a small window the
     // plans scroll between the heading and the footer, which stays in view.
-    implicitHeight: Math.min(body.implicitHeight + column.spacing + footer.implicitHeight + 64,
-                             Window.height > 0 ? Window.height - 2 * VLSpace.lg : Number.POSITIVE_INFINITY)
+    implicitHeight: Math.min(column.implicitHeight + 64, Window.height > 0 ? Window.height - 2 * VLSpace.lg : Number.POSITIVE_INFINITY)
     width: 600
     focus: true
 
@@ -204,7 +203,6 @@ FocusScope {
         }
 
         RowLayout {
-            id: footer
             Layout.fillWidth: true
             spacing: 8
             Text {
