@@ -13,6 +13,13 @@
 // a grab also renders only what changed, but then copies the whole window
 // into an image, which weighs the same on both sides. A key goes to an
 // active window, activated (and its frame drawn) before the key is timed.
+//
+// Beside each ratio, "plain_rows_ratio" times the same change in a window
+// of plain Qt Quick items against the same bare key: a search field over a
+// ListView of a screenful of rows, each of four plain Texts (title, preview,
+// labels, date), every one of which reads otherwise after the change. It is
+// what any Qt Quick list pays to show fifteen rows anew, with no model and
+// no application behind it.
 #include "KeptForTheRun.h"
 #include "NoSession.h"
 #include "SameRun.h"
@@ -227,6 +234,35 @@ import QtQuick.Controls
 Item { width: 760; height: 560; TextField { objectName: "field"; width: 220 } }
 )";
 
+// The plain rows: `other` turns every row to another note (a section
+// switch), the field's text changes every row too (a search key), and
+// `shown` shows the list (the first opening, beside `other`).
+constexpr const char* plainRows = R"(
+import QtQuick
+import QtQuick.Controls
+Item {
+    id: root
+    width: 760; height: 560
+    property bool other: false
+    property bool shown: true
+    TextField { id: field; objectName: "field"; width: 220 }
+    ListView {
+        y: 48; width: parent.width; height: parent.height - 48
+        visible: root.shown
+        model: 15
+        delegate: Item {
+            required property int index
+            width: ListView.view.width; height: 56
+            readonly property string note: (root.other ? "Meeting " : "Note ") + field.text + " " + index
+            Text { x: 12; y: 8; width: 460; elide: Text.ElideRight; font.pixelSize: 14; text: note }
+            Text { x: 12; y: 30; width: 460; elide: Text.ElideRight; font.pixelSize: 12; text: "A paragraph of " + note + ", as a typical note body reads." }
+            Text { x: 520; y: 8; font.pixelSize: 11; text: (root.other ? "home " : "work ") + field.text.length }
+            Text { x: 660; y: 8; font.pixelSize: 11; text: (root.other ? "Yesterday " : "Today ") + index + ":" + field.text.length }
+        }
+    }
+}
+)";
+
 const QUrl libraryPage(QStringLiteral("qrc:/qt/qml/Vellora/Product/qml/Library/LibraryPage.qml"));
 
 struct Fixture {
@@ -236,6 +272,9 @@ struct Fixture {
     std::unique_ptr<View> bare;
     QQuickItem* bareEdit = nullptr;
     bool bareLetter = true;
+    std::unique_ptr<View> plain;
+    QQuickItem* plainField = nullptr;
+    bool plainLetter = true;
 
     Fixture() {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -249,6 +288,8 @@ struct Fixture {
         window = std::make_unique<NotesWindowView>(*model);
         bare = std::make_unique<View>(engine, bareField);
         if (bare->error().isEmpty()) bareEdit = bare->find(QStringLiteral("field"));
+        plain = std::make_unique<View>(engine, plainRows);
+        if (plain->error().isEmpty()) plainField = plain->find(QStringLiteral("field"));
     }
     std::unique_ptr<View> page() {
         return std::make_unique<View>(engine, libraryPage,
@@ -265,8 +306,36 @@ struct Fixture {
                 sendKey(bare->window(), Qt::Key_Backspace, QString());
         });
     }
+    // The plain rows' search key: a letter, then its deletion.
+    std::optional<double> plainRowsKey(Finish finish) {
+        activate(plain->window(), plainField);
+        const bool letter = std::exchange(plainLetter, !plainLetter);
+        return toFrame(plain->window(), finish, [&] {
+            if (letter)
+                sendKey(plain->window(), Qt::Key_2, QStringLiteral("2"));
+            else
+                sendKey(plain->window(), Qt::Key_Backspace, QString());
+        });
+    }
+    // The plain rows turned to other notes, or back.
+    std::optional<double> plainRowsSwitch(Finish finish) {
+        activate(plain->window(), nullptr);
+        return toFrame(plain->window(), finish, [&] { flipPlainRows(); });
+    }
+    // The plain rows shown, turned to other notes, from hidden.
+    std::optional<double> plainRowsShown(Finish finish) {
+        plainRowsRoot()->setProperty("shown", false);
+        activate(plain->window(), nullptr);
+        return toFrame(plain->window(), finish, [&] {
+            flipPlainRows();
+            plainRowsRoot()->setProperty("shown", true);
+        });
+    }
+    QObject* plainRowsRoot() const { return plainField->parentItem(); }
+    void flipPlainRows() const { plainRowsRoot()->setProperty("other", !plainRowsRoot()->property("other").toBool()); }
     // Whether the bare field holds what its keys typed.
     bool bareTyped() const { return bareEdit->property("text").toString() == (bareLetter ? QString() : QStringLiteral("x")); }
+    bool plainTyped() const { return plainField->property("text").toString() == (plainLetter ? QString() : QStringLiteral("2")); }
 };
 
 // Kept for the whole run and released before the application.
@@ -276,17 +345,18 @@ Fixture& fixture() { return bench::keptForTheRun<Fixture>(0); }
 // and the counters they make.
 class Timings {
 public:
-    void take(Finish finish, bool action, std::optional<double> seconds) {
+    enum Timed { baseline, action, plainRows };
+    void take(Finish finish, Timed timed, std::optional<double> seconds) {
         if (!seconds) {
             m_missed = true;
             return;
         }
-        double& fastest = m_fastest[finish == Finish::grab][action];
+        double& fastest = m_fastest[finish == Finish::grab][timed];
         fastest = std::min(fastest, *seconds);
     }
     // A step that drew no frame makes the run's numbers meaningless.
     bool missed() const { return m_missed; }
-    double action() const { return m_fastest[0][1]; }
+    double actionSeconds() const { return m_fastest[0][action]; }
     void report(benchmark::State& state, const std::string& unit, double scale) const {
         const auto& frame = m_fastest[0];
         const auto& grab = m_fastest[1];
@@ -295,29 +365,36 @@ public:
         state.counters["grab_action_" + unit] = grab[1] * scale;
         state.counters["grab_baseline_" + unit] = grab[0] * scale;
         state.counters["grab_ratio"] = grab[1] / grab[0];
+        state.counters["plain_rows_" + unit] = frame[plainRows] * scale;
+        state.counters["plain_rows_ratio"] = frame[plainRows] / frame[0];
         bench::reportRatio(state, frame[1] / frame[0], goal);
     }
 
 private:
     static constexpr double none = std::numeric_limits<double>::infinity();
-    double m_fastest[2][2] = {{none, none}, {none, none}};
+    double m_fastest[2][3] = {{none, none, none}, {none, none, none}};
     bool m_missed = false;
 };
 
-// Each iteration times the action and the bare key in turn, to the next
-// frame and then ended by a grab.
-template <typename Action>
-void againstBareKey(benchmark::State& state, Fixture& f, Action&& action) {
+// Each iteration times the action, the bare key and the same change in the
+// plain rows in turn, to the next frame and then ended by a grab.
+template <typename Action, typename PlainRows>
+void againstBareKey(benchmark::State& state, Fixture& f, Action&& action, PlainRows&& plainRows) {
+    if (!f.plainField) {
+        state.SkipWithError(qPrintable(f.plain->error()));
+        return;
+    }
     Timings timings;
     for (auto _ : state)
         for (const Finish finish : {Finish::nextFrame, Finish::grab}) {
-            timings.take(finish, true, action(finish));
-            timings.take(finish, false, f.bareKey(finish));
+            timings.take(finish, Timings::action, action(finish));
+            timings.take(finish, Timings::baseline, f.bareKey(finish));
+            timings.take(finish, Timings::plainRows, plainRows(finish));
         }
     if (timings.missed())
         state.SkipWithError("a step drew no frame");
-    else if (!f.bareTyped())
-        state.SkipWithError("the keys did not reach the bare field");
+    else if (!f.bareTyped() || !f.plainTyped())
+        state.SkipWithError("the keys did not reach the bare field or the plain rows");
     timings.report(state, "us", 1e6);
 }
 
@@ -336,16 +413,19 @@ void BM_SearchKeyAgainstBareField(benchmark::State& state) {
         return;
     }
     bool letter = true;
-    againstBareKey(state, f, [&](Finish finish) {
-        activate(page->window(), search);
-        const bool typed = std::exchange(letter, !letter);
-        return toFrame(page->window(), finish, [&] {
-            if (typed)
-                sendKey(page->window(), Qt::Key_2, QStringLiteral("2"));
-            else
-                sendKey(page->window(), Qt::Key_Backspace, QString());
-        });
-    });
+    againstBareKey(
+        state, f,
+        [&](Finish finish) {
+            activate(page->window(), search);
+            const bool typed = std::exchange(letter, !letter);
+            return toFrame(page->window(), finish, [&] {
+                if (typed)
+                    sendKey(page->window(), Qt::Key_2, QStringLiteral("2"));
+                else
+                    sendKey(page->window(), Qt::Key_Backspace, QString());
+            });
+        },
+        [&](Finish finish) { return f.plainRowsKey(finish); });
     f.model->setSearch(QString());
 }
 BENCHMARK(BM_SearchKeyAgainstBareField)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -358,11 +438,14 @@ void BM_SectionSwitchAgainstBareField(benchmark::State& state) {
         return;
     }
     bool label = true;
-    againstBareKey(state, f, [&](Finish finish) {
-        activate(page->window(), nullptr);
-        const QString section = std::exchange(label, !label) ? QStringLiteral("label:work") : QStringLiteral("notes");
-        return toFrame(page->window(), finish, [&] { f.model->setSection(section); });
-    });
+    againstBareKey(
+        state, f,
+        [&](Finish finish) {
+            activate(page->window(), nullptr);
+            const QString section = std::exchange(label, !label) ? QStringLiteral("label:work") : QStringLiteral("notes");
+            return toFrame(page->window(), finish, [&] { f.model->setSection(section); });
+        },
+        [&](Finish finish) { return f.plainRowsSwitch(finish); });
     f.model->setSection(QStringLiteral("notes"));
 }
 BENCHMARK(BM_SectionSwitchAgainstBareField)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -394,6 +477,10 @@ std::optional<double> firstNotesOpen(Fixture& f, Finish finish) {
 // it follows the library ("small_library_ms", "against_small").
 void BM_FirstNotesOpenAgainstBareField(benchmark::State& state) {
     Fixture& f = fixture();
+    if (!f.plainField) {
+        state.SkipWithError(qPrintable(f.plain->error()));
+        return;
+    }
     const std::vector<vellora::LibraryNote> notes = f.model->notes();
     const std::vector<vellora::LibraryNote> screenful(notes.begin(), notes.begin() + 40);
     Timings timings;
@@ -408,15 +495,16 @@ void BM_FirstNotesOpenAgainstBareField(benchmark::State& state) {
         f.model->setNotes(notes);
         waitForTheIndex(*f.model);
         for (const Finish finish : {Finish::nextFrame, Finish::grab}) {
-            timings.take(finish, true, firstNotesOpen(f, finish));
-            timings.take(finish, false, f.bareKey(finish));
+            timings.take(finish, Timings::action, firstNotesOpen(f, finish));
+            timings.take(finish, Timings::baseline, f.bareKey(finish));
+            timings.take(finish, Timings::plainRows, f.plainRowsShown(finish));
         }
     }
     f.model->setSection(QStringLiteral("notes"));
     if (missed || timings.missed()) state.SkipWithError("an opening did not show the list, or a step drew no frame");
     timings.report(state, "ms", 1e3);
     state.counters["small_library_ms"] = fastestSmall * 1e3;
-    state.counters["against_small"] = timings.action() / fastestSmall;
+    state.counters["against_small"] = timings.actionSeconds() / fastestSmall;
 }
 BENCHMARK(BM_FirstNotesOpenAgainstBareField)->Unit(benchmark::kMillisecond)->Iterations(8);
 

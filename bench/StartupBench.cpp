@@ -2,12 +2,14 @@
 // (FirstFrameProbe), offscreen: the onboarded application's window over an
 // empty library, and the first-run guide of a home that never completed it,
 // each against a bare Qt Quick window in a program that links Qt Quick alone
-// (BareWindowProbe; goal: a ratio of at most 2). The same bare window inside
-// the application's program is timed beside it: the difference is what the
-// application's libraries cost before main() runs. The onboarded window
-// over a library of 100,000 notes against the empty one (goal 1.2); and the
-// settled memory with 100,000 notes against the empty library (goal 1.5).
-// The counters hold the median figures and their ratio.
+// (BareWindowProbe; goal: a ratio of at most 2). Timed beside them: the same
+// bare window inside the application's program (the difference is what the
+// application's libraries cost before main() runs), and a window of two
+// Qt Quick Controls in the bare program ("controls_window_ratio": what any
+// window that shows controls and text pays before its first frame). The
+// onboarded window over a library of 100,000 notes against the empty one
+// (goal 1.2); and the settled memory with 100,000 notes against the empty
+// library (goal 1.5). The counters hold the median figures and their ratio.
 #include "BenchmarkMain.h"
 
 #include <QCoreApplication>
@@ -113,11 +115,12 @@ std::pair<double, double> idleMemory(const Home& home, benchmark::State& state) 
 // onboarded window (state.range(0) 1) or the first-run guide (0).
 void startToFirstFrame(benchmark::State& state) {
     const Home& home = Home::withLibrary(0, state.range(0) != 0);
-    std::vector<double> bare, bareInApplication, vellora;
+    std::vector<double> bare, controls, bareInApplication, vellora;
     for (auto _ : state) {
         // Baselines and application in the same iteration, so that all see
         // the same machine.
         bare.push_back(firstFrame(bareProbe(), {}, home, state));
+        controls.push_back(firstFrame(bareProbe(), {QStringLiteral("controls")}, home, state));
         bareInApplication.push_back(firstFrame(QStringLiteral("bare"), home, state));
         vellora.push_back(firstFrame(QStringLiteral("vellora"), home, state));
         state.SetIterationTime(vellora.back() / 1000.0);
@@ -125,6 +128,8 @@ void startToFirstFrame(benchmark::State& state) {
     const double bareMs = median(bare), velloraMs = median(vellora);
     state.counters["bare_ms"] = bareMs;
     state.counters["bare_in_app_program_ms"] = median(bareInApplication);
+    state.counters["controls_window_ms"] = median(controls);
+    state.counters["controls_window_ratio"] = bareMs > 0 ? median(controls) / bareMs : 0;
     state.counters["vellora_ms"] = velloraMs;
     state.counters["ratio"] = bareMs > 0 ? velloraMs / bareMs : 0;
     state.counters["goal_ratio"] = 2;
