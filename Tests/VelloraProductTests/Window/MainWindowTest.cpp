@@ -827,6 +827,9 @@ TEST_P(WindowArtefacts, RenderForAPerson) {
         view->beginRename(u"Work"_s);
         save(u"label-editor"_s);
         view->cancelRename();
+        // A person closes one sheet before opening the next: the closed
+        // sheet is gone from the picture.
+        settle();
         view->beginRemove(u"Work"_s);
         save(u"label-removal"_s);
         view->cancelRemove();
