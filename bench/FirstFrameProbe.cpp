@@ -1,6 +1,7 @@
 // Starts one window, says "frame" at its first frame and leaves: "bare" is
 // a plain Qt Quick window of the main window's size inside this program (so
-// it pays for loading the application's libraries), "vellora" the
+// it pays for loading the application's libraries), "controls" the window
+// of two controls (LeaveAtFirstFrame.h) inside it, "vellora" the
 // application's whole launch. The startup benchmark times each as a fresh
 // process.
 // "idle" launches the application, lets it settle (its first seconds past,
@@ -34,12 +35,10 @@ namespace {
 using bench::leaveAtFirstFrame;
 using bench::procKiB;
 
-int bare(int argc, char** argv) {
+int bare(int argc, char** argv, const char* document) {
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\nWindow { width: 1000; height: 640; visible: true; color: \"#f4f4f6\" }\n");
-    if (engine.rootObjects().isEmpty()) return 2;
-    leaveAtFirstFrame(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()));
+    if (!bench::showAndLeaveAtFirstFrame(engine, document)) return 2;
     return QGuiApplication::exec();
 }
 
@@ -108,7 +107,8 @@ int seed(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "bare") == 0) return bare(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "bare") == 0) return bare(argc, argv, bench::bareWindow);
+    if (argc >= 2 && std::strcmp(argv[1], "controls") == 0) return bare(argc, argv, bench::controlsWindow);
     if (argc >= 2 && std::strcmp(argv[1], "vellora") == 0) return application(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "idle") == 0) return idle(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "seed") == 0) return seed(argc, argv);

@@ -2,6 +2,7 @@
 
 // What the start-up probes do at their first frame.
 #include <QObject>
+#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <unistd.h>
 
@@ -19,6 +20,26 @@ inline void leaveAtFirstFrame(QQuickWindow* window) {
             ::_exit(0);
         },
         Qt::DirectConnection);
+}
+
+// The baselines' windows: a plain Qt Quick window of the main window's
+// size, and the same window holding a button and a text field of Qt Quick
+// Controls (what any window of controls and text pays besides: the style's
+// modules and the fonts).
+inline constexpr const char* bareWindow =
+    "import QtQuick\nWindow { width: 1000; height: 640; visible: true; color: \"#f4f4f6\" }\n";
+inline constexpr const char* controlsWindow =
+    "import QtQuick\nimport QtQuick.Controls\n"
+    "Window { width: 1000; height: 640; visible: true; color: \"#f4f4f6\"\n"
+    "    Column { Button { text: \"Notes\" } TextField { placeholderText: \"Search\" } } }\n";
+
+// Shows `document`'s window and leaves at its first frame; false when it
+// did not load.
+inline bool showAndLeaveAtFirstFrame(QQmlApplicationEngine& engine, const char* document) {
+    engine.loadData(document);
+    if (engine.rootObjects().isEmpty()) return false;
+    leaveAtFirstFrame(qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst()));
+    return true;
 }
 
 } // namespace bench

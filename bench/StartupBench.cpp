@@ -5,11 +5,12 @@
 // (BareWindowProbe; goal: a ratio of at most 2). Timed beside them: the same
 // bare window inside the application's program (the difference is what the
 // application's libraries cost before main() runs), and a window of two
-// Qt Quick Controls in the bare program ("controls_window_ratio": what any
-// window that shows controls and text pays before its first frame). The
-// onboarded window over a library of 100,000 notes against the empty one
-// (goal 1.2); and the settled memory with 100,000 notes against the empty
-// library (goal 1.5). The counters hold the median figures and their ratio.
+// Qt Quick Controls in each program ("controls_window_ratio",
+// "controls_in_app_program_ratio": what any window that shows controls and
+// text pays before its first frame). The onboarded window over a library of
+// 100,000 notes against the empty one (goal 1.2); and the settled memory
+// with 100,000 notes against the empty library (goal 1.5). The counters
+// hold the median figures and their ratio.
 #include "BenchmarkMain.h"
 
 #include <QCoreApplication>
@@ -115,13 +116,14 @@ std::pair<double, double> idleMemory(const Home& home, benchmark::State& state) 
 // onboarded window (state.range(0) 1) or the first-run guide (0).
 void startToFirstFrame(benchmark::State& state) {
     const Home& home = Home::withLibrary(0, state.range(0) != 0);
-    std::vector<double> bare, controls, bareInApplication, vellora;
+    std::vector<double> bare, controls, bareInApplication, controlsInApplication, vellora;
     for (auto _ : state) {
         // Baselines and application in the same iteration, so that all see
         // the same machine.
         bare.push_back(firstFrame(bareProbe(), {}, home, state));
         controls.push_back(firstFrame(bareProbe(), {QStringLiteral("controls")}, home, state));
         bareInApplication.push_back(firstFrame(QStringLiteral("bare"), home, state));
+        controlsInApplication.push_back(firstFrame(QStringLiteral("controls"), home, state));
         vellora.push_back(firstFrame(QStringLiteral("vellora"), home, state));
         state.SetIterationTime(vellora.back() / 1000.0);
     }
@@ -130,6 +132,8 @@ void startToFirstFrame(benchmark::State& state) {
     state.counters["bare_in_app_program_ms"] = median(bareInApplication);
     state.counters["controls_window_ms"] = median(controls);
     state.counters["controls_window_ratio"] = bareMs > 0 ? median(controls) / bareMs : 0;
+    state.counters["controls_in_app_program_ms"] = median(controlsInApplication);
+    state.counters["controls_in_app_program_ratio"] = bareMs > 0 ? median(controlsInApplication) / bareMs : 0;
     state.counters["vellora_ms"] = velloraMs;
     state.counters["ratio"] = bareMs > 0 ? velloraMs / bareMs : 0;
     state.counters["goal_ratio"] = 2;
