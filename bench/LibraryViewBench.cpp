@@ -149,6 +149,35 @@ void activate(QQuickWindow& window, QQuickItem* item) {
     settle(20);
 }
 
+// A field typed into by turns: a letter, then its deletion, each key timed
+// to its window's frame after the window and the field took the keyboard.
+class TypedField {
+public:
+    TypedField(QQuickWindow& window, QQuickItem* field, int code, QString letter)
+        : m_window(window), m_field(field), m_code(code), m_letter(std::move(letter)) {}
+    std::optional<double> key(Finish finish) {
+        activate(m_window, m_field);
+        const bool letter = std::exchange(m_letterNext, !m_letterNext);
+        return toFrame(m_window, finish, [&] {
+            if (letter)
+                sendKey(m_window, m_code, m_letter);
+            else
+                sendKey(m_window, Qt::Key_Backspace, QString());
+        });
+    }
+    // Whether the field holds what its keys typed, after the text it held.
+    bool typed(const QString& before = {}) const {
+        return m_field->property("text").toString() == before + (m_letterNext ? QString() : m_letter);
+    }
+
+private:
+    QQuickWindow& m_window;
+    QQuickItem* m_field;
+    int m_code;
+    QString m_letter;
+    bool m_letterNext = true;
+};
+
 // A QML document in a window of the page's size, in the shared engine.
 class View {
 public:
@@ -228,7 +257,7 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
 };
 
-constexpr const char* bareField = R"(
+constexpr const char* bareDocument = R"(
 import QtQuick
 import QtQuick.Controls
 Item { width: 760; height: 560; TextField { objectName: "field"; width: 220 } }
@@ -270,11 +299,10 @@ struct Fixture {
     std::unique_ptr<NotesModel> model;
     std::unique_ptr<NotesWindowView> window;
     std::unique_ptr<View> bare;
-    QQuickItem* bareEdit = nullptr;
-    bool bareLetter = true;
+    std::optional<TypedField> bareField;
     std::unique_ptr<View> plain;
     QQuickItem* plainField = nullptr;
-    bool plainLetter = true;
+    std::optional<TypedField> plainSearch;
 
     Fixture() {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -286,37 +314,21 @@ struct Fixture {
         QCoro::waitFor(model->refresh());
         waitForTheIndex(*model);
         window = std::make_unique<NotesWindowView>(*model);
-        bare = std::make_unique<View>(engine, bareField);
-        if (bare->error().isEmpty()) bareEdit = bare->find(QStringLiteral("field"));
+        bare = std::make_unique<View>(engine, bareDocument);
+        if (bare->error().isEmpty())
+            bareField.emplace(bare->window(), bare->find(QStringLiteral("field")), Qt::Key_X, QStringLiteral("x"));
         plain = std::make_unique<View>(engine, plainRows);
-        if (plain->error().isEmpty()) plainField = plain->find(QStringLiteral("field"));
+        if (plain->error().isEmpty()) {
+            plainField = plain->find(QStringLiteral("field"));
+            plainSearch.emplace(plain->window(), plainField, Qt::Key_2, QStringLiteral("2"));
+        }
     }
     std::unique_ptr<View> page() {
         return std::make_unique<View>(engine, libraryPage,
                                       QVariantMap{{QStringLiteral("window"), QVariant::fromValue(window.get())}});
     }
     // One key into the bare field to its frame: a letter, then its deletion.
-    std::optional<double> bareKey(Finish finish) {
-        activate(bare->window(), bareEdit);
-        const bool letter = std::exchange(bareLetter, !bareLetter);
-        return toFrame(bare->window(), finish, [&] {
-            if (letter)
-                sendKey(bare->window(), Qt::Key_X, QStringLiteral("x"));
-            else
-                sendKey(bare->window(), Qt::Key_Backspace, QString());
-        });
-    }
-    // The plain rows' search key: a letter, then its deletion.
-    std::optional<double> plainRowsKey(Finish finish) {
-        activate(plain->window(), plainField);
-        const bool letter = std::exchange(plainLetter, !plainLetter);
-        return toFrame(plain->window(), finish, [&] {
-            if (letter)
-                sendKey(plain->window(), Qt::Key_2, QStringLiteral("2"));
-            else
-                sendKey(plain->window(), Qt::Key_Backspace, QString());
-        });
-    }
+    std::optional<double> bareKey(Finish finish) { return bareField->key(finish); }
     // The plain rows turned to other notes, or back.
     std::optional<double> plainRowsSwitch(Finish finish) {
         activate(plain->window(), nullptr);
@@ -333,9 +345,8 @@ struct Fixture {
     }
     QObject* plainRowsRoot() const { return plainField->parentItem(); }
     void flipPlainRows() const { plainRowsRoot()->setProperty("other", !plainRowsRoot()->property("other").toBool()); }
-    // Whether the bare field holds what its keys typed.
-    bool bareTyped() const { return bareEdit->property("text").toString() == (bareLetter ? QString() : QStringLiteral("x")); }
-    bool plainTyped() const { return plainField->property("text").toString() == (plainLetter ? QString() : QStringLiteral("2")); }
+    // Whether the bare field and the plain rows' field hold what their keys typed.
+    bool keysTyped() const { return bareField->typed() && plainSearch->typed(); }
 };
 
 // Kept for the whole run and released before the application.
@@ -380,8 +391,8 @@ private:
 // plain rows in turn, to the next frame and then ended by a grab.
 template <typename Action, typename PlainRows>
 void againstBareKey(benchmark::State& state, Fixture& f, Action&& action, PlainRows&& plainRows) {
-    if (!f.plainField) {
-        state.SkipWithError(qPrintable(f.plain->error()));
+    if (!f.bareField || !f.plainSearch) {
+        state.SkipWithError(qPrintable(f.bare->error() + f.plain->error()));
         return;
     }
     Timings timings;
@@ -393,7 +404,7 @@ void againstBareKey(benchmark::State& state, Fixture& f, Action&& action, PlainR
         }
     if (timings.missed())
         state.SkipWithError("a step drew no frame");
-    else if (!f.bareTyped() || !f.plainTyped())
+    else if (!f.keysTyped())
         state.SkipWithError("the keys did not reach the bare field or the plain rows");
     timings.report(state, "us", 1e6);
 }
@@ -412,20 +423,10 @@ void BM_SearchKeyAgainstBareField(benchmark::State& state) {
         state.SkipWithError("the keys did not reach the search field");
         return;
     }
-    bool letter = true;
+    TypedField searchField(page->window(), search, Qt::Key_2, QStringLiteral("2"));
     againstBareKey(
-        state, f,
-        [&](Finish finish) {
-            activate(page->window(), search);
-            const bool typed = std::exchange(letter, !letter);
-            return toFrame(page->window(), finish, [&] {
-                if (typed)
-                    sendKey(page->window(), Qt::Key_2, QStringLiteral("2"));
-                else
-                    sendKey(page->window(), Qt::Key_Backspace, QString());
-            });
-        },
-        [&](Finish finish) { return f.plainRowsKey(finish); });
+        state, f, [&](Finish finish) { return searchField.key(finish); },
+        [&](Finish finish) { return f.plainSearch->key(finish); });
     f.model->setSearch(QString());
 }
 BENCHMARK(BM_SearchKeyAgainstBareField)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -477,8 +478,8 @@ std::optional<double> firstNotesOpen(Fixture& f, Finish finish) {
 // it follows the library ("small_library_ms", "against_small").
 void BM_FirstNotesOpenAgainstBareField(benchmark::State& state) {
     Fixture& f = fixture();
-    if (!f.plainField) {
-        state.SkipWithError(qPrintable(f.plain->error()));
+    if (!f.bareField || !f.plainSearch) {
+        state.SkipWithError(qPrintable(f.bare->error() + f.plain->error()));
         return;
     }
     const std::vector<vellora::LibraryNote> notes = f.model->notes();
