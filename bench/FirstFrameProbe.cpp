@@ -35,7 +35,7 @@ namespace {
 using bench::leaveAtFirstFrame;
 using bench::procKiB;
 
-int bare(int argc, char** argv, const char* document) {
+int baselineWindow(int argc, char** argv, const char* document) {
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
     if (!bench::showAndLeaveAtFirstFrame(engine, document)) return 2;
@@ -107,8 +107,8 @@ int seed(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "bare") == 0) return bare(argc, argv, bench::bareWindow);
-    if (argc >= 2 && std::strcmp(argv[1], "controls") == 0) return bare(argc, argv, bench::controlsWindow);
+    if (argc >= 2 && std::strcmp(argv[1], "bare") == 0) return baselineWindow(argc, argv, bench::bareWindow);
+    if (argc >= 2 && std::strcmp(argv[1], "controls") == 0) return baselineWindow(argc, argv, bench::controlsWindow);
     if (argc >= 2 && std::strcmp(argv[1], "vellora") == 0) return application(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "idle") == 0) return idle(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "seed") == 0) return seed(argc, argv);

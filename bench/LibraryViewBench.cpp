@@ -165,10 +165,8 @@ public:
                 sendKey(m_window, Qt::Key_Backspace, QString());
         });
     }
-    // Whether the field holds what its keys typed, after the text it held.
-    bool typed(const QString& before = {}) const {
-        return m_field->property("text").toString() == before + (m_letterNext ? QString() : m_letter);
-    }
+    // Whether the field holds what its keys typed.
+    bool typed() const { return m_field->property("text").toString() == (m_letterNext ? QString() : m_letter); }
 
 private:
     QQuickWindow& m_window;
@@ -371,14 +369,14 @@ public:
     void report(benchmark::State& state, const std::string& unit, double scale) const {
         const auto& frame = m_fastest[0];
         const auto& grab = m_fastest[1];
-        state.counters["action_" + unit] = frame[1] * scale;
-        state.counters["baseline_" + unit] = frame[0] * scale;
-        state.counters["grab_action_" + unit] = grab[1] * scale;
-        state.counters["grab_baseline_" + unit] = grab[0] * scale;
-        state.counters["grab_ratio"] = grab[1] / grab[0];
+        state.counters["action_" + unit] = frame[action] * scale;
+        state.counters["baseline_" + unit] = frame[baseline] * scale;
+        state.counters["grab_action_" + unit] = grab[action] * scale;
+        state.counters["grab_baseline_" + unit] = grab[baseline] * scale;
+        state.counters["grab_ratio"] = grab[action] / grab[baseline];
         state.counters["plain_rows_" + unit] = frame[plainRows] * scale;
-        state.counters["plain_rows_ratio"] = frame[plainRows] / frame[0];
-        bench::reportRatio(state, frame[1] / frame[0], goal);
+        state.counters["plain_rows_ratio"] = frame[plainRows] / frame[baseline];
+        bench::reportRatio(state, frame[action] / frame[baseline], goal);
     }
 
 private:
