@@ -66,7 +66,10 @@ function(vellora_add_test name)
     set(environment
         QT_QPA_PLATFORM=offscreen
         QT_QUICK_BACKEND=software
-        ASAN_OPTIONS=detect_leaks=1
+        # Freed memory is overwritten, so that a read of it inside a library
+        # that is not instrumented (Qt) fails at once instead of reading what
+        # the allocator's quarantine kept intact.
+        ASAN_OPTIONS=detect_leaks=1:max_free_fill_size=4096:free_fill_byte=190
         LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/Tests/Support/lsan.supp:print_suppressions=0
         VELLORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}
         VELLORA_BINARY_DIR=${PROJECT_BINARY_DIR})

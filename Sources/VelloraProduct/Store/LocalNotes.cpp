@@ -46,6 +46,12 @@ qint64 dataVersion(sqlite3* db) {
     return row.integer(0);
 }
 
+} // namespace
+
+qint64 LocalNotesStore::othersVersion() { return dataVersion(connection()); }
+
+namespace {
+
 template <typename Note>
 std::vector<notes::NoteLabel> labelList(const std::vector<Note>& notes) {
     // A library has few labels over many notes: each spelling is put in

@@ -121,6 +121,11 @@ public:
     // Every note of the library in its listed form, ordered by identifier.
     std::vector<LibraryNote> list();
     std::optional<notes::Note> get(Transaction& tx, const QString& id) { return get(Db(tx), id); }
+    // The note as the library holds it now, outside a transaction.
+    std::optional<notes::Note> current(const QString& id) { return get(connection(), id); }
+    // Moves on whenever another connection (of this process or another)
+    // commits to the library; this connection's own commits leave it.
+    qint64 othersVersion();
     notes::Note create(const notes::NoteInput& input, const QString& key);
     notes::Note create(Transaction& tx, const notes::NoteInput& input, const QString& key);
     notes::Note update(const QString& id, const notes::NoteInput& input, std::optional<bool> deleted);

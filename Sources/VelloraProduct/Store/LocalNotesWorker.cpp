@@ -24,6 +24,8 @@ LocalNotesWorker::~LocalNotesWorker() {
 LocalNotesWorker::Listing LocalNotesWorker::listed(Connection& connection) {
     LocalNotesStore& store = connection.get();
     Listing listing;
+    // Before the list: a commit between the two then reads as a change.
+    listing.othersVersion = store.othersVersion();
     listing.notes = store.list();
     // The label list is a function of the notes: computed from the list just
     // read instead of reading the library twice.
@@ -59,6 +61,15 @@ QCoro::Task<> LocalNotesWorker::renameLabel(QString name, std::optional<QString>
         connection->get().renameLabel(name, to);
     };
     co_await m_queue.run(std::move(work));
+}
+
+QCoro::Task<std::optional<notes::Note>> LocalNotesWorker::changedSince(QString id, qint64 othersVersion) {
+    auto work = [connection = m_connection, id = std::move(id), othersVersion]() -> std::optional<notes::Note> {
+        LocalNotesStore& store = connection->get();
+        if (store.othersVersion() == othersVersion) return std::nullopt;
+        return store.current(id);
+    };
+    co_return co_await m_queue.run(std::move(work));
 }
 
 QCoro::Task<qint64> LocalNotesWorker::exportTo(QString destination) {

@@ -35,6 +35,8 @@ public:
     struct Listing {
         std::vector<LibraryNote> notes;
         std::vector<notes::NoteLabel> labels; // the label list of `notes`
+        // Other connections' commits up to the listing (read before it).
+        qint64 othersVersion = 0;
     };
 
     explicit LocalNotesWorker(QString directory);
@@ -66,6 +68,10 @@ public:
     };
     QCoro::Task<Saved> save(QString id, notes::NoteInput input);
     QCoro::Task<> renameLabel(QString name, std::optional<QString> to);
+    // The note as the library holds it now when another connection (another
+    // program) committed since a listing's `othersVersion`; none when no
+    // other commit came, or the note is gone.
+    QCoro::Task<std::optional<notes::Note>> changedSince(QString id, qint64 othersVersion);
     QCoro::Task<qint64> exportTo(QString destination);
 
 private:

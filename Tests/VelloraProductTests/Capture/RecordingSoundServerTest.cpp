@@ -6,10 +6,12 @@
 
 #include "AccessibilityEvents.h"
 #include "HeldLibrary.h"
+#include "NoRoomForFiles.h"
 #include "PulseTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 #include <algorithm>
 
 using namespace vellora;
@@ -229,6 +231,177 @@ TEST_P(HeldLibraryAtRecord, leavesNoAudioThatRecoveryWouldNotOfferBack) {
 
 INSTANTIATE_TEST_SUITE_P(Holds, HeldLibraryAtRecord,
                          ::testing::Values(HeldStartCase{{"pastTheBusyTimeOut"}, 0}, HeldStartCase{{"withinTheBusyTimeOut"}, 40}),
+                         caseName);
+
+// The application's window as a window manager treats it: a change of its
+// chrome unmaps it and maps it again a moment later, so that it draws no
+// frame while it is laid out for its new size.
+class RemappingSurface final : public MainWindowSurface {
+public:
+    explicit RemappingSurface(QQuickWindow& window) : m_window(window), m_inner(window) {
+        connect(&m_inner, &MainWindowSurface::fullScreenLeft, this, &MainWindowSurface::fullScreenLeft);
+        connect(&m_inner, &MainWindowSurface::minimized, this, &MainWindowSurface::minimized);
+        connect(&m_inner, &MainWindowSurface::sheetEnded, this, &MainWindowSurface::sheetEnded);
+    }
+    QRect frame() const override { return m_inner.frame(); }
+    void setFrame(const QRect& frame) override { m_inner.setFrame(frame); }
+    void applyChrome(const WindowChrome& chrome) override {
+        m_inner.applyChrome(chrome);
+        m_window.hide();
+        QTimer::singleShot(30, &m_window, [window = &m_window] { window->show(); });
+    }
+    bool isVisible() const override { return m_inner.isVisible(); }
+    bool isMinimized() const override { return m_inner.isMinimized(); }
+    bool isFullScreen() const override { return m_inner.isFullScreen(); }
+    void leaveFullScreen() override { m_inner.leaveFullScreen(); }
+    void unminimize() override { m_inner.unminimize(); }
+    void bringFront(bool activate) override { m_inner.bringFront(activate); }
+    bool presentsSheet() const override { return m_inner.presentsSheet(); }
+    std::vector<ScreenArea> screens() const override { return m_inner.screens(); }
+    std::optional<ScreenArea> currentScreen() const override { return m_inner.currentScreen(); }
+
+private:
+    QQuickWindow& m_window;
+    QuickWindowSurface m_inner;
+};
+
+// How a recording ends, by the user's hand or not.
+enum class Ending { stopAndSave, diskFull, microphoneRemoved, refusedByTheLibrary };
+struct EndingCase : NamedCase {
+    Ending ending;
+};
+
+// The window controller drives the real window here, so that every ending
+// leaves the compact window as the application's does: the window's size
+// changes while the recording's ending is shown. Each ending is run several
+// times over, as a race between the two shows only now and then.
+class EndingInTheWindow : public RecordingSoundServer, public ::testing::WithParamInterface<EndingCase> {
+protected:
+    static constexpr int trials = 6;
+
+    void TearDown() override {
+        if (m_micRemoved) restoreMicrophone();
+        RecordingSoundServer::TearDown();
+    }
+
+    void loadDrivingTheWindow() {
+        notes().setSection(u"capture"_s);
+        view = std::make_unique<NotesWindowView>(notes());
+        ASSERT_NE(loadMainWindow(*this, *view), nullptr);
+        controller = std::make_unique<NotesWindowController>(notes(), std::make_unique<RemappingSurface>(*window), std::nullopt,
+                                                             nullptr, [this] { return CompactSession::running(notes()); });
+    }
+
+    void recordUntilCapturing() {
+        if (!shown(u"capturePage"_s)) click(u"destination:capture"_s);
+        clickRecord();
+        ASSERT_TRUE(waitUntil([&] { return voice().phase() == Phase::capturing; }, std::chrono::seconds(10)))
+            << voice().status().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return shown(u"compactStop"_s); }));
+        ASSERT_TRUE(waitUntil([&] { return window->width() < NotesWindowController::fullMinimum.width(); }))
+            << "the window did not turn compact";
+    }
+
+    // The recording's own way to its end.
+    void end(Ending ending) {
+        switch (ending) {
+        case Ending::stopAndSave:
+            ASSERT_NO_FATAL_FAILURE(recordUntilCapturing());
+            click(u"compactStop"_s);
+            break;
+        case Ending::diskFull: {
+            ASSERT_NO_FATAL_FAILURE(recordUntilCapturing());
+            NoRoomForFiles full;
+            ASSERT_TRUE(waitUntil([&] { return !voice().isRecordingBusy(); }, std::chrono::seconds(30)))
+                << voice().status().toStdString();
+            break;
+        }
+        case Ending::microphoneRemoved:
+            ASSERT_NO_FATAL_FAILURE(recordUntilCapturing());
+            removeMicrophone();
+            break;
+        case Ending::refusedByTheLibrary: {
+            store().list();
+            HeldLibrary other(libraryFolder());
+            ASSERT_TRUE(other.hold());
+            if (!shown(u"capturePage"_s)) click(u"destination:capture"_s);
+            clickRecord();
+            ASSERT_TRUE(waitUntil([&] { return !voice().isRecordingBusy(); }, std::chrono::seconds(10)))
+                << voice().status().toStdString();
+            break;
+        }
+        }
+        ASSERT_TRUE(waitUntil([&] { return !voice().isRecordingBusy(); }, std::chrono::seconds(60)))
+            << voice().status().toStdString();
+    }
+
+    // The full window is back at its size, drawn, with the ending told.
+    void expectFullWindowTelling(Ending ending) {
+        ASSERT_TRUE(waitUntil([&] { return notes().windowLayout().isFull(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(waitUntil([&] { return window->width() >= NotesWindowController::fullMinimum.width(); }))
+            << "the window stayed at " << window->width() << " wide";
+        settle();
+        // The silent input of the sound server is a recording without
+        // speech: Stop and Save ends it as one, on the capture page.
+        EXPECT_EQ(voice().phase(), Phase::failed) << voice().status().toStdString();
+        if (ending == Ending::stopAndSave) {
+            EXPECT_TRUE(voice().status().startsWith(u"No speech was detected."_s)) << voice().status().toStdString();
+        }
+        ASSERT_TRUE(waitUntil([&] { return shown(u"recordStatus"_s); })) << "the ending is not on the capture page";
+        EXPECT_EQ(text(u"recordStatus"_s), voice().status());
+    }
+
+    void removeMicrophone() {
+        QProcess pactl;
+        pactl.start(u"pactl"_s, {u"list"_s, u"modules"_s, u"short"_s});
+        ASSERT_TRUE(pactl.waitForFinished(10'000));
+        for (const QByteArray& line : pactl.readAllStandardOutput().split('\n')) {
+            if (!line.contains("module-remap-source") || !line.contains("source_name=mic")) continue;
+            ASSERT_TRUE(runTool(u"pactl"_s, {u"unload-module"_s, QString::fromLatin1(line.split('\t').value(0))}));
+            m_micRemoved = true;
+            return;
+        }
+        FAIL() << "no microphone module to remove";
+    }
+    void restoreMicrophone() {
+        runTool(u"pactl"_s, {u"load-module"_s, u"module-remap-source"_s, u"master=spk.monitor"_s, u"source_name=mic"_s,
+                             u"source_properties=device.description=VirtualMic"_s});
+        runTool(u"pactl"_s, {u"set-default-source"_s, u"mic"_s});
+        m_micRemoved = false;
+    }
+
+private:
+    bool m_micRemoved = false;
+};
+
+TEST_P(EndingInTheWindow, leavesTheCompactWindowForTheFullOneTellingHowItEnded) {
+    const Ending ending = GetParam().ending;
+    installModel();
+    ASSERT_NO_FATAL_FAILURE(loadDrivingTheWindow());
+    // The user drags the full window's edge all the while, so that the
+    // window is laid out for a new size on many turns of the ending.
+    QTimer dragging;
+    bool wider = false;
+    QObject::connect(&dragging, &QTimer::timeout, [&] {
+        if (!notes().windowLayout().isFull() || window->width() < NotesWindowController::fullMinimum.width()) return;
+        wider = !wider;
+        const QSize least = NotesWindowController::fullMinimum;
+        window->resize(least.width() + (wider ? 47 : 40), least.height() + (wider ? 45 : 40));
+    });
+    dragging.start(3);
+    for (int trial = 0; trial < trials; ++trial) {
+        SCOPED_TRACE(trial);
+        ASSERT_NO_FATAL_FAILURE(end(ending));
+        ASSERT_NO_FATAL_FAILURE(expectFullWindowTelling(ending));
+        if (ending == Ending::microphoneRemoved) restoreMicrophone();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EndingInTheWindow,
+                         ::testing::Values(EndingCase{{"stopAndSave"}, Ending::stopAndSave},
+                                           EndingCase{{"diskFull"}, Ending::diskFull},
+                                           EndingCase{{"microphoneRemoved"}, Ending::microphoneRemoved},
+                                           EndingCase{{"refusedByTheLibrary"}, Ending::refusedByTheLibrary}),
                          caseName);
 
 } // namespace

@@ -312,6 +312,32 @@ TEST_F(LibraryListRoadTest, ARefreshShowsTheNoteAnotherProgramChanged) {
     EXPECT_EQ(list()->rowCount(), 30);
 }
 
+// Another program changes a note after the list was read: opening it, with
+// no edit of it held, shows its text as the library holds it now, not the
+// copy the list was read with; a save of it then starts from that text.
+TEST_F(LibraryListRoadTest, ANoteAnotherProgramChangedOpensWithItsCurrentText) {
+    storeNotes(3);
+    ASSERT_NE(load(*model), nullptr);
+    expectRowsReadTheirNotes("the list opened");
+    const ShownRow changed = shownRows().front();
+    {
+        LocalNotesStore other(libraryFolder());
+        other.update(changed.id,
+                     notes::NoteInput(std::nullopt, std::nullopt, u"Changed elsewhere."_s, std::nullopt, std::nullopt,
+                                      list()->noteAt(changed.index)->revision),
+                     std::nullopt);
+    }
+    click(u"noteRow:"_s + changed.id);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteBody"_s); }));
+    EXPECT_TRUE(waitUntil([&] { return text(u"noteBody"_s) == u"Changed elsewhere."_s; }))
+        << "the editor shows " << text(u"noteBody"_s).toStdString();
+    click(u"noteBody"_s);
+    key(Qt::Key_End, Qt::ControlModifier);
+    type(u" Kept"_s);
+    ASSERT_TRUE(waitUntil([&] { return text(u"saveState"_s).startsWith(u"Saved"_s); })) << text(u"saveState"_s).toStdString();
+    EXPECT_EQ(storedNote(libraryFolder(), changed.id).value(u"bodyMarkdown").toString(), u"Changed elsewhere. Kept"_s);
+}
+
 // Refresh after another program renamed and labelled most notes, more than a
 // few at a time: each row shown reads its note as the file holds it, a
 // search finds the renamed notes by their new titles, and their new label

@@ -71,6 +71,7 @@ QCoro::Task<> NotesModel::refresh() {
     if (m_localLoad == load) setLoading(false);
     if (!listing || m_account.generation() != account || !isLocal()) co_return;
     noteLoad(true);
+    m_listedOthersVersion = listing->othersVersion;
     setLabels(std::move(listing->labels));
     setNotes(std::move(listing->notes), std::move(prepared));
     mergeDrafts(notes(), false);
@@ -169,8 +170,33 @@ LibraryEmptyState NotesModel::libraryEmptyState() const {
 }
 
 void NotesModel::select(const LibraryNote& note) {
-    if (!drafts().count(note.id)) storeDraft(note.id, NoteDraft(note.toNote()));
+    const auto drafted = drafts().find(note.id);
+    const bool edited = drafted != drafts().end() && drafted->second.dirty();
+    if (drafted == drafts().end()) storeDraft(note.id, NoteDraft(note.toNote()));
     setSelection(note.id);
+    if (!edited && isLocal()) readChangedNote(note.id);
+}
+
+QCoro::Task<> NotesModel::readChangedNote(QString id) {
+    QPointer<NotesModel> self(this);
+    const QUuid account = m_account.generation();
+    std::optional<notes::Note> current;
+    try {
+        current = co_await localNotes().changedSince(id, m_listedOthersVersion);
+    } catch (const std::exception& error) {
+        // The listed copy stays open; a save of it meets the change and
+        // offers both versions.
+        if (self) DiagnosticLog(DiagnosticCategory::storage).error("Reading a note again failed: ", ErrorValue(error, false));
+        co_return;
+    }
+    if (!self || !current || m_account.generation() != account || !isLocal()) co_return;
+    const auto draft = drafts().find(id);
+    if (draft == drafts().end() || draft->second.dirty() || draft->second.base.revision == current->revision) co_return;
+    const auto listed = std::find_if(notes().begin(), notes().end(), [&](const LibraryNote& n) { return n.id == id; });
+    const bool labelsMoved = listed == notes().end() || listed->labels != current->labels;
+    replaceListed(*current);
+    storeDraft(id, NoteDraft(*current));
+    if (labelsMoved) setLabels(LocalNotesStore::labels(notes()));
 }
 
 void NotesModel::select(const notes::Note& note) {

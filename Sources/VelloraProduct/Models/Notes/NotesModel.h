@@ -363,6 +363,9 @@ private:
 
     // Library
     QCoro::Task<> refreshCloud();
+    // The note of `id` read again when another program changed the library
+    // since it was listed, while no edit of it is held.
+    QCoro::Task<> readChangedNote(QString id);
     void mergeDrafts(const std::vector<LibraryNote>& fresh, bool keepNoteActions) {
         m_library.mergeDrafts(fresh, keepNoteActions, selection());
     }
@@ -445,6 +448,8 @@ private:
     // Internal
     std::unique_ptr<BrowserSignIn> m_browser;
     QUuid m_localLoad; // the newest local load, the one that ends `loading`
+    // Other connections' commits up to the listing the notes came from.
+    qint64 m_listedOthersVersion = 0;
     // Whether this library was ever read: a failed first load leaves it unread.
     enum class LibraryRead { notYet, failed, read };
     LibraryRead m_libraryRead = LibraryRead::notYet;

@@ -203,9 +203,11 @@ Rectangle {
                     }
                 }
 
-                ColumnLayout {
+                // A positioner, not a layout: its banners come and go with
+                // the recording, and a layout keeps a destroyed child until it
+                // is next polished, which a window resized in between reads.
+                Column {
                     objectName: "notices"
-                    Layout.fillHeight: false
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: Math.min(560, scroll.availableWidth - 48)
                     Layout.maximumWidth: 560
@@ -216,7 +218,7 @@ Rectangle {
                             id: notice
                             required property var modelData
                             objectName: "notice." + modelData.key
-                            Layout.fillWidth: true
+                            width: parent.width
                             tone: modelData.tone === "warning" ? VLTone.Warning : VLTone.Neutral
                             symbol: modelData.symbol
                             title: modelData.title
@@ -247,7 +249,7 @@ Rectangle {
                     }
                     // The banners are made while the page may show them.
                     PartLoader {
-                        Layout.fillWidth: true
+                        width: parent.width
                         active: pageView.speechModel.visible
                         visible: active && item !== null && item.banner.state !== "hidden"
                         window: root.window
@@ -255,7 +257,7 @@ Rectangle {
                         properties: ({notes: root.window !== null ? root.window.notes : null})
                     }
                     PartLoader {
-                        Layout.fillWidth: true
+                        width: parent.width
                         active: pageView.microphone.banner
                         visible: active && item !== null && item.permission.shown
                         window: root.window

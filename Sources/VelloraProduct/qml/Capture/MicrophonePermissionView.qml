@@ -32,17 +32,23 @@ Item {
     }
 
     // The buttons exist only in the style shown, so each name is found once.
-    component ActionButtons: Repeater {
+    // They come and go with the microphone, so they are placed by a
+    // positioner in the host's row: a layout keeps a destroyed child until
+    // it is next polished, which a window resized in between reads.
+    component ActionButtons: Row {
         property bool active: false
-        model: active ? permission.buttons : []
-        delegate: Component {
-            VLButton {
-                required property var modelData
-                objectName: "microphone." + modelData.key
-                text: modelData.label
-                enabled: modelData.enabled
-                size: VLButtonSize.Small
-                onClicked: permission.press(modelData.key)
+        spacing: 8
+        Repeater {
+            model: parent.active ? permission.buttons : []
+            delegate: Component {
+                VLButton {
+                    required property var modelData
+                    objectName: "microphone." + modelData.key
+                    text: modelData.label
+                    enabled: modelData.enabled
+                    size: VLButtonSize.Small
+                    onClicked: permission.press(modelData.key)
+                }
             }
         }
     }

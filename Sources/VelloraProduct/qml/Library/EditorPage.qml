@@ -90,7 +90,11 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
             spacing: 0
 
-            ColumnLayout {
+            // A positioner, not a layout: the banners come and go while the
+            // window may be resized, and a layout keeps a destroyed child
+            // until it is next polished.
+            Column {
+                id: editorBanners
                 objectName: "editorBanners"
                 Layout.fillWidth: true
                 Layout.bottomMargin: pageState.banners.length > 0 ? 16 : 0
@@ -100,7 +104,7 @@ Rectangle {
                     VLBanner {
                         required property var modelData
                         objectName: "editorBanner:" + modelData.actionName
-                        Layout.fillWidth: true
+                        width: editorBanners.width
                         tone: modelData.tone === "danger" ? VLTone.Danger
                               : modelData.tone === "warning" ? VLTone.Warning : VLTone.Neutral
                         symbol: modelData.symbol

@@ -6,7 +6,9 @@ import Vellora.Product
 // The Talk panel's notices in their order (start blocker, time limit,
 // interrupted connection, credit hold, credits running low) and the
 // microphone permission banner, which decides by itself whether it shows.
-ColumnLayout {
+// A positioner, not a layout: the notices come and go while the window may
+// be resized, and a layout keeps a destroyed child until it is next polished.
+Column {
     id: root
 
     property TalkPanelView view: null
@@ -23,7 +25,7 @@ ColumnLayout {
             id: notice
             required property var modelData
             objectName: "talkNotice." + modelData.key
-            Layout.fillWidth: true
+            width: root.width
             tone: modelData.warning ? VLTone.Warning : VLTone.Neutral
             symbol: modelData.symbol
             message: modelData.message
@@ -37,7 +39,7 @@ ColumnLayout {
         }
     }
     MicrophonePermissionView {
-        Layout.fillWidth: true
+        width: root.width
         notes: root.notes
         style: "banner"
         fixture: root.view !== null ? root.view.microphoneFixture : ""

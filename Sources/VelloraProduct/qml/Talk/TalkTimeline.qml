@@ -108,7 +108,9 @@ ListView {
             placeholder: group.placeholder
             compact: root.compact
         }
-        ColumnLayout {
+        // The rows come and go as the conversation changes notes: placed
+        // by a positioner, which lets go of a destroyed row at once.
+        Column {
             id: activity
             visible: group.kind === "activity"
             width: parent.width
@@ -117,7 +119,7 @@ ListView {
                 model: group.kind === "activity" ? group.rows : []
                 delegate: TalkActivityRow {
                     required property var modelData
-                    Layout.fillWidth: true
+                    width: activity.width
                     row: modelData
                     real: root.timeline !== null && root.timeline.real
                     onUndoRequested: root.undoRequested(modelData.id)
