@@ -132,6 +132,42 @@ TEST_F(HeldLibraryWindow, ALabelRenameSaysItDidNotHappenOnTheOpenNote) {
     EXPECT_EQ(stored(note.id).value(u"labels"_s).toArray(), QJsonArray{u"Work"_s});
 }
 
+// New Note on the Notes page of a held library says, there, that the note
+// was not created and offers Try Again, which makes it once the library is
+// free; a note's own failure, back on the list, is not told over it.
+TEST_F(HeldLibraryWindow, ANewNoteOnTheNotesPageSaysItWasNotCreatedAndTriesAgain) {
+    NotesModel& notes = localModel();
+    const notes::Note note = storeNote(notes);
+    notes.setSection(u"notes"_s);
+    ASSERT_NE(load(notes), nullptr);
+    open(note);
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold());
+    click(u"pinButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"editorBanner:message"_s); }, std::chrono::seconds(15)));
+    click(u"backButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteList"_s); }));
+    settle();
+    EXPECT_FALSE(shown(u"libraryBanner"_s)) << "the note's failed pin stands over the list";
+
+    click(u"newNoteButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"libraryBanner"_s); }, std::chrono::seconds(15)));
+    settleLayout(window);
+    QObject* shownBanner = findByName(window, u"libraryBanner"_s);
+    EXPECT_EQ(shownBanner->property("title").toString(), u"Couldn\u2019t create the note"_s);
+    EXPECT_EQ(shownBanner->property("message").toString(), heldSentence);
+    EXPECT_EQ(item(u"libraryBannerButton"_s)->property("text").toString(), u"Try Again"_s);
+    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
+        appearance.apply();
+        saveArtefact(window, u"window"_s, u"held-new-note-list"_s, appearance);
+    }
+    artefactAppearances()[0].apply();
+    other.release();
+    click(u"libraryBannerButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return notes.notes().size() == 2 && shown(u"noteTitle"_s); }));
+    EXPECT_NE(notes.selectionText(), note.id) << "the new note opens";
+}
+
 // Pin refused on note A, whose edit is not saved: the refusal is A's page's,
 // titled with what did not happen, and it never stands over note B.
 TEST_F(HeldLibraryWindow, APinRefusedOnOneNoteStaysOffAnother) {
