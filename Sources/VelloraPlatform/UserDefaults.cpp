@@ -177,6 +177,7 @@ void UserDefaults::openFile() {
         // Never written over: QSettings would keep only the keys set from
         // now on.
         m_foundUnreadable = true;
+        m_foundOversized = oversized;
         values.clear();
         if (m_writable) setAside();
     }
@@ -246,6 +247,21 @@ std::optional<ModalAlert> UserDefaults::openingNotice() const {
                               + m_path + QStringLiteral(" (") + m_notSavedReason
                               + QStringLiteral("). The file was left as it is. Allow your user to read and write it, then "
                                                "start Vellora again."),
+                          ok};
+    // Too large is no damage the user could look for: say what it is, so
+    // that the file can be trimmed or removed.
+    const QString tooLarge = QStringLiteral("The file is larger than the ") + QString::number(maxFileBytes / (1024 * 1024))
+                             + QStringLiteral(" MB that Vellora reads, so Vellora started with the default settings");
+    if (m_foundOversized && !m_setAsidePath.isEmpty())
+        return ModalAlert{QStringLiteral("Vellora\u2019s settings file is too large"),
+                          tooLarge + QStringLiteral(". The file was kept as ") + QFileInfo(m_setAsidePath).fileName()
+                              + QStringLiteral(" in ") + folder + QStringLiteral("."),
+                          ok};
+    if (m_foundOversized)
+        return ModalAlert{QStringLiteral("Vellora\u2019s settings file is too large"),
+                          tooLarge + QStringLiteral(" and will not save them, because it cannot write to ") + folder
+                              + QStringLiteral(" (") + m_notSavedReason + QStringLiteral("). The file ") + m_path
+                              + QStringLiteral(" was left as it is."),
                           ok};
     if (m_foundUnreadable && !m_setAsidePath.isEmpty())
         return ModalAlert{QStringLiteral("Vellora could not read its settings"),

@@ -80,6 +80,8 @@ private:
     bool m_writable = true;
     QString m_notSavedReason;
     bool m_foundUnreadable = false;
+    // Unread because it is larger than this program reads at all.
+    bool m_foundOversized = false;
     bool m_readRefused = false;
     QString m_setAsidePath;
 };

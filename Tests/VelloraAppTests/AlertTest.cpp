@@ -73,11 +73,16 @@ TEST(Alert, IsModalOverTheAskingWindowAndStaysAboveIt) {
     QWindow* parent = nullptr;
     Qt::WindowModality modality = Qt::NonModal;
     bool onTop = false;
+    Qt::WindowFlags flags;
+    QSize minimum, maximum;
     QStringList texts;
     const int chosen = f.runWhileShown(recordingAlert, [&](QQuickWindow* alert) {
         parent = alert->transientParent();
         modality = alert->modality();
         onTop = alert->flags().testFlag(Qt::WindowStaysOnTopHint);
+        flags = alert->flags();
+        minimum = alert->minimumSize();
+        maximum = alert->maximumSize();
         for (const char* name : {"alertMessage", "alertInformativeText", "alertButton0", "alertButton1"})
             if (QQuickItem* item = inAlert(alert, name)) texts.append(item->property("text").toString());
         for (const ArtefactAppearance& appearance : artefactAppearances()) {
@@ -90,6 +95,13 @@ TEST(Alert, IsModalOverTheAskingWindowAndStaysAboveIt) {
     EXPECT_EQ(parent, f.window);
     EXPECT_EQ(modality, Qt::WindowModal);
     EXPECT_TRUE(onTop);
+    // A dialog of the window: its own decorations only, and a fixed size.
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << "the window manager's default buttons are not asked for";
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(minimum, maximum) << "not resizable";
     EXPECT_EQ(texts, (QStringList{recordingAlert.message, recordingAlert.informativeText, "Return to recording", "Quit Anyway"}));
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(alertWindow(), nullptr) << "the alert is gone";

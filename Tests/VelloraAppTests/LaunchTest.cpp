@@ -213,6 +213,10 @@ TEST_P(UnusableSettings, SayWhatHappenedOnce) {
         EXPECT_EQ(alert.message, QString::fromUtf8(layout.alert));
         EXPECT_TRUE(alert.informativeText.contains(config)) << alert.informativeText.toStdString();
         EXPECT_EQ(alert.buttons, QStringList{QStringLiteral("OK")});
+        if (QByteArray(layout.name) == "validButOver16MB") {
+            EXPECT_TRUE(alert.informativeText.startsWith(QStringLiteral("The file is larger than the 16 MB that Vellora reads")))
+                << alert.informativeText.toStdString();
+        }
         const QStringList lines = log.sink->texts(DiagnosticCategory::app);
         EXPECT_EQ(lines.filter(QString::fromUtf8(layout.logLine)).size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
         if (layout.outcome == SettingsLayout::Outcome::refused) {

@@ -110,7 +110,7 @@ inline const SettingsLayout settingsLayouts[] = {
          writeBytes(config + QStringLiteral("/defaults.json"), large);
          QFile::setPermissions(config + QStringLiteral("/defaults.json"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
      },
-     SettingsLayout::Outcome::setAside, "Vellora could not read its settings",
+     SettingsLayout::Outcome::setAside, "Vellora\u2019s settings file is too large",
      "User defaults could not be read; set aside as defaults.json.unreadable-"},
     // By its mode: a start as root, which could read it anyway, does the same.
     {"fileItsOwnerMayNotRead",

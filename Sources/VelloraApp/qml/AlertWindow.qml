@@ -53,7 +53,9 @@ Window {
     Component.onCompleted: fit()
 
     title: message
-    flags: Qt.Dialog
+    // A dialog of its window: a title and a close button, never the window
+    // manager's minimise or maximise (its size is fixed by fit()).
+    flags: Qt.Dialog | Qt.CustomizeWindowHint | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
     modality: Qt.WindowModal
     color: VLColor.surfaceRaised
 

@@ -15,10 +15,19 @@ void throwStorageFailure(int result) {
     // Busy or locked: another connection held the library past the busy
     // time-out. Disk and permissions are fine, and nothing was written.
     const int primary = result & 0xff;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        throw CloudError(QStringLiteral("Another program is using the local library. Your edit is kept; try again "
-                                        "when the library is free."));
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw LibraryBusyError();
     throwStorageFailure();
+}
+
+LibraryBusyError::LibraryBusyError() : CloudError(sentence()) {}
+LibraryBusyError::~LibraryBusyError() = default;
+
+QString LibraryBusyError::sentence() {
+    return QStringLiteral("Another program is using the local library. Try again when the library is free.");
+}
+
+QString LibraryBusyError::draftKeptSentence() {
+    return QStringLiteral("Another program is using the local library. Your edit is kept; try again when the library is free.");
 }
 
 SqliteStatement::SqliteStatement(sqlite3* db, const char* sql, const QStringList& binds) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VelloraSupport/CloudError.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -56,7 +58,19 @@ void execute(sqlite3* db, const char* sql);
 // The store's one error for every unexpected SQLite result.
 [[noreturn]] void throwStorageFailure();
 // The same for the SQLite result `result`, except that a busy or locked
-// library (another program holds it) says so, and that the edit is kept.
+// library (another program holds it) throws LibraryBusyError.
 [[noreturn]] void throwStorageFailure(int result);
+
+// Another connection held the library past the busy time-out: nothing was
+// written, and the same request can run again once the library is free.
+// Its sentence claims no kept edit; a save whose draft stays in the editor
+// says so with `draftKeptSentence`.
+class LibraryBusyError : public CloudError {
+public:
+    LibraryBusyError();
+    ~LibraryBusyError() override;
+    static QString sentence();
+    static QString draftKeptSentence();
+};
 
 } // namespace vellora::store

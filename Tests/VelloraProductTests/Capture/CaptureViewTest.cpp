@@ -319,6 +319,25 @@ TEST_F(CaptureWindow, SignedInCloudLibraryOpensTheRecordingOptionsFromTheRunsMen
     ASSERT_TRUE(waitUntil([&] { return !pageView()->property("optionsShown").toBool(); }));
 }
 
+// Cloud chosen in the runs menu with no account saved on this computer goes
+// where the cloud library starts without one: its sign-in landing.
+TEST_F(CaptureWindow, CloudFromTheRunsMenuWithoutASavedAccountShowsTheSignInLanding) {
+    NotesModel& notes = localModel();
+    ASSERT_NE(load(notes), nullptr);
+    click(u"runsMenu"_s);
+    click(u"runsCloud"_s);
+    ASSERT_TRUE(waitUntil([&] { return view->screen() == u"landing"_s; })) << notes.message().toStdString();
+    EXPECT_FALSE(notes.isLocal());
+    EXPECT_EQ(notes.message(), QString()) << "no notice stands in for the way on";
+    ASSERT_TRUE(waitUntil([&] { return shown(u"signInCard"_s); }));
+    settle();
+    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
+        appearance.apply();
+        saveArtefact(window, u"capture"_s, u"runs-cloud-without-account"_s, appearance);
+    }
+    artefactAppearances()[0].apply();
+}
+
 // The runs menu marks where sessions run and nothing else: the row already
 // chosen stays marked when it is chosen again, and a switch the library
 // refuses (a draft not yet saved) leaves the mark where it was.

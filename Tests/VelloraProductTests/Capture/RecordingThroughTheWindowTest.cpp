@@ -1,6 +1,8 @@
 #include "RecordingWindowFixture.h"
 
 #include "AccessibilityEvents.h"
+#include "Artefacts.h"
+#include "HeldLibrary.h"
 #include "NoRoomForFiles.h"
 
 #include <QPointer>
@@ -149,6 +151,39 @@ TEST_F(RecordingThroughTheWindow, ARecordingThatCannotBeWrittenIsAnnouncedAsAnAl
     EXPECT_EQ(found->name, status->property("text").toString());
     const std::vector<QAccessible::Event> posted = events.of(status);
     EXPECT_EQ(std::count(posted.begin(), posted.end(), QAccessible::Alert), 1);
+}
+
+// Record while another program holds the library, held since the window
+// opened: the page says once, under a heading, that the recording did not
+// start and that it can be tried again, with no edit said kept.
+TEST_F(RecordingThroughTheWindow, RecordOnAHeldLibrarySaysOnceThatItDidNotStart) {
+    installModel();
+    notes().localStore().open();
+    notes().localStore().closeLibrary();
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold());
+    load();
+    ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); })) << voice().modelStatus().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"notice.message"_s); }, std::chrono::seconds(15)))
+        << "the failed load of the library is told on the page";
+    recordKey();
+    ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; }, std::chrono::seconds(15)))
+        << voice().status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"recordPanel"_s); }));
+    settle();
+    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
+        appearance.apply();
+        saveArtefact(window, u"capture"_s, u"record-held-library"_s, appearance);
+    }
+    artefactAppearances()[0].apply();
+    const QString sentence = u"Another program is using the local library. Try again when the library is free."_s;
+    const auto text = [&](const QString& name) { return shown(name) ? item(name)->property("text").toString() : QString(); };
+    EXPECT_EQ(text(u"recordHeading"_s), u"The recording did not start"_s);
+    EXPECT_EQ(text(u"recordStatus"_s), sentence);
+    int said = 0;
+    for (QObject* found : window->contentItem()->findChildren<QObject*>())
+        if (isShown(found) && found->property("message").toString().contains(u"Another program"_s)) ++said;
+    EXPECT_EQ(said, 0) << "no banner under the panel says it again";
 }
 
 } // namespace

@@ -324,7 +324,13 @@ INSTANTIATE_TEST_SUITE_P(
                                         NoteActionFailure{Action::renameLabel, QString(), held},
                                         {},
                                         u"Couldn\u2019t rename the label"_s},
-                      MessageBannerCase{{"saidByTheSaveBanner"}, held, std::nullopt, {held}, std::nullopt}),
+                      MessageBannerCase{{"saidByTheSaveBanner"}, held, std::nullopt, {held}, std::nullopt},
+                      // A failed action in the save banner's words is a second failure, told.
+                      MessageBannerCase{{"failedActionBesideTheSaveBanner"},
+                                        held,
+                                        NoteActionFailure{Action::trash, u"n1"_s, held},
+                                        {held},
+                                        u"Couldn\u2019t move this note to Trash"_s}),
     caseName);
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "VelloraProduct/Presenters/Settings/SettingsPageView.h"
 #include "VelloraProduct/qml/Design/VLAppearance.h"
 #include "VelloraProduct/Models/Notes/MenuBarItemPreference.h"
+#include "VelloraProduct/qml/Design/DesignEnums.h"
+#include "ScriptedPlatform.h"
 
 #include <QAccessible>
 #include <QSignalSpy>
@@ -228,6 +230,54 @@ TEST_F(SettingsPage, OpenSavedAccountWithoutOneKeepsTheLocalLibrary) {
     EXPECT_EQ(item(u"settingsBanner"_s)->property("message").toString(),
               u"No account is saved on this computer. Sign in to open your cloud library."_s);
     EXPECT_TRUE(shown(u"localAccountPane"_s)) << "the page stays where it was";
+    saveAppearances(u"settings"_s, u"no-saved-account"_s);
+
+    // The sentence is the Account pane's: another pane never shows it, and
+    // coming back finds it gone with the user's move.
+    click(u"pane:"_s + Sidebar::paneKey(SettingsPane::general));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"generalPane"_s); }));
+    settle();
+    EXPECT_FALSE(shown(u"settingsBanner"_s)) << "the Account pane's sentence stands over General";
+    click(u"pane:"_s + Sidebar::paneKey(SettingsPane::account));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"localAccountPane"_s); }));
+    settle();
+    EXPECT_FALSE(shown(u"settingsBanner"_s));
+    EXPECT_EQ(notes.message(), u"No account is saved on this computer. Sign in to open your cloud library."_s)
+        << "the model's message stays the model's";
+}
+
+// Export Notes… that succeeds is told as a success, naming the file it
+// wrote, and Show in Folder opens the folder that holds it.
+TEST_F(SettingsPage, AnExportSaysWhereTheFileWentAsASuccess) {
+    auto files = std::make_shared<ScriptedFileChooser>();
+    const QString destination = folder.file(u"Exports/notes-export.json"_s);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(destination).path()));
+    files->answer(destination);
+    platform.files = files;
+    NotesModel& notes = makeModel();
+    notes.localStore().create(notes::NoteInput(std::nullopt, u"Plan"_s, u"body"_s, {}, false, std::nullopt),
+                              QUuid::createUuid().toString());
+    ASSERT_NE(open(notes, SettingsPane::general), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"generalPane"_s); }));
+    QStringList opened;
+    page()->setFolderOpener([&](const QString& path) { opened << path; });
+    click(u"exportNotes"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"settingsBanner"_s); }));
+    settle();
+    ASSERT_TRUE(QFileInfo::exists(destination));
+    QQuickItem* banner = item(u"settingsBanner"_s);
+    EXPECT_EQ(banner->property("message").toString(), u"Exported 1 notes to \u201Cnotes-export.json\u201D."_s);
+    EXPECT_EQ(banner->property("tone").toInt(), int(VLTone::Value::Success)) << "a success is not drawn as a warning";
+    EXPECT_EQ(banner->property("symbol").toString(), u"checkmark.circle"_s);
+    EXPECT_EQ(notes.message(), u"Exported 1 notes."_s);
+    saveAppearances(u"settings"_s, u"exported"_s);
+    click(u"settingsShowExport"_s);
+    EXPECT_EQ(opened, QStringList{QFileInfo(destination).absolutePath()});
+
+    click(u"pane:"_s + Sidebar::paneKey(SettingsPane::account));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"localAccountPane"_s); }));
+    settle();
+    EXPECT_FALSE(shown(u"settingsBanner"_s)) << "the export's sentence stays with its pane";
 }
 
 TEST_F(SettingsPage, EveryPaneOfTheCloudLibrary) {

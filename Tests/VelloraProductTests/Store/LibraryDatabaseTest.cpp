@@ -212,7 +212,7 @@ TEST(LibraryLocation, aLinkAboveTheDataHomeIsNotRefusedButOneBelowIs) {
 }
 
 // Busy is no fault of the disk or its permissions: the sentence says who
-// holds the library, and the edit is kept.
+// holds the library, and that the open can be tried again once it is free.
 TEST_F(LibraryDatabaseTest, openSaysAnotherProgramUsesTheLibraryWhileItHoldsTheLock) {
     store->open();
     store->closeLibrary();
@@ -221,8 +221,7 @@ TEST_F(LibraryDatabaseTest, openSaysAnotherProgramUsesTheLibraryWhileItHoldsTheL
     QElapsedTimer waited;
     waited.start();
     const auto error = expectThrow<CloudError>([&] { store->open(); });
-    EXPECT_EQ(error.message(), QStringLiteral("Another program is using the local library. Your edit is kept; try again "
-                                              "when the library is free."));
+    EXPECT_EQ(error.message(), QStringLiteral("Another program is using the local library. Try again when the library is free."));
     // It waited through the busy timeout before giving up.
     EXPECT_GE(waited.elapsed(), 1400);
     other.exec("ROLLBACK");

@@ -21,8 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString heldSentence =
-    u"Another program is using the local library. Your edit is kept; try again when the library is free."_s;
+// An action that did not happen kept no edit: it can be tried again.
+const QString heldSentence = u"Another program is using the local library. Try again when the library is free."_s;
 
 struct HeldActionCase : NamedCase {
     bool trashed;
@@ -130,6 +130,103 @@ TEST_F(HeldLibraryWindow, ALabelRenameSaysItDidNotHappenOnTheOpenNote) {
     EXPECT_TRUE(shown(u"label:Work"_s));
     other.release();
     EXPECT_EQ(stored(note.id).value(u"labels"_s).toArray(), QJsonArray{u"Work"_s});
+}
+
+// New Note on the Notes page of a held library says, there, that the note
+// was not created and offers Try Again, which makes it once the library is
+// free; a note's own failure, back on the list, is not told over it.
+TEST_F(HeldLibraryWindow, ANewNoteOnTheNotesPageSaysItWasNotCreatedAndTriesAgain) {
+    NotesModel& notes = localModel();
+    const notes::Note note = storeNote(notes);
+    notes.setSection(u"notes"_s);
+    ASSERT_NE(load(notes), nullptr);
+    open(note);
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold());
+    click(u"pinButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"editorBanner:message"_s); }, std::chrono::seconds(15)));
+    click(u"backButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteList"_s); }));
+    settle();
+    EXPECT_FALSE(shown(u"libraryBanner"_s)) << "the note's failed pin stands over the list";
+
+    click(u"newNoteButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"libraryBanner"_s); }, std::chrono::seconds(15)));
+    settleLayout(window);
+    QObject* shownBanner = findByName(window, u"libraryBanner"_s);
+    EXPECT_EQ(shownBanner->property("title").toString(), u"Couldn\u2019t create the note"_s);
+    EXPECT_EQ(shownBanner->property("message").toString(), heldSentence);
+    EXPECT_EQ(item(u"libraryBannerButton"_s)->property("text").toString(), u"Try Again"_s);
+    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
+        appearance.apply();
+        saveArtefact(window, u"window"_s, u"held-new-note-list"_s, appearance);
+    }
+    artefactAppearances()[0].apply();
+    other.release();
+    click(u"libraryBannerButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return notes.notes().size() == 2 && shown(u"noteTitle"_s); }));
+    EXPECT_NE(notes.selectionText(), note.id) << "the new note opens";
+}
+
+// Pin refused on note A, whose edit is not saved: the refusal is A's page's,
+// titled with what did not happen, and it never stands over note B.
+TEST_F(HeldLibraryWindow, APinRefusedOnOneNoteStaysOffAnother) {
+    NotesModel& notes = localModel();
+    const notes::Note noteA = storeNote(notes);
+    const notes::Note noteB = notes.localStore().create(
+        notes::NoteInput(std::nullopt, u"Shopping"_s, u"milk"_s, {}, false, std::nullopt), QUuid::createUuid().toString());
+    ASSERT_NE(load(notes), nullptr);
+    open(noteA);
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold());
+    click(u"noteTitle"_s);
+    type(u"s"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"editorBanner:retry"_s); }, std::chrono::seconds(15)));
+    click(u"pinButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"editorBanner:message"_s); }));
+    settleLayout(window);
+    EXPECT_EQ(banner("title"), u"Couldn\u2019t pin this note"_s);
+    EXPECT_EQ(banner("message"), u"Save this draft before changing its pin."_s);
+    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
+        appearance.apply();
+        saveArtefact(window, u"window"_s, u"held-pin-refused"_s, appearance);
+    }
+    artefactAppearances()[0].apply();
+
+    click(u"recent:"_s + noteB.id);
+    ASSERT_TRUE(waitUntil([&] { return notes.selectionText() == noteB.id && shown(u"saveState"_s); }));
+    settle();
+    EXPECT_TRUE(item(u"saveState"_s)->property("text").toString().startsWith(u"Saved"_s));
+    EXPECT_FALSE(shown(u"editorBanner:message"_s)) << "A's refusal stands over B";
+    click(u"recent:"_s + noteA.id);
+    ASSERT_TRUE(waitUntil([&] { return notes.selectionText() == noteA.id && shown(u"editorBanner:retry"_s); }));
+    settle();
+    EXPECT_FALSE(shown(u"editorBanner:message"_s)) << "the user moved on: the refusal went";
+}
+
+// The library held as the window opens: the Notes page says it could not
+// load the notes, and why, with no edit said kept.
+TEST_F(HeldLibraryWindow, ALibraryHeldAtTheStartSaysSoWithoutAKeptEdit) {
+    NotesModel& notes = localModel();
+    const notes::Note note = storeNote(notes);
+    notes.setSection(u"notes"_s);
+    HeldLibrary other(libraryFolder());
+    ASSERT_TRUE(other.hold());
+    ASSERT_NE(load(notes), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"emptyRefresh"_s); }, std::chrono::seconds(15)));
+    settleLayout(window);
+    QObject* empty = findByName(window, u"libraryEmptyState"_s);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->property("title").toString(), u"Notes could not be loaded"_s);
+    EXPECT_EQ(empty->property("message").toString(), heldSentence);
+    for (const ArtefactAppearance& appearance : {artefactAppearances()[0], artefactAppearances()[1]}) {
+        appearance.apply();
+        saveArtefact(window, u"window"_s, u"held-at-start"_s, appearance);
+    }
+    artefactAppearances()[0].apply();
+    other.release();
+    click(u"emptyRefresh"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"noteRow:"_s + note.id); }));
 }
 
 } // namespace

@@ -28,12 +28,23 @@ QCoro::Task<> NotesModel::exportNotes() {
         const qint64 count =
             isLocal() ? co_await localNotes().exportTo(*destination) : co_await m_service.exportNotes(*destination);
         if (!self) co_return;
-        setMessage(QStringLiteral("Exported ") + QString::number(count) + QStringLiteral(" notes."));
+        const QString sentence = QStringLiteral("Exported ") + QString::number(count) + QStringLiteral(" notes.");
+        const bool repeated = m_message == sentence;
+        m_exported = std::pair{*destination, sentence};
+        setMessage(sentence);
+        // Another export in the same words is news all the same.
+        if (repeated) Q_EMIT messageChanged();
     } catch (const std::exception& error) {
         if (!self) co_return;
         setMessage(safeMessage(error));
     }
     setAccountBusy(false);
+}
+
+std::optional<QString> NotesModel::exportedFile() const {
+    // A later sentence replaces the export's.
+    if (m_exported && m_exported->second == m_message) return m_exported->first;
+    return std::nullopt;
 }
 
 QCoro::Task<> NotesModel::requestDeletion(QString confirmation) {

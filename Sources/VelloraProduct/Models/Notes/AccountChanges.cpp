@@ -258,7 +258,7 @@ QCoro::Task<> NotesModel::useLocalLibrary() {
     co_await refresh();
 }
 
-QCoro::Task<> NotesModel::restoreCloudSession() {
+QCoro::Task<> NotesModel::restoreCloudSession(bool onlyWithSavedAccount) {
     if (voice().isBusy()) {
         setMessage(QStringLiteral("Finish the current voice session before switching libraries."));
         co_return;
@@ -266,9 +266,9 @@ QCoro::Task<> NotesModel::restoreCloudSession() {
     if (!isLocal()) co_return;
     if (m_busy || m_accountBusy || m_labelBusy || hasUnsavedDrafts() || !m_library.saving().isEmpty() || !noteActions().isEmpty())
         co_return;
-    // Nothing to restore: the local library stays rather than giving way to
-    // an empty cloud library.
-    if (!m_service.vault()->mayHoldSession()) {
+    // Open Saved Account with nothing to restore: the local library stays
+    // rather than giving way to the sign-in landing.
+    if (onlyWithSavedAccount && !m_service.vault()->mayHoldSession()) {
         setMessage(QStringLiteral("No account is saved on this computer. Sign in to open your cloud library."));
         co_return;
     }

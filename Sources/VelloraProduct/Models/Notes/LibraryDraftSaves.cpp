@@ -5,6 +5,7 @@
 #include "VelloraProduct/Models/Notes/AccountState.h"
 #include "VelloraProduct/Store/LocalNotesStore.h"
 #include "VelloraProduct/Store/LocalNotesWorker.h"
+#include "VelloraProduct/Store/SqliteStatement.h"
 #include "VelloraSupport/SharedTask.h"
 
 #include "NotesLib/NotesAPIError.h"
@@ -144,6 +145,7 @@ QCoro::Task<> LibraryDrafts::saveCloud(QString id) {
             const bool stillDirty = draft.dirty();
             storeDraft(id, std::move(draft));
             replaceListed(*saved);
+            if (m_hooks.landed) m_hooks.landed();
             if (stillDirty) scheduleSave(id);
         } else {
             try {
@@ -169,7 +171,9 @@ void LibraryDrafts::applySaveFailure(const QString& id, const std::exception& er
         setConflictID(id);
         return;
     }
-    const QString sentence = m_hooks.failureSentence(error);
+    QString sentence = m_hooks.failureSentence(error);
+    // The draft stays in the editor with Retry Save: here the edit is kept.
+    if (dynamic_cast<const store::LibraryBusyError*>(&error)) sentence = store::LibraryBusyError::draftKeptSentence();
     const auto again = m_drafts.find(id);
     if (again == m_drafts.end()) return;
     NoteDraft draft = again->second;
@@ -213,6 +217,7 @@ QCoro::Task<> LibraryDrafts::saveLocal(QString id) {
         if (m_account.generation() != account) break;
         if (saved) {
             applyLocalSave(id, std::move(*saved), generation);
+            if (m_hooks.landed) m_hooks.landed();
             continue;
         }
         try {

@@ -32,11 +32,12 @@ class SharedTaskNotifier;
 // What the saves of drafts reach outside the library: the local library's
 // worker (made on first use), the cut-off of running loads (a saved note is
 // newer than what they read) and the user sentence of a failure, which may
-// also ask for sign-in.
+// also ask for sign-in; `landed` hears of each save that reached the library.
 struct DraftSaveHooks {
     std::function<LocalNotesWorker&()> localNotes;
     std::function<void()> cutOffLoads;
     std::function<QString(const std::exception&)> failureSentence;
+    std::function<void()> landed;
 };
 
 // The library as the window shows it: the listed notes and their index, the

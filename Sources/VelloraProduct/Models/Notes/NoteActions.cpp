@@ -19,9 +19,16 @@ QString newKey() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 } // namespace
 
 QCoro::Task<> NotesModel::togglePin() {
-    const auto refuse = [this] { setMessage(QStringLiteral("Save this draft before changing its pin.")); };
-    if (m_labelBusy || m_accountBusy || !selection()) co_return refuse();
+    const QString refusal = QStringLiteral("Save this draft before changing its pin.");
+    if (!selection()) co_return setMessage(refusal);
     const QString id = *selection();
+    // The refusal is the pin's of this note: its page says the pin did not change.
+    const auto refuse = [this, id, refusal] {
+        const auto draft = drafts().find(id);
+        const bool pinned = draft != drafts().end() && draft->second.base.pinned;
+        refuseAction(pinned ? NoteActionFailure::Action::unpin : NoteActionFailure::Action::pin, id, refusal);
+    };
+    if (m_labelBusy || m_accountBusy) co_return refuse();
     QPointer<NotesModel> self(this);
     if (isLocal() && m_library.localSaveRunning(id)) {
         // The last keys' save is on its way: its outcome decides.
@@ -51,7 +58,7 @@ QCoro::Task<> NotesModel::togglePin() {
         cutOffLoads();
         storeDraft(id, NoteDraft(changed));
         replaceListed(changed);
-        actionSucceeded(id);
+        actionSucceeded();
     } catch (const std::exception& error) {
         if (!self) co_return;
         failAction(base.pinned ? NoteActionFailure::Action::unpin : NoteActionFailure::Action::pin, id, error);
@@ -74,7 +81,8 @@ QCoro::Task<> NotesModel::trashOrRestore() {
         if (!self) co_return;
         const auto after = drafts().find(id);
         if (after == drafts().end() || after->second.dirty()) {
-            setMessage(QStringLiteral("Save or resolve this draft before moving it to Trash."));
+            refuseAction(NoteActionFailure::Action::trash, id,
+                         QStringLiteral("Save or resolve this draft before moving it to Trash."));
             co_return;
         }
     }
@@ -104,7 +112,7 @@ QCoro::Task<> NotesModel::trashOrRestore() {
         if (moved) replaceListed(*moved);
         setSelection(std::nullopt);
         eraseDraft(id);
-        actionSucceeded(id);
+        actionSucceeded();
         co_await refresh();
         if (!self) co_return;
     } catch (const std::exception& error) {
@@ -171,7 +179,10 @@ std::optional<NoteActionFailure> NotesModel::failedAction() const {
 }
 
 void NotesModel::failAction(NoteActionFailure::Action action, const QString& id, const std::exception& error) {
-    const QString sentence = safeMessage(error);
+    refuseAction(action, id, safeMessage(error));
+}
+
+void NotesModel::refuseAction(NoteActionFailure::Action action, const QString& id, const QString& sentence) {
     const bool repeated = m_message == sentence;
     m_failedAction = NoteActionFailure{action, id, sentence};
     setMessage(sentence);
@@ -179,10 +190,11 @@ void NotesModel::failAction(NoteActionFailure::Action action, const QString& id,
     if (repeated) Q_EMIT messageChanged();
 }
 
-void NotesModel::actionSucceeded(const QString& id) {
-    // An action on this note failed before and has now landed: the sentence
-    // of that failure is no longer true.
-    if (!m_failedAction || m_failedAction->noteID != id) return;
+void NotesModel::actionSucceeded() {
+    // A write reached the library after an action failed or was refused:
+    // the busy or full library, or the unsaved draft, that stopped it is
+    // gone, so its sentence is no longer true.
+    if (!m_failedAction) return;
     const bool shown = failedAction().has_value();
     m_failedAction.reset();
     if (shown) setMessage(QString());

@@ -94,6 +94,9 @@ public:
     // The note action whose failure `message` tells, if it does (notified
     // with messageChanged).
     virtual std::optional<NoteActionFailure> failedAction() const = 0;
+    // The file written by the export whose success `message` tells, if it
+    // does (notified with messageChanged).
+    virtual std::optional<QString> exportedFile() const = 0;
     virtual bool labelBusy() const noexcept = 0;
 
     // ---- Library and page -----------------------------------------------------
@@ -137,7 +140,9 @@ public:
     virtual QCoro::Task<> refresh() = 0;
     virtual QCoro::Task<> restoreSession() = 0;
     virtual QCoro::Task<> useLocalLibrary() = 0;
-    virtual QCoro::Task<> restoreCloudSession() = 0;
+    // Without a saved account the cloud library shows its sign-in landing;
+    // `onlyWithSavedAccount` keeps the local library then and says so.
+    virtual QCoro::Task<> restoreCloudSession(bool onlyWithSavedAccount = false) = 0;
     virtual QCoro::Task<> signOut() = 0;
     virtual QCoro::Task<bool> createNote(QString text) = 0;
     // While failedAction() tells a failed new note: creates it again with

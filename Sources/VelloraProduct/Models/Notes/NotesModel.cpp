@@ -77,7 +77,8 @@ NotesModel::NotesModel(Designated, ProductService service, std::unique_ptr<Local
                                          [this](const std::exception& error) { accountRefused(error, std::nullopt); }}),
       m_library(m_account, m_service,
                 DraftSaveHooks{[this]() -> LocalNotesWorker& { return localNotes(); }, [this] { cutOffLoads(); },
-                               [this](const std::exception& error) { return safeMessage(error); }}),
+                               [this](const std::exception& error) { return safeMessage(error); },
+                               [this] { actionSucceeded(); }}),
       m_voiceContext(*this),
       m_voiceWork(m_voiceContext,
                   QDir(QFileInfo(m_localStore->directory()).dir().path()).filePath(QStringLiteral("CloudVoice"))) {

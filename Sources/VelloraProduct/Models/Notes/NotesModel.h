@@ -42,6 +42,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -158,6 +159,7 @@ public:
     const QString& message() const noexcept override { return m_message; }
     void setMessage(const QString& value);
     std::optional<NoteActionFailure> failedAction() const override;
+    std::optional<QString> exportedFile() const override;
     bool busy() const noexcept override { return m_busy; }
     void setBusy(bool value);
     bool loading() const noexcept override { return m_loading; }
@@ -299,7 +301,7 @@ public:
 
     // ---- Library mode -------------------------------------------------------
     QCoro::Task<> useLocalLibrary() override;
-    QCoro::Task<> restoreCloudSession() override;
+    QCoro::Task<> restoreCloudSession(bool onlyWithSavedAccount = false) override;
 
     // ---- Note actions and labels --------------------------------------------
     QCoro::Task<> togglePin() override;
@@ -382,7 +384,8 @@ private:
     // failure of `action`; and the success of an action on `id`, which takes
     // back the sentence of its earlier failure.
     void failAction(NoteActionFailure::Action action, const QString& id, const std::exception& error);
-    void actionSucceeded(const QString& id);
+    void refuseAction(NoteActionFailure::Action action, const QString& id, const QString& sentence);
+    void actionSucceeded();
 
     // Confirmation and retries
     QCoro::Task<bool> quietAccountCheck();
@@ -434,6 +437,8 @@ private:
     LibraryDrafts m_library;
     QString m_message;
     std::optional<NoteActionFailure> m_failedAction;
+    // The export's file and its success sentence.
+    std::optional<std::pair<QString, QString>> m_exported;
     bool m_busy = false;
     bool m_loading = false;
     bool m_accountBusy = false;

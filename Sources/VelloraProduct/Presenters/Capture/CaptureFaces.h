@@ -99,6 +99,7 @@ struct CaptureRecordPanelFace {
     Q_PROPERTY(bool busy MEMBER busy)
     Q_PROPERTY(bool live MEMBER live)
     Q_PROPERTY(QList<double> levels MEMBER levels)
+    Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(bool showsWords MEMBER showsWords)
     Q_PROPERTY(QString finalWords MEMBER finalWords)
     Q_PROPERTY(QString partialWords MEMBER partialWords)
@@ -119,6 +120,8 @@ public:
     bool listening = false;
     QStringList buttons{};
     bool retryEnabled = false;
+    // The heading over the status, empty for none.
+    QString title{};
 
     bool operator==(const CaptureRecordPanelFace&) const = default;
 };

@@ -175,8 +175,13 @@ QList<CaptureNoticeRow> CapturePageView::notices() const {
     NotesHost* model = notes();
     if (!model) return {};
     const auto r = readings();
+    const bool staged = CaptureRules::stage(r).has_value();
+    // A sentence the stage's panel already says (a Record refused by a
+    // library that also failed to load) is said once, there.
+    const QString& message = model->message();
+    const bool saidByThePanel = staged && !message.isEmpty() && shown().recording().status() == message;
     QList<CaptureNoticeRow> list;
-    for (const auto& notice : CaptureRules::notices(r, model->message(), CaptureRules::stage(r).has_value())) {
+    for (const auto& notice : CaptureRules::notices(r, saidByThePanel ? QString() : message, staged)) {
         if (notice.key == QLatin1String("speechModel")) continue; // its own banner, speechModel
         list.append({notice.key, notice.tone, notice.symbol, notice.title, notice.message,
                      notice.key == QLatin1String("message") && model->accountUnconfirmed(), !model->busy()});
@@ -228,7 +233,8 @@ CaptureRecordPanelFace CapturePageView::panel() const {
             panel.partialWords,
             panel.listening,
             {panel.buttons.begin(), panel.buttons.end()},
-            panel.retryEnabled};
+            panel.retryEnabled,
+            CaptureRules::recordPanelTitle(r.phase, r.awaitingSpeechModel, !levels.empty())};
 }
 
 CompactCaptureFace CapturePageView::compact() const {

@@ -138,6 +138,11 @@ RecordPanel recordPanel(Phase phase, const QString& modelStatus, const QString& 
     return panel;
 }
 
+QString recordPanelTitle(Phase phase, bool awaitingSpeechModel, bool heardAudio) {
+    if (phase != Phase::failed || awaitingSpeechModel || heardAudio) return {};
+    return QStringLiteral("The recording did not start");
+}
+
 QString compactStatus(const std::optional<CompactSessionState>& session, bool modelReady, bool downloading, bool helperMissing) {
     using Kind = CompactSessionState::Kind;
     if (!session) return QStringLiteral("Finishing…");

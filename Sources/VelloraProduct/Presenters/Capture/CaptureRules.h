@@ -98,6 +98,10 @@ struct RecordPanel {
 RecordPanel recordPanel(VoiceCaptureModel::Phase phase, const QString& modelStatus, const QString& transcript,
                         const QString& preview, bool modelReady, bool awaitingSpeechModel, bool hasRetryableSession);
 
+// The record panel's heading over a failure's sentence: a recording that
+// failed before any audio was heard says it did not start; none otherwise.
+QString recordPanelTitle(VoiceCaptureModel::Phase phase, bool awaitingSpeechModel, bool heardAudio);
+
 // The compact capture window's footer sentence.
 QString compactStatus(const std::optional<CompactSessionState>& session, bool modelReady, bool downloading,
                       bool helperMissing = false);

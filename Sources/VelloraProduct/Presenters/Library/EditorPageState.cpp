@@ -23,12 +23,22 @@ void EditorPageState::attach() {
     if (m_notes) {
         for (auto signal : {&LibraryDrafts::draftsChanged, &LibraryDrafts::noteActionsChanged})
             follow(&m_notes->library(), signal, &EditorPageState::changed);
-        for (auto signal : {&WorkspaceNavigation::selectionChanged, &WorkspaceNavigation::sectionChanged})
-            follow(&m_notes->navigation(), signal, &EditorPageState::changed);
+        follow(&m_notes->navigation(), &WorkspaceNavigation::selectionChanged, [this] {
+            m_message.moved(noteID());
+            Q_EMIT changed();
+        });
+        follow(&m_notes->navigation(), &WorkspaceNavigation::sectionChanged, &EditorPageState::changed);
         for (auto signal : {&AccountState::isLocalChanged, &AccountState::needsSignInChanged})
             follow(&m_notes->account(), signal, &EditorPageState::changed);
-        for (auto signal : {&NotesHost::labelBusyChanged, &NotesHost::messageChanged})
-            follow(m_notes.data(), signal, &EditorPageState::changed);
+        follow(m_notes.data(), &NotesHost::labelBusyChanged, &EditorPageState::changed);
+        // A sentence belongs to the note it was published on (the note whose
+        // action failed, else the one shown) and goes when another opens.
+        follow(m_notes.data(), &NotesHost::messageChanged, [this] {
+            const auto failure = m_notes->failedAction();
+            const bool ofANote = failure && !failure->noteID.isEmpty();
+            m_message.published(m_notes->message(), ofANote ? failure->noteID : noteID());
+            Q_EMIT changed();
+        });
     }
     Q_EMIT changed();
 }
@@ -86,10 +96,11 @@ QList<EditorSaveState::Banner> EditorPageState::banners() const {
     const auto draft = draftOf(m_notes);
     if (!draft) return {};
     auto banners = EditorSaveState::banners(*draft, signInNeeded(m_notes));
-    // The model's sentence shows where the user is: a note action started
-    // here must never end unsaid.
-    if (auto message = EditorSaveState::messageBanner(m_notes->message(), m_notes->failedAction(), noteID(), banners))
-        banners.insert(banners.begin(), std::move(*message));
+    // The model's sentence shows on the note it belongs to: a note action
+    // started here must never end unsaid, nor tell over another note.
+    if (m_message.shows(m_notes->message(), noteID()))
+        if (auto message = EditorSaveState::messageBanner(m_notes->message(), m_notes->failedAction(), noteID(), banners))
+            banners.insert(banners.begin(), std::move(*message));
     return {banners.begin(), banners.end()};
 }
 double EditorPageState::bodySize() const {
@@ -119,6 +130,13 @@ void EditorPageState::edit(const QString& field, const QString& value) {
 }
 
 QString EditorPageState::oneLine(const QString& text) { return titleLine(text); }
+
+bool EditorPageState::titleFocused() {
+    const QString id = noteID();
+    if (id.isEmpty() || id == m_titleFocusedFor) return false;
+    m_titleFocusedFor = id;
+    return title() == QLatin1String("Untitled");
+}
 
 void EditorPageState::back() {
     if (m_notes) m_notes->setSelection(std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "VelloraProduct/Presenters/Library/EditorSaveState.h"
 #include "VelloraProduct/Presenters/Window/NotesView.h"
+#include "VelloraProduct/Presenters/Window/ScopedMessage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -58,6 +59,10 @@ public:
     Q_INVOKABLE void edit(const QString& field, const QString& value);
     // The one-line form of a title text (titleLine).
     Q_INVOKABLE static QString oneLine(const QString& text);
+    // The title field took the keyboard: true the first time for this
+    // note while its title is the "Untitled" a new note is stored with,
+    // so that the field selects it.
+    Q_INVOKABLE bool titleFocused();
     Q_INVOKABLE void back();
     Q_INVOKABLE void saveNow();
     // A banner's action; signIn opens the sign-in sheet.
@@ -72,6 +77,9 @@ Q_SIGNALS:
 
 private:
     void attach() override;
+
+    ScopedMessage m_message;
+    QString m_titleFocusedFor;
 };
 
 } // namespace vellora

@@ -53,11 +53,13 @@ std::vector<Banner> banners(const NoteDraft& draft, bool signInNeeded) {
 std::optional<Banner> messageBanner(const QString& message, const std::optional<NoteActionFailure>& failure,
                                     const QString& noteID, const std::vector<Banner>& shown) {
     if (message.isEmpty()) return std::nullopt;
-    for (const Banner& banner : shown)
-        if (banner.message == message) return std::nullopt;
+    // A banner saying the same (a failed save's) already tells an untitled
+    // sentence; a failed action is news of its own even in the same words,
+    // so a second failure is never hidden behind the first one's banner.
+    if (!failure)
+        for (const Banner& banner : shown)
+            if (banner.message == message) return std::nullopt;
     QString title;
-    // An action on another note failed: its sentence is still news, but
-    // this note was not the one that did not move.
     if (failure && (failure->noteID.isEmpty() || failure->noteID == noteID)) {
         using Action = NoteActionFailure::Action;
         switch (failure->action) {

@@ -62,7 +62,7 @@ std::vector<Banner> banners(const NoteDraft& draft, bool signInNeeded = false);
 // The notes model's sentence on the page of `noteID` (action "message", no
 // button; a failed new note has "Try Again", action "retryNewNote"), titled
 // with what did not happen when it tells a failed note action; none without
-// a sentence or when a banner `shown` says the same.
+// a sentence, or when a banner `shown` says the same and no action failed.
 std::optional<Banner> messageBanner(const QString& message, const std::optional<NoteActionFailure>& failure,
                                     const QString& noteID, const std::vector<Banner>& shown);
 

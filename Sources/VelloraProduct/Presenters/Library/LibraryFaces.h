@@ -15,12 +15,15 @@ struct LibraryBannerFace {
     Q_PROPERTY(QString message MEMBER message)
     Q_PROPERTY(QString button MEMBER button)
     Q_PROPERTY(bool enabled MEMBER enabled)
+    Q_PROPERTY(QString title MEMBER title)
 
 public:
     bool shown = false;
     QString message{};
     QString button{};
     bool enabled = false;
+    // What did not happen, for a failed action of the whole library.
+    QString title{};
 
     bool operator==(const LibraryBannerFace&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "VelloraProduct/Models/Notes/LibraryDrafts.h"
 #include "VelloraProduct/Models/Notes/NotesHost.h"
 #include "VelloraProduct/Models/Notes/WorkspaceNavigation.h"
+#include "VelloraProduct/Presenters/Library/EditorSaveState.h"
 #include "VelloraProduct/Presenters/Window/NewNoteToEdit.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowCommand.h"
 
@@ -67,18 +68,29 @@ LibraryBannerFace LibraryPageState::banner() const {
     if (!m_notes->needsSignIn() && empty().kind == QLatin1String("unread")) return {};
     const QString message = m_notes->message().isEmpty() ? QStringLiteral("Sign in again to keep working in your cloud library.")
                                                          : m_notes->message();
+    const auto failure = m_notes->failedAction();
+    // A note's own failure is told on that note's page, not over the list.
+    if (failure && !failure->noteID.isEmpty() && !m_notes->needsSignIn()) return {};
     QString button;
     bool enabled = true;
+    QString title;
+    if (failure) {
+        if (const auto told = EditorSaveState::messageBanner(message, failure, QString(), {})) title = told->title;
+    }
     if (m_notes->needsSignIn()) {
         button = QStringLiteral("Sign In Again");
         enabled = !m_notes->busy();
     } else if (m_notes->accountUnconfirmed()) {
         button = QStringLiteral("Try Again");
         enabled = !m_notes->busy();
+    } else if (failure && failure->action == NoteActionFailure::Action::create) {
+        // The New Note asked for here is tried again from here.
+        button = QStringLiteral("Try Again");
+        enabled = !m_notes->busy();
     } else {
         button = QStringLiteral("Refresh");
     }
-    return {true, message, button, enabled};
+    return {true, message, button, enabled, title};
 }
 
 LibraryEmptyFace LibraryPageState::empty() const {
@@ -131,8 +143,13 @@ void LibraryPageState::refresh() {
 
 void LibraryPageState::bannerAction() {
     if (!m_notes) return;
+    const auto failure = m_notes->failedAction();
     if (m_notes->needsSignIn())
         NotificationCenter::defaultCenter().post(NotesWindowCommand::showSignIn);
+    else if (!m_notes->accountUnconfirmed() && failure && failure->action == NoteActionFailure::Action::create)
+        [](QPointer<NotesHost> model) -> QCoro::Task<> {
+            if (model) co_await model->retryNewNote();
+        }(m_notes);
     else
         refresh();
 }

@@ -26,7 +26,8 @@ QString titleLine(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar unit = text.at(i);
         if (unit == QChar::ObjectReplacementCharacter) continue;
-        if (!isLineBreak(unit)) {
+        // A tab (pasted: the field's Tab key moves on) is a space too.
+        if (!isLineBreak(unit) && unit != u'\t') {
             line.append(unit);
             continue;
         }

@@ -36,4 +36,26 @@ public:
     bool operator==(const SettingsAccountFace&) const = default;
 };
 
+// The page's notice banner: the notes model's sentence on the pane where it
+// was published; an export's success in the success tone, naming the file
+// it wrote, with Show in Folder (`showsFolder`).
+struct SettingsBannerFace {
+    Q_GADGET
+    QML_VALUE_TYPE(settingsBannerFace)
+    Q_PROPERTY(bool visible MEMBER visible)
+    Q_PROPERTY(bool success MEMBER success)
+    Q_PROPERTY(QString symbol MEMBER symbol)
+    Q_PROPERTY(QString message MEMBER message)
+    Q_PROPERTY(bool showsFolder MEMBER showsFolder)
+
+public:
+    bool visible = false;
+    bool success = false;
+    QString symbol{};
+    QString message{};
+    bool showsFolder = false;
+
+    bool operator==(const SettingsBannerFace&) const = default;
+};
+
 } // namespace vellora

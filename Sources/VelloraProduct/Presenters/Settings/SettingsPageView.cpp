@@ -21,6 +21,7 @@
 #include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -71,9 +72,18 @@ void SettingsPageView::attach() {
         NotesHost* model = notes();
         for (auto change : {&AccountState::stateChanged, &AccountState::billingChanged})
             follow(&model->account(), change, &SettingsPageView::changed);
-        for (auto change : {&NotesHost::accountBusyChanged, &NotesHost::busyChanged, &NotesHost::messageChanged})
+        for (auto change : {&NotesHost::accountBusyChanged, &NotesHost::busyChanged})
             follow(model, change, &SettingsPageView::changed);
-        follow(&model->navigation(), &WorkspaceNavigation::settingsPaneChanged, &SettingsPageView::changed);
+        // A sentence belongs to the pane it was published on and goes when
+        // the user opens another.
+        follow(model, &NotesHost::messageChanged, [this] {
+            m_message.published(notes()->message(), pane());
+            Q_EMIT changed();
+        });
+        follow(&model->navigation(), &WorkspaceNavigation::settingsPaneChanged, [this] {
+            m_message.moved(pane());
+            Q_EMIT changed();
+        });
         follow(&model->cloudTalk(), &CloudTalkModel::changed, &SettingsPageView::changed);
         load();
     }
@@ -109,7 +119,28 @@ QString SettingsPageView::pane() const {
 }
 
 bool SettingsPageView::isLocal() const { return notes() && notes()->isLocal(); }
-QString SettingsPageView::message() const { return notes() ? notes()->message() : QString(); }
+QString SettingsPageView::message() const {
+    if (!notes()) return {};
+    const QString& message = notes()->message();
+    // An unconfirmed account's sentence stays with its Try Again while the
+    // account is unconfirmed, on every pane.
+    return m_message.shows(message, pane()) || offersTryAgain() ? message : QString();
+}
+
+SettingsBannerFace SettingsPageView::banner() const {
+    SettingsBannerFace face;
+    face.message = message();
+    face.visible = !face.message.isEmpty();
+    face.symbol = QStringLiteral("exclamationmark.triangle");
+    if (!face.visible) return face;
+    if (const auto file = notes()->exportedFile()) {
+        face.success = true;
+        face.symbol = QStringLiteral("checkmark.circle");
+        face.message = SettingsRules::exportedSentence(face.message, *file);
+        face.showsFolder = true;
+    }
+    return face;
+}
 bool SettingsPageView::offersTryAgain() const { return notes() && notes()->accountUnconfirmed(); }
 bool SettingsPageView::busy() const { return notes() && notes()->busy(); }
 bool SettingsPageView::accountBusy() const { return notes() && notes()->accountBusy(); }
@@ -215,8 +246,13 @@ void SettingsPageView::exportNotes() {
     if (notes()) (void)notes()->exportNotes();
 }
 
+void SettingsPageView::showExportedFile() {
+    if (!notes() || !m_openFolder) return;
+    if (const auto file = notes()->exportedFile()) m_openFolder(QFileInfo(*file).absolutePath());
+}
+
 void SettingsPageView::openSavedAccount() {
-    if (notes()) (void)notes()->restoreCloudSession();
+    if (notes()) (void)notes()->restoreCloudSession(true);
 }
 
 void SettingsPageView::signIn() {

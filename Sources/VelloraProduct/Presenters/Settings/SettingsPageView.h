@@ -3,6 +3,7 @@
 #include "VelloraProduct/Models/Organization/LocalWritingAssistant.h"
 #include "VelloraProduct/Presenters/Settings/SettingsFaces.h"
 #include "VelloraProduct/Presenters/Window/NotesView.h"
+#include "VelloraProduct/Presenters/Window/ScopedMessage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,7 @@ class SettingsPageView : public WindowView {
     Q_PROPERTY(QString pane READ pane NOTIFY changed)
     Q_PROPERTY(bool isLocal READ isLocal NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(vellora::SettingsBannerFace banner READ banner NOTIFY changed)
     Q_PROPERTY(bool offersTryAgain READ offersTryAgain NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool accountBusy READ accountBusy NOTIFY changed)
@@ -59,7 +61,9 @@ public:
 
     QString pane() const;
     bool isLocal() const;
+    // The notes model's sentence where the banner shows it, else empty.
     QString message() const;
+    SettingsBannerFace banner() const;
     bool offersTryAgain() const;
     bool busy() const;
     bool accountBusy() const;
@@ -99,6 +103,8 @@ public:
     Q_INVOKABLE void tryAgain();
     Q_INVOKABLE void showLibraryFolder();
     Q_INVOKABLE void exportNotes();
+    // The folder of the exported file, in the file manager.
+    Q_INVOKABLE void showExportedFile();
     Q_INVOKABLE void openSavedAccount();
     Q_INVOKABLE void signIn();
     Q_INVOKABLE void viewPlans();
@@ -120,6 +126,7 @@ private:
     QString bundleID() const;
     void load();
 
+    ScopedMessage m_message;
     LocalWritingAssistant m_assistant;
     int m_appearance = 0;
     bool m_menuBarItem = true;

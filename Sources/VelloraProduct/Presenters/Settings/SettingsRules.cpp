@@ -4,6 +4,8 @@
 #include "VelloraProduct/Models/Recording/VLBytes.h"
 #include "VelloraSupport/Utf8.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,6 +64,12 @@ int textSizeIndex(double size) {
     const auto& choices = EditorTextSize::choices;
     const auto found = std::find(choices.begin(), choices.end(), size);
     return found == choices.end() ? -1 : static_cast<int>(found - choices.begin());
+}
+
+QString exportedSentence(const QString& sentence, const QString& file) {
+    const QString name = QFileInfo(file).fileName();
+    const QString counted = sentence.endsWith(u'.') ? sentence.chopped(1) : sentence;
+    return counted + QStringLiteral(" to \u201C") + name + QStringLiteral("\u201D.");
 }
 
 QString libraryFooter(bool local) {

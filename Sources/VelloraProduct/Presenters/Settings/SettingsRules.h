@@ -34,6 +34,9 @@ QStringList textSizeLabels();
 int textSizeIndex(double size);
 
 QString libraryFooter(bool local);
+// The export's success sentence ("Exported 3 notes.") naming the file it
+// wrote: "Exported 3 notes to “notes.json”."
+QString exportedSentence(const QString& sentence, const QString& file);
 QString editorFooter();
 QString menuBarFooter();
 

@@ -148,6 +148,17 @@ Rectangle {
                 }
                 Keys.onReturnPressed: function(event) { event.accepted = true }
                 Keys.onEnterPressed: function(event) { event.accepted = true }
+                // Tab moves on to the body, as in a form, instead of typing a tab.
+                Keys.onTabPressed: function(event) {
+                    event.accepted = true
+                    body.textEdit.forceActiveFocus(Qt.TabFocusReason)
+                }
+                // A new note's "Untitled" is selected the first time the field
+                // takes the keyboard, so that typing replaces it; after the
+                // click that gave the focus has placed the caret.
+                onActiveFocusChanged: {
+                    if (activeFocus && pageState.titleFocused()) Qt.callLater(titleField.selectAll)
+                }
             }
             RowLayout {
                 Layout.fillWidth: true

@@ -107,6 +107,7 @@ Rectangle {
             Layout.topMargin: 12
             tone: VLTone.Warning
             symbol: "exclamationmark.triangle"
+            title: page.banner.title
             message: page.banner.message
             VLButton {
                 objectName: "libraryBannerButton"

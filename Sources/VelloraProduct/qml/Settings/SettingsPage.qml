@@ -43,10 +43,17 @@ Rectangle {
             VLBanner {
                 objectName: "settingsBanner"
                 Layout.fillWidth: true
-                visible: pageView.message !== ""
-                tone: VLTone.Warning
-                symbol: "exclamationmark.triangle"
-                message: pageView.message
+                visible: pageView.banner.visible
+                tone: pageView.banner.success ? VLTone.Success : VLTone.Warning
+                symbol: pageView.banner.symbol
+                message: pageView.banner.message
+                VLButton {
+                    objectName: "settingsShowExport"
+                    visible: pageView.banner.showsFolder
+                    text: "Show in Folder"
+                    size: VLButtonSize.Small
+                    onClicked: pageView.showExportedFile()
+                }
                 VLButton {
                     objectName: "settingsTryAgain"
                     visible: pageView.offersTryAgain
