@@ -3,6 +3,7 @@
 #include "VelloraProduct/Presenters/Onboarding/OnboardingView.h"
 #include "VelloraPlatform/SoundSettings.h"
 
+#include <QDir>
 #include <functional>
 
 using namespace vellora;
@@ -112,6 +113,23 @@ TEST_F(Guide, ADeniedMicrophoneShowsHowToTurnItOnAndCheckAgainReadsIt) {
     click(u"microphoneCheckAgain"_s);
     EXPECT_EQ(heading(), u"Microphone Allowed"_s);
     EXPECT_TRUE(shown(u"onboarding:continue"_s));
+}
+
+// The model host refuses the download: the card offers it again and the
+// models folder keeps no partial file of it.
+TEST_F(Guide, AFailedModelDownloadLeavesNoPartialFile) {
+    NotesModel& notes = makeModel();
+    ASSERT_NE(load(notes), nullptr);
+    click(u"onboarding:getStarted"_s);
+    click(u"onboarding:continue"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"modelCard:download"_s); }));
+    service.respondOnce("GET", fast.source().path().toStdString(), FakeService::Response::json(503, "{}"));
+    click(u"modelCard:download"_s);
+    ASSERT_TRUE(
+        waitUntil([&] { return !notes.voice().isDownloading() && notes.voice().downloadFailure(); }, std::chrono::seconds(20)))
+        << notes.voice().modelStatus().toStdString();
+    EXPECT_EQ(QDir(modelFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    EXPECT_FALSE(notes.voice().modelReady());
 }
 
 TEST_F(Guide, AllowMicrophoneAsksAndMovesOnOnceAllowed) {
