@@ -190,8 +190,7 @@ TEST_F(RecordingSoundServer, AMicrophoneThatStopsSendingIsToldAndStopAndSaveKeep
     suspendInput(true);
     QElapsedTimer clock;
     clock.start();
-    const QString sentence = u"The microphone stopped sending audio. What it sent is kept: Stop and Save, or check the input "
-                             u"in your system's Sound settings, under Input."_s;
+    const QString sentence = u"The microphone stopped sending audio. What it sent is kept."_s;
     ASSERT_TRUE(waitUntil([&] { return text(u"compactStatus"_s) == sentence; }, VoiceCaptureModel::audioGapBound + slack))
         << text(u"compactStatus"_s).toStdString();
     EXPECT_GE(clock.elapsed(), VoiceCaptureModel::audioGapBound.count() - 1'000) << "told before the bound";

@@ -167,8 +167,7 @@ TEST_F(RecordingThroughTheWindow, AMicrophoneThatGoesSilentIsToldAndStopAndSaveK
     const QString listening = text(u"compactStatus"_s);
     QElapsedTimer clock;
     clock.start();
-    const QString sentence = u"The microphone stopped sending audio. What it sent is kept: Stop and Save, or check the input "
-                             u"in your system's Sound settings, under Input."_s;
+    const QString sentence = u"The microphone stopped sending audio. What it sent is kept."_s;
     ASSERT_TRUE(waitUntil([&] { return text(u"compactStatus"_s) == sentence; },
                           VoiceCaptureModel::audioGapBound + std::chrono::seconds(3)))
         << text(u"compactStatus"_s).toStdString();
@@ -177,7 +176,14 @@ TEST_F(RecordingThroughTheWindow, AMicrophoneThatGoesSilentIsToldAndStopAndSaveK
     EXPECT_EQ(accessible(u"compactStatus"_s), std::pair(QAccessible::AlertMessage, sentence));
     EXPECT_EQ(voice().phase(), VoiceCaptureModel::Phase::capturing) << "the recording goes on";
     EXPECT_TRUE(item(u"compactStop"_s)->isEnabled());
+    // At the compact window's own size, where the whole sentence must fit.
+    const QSize full = window->size();
+    window->resize(420, 196);
+    settle();
+    EXPECT_FALSE(item(u"compactStatus"_s)->property("truncated").toBool()) << "the sentence is cut short";
     saveAppearances(u"capture"_s, u"compact-microphone-silent"_s);
+    window->resize(full);
+    settle();
 
     clickItem(u"compactStop"_s);
     expectSavedNoteInTheEditor();

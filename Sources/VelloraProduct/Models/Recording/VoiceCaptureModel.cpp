@@ -230,8 +230,8 @@ bool VoiceCaptureModel::cancelledBeforeMicrophone() const {
 }
 
 QString VoiceCaptureModel::microphoneSilentSentence() {
-    return QStringLiteral("The microphone stopped sending audio. What it sent is kept: Stop and Save, or check the input in "
-                          "your system's Sound settings, under Input.");
+    // Two lines beside Stop and Save in the compact window: no more.
+    return QStringLiteral("The microphone stopped sending audio. What it sent is kept.");
 }
 
 QString VoiceCaptureModel::timerText() const { return elapsedTimerText(static_cast<qint64>(m_seconds)); }
