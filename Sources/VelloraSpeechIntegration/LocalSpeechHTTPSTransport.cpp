@@ -26,7 +26,7 @@ constexpr int maximumHops = 16;
 class ModelTransfer {
 public:
     ModelTransfer(const LocalSpeechModel& model, const QString& partialPath, LocalSpeechModelTransport::Progress progress)
-        : m_model(model), m_progress(std::move(progress)) {
+        : m_model(model), m_progress(std::move(progress)), m_path(partialPath) {
         const qsizetype slash = partialPath.lastIndexOf(QLatin1Char('/'));
         SpeechFiles::directory(slash <= 0 ? QStringLiteral("/") : partialPath.left(slash), false);
         const QString name = SpeechFiles::lastComponent(partialPath);
@@ -40,10 +40,11 @@ public:
     }
 
     ~ModelTransfer() {
-        if (m_fd >= 0) {
-            ::fsync(m_fd);
-            ::close(m_fd);
-        }
+        if (m_fd < 0) return;
+        // A transfer that kept no byte leaves nothing to resume from.
+        if (m_offset == 0) ::unlink(QFile::encodeName(m_path).constData());
+        ::fsync(m_fd);
+        ::close(m_fd);
     }
     ModelTransfer(const ModelTransfer&) = delete;
     ModelTransfer& operator=(const ModelTransfer&) = delete;
@@ -184,6 +185,7 @@ private:
 
     LocalSpeechModel m_model;
     LocalSpeechModelTransport::Progress m_progress;
+    QString m_path;
     int m_fd = -1;
     std::int64_t m_offset = 0;
     std::optional<QUrl> m_redirect;

@@ -84,7 +84,7 @@ TEST_F(AudioPane, ShowsTheMicrophoneRowTheSoundSettingsAndTheLanguage) {
     useMicrophone(permission());
     settle();
     EXPECT_EQ(item(u"audioInput"_s)->property("footer").toString(),
-              u"Vellora uses the system input. Choose it in Settings → Sound → Input."_s);
+              u"Vellora uses the system input. Choose it in your system's Sound settings, under Input."_s);
     EXPECT_EQ(item(u"microphoneRow"_s)->property("detail").toString(), u"Allowed"_s);
     EXPECT_TRUE(shown(u"microphoneAllowed"_s));
     EXPECT_FALSE(shown(u"microphone.checkAgain"_s)) << "allowed offers no button";
@@ -172,7 +172,7 @@ TEST_F(AudioPane, DeniedBannerOpensSettingsAndFollowsTheReturnToTheApplication) 
     settle();
     ASSERT_TRUE(shown(u"microphoneBanner"_s));
     EXPECT_EQ(item(u"microphoneBanner"_s)->property("message").toString(),
-              u"This system is blocking the microphone for Vellora. Allow it in Settings → Sound → Input."_s);
+              u"The microphone could not be opened. Check the input in your system's Sound settings, under Input."_s);
     EXPECT_EQ(text(u"microphone.openSettings"_s), u"Open Settings"_s);
     click(u"microphone.openSettings"_s);
     EXPECT_EQ(programs.started(), u"gnome-control-center sound"_s);
@@ -201,7 +201,7 @@ TEST_F(AudioPane, CheckAgainAndAllowReadThePermissionAgain) {
     ASSERT_TRUE(waitUntil([&] { return !permission()->requesting(); }));
     settle();
     EXPECT_EQ(item(u"microphoneRow"_s)->property("detail").toString(),
-              u"This system is blocking the microphone for Vellora. Allow it in Settings → Sound → Input."_s);
+              u"The microphone could not be opened. Check the input in your system's Sound settings, under Input."_s);
     EXPECT_FALSE(shown(u"microphone.allow"_s));
 
     access = MicrophoneAccess::allowed;
@@ -225,7 +225,7 @@ TEST_F(AudioPane, FixtureIsShownWhileTheLivePermissionIsStillRead) {
     permission()->checkAgain();
     EXPECT_EQ(permission()->access(), MicrophoneAccess::denied);
     EXPECT_EQ(permission()->view().detail,
-              u"This system is blocking the microphone for Vellora. Allow it in Settings → Sound → Input."_s);
+              u"The microphone could not be opened. Check the input in your system's Sound settings, under Input."_s);
 }
 
 // ---- Artefacts ----------------------------------------------------------------

@@ -53,6 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StageCase{{"ReadyLocalShowsNothing"}, [](auto&) {}, std::nullopt},
                     StageCase{{"FailedLocalShowsTheRecordPanel"}, [](auto& r) { r.phase = Phase::failed; }, Stage::record},
                     StageCase{{"SavedLocalLeavesTheEmptyState"}, [](auto& r) { r.phase = Phase::saved; }, std::nullopt},
+                    StageCase{{"CancelledBeforeTheMicrophoneShowsTheRecordPanel"},
+                              [](auto& r) { r.cancelledBeforeMicrophone = true; },
+                              Stage::record},
+                    StageCase{{"CancelledBeforeTheMicrophoneButClosed"},
+                              [](auto& r) {
+                                  r.cancelledBeforeMicrophone = true;
+                                  r.surface = CaptureSurface::hidden;
+                              },
+                              std::nullopt},
                     StageCase{{"FailedButSurfaceHidden"},
                               [](auto& r) {
                                   r.phase = Phase::failed;
@@ -311,6 +320,15 @@ TEST_P(RecordPanelRule, ValuesOfThePhase) {
     EXPECT_FALSE(panel.retryEnabled && c.retryable) << "no model is ready";
 }
 
+// A start Stop ended before any audio says how it ended, with Close.
+TEST(RecordPanelRuleOfACancelledStart, ShowsTheStartsEndingAndClose) {
+    const auto panel = CaptureRules::recordPanel(Phase::ready, u"Recording cancelled before the microphone started."_s, {}, {},
+                                                 true, false, false, true);
+    EXPECT_EQ(panel.status, u"Recording cancelled before the microphone started."_s);
+    EXPECT_EQ(panel.tone, u"neutral"_s);
+    EXPECT_EQ(panel.buttons, std::vector<QString>{u"close"_s});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Phases, RecordPanelRule,
     testing::Values(
@@ -437,7 +455,7 @@ TEST(MicrophoneView, BannerOnlyWhileAccessIsOff) {
     EXPECT_TRUE(CaptureRules::microphoneBannerShown(MicrophoneAccess::denied));
     EXPECT_TRUE(CaptureRules::microphoneBannerShown(MicrophoneAccess::restricted));
     EXPECT_EQ(CaptureRules::microphoneDetail(MicrophoneAccess::denied),
-              u"This system is blocking the microphone for Vellora. Allow it in Settings → Sound → Input."_s);
+              u"The microphone could not be opened. Check the input in your system's Sound settings, under Input."_s);
     EXPECT_EQ(CaptureRules::microphoneDetail(MicrophoneAccess::allowed), u"Allowed"_s);
 }
 

@@ -191,10 +191,10 @@ TEST_F(CaptureStartUp, AFailedMicrophoneOpenDoesNotOutlastTheNextRecord) {
     // that does nothing for Vellora.
     QStringList pointers;
     for (const QString& said : shownSayings(u"recordPanel"_s))
-        if (said.contains(u"Settings"_s)) pointers << said;
+        if (said.contains(u"settings"_s, Qt::CaseInsensitive)) pointers << said;
     EXPECT_FALSE(pointers.isEmpty());
     for (const QString& said : pointers) {
-        EXPECT_TRUE(said.contains(u"Settings → Sound → Input"_s)) << said.toStdString();
+        EXPECT_TRUE(said.contains(u"your system's Sound settings, under Input"_s)) << said.toStdString();
         EXPECT_FALSE(said.contains(u"Privacy"_s)) << said.toStdString();
     }
 

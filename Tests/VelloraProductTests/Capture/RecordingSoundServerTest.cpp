@@ -143,8 +143,8 @@ TEST_F(RecordingSoundServer, AMicrophoneThatSendsNothingEndsTheStartWithinItsBou
     EXPECT_FALSE(titles.contains(u"Finishing"_s)) << titles.join(u", "_s).toStdString();
 
     EXPECT_EQ(voice().phase(), Phase::failed);
-    const QString sentence = u"The microphone did not send any audio, so nothing was recorded. Check the input in Settings → "
-                             u"Sound → Input, then try again."_s;
+    const QString sentence = u"The microphone did not send any audio, so nothing was recorded. Check the input in your "
+                             u"system's Sound settings, under Input, then try again."_s;
     EXPECT_EQ(voice().status(), sentence);
     ASSERT_TRUE(waitUntil([&] { return !notes().windowLayout().compact && shown(u"recordStatus"_s); }));
     EXPECT_EQ(text(u"recordStatus"_s), sentence);
@@ -163,9 +163,47 @@ TEST_F(RecordingSoundServer, StopAndSaveWhileTheMicrophoneStartsEndsAtOnce) {
     // Well inside the start's own bound: the stop waits for no microphone.
     ASSERT_TRUE(endsWithin(std::chrono::milliseconds(2'000), titles)) << voice().status().toStdString();
     EXPECT_EQ(voice().phase(), Phase::ready);
-    EXPECT_EQ(voice().status(), u"Recording cancelled before the microphone started."_s);
-    EXPECT_TRUE(waitUntil([&] { return !notes().windowLayout().compact; }));
+    const QString sentence = u"Recording cancelled before the microphone started."_s;
+    EXPECT_EQ(voice().status(), sentence);
+    ASSERT_TRUE(waitUntil([&] { return !notes().windowLayout().compact; }));
+    // Told where the user is now: on the capture page, as a start that the
+    // microphone ended would be, until Close.
+    ASSERT_TRUE(waitUntil([&] { return shown(u"recordStatus"_s); })) << "the page says nothing";
+    EXPECT_EQ(text(u"recordStatus"_s), sentence);
+    EXPECT_EQ(accessible(u"recordStatus"_s), std::pair(QAccessible::StaticText, sentence));
+    EXPECT_FALSE(shown(u"retryRecording"_s));
+    saveAppearances(u"capture"_s, u"panel-cancelled-before-microphone"_s);
+    click(u"closePanel"_s);
+    EXPECT_FALSE(shown(u"recordStatus"_s));
     ASSERT_NO_FATAL_FAILURE(expectOneCancelledSessionWithoutAudio());
+    expectTheInputReleasedOnResume();
+}
+
+// The input is suspended after 3 s of speech: past the start's bound the
+// compact window says the microphone stopped sending audio, the recording
+// goes on, and Stop and Save keeps the audio it sent for the speech model.
+TEST_F(RecordingSoundServer, AMicrophoneThatStopsSendingIsToldAndStopAndSaveKeepsItsAudio) {
+    load();
+    clickRecord();
+    ASSERT_TRUE(
+        waitUntil([&] { return voice().phase() == Phase::capturing && voice().seconds() >= 3.0; }, std::chrono::seconds(15)))
+        << voice().status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"compactStatus"_s); }));
+    suspendInput(true);
+    QElapsedTimer clock;
+    clock.start();
+    const QString sentence = u"The microphone stopped sending audio. What it sent is kept."_s;
+    ASSERT_TRUE(waitUntil([&] { return text(u"compactStatus"_s) == sentence; }, VoiceCaptureModel::audioGapBound + slack))
+        << text(u"compactStatus"_s).toStdString();
+    EXPECT_GE(clock.elapsed(), VoiceCaptureModel::audioGapBound.count() - 1'000) << "told before the bound";
+    EXPECT_EQ(voice().phase(), Phase::capturing);
+    const QString id = voice().selected()->id;
+
+    click(u"compactStop"_s);
+    ASSERT_TRUE(waitUntil([&] { return !voice().isRecordingBusy(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(voice().awaitingSpeechModel()) << voice().status().toStdString();
+    const CaptureAudioCheckpoint kept = CaptureAudioJournal::readCheckpoint(sessionFolder(id), QUuid::fromString(id), true);
+    EXPECT_GE(kept.duration(), 2.5) << "the audio before the silence is kept";
     expectTheInputReleasedOnResume();
 }
 

@@ -5,6 +5,9 @@
 #include "HeldLibrary.h"
 #include "NoRoomForFiles.h"
 
+#include "VelloraCaptureIntegration/CaptureAudioJournal.h"
+
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <algorithm>
@@ -184,6 +187,136 @@ TEST_F(RecordingThroughTheWindow, RecordOnAHeldLibrarySaysOnceThatItDidNotStart)
     for (QObject* found : window->contentItem()->findChildren<QObject*>())
         if (isShown(found) && found->property("message").toString().contains(u"Another program"_s)) ++said;
     EXPECT_EQ(said, 0) << "no banner under the panel says it again";
+}
+
+// The microphone stops sending audio after 3 s of speech: past the same
+// bound as at the start the compact window says so where the meter froze,
+// and Stop and Save still makes a note of what it sent.
+TEST_F(RecordingThroughTheWindow, AMicrophoneThatGoesSilentIsToldAndStopAndSaveKeepsWhatItSent) {
+    installModel();
+    load();
+    ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); })) << voice().modelStatus().toStdString();
+    startByKey();
+    feed(3.0);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"compactStatus"_s); }));
+    const QString listening = text(u"compactStatus"_s);
+    QElapsedTimer clock;
+    clock.start();
+    const QString sentence = u"The microphone stopped sending audio. What it sent is kept."_s;
+    ASSERT_TRUE(waitUntil([&] { return text(u"compactStatus"_s) == sentence; },
+                          VoiceCaptureModel::audioGapBound + std::chrono::seconds(3)))
+        << text(u"compactStatus"_s).toStdString();
+    EXPECT_GE(clock.elapsed(), VoiceCaptureModel::audioGapBound.count() - 500) << "told before the bound";
+    EXPECT_NE(listening, sentence);
+    EXPECT_EQ(accessible(u"compactStatus"_s), std::pair(QAccessible::AlertMessage, sentence));
+    EXPECT_EQ(voice().phase(), VoiceCaptureModel::Phase::capturing) << "the recording goes on";
+    EXPECT_TRUE(item(u"compactStop"_s)->isEnabled());
+    // At the compact window's own size, where the whole sentence must fit.
+    const QSize full = window->size();
+    window->resize(420, 196);
+    settle();
+    EXPECT_FALSE(item(u"compactStatus"_s)->property("truncated").toBool()) << "the sentence is cut short";
+    saveAppearances(u"capture"_s, u"compact-microphone-silent"_s);
+    window->resize(full);
+    settle();
+
+    clickItem(u"compactStop"_s);
+    expectSavedNoteInTheEditor();
+    const auto sessions = store().voiceSessions(QString(), 10);
+    ASSERT_EQ(sessions.size(), 1u);
+    const CaptureAudioCheckpoint kept =
+        CaptureAudioJournal::readCheckpoint(sessionFolder(sessions[0].id), QUuid::fromString(sessions[0].id), true);
+    EXPECT_GE(kept.duration(), 2.9) << "the audio before the silence is kept";
+}
+
+// Audio that arrives again after a silence takes the sentence back.
+TEST_F(RecordingThroughTheWindow, AudioThatComesBackEndsTheSilentMicrophoneSentence) {
+    installModel();
+    load();
+    ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); })) << voice().modelStatus().toStdString();
+    startByKey();
+    feed(1.0);
+    ASSERT_TRUE(
+        waitUntil([&] { return voice().microphoneSilent(); }, VoiceCaptureModel::audioGapBound + std::chrono::seconds(3)));
+    feed(0.5);
+    EXPECT_FALSE(voice().microphoneSilent());
+    settle();
+    EXPECT_EQ(text(u"compactStatus"_s), u"Becomes a note when you stop."_s);
+    EXPECT_EQ(accessible(u"compactStatus"_s).first, QAccessible::StaticText);
+}
+
+// The chosen model is installed, the transcription helper is not: the
+// recording waits for the helper, and the panel, the sessions list, the
+// badge and its page all name the helper, each once.
+TEST_F(RecordingThroughTheWindow, ARecordingWaitingForTheMissingHelperSaysSoOnceEverywhere) {
+    helperPath = folder.file(u"libexec/vellora/whisper-cli"_s);
+    QDir().mkpath(QFileInfo(helperPath).path());
+    ASSERT_TRUE(QFile::copy(binaryPath(u"tools/fake-whisper-cli"_s), helperPath));
+    installModel();
+    // The helper is checked when the model is made, then taken away.
+    (void)notes();
+    ASSERT_TRUE(QFile::remove(helperPath));
+    load();
+    ASSERT_TRUE(waitUntil([&] { return voice().helperMissing(); })) << voice().modelStatus().toStdString();
+    startByKey();
+    feed(1.0);
+    recordKey();
+    ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; }, std::chrono::seconds(30)))
+        << voice().status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"recordStatus"_s); }));
+    settle();
+    EXPECT_TRUE(text(u"recordStatus"_s).contains(u"transcription helper"_s)) << text(u"recordStatus"_s).toStdString();
+    EXPECT_FALSE(shown(u"panelSpeechModelBanner"_s)) << "the helper sentence is said twice";
+    saveAppearances(u"capture"_s, u"panel-helper-missing"_s);
+
+    const QString id = voice().selected()->id;
+    click(u"destination:sessions"_s);
+    const QString row = u"sessionRow:"_s + id;
+    ASSERT_TRUE(waitUntil([&] { return shown(row); }, std::chrono::seconds(5)));
+    EXPECT_EQ(item(row)->property("status").toString(), u"Waiting for the transcription helper"_s);
+    click(row);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"sessionBanner"_s); }, std::chrono::seconds(5)));
+    settle();
+    EXPECT_EQ(item(u"sessionBadge"_s)->property("text").toString(), u"Waiting for the transcription helper"_s);
+    EXPECT_EQ(item(u"sessionBanner"_s)->property("title").toString(), u"Waiting for the transcription helper"_s);
+    EXPECT_EQ(item(u"sessionBanner"_s)->property("message").toString(),
+              u"Its audio is saved on this computer. It becomes a note on its own once the transcription helper is in place."_s);
+    EXPECT_EQ(text(u"transcriptEmpty"_s), u"The transcript appears once the transcription helper is in place."_s);
+    EXPECT_FALSE(shown(u"retryRecording"_s));
+    saveAppearances(u"sessions"_s, u"detail-helper-missing"_s);
+}
+
+// The helper hears nothing in a finished recording: its page says so, as
+// the capture page did, and keeps the audio for a retry.
+TEST_F(RecordingThroughTheWindow, AFinishedRecordingWithoutSpeechSaysSoOnItsPage) {
+    bytes = std::make_shared<const std::string>(modelBytes(8192, "mode=empty"));
+    model = modelFor(*bytes, u"ggml-fabricated.bin"_s, u"fabricated"_s);
+    serveSpeechModel(service, model.source().path().toStdString(), bytes);
+    installModel();
+    load();
+    ASSERT_TRUE(waitUntil([&] { return voice().modelReady(); })) << voice().modelStatus().toStdString();
+    startByKey();
+    feed(1.0);
+    recordKey();
+    ASSERT_TRUE(waitUntil([&] { return voice().phase() == VoiceCaptureModel::Phase::failed; }, std::chrono::seconds(60)))
+        << voice().status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown(u"recordStatus"_s); }));
+    EXPECT_EQ(text(u"recordStatus"_s), u"No speech was detected. Your audio was kept; no empty note was created."_s);
+
+    const QString id = voice().selected()->id;
+    click(u"destination:sessions"_s);
+    const QString row = u"sessionRow:"_s + id;
+    ASSERT_TRUE(waitUntil([&] { return shown(row); }, std::chrono::seconds(5)));
+    click(row);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"sessionBanner"_s); }, std::chrono::seconds(5)));
+    settle();
+    EXPECT_EQ(item(u"sessionBanner"_s)->property("title").toString(), u"No speech was detected"_s);
+    EXPECT_EQ(item(u"sessionBanner"_s)->property("message").toString(),
+              u"Its audio was kept on this computer; no empty note was created. Retry to transcribe it again."_s);
+    EXPECT_EQ(text(u"sessionBannerButton"_s), u"Retry"_s);
+    EXPECT_EQ(text(u"transcriptEmpty"_s), u"No speech was detected in this recording."_s);
+    EXPECT_EQ(item(u"detail:Status"_s)->property("value").toString(), u"Recorded \u00B7 No speech detected"_s);
+    saveAppearances(u"sessions"_s, u"detail-no-speech"_s);
 }
 
 } // namespace

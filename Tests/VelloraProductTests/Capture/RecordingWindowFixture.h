@@ -2,6 +2,7 @@
 
 #include "RecordingTestSupport.h"
 
+#include "Artefacts.h"
 #include "QmlTestSupport.h"
 #include "QmlWindowFixture.h"
 #include "WindowTestSupport.h"
@@ -11,6 +12,7 @@
 #include "VelloraProduct/Presenters/Window/NotesWindowView.h"
 #include "VelloraProduct/Presenters/Window/NotesWindowController.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -71,6 +73,23 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return microphone.running(); })) << voice().status().toStdString();
     }
     void recordKey() { key(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier); }
+
+    // Saves the window in every appearance, each once it is drawn and still.
+    void saveAppearances(const QString& area, const QString& name) {
+        for (const ArtefactAppearance& appearance : artefactAppearances()) {
+            appearance.apply();
+            settle();
+            EXPECT_TRUE(saveArtefact(window, area, name, appearance));
+        }
+        artefactAppearances().front().apply();
+        settle();
+    }
+    // The role and name a screen reader meets on the item.
+    std::pair<QAccessible::Role, QString> accessible(const QString& name) const {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(item(name));
+        if (!face) return {QAccessible::NoRole, QString()};
+        return {face->role(), face->text(QAccessible::Name)};
+    }
 
     std::unique_ptr<NotesWindowView> view;
     std::unique_ptr<NotesWindowController> controller;

@@ -3,6 +3,7 @@
 #include "VelloraProduct/Presenters/Onboarding/OnboardingView.h"
 #include "VelloraPlatform/SoundSettings.h"
 
+#include <QDir>
 #include <functional>
 
 using namespace vellora;
@@ -42,6 +43,7 @@ TEST_F(Guide, EveryStepByClicksWithTheModelDownloadedOnTheWay) {
     EXPECT_EQ(text(u"modelCardTitle"_s), u"Fast speech model"_s);
     EXPECT_EQ(text(u"modelCard:download"_s), u"Download · 1 MB"_s);
     EXPECT_TRUE(shown(u"onboarding:skipForNow"_s));
+    EXPECT_EQ(text(u"modelsLater"_s), u"Skip it now and set it up later in Settings → Models."_s);
     saveAppearances(u"onboarding"_s, u"models-notInstalled"_s);
     // The page names its settings places one way: "Settings → Models".
     QStringList places;
@@ -68,6 +70,8 @@ TEST_F(Guide, EveryStepByClicksWithTheModelDownloadedOnTheWay) {
     ASSERT_TRUE(waitUntil([&] { return shown(u"modelInstalled"_s); }, std::chrono::seconds(20)))
         << notes.voice().modelStatus().toStdString();
     EXPECT_TRUE(notes.voice().modelReady());
+    // Nothing is left to skip once the model is installed.
+    EXPECT_EQ(text(u"modelsLater"_s), u"You can change it later in Settings → Models."_s);
     saveAppearances(u"onboarding"_s, u"models-ready"_s);
 
     click(u"onboarding:continue"_s);
@@ -95,14 +99,51 @@ TEST_F(Guide, BackAndSkipForNowMoveOneStep) {
     EXPECT_EQ(guide()->step(), OnboardingStep::models);
 }
 
-TEST_F(Guide, ADeniedMicrophoneShowsHowToTurnItOnAndCheckAgainReadsIt) {
+// The texts the guide shows that speak of a permission, which this system
+// has none of for a microphone.
+QStringList permissionWords(QQuickItem* at) {
+    QStringList found;
+    const QString text = at->property("text").toString() + at->property("title").toString() + at->property("message").toString();
+    for (const QString& word : {u"Access Is Off"_s, u"access is off"_s, u"blocking"_s, u"Privacy"_s, u"switch on"_s})
+        if (isShown(at) && text.contains(word)) found << text;
+    for (QQuickItem* child : at->childItems()) found << permissionWords(child);
+    return found;
+}
+
+TEST_F(Guide, WithoutAMicrophoneTheGuideSaysNoneWasFound) {
+    NotesModel& notes = makeModel();
+    microphone.unplug();
+    ASSERT_NE(load(notes), nullptr);
+    click(u"onboarding:getStarted"_s);
+    EXPECT_EQ(heading(), u"No Microphone Found"_s);
+    EXPECT_EQ(text(u"headingMessage"_s), u"This computer has no microphone connected, so Record cannot hear you yet. Writing "
+                                         u"and organizing notes still works."_s);
+    ASSERT_TRUE(shown(u"microphoneOffBanner"_s));
+    EXPECT_EQ(item(u"microphoneOffBanner"_s)->property("title").toString(), u"Connect a microphone"_s);
+    EXPECT_EQ(item(u"microphoneOffBanner"_s)->property("message").toString(),
+              u"Plug in a microphone or headset, or choose an input in your system's Sound settings, under Input. Then check "
+              u"again."_s);
+    EXPECT_EQ(permissionWords(window->contentItem()), QStringList());
+    EXPECT_TRUE(shown(u"microphoneCheckAgain"_s));
+    saveAppearances(u"onboarding"_s, u"microphone-missing"_s);
+    click(u"onboarding:skipForNow"_s);
+    click(u"onboarding:skipForNow"_s);
+    ASSERT_EQ(guide()->step(), OnboardingStep::done);
+    EXPECT_EQ(guide()->summary()[0].text, u"No microphone found"_s);
+}
+
+// An input exists but does not open: never a permission either.
+TEST_F(Guide, AMicrophoneThatDoesNotOpenShowsWhereToCheckItAndCheckAgainReadsIt) {
     NotesModel& notes = makeModel();
     microphone.setAccess(MicrophoneAccess::denied);
     ASSERT_NE(load(notes), nullptr);
     click(u"onboarding:getStarted"_s);
-    EXPECT_EQ(heading(), u"Microphone Access Is Off"_s);
-    EXPECT_EQ(text(u"headingMessage"_s), u"This system is blocking the microphone for Vellora, so Record cannot hear you yet."_s);
+    EXPECT_EQ(heading(), u"Microphone Unavailable"_s);
+    EXPECT_EQ(text(u"headingMessage"_s), u"The microphone could not be opened, so Record cannot hear you yet."_s);
     EXPECT_TRUE(shown(u"microphoneOffBanner"_s));
+    EXPECT_EQ(item(u"microphoneOffBanner"_s)->property("message").toString(),
+              u"Choose a working input in your system's Sound settings, under Input, then return here and check again."_s);
+    EXPECT_EQ(permissionWords(window->contentItem()), QStringList());
     EXPECT_EQ(shown(u"openMicrophoneSettings"_s), DesktopSoundSettings().available());
     EXPECT_TRUE(shown(u"onboarding:skipForNow"_s));
     EXPECT_FALSE(shown(u"onboarding:continue"_s));
@@ -112,6 +153,23 @@ TEST_F(Guide, ADeniedMicrophoneShowsHowToTurnItOnAndCheckAgainReadsIt) {
     click(u"microphoneCheckAgain"_s);
     EXPECT_EQ(heading(), u"Microphone Allowed"_s);
     EXPECT_TRUE(shown(u"onboarding:continue"_s));
+}
+
+// The model host refuses the download: the card offers it again and the
+// models folder keeps no partial file of it.
+TEST_F(Guide, AFailedModelDownloadLeavesNoPartialFile) {
+    NotesModel& notes = makeModel();
+    ASSERT_NE(load(notes), nullptr);
+    click(u"onboarding:getStarted"_s);
+    click(u"onboarding:continue"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"modelCard:download"_s); }));
+    service.respondOnce("GET", fast.source().path().toStdString(), FakeService::Response::json(503, "{}"));
+    click(u"modelCard:download"_s);
+    ASSERT_TRUE(
+        waitUntil([&] { return !notes.voice().isDownloading() && notes.voice().downloadFailure(); }, std::chrono::seconds(20)))
+        << notes.voice().modelStatus().toStdString();
+    EXPECT_EQ(QDir(modelFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+    EXPECT_FALSE(notes.voice().modelReady());
 }
 
 TEST_F(Guide, AllowMicrophoneAsksAndMovesOnOnceAllowed) {
@@ -178,7 +236,7 @@ TEST_F(Guide, TheFinishPageSumsUpWhatIsMissing) {
     EXPECT_EQ(heading(), u"Setup Can Finish Later"_s);
     const auto rows = guide()->summary();
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0].text, u"Off in Settings"_s);
+    EXPECT_EQ(rows[0].text, u"Could not be opened"_s);
     EXPECT_EQ(rows[1].text, u"Downloading · 37%"_s);
     EXPECT_EQ(rows[2].text, u"Talk runs in the cloud with Pro, after you sign in"_s);
     saveAppearances(u"onboarding"_s, u"done-notReady"_s);

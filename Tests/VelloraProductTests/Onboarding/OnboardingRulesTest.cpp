@@ -184,9 +184,9 @@ INSTANTIATE_TEST_SUITE_P(Table, MicrophonePage,
                                                           MicrophoneAccess::denied,
                                                           "mic.slash",
                                                           "warning",
-                                                          "Microphone Access Is Off",
+                                                          "Microphone Unavailable",
                                                           "banner",
-                                                          {SumK::attention, u"Off in Settings"_s}},
+                                                          {SumK::attention, u"Could not be opened"_s}},
                                            MicrophoneCase{{"restricted"},
                                                           MicrophoneAccess::restricted,
                                                           "mic.slash",
@@ -196,9 +196,12 @@ INSTANTIATE_TEST_SUITE_P(Table, MicrophonePage,
                                                           {SumK::attention, u"Off in Settings"_s}}),
                          caseName);
 
-TEST(MicrophonePage, DeniedSaysThisSystemBlocksIt) {
-    EXPECT_EQ(OnboardingRules::microphoneHeading(MicrophoneAccess::denied).message,
-              u"This system is blocking the microphone for Vellora, so Record cannot hear you yet."_s);
+// Denied is a missing input or one that does not open, never a permission.
+TEST(MicrophonePage, DeniedSaysWhetherAnInputExists) {
+    EXPECT_EQ(OnboardingRules::microphoneHeading(MicrophoneAccess::denied, true).message,
+              u"The microphone could not be opened, so Record cannot hear you yet."_s);
+    EXPECT_EQ(OnboardingRules::microphoneHeading(MicrophoneAccess::denied, false).title, u"No Microphone Found"_s);
+    EXPECT_EQ(OnboardingRules::microphoneSummary(MicrophoneAccess::denied, false).text, u"No microphone found"_s);
 }
 
 // ---- The model card ----------------------------------------------------------------------

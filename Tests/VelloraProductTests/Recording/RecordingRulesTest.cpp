@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         AvailabilityCase{"allowed", [](auto&) {}, true, "Local transcription · Free forever · No account needed"},
         AvailabilityCase{"microphoneDenied",
                          [](auto& f) { static_cast<RecordingAvailability&>(f).input().setAccess(MicrophoneAccess::denied); },
-                         true, "Microphone access is off for Vellora. Allow it in Settings → Sound → Input."},
+                         true,
+                         "The microphone could not be opened. Check the input in your system's Sound settings, under Input."},
         AvailabilityCase{"cloudLibrary", [](auto& f) { static_cast<RecordingAvailability&>(f).model().setIsLocal(false); }, false,
                          "This library records in the cloud with Vellora Pro. Choose On this computer to record "
                          "locally for free."},

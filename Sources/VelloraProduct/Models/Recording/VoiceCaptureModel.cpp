@@ -65,6 +65,12 @@ bool isMissingSession(const std::exception& error) {
 
 VoiceCaptureModel::VoiceCaptureModel(VoiceContext& context, VoiceWork& siblings)
     : m_context(context), m_work(siblings), m_setup(context.speechSetup()), m_pending(context.localStore().directory()) {
+    m_audioGap = new QTimer(this);
+    m_audioGap->setSingleShot(true);
+    m_audioGap->setInterval(audioGapBound);
+    // Stopped whenever the phase leaves preparing and capturing, so it only
+    // ever fires for the recording that runs.
+    connect(m_audioGap, &QTimer::timeout, this, [this] { noAudioSinceLastReport(); });
     m_speechModel = m_setup.catalog.isEmpty() ? LocalSpeechModelCatalog::defaultModel() : m_setup.catalog.first();
     if (const auto& defaults = m_context.preferences()) {
         const QVariant language = defaults->value(bundleKey(".voiceLanguage"));
@@ -124,6 +130,10 @@ std::function<void(VoiceCaptureModel::MainThreadWork)> VoiceCaptureModel::mainTh
 void VoiceCaptureModel::setPhase(Phase phase) {
     if (m_phase == phase) return;
     m_phase = phase;
+    if (phase != Phase::capturing && phase != Phase::preparing) {
+        m_audioGap->stop();
+        m_microphoneSilent = false;
+    }
     announce();
     if (!isRecordingBusy() && m_deferredModel) {
         LocalSpeechModel model = std::move(*m_deferredModel);
@@ -146,6 +156,13 @@ void VoiceCaptureModel::setSeconds(double seconds) {
 
 void VoiceCaptureModel::setSelected(std::optional<VoiceSession> session) {
     m_selected = std::move(session);
+    announce();
+}
+
+void VoiceCaptureModel::setMicrophoneSilent(bool silent) {
+    if (!silent) m_audioGap->stop();
+    if (m_microphoneSilent == silent) return;
+    m_microphoneSilent = silent;
     announce();
 }
 
@@ -208,6 +225,15 @@ bool VoiceCaptureModel::isBusy() const {
     return isRecordingBusy() || m_work.localTalkActive() || m_work.cloudTalkBusy() || m_work.cloudRecordBusy();
 }
 
+bool VoiceCaptureModel::cancelledBeforeMicrophone() const {
+    return m_phase == Phase::ready && m_status == kCancelledBeforeMicrophone;
+}
+
+QString VoiceCaptureModel::microphoneSilentSentence() {
+    // Two lines beside Stop and Save in the compact window: no more.
+    return QStringLiteral("The microphone stopped sending audio. What it sent is kept.");
+}
+
 QString VoiceCaptureModel::timerText() const { return elapsedTimerText(static_cast<qint64>(m_seconds)); }
 
 bool VoiceCaptureModel::canStart() const {
@@ -218,8 +244,8 @@ namespace {
 
 const QString kNoMicrophone = QStringLiteral("No microphone was found. Connect one, then try again.");
 const QString kNoMicrophoneAudio = QStringLiteral(
-    "The microphone did not send any audio, so nothing was recorded. Check the input in Settings → Sound → Input, then "
-    "try again.");
+    "The microphone did not send any audio, so nothing was recorded. Check the input in your system's Sound settings, under "
+    "Input, then try again.");
 
 } // namespace
 
@@ -267,7 +293,8 @@ QString VoiceCaptureModel::availabilityMessage() const {
     switch (microphoneAccess()) {
     case MicrophoneAccess::denied:
         if (!microphoneFound()) return kNoMicrophone;
-        return QStringLiteral("Microphone access is off for Vellora. Allow it in Settings → Sound → Input.");
+        return QStringLiteral(
+            "The microphone could not be opened. Check the input in your system's Sound settings, under Input.");
     case MicrophoneAccess::restricted:
         return QStringLiteral("This computer's settings do not allow microphone access for Vellora.");
     case MicrophoneAccess::notRequested:
@@ -444,6 +471,12 @@ void VoiceCaptureModel::noAudioWithinBound(QUuid generation) {
 
 // ---- Level reports and preview --------------------------------------------------------
 
+void VoiceCaptureModel::noAudioSinceLastReport() {
+    if (m_phase != Phase::preparing && m_phase != Phase::capturing) return;
+    m_log.error("Record got no microphone audio for ", Public(qint64(audioGapBound.count())), " ms at ", Public(m_seconds), " s");
+    setMicrophoneSilent(true);
+}
+
 void VoiceCaptureModel::receive(NativeVoiceCapture::Meter meter, QUuid generation) {
     if (generation != m_operation) return;
     if (m_phase != Phase::preparing && m_phase != Phase::capturing) return;
@@ -454,6 +487,8 @@ void VoiceCaptureModel::receive(NativeVoiceCapture::Meter meter, QUuid generatio
     }
     m_seconds = meter.seconds;
     m_levels.push(meter.level);
+    m_audioGap->start();
+    m_microphoneSilent = false;
     announce();
 
     if (m_seconds >= automaticStopSeconds) {

@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUuid>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
@@ -71,6 +72,7 @@ class VoiceCaptureModel : public QObject {
     Q_PROPERTY(bool awaitingSpeechModel READ awaitingSpeechModel NOTIFY changed)
     Q_PROPERTY(QString downloadOffer READ downloadOffer NOTIFY changed)
     Q_PROPERTY(QString legacyModelRemoval READ legacyModelRemovalText NOTIFY changed)
+    Q_PROPERTY(bool microphoneSilent READ microphoneSilent NOTIFY changed)
 
 public:
     using Phase = VoiceCapturePhase::Value;
@@ -86,6 +88,9 @@ public:
     // open the sound server holds) ends the start instead of leaving the
     // user waiting. Longer than a Bluetooth headset's switch of profile.
     static constexpr std::chrono::milliseconds firstAudioBound{5'000};
+    // The same bound between two level reports of a running recording: past
+    // it the microphone is said to have stopped sending audio.
+    static constexpr std::chrono::milliseconds audioGapBound = firstAudioBound;
 
     // Reads the stored language and speech-model choice; starts no work.
     VoiceCaptureModel(VoiceContext& context, VoiceWork& siblings);
@@ -103,6 +108,14 @@ public:
     const QString& transcript() const noexcept { return m_transcript; }
     const QString& preview() const noexcept { return m_preview; }
     const std::vector<VoiceSession>& sessions() const noexcept { return m_sessions; }
+    // The last start ended because Stop was pressed before the microphone
+    // sent anything; true until the status changes.
+    bool cancelledBeforeMicrophone() const;
+    // A running recording whose microphone has sent nothing for
+    // audioGapBound: its audio so far is kept, Stop and Save still saves it,
+    // and the next report clears it.
+    bool microphoneSilent() const noexcept { return m_microphoneSilent; }
+    static QString microphoneSilentSentence();
     // The session being recorded, or the one chosen in the history.
     const std::optional<VoiceSession>& selected() const noexcept { return m_selected; }
     bool modelReady() const noexcept { return m_modelReady; }
@@ -158,7 +171,12 @@ public:
     QSet<QString> sessionsAwaitingModel() const;
     bool isAwaitingModel(const VoiceSession& session) const;
     // A session was deleted from the library: it waits for nothing any more.
-    void forgetSession(const QString& id) { removePendingSession(id); }
+    void forgetSession(const QString& id) {
+        m_noSpeech.remove(id);
+        removePendingSession(id);
+    }
+    // The last transcription of this recording in this run found no speech.
+    bool foundNoSpeech(const QString& id) const { return m_noSpeech.contains(id); }
     // The recording's folder: <library>/VoiceSessions/<id>. Throws
     // VoiceJournalError(missing) for an id that is not a lower-case UUID.
     QString directory(const VoiceSession& session) const;
@@ -250,6 +268,8 @@ private:
                                        QString message, QUuid generation);
     QCoro::Task<> interrupted(QString message, bool markCapture);
     void noAudioWithinBound(QUuid generation);
+    void noAudioSinceLastReport();
+    void setMicrophoneSilent(bool silent);
     // False only when the recording's journal is known to hold no audio:
     // no folder, or a checkpoint of 0 bytes.
     QCoro::Task<bool> journalHoldsAudio(VoiceSession session);
@@ -333,6 +353,11 @@ private:
     std::optional<TaskHandle> m_pendingTask;
     bool m_recheckModel = false;
     bool m_microphoneRefused = false;
+    bool m_microphoneSilent = false;
+    // Recordings whose transcription found no speech, until one is saved.
+    QSet<QString> m_noSpeech;
+    // Restarted by each level report of a running recording.
+    QTimer* m_audioGap = nullptr;
     QUuid m_downloadGeneration = QUuid::createUuid();
     double m_previewBoundary = 0;
     bool m_stopRequested = false;

@@ -202,8 +202,12 @@ QCoro::Task<> VoiceCaptureModel::finalize(VoiceSession given) {
         m_log.notice("Record transcribed: audioSeconds=", Public(checkpoint.duration()),
                      " ms=", Public(DiagnosticLog::milliseconds(began)), " characters=", Public(characterCount(text)),
                      " words=", Public(wordCount(text)));
-        if (text.trimmed().isEmpty())
+        if (text.trimmed().isEmpty()) {
+            m_noSpeech.insert(session.id);
+            announce();
             throw VoiceCaptureError(QStringLiteral("No speech was detected. Your audio was kept; no empty note was created."));
+        }
+        m_noSpeech.remove(session.id);
         QCoro::Task<VoiceSession> keeping = changedOnOwnConnection(
             library, session,
             VoiceSessionChange::finalTranscript(VoiceTranscriptItem{kFinalItemKey, 0, VoiceTranscriptSpeaker::user, text}),

@@ -145,6 +145,7 @@ struct CompactCaptureFace {
     Q_PROPERTY(bool listening MEMBER listening)
     Q_PROPERTY(QString stopLabel MEMBER stopLabel)
     Q_PROPERTY(QString stopHelp MEMBER stopHelp)
+    Q_PROPERTY(bool statusAlert MEMBER statusAlert)
 
 public:
     bool exists = false;
@@ -161,6 +162,7 @@ public:
     bool listening = false;
     QString stopLabel{};
     QString stopHelp{};
+    bool statusAlert = false; // the status says something went wrong
 
     bool operator==(const CompactCaptureFace&) const = default;
 };

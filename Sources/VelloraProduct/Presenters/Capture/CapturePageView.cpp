@@ -116,6 +116,7 @@ CaptureReadings CapturePageView::readings() const {
     r.downloading = voice.isDownloading();
     r.awaitingSpeechModel = voice.awaitingSpeechModel();
     r.hasRetryableSession = voice.selected() && voice.selected()->capture != VoiceCaptureState::cancelled;
+    r.cancelledBeforeMicrophone = recording.cancelledBeforeMicrophone();
     r.cloudCanStart = model->cloudRecord().canStart();
     r.cloudFallback = model->cloudRecord().fallbackToLocalAvailable();
     r.cloudActive = shown.cloudRecordActive();
@@ -205,7 +206,9 @@ CaptureSpeechModelFace CapturePageView::speechModel() const {
     const auto shown = CaptureRules::notices(r, {}, CaptureRules::stage(r).has_value());
     const bool onPage =
         std::any_of(shown.begin(), shown.end(), [](const auto& notice) { return notice.key == QLatin1String("speechModel"); });
-    return {onPage, !r.modelReady};
+    // Without the helper the panel's own status says what the recording
+    // waits for, and the banner has nothing to offer beside it.
+    return {onPage, !r.modelReady && !(r.phase == Phase::failed && model->voice().helperMissing())};
 }
 
 CapturePrimaryFace CapturePageView::primary() const {
@@ -220,7 +223,7 @@ CaptureRecordPanelFace CapturePageView::panel() const {
     const ShownRecording record = shown.recording();
     const auto r = readings();
     const auto panel = CaptureRules::recordPanel(r.phase, record.status(), record.transcript(), record.preview(), r.modelReady,
-                                                 r.awaitingSpeechModel, r.hasRetryableSession);
+                                                 r.awaitingSpeechModel, r.hasRetryableSession, r.cancelledBeforeMicrophone);
     const LevelHistory& levels = record.levels();
     return {record.timer(),
             panel.status,
@@ -246,22 +249,27 @@ CompactCaptureFace CapturePageView::compact() const {
     const bool modelReady = shown.recording().modelReady();
     auto [levels, finalWords, partialWords] = shown.turn(session);
     const bool live = session && session->live;
-    const bool listening = live && finalWords.isEmpty() && partialWords.isEmpty();
+    // A silent microphone is not listening: its status says so instead.
+    const bool silent = live && session->kind == CompactSessionState::Kind::record && !shown.recording().pinned()
+                        && model->voice().microphoneSilent();
+    const bool listening = live && !silent && finalWords.isEmpty() && partialWords.isEmpty();
     if (listening) partialWords = QStringLiteral("Listening…");
-    return {session.has_value(),
-            CaptureRules::compactTitle(session, talkView),
-            session ? session->timer : QStringLiteral("00:00"),
-            live,
-            session && session->muted,
-            session && session->canStop,
-            talkView,
-            CaptureRules::compactStatus(session, modelReady, model->voice().isDownloading(), model->voice().helperMissing()),
-            {levels.begin(), levels.end()},
-            finalWords,
-            partialWords,
-            listening,
-            talkView ? QStringLiteral("End") : QStringLiteral("Stop and Save"),
-            talkView ? QStringLiteral("End the conversation") : QStringLiteral("Stop recording and save the note")};
+    return {
+        session.has_value(),
+        CaptureRules::compactTitle(session, talkView),
+        session ? session->timer : QStringLiteral("00:00"),
+        live,
+        session && session->muted,
+        session && session->canStop,
+        talkView,
+        CaptureRules::compactStatus(session, modelReady, model->voice().isDownloading(), model->voice().helperMissing(), silent),
+        {levels.begin(), levels.end()},
+        finalWords,
+        partialWords,
+        listening,
+        talkView ? QStringLiteral("End") : QStringLiteral("Stop and Save"),
+        talkView ? QStringLiteral("End the conversation") : QStringLiteral("Stop recording and save the note"),
+        silent};
 }
 
 void CapturePageView::setDraft(const QString& draft) {

@@ -13,7 +13,11 @@ std::optional<Stage> stage(const CaptureReadings& r) {
         return std::nullopt;
     }
     if (r.surface != CaptureSurface::record) return std::nullopt;
-    if (r.isLocal) return r.phase == Phase::failed ? std::optional(Stage::record) : std::nullopt;
+    // A start that Stop ended before the microphone sent anything is told
+    // where the user is, as a start the microphone ended would be.
+    if (r.isLocal)
+        return r.phase == Phase::failed || (r.phase == Phase::ready && r.cancelledBeforeMicrophone) ? std::optional(Stage::record)
+                                                                                                    : std::nullopt;
     return r.cloudActive ? std::optional(Stage::cloudRecord) : std::nullopt;
 }
 
@@ -93,11 +97,16 @@ std::vector<Notice> notices(const CaptureReadings& r, const QString& message, bo
 }
 
 RecordPanel recordPanel(Phase phase, const QString& modelStatus, const QString& transcript, const QString& preview,
-                        bool modelReady, bool awaitingSpeechModel, bool hasRetryableSession) {
+                        bool modelReady, bool awaitingSpeechModel, bool hasRetryableSession, bool cancelledBeforeMicrophone) {
     RecordPanel panel;
     panel.tone = QStringLiteral("neutral");
     switch (phase) {
     case Phase::ready:
+        if (cancelledBeforeMicrophone) {
+            panel.status = modelStatus;
+            panel.buttons = {QStringLiteral("close")};
+            break;
+        }
         panel.status = QStringLiteral("Ready to record.");
         break;
     case Phase::preparing:
@@ -143,12 +152,14 @@ QString recordPanelTitle(Phase phase, bool awaitingSpeechModel, bool heardAudio)
     return QStringLiteral("The recording did not start");
 }
 
-QString compactStatus(const std::optional<CompactSessionState>& session, bool modelReady, bool downloading, bool helperMissing) {
+QString compactStatus(const std::optional<CompactSessionState>& session, bool modelReady, bool downloading, bool helperMissing,
+                      bool microphoneSilent) {
     using Kind = CompactSessionState::Kind;
     if (!session) return QStringLiteral("Finishing…");
     if (!session->live) return session->status;
     switch (session->kind) {
     case Kind::record:
+        if (microphoneSilent) return VoiceCaptureModel::microphoneSilentSentence();
         if (modelReady) return QStringLiteral("Becomes a note when you stop.");
         if (downloading) return QStringLiteral("The speech model is downloading; the note follows.");
         if (helperMissing)
@@ -175,7 +186,10 @@ QString microphoneDetail(MicrophoneAccess access) {
     case MicrophoneAccess::notRequested:
         return QStringLiteral("Vellora asks the first time you record.");
     case MicrophoneAccess::denied:
-        return QStringLiteral("This system is blocking the microphone for Vellora. Allow it in Settings → Sound → Input.");
+        // No per-application permission exists here: a denied input is one
+        // that would not open, never a switch the user turned off.
+        return QStringLiteral(
+            "The microphone could not be opened. Check the input in your system's Sound settings, under Input.");
     case MicrophoneAccess::restricted:
         return QStringLiteral("Microphone access is restricted on this computer.");
     }
@@ -192,7 +206,10 @@ MicrophoneView microphoneView(MicrophoneStyle style, MicrophoneAccess access, bo
     view.shown = style == MicrophoneStyle::row || microphoneBannerShown(access);
     if (!view.shown) return view;
     const bool missing = access == MicrophoneAccess::denied && !inputFound;
-    view.title = missing ? QStringLiteral("No microphone found") : QStringLiteral("Microphone access is off");
+    const bool refused = access == MicrophoneAccess::denied && inputFound;
+    view.title = missing   ? QStringLiteral("No microphone found")
+                 : refused ? QStringLiteral("Microphone unavailable")
+                           : QStringLiteral("Microphone access is off");
     // The failed recording's status already says no microphone was found:
     // beside it the banner says what to do, in other words.
     view.detail = missing ? QStringLiteral("Connect a microphone, then check again.") : microphoneDetail(access);

@@ -37,7 +37,8 @@ struct CaptureReadings {
     bool modelReady = false;
     bool downloading = false;
     bool awaitingSpeechModel = false;
-    bool hasRetryableSession = false; // a selected session whose capture was not cancelled
+    bool hasRetryableSession = false;       // a selected session whose capture was not cancelled
+    bool cancelledBeforeMicrophone = false; // Stop ended the start before any audio
     // Cloud recording
     bool cloudCanStart = false;
     bool cloudActive = false;   // the cloud recording model is not ready
@@ -95,8 +96,11 @@ struct RecordPanel {
     std::vector<QString> buttons; // "stop", "close", "open", "retry"
     bool retryEnabled = false;
 };
+// `cancelledBeforeMicrophone` shows a ready panel's status (the start's
+// ending) in place of "Ready to record.".
 RecordPanel recordPanel(VoiceCaptureModel::Phase phase, const QString& modelStatus, const QString& transcript,
-                        const QString& preview, bool modelReady, bool awaitingSpeechModel, bool hasRetryableSession);
+                        const QString& preview, bool modelReady, bool awaitingSpeechModel, bool hasRetryableSession,
+                        bool cancelledBeforeMicrophone = false);
 
 // The record panel's heading over a failure's sentence: a recording that
 // failed before any audio was heard says it did not start; none otherwise.
@@ -104,7 +108,7 @@ QString recordPanelTitle(VoiceCaptureModel::Phase phase, bool awaitingSpeechMode
 
 // The compact capture window's footer sentence.
 QString compactStatus(const std::optional<CompactSessionState>& session, bool modelReady, bool downloading,
-                      bool helperMissing = false);
+                      bool helperMissing = false, bool microphoneSilent = false);
 // Its title under the view kind.
 QString compactTitle(const std::optional<CompactSessionState>& session, bool talkView);
 

@@ -25,21 +25,24 @@ QString kind(const VoiceSession* session) {
 
 bool needsAttention(const VoiceSession& session) { return !isTalk(session) && !session.noteReceipt && !isCancelled(session); }
 
-QString statusText(const VoiceSession& session, bool live, bool hasAudio) {
+QString statusText(const VoiceSession& session, bool live, bool hasAudio, bool noSpeech) {
     if (session.noteReceipt) return QStringLiteral("Transcribed and saved as a note");
     if (live) return QStringLiteral("In progress");
     if (isCancelled(session)) return QStringLiteral("Cancelled");
     if (isTalk(session)) return QStringLiteral("Saved conversation");
-    if (session.capture == VoiceCaptureState::inputClosed) return QStringLiteral("Recorded \u00B7 Not transcribed yet");
+    if (session.capture == VoiceCaptureState::inputClosed)
+        return noSpeech ? QStringLiteral("Recorded \u00B7 No speech detected")
+                        : QStringLiteral("Recorded \u00B7 Not transcribed yet");
     return hasAudio ? QStringLiteral("Interrupted \u00B7 Audio kept") : QStringLiteral("Interrupted");
 }
 
-std::optional<Badge> badge(const VoiceSession& session, bool awaitingModel) {
+std::optional<Badge> badge(const VoiceSession& session, bool awaitingModel, bool helperMissing) {
     if (session.noteReceipt) return Badge{QStringLiteral("Saved"), QStringLiteral("checkmark"), QStringLiteral("success")};
     if (isCancelled(session)) return Badge{QStringLiteral("Cancelled"), {}, QStringLiteral("neutral")};
     if (needsAttention(session) && awaitingModel)
-        return Badge{rawValue(SessionRowPresentation::Status::waitingForModel), QStringLiteral("arrow.down.circle"),
-                     QStringLiteral("neutral")};
+        return Badge{rawValue(helperMissing ? SessionRowPresentation::Status::waitingForHelper
+                                            : SessionRowPresentation::Status::waitingForModel),
+                     QStringLiteral("arrow.down.circle"), QStringLiteral("neutral")};
     if (needsAttention(session))
         return Badge{QStringLiteral("Needs attention"), QStringLiteral("exclamationmark"), QStringLiteral("warning")};
     return std::nullopt;
@@ -77,7 +80,10 @@ QString headerLine(const QString& title, const QString& kindName, const QString&
 std::optional<Banner> sessionBanner(const VoiceSession& session, const BannerInputs& in) {
     const QString warning = QStringLiteral("warning");
     const QString triangle = QStringLiteral("exclamationmark.triangle");
-    const QString unfinished = QStringLiteral("This recording did not finish");
+    // A recording whose input was closed did finish: only its note is missing.
+    const QString unfinished = session.capture == VoiceCaptureState::inputClosed
+                                   ? QStringLiteral("This recording was not transcribed")
+                                   : QStringLiteral("This recording did not finish");
     if (in.retrying)
         return Banner{QStringLiteral("neutral"),
                       QStringLiteral("waveform"),
@@ -93,6 +99,23 @@ std::optional<Banner> sessionBanner(const VoiceSession& session, const BannerInp
                       QStringLiteral("No audio was saved, so there is nothing to retry. You can delete this session."),
                       QStringLiteral("delete"),
                       QStringLiteral("Delete Session\u2026")};
+    if (in.noSpeech)
+        return Banner{QStringLiteral("neutral"),
+                      QStringLiteral("info.circle"),
+                      QStringLiteral("No speech was detected"),
+                      in.modelReady ? QStringLiteral("Its audio was kept on this computer; no empty note was created. Retry "
+                                                     "to transcribe it again.")
+                                    : QStringLiteral("Its audio was kept on this computer; no empty note was created."),
+                      in.modelReady ? QStringLiteral("retry") : QString(),
+                      in.modelReady ? QStringLiteral("Retry") : QString()};
+    if (!in.modelReady && in.awaitingModel && in.helperMissing)
+        return Banner{QStringLiteral("neutral"),
+                      QStringLiteral("arrow.down.circle"),
+                      rawValue(SessionRowPresentation::Status::waitingForHelper),
+                      QStringLiteral("Its audio is saved on this computer. It becomes a note on its own once the "
+                                     "transcription helper is in place."),
+                      QStringLiteral("openSettings"),
+                      QStringLiteral("Open Settings")};
     if (!in.modelReady && in.awaitingModel)
         return Banner{QStringLiteral("neutral"),
                       QStringLiteral("arrow.down.circle"),
@@ -148,9 +171,16 @@ QString producedEmptyText(const VoiceSession& session) {
                            : QStringLiteral("No note was saved from this session.");
 }
 
-QString transcriptEmptyText(const VoiceSession& session, bool hasAudio) {
+QString transcriptEmptyText(const VoiceSession& session, bool hasAudio, const BannerInputs& in) {
     if (isCancelled(session)) return QStringLiteral("Nothing was recorded.");
-    if (needsAttention(session) && hasAudio) return QStringLiteral("The transcript appears after a successful retry.");
+    if (needsAttention(session) && hasAudio) {
+        if (in.noSpeech) return QStringLiteral("No speech was detected in this recording.");
+        if (in.modelReady) return QStringLiteral("The transcript appears after a successful retry.");
+        if (in.awaitingModel)
+            return in.helperMissing ? QStringLiteral("The transcript appears once the transcription helper is in place.")
+                                    : QStringLiteral("The transcript appears once the speech model is ready.");
+        return QStringLiteral("The transcript appears once the speech model is set up and the recording is retried.");
+    }
     return QStringLiteral("No transcript was saved.");
 }
 

@@ -21,7 +21,8 @@ namespace SessionDetailRules {
 QString kind(const VoiceSession* session);
 // A recording without a note that was not cancelled.
 bool needsAttention(const VoiceSession& session);
-QString statusText(const VoiceSession& session, bool live, bool hasAudio);
+// `noSpeech`: its last transcription found no speech.
+QString statusText(const VoiceSession& session, bool live, bool hasAudio, bool noSpeech = false);
 
 struct Badge {
     QString text;
@@ -31,7 +32,7 @@ struct Badge {
 };
 // A recording waiting for the speech model says so, in the sessions list's
 // words, rather than that it needs attention.
-std::optional<Badge> badge(const VoiceSession& session, bool awaitingModel = false);
+std::optional<Badge> badge(const VoiceSession& session, bool awaitingModel = false, bool helperMissing = false);
 
 // Whole seconds, halves away from zero: "1:05", "1:00:00".
 QString duration(double seconds);
@@ -60,6 +61,11 @@ struct BannerInputs {
     bool modelReady = false;
     bool awaitingModel = false;
     QString voiceStatus;
+    // The model is installed but the transcription helper is not: a waiting
+    // recording waits for the helper.
+    bool helperMissing = false;
+    // Its last transcription found no speech.
+    bool noSpeech = false;
 };
 std::optional<Banner> sessionBanner(const VoiceSession& session, const BannerInputs& inputs);
 
@@ -74,7 +80,14 @@ struct Produced {
 std::vector<Produced> producedNotes(const VoiceSession& session, const std::vector<VoiceOrganizationHistoryEntry>& history,
                                     const std::vector<LibraryNote>& notes);
 QString producedEmptyText(const VoiceSession& session);
-QString transcriptEmptyText(const VoiceSession& session, bool hasAudio);
+// Names the step that brings the transcript only where the page offers it.
+QString transcriptEmptyText(const VoiceSession& session, bool hasAudio, const BannerInputs& inputs);
+// As with a ready speech model, which offers Retry.
+inline QString transcriptEmptyText(const VoiceSession& session, bool hasAudio) {
+    BannerInputs ready;
+    ready.modelReady = true;
+    return transcriptEmptyText(session, hasAudio, ready);
+}
 
 } // namespace SessionDetailRules
 } // namespace vellora

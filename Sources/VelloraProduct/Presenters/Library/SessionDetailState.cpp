@@ -222,16 +222,28 @@ QString SessionDetailState::headerLine() const {
 
 SessionBadgeFace SessionDetailState::badge() const {
     if (!m_session) return {};
-    const auto shown = SessionDetailRules::badge(*m_session, notes() && notes()->voice().isAwaitingModel(*m_session));
+    const bool helperMissing = notes() && !modelReady() && notes()->voice().helperMissing();
+    const auto shown =
+        SessionDetailRules::badge(*m_session, notes() && notes()->voice().isAwaitingModel(*m_session), helperMissing);
     if (!shown) return {};
     return {true, shown->text, shown->symbol, shown->tone};
 }
 
+SessionDetailRules::BannerInputs SessionDetailState::bannerInputs() const {
+    VoiceCaptureModel& voice = notes()->voice();
+    const bool ready = modelReady();
+    return {retrying(),
+            m_audio.has_value(),
+            ready,
+            voice.isAwaitingModel(*m_session),
+            voice.status(),
+            !ready && voice.helperMissing(),
+            voice.foundNoSpeech(m_session->id)};
+}
+
 SessionBannerFace SessionDetailState::banner() const {
     if (!m_session || !notes()) return {};
-    VoiceCaptureModel& voice = notes()->voice();
-    const auto shown = SessionDetailRules::sessionBanner(
-        *m_session, {retrying(), m_audio.has_value(), modelReady(), voice.isAwaitingModel(*m_session), voice.status()});
+    const auto shown = SessionDetailRules::sessionBanner(*m_session, bannerInputs());
     if (!shown) return {};
     return {true, shown->tone, shown->symbol, shown->title, shown->message, shown->action, shown->button};
 }
@@ -243,7 +255,8 @@ QList<SessionDetailRow> SessionDetailState::details() const {
     const auto row = [](const char* title, const QString& value) { return SessionDetailRow{QString::fromLatin1(title), value}; };
     QList<SessionDetailRow> rows{row("Audio", SessionDetailRules::audioLine(*m_session, m_audio))};
     if (m_audio) rows << row("Language", SessionDetailRules::languageName(m_audio->language));
-    rows << row("Status", SessionDetailRules::statusText(*m_session, live(), m_audio.has_value()));
+    const bool noSpeech = notes() && notes()->voice().foundNoSpeech(m_session->id);
+    rows << row("Status", SessionDetailRules::statusText(*m_session, live(), m_audio.has_value(), noSpeech));
     if (isTalk()) rows << row("Conversation", QStringLiteral("Talk runs in the cloud with Pro"));
     return rows;
 }
@@ -274,7 +287,8 @@ QString SessionDetailState::activityFooter() const {
 
 QString SessionDetailState::transcriptEmpty() const {
     if (!m_session || !m_items.empty()) return {};
-    return SessionDetailRules::transcriptEmptyText(*m_session, m_audio.has_value());
+    if (!notes()) return SessionDetailRules::transcriptEmptyText(*m_session, m_audio.has_value());
+    return SessionDetailRules::transcriptEmptyText(*m_session, m_audio.has_value(), bannerInputs());
 }
 
 QString SessionDetailState::recordingText() const {

@@ -124,6 +124,8 @@ private:
     bool retrying() const;
     bool live() const;
     bool modelReady() const;
+    // Needs the session and the notes model.
+    SessionDetailRules::BannerInputs bannerInputs() const;
     void phaseMayHaveChanged();
 
     QString m_shownID;

@@ -21,7 +21,7 @@ struct SessionCalendar {
 // recordings), as its row shows it. A plain value; `id` is unique in a list.
 struct SessionRowPresentation {
     enum class Kind { recording, conversation, cloudRecording };
-    enum class Status { needsAttention, waitingForModel };
+    enum class Status { needsAttention, waitingForModel, waitingForHelper };
     enum class Ending { cancelled, noSpeech };
 
     QString id;
@@ -64,6 +64,7 @@ struct RawValues<SessionRowPresentation::Status> {
     static constexpr std::pair<SessionRowPresentation::Status, const char*> cases[] = {
         {SessionRowPresentation::Status::needsAttention, "Needs attention"},
         {SessionRowPresentation::Status::waitingForModel, "Waiting for the speech model"},
+        {SessionRowPresentation::Status::waitingForHelper, "Waiting for the transcription helper"},
     };
 };
 template <>

@@ -21,6 +21,7 @@ public:
         QMap<QString, qint64> changed;
         QSet<QString> running;
         std::optional<int> waitingList; // absent while a speech model is ready
+        bool helperMissing = false;     // what the waiting list waits for
         std::optional<QHash<QString, QDateTime>> dates;
         QDate day;
         QString timeZone;

@@ -13,7 +13,7 @@ using Row = SessionRowPresentation;
 std::optional<QDateTime> date(const QString& iso) { return InternetDateTime::parseServiceTimestamp(iso); }
 
 Row local(const VoiceSession& session, const std::optional<QString>& noteTitle, int notesChanged, bool awaitingModel,
-          bool running) {
+          bool running, bool helperMissing) {
     const bool talk = session.mode == VoiceSessionMode::talk;
     const bool cancelled = session.capture == VoiceCaptureState::cancelled;
     const bool saved = session.noteReceipt.has_value();
@@ -21,7 +21,9 @@ Row local(const VoiceSession& session, const std::optional<QString>& noteTitle, 
     if (saved && noteTitle) title = *noteTitle;
     std::optional<Row::Status> status;
     if (!saved && !talk && !cancelled && !running)
-        status = awaitingModel ? Row::Status::waitingForModel : Row::Status::needsAttention;
+        status = !awaitingModel  ? Row::Status::needsAttention
+                 : helperMissing ? Row::Status::waitingForHelper
+                                 : Row::Status::waitingForModel;
     return Row(session.id, talk ? Row::Kind::conversation : Row::Kind::recording, title, talk ? notesChanged : 0, status,
                cancelled ? std::optional(Row::Ending::cancelled) : std::nullopt, date(session.createdAt));
 }
@@ -91,7 +93,7 @@ std::vector<SessionDayGroup> localGroups(const std::vector<VoiceSession>& sessio
                                          const QMap<QString, qint64>& changed, const QSet<QString>& running,
                                          const QSet<QString>& awaitingModel,
                                          const std::optional<QHash<QString, QDateTime>>& dates, const QDateTime& now,
-                                         const SessionCalendar& calendar) {
+                                         const SessionCalendar& calendar, bool helperMissing) {
     QHash<QString, QString> titles;
     titles.reserve(static_cast<qsizetype>(notes.size()));
     for (const auto& note : notes)
@@ -106,7 +108,7 @@ std::vector<SessionDayGroup> localGroups(const std::vector<VoiceSession>& sessio
         }
         const qint64 count = changed.value(session.id, 0);
         Row row = local(session, title, static_cast<int>(std::clamp<qint64>(count, 0, INT_MAX)),
-                        awaitingModel.contains(session.id), running.contains(session.id));
+                        awaitingModel.contains(session.id), running.contains(session.id), helperMissing);
         if (dates) {
             const auto pinned = dates->constFind(session.id);
             if (pinned != dates->constEnd()) row = row.dated(*pinned);

@@ -30,8 +30,10 @@ namespace SessionsList {
 // without; none for anything else.
 std::optional<QDateTime> date(const QString& iso);
 
+// `helperMissing`: the speech model is installed, so a waiting recording
+// waits for the transcription helper.
 SessionRowPresentation local(const VoiceSession& session, const std::optional<QString>& noteTitle, int notesChanged,
-                             bool awaitingModel, bool running);
+                             bool awaitingModel, bool running, bool helperMissing = false);
 SessionRowPresentation cloudLive(const QString& id, const std::optional<QString>& noteTitle, const QString& createdAt,
                                  bool noteSaved, bool finished, bool transcriptEmpty);
 SessionRowPresentation cloudJournal(const QString& id, const QString& createdAt, bool cancelled, bool inputClosed);
@@ -53,7 +55,7 @@ std::vector<SessionDayGroup> localGroups(const std::vector<VoiceSession>& sessio
                                          const QMap<QString, qint64>& changed, const QSet<QString>& running,
                                          const QSet<QString>& awaitingModel,
                                          const std::optional<QHash<QString, QDateTime>>& dates, const QDateTime& now,
-                                         const SessionCalendar& calendar);
+                                         const SessionCalendar& calendar, bool helperMissing = false);
 
 } // namespace SessionsList
 } // namespace vellora

@@ -86,15 +86,16 @@ void SessionsPageState::update() {
         const bool modelReady = shown.recording().modelReady();
         const QDateTime now = m_clock();
         const SessionCalendar shownIn = calendar();
-        const SessionRowsCache::Key key(voice.sessions(), model->notes(), m_changed, running(),
-                                        modelReady ? std::nullopt : std::optional(voice.pendingRevision()), shown.sessionDates(),
-                                        now, shownIn);
+        SessionRowsCache::Key key(voice.sessions(), model->notes(), m_changed, running(),
+                                  modelReady ? std::nullopt : std::optional(voice.pendingRevision()), shown.sessionDates(), now,
+                                  shownIn);
+        key.helperMissing = !modelReady && voice.helperMissing();
         bool rebuilt = false;
         const auto& groups = m_cache.groups(key, [&] {
             rebuilt = true;
             return SessionsList::localGroups(key.sessions, key.notes, key.changed, key.running,
                                              modelReady ? QSet<QString>() : voice.sessionsAwaitingModel(), key.dates, now,
-                                             shownIn);
+                                             shownIn, key.helperMissing);
         });
         if (rebuilt) m_list.setGroups(groups, shownIn);
     }

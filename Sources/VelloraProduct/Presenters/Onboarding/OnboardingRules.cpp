@@ -83,7 +83,7 @@ OnboardingHeading welcomeHeading(bool development) {
             QStringLiteral("Speak or write. Your notes stay organized.")};
 }
 
-OnboardingHeading microphoneHeading(MicrophoneAccess access) {
+OnboardingHeading microphoneHeading(MicrophoneAccess access, bool inputFound) {
     switch (access) {
     case MicrophoneAccess::notRequested:
         return {QStringLiteral("mic"), QStringLiteral("accent"), QStringLiteral("Allow the Microphone"),
@@ -93,8 +93,14 @@ OnboardingHeading microphoneHeading(MicrophoneAccess access) {
                 QStringLiteral("The microphone turns on only while you Record, and the system tray shows when it is "
                                "in use.")};
     case MicrophoneAccess::denied:
-        return {QStringLiteral("mic.slash"), QStringLiteral("warning"), QStringLiteral("Microphone Access Is Off"),
-                QStringLiteral("This system is blocking the microphone for Vellora, so Record cannot hear you yet.")};
+        // No per-application permission exists here: denied is a missing
+        // input or one that would not open.
+        if (!inputFound)
+            return {QStringLiteral("mic.slash"), QStringLiteral("warning"), QStringLiteral("No Microphone Found"),
+                    QStringLiteral("This computer has no microphone connected, so Record cannot hear you yet. Writing and "
+                                   "organizing notes still works.")};
+        return {QStringLiteral("mic.slash"), QStringLiteral("warning"), QStringLiteral("Microphone Unavailable"),
+                QStringLiteral("The microphone could not be opened, so Record cannot hear you yet.")};
     case MicrophoneAccess::restricted:
         return {QStringLiteral("mic.slash"), QStringLiteral("warning"), QStringLiteral("Microphone Access Is Restricted"),
                 QStringLiteral("A system setting on this computer does not allow microphone access. Writing and "
@@ -117,10 +123,25 @@ QString microphoneBelow(MicrophoneAccess access) {
     return {};
 }
 
+OnboardingHeading microphoneBanner(bool inputFound) {
+    if (!inputFound)
+        return {QStringLiteral("gearshape"), QStringLiteral("warning"), QStringLiteral("Connect a microphone"),
+                QStringLiteral("Plug in a microphone or headset, or choose an input in your system's Sound settings, under "
+                               "Input. Then check again.")};
+    return {QStringLiteral("gearshape"), QStringLiteral("warning"), QStringLiteral("Check the input in Settings"),
+            QStringLiteral("Choose a working input in your system's Sound settings, under Input, then return here and "
+                           "check again.")};
+}
+
 OnboardingHeading modelsHeading() {
     return {QString(), QStringLiteral("accent"), QStringLiteral("Get the Speech Model"),
             QStringLiteral("One download, checked against a pinned checksum. After that, Record runs offline and your "
                            "audio never leaves this computer.")};
+}
+
+QString modelsLater(const OnboardingModelState& speech) {
+    if (speech.kind == Kind::ready) return QStringLiteral("You can change it later in Settings → Models.");
+    return QStringLiteral("Skip it now and set it up later in Settings → Models.");
 }
 
 OnboardingHeading doneHeading(bool ready) {
@@ -258,7 +279,7 @@ OnboardingSummary status(const OnboardingModelState& state, const QString& missi
     return {};
 }
 
-OnboardingSummary microphoneSummary(MicrophoneAccess access) {
+OnboardingSummary microphoneSummary(MicrophoneAccess access, bool inputFound) {
     using S = OnboardingSummary::Kind;
     switch (access) {
     case MicrophoneAccess::allowed:
@@ -266,6 +287,7 @@ OnboardingSummary microphoneSummary(MicrophoneAccess access) {
     case MicrophoneAccess::notRequested:
         return {S::info, QStringLiteral("Vellora asks when you first record")};
     case MicrophoneAccess::denied:
+        return {S::attention, inputFound ? QStringLiteral("Could not be opened") : QStringLiteral("No microphone found")};
     case MicrophoneAccess::restricted:
         return {S::attention, QStringLiteral("Off in Settings")};
     }

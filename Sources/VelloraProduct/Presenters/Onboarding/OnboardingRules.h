@@ -119,11 +119,17 @@ std::vector<OnboardingButton> footer(OnboardingStep step, MicrophoneAccess acces
 bool showsBack(OnboardingStep step);
 
 OnboardingHeading welcomeHeading(bool development);
-OnboardingHeading microphoneHeading(MicrophoneAccess access);
+// `inputFound`: an input device exists (a denied one then failed to open).
+OnboardingHeading microphoneHeading(MicrophoneAccess access, bool inputFound = true);
+// The banner under a denied microphone's heading: what to do about it.
+OnboardingHeading microphoneBanner(bool inputFound);
 // What the microphone page shows below its heading: "features", "nothing",
 // "banner" or "checkAgain".
 QString microphoneBelow(MicrophoneAccess access);
 OnboardingHeading modelsHeading();
+// The line under the model card: setting up later, or, once the model is
+// installed, where it can be changed.
+QString modelsLater(const OnboardingModelState& speech);
 OnboardingHeading doneHeading(bool ready);
 bool ready(const OnboardingModelState& speech, MicrophoneAccess access);
 
@@ -142,7 +148,7 @@ QString progressText(std::optional<double> fraction, const QString& sizeText);
 
 // The one-line summary of a model state.
 OnboardingSummary status(const OnboardingModelState& state, const QString& missing);
-OnboardingSummary microphoneSummary(MicrophoneAccess access);
+OnboardingSummary microphoneSummary(MicrophoneAccess access, bool inputFound = true);
 OnboardingSummary talkSummary();
 
 // "%lld" of the fraction × 100, cut toward zero; 0 when absent.

@@ -32,7 +32,7 @@ QCoro::Task<> askForMicrophone(QPointer<OnboardingView> view, std::function<void
 OnboardingView::OnboardingView(QObject* parent) : WindowView(parent) {
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive || !m_window) return;
-        m_access = readAccess();
+        readMicrophone();
         if (!forced()) measure();
         Q_EMIT changed();
     });
@@ -54,7 +54,7 @@ void OnboardingView::attach() {
 }
 
 void OnboardingView::appeared() {
-    m_access = readAccess();
+    readMicrophone();
     if (forced()) return;
     measure();
     // After the guide is on screen: the check publishes as it starts, and the
@@ -70,6 +70,11 @@ MicrophoneAccess OnboardingView::readAccess() const {
     return notes() ? notes()->voice().microphoneAccess() : NativeVoiceCapture::microphoneAccess();
 }
 
+void OnboardingView::readMicrophone() {
+    m_access = readAccess();
+    m_found = notes() ? notes()->voice().microphoneFound() : NativeVoiceCapture::microphoneFound();
+}
+
 QString OnboardingView::modelsFolder() const {
     const QString library = notes()->localStore().directory();
     return QDir::cleanPath(QFileInfo(library).dir().path() + QStringLiteral("/Models"));
@@ -82,6 +87,8 @@ void OnboardingView::measure() {
 // ---- Readings -------------------------------------------------------------------
 
 MicrophoneAccess OnboardingView::effectiveAccess() const { return m_window ? m_window->shown().microphone(m_access) : m_access; }
+
+bool OnboardingView::inputFound() const { return m_found || (m_window && !m_window->shown().microphoneName().isEmpty()); }
 
 OnboardingModelState OnboardingView::speech() const {
     if (forced()) return m_window->shown().pinnedOnboarding()->speech;
@@ -118,7 +125,7 @@ OnboardingHeading OnboardingView::heading() const {
     case OnboardingStep::welcome:
         return OnboardingRules::welcomeHeading(notes() && notes()->service().configuration().isDevelopment());
     case OnboardingStep::microphone:
-        return OnboardingRules::microphoneHeading(effectiveAccess());
+        return OnboardingRules::microphoneHeading(effectiveAccess(), inputFound());
     case OnboardingStep::models:
         return OnboardingRules::modelsHeading();
     case OnboardingStep::done:
@@ -144,7 +151,7 @@ QList<OnboardingSummaryRow> OnboardingView::summary() const {
         return OnboardingSummaryRow{title, OnboardingRules::kindName(value.kind), value.text};
     };
     return {
-        row(QStringLiteral("Microphone"), OnboardingRules::microphoneSummary(effectiveAccess())),
+        row(QStringLiteral("Microphone"), OnboardingRules::microphoneSummary(effectiveAccess(), inputFound())),
         row(QStringLiteral("Speech model"), OnboardingRules::status(speech(), QStringLiteral("Record asks you to set it up"))),
         row(QStringLiteral("Talk"), OnboardingRules::talkSummary())};
 }
@@ -186,7 +193,7 @@ void OnboardingView::requestMicrophone() {
     m_requesting = true;
     Q_EMIT changed();
     (void)askForMicrophone(this, [this] {
-        m_access = readAccess();
+        readMicrophone();
         m_requesting = false;
         Q_EMIT changed();
         if (m_access == MicrophoneAccess::allowed) move(1);
@@ -196,7 +203,7 @@ void OnboardingView::requestMicrophone() {
 void OnboardingView::openMicrophoneSettings() { DesktopSoundSettings().open(); }
 
 void OnboardingView::checkAgain() {
-    m_access = readAccess();
+    readMicrophone();
     Q_EMIT changed();
     if (forced() || !notes()) return;
     measure();
@@ -206,7 +213,7 @@ void OnboardingView::checkAgain() {
     [](QPointer<OnboardingView> self, QCoro::Task<> check) -> QCoro::Task<> {
         co_await std::move(check);
         if (!self) co_return;
-        self->m_access = self->readAccess();
+        self->readMicrophone();
         Q_EMIT self->changed();
     }(QPointer<OnboardingView>(this), notes()->voice().checkMicrophone());
 }

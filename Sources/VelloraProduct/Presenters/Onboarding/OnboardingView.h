@@ -30,6 +30,8 @@ class OnboardingView : public WindowView {
     Q_PROPERTY(QList<vellora::OnboardingButton> footer READ footer NOTIFY changed)
     Q_PROPERTY(vellora::OnboardingHeading heading READ heading NOTIFY changed)
     Q_PROPERTY(QString microphoneBelow READ microphoneBelow NOTIFY changed)
+    Q_PROPERTY(vellora::OnboardingHeading microphoneBanner READ microphoneBanner NOTIFY changed)
+    Q_PROPERTY(QString modelsLater READ modelsLater NOTIFY changed)
     Q_PROPERTY(bool requesting READ requesting NOTIFY changed)
     Q_PROPERTY(bool opensSettings READ opensSettings CONSTANT)
     Q_PROPERTY(bool isLocal READ isLocal NOTIFY changed)
@@ -47,6 +49,8 @@ public:
     QList<OnboardingButton> footer() const;
     OnboardingHeading heading() const;
     QString microphoneBelow() const { return OnboardingRules::microphoneBelow(effectiveAccess()); }
+    OnboardingHeading microphoneBanner() const { return OnboardingRules::microphoneBanner(inputFound()); }
+    QString modelsLater() const { return OnboardingRules::modelsLater(speech()); }
     bool requesting() const noexcept { return m_requesting; }
     bool opensSettings() const;
     bool isLocal() const;
@@ -55,6 +59,8 @@ public:
 
     // The guide's readings.
     MicrophoneAccess effectiveAccess() const;
+    // An input device exists; a forced state always has one.
+    bool inputFound() const;
     OnboardingModelState speech() const;
     const SystemCapabilities& mac() const noexcept { return m_mac; }
     SystemRequirements::Evaluation evaluation() const;
@@ -77,6 +83,8 @@ private:
     void attach() override;
     bool forced() const;
     MicrophoneAccess readAccess() const;
+    // Reads the permission and whether an input exists.
+    void readMicrophone();
     QString modelsFolder() const;
     void measure();
     void appeared();
@@ -85,6 +93,7 @@ private:
     OnboardingStep m_step = OnboardingStep::welcome;
     SystemCapabilities m_mac;
     MicrophoneAccess m_access = MicrophoneAccess::allowed;
+    bool m_found = true;
     bool m_requesting = false;
     bool m_finished = false;
 };

@@ -27,6 +27,7 @@ public:
     const QString& preview() const noexcept { return m_pinned ? m_pinned->preview : m_voice.preview(); }
     const LevelHistory& levels() const noexcept { return m_pinned ? m_pinned->levels : m_voice.levels(); }
     bool modelReady() const noexcept { return m_pinned ? m_pinned->modelReady : m_voice.modelReady(); }
+    bool cancelledBeforeMicrophone() const { return !m_pinned && m_voice.cancelledBeforeMicrophone(); }
     // A pinned recording can start whenever it is not under way.
     bool canStart() const {
         if (!m_pinned) return m_voice.canStart();

@@ -24,7 +24,7 @@ ColumnLayout {
         objectName: "audioInput"
         Layout.fillWidth: true
         title: "Input"
-        footer: "Vellora uses the system input. Choose it in Settings → Sound → Input."
+        footer: "Vellora uses the system input. Choose it in your system's Sound settings, under Input."
         MicrophonePermissionView {
             notes: root.notes
             style: "row"

@@ -184,6 +184,7 @@ Item {
                 visible: !root.state.talk
                 Layout.fillWidth: true
                 text: root.state.status
+                alert: root.state.statusAlert
                 font: VLFont.callout
                 color: VLColor.textSecondary
                 wrapMode: Text.Wrap

@@ -332,9 +332,9 @@ Rectangle {
                 visible: guideView.microphoneBelow === "banner"
                 Layout.fillWidth: true
                 tone: VLTone.Warning
-                symbol: "gearshape"
-                title: "Turn it on in Settings"
-                message: "Open Privacy → Microphone, switch on Vellora, then return here. This system may ask to reopen the app."
+                symbol: guideView.microphoneBanner.symbol
+                title: guideView.microphoneBanner.title
+                message: guideView.microphoneBanner.message
                 VLButton {
                     objectName: "openMicrophoneSettings"
                     visible: guideView.opensSettings
@@ -505,8 +505,9 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 4
                 Text {
+                    objectName: "modelsLater"
                     textFormat: Text.PlainText
-                    text: "Skip it now and set it up later in Settings → Models."
+                    text: guideView.modelsLater
                     font: VLFont.meta
                     color: VLColor.textSecondary
                 }
