@@ -94,6 +94,9 @@ public:
     // The note action whose failure `message` tells, if it does (notified
     // with messageChanged).
     virtual std::optional<NoteActionFailure> failedAction() const = 0;
+    // True while `message` is what a billing request said (notified with
+    // messageChanged): checking billing again is its answer.
+    virtual bool messageIsAboutBilling() const noexcept = 0;
     virtual bool labelBusy() const noexcept = 0;
 
     // ---- Library and page -----------------------------------------------------

@@ -157,7 +157,10 @@ public:
     void setSearch(const QString& value) override { m_navigation.setSearch(value); }
     const QString& message() const noexcept override { return m_message; }
     void setMessage(const QString& value);
+    // A sentence of a billing request, told with its own action.
+    void setBillingMessage(const QString& sentence);
     std::optional<NoteActionFailure> failedAction() const override;
+    bool messageIsAboutBilling() const noexcept override { return !m_message.isEmpty() && m_message == m_billingMessage; }
     bool busy() const noexcept override { return m_busy; }
     void setBusy(bool value);
     bool loading() const noexcept override { return m_loading; }
@@ -431,6 +434,8 @@ private:
     LibraryDrafts m_library;
     QString m_message;
     std::optional<NoteActionFailure> m_failedAction;
+    // The last sentence a billing request put in `message`.
+    QString m_billingMessage;
     bool m_busy = false;
     bool m_loading = false;
     bool m_accountBusy = false;

@@ -37,7 +37,8 @@ void LibraryPageState::attach() {
         connect(m_list.get(), &QAbstractItemModel::rowsRemoved, this, [this] {
             if (m_list->rowCount() == 0) Q_EMIT changed();
         });
-        for (auto signal : {&NotesHost::messageChanged, &NotesHost::busyChanged, &NotesHost::loadingChanged})
+        for (auto signal :
+             {&NotesHost::messageChanged, &NotesHost::busyChanged, &NotesHost::loadingChanged, &NotesHost::accountBusyChanged})
             follow(m_notes.data(), signal, &LibraryPageState::changed);
         for (auto signal : {&WorkspaceNavigation::sectionChanged, &WorkspaceNavigation::searchChanged})
             follow(&m_notes->navigation(), signal, &LibraryPageState::changed);
@@ -75,6 +76,10 @@ LibraryBannerFace LibraryPageState::banner() const {
     } else if (m_notes->accountUnconfirmed()) {
         button = QStringLiteral("Try Again");
         enabled = !m_notes->busy();
+    } else if (m_notes->messageIsAboutBilling()) {
+        // Reloading the notes would not tell whether the plan changed.
+        button = QStringLiteral("Check Billing");
+        enabled = !m_notes->accountBusy();
     } else {
         button = QStringLiteral("Refresh");
     }
@@ -133,6 +138,10 @@ void LibraryPageState::bannerAction() {
     if (!m_notes) return;
     if (m_notes->needsSignIn())
         NotificationCenter::defaultCenter().post(NotesWindowCommand::showSignIn);
+    else if (!m_notes->accountUnconfirmed() && m_notes->messageIsAboutBilling())
+        [](QPointer<NotesHost> model) -> QCoro::Task<> {
+            if (model) co_await model->refreshBilling();
+        }(m_notes);
     else
         refresh();
 }
