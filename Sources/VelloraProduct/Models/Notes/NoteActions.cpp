@@ -7,6 +7,8 @@
 #include "VelloraProduct/Store/LocalNotesWorker.h"
 #include "VelloraSessionCore/VoiceOrganizationError.h"
 
+#include "NotesLib/NotesAPIError.h"
+
 #include <QPointer>
 #include <algorithm>
 
@@ -149,7 +151,7 @@ QCoro::Task<bool> NotesModel::createNote(QString text) {
         co_return true;
     } catch (const std::exception& error) {
         if (!self) co_return false;
-        failAction(NoteActionFailure::Action::create, QString(), error);
+        failAction(NoteActionFailure::Action::create, QString(), error, input.title.value_or(QString()));
     }
     setBusy(false);
     co_return false;
@@ -170,10 +172,13 @@ std::optional<NoteActionFailure> NotesModel::failedAction() const {
     return std::nullopt;
 }
 
-void NotesModel::failAction(NoteActionFailure::Action action, const QString& id, const std::exception& error) {
+void NotesModel::failAction(NoteActionFailure::Action action, const QString& id, const std::exception& error,
+                            const QString& title) {
     const QString sentence = safeMessage(error);
     const bool repeated = m_message == sentence;
-    m_failedAction = NoteActionFailure{action, id, sentence};
+    const auto* api = dynamic_cast<const notes::NotesAPIError*>(&error);
+    const bool unanswered = api && (api->code() == QLatin1String("network_error") || api->code() == QLatin1String("timeout"));
+    m_failedAction = NoteActionFailure{action, id, sentence, title, unanswered};
     setMessage(sentence);
     // The same sentence for another failure is news all the same.
     if (repeated) Q_EMIT messageChanged();

@@ -279,6 +279,8 @@ public:
     QCoro::Task<> restoreSession() override;
     bool accountUnconfirmed() const noexcept override { return m_account.accountUnconfirmed(); }
     static inline const QString& unconfirmedAccountMessage = VoiceContext::unconfirmedAccountMessage;
+    static inline const QString deletionRequestedMessage =
+        QStringLiteral("Account deletion requested. Access is disabled while data removal is processed.");
     static inline const QString sessionNotEndedMessage =
         QStringLiteral("You are signed out on this computer, but Vellora could not end your session on its service. The session "
                        "still works there until it expires or is revoked.");
@@ -381,7 +383,7 @@ private:
     // Note actions: `message` = safeMessage of the error, told as the
     // failure of `action`; and the success of an action on `id`, which takes
     // back the sentence of its earlier failure.
-    void failAction(NoteActionFailure::Action action, const QString& id, const std::exception& error);
+    void failAction(NoteActionFailure::Action action, const QString& id, const std::exception& error, const QString& title = {});
     void actionSucceeded(const QString& id);
 
     // Confirmation and retries
