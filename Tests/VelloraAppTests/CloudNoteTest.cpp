@@ -75,6 +75,10 @@ TEST_F(CloudNoteFromTheMenu, ALostAnswerIsSaidInTheOpenNoteAndItsRetryKeepsTheKe
     EXPECT_EQ(model.selection(), planID) << "the editor still shows the note the user was in";
     EXPECT_EQ(findByName(window, banner)->property("message").toString(),
               QStringLiteral("Cannot reach Notes. Your changes have not been confirmed."));
+    // Over the note the user was in, the banner says which note it is about,
+    // and that the service may have made it.
+    EXPECT_EQ(findByName(window, banner)->property("title").toString(),
+              QStringLiteral("The new note\u2019s creation is not confirmed"));
     ASSERT_EQ(creations().size(), 1u);
     ASSERT_EQ(cloudNotes.notes().size(), 2u) << "the service made it";
     for (const ArtefactAppearance& appearance : artefactAppearances()) {

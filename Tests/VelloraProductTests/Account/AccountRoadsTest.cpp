@@ -186,6 +186,29 @@ TEST_F(AccountRoads, TheSignInMethodsAreReadOnceEachTimeTheSignInCardShows) {
     EXPECT_EQ(reads(), 2u) << "signing out";
 }
 
+// The first sign-in from the library on this computer: the sheet reads the
+// methods, and the cloud library it lands in does not read them again.
+TEST_F(AccountRoads, TheFirstSignInFromTheLocalLibraryReadsTheMethodsOnce) {
+    account::HandshakeRecord handshake;
+    account::installSignInRoutes(service, handshake, R"({"methods":["email"],"native":{"codeChallengeMethods":["S256"]}})",
+                                 service.baseUrl().toString().toStdString());
+    const auto reads = [&] { return requestsTo("GET", "auth/capabilities").size(); };
+    ASSERT_NE(load(localModel()), nullptr);
+    click(u"accountRow"_s);
+    ASSERT_TRUE(waitUntil([&] { return view->showingSignIn() && shown(u"emailField"_s); }));
+    settleLayout(window);
+    ASSERT_TRUE(waitUntil([&] { return item(u"emailField"_s)->hasActiveFocus(); }));
+    type(u"ada@example.com"_s);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"codeField"_s) && item(u"codeInput"_s)->hasActiveFocus(); }));
+    type(u"123456"_s);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(
+        waitUntil([&] { return !model->isLocal() && model->sessionConfirmed() && shown(u"accountRow"_s) && !model->busy(); }));
+    test::runEventsFor(std::chrono::milliseconds(800));
+    EXPECT_EQ(reads(), 1u);
+}
+
 TEST_F(AccountRoads, TheRowsHelpDoesNotCoverTheOpenMenu) {
     NotesModel& notes = confirmedModel();
     ASSERT_NE(load(notes), nullptr);

@@ -212,6 +212,84 @@ TEST_F(BillingSheets, TheAmountFieldFiltersStepsAndRounds) {
     EXPECT_EQ(text(u"balance_Available after purchase"_s), u"6,010"_s);
 }
 
+// After "Upgrade to Pro…" the browser has the checkout: the sentence that
+// says so stands above the plans, the credits stay in view below them, and
+// on the Notes page its button checks billing, not the notes.
+TEST_F(BillingSheets, TheCheckoutInTheBrowserIsToldWithACheckOfBilling) {
+    const QString inBrowser = u"Complete billing in your browser. Your plan updates here when you come back."_s;
+    answerBilling(offerStatus);
+    NotesModel& notes = confirmedModel();
+    notes.setSection(u"notes"_s);
+    ASSERT_NE(load(notes), nullptr);
+    click(u"accountRow"_s);
+    press(u"accountItem:upgrade"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"planSheetContent"_s) && text(u"proAction"_s) == u"Upgrade to Pro\u2026"_s; }));
+    press(u"proAction"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"messageBanner"_s) && !notes.accountBusy(); }));
+    ASSERT_EQ(opened.size(), 1u);
+    settleLayout(window);
+    const auto inScene = [](QQuickItem* of) { return of->mapRectToScene(QRectF(0, 0, of->width(), of->height())); };
+    EXPECT_EQ(findByName(window, u"messageBanner"_s)->property("message").toString(), inBrowser);
+    ASSERT_TRUE(shown(u"creditsMeter"_s));
+    const QRectF meter = inScene(item(u"creditsMeter"_s));
+    EXPECT_GE(meter.top(), inScene(item(u"planBody"_s)).bottom()) << "the credits are not among the plans the banner pushes down";
+    EXPECT_LE(meter.bottom(), inScene(item(u"planSheetContent"_s)).bottom());
+    EXPECT_LE(meter.bottom(), inScene(item(u"doneButton"_s)).top());
+    for (const ArtefactAppearance& appearance : artefactAppearances()) {
+        appearance.apply();
+        settleLayout(window);
+        saveArtefact(window, u"account"_s, u"plan-sheet-billing-in-browser"_s, appearance);
+    }
+    artefactAppearances().front().apply();
+    press(u"doneButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return !view->showingPlans(); }));
+
+    ASSERT_TRUE(waitUntil([&] { return shown(u"libraryBanner"_s); }));
+    settleLayout(window);
+    EXPECT_EQ(findByName(window, u"libraryBanner"_s)->property("message").toString(), inBrowser);
+    EXPECT_EQ(text(u"libraryBannerButton"_s), u"Check Billing"_s);
+    for (const ArtefactAppearance& appearance : artefactAppearances()) {
+        appearance.apply();
+        settleLayout(window);
+        saveArtefact(window, u"library"_s, u"banner-billing-in-browser"_s, appearance);
+    }
+    artefactAppearances().front().apply();
+    answerBilling(R"({"plan":"pro","credits":{"balance":2250,"monthlyGrant":1000}})");
+    service.clearRequests();
+    press(u"libraryBannerButton"_s);
+    ASSERT_TRUE(waitUntil([&] { return !shown(u"libraryBanner"_s) && !notes.accountBusy(); }));
+    EXPECT_EQ(requestsTo("GET", "billing/status").size(), 1u);
+    EXPECT_TRUE(requestsTo("GET", "notes").empty()) << "the notes are not what changed";
+    EXPECT_TRUE(requestsTo("GET", "labels").empty());
+    EXPECT_EQ(notes.billing()->plan, u"pro"_s);
+}
+
+// A custom range that does not take the sheet's opening amount: Add
+// Credits opens on the first pack, ready to continue, with no refusal shown.
+TEST_F(BillingSheets, AddCreditsOpensOnTheFirstPackWhenTheCustomRangeRefusesTheOpeningAmount) {
+    answerBilling(offerStatus);
+    credits.setCatalogue(R"({"packs":[)" + billing::packJson("pack_100", 100, 100) + "," + billing::packJson("pack_500", 500, 450)
+                         + R"(],"custom":{"minCredits":100,"maxCredits":1000,"stepCredits":100,"amountCentsPerCredit":1,)"
+                           R"("currency":"usd"},"requiresPro":false})");
+    NotesModel& notes = confirmedModel();
+    for (const ArtefactAppearance& appearance : artefactAppearances()) {
+        appearance.apply();
+        ASSERT_NE(load(notes), nullptr);
+        click(u"accountRow"_s);
+        press(u"accountItem:usage"_s);
+        press(u"usageAddCredits"_s);
+        ASSERT_TRUE(waitUntil([&] { return shown(u"catalogueBlock"_s); }));
+        ASSERT_TRUE(waitUntil([&] { return enabled(u"checkoutButton"_s); })) << "the first pack can be bought at once";
+        settleLayout(window);
+        EXPECT_EQ(findByName(window, u"creditTopUpState"_s)->property("selected").toString(), u"pack_100"_s);
+        EXPECT_NE(text(u"customCaption"_s), u"Enter 100 to 1,000 credits, in steps of 100."_s);
+        EXPECT_EQ(text(u"amountField"_s), u"100"_s) << "a custom amount the offer takes, should the user choose it";
+        saveArtefact(window, u"account"_s, u"credit-sheet-first-pack"_s, appearance);
+        closeWindow();
+    }
+    artefactAppearances().front().apply();
+}
+
 // The plans sheet opened from the account menu draws the credits bar to the
 // balance's share of the grant, whatever order the two arrive in, as
 // Settings › Account does.

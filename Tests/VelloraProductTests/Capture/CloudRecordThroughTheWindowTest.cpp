@@ -149,6 +149,46 @@ INSTANTIATE_TEST_SUITE_P(ByClickAndKey, CloudRecordStarts,
                          testing::Values(StartCase{"RecordButton", Press::button}, StartCase{"CtrlShiftR", Press::shortcut}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The toast belongs to the save: opening the saved recording again from
+// Sessions shows its receipt, never "Saved to Notes" a second time.
+TEST_F(CloudRecordThroughTheWindow, TheSavedToastShowsOnceAndNotWhenTheRecordingIsOpenedAgain) {
+    open();
+    press(Press::button);
+    becomeCapturing();
+    deliver(transcriptionCompleted("item-1", "Call Ana about the trip", 2.0));
+    ASSERT_TRUE(waitUntil([&] { return cloud().liveTurns().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return shown(u"compactStop"_s); }));
+    click(u"compactStop"_s);
+    ASSERT_TRUE(until([&] { return cloud().phase() == Phase::saved && !cloud().settling(); })) << cloud().status().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return notes->windowLayout().isFull() && view->toastText().has_value(); }));
+    EXPECT_EQ(view->toastText(), u"Saved to Notes"_s);
+    ASSERT_TRUE(waitUntil([&] { return !view->toastText(); }, std::chrono::seconds(8))) << "the toast times out";
+
+    click(u"destination:sessions"_s);
+    // The one row of this computer's recording, whatever its identifier.
+    const std::function<QQuickItem*(QQuickItem*)> rowIn = [&](QQuickItem* under) -> QQuickItem* {
+        for (QQuickItem* child : under->childItems()) {
+            if (child->objectName().startsWith(u"row.live:"_s) && isShown(child)) return child;
+            if (QQuickItem* found = rowIn(child)) return found;
+        }
+        return nullptr;
+    };
+    const auto savedRow = [&] { return rowIn(window->contentItem()); };
+    ASSERT_TRUE(waitUntil([&] { return savedRow() != nullptr; })) << "the saved recording is listed";
+    settleLayout(window);
+    for (int opening = 0; opening < 2; ++opening) {
+        clickCentre(window, savedRow());
+        ASSERT_TRUE(until([&] { return shown(u"cloudStageCard"_s) && cloud().phase() == Phase::saved; }));
+        runEventsFor(std::chrono::milliseconds(300));
+        EXPECT_FALSE(view->toastText().has_value()) << "opening " << opening + 1;
+        EXPECT_FALSE(shown(u"windowToast"_s));
+        if (opening == 0) saveAppearances(u"capture-cloud-record-opened-again"_s);
+        click(u"destination:sessions"_s);
+        ASSERT_TRUE(waitUntil([&] { return savedRow() != nullptr; }));
+        settleLayout(window);
+    }
+}
+
 TEST_F(CloudRecordThroughTheWindow, SignedOutRecordIsDisabledAndStartsNothing) {
     notes->setSession(std::nullopt);
     notes->setSection(u"capture"_s);

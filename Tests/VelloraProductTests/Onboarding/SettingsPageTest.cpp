@@ -153,6 +153,31 @@ TEST_P(AccountDeletion, TheFormNeedsTheEmailAsTheAccountHasIt) {
 INSTANTIATE_TEST_SUITE_P(Answers, AccountDeletion, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "scheduled" : "notScheduled"; });
 
+// A deletion the service scheduled is done: the landing says so with no
+// Try Again to press, and the keyboard is in the sign-in field, so that an
+// address typed next signs in.
+TEST_F(SettingsPage, AScheduledDeletionLandsOnTheSignInFieldWithNothingToTryAgain) {
+    account.setScheduled(true);
+    NotesModel& notes = signedIn();
+    ASSERT_NE(open(notes, SettingsPane::account), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return notes.sessionConfirmed(); }));
+    click(u"deleteAccount"_s);
+    click(u"deletionConfirmation"_s);
+    type(u"ada@example.com"_s);
+    ASSERT_TRUE(waitUntil([&] { return item(u"requestDeletion"_s)->isEnabled(); }));
+    click(u"requestDeletion"_s);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"landingMessage"_s) && shown(u"emailField"_s); }));
+    settle();
+    EXPECT_EQ(findByName(window, u"landingMessage"_s)->property("message").toString(),
+              u"Account deletion requested. Access is disabled while data removal is processed."_s);
+    EXPECT_FALSE(shown(u"tryAgain"_s)) << "nothing to try again";
+    ASSERT_TRUE(waitUntil([&] { return item(u"emailField"_s)->hasActiveFocus(); })) << "the keyboard is in the sign-in field";
+    for (const QChar ch : u"bo@example.com"_s) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(ch), {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(item(u"emailField"_s)->property("text").toString(), u"bo@example.com"_s);
+    saveAppearances(u"settings"_s, u"landing-after-deletion"_s);
+}
+
 TEST_F(SettingsPage, TheNoticeBannerOffersTryAgainOnlyWhileTheAccountIsUnconfirmed) {
     NotesModel& local = makeModel();
     ASSERT_NE(open(local, SettingsPane::general), nullptr);

@@ -7,6 +7,7 @@
 #include "VelloraProduct/qml/Design/DesignTokenColor.h"
 
 #include <QQuickItem>
+#include <functional>
 
 namespace vellora::test {
 namespace {
@@ -72,7 +73,10 @@ TEST_F(TalkOnTheCapturePage, StartTalkingStartsTheConversationHere) {
     ASSERT_TRUE(waitUntil([&] { return shown(u"compactCaptureView"_s); }));
 }
 
-TEST_F(TalkOnTheCapturePage, ARefusedStartShowsItsSentenceOnThePage) {
+// A start refused for want of credits: one notice says it, with the
+// credits' action, and the start is what is offered again, never a new
+// conversation after one that never began.
+TEST_F(TalkOnTheCapturePage, ARefusedStartShowsOneNoticeWithItsActionAndTryAgain) {
     CloudTalkModel& engine = openInTalkMode();
     ASSERT_NE(window, nullptr);
     realtime.refuseNext("voice/live-session", 402, "insufficient_credits");
@@ -83,11 +87,25 @@ TEST_F(TalkOnTheCapturePage, ARefusedStartShowsItsSentenceOnThePage) {
     EXPECT_EQ(engine.status(), sentence);
     ASSERT_TRUE(waitUntil([&] { return !model->windowLayout().compact; })) << "back to the full window";
     ASSERT_TRUE(waitUntil([&] { return shown(u"talkStageCard"_s); })) << "the page's Talk stage holds the outcome";
-    ASSERT_TRUE(waitUntil([&] {
-        auto* notice = qobject_cast<QQuickItem*>(findByName(item(u"talkStageCard"_s), u"talkNotice.failure"_s));
-        return notice && notice->isVisible() && notice->property("message").toString() == sentence;
-    }));
-    ASSERT_TRUE(shown(u"talkNewConversation"_s));
+    QQuickItem* card = item(u"talkStageCard"_s);
+    const std::function<void(QQuickItem*, QStringList&)> collect = [&](QQuickItem* under, QStringList& found) {
+        for (QQuickItem* child : under->childItems()) {
+            if (child->objectName().startsWith(u"talkNotice."_s) && isShown(child))
+                found << child->property("message").toString();
+            collect(child, found);
+        }
+    };
+    const auto notices = [&] {
+        QStringList shownNotices;
+        collect(card, shownNotices);
+        return shownNotices;
+    };
+    ASSERT_TRUE(waitUntil([&] { return notices() == QStringList{sentence}; })) << notices().join(u" | "_s).toStdString();
+    auto* credits = qobject_cast<QQuickItem*>(findByName(card, u"talkNotice.credits"_s));
+    ASSERT_NE(credits, nullptr);
+    EXPECT_TRUE(isShown(findByName(credits, u"manageCredits"_s))) << "the notice carries the credits' action";
+    ASSERT_TRUE(shown(u"talkTryAgain"_s));
+    EXPECT_FALSE(shown(u"talkNewConversation"_s)) << "no conversation began";
     // At the default size the whole card, its footer inside, stays above
     // the composer.
     settleLayout(window);
@@ -95,10 +113,15 @@ TEST_F(TalkOnTheCapturePage, ARefusedStartShowsItsSentenceOnThePage) {
         const QQuickItem* found = item(name);
         return found->mapToScene(QPointF(0, found->height())).y();
     };
-    EXPECT_LE(bottom(u"talkNewConversation"_s), bottom(u"talkStageCard"_s));
+    EXPECT_LE(bottom(u"talkTryAgain"_s), bottom(u"talkStageCard"_s));
     EXPECT_LE(bottom(u"talkStageCard"_s), item(u"composer"_s)->mapToScene(QPointF(0, 0)).y());
     EXPECT_FALSE(model->talkWorkspaceVisible());
     saveAppearances(u"capture-talk-refused"_s);
+
+    // Try Again starts again: the service is asked once more.
+    const int opened = realtime.openedOperationCount();
+    waitAndClick(u"talkTryAgain"_s);
+    ASSERT_TRUE(waitUntil([&] { return realtime.openedOperationCount() == opened + 1; })) << engine.status().toStdString();
 }
 
 // The editor's Talk button: its label and shortcut hint stay readable on

@@ -242,6 +242,26 @@ TEST(TalkPanelNotices, AFailedStartTellsWhyInTheIntroduction) {
     EXPECT_TRUE(P::notices(s).empty());
 }
 
+// A start refused for want of credits before the conversation went live:
+// the refusal is the credits notice, said once, and the start is offered
+// again rather than a new conversation.
+TEST(TalkPanelNotices, AStartRefusedForCreditsIsOneCreditsNoticeAndTryAgain) {
+    TalkPanelSnapshot s;
+    s.phase = Phase::failed;
+    s.startFailed = true;
+    s.refusedForCredits = true;
+    s.status = u"Not enough credits for a cloud voice session. Add credits or wait for your monthly renewal."_s;
+    s.creditsWarning = u"No cloud voice minutes left. Add credits to talk again."_s;
+    const auto notices = P::notices(s);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], (P::Notice{u"credits"_s, true, u"exclamationmark.triangle"_s, s.status}));
+    EXPECT_EQ(P::footer(s).kind, Kind::tryAgain);
+    s.refusedForCredits = false;
+    EXPECT_EQ(keys(s), u"failure credits"_s) << "another refusal leaves the balance's own notice";
+    s.startFailed = false;
+    EXPECT_EQ(P::footer(s).kind, Kind::newConversation) << "a conversation that began and failed";
+}
+
 // ---- Receipt, undo note, clock and scroll key ----------------------------------
 
 struct ReceiptCase : test::NamedCase {

@@ -91,6 +91,23 @@ TEST_F(WorkspaceTalkView, AStartRefusedBeforeAnythingWasSentLeavesNothingOpen) {
         << engine.status().toStdString();
     EXPECT_TRUE(model->openCloudVoice().openings().empty()) << "an opening that sent nothing is not kept";
     EXPECT_EQ(requestIndex("POST", livePath), -1) << "nothing was sent";
+
+    // The panel says the start failed, in words a person can act on, and
+    // offers it again; no conversation ended, and no credits are wanted.
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("sideStatusLine")); }));
+    settleLayout(window);
+    EXPECT_EQ(textOf(QStringLiteral("sideStatusLine")), QStringLiteral("Not started"));
+    EXPECT_EQ(textOf(QStringLiteral("sideStatus")),
+              QStringLiteral("Talk could not start, so nothing was sent or billed. Try again in a moment."));
+    EXPECT_EQ(textOf(QStringLiteral("sideStart")), QStringLiteral("Try Again"));
+    EXPECT_FALSE(shown(QStringLiteral("sideAddCredits"))) << "the balance of 40 is not why";
+    EXPECT_FALSE(shown(QStringLiteral("sideKept"))) << "there is no conversation to keep";
+    saveAppearances(QStringLiteral("workspace-talk-start-failed"));
+    const QUuid before = currentRun(engine);
+    waitAndClick(QStringLiteral("sideStart"));
+    ASSERT_TRUE(
+        waitUntil([&] { return currentRun(engine) != before && engine.phase() == Phase::failed; }, std::chrono::seconds(10)))
+        << "Try Again starts again";
 }
 
 TEST_F(WorkspaceTalkView, TheFreePlanOpensThePlansSheet) {

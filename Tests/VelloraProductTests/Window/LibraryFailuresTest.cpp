@@ -66,6 +66,28 @@ TEST_F(LibraryFailures, AFailedFirstLoadSaysSoWithRefreshAndNeverAnEmptyLibrary)
     EXPECT_EQ(notes.message(), QString());
 }
 
+// A read whose connection drops changed nothing: it says Notes could not be
+// reached, not that changes were left unconfirmed.
+TEST_F(LibraryFailures, AFirstLoadWhoseConnectionDropsSaysNotesCouldNotBeReached) {
+    FakeService::Response dropped = FakeService::Response::json(200, R"({"data":[],"hasMore":false,"padding":"0123456789"})");
+    dropped.truncate = true;
+    service.respondOnce("GET", "/api/v1/notes", dropped);
+    NotesModel& notes = cloudModel();
+    notes.setSection(u"notes"_s);
+    ASSERT_NE(load(notes), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown(u"emptyRefresh"_s); })) << textOf(u"libraryEmptyState"_s, "title").toStdString();
+    settleLayout(window);
+    EXPECT_EQ(textOf(u"libraryEmptyState"_s, "title"), u"Notes could not be loaded"_s);
+    EXPECT_EQ(textOf(u"libraryEmptyState"_s, "message"), u"Cannot reach Notes. Check your connection, then choose Refresh."_s);
+    for (const ArtefactAppearance& appearance : artefactAppearances()) {
+        appearance.apply();
+        saveArtefact(window, u"library"_s, u"could-not-reach"_s, appearance);
+    }
+    artefactAppearances().front().apply();
+    click(u"emptyRefresh"_s);
+    ASSERT_TRUE(waitUntil([&] { return showsTheLibrary(); }));
+}
+
 TEST_F(LibraryFailures, AFailedRefreshKeepsWhatWasShownAndSaysTheAppsSentence) {
     NotesModel& notes = confirmedModel();
     notes.setSection(u"notes"_s);

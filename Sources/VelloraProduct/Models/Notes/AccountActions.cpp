@@ -86,7 +86,7 @@ QCoro::Task<> NotesModel::requestDeletion(QString confirmation) {
             setSelection(std::nullopt);
             setBilling(std::nullopt);
             setSection(QStringLiteral("notes"));
-            QString sentence = QStringLiteral("Account deletion requested. Access is disabled while data removal is processed.");
+            QString sentence = deletionRequestedMessage;
             try {
                 m_service.vault()->clear();
             } catch (const std::exception&) {

@@ -183,17 +183,20 @@ QCoro::Task<> NotesModel::adopt(AccountSession signedIn) {
         setSessionDetailID(std::nullopt);
         setConflictID(std::nullopt);
     }
-    setIsLocal(false);
-    storeLibraryMode(QStringLiteral("cloud"));
-    setSection(QStringLiteral("notes"));
-    setSearch(QString());
     m_account.dropHeldSignOut();
     m_account.stopRetries();
     setSignOutNotice(std::nullopt);
+    // The account is in place before the library leaves this computer: a
+    // cloud library without it, even for a moment, is the signed-out
+    // landing, whose sign-in card would read the methods again.
     setSession(signedIn);
     setSessionConfirmed(true);
     setAccountCheckFailed(false);
     setNeedsSignIn(false);
+    setIsLocal(false);
+    storeLibraryMode(QStringLiteral("cloud"));
+    setSection(QStringLiteral("notes"));
+    setSearch(QString());
     setMessage(QString());
     QPointer<NotesModel> self(this);
     co_await refresh();

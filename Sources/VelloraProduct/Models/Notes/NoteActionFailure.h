@@ -14,6 +14,10 @@ struct NoteActionFailure {
     Action action;
     QString noteID;
     QString sentence;
+    // The title a new note was asked for with; empty for every other action.
+    QString title{};
+    // No answer came: the action may have happened all the same.
+    bool unanswered = false;
 
     friend bool operator==(const NoteActionFailure&, const NoteActionFailure&) = default;
 };

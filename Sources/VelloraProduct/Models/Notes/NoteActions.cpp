@@ -7,6 +7,8 @@
 #include "VelloraProduct/Store/LocalNotesWorker.h"
 #include "VelloraSessionCore/VoiceOrganizationError.h"
 
+#include "NotesLib/NotesAPIError.h"
+
 #include <QPointer>
 #include <algorithm>
 
@@ -157,7 +159,7 @@ QCoro::Task<bool> NotesModel::createNote(QString text) {
         co_return true;
     } catch (const std::exception& error) {
         if (!self) co_return false;
-        failAction(NoteActionFailure::Action::create, QString(), error);
+        failAction(NoteActionFailure::Action::create, QString(), error, input.title.value_or(QString()));
     }
     setBusy(false);
     co_return false;
@@ -178,13 +180,21 @@ std::optional<NoteActionFailure> NotesModel::failedAction() const {
     return std::nullopt;
 }
 
-void NotesModel::failAction(NoteActionFailure::Action action, const QString& id, const std::exception& error) {
-    refuseAction(action, id, safeMessage(error));
+void NotesModel::failAction(NoteActionFailure::Action action, const QString& id, const std::exception& error,
+                            const QString& title) {
+    const auto* api = dynamic_cast<const notes::NotesAPIError*>(&error);
+    const bool unanswered = api && (api->code() == QLatin1String("network_error") || api->code() == QLatin1String("timeout"));
+    publishFailure(NoteActionFailure{action, id, safeMessage(error), title, unanswered});
 }
 
 void NotesModel::refuseAction(NoteActionFailure::Action action, const QString& id, const QString& sentence) {
-    const bool repeated = m_message == sentence;
-    m_failedAction = NoteActionFailure{action, id, sentence};
+    publishFailure(NoteActionFailure{action, id, sentence});
+}
+
+void NotesModel::publishFailure(NoteActionFailure failure) {
+    const bool repeated = m_message == failure.sentence;
+    const QString sentence = failure.sentence;
+    m_failedAction = std::move(failure);
     setMessage(sentence);
     // The same sentence for another failure is news all the same.
     if (repeated) Q_EMIT messageChanged();

@@ -67,7 +67,7 @@ QCoro::Task<> NotesModel::refreshBilling() {
         status = co_await m_service.billingStatus(account);
     } catch (const std::exception& error) {
         if (!self) co_return;
-        if (m_account.generation() == generation) setMessage(safeMessage(error));
+        if (m_account.generation() == generation) setBillingMessage(safeMessage(error));
         setAccountBusy(false);
         co_return;
     }
@@ -78,7 +78,7 @@ QCoro::Task<> NotesModel::refreshBilling() {
         co_return;
     }
     if (currentRegion() != region) {
-        setMessage(BillingPriceDisplay::refreshMessage);
+        setBillingMessage(BillingPriceDisplay::refreshMessage);
         setAccountBusy(false);
         co_return;
     }
@@ -100,10 +100,10 @@ QCoro::Task<> NotesModel::openBilling(bool upgrade) {
         const BillingPriceDisplay& display = *offer.display;
         if (!(billingPriceRegionMatches() && display.allowsPurchase(now) && offer.presentedAmount(now))) {
             if (!display.isCurrent(now) || display.available)
-                setMessage(BillingPriceDisplay::refreshMessage);
+                setBillingMessage(BillingPriceDisplay::refreshMessage);
             else
-                setMessage(BillingPriceDisplay::boundedText(display.note)
-                               .value_or(QStringLiteral("Vellora Pro is coming soon in your country.")));
+                setBillingMessage(BillingPriceDisplay::boundedText(display.note)
+                                      .value_or(QStringLiteral("Vellora Pro is coming soon in your country.")));
             co_return;
         }
     }
@@ -113,17 +113,22 @@ QCoro::Task<> NotesModel::openBilling(bool upgrade) {
         const QString destination = co_await m_service.billingDestination(upgrade);
         if (!self) co_return;
         if (m_billingFollowUp.open && m_billingFollowUp.open(QUrl(destination))) {
-            setMessage(completeInBrowser);
+            setBillingMessage(completeInBrowser);
             m_billingInBrowser = BillingInBrowser{m_account.generation(), upgrade};
             watchActivation();
         } else {
-            setMessage(safeMessage(CloudError(QStringLiteral("Could not open your browser. Try again."), 0)));
+            setBillingMessage(safeMessage(CloudError(QStringLiteral("Could not open your browser. Try again."), 0)));
         }
     } catch (const std::exception& error) {
         if (!self) co_return;
-        setMessage(safeMessage(error));
+        setBillingMessage(safeMessage(error));
     }
     setAccountBusy(false);
+}
+
+void NotesModel::setBillingMessage(const QString& sentence) {
+    m_billingMessage = sentence;
+    setMessage(sentence);
 }
 
 void NotesModel::watchActivation() {

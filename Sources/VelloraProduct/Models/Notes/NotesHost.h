@@ -97,6 +97,9 @@ public:
     // The file written by the export whose success `message` tells, if it
     // does (notified with messageChanged).
     virtual std::optional<QString> exportedFile() const = 0;
+    // True while `message` is what a billing request said (notified with
+    // messageChanged): checking billing again is its answer.
+    virtual bool messageIsAboutBilling() const noexcept = 0;
     virtual bool labelBusy() const noexcept = 0;
 
     // ---- Library and page -----------------------------------------------------

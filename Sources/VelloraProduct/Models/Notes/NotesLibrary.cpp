@@ -18,6 +18,9 @@ namespace vellora {
 namespace {
 
 const QString paginationMessage = QStringLiteral("Notes pagination could not continue. Refresh to try again.");
+// A read that got no answer changed nothing: the client's sentence for a
+// lost answer speaks of changes not confirmed.
+const QString unreachableReadMessage = QStringLiteral("Cannot reach Notes. Check your connection, then choose Refresh.");
 const QString serviceFailureMessage =
     QStringLiteral("Notes could not finish the request because of a problem on the service. Try again in a moment.");
 
@@ -135,7 +138,9 @@ QCoro::Task<> NotesModel::refreshCloud() {
         if (!self) co_return;
         if (m_refreshGeneration == generation) {
             noteLoad(false);
-            setMessage(safeMessage(error));
+            const auto* api = dynamic_cast<const notes::NotesAPIError*>(&error);
+            const QString sentence = safeMessage(error);
+            setMessage(api && api->code() == QLatin1String("network_error") ? unreachableReadMessage : sentence);
         }
     }
     if (self && m_refreshGeneration == generation) setLoading(false);

@@ -158,8 +158,11 @@ public:
     void setSearch(const QString& value) override { m_navigation.setSearch(value); }
     const QString& message() const noexcept override { return m_message; }
     void setMessage(const QString& value);
+    // A sentence of a billing request, told with its own action.
+    void setBillingMessage(const QString& sentence);
     std::optional<NoteActionFailure> failedAction() const override;
     std::optional<QString> exportedFile() const override;
+    bool messageIsAboutBilling() const noexcept override { return !m_message.isEmpty() && m_message == m_billingMessage; }
     bool busy() const noexcept override { return m_busy; }
     void setBusy(bool value);
     bool loading() const noexcept override { return m_loading; }
@@ -278,6 +281,8 @@ public:
     QCoro::Task<> restoreSession() override;
     bool accountUnconfirmed() const noexcept override { return m_account.accountUnconfirmed(); }
     static inline const QString& unconfirmedAccountMessage = VoiceContext::unconfirmedAccountMessage;
+    static inline const QString deletionRequestedMessage =
+        QStringLiteral("Account deletion requested. Access is disabled while data removal is processed.");
     static inline const QString sessionNotEndedMessage =
         QStringLiteral("You are signed out on this computer, but Vellora could not end your session on its service. The session "
                        "still works there until it expires or is revoked.");
@@ -383,8 +388,9 @@ private:
     // Note actions: `message` = safeMessage of the error, told as the
     // failure of `action`; and the success of an action on `id`, which takes
     // back the sentence of its earlier failure.
-    void failAction(NoteActionFailure::Action action, const QString& id, const std::exception& error);
+    void failAction(NoteActionFailure::Action action, const QString& id, const std::exception& error, const QString& title = {});
     void refuseAction(NoteActionFailure::Action action, const QString& id, const QString& sentence);
+    void publishFailure(NoteActionFailure failure);
     void actionSucceeded();
 
     // Confirmation and retries
@@ -439,6 +445,8 @@ private:
     std::optional<NoteActionFailure> m_failedAction;
     // The export's file and its success sentence.
     std::optional<std::pair<QString, QString>> m_exported;
+    // The last sentence a billing request put in `message`.
+    QString m_billingMessage;
     bool m_busy = false;
     bool m_loading = false;
     bool m_accountBusy = false;

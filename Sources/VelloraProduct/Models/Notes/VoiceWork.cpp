@@ -15,10 +15,6 @@ namespace vellora {
 
 namespace {
 
-bool cloudSaved(const QPointer<CloudRecordModel>& cloud) {
-    return cloud && cloud->phase() == CloudRecordModel::Phase::saved && cloud->notesSaved();
-}
-
 class SystemEventTarget final : public CloudVoiceEventTarget {
 public:
     SystemEventTarget(VoiceContext& context, VoiceWork& work) : m_context(context), m_work(work) {}
@@ -87,11 +83,10 @@ SavedRecordingEvents& VoiceWork::recordingSaved() {
     // it only shows, so its own signal is the event.
     QObject::connect(&voice(), &VoiceCaptureModel::recordingSaved, sink,
                      [sink] { Q_EMIT sink->saved(SavedRecording::onThisMac); });
-    QPointer<CloudRecordModel> cloud(&cloudRecord());
-    auto remote = std::make_shared<SavedTransitions>(cloudSaved(cloud));
-    QObject::connect(cloud.data(), &CloudRecordModel::changed, sink, [sink, remote, cloud] {
-        if (remote->next(cloudSaved(cloud))) Q_EMIT sink->saved(SavedRecording::cloud);
-    });
+    // So does the cloud model: a past recording opened from Sessions shows
+    // its saved phase too, but saved nothing.
+    QObject::connect(&cloudRecord(), &CloudRecordModel::recordingSaved, sink,
+                     [sink] { Q_EMIT sink->saved(SavedRecording::cloud); });
     return *m_recordingSaved;
 }
 

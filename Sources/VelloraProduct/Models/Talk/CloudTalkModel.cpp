@@ -343,6 +343,8 @@ void CloudTalkModel::resetPresentation() {
     m_state.changes.clear();
     m_state.receipt.reset();
     m_state.session.reset();
+    m_state.began = false;
+    m_state.refusedForCredits = false;
     m_state.seconds = 0;
     m_state.providerSeconds.reset();
     m_state.level = 0;

@@ -155,6 +155,10 @@ public:
         std::optional<QString> continuationNotice;
         std::optional<PendingContinuation> pendingContinuation;
         int pendingOutputs = 0;
+        // The conversation went live: a failed start before it never began.
+        bool began = false;
+        // The last start was refused for want of credits.
+        bool refusedForCredits = false;
     };
 
     CloudTalkModel(VoiceContext& context, VoiceWork& siblings);

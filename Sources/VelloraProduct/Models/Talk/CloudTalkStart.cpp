@@ -9,6 +9,7 @@
 #include "VelloraProduct/Models/Talk/TalkAvailability.h"
 
 #include "VelloraCaptureIntegration/AudioRouteSnapshot.h"
+#include "VelloraCloudIntegration/CloudVoiceError.h"
 #include "VelloraSupport/Settle.h"
 
 #include <QLocale>
@@ -196,6 +197,7 @@ QCoro::Task<> CloudTalkModel::start() {
     m_logicalStartedAt = live;
     m_state.seconds = 0;
     m_state.phase = Phase::live;
+    m_state.began = true;
     m_state.status = m_state.muted ? QStringLiteral("Muted") : QStringLiteral("Listening");
     publish();
     if (m_state.session)
@@ -217,7 +219,11 @@ QCoro::Task<> CloudTalkModel::failStart(std::exception_ptr error, QUuid run) {
         const auto* failure = dynamic_cast<const VoiceCloudFailure*>(&caught);
         CloudTalkLog::startFailed(m_log, caught);
         QString sentence;
-        if (const auto* product = dynamic_cast<const Error*>(&caught))
+        if (!failure && dynamic_cast<const CloudVoiceError*>(&caught))
+            // This computer refused the request before sending it; its own
+            // words name a field, which tells the user nothing.
+            sentence = QStringLiteral("Talk could not start, so nothing was sent or billed. Try again in a moment.");
+        else if (const auto* product = dynamic_cast<const Error*>(&caught))
             sentence = product->description();
         else
             sentence = QString::fromUtf8(caught.what());
@@ -232,6 +238,7 @@ QCoro::Task<> CloudTalkModel::failStart(std::exception_ptr error, QUuid run) {
                 break;
             case C::insufficientCredits:
                 m_state.cloudVoiceEnabled = true;
+                m_state.refusedForCredits = true;
                 if (kind.balance) m_state.balance = kind.balance;
                 if (kind.creditsPerMinute) m_state.creditsPerMinute = kind.creditsPerMinute;
                 break;

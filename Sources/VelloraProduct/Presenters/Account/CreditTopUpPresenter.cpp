@@ -298,10 +298,15 @@ void CreditTopUpSheetState::adoptLoaded() {
     if (const auto& intent = m_purchase->intent()) {
         m_selected = intent->packID.value_or(customSelection);
         m_customText = filteredAmountText(QString::number(intent->credits));
-    } else if (const auto* catalog = shownCatalog(); catalog && catalog->custom) {
+    } else if (const auto* catalog = shownCatalog(); catalog && catalog->custom && amount()) {
         return;
     } else {
-        m_selected = catalog && !catalog->packs.empty() ? catalog->packs.front().id : QString();
+        // An opening amount the custom offer refuses would open on its
+        // refusal: the field starts at the offer's smallest amount, and the
+        // first pack is chosen where there is one.
+        if (catalog && catalog->custom) m_customText = QString::number(catalog->custom->minCredits);
+        if (!catalog || !catalog->custom || !catalog->packs.empty())
+            m_selected = catalog && !catalog->packs.empty() ? catalog->packs.front().id : QString();
     }
     Q_EMIT changed();
 }

@@ -76,7 +76,15 @@ std::optional<Banner> messageBanner(const QString& message, const std::optional<
             title = QStringLiteral("Couldn\u2019t restore this note");
             break;
         case Action::create:
-            title = QStringLiteral("Couldn\u2019t create the note");
+            // Shown over whichever note is open, and the service may have
+            // made the new one before its answer was lost.
+            if (!failure->unanswered)
+                title = QStringLiteral("Couldn\u2019t create the note");
+            else if (failure->title.isEmpty() || failure->title == QLatin1String("Untitled"))
+                title = QStringLiteral("The new note\u2019s creation is not confirmed");
+            else
+                title = QStringLiteral("The creation of the new note \u201C") + failure->title
+                        + QStringLiteral("\u201D is not confirmed");
             break;
         case Action::renameLabel:
             title = QStringLiteral("Couldn\u2019t rename the label");

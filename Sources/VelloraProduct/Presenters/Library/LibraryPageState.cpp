@@ -38,7 +38,8 @@ void LibraryPageState::attach() {
         connect(m_list.get(), &QAbstractItemModel::rowsRemoved, this, [this] {
             if (m_list->rowCount() == 0) Q_EMIT changed();
         });
-        for (auto signal : {&NotesHost::messageChanged, &NotesHost::busyChanged, &NotesHost::loadingChanged})
+        for (auto signal :
+             {&NotesHost::messageChanged, &NotesHost::busyChanged, &NotesHost::loadingChanged, &NotesHost::accountBusyChanged})
             follow(m_notes.data(), signal, &LibraryPageState::changed);
         for (auto signal : {&WorkspaceNavigation::sectionChanged, &WorkspaceNavigation::searchChanged})
             follow(&m_notes->navigation(), signal, &LibraryPageState::changed);
@@ -87,6 +88,10 @@ LibraryBannerFace LibraryPageState::banner() const {
         // The New Note asked for here is tried again from here.
         button = QStringLiteral("Try Again");
         enabled = !m_notes->busy();
+    } else if (m_notes->messageIsAboutBilling()) {
+        // Reloading the notes would not tell whether the plan changed.
+        button = QStringLiteral("Check Billing");
+        enabled = !m_notes->accountBusy();
     } else {
         button = QStringLiteral("Refresh");
     }
@@ -149,6 +154,10 @@ void LibraryPageState::bannerAction() {
     else if (!m_notes->accountUnconfirmed() && failure && failure->action == NoteActionFailure::Action::create)
         [](QPointer<NotesHost> model) -> QCoro::Task<> {
             if (model) co_await model->retryNewNote();
+        }(m_notes);
+    else if (!m_notes->accountUnconfirmed() && m_notes->messageIsAboutBilling())
+        [](QPointer<NotesHost> model) -> QCoro::Task<> {
+            if (model) co_await model->refreshBilling();
         }(m_notes);
     else
         refresh();

@@ -67,6 +67,10 @@ WorkspaceTalkSnapshot CloudTalkWorkspaceView::snapshot() const {
     s.minutesLeft = talk.minutesLeft();
     s.settlementSummary = talk.settlementSummary();
     s.pendingReceipt = talk.pendingReceipt();
+    if (!shown.pinned()) {
+        s.startFailed = s.phase == CloudTalkModel::Phase::failed && !talk.state().began;
+        s.refusedForCredits = talk.state().refusedForCredits;
+    }
     return s;
 }
 

@@ -44,6 +44,8 @@ TalkPanelSnapshot TalkPanelSnapshot::of(const CloudTalkReadings& r) {
     s.pendingReceipt = CloudTalkRules::pendingReceipt(r);
     s.settlementSummary = CloudTalkRules::settlementSummary(r);
     s.receiptIsSettling = CloudTalkRules::receiptIsSettling(r);
+    s.startFailed = r.phase == Phase::failed && !r.began;
+    s.refusedForCredits = r.refusedForCredits;
     return s;
 }
 
@@ -90,15 +92,18 @@ std::vector<Notice> notices(const TalkPanelSnapshot& s) {
     if (s.forced) return list;
     // A start that failed before any line leaves the introduction in view,
     // which has no status row: the engine's sentence says why here.
+    // A refusal for want of credits is the credits notice, with its action.
+    const bool creditsRefusal = s.startFailed && s.refusedForCredits;
     if (s.phase == Phase::failed && s.lineCount == 0 && !s.status.isEmpty())
-        list.push_back({QStringLiteral("failure"), true, QStringLiteral("exclamationmark.triangle"), s.status});
+        list.push_back({creditsRefusal ? QStringLiteral("credits") : QStringLiteral("failure"), true,
+                        QStringLiteral("exclamationmark.triangle"), s.status});
     if (s.phase == Phase::idle && s.startBlocker)
         list.push_back({QStringLiteral("blocker"), false, QStringLiteral("exclamationmark.circle"), *s.startBlocker});
     if (s.expiryWarning) list.push_back({QStringLiteral("expiry"), true, QStringLiteral("clock"), *s.expiryWarning});
     if (s.reconnecting)
         list.push_back({QStringLiteral("reconnecting"), true, QStringLiteral("wifi.exclamationmark"), reconnectingMessage});
     if (s.holdSummary) list.push_back({QStringLiteral("hold"), false, QStringLiteral("creditcard"), *s.holdSummary});
-    if (s.creditsWarning && s.phase != Phase::ended)
+    if (s.creditsWarning && s.phase != Phase::ended && !creditsRefusal)
         list.push_back({QStringLiteral("credits"), true, QStringLiteral("creditcard"), *s.creditsWarning});
     return list;
 }
@@ -155,9 +160,12 @@ Footer footer(const TalkPanelSnapshot& s) {
     case Phase::live:
         return {Kind::live, s.forced || !s.changingMute, s.muted ? QStringLiteral("Unmute") : QStringLiteral("Mute"),
                 s.muted ? QStringLiteral("mic.slash") : QStringLiteral("mic")};
+    case Phase::failed:
+        // Nothing began: the start is what is tried again.
+        if (s.startFailed && !s.forced) return {Kind::tryAgain, !s.isBusy, {}, {}};
+        [[fallthrough]];
     case Phase::finalizing:
     case Phase::ended:
-    case Phase::failed:
         return {Kind::newConversation, s.forced ? s.phase != Phase::finalizing : !s.isBusy, {}, {}};
     }
     return {};

@@ -48,6 +48,10 @@ struct TalkPanelSnapshot {
     std::optional<QString> pendingReceipt;
     std::optional<QString> settlementSummary;
     bool receiptIsSettling = false;
+    // The last start failed before the conversation went live, and whether
+    // it was refused for want of credits.
+    bool startFailed = false;
+    bool refusedForCredits = false;
 
     // The panel's reading of the engine's readings.
     static TalkPanelSnapshot of(const CloudTalkReadings& readings);
@@ -98,7 +102,7 @@ enum class Indicator { none, progress, mutedDot, accentDot, speaking };
 Indicator indicator(const TalkPanelSnapshot& s);
 
 struct Footer {
-    enum class Kind { recordInstead, startTalking, connecting, live, newConversation };
+    enum class Kind { recordInstead, startTalking, connecting, live, newConversation, tryAgain };
     Kind kind = Kind::startTalking;
     // Start Talking, New Conversation and the mute button.
     bool enabled = true;

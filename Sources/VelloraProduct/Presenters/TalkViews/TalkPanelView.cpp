@@ -52,6 +52,8 @@ QString footerName(P::Footer::Kind kind) {
         return QStringLiteral("live");
     case P::Footer::Kind::newConversation:
         return QStringLiteral("newConversation");
+    case P::Footer::Kind::tryAgain:
+        return QStringLiteral("tryAgain");
     }
     return {};
 }

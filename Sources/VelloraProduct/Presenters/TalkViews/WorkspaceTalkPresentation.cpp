@@ -50,18 +50,23 @@ WorkspaceTalkPanelFace panel(const WorkspaceTalkSnapshot& talk) {
 
     const bool live = talk.phase == Phase::live;
     face.dotAccent = live && !talk.muted;
-    face.statusLine = !talk.running() && talk.phase != Phase::idle ? QStringLiteral("Conversation ended") : talk.status;
+    // A start that failed never began a conversation that could have ended.
+    if (talk.startFailed)
+        face.statusLine = QStringLiteral("Not started");
+    else
+        face.statusLine = !talk.running() && talk.phase != Phase::idle ? QStringLiteral("Conversation ended") : talk.status;
     face.meterLevel = talk.muted ? 0 : talk.level;
     face.showsMute = live;
     face.muted = talk.muted;
     face.muteEnabled = !talk.changingMute;
     face.showsStart = !talk.running();
-    face.startTitle = startTitle(talk);
+    face.startTitle = talk.startFailed ? QStringLiteral("Try Again") : startTitle(talk);
     face.startEnabled = !talk.busy();
     face.showsStop = talk.running();
     face.stopTitle = talk.phase == Phase::connecting ? QStringLiteral("Cancel") : QStringLiteral("End");
-    face.showsAddCredits = talk.renewalProblem.has_value() || talk.minutesLeft == qint64(0);
-    face.showsKeptNote = !talk.running();
+    face.showsAddCredits =
+        talk.startFailed ? talk.refusedForCredits : talk.renewalProblem.has_value() || talk.minutesLeft == qint64(0);
+    face.showsKeptNote = !talk.running() && !talk.startFailed;
     face.scrollKey = QStringLiteral("%1-%2-%3-%4")
                          .arg(talk.lineCount)
                          .arg(talk.lastLineLength)

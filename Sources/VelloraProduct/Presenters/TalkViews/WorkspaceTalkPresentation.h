@@ -29,6 +29,10 @@ struct WorkspaceTalkSnapshot {
     std::optional<qint64> minutesLeft;
     std::optional<QString> settlementSummary;
     std::optional<QString> pendingReceipt;
+    // The last start failed before the conversation went live, and whether
+    // it was refused for want of credits.
+    bool startFailed = false;
+    bool refusedForCredits = false;
 
     bool busy() const;    // connecting, live or finalizing
     bool running() const; // connecting or live

@@ -246,7 +246,10 @@ bool NotesWindowView::presentsSheet() const {
 // ---- Landing ------------------------------------------------------------
 
 LandingFace NotesWindowView::landing() const {
-    return {m_model.busy(), m_model.busy() ? QString() : m_model.message(), m_model.signOutNoticeText()};
+    const QString message = m_model.busy() ? QString() : m_model.message();
+    // A deletion the service scheduled is done: there is nothing to try again.
+    const bool retry = !message.isEmpty() && !message.startsWith(NotesModel::deletionRequestedMessage);
+    return {m_model.busy(), message, m_model.signOutNoticeText(), retry};
 }
 
 void NotesWindowView::tryAgain() { m_model.restoreSession(); }

@@ -102,11 +102,14 @@ struct LandingFace {
     Q_PROPERTY(bool busy MEMBER busy)
     Q_PROPERTY(QString message MEMBER message)
     Q_PROPERTY(QString notice MEMBER notice)
+    Q_PROPERTY(bool retry MEMBER retry)
 
 public:
     bool busy = false;
     QString message{};
     QString notice{};
+    // Whether running the confirmation again answers the message.
+    bool retry = false;
 
     bool operator==(const LandingFace&) const = default;
 };

@@ -18,7 +18,8 @@ FocusScope {
 
     implicitWidth: 600
     // At most the window's height less a margin: in a small window the
-    // plans scroll between the heading and the footer, which stays in view.
+    // plans scroll between the heading and the credits and footer, which
+    // stay in view.
     implicitHeight: Math.min(column.implicitHeight + 64, Window.height > 0 ? Window.height - 2 * VLSpace.lg : Number.POSITIVE_INFINITY)
     width: 600
     focus: true
@@ -189,17 +190,19 @@ FocusScope {
                         onActionClicked: sheet.performAction()
                     }
                 }
-
-                VLCreditsMeter {
-                    objectName: "creditsMeter"
-                    visible: plans.showsMeter
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 4
-                    Layout.rightMargin: 4
-                    balance: plans.balance
-                    monthlyGrant: plans.monthlyGrant
-                }
             }
+        }
+
+        // Outside the plans, so that a banner above them never scrolls the
+        // credits out of view.
+        VLCreditsMeter {
+            objectName: "creditsMeter"
+            visible: plans.showsMeter
+            Layout.fillWidth: true
+            Layout.leftMargin: 4
+            Layout.rightMargin: 4
+            balance: plans.balance
+            monthlyGrant: plans.monthlyGrant
         }
 
         RowLayout {

@@ -340,6 +340,15 @@ Item {
                 onClicked: panelView.press("end")
             }
             VLButton {
+                objectName: "talkTryAgain"
+                visible: root.panel.footer === "tryAgain"
+                enabled: root.panel.footerEnabled
+                text: "Try Again"
+                symbol: "mic"
+                kind: VLButtonKind.Primary
+                onClicked: panelView.press("start")
+            }
+            VLButton {
                 objectName: "talkNewConversation"
                 visible: root.panel.footer === "newConversation"
                 enabled: root.panel.footerEnabled

@@ -37,6 +37,7 @@ Rectangle {
             message: landing.state.message || ""
             VLButton {
                 objectName: "tryAgain"
+                visible: landing.state.retry === true
                 text: "Try Again"
                 size: VLButtonSize.Small
                 onClicked: landing.window.tryAgain()
