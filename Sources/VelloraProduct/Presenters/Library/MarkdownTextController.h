@@ -11,7 +11,13 @@
 #include <memory>
 #include <vector>
 
+Q_MOC_INCLUDE("VelloraProduct/Presenters/Library/EditorPageState.h")
+
+class QTimer;
+
 namespace vellora {
+
+class EditorPageState;
 
 // One change of the text: at `position`, `removed` became `added`.
 struct TextChange {
@@ -73,6 +79,15 @@ class MarkdownTextController : public QObject {
     // script handler would copy the whole text on each keystroke.
     Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QObject* announcer READ announcer WRITE setAnnouncer NOTIFY announcerChanged)
+    // The editor page whose note the view shows, in place of `source` and
+    // `announcer`: its body comes in and the user's edits go back to it
+    // here, never through script strings (the script's heap would take a
+    // copy of a long note on each keystroke and each save, and collect it).
+    Q_PROPERTY(vellora::EditorPageState* page READ page WRITE setPage NOTIFY pageChanged)
+    // Set once the text view is complete: the page's text reaches it from then.
+    Q_PROPERTY(bool ready READ ready WRITE setReady NOTIFY readyChanged)
+    // Whether a long text is still being given to the document, piece by piece.
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 
 public:
     explicit MarkdownTextController(QObject* parent = nullptr);
@@ -96,6 +111,21 @@ public:
     void setSource(const QString& text);
     QObject* announcer() const { return m_announcer; }
     void setAnnouncer(QObject* announcer);
+    EditorPageState* page() const { return m_page; }
+    void setPage(EditorPageState* page);
+    bool ready() const { return m_ready; }
+    void setReady(bool ready);
+    bool loading() const { return m_loading; }
+
+    // A text longer than this is given to the document in pieces, one per
+    // turn of the event loop, each sized to take about `pieceBudget`
+    // milliseconds: the text view lays out all it holds whenever its text
+    // changes, which for some megabytes at once stops the window for
+    // seconds. Keys and input meant for the text wait until it is all in,
+    // and then reach it in their order, as they would after a stall.
+    static constexpr qsizetype loadFrom = MarkdownStyler::stagedFrom;
+    static constexpr qsizetype firstPiece = 20'000;
+    static constexpr int pieceBudget = 24;
 
     // Equal as Unicode text (canonical equivalence).
     Q_INVOKABLE static bool sameText(const QString& a, const QString& b);
@@ -130,12 +160,25 @@ Q_SIGNALS:
     void restyled();
     void sourceChanged();
     void announcerChanged();
+    void pageChanged();
+    void readyChanged();
+    void loadingChanged();
+    // The page shows another note: the view goes to its top.
+    void noteOpened();
     // The characters changed by an edit in the view (typing, a paste, undo
     // and redo), not by a replacement from outside nor by styling.
     void textEdited();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QTextDocument* textDocument() const;
+    QObject* textView() const;
+    void followPage();
+    void loadPiece();
+    void stopLoading();
+    void setLoading(bool loading);
     void contentsChanged(int position, int removed, int added);
     void apply(const TextChange& change);
     void restyle();
@@ -164,6 +207,13 @@ private:
     QString m_source;
     bool m_sourceDecomposable = false;
     QPointer<QObject> m_announcer;
+    QPointer<EditorPageState> m_page;
+    bool m_ready = false;
+    bool m_loading = false;
+    QTimer* m_pieceTimer = nullptr;
+    qsizetype m_pieceSize = firstPiece;
+    int m_caretTarget = -1; // where the caret goes once the text reaches it
+    std::vector<std::unique_ptr<QEvent>> m_heldInput;
     double m_size = 15;
     double m_styledSize = 15;
     bool m_composing = false;
