@@ -15,7 +15,8 @@
 //   live: the same paste, and the same text stored and opened, in a window
 //   that draws on its own, each in a fresh process (aims: no gap between two
 //   frames over 100 ms while the text comes in, its first frame within
-//   0.5 s, a key after it within two frames, 33 ms).
+//   0.5 s, a key after it within two frames, 33 ms), and the same for the
+//   390,000-character note (a key within a frame).
 #include "NoSession.h"
 #include "SameRun.h"
 #include "ProcStatus.h"
@@ -89,6 +90,16 @@ void typeKey(QQuickWindow& window, int code, const QString& typed) {
     window.grabWindow();
 }
 
+// Whether a Markdown text view at or below `item` still takes in a long text.
+bool loading(QQuickItem* item) {
+    if (!item) return false;
+    if (const auto* controller = item->property("controller").value<QObject*>();
+        controller && controller->property("loading").toBool())
+        return true;
+    const auto children = item->childItems();
+    return std::any_of(children.begin(), children.end(), [](QQuickItem* child) { return loading(child); });
+}
+
 // One editor in a window of its own.
 struct Editor {
     std::unique_ptr<QObject> object;
@@ -107,8 +118,9 @@ struct Editor {
     }
 
     // Gives the text as a note is opened (the view's text, or the plain
-    // TextEdit's), then renders the first frame.
-    void open(const QString& text) {
+    // TextEdit's), then renders the first frame; `whole`: and waits until
+    // all of a long text is in.
+    void open(const QString& text, bool whole = false) {
         auto* root = qobject_cast<QQuickItem*>(object.get());
         if (root->metaObject()->indexOfProperty("noteID") >= 0) {
             root->setProperty("noteID", QStringLiteral("bench"));
@@ -121,6 +133,7 @@ struct Editor {
         // The styling that follows the text at the next turn, and its frame.
         QCoreApplication::processEvents();
         window.grabWindow();
+        while (whole && loading(root)) QCoreApplication::processEvents();
     }
 
     void key(int code, const QString& typed) { typeKey(window, code, typed); }
@@ -162,7 +175,7 @@ BENCHMARK(BM_OpenLongNote)->Unit(benchmark::kMillisecond)->Iterations(5);
 double keystrokes(const char* source, const QString& text, bool& arrived) {
     Editor editor(source);
     if (!editor.edit) return 0;
-    editor.open(text);
+    editor.open(text, true);
     editor.window.requestActivate();
     editor.edit->forceActiveFocus();
     editor.edit->setProperty("cursorPosition", text.size() / 2);
@@ -210,16 +223,6 @@ HeapUse heapUse() {
 }
 
 using bench::NoSession;
-
-// Whether a Markdown text view at or below `item` still takes in a long text.
-bool loading(QQuickItem* item) {
-    if (!item) return false;
-    if (const auto* controller = item->property("controller").value<QObject*>();
-        controller && controller->property("loading").toBool())
-        return true;
-    const auto children = item->childItems();
-    return std::any_of(children.begin(), children.end(), [](QQuickItem* child) { return loading(child); });
-}
 
 // Frames of the window until the event loop is idle (a fixed number of
 // turns, as a plain TextEdit does not report when it is done) and any long
@@ -508,10 +511,11 @@ void BM_BigNoteStaysLive(benchmark::State& state) {
         return Result{fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble(),
                       fields[4].toLongLong()};
     };
-    Result paste, open;
+    Result paste, open, longOpen;
     for (auto _ : state) {
         paste = run("live-paste", pasted);
         open = run("live-open", pasted);
+        longOpen = run("live-open", longNote);
     }
     if (paste.length < pasted || open.length < pasted) return state.SkipWithError("the text did not reach the note");
     state.counters["paste_gap_ms"] = paste.gapMs;
@@ -522,6 +526,10 @@ void BM_BigNoteStaysLive(benchmark::State& state) {
     state.counters["open_first_ms"] = open.firstMs;
     state.counters["open_loaded_ms"] = open.loadedMs;
     state.counters["open_key_ms"] = open.keyMs;
+    // The 390,000-character note opened in the page, and a key at its top
+    // (within a frame, 16.7 ms; BM_KeystrokeInLongNote has the plain floor).
+    state.counters["long_note_first_ms"] = longOpen.firstMs;
+    state.counters["long_note_key_ms"] = longOpen.keyMs;
     state.counters["goal_gap_ms"] = 100;
     state.counters["goal_first_ms"] = 500;
     state.counters["goal_key_ms"] = 33.3;

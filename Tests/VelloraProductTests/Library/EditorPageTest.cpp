@@ -424,6 +424,30 @@ TEST_F(EditorPageTest, ALongPasteLandsAtTheSelectionAndUndoesInOneStep) {
     EXPECT_EQ(draftBody(), lines + u"!"_s);
 }
 
+// While a long note comes in, a key at its top is typed at once; the rest
+// of the note follows it.
+TEST_F(EditorPageTest, ALongNoteTakesAKeyAtItsTopWhileTheRestComesIn) {
+    const QString body = u"A line of a long note, typed by hand.\n"_s.repeated(20000);
+    localModel();
+    first = store(u"First"_s, u"short"_s);
+    second = store(u"Second"_s, body);
+    reload();
+    open(first);
+    ASSERT_NE(load(u"EditorPage"_s), nullptr);
+    settle();
+    model->select(second);
+    ASSERT_TRUE(controller()->loading());
+    focusBody();
+    item(u"noteBody"_s)->setProperty("cursorPosition", 0);
+    QTest::keyClick(window, Qt::Key_X);
+    EXPECT_TRUE(controller()->loading());
+    EXPECT_TRUE(bodyText().startsWith(u"xA line"_s));
+    EXPECT_EQ(draftBody(), u"x"_s + body);
+    waitForText();
+    EXPECT_EQ(bodyText(), u"x"_s + body);
+    EXPECT_EQ(draftBody(), u"x"_s + body);
+}
+
 // A paste past the styler's limit reaches the view in pieces while the
 // window goes on drawing; the keys typed meanwhile land after it, and the
 // note is stored to the letter.

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QQuickItem>
 #include <QTextCursor>
@@ -394,14 +395,18 @@ void MarkdownTextController::loadPiece() {
     const qsizetype shown = doc->characterCount() - 1;
     const qsizetype end = pieceEnd(m_shadow, shown, m_pieceSize);
     const bool last = end >= m_shadow.size();
-    QElapsedTimer spent;
-    spent.start();
+    if (!m_clock.isValid()) m_clock.start();
+    const qint64 started = m_clock.elapsed();
+    const qint64 between = m_pieceEnded >= 0 ? started - m_pieceEnded : 0;
     m_replacing = true;
     m_styler->append(QStringView(m_shadow).sliced(shown, end - shown), last);
     m_replacing = false;
-    // The next piece as long as fits the budget at this piece's pace.
-    const qint64 ms = std::max<qint64>(1, spent.elapsed());
-    m_pieceSize = std::clamp<qsizetype>((end - shown) * pieceBudget / ms, 2'000, 400'000);
+    m_pieceEnded = m_clock.elapsed();
+    // The next piece as long as fits what is left of the interval once the
+    // frame between pieces is drawn, at this piece's pace.
+    const qint64 ms = std::max<qint64>(1, m_pieceEnded - started);
+    const qint64 budget = std::clamp<qint64>(pieceInterval - between, minBudget, maxBudget);
+    m_pieceSize = std::clamp<qsizetype>((end - shown) * budget / ms, 2'000, 400'000);
     observeViewport();
     if (m_caretTarget >= 0 && m_caretTarget <= end) {
         if (QObject* view = textView()) view->setProperty("cursorPosition", m_caretTarget);
@@ -429,6 +434,7 @@ void MarkdownTextController::loadPiece() {
 
 void MarkdownTextController::stopLoading() {
     m_pieceTimer->stop();
+    m_pieceEnded = -1;
     m_caretTarget = -1;
     m_heldInput.clear();
     setLoading(false);
@@ -440,18 +446,26 @@ void MarkdownTextController::setLoading(bool loading) {
     Q_EMIT loadingChanged();
 }
 
+bool MarkdownTextController::reachesPastShown(const QEvent* event) const {
+    QObject* view = textView();
+    QTextDocument* doc = textDocument();
+    if (m_caretTarget >= 0 || !view || !doc) return true;
+    const int end = doc->characterCount() - 1;
+    if (view->property("cursorPosition").toInt() >= end || view->property("selectionEnd").toInt() >= end) return true;
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) || key->matches(QKeySequence::Paste)
+           || (key->key() == Qt::Key_Z && key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
+}
+
 bool MarkdownTextController::eventFilter(QObject* watched, QEvent* event) {
     if (!m_loading || watched != textView()) return false;
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::InputMethod:
-        m_heldInput.emplace_back(event->clone());
-        event->accept();
-        return true;
-    default:
-        return false;
-    }
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::InputMethod) return false;
+    if (m_heldInput.empty() && !reachesPastShown(event)) return false;
+    m_heldInput.emplace_back(event->clone());
+    event->accept();
+    return true;
 }
 
 void MarkdownTextController::replace(const QString& text, int caret) {

@@ -3,6 +3,7 @@
 #include "VelloraProduct/Presenters/Library/MarkdownStyler.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -118,14 +119,22 @@ public:
     bool loading() const { return m_loading; }
 
     // A text longer than this is given to the document in pieces, one per
-    // turn of the event loop, each sized to take about `pieceBudget`
-    // milliseconds: the text view lays out all it holds whenever its text
-    // changes, which for some megabytes at once stops the window for
-    // seconds. Keys and input meant for the text wait until it is all in,
-    // and then reach it in their order, as they would after a stall.
+    // turn of the event loop: the text view lays out all it holds whenever
+    // its text changes, which for some megabytes at once stops the window
+    // for seconds. Each piece is sized to leave about `pieceInterval`
+    // milliseconds from one piece to the next, the frame drawn between them
+    // included (which costs more as the text grows), and to take between
+    // `minBudget` and `maxBudget` itself.
+    // Keys reach the part already in while the caret is within it. A key
+    // that could reach past it (the caret or selection at its end, the
+    // caret still to go after a paste; an undo, redo or paste) waits, with
+    // every key after it, until the text is all in, and then they reach it
+    // in their order, as they would after a stall.
     static constexpr qsizetype loadFrom = MarkdownStyler::stagedFrom;
     static constexpr qsizetype firstPiece = 20'000;
-    static constexpr int pieceBudget = 24;
+    static constexpr int pieceInterval = 80;
+    static constexpr int minBudget = 16;
+    static constexpr int maxBudget = 50;
 
     // Equal as Unicode text (canonical equivalence).
     Q_INVOKABLE static bool sameText(const QString& a, const QString& b);
@@ -179,6 +188,7 @@ private:
     void loadPiece();
     void stopLoading();
     void setLoading(bool loading);
+    bool reachesPastShown(const QEvent* event) const;
     void contentsChanged(int position, int removed, int added);
     void apply(const TextChange& change);
     void restyle();
@@ -212,6 +222,8 @@ private:
     bool m_loading = false;
     QTimer* m_pieceTimer = nullptr;
     qsizetype m_pieceSize = firstPiece;
+    qint64 m_pieceEnded = -1; // on m_clock, when the last piece was in
+    QElapsedTimer m_clock;
     int m_caretTarget = -1; // where the caret goes once the text reaches it
     std::vector<std::unique_ptr<QEvent>> m_heldInput;
     double m_size = 15;
