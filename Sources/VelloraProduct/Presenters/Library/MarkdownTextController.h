@@ -132,7 +132,7 @@ public:
     // in their order, as they would after a stall.
     static constexpr qsizetype loadFrom = MarkdownStyler::stagedFrom;
     static constexpr qsizetype firstPiece = 20'000;
-    static constexpr int pieceInterval = 80;
+    static constexpr int pieceInterval = 70;
     static constexpr int minBudget = 16;
     static constexpr int maxBudget = 50;
 
