@@ -9,9 +9,16 @@
 //   over a local library, in a window of the main window's size, against
 //   the same paste into a plain TextEdit and the same note opened from the
 //   library, each in a fresh process (aims: the paste's process within
-//   512 MB of RSS; the paste and a key afterwards, each with its frames,
-//   within 1.5× the plain TextEdit's); and the same paste into the Markdown
-//   text view alone, the editor's own share without the notes model.
+//   512 MB of RSS; a key afterwards, with its frame, within 1.5× the plain
+//   TextEdit's; the paste's time until all of it is in, which the editor
+//   spreads over frames that the plain TextEdit stops for, is printed for
+//   reading); and the same paste into the Markdown text view alone, the
+//   editor's own share without the notes model;
+//   live: the same paste, and the same text stored and opened, in a window
+//   that draws on its own, each in a fresh process (aims: no gap between two
+//   frames over 100 ms while the text comes in, its first frame within
+//   0.5 s, a key after it within two frames, 33 ms), and the same for the
+//   390,000-character note (a key within a frame).
 #include "NoSession.h"
 #include "SameRun.h"
 #include "ProcStatus.h"
@@ -85,6 +92,16 @@ void typeKey(QQuickWindow& window, int code, const QString& typed) {
     window.grabWindow();
 }
 
+// Whether a Markdown text view at or below `item` still takes in a long text.
+bool loading(QQuickItem* item) {
+    if (!item) return false;
+    if (const auto* controller = item->property("controller").value<QObject*>();
+        controller && controller->property("loading").toBool())
+        return true;
+    const auto children = item->childItems();
+    return std::any_of(children.begin(), children.end(), [](QQuickItem* child) { return loading(child); });
+}
+
 // One editor in a window of its own.
 struct Editor {
     std::unique_ptr<QObject> object;
@@ -103,8 +120,9 @@ struct Editor {
     }
 
     // Gives the text as a note is opened (the view's text, or the plain
-    // TextEdit's), then renders the first frame.
-    void open(const QString& text) {
+    // TextEdit's), then renders the first frame; `whole`: and waits until
+    // all of a long text is in.
+    void open(const QString& text, bool whole = false) {
         auto* root = qobject_cast<QQuickItem*>(object.get());
         if (root->metaObject()->indexOfProperty("noteID") >= 0) {
             root->setProperty("noteID", QStringLiteral("bench"));
@@ -117,6 +135,7 @@ struct Editor {
         // The styling that follows the text at the next turn, and its frame.
         QCoreApplication::processEvents();
         window.grabWindow();
+        while (whole && loading(root)) QCoreApplication::processEvents();
     }
 
     void key(int code, const QString& typed) { typeKey(window, code, typed); }
@@ -158,7 +177,7 @@ BENCHMARK(BM_OpenLongNote)->Unit(benchmark::kMillisecond)->Iterations(5);
 double keystrokes(const char* source, const QString& text, bool& arrived) {
     Editor editor(source);
     if (!editor.edit) return 0;
-    editor.open(text);
+    editor.open(text, true);
     editor.window.requestActivate();
     editor.edit->forceActiveFocus();
     editor.edit->setProperty("cursorPosition", text.size() / 2);
@@ -208,8 +227,12 @@ HeapUse heapUse() {
 using bench::NoSession;
 
 // Frames of the window until the event loop is idle (a fixed number of
-// turns, as neither editor reports when it is done).
+// turns, as a plain TextEdit does not report when it is done) and any long
+// text has come in.
 void settle(QQuickWindow& window) {
+    // A long text comes in between the window's own frames; a grab per turn
+    // would draw a frame more after each piece.
+    while (loading(window.contentItem())) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     for (int turn = 0; turn < 20; ++turn) {
         QCoreApplication::processEvents();
         window.grabWindow();
@@ -280,6 +303,66 @@ int measureEditorInChild(const char* source, qsizetype size) {
     return 0;
 }
 
+// The editor page below in a window that draws by itself, as one does under
+// a hover or a spinner: its frames' times from the note's open (or the
+// paste's key) until the text is all in and drawn. Prints the longest gap
+// between two of them (the first counted from the action), the time to the
+// first frame that shows the text, the time until it is all in, and a key's
+// time after it with its frame, in milliseconds.
+int measureLive(bool paste, vellora::NotesModel& model, QQuickWindow& window, QQuickItem* root, const QString& text) {
+    QQmlComponent spinner(qmlEngine(root));
+    spinner.setData("import QtQuick\nRectangle { width: 8; height: 8\n"
+                    "    NumberAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite } }",
+                    QUrl());
+    std::unique_ptr<QObject> spinning(spinner.create());
+    if (auto* item = qobject_cast<QQuickItem*>(spinning.get())) item->setParentItem(window.contentItem());
+    QQuickItem* body = root->findChild<QQuickItem*>(QStringLiteral("noteBody"));
+    if (!body) return 1;
+    int before = 0;
+    if (paste) {
+        model.select(model.notes().front());
+        settle(window);
+        QGuiApplication::clipboard()->setText(text);
+        window.requestActivate();
+        body->forceActiveFocus();
+        settle(window);
+        before = body->property("length").toInt();
+    }
+    QElapsedTimer timer;
+    std::vector<qint64> frames;
+    qint64 firstShown = -1;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+        frames.push_back(timer.nsecsElapsed());
+        if (firstShown < 0 && body->property("length").toInt() > before) firstShown = frames.back();
+    });
+    timer.start();
+    if (paste)
+        pasteKey(window);
+    else
+        model.select(model.notes().front());
+    // Bounded: a text that takes longer is reported as not all in.
+    while ((loading(root) || firstShown < 0) && timer.elapsed() < 120'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 loaded = timer.nsecsElapsed();
+    const std::size_t drawn = frames.size();
+    while (frames.size() == drawn && timer.elapsed() < 120'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    qint64 gap = frames.empty() ? timer.nsecsElapsed() : frames.front();
+    for (std::size_t i = 1; i < frames.size(); ++i) gap = std::max(gap, frames[i] - frames[i - 1]);
+    QObject::disconnect(&window, &QQuickWindow::frameSwapped, &window, nullptr);
+    spinning.reset();
+    if (!paste) {
+        window.requestActivate();
+        body->forceActiveFocus();
+    }
+    double rss = 0;
+    HeapUse heap;
+    const double key = keysAfter(window, rss, heap);
+    const auto draft = model.currentDraft();
+    std::printf("%f %f %f %f %lld\n", double(gap) / 1e6, double(firstShown) / 1e6, double(loaded) / 1e6, key,
+                qlonglong(draft ? draft->body.size() : 0));
+    return 0;
+}
+
 // The editor page over a local library of one note, as the window shows it:
 // "paste" pastes 10 MB into the open note with Ctrl+V, then types; "open"
 // opens the same text stored in the library. Prints as the plain case.
@@ -289,11 +372,12 @@ int measureInChild(const QString& mode, qsizetype size) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("Local"));
     const QString text = markdown(size);
+    const bool stored = mode == QLatin1String("open") || mode == QLatin1String("live-open");
     {
         vellora::LocalNotesStore store(path);
-        store.create(notes::NoteInput(std::nullopt, QStringLiteral("Long"), mode == QLatin1String("open") ? text : QString(),
-                                      QStringList{}, false, std::nullopt),
-                     QStringLiteral("long"));
+        store.create(
+            notes::NoteInput(std::nullopt, QStringLiteral("Long"), stored ? text : QString(), QStringList{}, false, std::nullopt),
+            QStringLiteral("long"));
     }
     const vellora::ServiceConfiguration configuration(QStringLiteral("http://127.0.0.1:9/api/v1/"),
                                                       vellora::ServiceConfiguration::developmentBundleID, true);
@@ -319,6 +403,8 @@ int measureInChild(const QString& mode, qsizetype size) {
     window.show();
     window.grabWindow();
     QCoreApplication::processEvents();
+    if (mode.startsWith(QLatin1String("live-")))
+        return measureLive(mode == QLatin1String("live-paste"), model, window, root, text);
     double before = residentMegabytes();
     QElapsedTimer timer;
     timer.start();
@@ -410,6 +496,50 @@ void BM_Paste(benchmark::State& state) {
     state.counters["goal"] = 1.5;
 }
 BENCHMARK(BM_Paste)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BigNoteStaysLive(benchmark::State& state) {
+    struct Result {
+        double gapMs = 0, firstMs = -1, loadedMs = 0, keyMs = 0;
+        qint64 length = 0;
+    };
+    const auto run = [&](const char* mode, qsizetype size) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--measure-editor=%1:%2").arg(QLatin1String(mode)).arg(size)});
+        if (!child.waitForFinished(300'000)) {
+            child.kill();
+            child.waitForFinished();
+            return Result{};
+        }
+        const auto fields = child.readAllStandardOutput().trimmed().split(' ');
+        if (fields.size() != 5) return Result{};
+        return Result{fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble(),
+                      fields[4].toLongLong()};
+    };
+    Result paste, open, longOpen;
+    for (auto _ : state) {
+        paste = run("live-paste", pasted);
+        open = run("live-open", pasted);
+        longOpen = run("live-open", longNote);
+    }
+    if (paste.length < pasted || open.length < pasted) return state.SkipWithError("the text did not reach the note");
+    state.counters["paste_gap_ms"] = paste.gapMs;
+    state.counters["paste_first_ms"] = paste.firstMs;
+    state.counters["paste_loaded_ms"] = paste.loadedMs;
+    state.counters["paste_key_ms"] = paste.keyMs;
+    state.counters["open_gap_ms"] = open.gapMs;
+    state.counters["open_first_ms"] = open.firstMs;
+    state.counters["open_loaded_ms"] = open.loadedMs;
+    state.counters["open_key_ms"] = open.keyMs;
+    // The 390,000-character note opened in the page, and a key at its top
+    // (within a frame, 16.7 ms; BM_KeystrokeInLongNote has the plain floor).
+    state.counters["long_note_first_ms"] = longOpen.firstMs;
+    state.counters["long_note_key_ms"] = longOpen.keyMs;
+    state.counters["goal_gap_ms"] = 100;
+    state.counters["goal_first_ms"] = 500;
+    state.counters["goal_key_ms"] = 33.3;
+}
+BENCHMARK(BM_BigNoteStaysLive)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

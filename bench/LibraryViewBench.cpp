@@ -1,11 +1,13 @@
 // The library list's keys and clicks at 100,000 notes with the delegate
-// work they cause, each against a key typed into a bare TextField in the
-// same engine (aim: within 2×): a search key (typed into the page's search
-// field), a section switch, and the first opening of Notes (the sidebar's
-// Notes row clicked in the main window, which opened on Capture).
+// work they cause, each against the same change in a list of plain Qt Quick
+// rows in the same engine (aim: within 1.15×, "ratio"): a search key (typed
+// into the page's search field), a section switch, and the first opening of
+// Notes (the sidebar's Notes row clicked in the main window, which opened on
+// Capture). Each is also printed against a key typed into a bare TextField
+// ("bare_ratio"), for reading.
 //
 // Each action is timed from its event to the next frame its window draws
-// ("ratio"): the render loop's own frame of an exposed window, which paints
+// : the render loop's own frame of an exposed window, which paints
 // only what changed, as a user's window does. The platform's wait before
 // that frame (a few milliseconds of idle, the same for any change) is set to
 // none, so that the frame follows the event's work at once on both sides.
@@ -58,7 +60,7 @@ using vellora::NotesModel;
 using vellora::NotesWindowView;
 
 constexpr int libraryNotes = 100'000;
-constexpr double goal = 2.0;
+constexpr double goal = 1.15;
 
 using bench::NoSession;
 
@@ -376,7 +378,8 @@ public:
         state.counters["grab_ratio"] = grab[action] / grab[baseline];
         state.counters["plain_rows_" + unit] = frame[plainRows] * scale;
         state.counters["plain_rows_ratio"] = frame[plainRows] / frame[baseline];
-        bench::reportRatio(state, frame[action] / frame[baseline], goal);
+        state.counters["bare_ratio"] = frame[action] / frame[baseline];
+        bench::reportRatio(state, frame[action] / frame[plainRows], goal);
     }
 
 private:

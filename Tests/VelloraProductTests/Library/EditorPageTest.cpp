@@ -33,7 +33,13 @@ protected:
         open(first);
         ASSERT_NE(load(u"EditorPage"_s), nullptr);
         settle();
+        waitForText();
         focusBody();
+    }
+    // A long text reaches the view over some turns of the event loop.
+    void waitForText() {
+        ASSERT_TRUE(waitUntil([&] { return !controller()->loading(); }, std::chrono::seconds(60)));
+        settle();
     }
     void focusBody() {
         QQuickItem* edit = item(u"noteBody"_s);
@@ -142,6 +148,9 @@ TEST_F(EditorPageTest, ALongNoteOpensAtItsTop) {
 
     model->select(second);
     settle();
+    EXPECT_EQ(edit->property("cursorPosition").toInt(), 0);
+    EXPECT_EQ(scroll->property("contentY").toReal(), 0);
+    waitForText();
     EXPECT_EQ(edit->property("cursorPosition").toInt(), 0);
     EXPECT_EQ(scroll->property("contentY").toReal(), 0);
     EXPECT_EQ(bodyText().size(), 6000 * 43);
@@ -383,6 +392,7 @@ TEST_F(EditorPageTest, ALongPasteLandsAtTheSelectionAndUndoesInOneStep) {
     const QString pasted = u"- pasted **line**\n"_s.repeated(MarkdownStyler::limit / 18 + 1);
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    waitForText();
     const QString expected = u"# Start\n"_s + pasted + u" end"_s;
     EXPECT_EQ(bodyText(), expected);
     EXPECT_EQ(draftBody(), expected);
@@ -406,11 +416,74 @@ TEST_F(EditorPageTest, ALongPasteLandsAtTheSelectionAndUndoesInOneStep) {
     QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
     QGuiApplication::clipboard()->setText(u"\rold line"_s.repeated(MarkdownStyler::limit / 9 + 1));
     QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    waitForText();
     const QString lines = u"# Start\nthe end"_s + u"\nold line"_s.repeated(MarkdownStyler::limit / 9 + 1);
     EXPECT_EQ(bodyText(), lines);
     EXPECT_EQ(draftBody(), lines);
     type(u"!"_s);
     EXPECT_EQ(draftBody(), lines + u"!"_s);
+}
+
+// While a long note comes in, a key at its top is typed at once; the rest
+// of the note follows it.
+TEST_F(EditorPageTest, ALongNoteTakesAKeyAtItsTopWhileTheRestComesIn) {
+    const QString body = u"A line of a long note, typed by hand.\n"_s.repeated(20000);
+    localModel();
+    first = store(u"First"_s, u"short"_s);
+    second = store(u"Second"_s, body);
+    reload();
+    open(first);
+    ASSERT_NE(load(u"EditorPage"_s), nullptr);
+    settle();
+    model->select(second);
+    ASSERT_TRUE(controller()->loading());
+    focusBody();
+    item(u"noteBody"_s)->setProperty("cursorPosition", 0);
+    QTest::keyClick(window, Qt::Key_X);
+    EXPECT_TRUE(controller()->loading());
+    EXPECT_TRUE(bodyText().startsWith(u"xA line"_s));
+    EXPECT_EQ(draftBody(), u"x"_s + body);
+    waitForText();
+    EXPECT_EQ(bodyText(), u"x"_s + body);
+    EXPECT_EQ(draftBody(), u"x"_s + body);
+}
+
+// A paste past the styler's limit reaches the view in pieces while the
+// window goes on drawing; the keys typed meanwhile land after it, and the
+// note is stored to the letter.
+TEST_F(EditorPageTest, ABigPasteKeepsTheWindowDrawingAndIsSavedWithTheKeysTypedDuringIt) {
+    startEditor(u"Before\nafter"_s);
+    QQuickItem* edit = item(u"noteBody"_s);
+    edit->setProperty("cursorPosition", 7);
+    QString pasted;
+    for (int line = 0; pasted.size() <= MarkdownStyler::limit; ++line)
+        pasted += u"Line %1 of a long paste, with **bold** words and a caf\u00e9\r\n"_s.arg(line);
+    QGuiApplication::clipboard()->setText(pasted);
+    QString shown = pasted;
+    shown.replace(u"\r\n"_s, u"\n"_s);
+    const QString expected = u"Before\n"_s + shown + u"!?after"_s;
+
+    // Frames drawn from the paste key until the view holds the whole text.
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (edit->property("length").toInt() < expected.size() - 2) ++frames;
+    });
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    type(u"!?"_s);
+    ASSERT_TRUE(waitUntil([&] { return edit->property("length").toInt() >= expected.size() - 2; }, std::chrono::seconds(60)));
+    EXPECT_GE(frames, 2) << "the window drew while the text came in";
+    waitForText();
+
+    EXPECT_EQ(bodyText(), expected);
+    EXPECT_EQ(edit->property("cursorPosition").toInt(), 7 + shown.size() + 2);
+    ASSERT_TRUE(waitUntil([&] { return draftBody() == expected && !model->currentDraft()->dirty(); }, std::chrono::seconds(30)));
+    bool found = false;
+    for (const LibraryNote& stored : LocalNotesStore(libraryFolder()).list())
+        if (stored.id == first.id) {
+            found = true;
+            EXPECT_TRUE(stored.body() == expected) << "the stored body is the text shown";
+        }
+    EXPECT_TRUE(found);
 }
 
 // ---- Artefacts ---------------------------------------------------------------

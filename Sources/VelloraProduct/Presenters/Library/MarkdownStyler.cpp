@@ -172,7 +172,9 @@ int MarkdownStyler::headingSize(double bodySize, int level) { return int(std::lr
 
 int MarkdownStyler::lineSpacing(double bodySize) { return int(std::lround(bodySize / 3.0)); }
 
-bool MarkdownStyler::overLimit() const { return document() && document()->characterCount() - 1 > limit; }
+bool MarkdownStyler::overLimit() const {
+    return document() && std::max<qsizetype>(document()->characterCount() - 1, m_total) > limit;
+}
 
 void MarkdownStyler::setBodySize(double size) {
     if (size == m_size) return;
@@ -197,17 +199,18 @@ void MarkdownStyler::restyle() {
     formatBlocks(0, document()->characterCount());
 }
 
-void MarkdownStyler::setText(const QString& text, const std::function<void()>& placeCaret, int caret) {
+void MarkdownStyler::setText(const QString& text, const std::function<void()>& placeCaret, int caret, qsizetype total) {
     QTextDocument* doc = document();
     if (!doc) return;
     m_stagedTo = -1;
+    m_total = total;
     // One edit: its characters are highlighted as the document announces
     // it, before the layout hears of it.
     m_settingText = true;
     // A text past the limit is not styled, and a new text has no styling to
     // keep: the highlighter's pass over its blocks (a format per character
     // of each, compared with none) is left out.
-    const bool styled = text.size() <= limit;
+    const bool styled = std::max(text.size(), total) <= limit;
     const bool staged = styled && text.size() > stagedFrom;
     const bool detached =
         !styled && QObject::disconnect(doc, SIGNAL(contentsChange(int, int, int)), this, SLOT(_q_reformatBlocks(int, int, int)));
@@ -238,6 +241,27 @@ void MarkdownStyler::setText(const QString& text, const std::function<void()>& p
         m_stagedTo = 0;
         m_stageTimer->start(0);
     }
+}
+
+void MarkdownStyler::append(QStringView piece, bool last) {
+    QTextDocument* doc = document();
+    if (!doc) return;
+    const bool styled = !overLimit();
+    const int from = doc->characterCount() - 1;
+    m_settingText = true;
+    const bool detached =
+        !styled && QObject::disconnect(doc, SIGNAL(contentsChange(int, int, int)), this, SLOT(_q_reformatBlocks(int, int, int)));
+    // The piece's blocks take their formats in the same edit, so that they
+    // are laid out once.
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(piece.toString());
+    if (styled) formatBlocks(from, int(piece.size()));
+    cursor.endEditBlock();
+    if (detached) QObject::connect(doc, SIGNAL(contentsChange(int, int, int)), this, SLOT(_q_reformatBlocks(int, int, int)));
+    m_settingText = false;
+    if (last) m_total = -1;
 }
 
 void MarkdownStyler::stageStep() {

@@ -66,7 +66,13 @@ public:
     static constexpr int around = 20'000;
     static constexpr int stagedStep = 10'000;
     static constexpr int typingPause = 500;
-    void setText(const QString& text, const std::function<void()>& placeCaret = {}, int caret = 0);
+    // `total` is the length the text will have once the rest of it is
+    // appended (see append), for a text given in pieces.
+    void setText(const QString& text, const std::function<void()>& placeCaret = {}, int caret = 0, qsizetype total = -1);
+    // The next piece of a text given in pieces, styled as it comes in (or
+    // not at all, when the whole text is past the limit), in one edit; the
+    // last piece ends the giving.
+    void append(QStringView piece, bool last);
     // Whether part of the text still awaits its styling.
     bool staging() const { return m_stagedTo >= 0; }
 
@@ -112,7 +118,8 @@ private:
     bool m_settingText = false;
     int m_dirtyFrom = -1; // edited blocks awaiting their block formats
     int m_dirtyTo = 0;
-    int m_stagedTo = -1; // styled up to here while staging, else -1
+    int m_stagedTo = -1;    // styled up to here while staging, else -1
+    qsizetype m_total = -1; // the whole length of a text given in pieces
     struct Window {
         int from = -1;
         int to = -1;

@@ -1,14 +1,19 @@
 #include "VelloraProduct/Presenters/Library/MarkdownTextController.h"
 
+#include "VelloraProduct/Presenters/Library/EditorPageState.h"
 #include "VelloraProduct/Presenters/Library/EditorTextSize.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QQuickItem>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTimer>
 #include <algorithm>
 
 namespace vellora {
@@ -90,6 +95,35 @@ QString plain(QString text) {
 // spaces as spaces (paragraph separators are line feeds already).
 bool readsOtherwise(QChar c) { return c == QChar::LineSeparator || c == QChar::Nbsp || c == QChar(0xfdd0) || c == QChar(0xfdd1); }
 
+// The text as the document reads it back: a carriage return (alone or
+// before a line feed), a paragraph separator and the frame marks each end a
+// block, read back as a line feed. Only a text that holds one is copied.
+QString documentForm(const QString& text) {
+    const auto breaks = [](QChar c) {
+        return c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xfdd0) || c == QChar(0xfdd1);
+    };
+    if (std::none_of(text.cbegin(), text.cend(), breaks)) return text;
+    QString form;
+    form.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+        form.append(breaks(text[i]) ? QChar(u'\n') : text[i]);
+    }
+    return form;
+}
+
+// Where a piece of `text` from `from`, about `size` long, ends: after a line
+// feed where one is near, so that each piece brings whole lines; never
+// between the two halves of a surrogate pair.
+qsizetype pieceEnd(const QString& text, qsizetype from, qsizetype size) {
+    qsizetype end = std::min(text.size(), from + size);
+    if (end == text.size()) return end;
+    const qsizetype line = text.lastIndexOf(u'\n', end - 1);
+    if (line >= from + size / 2) return line + 1;
+    if (text[end - 1].isHighSurrogate()) ++end;
+    return end;
+}
+
 // Below U+00C0 no character has a canonical decomposition.
 bool mayDecompose(QChar c) { return c.unicode() >= 0xC0; }
 bool anyDecomposable(QStringView text) { return std::any_of(text.cbegin(), text.cend(), mayDecompose); }
@@ -108,7 +142,11 @@ void MarkdownTextController::setShadow(QString text) {
     m_counts.add(m_shadow, 1);
 }
 
-MarkdownTextController::MarkdownTextController(QObject* parent) : QObject(parent) {}
+MarkdownTextController::MarkdownTextController(QObject* parent) : QObject(parent) {
+    m_pieceTimer = new QTimer(this);
+    m_pieceTimer->setSingleShot(true);
+    connect(m_pieceTimer, &QTimer::timeout, this, &MarkdownTextController::loadPiece);
+}
 MarkdownTextController::~MarkdownTextController() {
     // Removing the styling would lay out the whole text again only for it to
     // be thrown away with its view: the styler stays with the document.
@@ -119,12 +157,15 @@ MarkdownTextController::~MarkdownTextController() {
 }
 
 QTextDocument* MarkdownTextController::textDocument() const { return m_document ? m_document->textDocument() : nullptr; }
+QObject* MarkdownTextController::textView() const { return m_document ? m_document->parent() : nullptr; }
 
 MarkdownColors MarkdownTextController::colors() const { return {m_textColor, m_secondaryColor, m_markerColor, m_codeBackground}; }
 
 void MarkdownTextController::setDocument(QQuickTextDocument* document) {
     if (document == m_document) return;
     if (QTextDocument* old = textDocument()) disconnect(old, nullptr, this, nullptr);
+    if (QObject* view = textView()) view->removeEventFilter(this);
+    stopLoading();
     m_styler.reset();
     m_document = document;
     if (QTextDocument* doc = textDocument()) {
@@ -135,8 +176,10 @@ void MarkdownTextController::setDocument(QQuickTextDocument* document) {
         m_styledSize = m_size;
         m_styler = std::make_unique<MarkdownStyler>(doc, m_size, colors());
         observeViewport();
+        if (QObject* view = textView()) view->installEventFilter(this);
     }
     Q_EMIT documentChanged();
+    followPage();
 }
 
 void MarkdownTextController::setBodySize(double size) {
@@ -231,16 +274,49 @@ void MarkdownTextController::setAnnouncer(QObject* announcer) {
     Q_EMIT announcerChanged();
 }
 
+void MarkdownTextController::setPage(EditorPageState* page) {
+    if (page == m_page) return;
+    if (m_page) disconnect(m_page, nullptr, this, nullptr);
+    m_page = page;
+    if (m_page) connect(m_page, &EditorPageState::changed, this, &MarkdownTextController::followPage);
+    Q_EMIT pageChanged();
+    followPage();
+}
+
+void MarkdownTextController::setReady(bool ready) {
+    if (ready == m_ready) return;
+    m_ready = ready;
+    Q_EMIT readyChanged();
+    followPage();
+}
+
+void MarkdownTextController::followPage() {
+    if (!m_page || !m_ready || !textDocument()) return;
+    if (const QString id = m_page->noteID(); id != m_noteID) {
+        setNoteID(id);
+        Q_EMIT noteOpened();
+    }
+    // The page's body is the draft's own string: the text this view last
+    // announced comes back shared with it, and is not compared again.
+    setSource(m_page->body());
+    if (composingNow() || showsSource()) return;
+    QObject* view = textView();
+    replace(m_source, view ? view->property("cursorPosition").toInt() : 0);
+}
+
 bool MarkdownTextController::composingNow() const {
     // The text view's own state at this moment, as the view reads it.
-    auto* view = m_document ? m_document->parent() : nullptr;
+    auto* view = textView();
     return view ? view->property("inputMethodComposing").toBool() : m_composing;
 }
 
 void MarkdownTextController::announceEdit() {
     Q_EMIT textEdited();
-    if (!m_announcer || composingNow() || showsSource()) return;
-    QMetaObject::invokeMethod(m_announcer, "edited", Q_ARG(QString, plainText()));
+    if ((!m_announcer && !m_page) || composingNow() || showsSource()) return;
+    if (m_page)
+        m_page->edit(QStringLiteral("body"), plainText());
+    else
+        QMetaObject::invokeMethod(m_announcer, "edited", Q_ARG(QString, plainText()));
 }
 
 QString MarkdownTextController::plainText() const {
@@ -255,12 +331,38 @@ QString MarkdownTextController::plainText() const {
     return text;
 }
 
-void MarkdownTextController::replaceAll(const QString& text, int caret) {
+void MarkdownTextController::replaceAll(const QString& given, int caret) {
     QTextDocument* doc = textDocument();
+    stopLoading();
+    if (m_styler && given.size() > loadFrom) {
+        // A long text: its first piece now, with the caret at the top unless
+        // it is within that piece, the rest at the following turns.
+        const QString text = documentForm(given);
+        const QString first = text.first(pieceEnd(text, 0, firstPiece));
+        caret = std::clamp(caret, 0, int(text.size()));
+        const int shownCaret = caret <= first.size() ? caret : 0;
+        QObject* view = textView();
+        m_replacing = true;
+        m_styler->setText(
+            first,
+            [&] {
+                if (view) view->setProperty("cursorPosition", shownCaret);
+            },
+            shownCaret, text.size());
+        m_replacing = false;
+        setShadow(text);
+        observeViewport();
+        m_caretTarget = caret == shownCaret ? -1 : caret;
+        m_pieceSize = firstPiece;
+        setLoading(true);
+        m_pieceTimer->start(0);
+        return;
+    }
+    const QString& text = given;
     // The caret is put in place within the edit that brings the text, never
     // left at its end: the view would lay out the whole text to show it
     // there, and scroll there.
-    QObject* view = m_document ? m_document->parent() : nullptr;
+    QObject* view = textView();
     const auto placeCaret = [&] {
         if (view) view->setProperty("cursorPosition", std::clamp(caret, 0, int(text.size())));
     };
@@ -283,6 +385,87 @@ void MarkdownTextController::replaceAll(const QString& text, int caret) {
     });
     setShadow(readsBack ? text : plain(doc->toRawText()));
     observeViewport();
+}
+
+void MarkdownTextController::loadPiece() {
+    QTextDocument* doc = textDocument();
+    if (!m_loading || !doc || !m_styler) return stopLoading();
+    // The document holds the shadow's first characters: the user's edits
+    // meanwhile (by mouse or menu) changed both alike.
+    const qsizetype shown = doc->characterCount() - 1;
+    const qsizetype end = pieceEnd(m_shadow, shown, m_pieceSize);
+    const bool last = end >= m_shadow.size();
+    if (!m_clock.isValid()) m_clock.start();
+    const qint64 started = m_clock.elapsed();
+    const qint64 between = m_pieceEnded >= 0 ? started - m_pieceEnded : 0;
+    m_replacing = true;
+    m_styler->append(QStringView(m_shadow).sliced(shown, end - shown), last);
+    m_replacing = false;
+    m_pieceEnded = m_clock.elapsed();
+    // The next piece as long as fits what is left of the interval once the
+    // frame between pieces is drawn, at this piece's pace.
+    const qint64 ms = std::max<qint64>(1, m_pieceEnded - started);
+    const qint64 budget = std::clamp<qint64>(pieceInterval - between, minBudget, maxBudget);
+    m_pieceSize = std::clamp<qsizetype>((end - shown) * budget / ms, 2'000, 400'000);
+    observeViewport();
+    if (m_caretTarget >= 0 && m_caretTarget <= end) {
+        if (QObject* view = textView()) view->setProperty("cursorPosition", m_caretTarget);
+        m_caretTarget = -1;
+    }
+    if (!last) return m_pieceTimer->start(0);
+    setLoading(false);
+    // What the user typed meanwhile, in its order, to the text as it now is.
+    auto held = std::move(m_heldInput);
+    m_heldInput.clear();
+    auto* view = qobject_cast<QQuickItem*>(textView());
+    for (auto event = held.begin(); view && event != held.end(); ++event) {
+        // A key that gives another long text: the rest waits for that one.
+        if (m_loading) {
+            m_heldInput.insert(m_heldInput.begin(), std::make_move_iterator(event), std::make_move_iterator(held.end()));
+            break;
+        }
+        (*event)->setAccepted(false);
+        for (QQuickItem* item = view; item && !(*event)->isAccepted(); item = item->parentItem()) {
+            (*event)->setAccepted(true);
+            QCoreApplication::sendEvent(item, event->get());
+        }
+    }
+}
+
+void MarkdownTextController::stopLoading() {
+    m_pieceTimer->stop();
+    m_pieceEnded = -1;
+    m_caretTarget = -1;
+    m_heldInput.clear();
+    setLoading(false);
+}
+
+void MarkdownTextController::setLoading(bool loading) {
+    if (loading == m_loading) return;
+    m_loading = loading;
+    Q_EMIT loadingChanged();
+}
+
+bool MarkdownTextController::reachesPastShown(const QEvent* event) const {
+    QObject* view = textView();
+    QTextDocument* doc = textDocument();
+    if (m_caretTarget >= 0 || !view || !doc) return true;
+    const int end = doc->characterCount() - 1;
+    if (view->property("cursorPosition").toInt() >= end || view->property("selectionEnd").toInt() >= end) return true;
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) || key->matches(QKeySequence::Paste)
+           || (key->key() == Qt::Key_Z && key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
+}
+
+bool MarkdownTextController::eventFilter(QObject* watched, QEvent* event) {
+    if (!m_loading || watched != textView()) return false;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::InputMethod) return false;
+    if (m_heldInput.empty() && !reachesPastShown(event)) return false;
+    m_heldInput.emplace_back(event->clone());
+    event->accept();
+    return true;
 }
 
 void MarkdownTextController::replace(const QString& text, int caret) {
@@ -313,6 +496,9 @@ int MarkdownTextController::paste(int from, int to) {
         cursor.insertText(text);
         return cursor.position();
     }
+    // In the form the document holds it, so that the caret after it counts
+    // a carriage return and line feed as the one line end they become.
+    text = documentForm(text);
     const QString removed = m_shadow.mid(from, to - from);
     const qsizetype kept = m_shadow.size() - removed.size();
     QString next = m_shadow;
@@ -347,8 +533,11 @@ void MarkdownTextController::contentsChanged(int position, int removed, int adde
     cursor.setPosition(std::min(position, end));
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     QString now = plain(cursor.selectedText());
-    QString before = m_shadow.mid(position, removed); // the end sentinel is not in the shadow
-    if (before == now) return;                        // formats only
+    // The end sentinel is not in the shadow, nor, while a long text comes in,
+    // the rest of it that follows the document's end.
+    const int shownBefore = doc->characterCount() - 1 - added + removed;
+    QString before = m_shadow.mid(position, std::max(0, std::min(removed, shownBefore - position)));
+    if (before == now) return; // formats only
     m_counts.add(before, -1);
     m_counts.add(now, 1);
     if (m_shadow.isDetached()) {

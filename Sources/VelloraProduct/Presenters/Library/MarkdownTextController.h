@@ -3,6 +3,7 @@
 #include "VelloraProduct/Presenters/Library/MarkdownStyler.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -11,7 +12,13 @@
 #include <memory>
 #include <vector>
 
+Q_MOC_INCLUDE("VelloraProduct/Presenters/Library/EditorPageState.h")
+
+class QTimer;
+
 namespace vellora {
+
+class EditorPageState;
 
 // One change of the text: at `position`, `removed` became `added`.
 struct TextChange {
@@ -73,6 +80,15 @@ class MarkdownTextController : public QObject {
     // script handler would copy the whole text on each keystroke.
     Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QObject* announcer READ announcer WRITE setAnnouncer NOTIFY announcerChanged)
+    // The editor page whose note the view shows, in place of `source` and
+    // `announcer`: its body comes in and the user's edits go back to it
+    // here, never through script strings (the script's heap would take a
+    // copy of a long note on each keystroke and each save, and collect it).
+    Q_PROPERTY(vellora::EditorPageState* page READ page WRITE setPage NOTIFY pageChanged)
+    // Set once the text view is complete: the page's text reaches it from then.
+    Q_PROPERTY(bool ready READ ready WRITE setReady NOTIFY readyChanged)
+    // Whether a long text is still being given to the document, piece by piece.
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
 
 public:
     explicit MarkdownTextController(QObject* parent = nullptr);
@@ -96,6 +112,29 @@ public:
     void setSource(const QString& text);
     QObject* announcer() const { return m_announcer; }
     void setAnnouncer(QObject* announcer);
+    EditorPageState* page() const { return m_page; }
+    void setPage(EditorPageState* page);
+    bool ready() const { return m_ready; }
+    void setReady(bool ready);
+    bool loading() const { return m_loading; }
+
+    // A text longer than this is given to the document in pieces, one per
+    // turn of the event loop: the text view lays out all it holds whenever
+    // its text changes, which for some megabytes at once stops the window
+    // for seconds. Each piece is sized to leave about `pieceInterval`
+    // milliseconds from one piece to the next, the frame drawn between them
+    // included (which costs more as the text grows), and to take between
+    // `minBudget` and `maxBudget` itself.
+    // Keys reach the part already in while the caret is within it. A key
+    // that could reach past it (the caret or selection at its end, the
+    // caret still to go after a paste; an undo, redo or paste) waits, with
+    // every key after it, until the text is all in, and then they reach it
+    // in their order, as they would after a stall.
+    static constexpr qsizetype loadFrom = MarkdownStyler::stagedFrom;
+    static constexpr qsizetype firstPiece = 20'000;
+    static constexpr int pieceInterval = 70;
+    static constexpr int minBudget = 16;
+    static constexpr int maxBudget = 50;
 
     // Equal as Unicode text (canonical equivalence).
     Q_INVOKABLE static bool sameText(const QString& a, const QString& b);
@@ -130,12 +169,26 @@ Q_SIGNALS:
     void restyled();
     void sourceChanged();
     void announcerChanged();
+    void pageChanged();
+    void readyChanged();
+    void loadingChanged();
+    // The page shows another note: the view goes to its top.
+    void noteOpened();
     // The characters changed by an edit in the view (typing, a paste, undo
     // and redo), not by a replacement from outside nor by styling.
     void textEdited();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QTextDocument* textDocument() const;
+    QObject* textView() const;
+    void followPage();
+    void loadPiece();
+    void stopLoading();
+    void setLoading(bool loading);
+    bool reachesPastShown(const QEvent* event) const;
     void contentsChanged(int position, int removed, int added);
     void apply(const TextChange& change);
     void restyle();
@@ -164,6 +217,15 @@ private:
     QString m_source;
     bool m_sourceDecomposable = false;
     QPointer<QObject> m_announcer;
+    QPointer<EditorPageState> m_page;
+    bool m_ready = false;
+    bool m_loading = false;
+    QTimer* m_pieceTimer = nullptr;
+    qsizetype m_pieceSize = firstPiece;
+    qint64 m_pieceEnded = -1; // on m_clock, when the last piece was in
+    QElapsedTimer m_clock;
+    int m_caretTarget = -1; // where the caret goes once the text reaches it
+    std::vector<std::unique_ptr<QEvent>> m_heldInput;
     double m_size = 15;
     double m_styledSize = 15;
     bool m_composing = false;

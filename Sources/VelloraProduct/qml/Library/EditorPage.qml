@@ -235,14 +235,12 @@ Rectangle {
             Layout.minimumHeight: 120
             Layout.preferredHeight: 400
             Layout.topMargin: 24
-            noteID: pageState.noteID
-            text: pageState.body
+            page: pageState
             editable: !pageState.readOnly
             fontSize: pageState.bodySize
             column: 680
             margin: 32
             accessibleName: "Note text"
-            onEdited: function(text) { pageState.edit("body", text) }
         }
 
         NoteTalkHistory {

@@ -6,7 +6,9 @@ import Vellora.Product
 // The Markdown body: a plain-text TextEdit in a scrolled reading column,
 // styled as it is typed, with its own per-note undo history and a find bar.
 // Text goes to `edited` only when it differs from `text`, and comes back
-// only when it differs and no input method is composing.
+// only when it differs and no input method is composing. Given a `page`, the
+// view shows that page's note instead, and the text goes between the two in
+// C++ (see MarkdownTextController.page).
 Item {
     id: view
 
@@ -20,28 +22,34 @@ Item {
     property alias textEdit: edit
     property alias controller: controller
     property alias flickable: flick
+    property alias page: controller.page
 
     signal edited(string text)
 
     // The TextEdit takes text only once it is complete.
-    property bool ready: false
+    property alias ready: controller.ready
 
     function sync() {
+        if (controller.page !== null) return
         controller.source = view.text
         if (!ready || edit.inputMethodComposing || controller.showsSource()) return
         controller.replace(view.text, edit.cursorPosition)
     }
 
     onTextChanged: sync()
-    // Another note opens at its top, its caret there too.
     onNoteIDChanged: {
+        if (controller.page !== null) return
         controller.noteID = noteID
-        edit.cursorPosition = 0
-        flick.contentY = 0
+        toTop()
         sync()
     }
+    // Another note opens at its top, its caret there too.
+    function toTop() {
+        edit.cursorPosition = 0
+        flick.contentY = 0
+    }
     Component.onCompleted: {
-        controller.noteID = noteID
+        if (controller.page === null) controller.noteID = noteID
         ready = true
         sync()
     }
@@ -59,6 +67,7 @@ Item {
         secondaryColor: VLColor.textSecondary
         markerColor: VLColor.textTertiary
         codeBackground: VLColor.fillSecondary
+        onNoteOpened: view.toTop()
     }
 
     Flickable {
