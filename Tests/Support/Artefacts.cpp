@@ -1,5 +1,6 @@
 #include "Artefacts.h"
 
+#include "AccessibilityWalk.h"
 #include "DrawnPixels.h"
 #include "QmlTestSupport.h"
 #include "TestSupport.h"
@@ -54,8 +55,11 @@ bool saveArtefact(QQuickWindow* window, const QString& area, const QString& view
         return false;
     }
     const QImage image = renderedWindow(window);
-    // A picture for a person to look at holds no text drawn over another.
-    expectTextsApart(window, image.convertToFormat(QImage::Format_RGB32), QString(area + QLatin1Char('/') + view).toStdString());
+    const std::string where = QString(area + QLatin1Char('/') + view).toStdString();
+    // A picture for a person to look at holds no text drawn over another,
+    // and a screen reader hears what it shows.
+    expectTextsApart(window, image.convertToFormat(QImage::Format_RGB32), where);
+    expectAccessibleWindow(window, image, where);
     return saveArtefact(image, area, view, appearance);
 }
 

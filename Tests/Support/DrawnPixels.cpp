@@ -53,13 +53,14 @@ bool pooled(const QQuickItem* item) {
     return context && context->contextProperty(QStringLiteral("index")).toInt() == -1;
 }
 
-void collectTexts(QQuickItem* item, const QImage& image, QRectF clip, double opacity, std::vector<DrawnText>& out) {
+void collectTexts(QQuickItem* item, const QImage& image, QRectF clip, double opacity, std::vector<DrawnText>& out,
+                  bool withDisabled = false) {
     if (!item->isVisible() || pooled(item)) return;
     opacity *= item->opacity();
     if (opacity < 0.01) return;
     const QRectF scene = item->mapRectToScene({0, 0, item->width(), item->height()});
     if (item->clip()) clip &= scene;
-    if (isText(item) && item->isEnabled()) {
+    if (isText(item) && (withDisabled || item->isEnabled())) {
         const QString text = item->property("text").toString();
         const bool readable = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
         // The glyphs' box, not the item's: a text stretched over a row
@@ -72,7 +73,7 @@ void collectTexts(QQuickItem* item, const QImage& image, QRectF clip, double opa
                               .intersected(image.rect());
         if (readable && box.width() >= 4 && box.height() >= 6) out.push_back({item, box});
     }
-    for (QQuickItem* child : item->childItems()) collectTexts(child, image, clip, opacity, out);
+    for (QQuickItem* child : item->childItems()) collectTexts(child, image, clip, opacity, out, withDisabled);
 }
 
 double luminance(const QColor& colour) {
@@ -141,12 +142,14 @@ DrawnContrast drawnContrast(const QImage& image, const QRect& box) {
 
 int expectReadableTexts(QQuickWindow* window, const QImage& image, const std::string& where) {
     std::vector<DrawnText> texts;
-    collectTexts(window->contentItem(), image, QRectF(QPointF(0, 0), QSizeF(window->size())), 1.0, texts);
+    collectTexts(window->contentItem(), image, QRectF(QPointF(0, 0), QSizeF(window->size())), 1.0, texts, true);
     for (const DrawnText& text : texts) {
         const DrawnContrast drawn = drawnContrast(image, text.box);
-        EXPECT_GE(drawn.ratio, 4.5) << where << ": \"" << text.item->property("text").toString().left(60).toStdString() << "\" ("
-                                    << text.item->objectName().toStdString() << ") " << drawn.ink.name().toStdString() << " on "
-                                    << drawn.background.name().toStdString() << " at " << text.box.x() << "," << text.box.y();
+        // A disabled control's label stays legible against its fill.
+        const double rule = text.item->isEnabled() ? 4.5 : 3.0;
+        EXPECT_GE(drawn.ratio, rule) << where << ": \"" << text.item->property("text").toString().left(60).toStdString() << "\" ("
+                                     << text.item->objectName().toStdString() << ") " << drawn.ink.name().toStdString() << " on "
+                                     << drawn.background.name().toStdString() << " at " << text.box.x() << "," << text.box.y();
     }
     return int(texts.size());
 }
@@ -182,6 +185,27 @@ int expectTextsApart(QQuickWindow* window, const QImage& image, const std::strin
                           << both.y() << " " << both.width() << "x" << both.height();
         }
     return overlapping;
+}
+
+std::vector<QQuickItem*> shownTexts(QQuickWindow* window, const QImage& image) {
+    std::vector<DrawnText> texts;
+    collectTexts(window->contentItem(), image, QRectF(QPointF(0, 0), QSizeF(window->size())), 1.0, texts, true);
+    std::vector<QQuickItem*> items;
+    for (const DrawnText& text : texts) items.push_back(text.item);
+    return items;
+}
+
+bool drawnInWindow(const QQuickItem* item) {
+    if (!item || !item->window() || !item->isVisible() || item->width() <= 0 || item->height() <= 0) return false;
+    QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    shown &= QRectF(QPointF(0, 0), QSizeF(item->window()->size()));
+    double opacity = 1;
+    for (const QQuickItem* up = item; up; up = up->parentItem()) {
+        if (pooled(up)) return false;
+        opacity *= up->opacity();
+        if (up != item && up->clip()) shown &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
+    }
+    return opacity >= 0.01 && shown.width() > 0 && shown.height() > 0;
 }
 
 int expectReadableTexts(QQuickWindow* window, const std::string& where) {

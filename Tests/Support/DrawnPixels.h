@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QRect>
 #include <string>
+#include <vector>
 
 QT_BEGIN_NAMESPACE
 class QQuickItem;
@@ -38,13 +39,22 @@ struct DrawnContrast {
 };
 DrawnContrast drawnContrast(const QImage& image, const QRect& box);
 
-// Measures every text the window shows against the contrast rule (4.5 : 1)
-// and fails the current test for each that misses it, naming `where`.
-// Texts a person reads count: shown, with a letter or digit, inside the
-// window and every clipping ancestor; disabled controls are exempt from the
-// rule and left out. Returns how many texts were measured.
+// Measures every text the window shows against the contrast rule (4.5 : 1,
+// 3 : 1 for the label of a disabled control) and fails the current test for
+// each that misses it, naming `where`. Texts a person reads count: shown,
+// with a letter or digit, inside the window and every clipping ancestor.
+// Returns how many texts were measured.
 int expectReadableTexts(QQuickWindow* window, const QImage& image, const std::string& where);
 int expectReadableTexts(QQuickWindow* window, const std::string& where);
+
+// The texts a person reads in the window, shown as above, those of disabled
+// controls included.
+std::vector<QQuickItem*> shownTexts(QQuickWindow* window, const QImage& image);
+
+// The item is drawn: shown, of some size, not kept aside by its view for
+// reuse, not transparent, and some of it inside the window and every
+// clipping ancestor.
+bool drawnInWindow(const QQuickItem* item);
 
 // Fails the current test for each two texts of the window, shown as above,
 // whose glyphs are drawn over each other (a popup's texts may cover the

@@ -1,3 +1,4 @@
+#include "AccessibilityEvents.h"
 #include "ControlWindow.h"
 #include "QmlTestSupport.h"
 #include "TestSupport.h"
@@ -6,6 +7,7 @@
 #include "VelloraProduct/qml/Design/VLAppearance.h"
 
 #include <QAccessible>
+#include <QAccessibleInterface>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -13,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -109,6 +112,44 @@ TEST_F(Controls, ListRowIsOneButtonAndTracksHover) {
 
 // A title is drawn isolated: one that begins right to left keeps the rows'
 // left edge, and one with an override reverses nothing beyond itself.
+// While a screen reader listens, a view's plain text is static text named
+// by its sentence, heard once (a button's label is the button's name, not a
+// second element), and its next sentence is announced; a disabled button
+// says it is disabled, and says so again when that changes.
+TEST_F(Controls, AScreenReaderHearsEveryTextAndEachDisabledControl) {
+    AccessibilityEvents events;
+    ASSERT_NE(show(R"(Column {
+        Text { objectName: "sentence"; text: "Notes could not be loaded" }
+        VLButton { objectName: "save"; text: "Save"; enabled: false }
+    })"),
+              nullptr);
+    QQuickItem* sentence = item("sentence");
+    QQuickItem* save = item("save");
+    ASSERT_TRUE(sentence && save);
+    const auto named = [&](const QString& name) {
+        const std::vector<AccessibleElement> tree = accessibleTree(m_controls.window());
+        return std::count_if(tree.begin(), tree.end(), [&](const AccessibleElement& element) { return element.name == name; });
+    };
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(sentence);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->role(), QAccessible::StaticText);
+    EXPECT_EQ(named(QStringLiteral("Notes could not be loaded")), 1);
+    EXPECT_EQ(named(QStringLiteral("Save")), 1);
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(save);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->state().disabled);
+
+    events.clear();
+    sentence->setProperty("text", QStringLiteral("Notes could not be saved"));
+    EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("Notes could not be saved"));
+    const std::vector<QAccessible::Event> renamed = events.of(sentence);
+    EXPECT_NE(std::find(renamed.begin(), renamed.end(), QAccessible::NameChanged), renamed.end());
+    save->setEnabled(true);
+    EXPECT_FALSE(button->state().disabled);
+    const std::vector<QAccessible::Event> changed = events.of(save);
+    EXPECT_NE(std::find(changed.begin(), changed.end(), QAccessible::StateChanged), changed.end());
+}
+
 // Accessibility reads the title as the user wrote it.
 TEST_F(Controls, RowsDrawTheirTitlesIsolated) {
     const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD notes");

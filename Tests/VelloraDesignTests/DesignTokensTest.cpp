@@ -114,6 +114,20 @@ TEST_P(Contrast, BodyTextOnItsSurfaces) {
     EXPECT_GE(contrastRatio(token("textOnDanger", a), token("dangerPressed", a)), 4.5);
 }
 
+// A disabled control stays legible: its label (the tertiary text colour, or
+// the muted one on a disabled button's quiet fill) meets 3 : 1 on every
+// surface it is set on.
+TEST_P(Contrast, DisabledLabelsOnTheirSurfaces) {
+    const Appearance a = GetParam();
+    for (const char* ground : {"canvas", "windowGround", "surface", "surfaceRaised", "surfaceSunken", "field", "glassPanelOpaque",
+                               "glassMenuOpaque"}) {
+        const QColor bottom = token(ground, a);
+        EXPECT_GE(contrastRatio(token("textTertiary", a), bottom), 3.0) << "textTertiary on " << ground;
+        const QColor quietFill = compositeOver(token("fillSecondary", a), bottom);
+        EXPECT_GE(contrastRatio(token("textMuted", a), quietFill), 3.0) << "disabled button on " << ground;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, Contrast, ::testing::ValuesIn(allAppearances),
                          [](const ::testing::TestParamInfo<Appearance>& info) { return appearanceName(info.param); });
 

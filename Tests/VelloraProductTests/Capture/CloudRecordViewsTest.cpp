@@ -1,6 +1,7 @@
 #include "CaptureViewHost.h"
 
 #include "Artefacts.h"
+#include "DrawnPixels.h"
 
 #include "VelloraProduct/Presenters/Capture/CaptureOptionsView.h"
 #include "VelloraProduct/Presenters/Capture/CloudRecordPanelView.h"
@@ -548,6 +549,8 @@ TEST_P(CloudArtefacts, RenderForAPerson) {
         source->r = screen.readings();
         ASSERT_NE(loadWithSource<CloudRecordingsPageView>(pageUrl, "page", {}, {800, 520}, true), nullptr);
         save(screen.name);
+        // The rows' captions (time, status, ending) read as the rest of the page does.
+        expectReadableTexts(window, std::string(GetParam().name) + " · " + screen.name);
     }
 }
 

@@ -337,6 +337,9 @@ Rectangle {
                         symbol: pageView.primary.symbol
                         kind: pageView.primary.kind === "secondary" ? VLButtonKind.Secondary : VLButtonKind.Primary
                         enabled: pageView.primary.enabled
+                        // Its shortcut, drawn beside it, is heard with it.
+                        Accessible.name: text
+                        Accessible.description: pageView.hint
                         VLToolTip {
                             text: pageView.primary.help
                             visible: parent.hovered && text !== ""

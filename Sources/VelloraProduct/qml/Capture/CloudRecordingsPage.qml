@@ -137,7 +137,6 @@ Rectangle {
                                 title: modelData.title
                                 subtitle: [modelData.time, modelData.status, modelData.ending]
                                               .filter(part => part !== "").join(" · ")
-                                opacity: modelData.ending !== "" ? 0.6 : 1
                                 onClicked: pageView.open(modelData.id)
                             }
                         }

@@ -118,7 +118,8 @@ const std::vector<ColorTokenEntry>& colorTokens() {
         entry("text", dyn("vl.text", p::neutral900, 0xF2F2F4FF, p::black, p::white)),
         entry("textSecondary", dyn("vl.textSecondary", p::neutral600, 0xB4B7BDFF, p::neutral800, p::neutral200)),
         entry("textMuted", dyn("vl.textMuted", 0x5F636BFF, 0xABAEB5FF, p::neutral700, p::neutral300)),
-        entry("textTertiary", dyn("vl.textTertiary", p::neutral400, 0x6E717AFF, p::neutral500, p::neutral400)),
+        // Disabled labels and hints: at least 3 : 1 on every ground.
+        entry("textTertiary", dyn("vl.textTertiary", 0x858891FF, 0x80838CFF, p::neutral500, p::neutral400)),
         entry("textOnAccent", dyn("vl.textOnAccent", p::lime950, p::lime950, p::black, p::black)),
         entry("textOnDanger", dyn("vl.textOnDanger", p::white, 0x2A0A0AFF, p::white, p::black)),
         // Lines and fills.

@@ -16,7 +16,10 @@ Button {
     readonly property real controlHeight: size === VLButtonSize.Small ? VLLayout.controlHeightSmall
                                         : size === VLButtonSize.Large ? VLLayout.controlHeightLarge
                                         : VLLayout.controlHeightRegular
+    // Disabled, a button keeps a legible label on a quiet fill rather than
+    // fading as a whole (a faded green pill leaves its label unreadable).
     readonly property color labelColor: {
+        if (!enabled) return VLColor.textMuted
         switch (kind) {
         case VLButtonKind.Primary: return VLColor.textOnAccent
         case VLButtonKind.Destructive: return VLColor.textOnDanger
@@ -24,6 +27,9 @@ Button {
         }
     }
     readonly property color fillColor: {
+        if (!enabled)
+            return kind === VLButtonKind.Primary || kind === VLButtonKind.Destructive || kind === VLButtonKind.Secondary
+                   ? VLColor.fillSecondary : "transparent"
         switch (kind) {
         case VLButtonKind.Primary:
             return VLDesign.interactionColor(VLColor.accentFill, VLColor.accentFill, VLColor.accentPressed, hovered, down)
@@ -47,7 +53,6 @@ Button {
     bottomPadding: 0
     hoverEnabled: true
     font: size === VLButtonSize.Small ? VLFont.callout : size === VLButtonSize.Large ? VLFont.headline : VLFont.body
-    opacity: enabled ? 1 : 0.45
 
     contentItem: RowLayout {
         spacing: 6

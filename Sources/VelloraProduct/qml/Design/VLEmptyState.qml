@@ -31,9 +31,11 @@ ColumnLayout {
         color: VLColor.text
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
-    Text {
-        textFormat: Text.PlainText
+    // A failure's sentence is announced when it changes, as a status is.
+    VLStatusText {
         Layout.alignment: Qt.AlignHCenter
         Layout.maximumWidth: 380
         visible: root.message !== ""

@@ -63,6 +63,8 @@ ColumnLayout {
                             tone: control.key === "selected" ? VLTone.Success : VLTone.Warning
                             Accessible.name: control.modelData.accessibleName !== "" ? control.modelData.accessibleName
                                                                                       : text
+                            // The label it shows is heard too where the name says more.
+                            Accessible.description: control.modelData.accessibleName !== "" ? text : ""
                         }
                         VLButton {
                             id: button
@@ -73,6 +75,8 @@ ColumnLayout {
                             enabled: control.modelData.enabled
                             Accessible.name: control.modelData.accessibleName !== "" ? control.modelData.accessibleName
                                                                                       : text
+                            // The label it shows is heard too where the name says more.
+                            Accessible.description: control.modelData.accessibleName !== "" ? text : ""
                             onClicked: paneView.act(modelRow.modelData.id, control.key)
                         }
                     }

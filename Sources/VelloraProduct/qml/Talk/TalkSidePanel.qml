@@ -67,9 +67,8 @@ Rectangle {
             header: ColumnLayout {
                 width: transcript.width
                 spacing: 12
-                Text {
+                VLStatusText {
                     objectName: "sideContinuationNotice"
-                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     Layout.bottomMargin: 12
                     visible: text !== ""
@@ -78,9 +77,9 @@ Rectangle {
                     color: VLColor.textSecondary
                     wrapMode: Text.Wrap
                 }
-                Text {
+                VLStatusText {
                     objectName: "sideWarning"
-                    textFormat: Text.PlainText
+                    alert: true
                     Layout.fillWidth: true
                     Layout.bottomMargin: 12
                     visible: text !== ""
@@ -89,9 +88,8 @@ Rectangle {
                     color: VLColor.warning
                     wrapMode: Text.Wrap
                 }
-                Text {
+                VLStatusText {
                     objectName: "sideReconnecting"
-                    textFormat: Text.PlainText
                     Layout.bottomMargin: 12
                     visible: root.face.reconnecting
                     text: "Reconnecting\u2026"
@@ -104,9 +102,8 @@ Rectangle {
                 width: transcript.width
                 spacing: 12
                 Item { Layout.preferredHeight: 0 }
-                Text {
+                VLStatusText {
                     objectName: "sideStatus"
-                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: text !== ""
                     text: root.face.status
@@ -114,9 +111,8 @@ Rectangle {
                     color: VLColor.textSecondary
                     wrapMode: Text.Wrap
                 }
-                Text {
+                VLStatusText {
                     objectName: "sideSettlement"
-                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: text !== ""
                     text: root.face.settlementSummary
@@ -124,9 +120,8 @@ Rectangle {
                     color: VLColor.textSecondary
                     wrapMode: Text.Wrap
                 }
-                Text {
+                VLStatusText {
                     objectName: "sidePendingReceipt"
-                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     visible: text !== ""
                     text: root.face.pendingReceipt

@@ -40,12 +40,16 @@ SheetFrame {
                 text: "This Note Changed Elsewhere"
                 font: VLFont.pageTitle
                 color: VLColor.text
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Text {
                 textFormat: Text.PlainText
                 text: "Your draft is intact. Compare both versions, then choose which one to keep."
                 font: VLFont.body
                 color: VLColor.textSecondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
         RowLayout {

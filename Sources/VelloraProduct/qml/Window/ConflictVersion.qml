@@ -17,6 +17,9 @@ Rectangle {
     Layout.preferredWidth: 1
     radius: 12
     color: VLColor.fillSecondary
+    // One group per version, named by its label, holding its title and text.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: column.label
 
     ColumnLayout {
         anchors.fill: parent
@@ -35,6 +38,8 @@ Rectangle {
             font: VLFont.headline
             color: VLColor.text
             elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         ScrollView {
             Layout.fillWidth: true
@@ -55,6 +60,9 @@ Rectangle {
                 text: column.body
                 font: VLFont.body
                 color: VLColor.text
+                Accessible.role: Accessible.EditableText
+                Accessible.readOnly: true
+                Accessible.name: column.label
             }
         }
     }

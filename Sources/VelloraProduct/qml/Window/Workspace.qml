@@ -78,6 +78,8 @@ Item {
                         text: workspace.window !== null ? VLDesign.isolatedTitle(workspace.window.pageTitle) : ""
                         font: VLFont.headline
                         color: VLColor.text
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: workspace.window !== null ? workspace.window.pageTitle : ""
                     }
                     // Made while a session runs, which most launches do not.
                     PartLoader {
