@@ -19,8 +19,11 @@ const QString trashSection = QStringLiteral("trash");
 // A list's load and the build of its trigrams free as much memory as they
 // keep (the rows' texts, the lists' growth), scattered between the notes:
 // the allocator keeps those pages until told to hand them back.
+// Under the address sanitizer its allocator serves every allocation: the C
+// library's has nothing to hand back, and trimming its unused arenas from a
+// pool thread reads them before they are set up.
 void releaseFreedMemory() {
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
     malloc_trim(0);
 #endif
 }
