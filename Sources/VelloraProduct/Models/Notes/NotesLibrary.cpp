@@ -197,8 +197,8 @@ QCoro::Task<> NotesModel::readChangedNote(QString id) {
     if (!self || !current || m_account.generation() != account || !isLocal()) co_return;
     const auto draft = drafts().find(id);
     if (draft == drafts().end() || draft->second.dirty() || draft->second.base.revision == current->revision) co_return;
-    const auto listed = std::find_if(notes().begin(), notes().end(), [&](const LibraryNote& n) { return n.id == id; });
-    const bool labelsMoved = listed == notes().end() || listed->labels != current->labels;
+    const auto listed = noteIndex().find(id);
+    const bool labelsMoved = !listed || notes()[*listed].labels != current->labels;
     replaceListed(*current);
     storeDraft(id, NoteDraft(*current));
     if (labelsMoved) setLabels(LocalNotesStore::labels(notes()));
