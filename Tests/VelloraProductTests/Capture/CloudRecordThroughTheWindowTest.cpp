@@ -227,5 +227,91 @@ TEST_F(CloudRecordThroughTheWindow, ARefusedStartOffersThisComputerOnThePage) {
     ASSERT_TRUE(waitUntil([&] { return !shown(u"notice.recordLocally"_s); }));
 }
 
+// How a cloud recording ends on the service's side: Stop and Save whose
+// note the service refuses, or the connection lost while capturing.
+enum class CloudEnding { saveRefused, connectionLost };
+struct CloudEndingCase {
+    const char* name;
+    CloudEnding ending;
+};
+
+// The window controller drives the real window, which a window manager
+// unmaps and maps again on each change of its chrome, while the user drags
+// its edge: each ending leaves the compact window as the application's
+// does, several times over, as the race between the two shows only now and
+// then.
+class CloudEndingInTheWindow : public CloudRecordThroughTheWindow, public testing::WithParamInterface<CloudEndingCase> {
+protected:
+    static constexpr int trials = 6;
+
+    void openDrivingTheWindow() {
+        notes->setSection(u"capture"_s);
+        NotesWindowFixture microphone;
+        microphone.microphone = NotesWindowFixture::Microphone::allowed;
+        ASSERT_NE(load(*notes, microphone), nullptr);
+        controller = std::make_unique<NotesWindowController>(*notes, std::make_unique<RemappingSurface>(*window), std::nullopt,
+                                                             nullptr, [this] { return CompactSession::running(*notes); });
+    }
+
+    void recordUntilCompact() {
+        if (!shown(u"capturePage"_s)) click(u"destination:capture"_s);
+        if (shown(u"cloudAction.close"_s)) click(u"cloudAction.close"_s);
+        ASSERT_TRUE(until([&] { return shown(u"primaryAction"_s) && item(u"primaryAction"_s)->isEnabled(); }))
+            << "Record can start again: " << cloud().status().toStdString();
+        *peer = nullptr;
+        click(u"primaryAction"_s);
+        ASSERT_NO_FATAL_FAILURE(becomeCapturing());
+        ASSERT_TRUE(waitUntil([&] { return window->width() < NotesWindowController::fullMinimum.width(); }))
+            << "the window did not turn compact";
+    }
+
+    void end(CloudEnding ending) {
+        if (ending == CloudEnding::saveRefused) {
+            fake.respondOnce("POST", "/api/v1/notes",
+                             FakeService::Response::json(503, R"({"error":{"code":"down","message":"Down."}})"));
+            click(u"compactStop"_s);
+        } else {
+            (*peer)->deliver(LiveVoicePeerEvent::disconnected(u"gone"_s));
+        }
+        ASSERT_TRUE(until([&] {
+            return (cloud().phase() == Phase::saved || cloud().phase() == Phase::attention) && !cloud().settling();
+        })) << cloud().status().toStdString();
+    }
+
+    // The full window is back at its size, drawn, with the ending told
+    // where the recording left the window.
+    void expectFullWindowTelling() {
+        ASSERT_TRUE(waitUntil([&] { return notes->windowLayout().isFull(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(waitUntil([&] { return window->width() >= NotesWindowController::fullMinimum.width(); }))
+            << "the window stayed at " << window->width() << " wide";
+        settle();
+        if (cloud().phase() == Phase::saved) {
+            EXPECT_TRUE(until([&] { return notes->section() == u"notes"_s && notes->selection().has_value(); }))
+                << "the saved note is open";
+        } else {
+            ASSERT_TRUE(until([&] { return shown(u"cloudRecordStatus"_s); })) << "the ending is not on the capture page";
+            EXPECT_EQ(text(u"cloudRecordStatus"_s), cloud().status());
+        }
+    }
+};
+
+TEST_P(CloudEndingInTheWindow, leavesTheCompactWindowForTheFullOneTellingHowItEnded) {
+    ASSERT_NO_FATAL_FAILURE(openDrivingTheWindow());
+    EdgeDragging dragging(*window, [&] { return notes->windowLayout().isFull(); });
+    for (int trial = 0; trial < trials; ++trial) {
+        SCOPED_TRACE(trial);
+        ASSERT_NO_FATAL_FAILURE(recordUntilCompact());
+        deliver(transcriptionCompleted("item-1", "Words before the end", 2.0));
+        ASSERT_TRUE(waitUntil([&] { return cloud().liveTurns().size() == 1; }));
+        ASSERT_NO_FATAL_FAILURE(end(GetParam().ending));
+        ASSERT_NO_FATAL_FAILURE(expectFullWindowTelling());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, CloudEndingInTheWindow,
+                         testing::Values(CloudEndingCase{"saveRefused", CloudEnding::saveRefused},
+                                         CloudEndingCase{"connectionLost", CloudEnding::connectionLost}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace vellora::test

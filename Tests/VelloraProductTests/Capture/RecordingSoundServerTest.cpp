@@ -271,38 +271,6 @@ INSTANTIATE_TEST_SUITE_P(Holds, HeldLibraryAtRecord,
                          ::testing::Values(HeldStartCase{{"pastTheBusyTimeOut"}, 0}, HeldStartCase{{"withinTheBusyTimeOut"}, 40}),
                          caseName);
 
-// The application's window as a window manager treats it: a change of its
-// chrome unmaps it and maps it again a moment later, so that it draws no
-// frame while it is laid out for its new size.
-class RemappingSurface final : public MainWindowSurface {
-public:
-    explicit RemappingSurface(QQuickWindow& window) : m_window(window), m_inner(window) {
-        connect(&m_inner, &MainWindowSurface::fullScreenLeft, this, &MainWindowSurface::fullScreenLeft);
-        connect(&m_inner, &MainWindowSurface::minimized, this, &MainWindowSurface::minimized);
-        connect(&m_inner, &MainWindowSurface::sheetEnded, this, &MainWindowSurface::sheetEnded);
-    }
-    QRect frame() const override { return m_inner.frame(); }
-    void setFrame(const QRect& frame) override { m_inner.setFrame(frame); }
-    void applyChrome(const WindowChrome& chrome) override {
-        m_inner.applyChrome(chrome);
-        m_window.hide();
-        QTimer::singleShot(30, &m_window, [window = &m_window] { window->show(); });
-    }
-    bool isVisible() const override { return m_inner.isVisible(); }
-    bool isMinimized() const override { return m_inner.isMinimized(); }
-    bool isFullScreen() const override { return m_inner.isFullScreen(); }
-    void leaveFullScreen() override { m_inner.leaveFullScreen(); }
-    void unminimize() override { m_inner.unminimize(); }
-    void bringFront(bool activate) override { m_inner.bringFront(activate); }
-    bool presentsSheet() const override { return m_inner.presentsSheet(); }
-    std::vector<ScreenArea> screens() const override { return m_inner.screens(); }
-    std::optional<ScreenArea> currentScreen() const override { return m_inner.currentScreen(); }
-
-private:
-    QQuickWindow& m_window;
-    QuickWindowSurface m_inner;
-};
-
 // How a recording ends, by the user's hand or not.
 enum class Ending { stopAndSave, diskFull, microphoneRemoved, refusedByTheLibrary };
 struct EndingCase : NamedCase {
@@ -418,15 +386,7 @@ TEST_P(EndingInTheWindow, leavesTheCompactWindowForTheFullOneTellingHowItEnded) 
     ASSERT_NO_FATAL_FAILURE(loadDrivingTheWindow());
     // The user drags the full window's edge all the while, so that the
     // window is laid out for a new size on many turns of the ending.
-    QTimer dragging;
-    bool wider = false;
-    QObject::connect(&dragging, &QTimer::timeout, [&] {
-        if (!notes().windowLayout().isFull() || window->width() < NotesWindowController::fullMinimum.width()) return;
-        wider = !wider;
-        const QSize least = NotesWindowController::fullMinimum;
-        window->resize(least.width() + (wider ? 47 : 40), least.height() + (wider ? 45 : 40));
-    });
-    dragging.start(3);
+    EdgeDragging dragging(*window, [&] { return notes().windowLayout().isFull(); });
     for (int trial = 0; trial < trials; ++trial) {
         SCOPED_TRACE(trial);
         ASSERT_NO_FATAL_FAILURE(end(ending));

@@ -14,8 +14,11 @@
 #include <QQuickWindow>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <QtGlobal>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace vellora::test {
 
@@ -76,6 +79,58 @@ public:
     int leaveFullScreenRequests = 0;
     int broughtFront = 0;
     int activations = 0;
+};
+
+// The application's window as a window manager treats it: a change of its
+// chrome unmaps it and maps it again a moment later, so that it draws no
+// frame while it is laid out for its new size.
+class RemappingSurface final : public MainWindowSurface {
+public:
+    explicit RemappingSurface(QQuickWindow& window) : m_window(window), m_inner(window) {
+        connect(&m_inner, &MainWindowSurface::fullScreenLeft, this, &MainWindowSurface::fullScreenLeft);
+        connect(&m_inner, &MainWindowSurface::minimized, this, &MainWindowSurface::minimized);
+        connect(&m_inner, &MainWindowSurface::sheetEnded, this, &MainWindowSurface::sheetEnded);
+    }
+    QRect frame() const override { return m_inner.frame(); }
+    void setFrame(const QRect& frame) override { m_inner.setFrame(frame); }
+    void applyChrome(const WindowChrome& chrome) override {
+        m_inner.applyChrome(chrome);
+        m_window.hide();
+        QTimer::singleShot(30, &m_window, [window = &m_window] { window->show(); });
+    }
+    bool isVisible() const override { return m_inner.isVisible(); }
+    bool isMinimized() const override { return m_inner.isMinimized(); }
+    bool isFullScreen() const override { return m_inner.isFullScreen(); }
+    void leaveFullScreen() override { m_inner.leaveFullScreen(); }
+    void unminimize() override { m_inner.unminimize(); }
+    void bringFront(bool activate) override { m_inner.bringFront(activate); }
+    bool presentsSheet() const override { return m_inner.presentsSheet(); }
+    std::vector<ScreenArea> screens() const override { return m_inner.screens(); }
+    std::optional<ScreenArea> currentScreen() const override { return m_inner.currentScreen(); }
+
+private:
+    QQuickWindow& m_window;
+    QuickWindowSurface m_inner;
+};
+
+// The user drags the full window's edge every few milliseconds while
+// `full` holds, so that the window is laid out for a new size on many turns
+// of whatever else happens.
+class EdgeDragging {
+public:
+    EdgeDragging(QQuickWindow& window, std::function<bool()> full) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &window, full = std::move(full)] {
+            const QSize least = NotesWindowController::fullMinimum;
+            if (!full() || window.width() < least.width()) return;
+            m_wider = !m_wider;
+            window.resize(least.width() + (m_wider ? 47 : 40), least.height() + (m_wider ? 45 : 40));
+        });
+        m_timer.start(3);
+    }
+
+private:
+    QTimer m_timer;
+    bool m_wider = false;
 };
 
 // A local-library notes model with a controller over a stand-in window and
