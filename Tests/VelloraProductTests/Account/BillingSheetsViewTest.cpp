@@ -285,6 +285,17 @@ TEST_F(BillingSheets, AddCreditsOpensOnTheFirstPackWhenTheCustomRangeRefusesTheO
         EXPECT_NE(text(u"customCaption"_s), u"Enter 100 to 1,000 credits, in steps of 100."_s);
         EXPECT_EQ(text(u"amountField"_s), u"100"_s) << "a custom amount the offer takes, should the user choose it";
         saveArtefact(window, u"account"_s, u"credit-sheet-first-pack"_s, appearance);
+        // A custom amount out of the range is refused in the caption, and
+        // Continue waits for one the offer takes.
+        click(u"customChoice"_s);
+        click(u"amountField"_s);
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(u"150"_s);
+        ASSERT_TRUE(waitUntil([&] { return text(u"customCaption"_s) == u"Enter 100 to 1,000 credits, in steps of 100."_s; }))
+            << text(u"customCaption"_s).toStdString();
+        EXPECT_FALSE(enabled(u"checkoutButton"_s));
+        settleLayout(window);
+        saveArtefact(window, u"account"_s, u"credit-sheet-custom-refused"_s, appearance);
         closeWindow();
     }
     artefactAppearances().front().apply();

@@ -431,6 +431,11 @@ protected:
         if (screen.ready) {
             ASSERT_TRUE(waitUntil([&] { return shown(QString::fromUtf8(screen.ready)); })) << screen.ready;
         }
+        if (std::string(screen.name) == "capture-talk") {
+            click(u"segment.talk"_s);
+            ASSERT_TRUE(waitUntil([&] { return shown(u"talkIntro"_s); })) << "Talk's empty stage";
+            settleLayout(window);
+        }
         saveArtefact(window, u"capture"_s, QString::fromUtf8(screen.name), GetParam());
         closeWindow();
         model.reset();
@@ -442,6 +447,7 @@ TEST_P(CaptureArtefacts, RenderForAPerson) {
     using P = VoiceCaptureModel::Phase;
     const Screen screens[] = {
         {"capture-local", [] { return NotesWindowFixture{}; }, false, false, "speechModelSetupBanner"},
+        {"capture-talk", [] { return NotesWindowFixture{}; }, false, false, "speechModelSetupBanner"},
         {"capture-cloud-signed-out",
          [] {
              NotesWindowFixture f;
