@@ -126,45 +126,53 @@ FocusScope {
                     anchors.right: parent.right
                     spacing: 0
 
-                    Repeater {
-                        model: sheetState.packRows
-                        ColumnLayout {
-                            required property var modelData
-                            Layout.fillWidth: true
-                            spacing: 0
-                            AbstractButton {
-                                objectName: "packRow_" + modelData.id
-                                Layout.fillWidth: true
-                                implicitHeight: 40
-                                enabled: !purchase.hasPurchase
-                                Accessible.name: modelData.title + ", " + modelData.price
-                                onClicked: sheetState.selected = modelData.id
-                                leftPadding: 16
-                                rightPadding: 16
-                                contentItem: RowLayout {
-                                    spacing: 10
-                                    Radio { selected: modelData.selected }
-                                    Text {
-                                        textFormat: Text.PlainText
-                                        text: modelData.title
-                                        font: VLFont.body
-                                        color: VLColor.text
+                    Column {
+                        id: packRows
+                        visible: packRepeater.count > 0
+                        Layout.fillWidth: true
+                        Repeater {
+                            id: packRepeater
+                            model: sheetState.packRows
+                            ColumnLayout {
+                                required property var modelData
+                                // A positioner skips a child with no width: a row takes its own
+                                // width until the column has one from the layout.
+                                width: packRows.width > 0 ? packRows.width : implicitWidth
+                                spacing: 0
+                                AbstractButton {
+                                    objectName: "packRow_" + modelData.id
+                                    Layout.fillWidth: true
+                                    implicitHeight: 40
+                                    enabled: !purchase.hasPurchase
+                                    Accessible.name: modelData.title + ", " + modelData.price
+                                    onClicked: sheetState.selected = modelData.id
+                                    leftPadding: 16
+                                    rightPadding: 16
+                                    contentItem: RowLayout {
+                                        spacing: 10
+                                        Radio { selected: modelData.selected }
+                                        Text {
+                                            textFormat: Text.PlainText
+                                            text: modelData.title
+                                            font: VLFont.body
+                                            color: VLColor.text
+                                        }
+                                        Item { Layout.fillWidth: true }
+                                        Text {
+                                            textFormat: Text.PlainText
+                                            text: modelData.price
+                                            font: VLFont.body
+                                            color: VLColor.text
+                                        }
                                     }
-                                    Item { Layout.fillWidth: true }
-                                    Text {
-                                        textFormat: Text.PlainText
-                                        text: modelData.price
-                                        font: VLFont.body
-                                        color: VLColor.text
-                                    }
+                                    background: Item {}
                                 }
-                                background: Item {}
-                            }
-                            Rectangle {
-                                Layout.fillWidth: true
-                                Layout.leftMargin: 16
-                                implicitHeight: 1
-                                color: VLColor.separator
+                                Rectangle {
+                                    Layout.fillWidth: true
+                                    Layout.leftMargin: 16
+                                    implicitHeight: 1
+                                    color: VLColor.separator
+                                }
                             }
                         }
                     }
@@ -264,24 +272,31 @@ FocusScope {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                Repeater {
-                    model: sheetState.balanceRows
-                    RowLayout {
-                        required property var modelData
-                        Layout.fillWidth: true
-                        Text {
-                            textFormat: Text.PlainText
-                            text: modelData.label
-                            font: VLFont.body
-                            color: VLColor.textSecondary
-                        }
-                        Item { Layout.fillWidth: true }
-                        Text {
-                            objectName: "balance_" + modelData.label
-                            textFormat: Text.PlainText
-                            text: modelData.value
-                            font: VLFont.body
-                            color: VLColor.text
+                Column {
+                    id: balanceRows
+                    visible: balanceRepeater.count > 0
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Repeater {
+                        id: balanceRepeater
+                        model: sheetState.balanceRows
+                        RowLayout {
+                            required property var modelData
+                            width: balanceRows.width > 0 ? balanceRows.width : implicitWidth
+                            Text {
+                                textFormat: Text.PlainText
+                                text: modelData.label
+                                font: VLFont.body
+                                color: VLColor.textSecondary
+                            }
+                            Item { Layout.fillWidth: true }
+                            Text {
+                                objectName: "balance_" + modelData.label
+                                textFormat: Text.PlainText
+                                text: modelData.value
+                                font: VLFont.body
+                                color: VLColor.text
+                            }
                         }
                     }
                 }

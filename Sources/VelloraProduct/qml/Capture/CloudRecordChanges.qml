@@ -14,45 +14,57 @@ ColumnLayout {
     objectName: "cloudRecordChanges"
     spacing: 8
 
-    Repeater {
-        model: root.view !== null ? root.view.changes : []
-        delegate: RowLayout {
-            id: change
-            required property var modelData
-            objectName: "change." + modelData.batchID
-            Layout.fillWidth: true
-            spacing: 12
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                Text {
-                    objectName: "changeTitle"
-                    textFormat: Text.PlainText
+    // A positioner, not the layout: the rows are made again with each
+    // change of the list, and a layout keeps a destroyed child until it is
+    // next polished.
+    Column {
+        id: changeRows
+        visible: changeRepeater.count > 0
+        Layout.fillWidth: true
+        spacing: 8
+        Repeater {
+            id: changeRepeater
+            model: root.view !== null ? root.view.changes : []
+            delegate: RowLayout {
+                id: change
+                required property var modelData
+                objectName: "change." + modelData.batchID
+                // A positioner skips a child with no width: a row takes its own
+                // width until the column has one from the layout.
+                width: changeRows.width > 0 ? changeRows.width : implicitWidth
+                spacing: 12
+                ColumnLayout {
                     Layout.fillWidth: true
-                    text: change.modelData.title
-                    font: VLFont.body
-                    color: VLColor.text
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    spacing: 2
+                    Text {
+                        objectName: "changeTitle"
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        text: change.modelData.title
+                        font: VLFont.body
+                        color: VLColor.text
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Text {
+                        objectName: "changeDetail"
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        text: change.modelData.detail
+                        font: VLFont.callout
+                        color: VLColor.textSecondary
+                        wrapMode: Text.Wrap
+                    }
                 }
-                Text {
-                    objectName: "changeDetail"
-                    textFormat: Text.PlainText
-                    Layout.fillWidth: true
-                    text: change.modelData.detail
-                    font: VLFont.callout
-                    color: VLColor.textSecondary
-                    wrapMode: Text.Wrap
+                VLButton {
+                    objectName: "undo." + change.modelData.batchID
+                    visible: change.modelData.canUndo
+                    enabled: root.view.undoEnabled
+                    text: "Undo"
+                    kind: VLButtonKind.Secondary
+                    size: VLButtonSize.Small
+                    onClicked: root.view.undo(change.modelData.batchID)
                 }
-            }
-            VLButton {
-                objectName: "undo." + change.modelData.batchID
-                visible: change.modelData.canUndo
-                enabled: root.view.undoEnabled
-                text: "Undo"
-                kind: VLButtonKind.Secondary
-                size: VLButtonSize.Small
-                onClicked: root.view.undo(change.modelData.batchID)
             }
         }
     }

@@ -93,20 +93,33 @@ Rectangle {
                     onClicked: pageView.tryAgain()
                 }
             }
-            Repeater {
-                model: pageView.problems
-                delegate: VLBanner {
-                    required property string modelData
-                    required property int index
-                    objectName: "cloudProblem." + index
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredWidth: Math.min(760, scroll.availableWidth - 32)
-                    tone: VLTone.Warning
-                    symbol: "exclamationmark.triangle"
-                    message: modelData
+            // Positioners, not layouts, hold the problems and the groups:
+            // they are made again with each change of the list, and a layout
+            // keeps a destroyed child until it is next polished.
+            Column {
+                id: problems
+                visible: problemRepeater.count > 0
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: Math.min(760, scroll.availableWidth - 32)
+                spacing: 8
+                Repeater {
+                    id: problemRepeater
+                    model: pageView.problems
+                    delegate: VLBanner {
+                        required property string modelData
+                        required property int index
+                        objectName: "cloudProblem." + index
+                        // A positioner skips a child with no width: a row takes its own
+                        // width until the column has one from the layout.
+                        width: problems.width > 0 ? problems.width : implicitWidth
+                        tone: VLTone.Warning
+                        symbol: "exclamationmark.triangle"
+                        message: modelData
+                    }
                 }
             }
-            ColumnLayout {
+            Column {
+                id: sessionList
                 objectName: "cloudSessionList"
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
@@ -119,7 +132,7 @@ Rectangle {
                         id: group
                         required property var modelData
                         objectName: "group." + modelData.id
-                        Layout.fillWidth: true
+                        width: sessionList.width > 0 ? sessionList.width : implicitWidth
                         spacing: 2
                         VLSectionHeader {
                             Layout.fillWidth: true

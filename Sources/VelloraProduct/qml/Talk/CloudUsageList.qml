@@ -73,13 +73,22 @@ ColumnLayout {
             color: VLColor.textSecondary
             wrapMode: Text.Wrap
         }
-        Repeater {
-            model: usage.monthRows
-            delegate: VLFormRow {
-                required property var modelData
-                objectName: "month:" + modelData.title
-                title: modelData.title
-                value: modelData.value
+        Column {
+            id: monthRowColumn
+            visible: monthRepeater.count > 0
+            Layout.fillWidth: true
+            Repeater {
+                id: monthRepeater
+                model: usage.monthRows
+                delegate: VLFormRow {
+                    required property var modelData
+                    objectName: "month:" + modelData.title
+                    // A positioner skips a child with no width: a row takes its own
+                    // width until the column has one from the layout.
+                    width: monthRowColumn.width > 0 ? monthRowColumn.width : implicitWidth
+                    title: modelData.title
+                    value: modelData.value
+                }
             }
         }
     }
@@ -90,19 +99,26 @@ ColumnLayout {
         title: "Recent sessions"
         Component.onCompleted: usage.appear()
         Component.onDestruction: usage.disappear()
-        Repeater {
-            model: usage.rows
-            delegate: VLFormRow {
-                required property var modelData
-                objectName: "usageRow:" + modelData.id
-                title: modelData.title
-                detail: modelData.detail
-                Text {
-                    objectName: "usageValue"
-                    textFormat: Text.PlainText
-                    text: modelData.value
-                    font: VLFont.callout
-                    color: VLColor.textSecondary
+        Column {
+            id: usageRowColumn
+            visible: usageRepeater.count > 0
+            Layout.fillWidth: true
+            Repeater {
+                id: usageRepeater
+                model: usage.rows
+                delegate: VLFormRow {
+                    required property var modelData
+                    objectName: "usageRow:" + modelData.id
+                    width: usageRowColumn.width > 0 ? usageRowColumn.width : implicitWidth
+                    title: modelData.title
+                    detail: modelData.detail
+                    Text {
+                        objectName: "usageValue"
+                        textFormat: Text.PlainText
+                        text: modelData.value
+                        font: VLFont.callout
+                        color: VLColor.textSecondary
+                    }
                 }
             }
         }
