@@ -28,16 +28,28 @@ ColumnLayout {
     SidebarHeader {
         title: "Settings"
     }
-    Repeater {
-        model: list.window !== null ? list.window.sidebar.settingsRows : []
-        delegate: VLSidebarRow {
-            required property var modelData
-            objectName: "pane:" + modelData.key
-            Layout.fillWidth: true
-            title: modelData.title
-            symbol: modelData.symbol
-            selected: list.window.sidebar.selectedPane === modelData.key
-            onClicked: list.sidebar.choose(() => list.window.choosePane(modelData.key))
+    // A positioner, not the layout: the panes are made again when the
+    // account changes, and a layout keeps a destroyed child until it is next
+    // polished.
+    Column {
+        id: paneRows
+        visible: paneRepeater.count > 0
+        Layout.fillWidth: true
+        spacing: 2
+        Repeater {
+            id: paneRepeater
+            model: list.window !== null ? list.window.sidebar.settingsRows : []
+            delegate: VLSidebarRow {
+                required property var modelData
+                objectName: "pane:" + modelData.key
+                // A positioner skips a child with no width: a row takes its own
+                // width until the column has one from the layout.
+                width: paneRows.width > 0 ? paneRows.width : implicitWidth
+                title: modelData.title
+                symbol: modelData.symbol
+                selected: list.window.sidebar.selectedPane === modelData.key
+                onClicked: list.sidebar.choose(() => list.window.choosePane(modelData.key))
+            }
         }
     }
 }
